@@ -4,6 +4,7 @@
 #include "composite/uCtlFunc.h"
 #include "controls/iQCLFunc.h"
 #include "persist/uParams.h"
+#include "runtime/iDisposable.h"
 
 TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
     SetCaption(u"RollForm");
@@ -16,11 +17,18 @@ TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
 }
 
 TRollForm::~TRollForm() {
-    // The board must not outlive the form whose caption it writes.
+    // the sizes are stored under this form's section while its overrides still run
+    ReleaseContainer();
     if (fWaitWinBoardExchanged)
         if (TQxWaitWinManager* manager = FindWaitWinManager())
             if (manager->Board() == fWaitWinBoard) ::SetWaitWinBoard(fOldWaitWinBoard);
-    fWaitWinBoard = nullptr;
+    fOldWaitWinBoard = nullptr;
+    // Another roll form may keep this board as the one to hand back: disposed, it no longer writes the
+    // caption of this form.
+    try {
+        Dispose<IPtr<IQxWaitWinBoard>>::Now(fWaitWinBoard);
+    } catch (...) {
+    }
 }
 
 IPtr<IQxWaitWinBoard> TRollForm::CreateWaitWinBoard() {
@@ -129,6 +137,8 @@ TRollPopupForm::TRollPopupForm(TComponent* AOwner) : TRollForm(AOwner) {
     SetClientSize(339, 294);
     SetFormMinSize(Constraints(), 1);
 }
+
+TRollPopupForm::~TRollPopupForm() { ReleaseContainer(); }
 
 IPtr<IQxSiteContainer> TRollPopupForm::CreateContainer() {
     return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxRollPopupContainer(this)));

@@ -45,6 +45,7 @@ void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
                 fSite->SetContainer(nullptr);
             }
             fSite = AValue;
+            fSiteClosed = false;
             if (fSite) {
                 try {
                     fSite->SetContainer(IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(this)));
@@ -179,6 +180,7 @@ TQxSiteContainerStatus TQxCustomSiteContainer::GetStatus() {
 
 void TQxCustomSiteContainer::CloseSite() {
     IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(this));
+    if (fSiteClosed) return;
     bool refused = false;
     if (fSite && fRoll && !fRoll->GetRollSite()) {
         if (fClosePrepared || CanCloseSiteNow()) {
@@ -193,6 +195,7 @@ void TQxCustomSiteContainer::CloseSite() {
     // a site that has just refused is not asked a second time (the user would be asked twice)
     if (fSite && (fClosePrepared || (!refused && CanCloseSiteNow()))) {
         IPtr<IQxSite> site = fSite;
+        fSiteClosed = true;
         site->SetContainer(nullptr);
         site->Close();
     }
