@@ -13,7 +13,8 @@ TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
     OnActivate = TNotifyEvent(this, &TRollForm::FormActivate);
     OnClose = TCloseEvent(this, &TRollForm::FormClose);
     SetFormMinSize(Constraints(), 2);
-    fWaitWinBoard = CreateWaitWinBoard();
+    // this class's board: a descendant that made another would not be constructed yet
+    fWaitWinBoard = TRollForm::CreateWaitWinBoard();
 }
 
 TRollForm::~TRollForm() {

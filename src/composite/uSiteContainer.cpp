@@ -14,9 +14,10 @@ TQxCustomLog* SiteLog() { return GetNamedLog(u"SiteOperation"); }
 TQxCustomSiteContainer::TQxCustomSiteContainer() : fActiveControl(std::make_unique<TQxComponentHolder>(nullptr)) {}
 
 TQxCustomSiteContainer::~TQxCustomSiteContainer() {
-    // The site may fail to let go; the container goes anyway.
+    // The site may fail to let go; the container goes anyway. Only this class's unlink is left here: a
+    // descendant whose unlink does more lets the site go in its own destructor.
     try {
-        SetSite(nullptr);
+        TQxCustomSiteContainer::SetSite(nullptr);
     } catch (...) {
     }
     ClearPins();
