@@ -19,8 +19,8 @@
 #
 # CI (scripts/test.sh) runs it beside the tests only on the sources that the last commit touched: --since
 # KB_TIDY_BASE, by default HEAD~1, which for a merge is its first parent, so the whole merged branch is
-# checked. The whole tree (about 1,000 sources at 8 to 60 seconds of processor time each, about 2.5 hours in
-# all) takes over an hour on two cores, far more than CI's 30 minutes leave next to the build and the tests
+# checked. The whole tree (about 1,000 sources at 10 to 120 seconds of processor time each, 3 to 4 hours in
+# all) takes some 2 hours on two cores, far more than CI's 30 minutes leave next to the build and the tests
 # (about 20 minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
