@@ -7,7 +7,7 @@ core=(
   libicu-dev zlib1g-dev libpcre2-dev libexpat1-dev libsqlite3-dev
   libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev libxlsxwriter-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld clang-tidy
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps x11-utils
   iproute2 procps
   locales

@@ -13,12 +13,24 @@ if [ -f build/test/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++'
 fi
 CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKB_SANITIZE=ON -DKB_TESTS=ON
 cmake --build build/test -j "$jobs"
+# clang-tidy over the sources the last commit (KB_TIDY_BASE: since that revision) touched, at a low priority
+# beside the tests; the whole tree takes too long for CI (scripts/tidy.sh)
+tidy_base=${KB_TIDY_BASE:-HEAD~1}
+tidy_log=$(mktemp)
+tidy_pid=""
+if git rev-parse --verify -q "$tidy_base^{commit}" >/dev/null; then
+  scripts/tidy.sh --since "$tidy_base" >"$tidy_log" 2>&1 &
+  tidy_pid=$!
+else
+  echo "test.sh: no revision $tidy_base, clang-tidy left out" >&2
+fi
 # The display tests get an X server of their own (Xvfb, on a display number it picks) in KB_TEST_DISPLAY;
 # every other test stays headless: no DISPLAY reaches them.
 unset DISPLAY WAYLAND_DISPLAY
 xvfb_pid=""
 fb_dir=""
 cleanup() {
+  [ -n "$tidy_pid" ] && kill "$tidy_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$fb_dir" ] && scripts/firebird.sh stop "$fb_dir"
   true
@@ -35,4 +47,20 @@ xvfb_pid=$!
 read -r -t 10 number < "$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
 rm -f "$fifo"
 export KB_TEST_DISPLAY=":$number"
-ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
+status=0
+ctest_log=$(mktemp)
+ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$ctest_log" || status=$?
+if [ -n "$tidy_pid" ]; then
+  tidy_status=0
+  wait "$tidy_pid" || tidy_status=$?
+  tidy_pid=""
+  cat "$tidy_log"
+  if [ "$tidy_status" -ne 0 ]; then
+    echo "test.sh: clang-tidy found faults (or failed) in the changed sources"
+    [ "$status" -ne 0 ] || status=$tidy_status
+  fi
+  # the tests' summary closes the output
+  grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log" || true
+fi
+rm -f "$tidy_log" "$ctest_log"
+exit "$status"

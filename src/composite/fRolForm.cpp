@@ -4,6 +4,7 @@
 #include "composite/uCtlFunc.h"
 #include "controls/iQCLFunc.h"
 #include "persist/uParams.h"
+#include "runtime/iDisposable.h"
 
 TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
     SetCaption(u"RollForm");
@@ -12,15 +13,23 @@ TRollForm::TRollForm(TComponent* AOwner) : TSiteContainerForm(AOwner) {
     OnActivate = TNotifyEvent(this, &TRollForm::FormActivate);
     OnClose = TCloseEvent(this, &TRollForm::FormClose);
     SetFormMinSize(Constraints(), 2);
-    fWaitWinBoard = CreateWaitWinBoard();
+    // this class's board: a descendant that made another would not be constructed yet
+    fWaitWinBoard = TRollForm::CreateWaitWinBoard();
 }
 
 TRollForm::~TRollForm() {
-    // The board must not outlive the form whose caption it writes.
+    // the sizes are stored under this form's section while its overrides still run
+    ReleaseContainer();
     if (fWaitWinBoardExchanged)
         if (TQxWaitWinManager* manager = FindWaitWinManager())
             if (manager->Board() == fWaitWinBoard) ::SetWaitWinBoard(fOldWaitWinBoard);
-    fWaitWinBoard = nullptr;
+    fOldWaitWinBoard = nullptr;
+    // Another roll form may keep this board as the one to hand back: disposed, it no longer writes the
+    // caption of this form.
+    try {
+        Dispose<IPtr<IQxWaitWinBoard>>::Now(fWaitWinBoard);
+    } catch (...) {
+    }
 }
 
 IPtr<IQxWaitWinBoard> TRollForm::CreateWaitWinBoard() {
@@ -129,6 +138,8 @@ TRollPopupForm::TRollPopupForm(TComponent* AOwner) : TRollForm(AOwner) {
     SetClientSize(339, 294);
     SetFormMinSize(Constraints(), 1);
 }
+
+TRollPopupForm::~TRollPopupForm() { ReleaseContainer(); }
 
 IPtr<IQxSiteContainer> TRollPopupForm::CreateContainer() {
     return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxRollPopupContainer(this)));

@@ -80,6 +80,7 @@ class TRollPopupForm : public TRollForm, public IQCLRollPopupForm, public IQxMod
     QX_CLASS(TRollPopupForm, TRollForm)
 public:
     explicit TRollPopupForm(TComponent* AOwner = nullptr);
+    ~TRollPopupForm() override;
     HRESULT QueryInterface(const TGUID& iid, void** obj) override;
     Integer _AddRef() override { return -1; }
     Integer _Release() override { return -1; }

@@ -18,6 +18,13 @@ TQxFormSiteContainer::TQxFormSiteContainer(TSiteContainerForm* AForm) : fForm(AF
     SetPins({fMenu, fPanel, fStatusbar});
 }
 
+TQxFormSiteContainer::~TQxFormSiteContainer() {
+    try {
+        SetSite(nullptr);
+    } catch (...) {
+    }
+}
+
 void TQxFormSiteContainer::AddComponent(Integer AType, TComponent* AComponent) {
     switch (AType) {
     case 0: fMenu->SetMenu(dynamic_cast<TMenu*>(AComponent)); break;
@@ -117,7 +124,9 @@ TSiteContainerForm::TSiteContainerForm(TComponent* AOwner) : TForm(AOwner) {
     pnPanel->SetAlign(alClient);
 }
 
-TSiteContainerForm::~TSiteContainerForm() {
+TSiteContainerForm::~TSiteContainerForm() { ReleaseContainer(); }
+
+void TSiteContainerForm::ReleaseContainer() {
     BeginDestroy();
     if (fContainer) {
         try {

@@ -21,6 +21,8 @@ class TQxFormSiteContainer : public TQxCustomSiteContainer {
     QX_CLASS(TQxFormSiteContainer, TQxCustomSiteContainer)
 public:
     explicit TQxFormSiteContainer(TSiteContainerForm* AForm);
+    // Lets a site still linked go while this class's unlink (the form's part) still runs.
+    ~TQxFormSiteContainer() override;
     TSiteContainerForm* Form() const { return fForm; }
     TQxControlContainerPin* Panel() const { return fPanel; }
     TQxControlContainerPin* Statusbar() const { return fStatusbar; }
@@ -88,6 +90,9 @@ protected:
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyUp(Word& key, TShiftState shift) override;
     void KeyPress(Char& key) override;
+    // Closes a linked site and lets the container go. A form class that overrides the properties or the
+    // unlink calls it in its own destructor: by the time this class's destructor runs, the overrides are gone.
+    void ReleaseContainer();
     // The site to pass a window event to: none without a container or site, or while frozen.
     IPtr<IQxSite> ActiveSite() const;
     IPtr<IQxCompanyCache> SiteCompanyCache();

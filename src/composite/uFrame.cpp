@@ -50,7 +50,8 @@ class TQxFrame::TNewAndDock : public TQxInterfacedObject,
                   TQxFrame::INewAndDock)
 public:
     TNewAndDock();
-    ~TNewAndDock() override { Dispose(); }
+    // the class's own disposal: a destructor reaches no override
+    ~TNewAndDock() override { TNewAndDock::Dispose(); }
     void Execute(IPtr<IQxFrame>& AFrame) override;
     IPtr<IQxFrameActivateEvent> GetActivateEvent() override { return fActivateEvent; }
     void SetActivateEvent(const IPtr<IQxFrameActivateEvent>& AValue) override { fActivateEvent = AValue; }
@@ -194,7 +195,8 @@ TQxFrame::TQxFrame() {
         neAfterScroll, true, TDataSetNotifyEvent(this, &TQxFrame::HandleAfterScroll));
 }
 
-TQxFrame::~TQxFrame() { Dispose(); }
+// the class's own disposal: a destructor reaches no override
+TQxFrame::~TQxFrame() { TQxFrame::Dispose(); }
 
 IPtr<IQxFrameSetup> TQxFrame::Setup() { return As<IQxFrameSetup>(fNewAndDock); }
 

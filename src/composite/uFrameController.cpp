@@ -36,7 +36,8 @@ TQxFrameController::TQxFrameController()
     : fControllers(CFxCollectionsFactory<IPtr<IQxFrameController>>::NewList()),
       fFrames(CFxCollectionsFactory<IPtr<IQxFrame>>::NewList()) {}
 
-TQxFrameController::~TQxFrameController() { Dispose(); }
+// the class's own disposal: a destructor reaches no override
+TQxFrameController::~TQxFrameController() { TQxFrameController::Dispose(); }
 
 void TQxFrameController::CheckNotDisposed() {
     if (!fFrames || !fControllers) throw EFrameController(u"Was disposed!");

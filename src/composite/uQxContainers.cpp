@@ -48,7 +48,7 @@ bool TQxCustomContainerPin::ContainsControl(TControl*) { return false; }
 TQxContainerPinList::TQxContainerPinList(bool AAutoDelete) : fAutoDelete(AAutoDelete) {}
 
 TQxContainerPinList::~TQxContainerPinList() {
-    Reset();
+    TQxContainerPinList::Reset(); // the list's own reset: a destructor reaches no override
     // Pins still listed belong to the owner (without AutoDelete); the list only forgets them.
     fPins.clear();
     fDestroying = true;

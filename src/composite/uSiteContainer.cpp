@@ -14,9 +14,10 @@ TQxCustomLog* SiteLog() { return GetNamedLog(u"SiteOperation"); }
 TQxCustomSiteContainer::TQxCustomSiteContainer() : fActiveControl(std::make_unique<TQxComponentHolder>(nullptr)) {}
 
 TQxCustomSiteContainer::~TQxCustomSiteContainer() {
-    // The site may fail to let go; the container goes anyway.
+    // The site may fail to let go; the container goes anyway. Only this class's unlink is left here: a
+    // descendant whose unlink does more lets the site go in its own destructor.
     try {
-        SetSite(nullptr);
+        TQxCustomSiteContainer::SetSite(nullptr);
     } catch (...) {
     }
     ClearPins();
@@ -45,6 +46,7 @@ void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
                 fSite->SetContainer(nullptr);
             }
             fSite = AValue;
+            fSiteClosed = false;
             if (fSite) {
                 try {
                     fSite->SetContainer(IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(this)));
@@ -179,6 +181,7 @@ TQxSiteContainerStatus TQxCustomSiteContainer::GetStatus() {
 
 void TQxCustomSiteContainer::CloseSite() {
     IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(this));
+    if (fSiteClosed) return;
     bool refused = false;
     if (fSite && fRoll && !fRoll->GetRollSite()) {
         if (fClosePrepared || CanCloseSiteNow()) {
@@ -193,6 +196,7 @@ void TQxCustomSiteContainer::CloseSite() {
     // a site that has just refused is not asked a second time (the user would be asked twice)
     if (fSite && (fClosePrepared || (!refused && CanCloseSiteNow()))) {
         IPtr<IQxSite> site = fSite;
+        fSiteClosed = true;
         site->SetContainer(nullptr);
         site->Close();
     }

@@ -77,6 +77,8 @@ private:
     bool fVisible = false;
     bool fFocused = false;
     bool fClosePrepared = false;
+    // the linked site has been closed: a second CloseSite (the form's destructor after its close) leaves it
+    bool fSiteClosed = false;
     std::unique_ptr<TQxComponentHolder> fActiveControl;
     IPtr<IQxRoll> fRoll;
 };

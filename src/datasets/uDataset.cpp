@@ -99,7 +99,8 @@ public:
         if (fBuffer) {
             TQRLMemoryStream* cache = ADataSet->GetBlobCacheStream(AField, fBuffer);
             if (AMode != bmWrite && cache->Size() > 0) {
-                SetSize(cache->Size());
+                // the blob as it is: reading it in changes nothing (this class's SetSize would mark it changed)
+                TMemoryStream::SetSize(cache->Size());
                 std::memcpy(Memory(), cache->Memory(), static_cast<size_t>(cache->Size()));
             }
         }
@@ -109,7 +110,7 @@ public:
         }
         // a stream opened for writing starts the blob anew: closing it unwritten leaves the blob empty
         if (AMode == bmWrite) {
-            SetSize(0);
+            TMemoryStream::SetSize(0);
             if (fBuffer) fModified = true;
         }
     }

@@ -269,5 +269,5 @@ void TQxMonikerStandaloneData::DataChanged() {
 void TQxMonikerStandaloneData::SetMoniker(const IPtr<IQxBusinessMoniker>& Value) {
     if (fMoniker.get() == Value.get()) return;
     fMoniker = Value;
-    DataChanged();
+    DataChanged(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall): nothing derives from it
 }

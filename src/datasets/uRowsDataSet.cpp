@@ -49,7 +49,7 @@ TQxNotPositionedRowsObjectDataSet::TQxNotPositionedRowsObjectDataSet(TComponent*
     QX_ASSERT(fHeaderLink);
     fHeaderLink->SetRowsDataSet(this);
     // The sorter exists from the start, so that opening reads the sort the collection already has.
-    fSorter = CreateSorter();
+    fSorter = TQxNotPositionedRowsObjectDataSet::CreateSorter(); // a descendant is not constructed yet
     fHandlerOnBeforePost = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(
         neBeforePost, true, TDataSetNotifyEvent(this, &TQxNotPositionedRowsObjectDataSet::OnHeaderBeforePost)));
     fHandlerOnBeforeCancel = IPtr<IQxDataSetNotifyEventHandler>(new TQxDataSetNotifyEventHandler(

@@ -94,13 +94,14 @@ const TPublishedInfo* TQxMultiGrid::QxPublishedInfo() {
 TQxMultiGrid::TQxMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     fSinks = TQxSinkList::New();
     FCanEditModify = true;
-    FRowHeight = DefaultRowHeight();
+    // this class's own height: a descendant is not constructed yet
+    FRowHeight = TQxMultiGrid::DefaultRowHeight();
     FGridLink = std::make_unique<TQxGridLink>();
     FGridLink->SetGrid(this);
     FColumns = TQxColumnList::New();
     for (Integer i = goHeaders; i <= goAllowEdit; ++i) FOptions.Include(TQxMultiGridOption(i));
     FActiveRows = std::make_unique<TQxActiveRows>(this);
-    FActiveRows->SetHeight(DefaultRowHeight());
+    FActiveRows->SetHeight(TQxMultiGrid::DefaultRowHeight());
     FActiveRows->SetCount(FDataRowCount + 1);
     TControlStyle style = ControlStyle();
     for (TControlStyleItem s : {csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,

@@ -294,8 +294,22 @@ TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {
     EXPECT_EQ(Shown(), (std::vector<String>{u"Root", u"  A", u"  B"}));
     Tree->SetExpanded(Tree->NodeOf(A), true);
     EXPECT_EQ(Shown(), (std::vector<String>{u"Root", u"  A", u"    A1", u"    A2", u"  B"}));
-    bool ghosted = false;
-    Integer index = -1;
+    // each node shows its component's image and state image in the tree column, and none in another
+    struct TProbe : TQxComponentTreeView {
+        using TQxComponentTreeView::DoGetImageIndex;
+    };
+    auto image = [&](TQxHierarchicalComponent* C, TVTImageKind AKind, Integer AColumn) {
+        bool ghosted = false;
+        Integer index = -1;
+        (Tree->*(&TProbe::DoGetImageIndex))(Tree->NodeOf(C), AKind, AColumn, ghosted, index);
+        return index;
+    };
+    EXPECT_EQ(image(A, ikNormal, 0), 1);
+    EXPECT_EQ(image(A1, ikNormal, -1), 2);
+    EXPECT_EQ(image(A2, ikSelected, 0), 2);
+    EXPECT_EQ(image(A1, ikState, 0), 4);
+    EXPECT_EQ(image(A, ikOverlay, 0), -1);
+    EXPECT_EQ(image(A, ikNormal, 1), -1);
     EXPECT_FALSE(Tree->HasChildren(Tree->NodeOf(B)));
     // hidden children: no nodes, and a parent whose children are all hidden has no expand button
     struct THideLeaves {
@@ -308,8 +322,6 @@ TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {
     Tree->Load(Root);
     PVirtualNode a = Tree->NodeOf(A);
     Tree->SetExpanded(a, true);
-    (void)ghosted;
-    (void)index;
     EXPECT_TRUE(Tree->HasChildren(a));
 }
 

@@ -2,7 +2,9 @@
 // panel in the popup, and the wait-window board taken over while shown.
 #include "SiteDoubles.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "composite/fRolForm.h"
 #include "platform/vcl/SizeConstraints.h"
@@ -114,6 +116,63 @@ TEST_F(RollForms, TheBoardIsTakenOverWhileShownAndGivenBackOnClose) {
         EXPECT_EQ(GetWaitWinManager()->Board(), before);
     }
     EXPECT_EQ(GetWaitWinManager()->Board(), before);
+    SetWaitWinBoard(nullptr);
+}
+
+// The showing service's path: shown, closed, then released while the site is still linked (closing hands the
+// site SetContainer nil and Close; this site does not let the container go then).
+TEST_F(RollForms, AFormReleasedWithItsSiteLinkedStoresItsSizesAndClosesTheSiteOnce) {
+    struct Case {
+        bool Popup;
+        const char16_t* Section;
+        const char16_t* WidthName;
+        Integer Width, Height;
+    };
+    for (const Case& c : {Case{false, u"RollFormContainers", u"LargeWidth", 1000, 640},
+                          Case{true, u"RollPopupContainers", u"SmallWidth", 480, 360}}) {
+        SCOPED_TRACE(c.Popup ? "popup" : "large");
+        Memory()->Stored.clear();
+        TRollForm* form = c.Popup ? new TRollPopupForm : new TRollForm;
+        form->InitSite(SiteRef, u"");
+        form->Show();
+        form->SetBounds(form->Left(), form->Top(), c.Width, c.Height);
+        Log.clear();
+        form->Close();
+        delete form;
+        EXPECT_EQ(std::count(Log.begin(), Log.end(), String(u"site: Close")), 1);
+        const String key = String(c.Section) + u"\\" + QRLGuid::Pack(Site->ClassID);
+        ASSERT_EQ(Memory()->Stored.count(key), 1u);
+        EXPECT_EQ(Memory()->Stored[key]->ParamAsInteger(c.WidthName, 0), c.Width);
+        EXPECT_EQ(Memory()->Stored.count(u"SiteContainers\\" + QRLGuid::Pack(Site->ClassID)), 0u);
+        // the next showing starts where this one ended
+        std::unique_ptr<TRollForm> again(c.Popup ? new TRollPopupForm : new TRollForm);
+        again->InitSite(SiteRef, u"");
+        EXPECT_EQ(again->PlacedWidth(), c.Width);
+        EXPECT_EQ(again->PlacedHeight(), c.Height);
+        again->Container()->SetSite(nullptr);
+    }
+}
+
+// Form A takes the board over, B takes it from A, A goes: when B closes it hands back A's board, which must
+// no longer write the freed form's caption.
+TEST_F(RollForms, TheBoardOfAFreedFormNoLongerWritesItsCaption) {
+    IPtr<IQxWaitWinBoard> before(new TQxDialogWaitWinBoard(nullptr));
+    SetWaitWinBoard(before);
+    auto* first = new TRollForm;
+    first->Show();
+    Application()->ProcessMessages();
+    ASSERT_EQ(GetWaitWinManager()->Board(), first->WaitWinBoard());
+    TRollForm second;
+    second.SetCaption(u"Firmy");
+    second.Show();
+    Application()->ProcessMessages();
+    ASSERT_EQ(GetWaitWinManager()->Board(), second.WaitWinBoard());
+    delete first;
+    StartWaitWin(u"Tlač", u"Strana 2", 0);
+    EXPECT_EQ(second.Caption(), u"Firmy - Tlač - Strana 2");
+    second.Close();
+    EXPECT_EQ(second.Caption(), u"Firmy");
+    StopWaitWin(0);
     SetWaitWinBoard(nullptr);
 }
 

@@ -35,6 +35,7 @@ protected:
 public:
     void AddFile(TObject*, const String& name, const TQCLFileInfo& info) {
         fFiles.insert(name);
+        fOrder.push_back(name);
         fInfos.push_back(info);
         if (fOnFile) fOnFile(name);
     }
@@ -52,6 +53,7 @@ protected:
     fs::path fRoot;
     TQCLFileIterator fIterator;
     std::set<String> fFiles;
+    std::vector<String> fOrder;
     std::vector<TQCLFileInfo> fInfos;
     std::function<void(const String&)> fOnFile;
     Integer fActivated = 0;
@@ -127,15 +129,23 @@ TEST_F(QCLFileIterator, WithoutHandlersNothingRuns) {
 }
 
 TEST_F(QCLFileIterator, CancelStopsEveryLevel) {
+    Write("sub/deeper/d2.txt", "d");
+    Write("sub/deeper/d3.txt", "d");
+    // the order of a whole walk; the folders do not change before the cancelled one
+    fIterator.Iterate();
+    const std::vector<String> whole = fOrder;
+    const auto first = std::find_if(whole.begin(), whole.end(),
+                                    [](const String& name) { return name.find(u"deeper") != String::npos; });
+    ASSERT_NE(first, whole.end());
+    ASSERT_NE(first + 1, whole.end());
+    fOrder.clear();
     fIterator.OnTerminate = TNotifyEvent(this, &QCLFileIterator::Terminated);
     fOnFile = [this](const String& name) {
         if (name.find(u"deeper") != String::npos) fIterator.Cancel();
     };
-    fs::remove(fRoot / "sub" / "c.txt");
     fIterator.Iterate();
-    EXPECT_TRUE(fFiles.count(In("sub/deeper/d.txt")));
-    // nothing after the cancel: at most the entries before the walk went into "sub"
-    EXPECT_LE(fFiles.size(), 4u);
+    // the walk reports exactly what the whole walk reported up to the file at which it was cancelled
+    EXPECT_EQ(fOrder, std::vector<String>(whole.begin(), first + 1));
     EXPECT_EQ(fTerminated, 1);
     EXPECT_TRUE(fIterator.IsIdle());
     fIterator.Cancel();

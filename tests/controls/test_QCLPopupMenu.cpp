@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ImageListFixture.h"
 #include "controls/uQCLPopupMenu.h"
 #include "platform/vcl/Themes.h"
@@ -48,6 +50,12 @@ protected:
         for (Integer y = r.Top; y < r.Bottom; ++y)
             for (Integer x = r.Left; x < r.Right; ++x) px.push_back(b->Canvas()->Pixel(x, y));
         return px;
+    }
+    // How many colours a rectangle of the painted popup holds: 1 where nothing but the background is.
+    static size_t Colours(TBitmap* b, const TRect& r) {
+        std::vector<TColor> px = Area(b, r);
+        std::sort(px.begin(), px.end());
+        return size_t(std::unique(px.begin(), px.end()) - px.begin());
     }
 
 public:
@@ -141,6 +149,14 @@ TEST_F(QCLPopupMenu, BreaksIntoColumnsAtTheMonitorsHeight) {
         EXPECT_EQ(bar->Selected(), 5);
         const auto file = TempDir() / "popup_menu_columns.png";
         SaveControlPicture(bar, FromUtf8(file.string()));
+        // the picture: each column's entries carry their captions, the last column's empty rows nothing
+        std::unique_ptr<TBitmap> shot = ControlPicture(bar);
+        for (Integer i : {0, 3, 4, 8, 9}) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(Colours(shot.get(), bar->Entry(i).Bounds), 1u);
+        }
+        const TRect empty(2 * w + 2, 46, 3 * w - 2, 86);
+        EXPECT_EQ(Colours(shot.get(), empty), 1u);
     }, 10, 0);
 }
 
@@ -247,6 +263,14 @@ TEST_F(QCLPopupMenu, RadioCaptionsAndThemedGlyphs) {
         bar->SetSelected(1);
         const auto file = TempDir() / "popup_menu_themed.png";
         SaveControlPicture(bar, FromUtf8(file.string()));
+        // the selected entry is painted highlighted to its right end, the others alike in the menu's colour
+        std::unique_ptr<TBitmap> shot = ControlPicture(bar);
+        auto rightEnd = [&](Integer entry) {
+            const TRect r = bar->Entry(entry).Bounds;
+            return shot->Canvas()->Pixel(r.Right - 3, (r.Top + r.Bottom) / 2);
+        };
+        EXPECT_EQ(rightEnd(0), rightEnd(2));
+        EXPECT_NE(rightEnd(1), rightEnd(0));
     });
 }
 

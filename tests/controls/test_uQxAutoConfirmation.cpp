@@ -61,6 +61,15 @@ TEST_F(AutoConfirmation, NotStartedNothingIsRememberedAndTheBoxesAreDisabled) {
     EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Otázka?", 0, nullptr), mrYes);
     EXPECT_EQ(master.ShowDialog(nullptr, u"C", u"Otázka?", 0, nullptr), mrYes);
     EXPECT_EQ(fForms.Shown().size(), 2u);
+    // the "for all" box of the shown question cannot be ticked
+    fForms.Click(u"CheckBoxALLinOne");
+    try {
+        master.ShowDialog(nullptr, u"C", u"Otázka?", 0, nullptr);
+        ADD_FAILURE() << "the box was clicked";
+    } catch (const EInvalidOperation& e) {
+        EXPECT_NE(e.Message().find(u"disabled"), String::npos) << ToUtf8(e.Message());
+    }
+    EXPECT_EQ(fForms.Shown().size(), 3u);
     TQxConfirmationMessageForm form(u"C", u"Otázka?", 0);
     EXPECT_NE(form.FindComponent(u"BottomControlsPanel"), nullptr);
 }

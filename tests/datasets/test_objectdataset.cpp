@@ -362,6 +362,13 @@ TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
         EXPECT_EQ(s->Seek(0, soEnd), static_cast<Int64>(text.size() * sizeof(Char)));
         EXPECT_THROW(s->Write(text.data(), 2), EDatabaseError);
     }
+    // opened for reading and writing and closed unwritten: nothing is written back
+    {
+        std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmReadWrite));
+        EXPECT_EQ(s->Size(), static_cast<Int64>(text.size() * sizeof(Char)));
+        Account()->Note = u"meanwhile";
+    }
+    EXPECT_EQ(Account()->Note, u"meanwhile");
     // opened for writing and closed with nothing written: the blob is empty, as a write stream starts anew
     { std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmWrite)); }
     EXPECT_EQ(Account()->Note, u"");

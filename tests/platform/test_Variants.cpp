@@ -143,6 +143,7 @@ TEST(Variants, CopyAndMoveKeepOwnership) {
     b = Variant(u"other");
     EXPECT_EQ(a.AsString(), u"text");
     Variant c = std::move(b);
+    // NOLINTNEXTLINE(bugprone-use-after-move): the test checks what a move leaves behind
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_EQ(c.AsString(), u"other");
     const Variant& alias = c;

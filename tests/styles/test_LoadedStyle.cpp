@@ -194,8 +194,10 @@ TEST_F(CustomStyle, StyleTextIsPlacedByItsAlignment) {
     // Right-to-left reading mirrors a left alignment: right-aligned, vertically centred.
     TRect rtl = drawn(TSeTextAlign2::ktxaMiddleLeft, {TSeTextStyle::ktxsRTLReading}, r);
     EXPECT_GT(rtl.Right, 100);
+    // NOLINTNEXTLINE(bugprone-integer-division): whole pixels; the tolerance takes the half pixel
     EXPECT_NEAR((rtl.Top + rtl.Bottom) / 2, 30, 4);
     TRect centre = drawn(TSeTextAlign2::ktxaMiddleCenter, {}, r);
+    // NOLINTNEXTLINE(bugprone-integer-division): whole pixels; the tolerance takes the half pixel
     EXPECT_NEAR((centre.Left + centre.Right) / 2, 60, 3);
     // A rectangle smaller than the text: the measured rectangle moves left and up.
     TRect over = drawn(TSeTextAlign2::ktxaBottomRight, {TSeTextStyle::ktxsSingleLine}, TRect(40, 30, 45, 33));

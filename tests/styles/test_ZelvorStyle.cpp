@@ -73,6 +73,7 @@ TEST_F(Zelvor, PopupItemsButtonCaptionsAndToolButtons) {
                                DT_CENTER | DT_WORDBREAK, o, 96));
     TRect ink = InkBoxOf(*c);
     ASSERT_FALSE(ink.IsEmpty());
+    // NOLINTNEXTLINE(bugprone-integer-division): whole pixels; the tolerance takes the half pixel
     EXPECT_NEAR((ink.Left + ink.Right) / 2, 100, 3);
     // A tool button's accelerated caption is written in the tool colour chosen by the background.
     for (uint32_t grey : {0x8B8B8Bu, 0x8C8C8Cu}) {

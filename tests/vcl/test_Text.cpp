@@ -119,7 +119,9 @@ TEST_F(TextFixture, AlignmentPlacesTheInk) {
     DrawText(dc, u"Mid", r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
     TRect ink = Ink();
     Integer w = c->TextWidth(u"Mid");
+    // NOLINTNEXTLINE(bugprone-integer-division): whole pixels; the tolerance takes the half pixel
     EXPECT_NEAR(ink.Left, (200 - w) / 2, 2);
+    // NOLINTNEXTLINE(bugprone-integer-division): whole pixels; the tolerance takes the half pixel
     EXPECT_NEAR((ink.Top + ink.Bottom) / 2, 50, 4);
     SetUp();
     c->Brush()->SetStyle(bsClear);

@@ -374,6 +374,7 @@ Word DaysInAMonth(Word year, Word month) {
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) return false;
     const Int64 y = year - 1;
+    // NOLINTNEXTLINE(bugprone-integer-division): whole leap days; the divisions truncate on purpose
     date = static_cast<double>(y * 365 + y / 4 - y / 100 + y / 400 + kDaysBefore[IsLeapYear(year)][month] + day - DateDelta);
     return true;
 }

@@ -81,7 +81,7 @@ public:
     IPtr(const IPtr<U>& o) noexcept : IPtr(static_cast<T*>(o.get())) {}
     ~IPtr() { reset(); }
 
-    IPtr& operator=(const IPtr& o) noexcept {
+    IPtr& operator=(const IPtr& o) noexcept { // NOLINT(bugprone-unhandled-self-assignment): copy and swap
         IPtr(o).swap(*this);
         return *this;
     }
