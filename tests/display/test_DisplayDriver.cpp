@@ -235,6 +235,16 @@ void WaitWindowGone(const std::string& ADisplay, const std::string& ACaption) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// The label offered is taken as it is (Enter); then the question whether to overwrite the file: its window, or
+// 0 when it does not come.
+unsigned long QuestionAfterTheLabel(const std::string& ADisplay) {
+    const unsigned long label = WaitForWindow(ADisplay, "Parametre výstupu", 60);
+    if (!label) return 0;
+    Keys(ADisplay, label, "Return");
+    WaitWindowGone(ADisplay, "Parametre výstupu");
+    return WaitForWindow(ADisplay, "Potvrdenie", 30);
+}
+
 void WriteOrder(const fs::path& AFile, int APaymentType) {
     WriteText(AFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
                      "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
@@ -483,11 +493,7 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
         for (int d = 0; d < 2; ++d) WriteText(out / ("0TKB" + MonthDay(d) + ".CSV"), "old");
         THost host(dir, display, {"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual", "export",
                                   fOrder.string()});
-        unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
-        ASSERT_NE(w, 0u) << host.Err();
-        Keys(display, w, "Return");
-        WaitWindowGone(display, "Parametre výstupu");
-        w = WaitForWindow(display, "Potvrdenie", 30);
+        unsigned long w = QuestionAfterTheLabel(display);
         ASSERT_NE(w, 0u) << host.Err();
         Keys(display, w, key);
         // replaced: the driver tells which file it wrote
@@ -503,11 +509,7 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
     // with Escape); on the question again Left, Left goes round from "Áno" to "Viac", one more to "Storno",
     // and Enter cancels the run
     THost host(fDir, display, Args());
-    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
-    ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "Return");
-    WaitWindowGone(display, "Parametre výstupu");
-    w = WaitForWindow(display, "Potvrdenie", 30);
+    unsigned long w = QuestionAfterTheLabel(display);
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Left Right Return");
     WaitWindowGone(display, "Potvrdenie");
@@ -531,11 +533,7 @@ TEST_F(DisplayDriverTest, TheQuestionStaysInTheMiddleAfterItsDetailsUnfold) {
     screen >> sw >> sh;
     ASSERT_GT(sw, 0);
     THost host(fDir, display, Args());
-    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
-    ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "Return");
-    WaitWindowGone(display, "Parametre výstupu");
-    w = WaitForWindow(display, "Potvrdenie", 30);
+    unsigned long w = QuestionAfterTheLabel(display);
     ASSERT_NE(w, 0u) << host.Err();
     const std::vector<int> before = Geometry(display, w);
     host.Click(display, "Potvrdenie", "Viac", true);
