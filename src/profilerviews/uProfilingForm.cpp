@@ -330,13 +330,6 @@ void TQxProfilingForm::actShowStatisticsExecute(TObject*) {
         DisposeOutput(recorded);
         throw;
     }
-    // nothing recorded since the statistics were last taken: the shown results stay
-    IPtr<IQxMethodsList> list = Supports<IQxMethodsList>(recorded);
-    if (fOutputAreaClassMethod && (!list || list->GetCount() == 0)) {
-        DisposeOutput(recorded);
-        UpdateActionStates();
-        return;
-    }
     DisposeOutputs();
     fOutputAreaClassMethod = recorded;
     fOutputAreaMethod = CFxProfilerOutputStatistic::New(fProfilerHandler);
