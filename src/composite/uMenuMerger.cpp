@@ -166,6 +166,9 @@ void TQxMenuMerger::Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceM
     info->fOldMenuCode = u"M" + QRLGuid::Pack(QRLGuid::CreateNew());
     KB_RESTRICT_FALSE_ALARM_END
     info->fSourceMenu = ASourceMenu;
+    info->fSourceKey = ASourceMenu;
+    info->fOwner = Owner;
+    info->fTargetMenu = ATargetMenu;
     info->fSourceWatch = std::make_unique<TQxSourceMenuWatch>(info->fSourceMenu);
     fPreviouslyMenusList.push_back(std::move(record));
     try {
@@ -211,6 +214,26 @@ void TQxMenuMerger::UnMerge(TMenuItem* Items) {
         info->fOldMenu = nullptr;
     }
     fPreviouslyMenusList.pop_back();
+}
+
+void TQxMenuMerger::UnMerge(TMenuItem* Items, TMenu* ASourceMenu) {
+    size_t index = fPreviouslyMenusList.size();
+    while (index > 0 && fPreviouslyMenusList[index - 1]->fSourceKey != ASourceMenu) --index;
+    if (index == 0) return;
+    // Each record restores the target as it was before its own merge: the later merges go first and come
+    // back afterwards (a later menu destroyed meanwhile stays out).
+    struct TLater {
+        TComponent* Owner;
+        TMenu* Target;
+        TMenu* Source;
+    };
+    std::vector<TLater> later;
+    for (size_t i = index; i < fPreviouslyMenusList.size(); ++i) {
+        const TQxPreviouslyMenuInfo* info = fPreviouslyMenusList[i].get();
+        if (info->fSourceMenu) later.push_back({info->fOwner, info->fTargetMenu, info->fSourceMenu});
+    }
+    while (fPreviouslyMenusList.size() >= index) UnMerge(Items);
+    for (const TLater& merge : later) Merge(merge.Owner, merge.Target, merge.Source);
 }
 
 void TQxMenuMerger::UnMergeAll(TMenuItem*) {

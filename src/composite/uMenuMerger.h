@@ -27,6 +27,11 @@ public:
 
     // The merged menu, nil once it was destroyed.
     TMenu* fSourceMenu = nullptr;
+    // Which menu was merged, kept after it is destroyed; only compared, never followed.
+    const TMenu* fSourceKey = nullptr;
+    // Where it was merged and who owns the made items: a later merge is made again through them.
+    TComponent* fOwner = nullptr;
+    TMenu* fTargetMenu = nullptr;
     IPtr<IQxList<TMenuItem*>> fRightmostMenuItems;
     // The target's items as they were, below a menu that the target owns.
     TMenu* fOldMenu = nullptr;
@@ -48,6 +53,8 @@ public:
     void Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceMenu);
     // Undoes the most recent merge; Items is the target menu's root item.
     void UnMerge(TMenuItem* Items);
+    // Undoes the most recent merge of ASourceMenu; merges made after it are undone and made again.
+    void UnMerge(TMenuItem* Items, TMenu* ASourceMenu);
     // Undoes nothing; a development build raises when merges are left.
     void UnMergeAll(TMenuItem* Items);
     Integer MergeCount() const { return static_cast<Integer>(fPreviouslyMenusList.size()); }
@@ -65,6 +72,9 @@ class TQxMenuMergerSlot {
 public:
     void Merge(TComponent* Owner, TMenu* ATargetMenu, TMenu* ASourceMenu) { Get()->Merge(Owner, ATargetMenu, ASourceMenu); }
     void UnMerge(TMenuItem* Items) { Get()->UnMerge(Items); }
+    void UnMerge(TMenuItem* Items, TMenu* ASourceMenu) {
+        if (fMerger) fMerger->UnMerge(Items, ASourceMenu);
+    }
     void UnMergeAll(TMenuItem* Items) {
         if (fMerger) fMerger->UnMergeAll(Items);
     }

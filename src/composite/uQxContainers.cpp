@@ -150,7 +150,7 @@ void TQxMenuContainerPin::ActiveChanged(bool AActive) {
     if (AActive)
         host->Merge(fMenu);
     else
-        host->UnMerge();
+        host->UnMerge(fMenu);  // its own merge, also when another site merged after it
 }
 
 TQxControlContainerPin::TQxControlContainerPin(TWinControl* AHostControl)

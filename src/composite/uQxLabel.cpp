@@ -97,14 +97,6 @@ void TQxLabel::Evaluate() {
         SetCaption(text);
         return;
     }
-    // a framework dataset that is no object dataset: its current row
-    auto* row = dynamic_cast<IQxDataSetToEvaluator*>(dataSet);
-    if (row && dataSet->Active() && !dataSet->IsEmpty()) {
-        String text;
-        GetEvaluator()->EvalDisplay(IPtr<IQxDataSetToEvaluator>(row), nullptr, fExpression, String()).ResultString(text);
-        SetCaption(text);
-        return;
-    }
     SetCaption(String());
 }
 

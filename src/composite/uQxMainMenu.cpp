@@ -11,6 +11,8 @@ void TQxMainMenu::Merge(TMenu* ASourceMenu) { fMenuMerger.Merge(Owner(), this, A
 
 void TQxMainMenu::UnMerge() { fMenuMerger.UnMerge(Items()); }
 
+void TQxMainMenu::UnMerge(TMenu* ASourceMenu) { fMenuMerger.UnMerge(Items(), ASourceMenu); }
+
 void TQxMainMenu::UnMergeAll() { fMenuMerger.UnMergeAll(Items()); }
 
 TMenuItem* TQxMainMenu::MenuItemByName(const String& AName, TMenuItem* AIn) { return FindMenuItemByName(AName, AIn); }

@@ -13,6 +13,8 @@ public:
     ~TQxMainMenu() override;
     virtual void Merge(TMenu* ASourceMenu);
     virtual void UnMerge();
+    // Undoes the merge of ASourceMenu, wherever it stands among the merges.
+    void UnMerge(TMenu* ASourceMenu);
     void UnMergeAll();
     static TMenuItem* MenuItemByName(const String& AName, TMenuItem* AIn);
     TQxMenuMerger* MenuMerger() const { return fMenuMerger.Merger(); }

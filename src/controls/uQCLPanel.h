@@ -172,5 +172,12 @@ public:
     using TQCLCustPanel::TQCLCustPanel;
 };
 
+// The base of the information lines under grids.
+class TQCLInfoGridPanel : public TQCLPanel {
+    QX_CLASS(TQCLInfoGridPanel, TQCLPanel)
+public:
+    using TQCLPanel::TQCLPanel;
+};
+
 // Makes TQCLPanel known to component streams.
 void RegisterQCLPanel();

@@ -152,3 +152,7 @@ IPtr<IQRLFieldsSortCrate> TQxCustomDatasetKeysSorter::GetCurrentSortCrate() {
 void TQxCustomDatasetKeysSorter::DoActualizeSortingInfo() {
     UpdateSortingItems(GetCurrentSortCrate());
 }
+
+void TQxObjectKeysSorter::DoAfterSort() {
+    if (auto* sort = dynamic_cast<IQRLDataSetSort*>(DataSet())) sort->GetOnAfterSort()(DataSet());
+}

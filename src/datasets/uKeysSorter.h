@@ -50,3 +50,15 @@ private:
     std::vector<TKeyEntry> fKeyNames;
     std::vector<TKeyEntry> fKeyExpressions;
 };
+
+// The sorter of the object, package and rows datasets: every key but the internal ones sorts, and the dataset's
+// OnAfterSort hears of each sort.
+class TQxObjectKeysSorter : public TQxCustomDatasetKeysSorter {
+    QX_CLASS(TQxObjectKeysSorter, TQxCustomDatasetKeysSorter)
+public:
+    using TQxCustomDatasetKeysSorter::TQxCustomDatasetKeysSorter;
+
+protected:
+    bool IsKeyUsable(const TQxBusinessKeyDescRecord& AKeyDesc) override { return !AKeyDesc.HasFlag(kfInternal); }
+    void DoAfterSort() override;
+};

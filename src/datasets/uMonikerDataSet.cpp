@@ -25,18 +25,11 @@ Integer TQxMonikerDataCollection::AddMoniker(const IPtr<IQxBusinessMoniker>& AMo
 
 // ---- the sorter -------------------------------------------------------------------------------------------------
 
-class TQxObjectDataSet::TQxSorter : public TQxCustomDatasetKeysSorter {
-    QX_CLASS(TQxObjectDataSet::TQxSorter, TQxCustomDatasetKeysSorter)
+// the dataset's listeners hear of a sort as those of the package and rows datasets do
+class TQxObjectDataSet::TQxSorter : public TQxObjectKeysSorter {
+    QX_CLASS(TQxObjectDataSet::TQxSorter, TQxObjectKeysSorter)
 public:
-    using TQxCustomDatasetKeysSorter::TQxCustomDatasetKeysSorter;
-
-protected:
-    bool IsKeyUsable(const TQxBusinessKeyDescRecord& AKeyDesc) override { return !AKeyDesc.HasFlag(kfInternal); }
-    // the dataset's listeners hear of a sort as those of the package and rows datasets do
-    void DoAfterSort() override {
-        auto* ds = static_cast<TQxObjectDataSet*>(DataSet());
-        ds->GetOnAfterSort()(ds);
-    }
+    using TQxObjectKeysSorter::TQxObjectKeysSorter;
 };
 
 // ---- the dataset ------------------------------------------------------------------------------------------------
@@ -79,13 +72,6 @@ IQxMonikerDataCollection* TQxObjectDataSet::MonikerCollection() {
     return dynamic_cast<IQxMonikerDataCollection*>(Collection());
 }
 
-void TQxObjectDataSet::AddItemToCollection(TQxDataItem* AItem, bool AAppend) {
-    if (AAppend || Navigator()->IsEOF())
-        Collection()->AddItem(AItem);
-    else
-        Collection()->InsertItem(Navigator()->GetCurrent(), AItem);
-}
-
 IPtr<IQxBusinessMoniker> TQxObjectDataSet::NewStandaloneMoniker(const IPtr<IQxBusinessObject>& AObject,
                                                                 const IPtr<IQxKeysDefinition>& AKeys) {
     IPtr<IQxBusinessMoniker> moniker = AObject->CreateMoniker();
@@ -96,9 +82,7 @@ IPtr<IQxBusinessMoniker> TQxObjectDataSet::NewStandaloneMoniker(const IPtr<IQxBu
 }
 
 TQxDataItem* TQxObjectDataSet::CreateInsertedItem() {
-    IPtr<IQxBusinessObject> o = CurrentObject();
-    if (!o) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this);
-    return new TQxMonikerStandaloneData(NewStandaloneMoniker(o, KeysDefinition()));
+    return new TQxMonikerStandaloneData(NewStandaloneMoniker(ObjectToInsert(), KeysDefinition()));
 }
 
 Integer TQxObjectDataSet::AddMoniker(const IPtr<IQxBusinessMoniker>& AMoniker) {

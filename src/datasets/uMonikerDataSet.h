@@ -69,7 +69,6 @@ protected:
     bool GetInterface(const TGUID& iid, void** obj) override;
     IPtr<IQxKeysDefinition> GetKeysDefinition() override;
     IPtr<IQxCustomDataCollection> CreateCollection() override;
-    void AddItemToCollection(TQxDataItem* AItem, bool AAppend) override;
     TQxDataItem* CreateInsertedItem() override;
     // A standalone moniker of the class bound to AObject and answering AKeys.
     IPtr<IQxBusinessMoniker> NewStandaloneMoniker(const IPtr<IQxBusinessObject>& AObject,

@@ -901,3 +901,16 @@ void TQxCustomObjectDataSet::UpdateReadOnlyControlsStateRecursive(TControl* ACon
         for (TControl* child : gChildren(AControl)) UpdateReadOnlyControlsStateRecursive(child);
     UpdateReadOnlyControlsState(AControl);
 }
+
+IPtr<IQxBusinessObject> TQxCustomObjectDataSet::ObjectToInsert() {
+    IPtr<IQxBusinessObject> o = CurrentObject();
+    if (!o) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this);
+    return o;
+}
+
+void TQxCustomObjectDataSet::AddItemToCollection(TQxDataItem* AItem, bool AAppend) {
+    if (AAppend || Navigator()->IsEOF())
+        Collection()->AddItem(AItem);
+    else
+        Collection()->InsertItem(Navigator()->GetCurrent(), AItem);
+}

@@ -186,6 +186,11 @@ protected:
     void ReadObjectIntoRow(const IPtr<IQxBusinessObject>& AObject, const String& AProfilerArea);
     // The business object of an item (nil without a moniker item).
     static IPtr<IQxBusinessObject> ItemObject(TQxDataItem* AItem);
+    // The current object, which a new record's item is made for; raises when there is none.
+    IPtr<IQxBusinessObject> ObjectToInsert();
+
+    // At the end, or before the navigator's current item.
+    void AddItemToCollection(TQxDataItem* AItem, bool AAppend) override;
 
     // the data dataset's hooks
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames) override;

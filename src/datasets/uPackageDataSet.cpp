@@ -9,15 +9,13 @@
 
 // ---- the sorter -------------------------------------------------------------------------------------------------
 
-class TQxPackageDataSet::TQxSorter : public TQxCustomDatasetKeysSorter {
-    QX_CLASS(TQxPackageDataSet::TQxSorter, TQxCustomDatasetKeysSorter)
+class TQxPackageDataSet::TQxSorter : public TQxObjectKeysSorter {
+    QX_CLASS(TQxPackageDataSet::TQxSorter, TQxObjectKeysSorter)
 public:
-    explicit TQxSorter(TQxPackageDataSet* ADataSet) : TQxCustomDatasetKeysSorter(ADataSet), fPackageDataSet(ADataSet) {}
+    explicit TQxSorter(TQxPackageDataSet* ADataSet) : TQxObjectKeysSorter(ADataSet), fPackageDataSet(ADataSet) {}
 
 protected:
-    bool IsKeyUsable(const TQxBusinessKeyDescRecord& AKeyDesc) override { return !AKeyDesc.HasFlag(kfInternal); }
     bool DoCanSortField(const String& AFieldName) override { return IsKeyField(AFieldName); }
-    void DoAfterSort() override { fPackageDataSet->GetOnAfterSort()(fPackageDataSet); }
 
     bool AddMissingKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) override {
         if (fPackageDataSet->OnCanAddIndex) {
@@ -181,17 +179,8 @@ IPtr<IQxCustomDataCollection> TQxPackageDataSet::CreateCollection() {
     return MakeIntf<IQxCustomDataCollection, TQxPackageDataCollection>(this);
 }
 
-void TQxPackageDataSet::AddItemToCollection(TQxDataItem* AItem, bool AAppend) {
-    if (AAppend || Navigator()->IsEOF())
-        Collection()->AddItem(AItem);
-    else
-        Collection()->InsertItem(Navigator()->GetCurrent(), AItem);
-}
-
 TQxDataItem* TQxPackageDataSet::CreateInsertedItem() {
-    IPtr<IQxBusinessObject> o = CurrentObject();
-    if (!o) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this);
-    return new TQxMonikerPackageData(Package()->Add(o->CreateMoniker()));
+    return new TQxMonikerPackageData(Package()->Add(ObjectToInsert()->CreateMoniker()));
 }
 
 void TQxPackageDataSet::DeleteItem(TQxDataItem* AItem) {

@@ -110,7 +110,6 @@ protected:
     IPtr<IQxObjectSpace> FindObjectSpace() override;
     virtual IPtr<IQRLSorter> CreateSorter();
     IPtr<IQxCustomDataCollection> CreateCollection() override;
-    void AddItemToCollection(TQxDataItem* AItem, bool AAppend) override;
     TQxDataItem* CreateInsertedItem() override;
     void DeleteItem(TQxDataItem* AItem) override;
     void DiscardInsertedItem(TQxDataItem* AItem) override;

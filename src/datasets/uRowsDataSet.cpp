@@ -25,17 +25,10 @@ IQxSimpleIOC* HeaderDataLinkIOC() {
 
 // ---- the sorter -------------------------------------------------------------------------------------------------
 
-class TQxNotPositionedRowsObjectDataSet::TQxSorter : public TQxCustomDatasetKeysSorter {
-    QX_CLASS(TQxNotPositionedRowsObjectDataSet::TQxSorter, TQxCustomDatasetKeysSorter)
+class TQxNotPositionedRowsObjectDataSet::TQxSorter : public TQxObjectKeysSorter {
+    QX_CLASS(TQxNotPositionedRowsObjectDataSet::TQxSorter, TQxObjectKeysSorter)
 public:
-    using TQxCustomDatasetKeysSorter::TQxCustomDatasetKeysSorter;
-
-protected:
-    bool IsKeyUsable(const TQxBusinessKeyDescRecord& AKeyDesc) override { return !AKeyDesc.HasFlag(kfInternal); }
-    void DoAfterSort() override {
-        auto* ds = static_cast<TQxNotPositionedRowsObjectDataSet*>(DataSet());
-        ds->GetOnAfterSort()(ds);
-    }
+    using TQxObjectKeysSorter::TQxObjectKeysSorter;
 };
 
 IPtr<IQRLSorter> TQxNotPositionedRowsObjectDataSet::CreateSorter() {

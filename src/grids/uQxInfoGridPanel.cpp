@@ -18,23 +18,23 @@ const char16_t* const sFilteredHint =
     u"Spôsob filtrovania zoznamu neumožňuje zobraziť\r\npočet záznamov a aktuálnu pozíciu.";
 }  // namespace
 
-TQxInfoGridPanel::TQxInfoGridPanel(TComponent* AOwner) : TQCLPanel(AOwner) {
+TQxInfoGridPanel::TQxInfoGridPanel(TComponent* AOwner) : TQCLInfoGridPanel(AOwner) {
     fArranging = true;
     SetBevelOuter(bvNone);
     SetShowCaption(false);
     SetBounds(Left(), Top(), 269, 25);
     const bool boxed = StyleServices()->Enabled() && StyleServices()->IsSystemStyle();
 
-    fSummaryPanel = NewPart(boxed);
+    fSummaryPanel = NewPart(boxed, boxed);
     fLabelSummaryDesc = NewLabel(fSummaryPanel, String(u" ") + sSummary, false);
     fActual = NewLabel(fSummaryPanel, u"0 ", true);
     fLabelSummaryDividerDesc = NewLabel(fSummaryPanel, sOf, false);
     fAll = NewLabel(fSummaryPanel, u"0 ", true);
 
-    fSpacePanel = NewPart(false);
+    fSpacePanel = NewPart(false, boxed);
     fSpacePanel->SetWidth(5);
 
-    fSelectedPanel = NewPart(boxed);
+    fSelectedPanel = NewPart(boxed, boxed);
     fLabelSelectedDesc = NewLabel(fSelectedPanel, String(u" ") + sMarked, false);
     fSelected = NewLabel(fSelectedPanel, u"0 ", true);
 
@@ -59,19 +59,15 @@ TQxInfoGridPanel::TQxInfoGridPanel(TComponent* AOwner) : TQCLPanel(AOwner) {
     AdjustWidth();
 }
 
-TQCLPanel* TQxInfoGridPanel::NewPart(bool ABevel) {
+TQCLPanel* TQxInfoGridPanel::NewPart(bool ABevel, bool AGray) {
     auto* p = new TQCLPanel(this);
     p->SetParent(this);
     p->SetAlign(alLeft);
     p->SetShowCaption(false);
-    p->SetBevelOuter(bvNone);
+    p->SetBevelOuter(ABevel ? bvRaised : bvNone);
     p->SetBevelInner(bvNone);
-    if (ABevel) {
-        p->SetBevelOuter(bvRaised);
-        p->SetPanelColor(pcTabSheetGray);
-    } else {
-        p->SetPanelColor(pcTransparent);
-    }
+    // in the system look the gap between the parts is as grey as they are
+    p->SetPanelColor(AGray ? pcTabSheetGray : pcTransparent);
     return p;
 }
 
@@ -251,7 +247,7 @@ void TQxInfoGridPanel::RecordCountClick(TObject*) {
 }
 
 void TQxInfoGridPanel::Loaded() {
-    TQCLPanel::Loaded();
+    TQCLInfoGridPanel::Loaded();
     ArrangeSummary();
     fSelectedCount = -1;
     SetSelectedCount(0);
@@ -267,5 +263,5 @@ void TQxInfoGridPanel::Resize() {
         AdjustWidth();
         fResizing = false;
     }
-    TQCLPanel::Resize();
+    TQCLInfoGridPanel::Resize();
 }

@@ -11,8 +11,8 @@ class TQCLButton;
 using TQxOnIsPagingDataSetEvent = std::function<bool()>;
 using TQxOnRecordCountEvent = std::function<Integer()>;
 
-class TQxInfoGridPanel : public TQCLPanel {
-    QX_CLASS(TQxInfoGridPanel, TQCLPanel)
+class TQxInfoGridPanel : public TQCLInfoGridPanel {
+    QX_CLASS(TQxInfoGridPanel, TQCLInfoGridPanel)
 public:
     explicit TQxInfoGridPanel(TComponent* AOwner = nullptr);
 
@@ -66,7 +66,7 @@ private:
     void AdjustRecordCountButtonWidth();
     void RecordCountClick(TObject* Sender);
     TQCLLabel* NewLabel(TQCLPanel* AParent, const String& ACaption, bool ABold);
-    TQCLPanel* NewPart(bool ABevel);
+    TQCLPanel* NewPart(bool ABevel, bool AGray);
 
     TQCLPanel* fSummaryPanel = nullptr;
     TQCLPanel* fSelectedPanel = nullptr;

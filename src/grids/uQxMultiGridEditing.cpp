@@ -696,6 +696,11 @@ void TQxMultiGrid::LeftButtonDown(const TPoint& APoint) {
 
 void TQxMultiGrid::Dispatch(TMessage& Message) {
     switch (Message.Msg) {
+    case CM_CANCELMODE:
+        // the form's focused control is the grid, also while its editor types: the editor hears it too
+        if (FInplaceEdit) FInplaceEdit->Perform(CM_CANCELMODE, Message.WParam, Message.LParam);
+        TCustomControl::Dispatch(Message);
+        return;
     case WM_CHAR: {
         const Char c = Char(Message.WParam);
         if (CanEditShow() && !FReadOnly && (c == VK_BACK || c >= u' ')) {

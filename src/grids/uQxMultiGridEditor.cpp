@@ -962,6 +962,11 @@ bool TQxInplaceEdit::GuardedClipboard(TMessage& message) {
 
 void TQxInplaceEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
+    case CM_CANCELMODE:
+        TQCLCustButtonedEdit::Dispatch(message);
+        if (auto* date = dynamic_cast<TQxMultiGridDateColumn*>(SelectedColumn()))
+            date->CancelMode(reinterpret_cast<TControl*>(message.LParam));
+        return;
     case WM_CUT:
     case WM_PASTE:
     case WM_CLEAR:

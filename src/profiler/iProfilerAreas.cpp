@@ -7,12 +7,6 @@
 
 namespace {
 
-std::mutex gLookupLock;
-TQxProfilerAreaFrame::TDescriptorName& Lookup() {
-    static TQxProfilerAreaFrame::TDescriptorName lookup;
-    return lookup;
-}
-
 std::mutex gFactoryLock;
 std::map<String, TQxProfilerAreaFactory>& Factories() {
     static std::map<String, TQxProfilerAreaFactory> factories;
@@ -40,26 +34,14 @@ TForm* TQxProfilerAreaFrame::CreateForm(TComponent* AOwner) {
     return form;
 }
 
-void TQxProfilerAreaFrame::SetDescriptorNameLookup(TDescriptorName ALookup) {
-    std::lock_guard<std::mutex> g(gLookupLock);
-    Lookup() = std::move(ALookup);
-}
+bool TQxProfilerAreaFrame::DescriptorName(const String&, String&) { return false; }
 
 String TQxProfilerAreaFrame::GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) {
     const String raw = ACallData->GetClass();
     if (fRule == cnRaw) return raw;
     if (fRule == cnDescriptorOfPackedGuid && !QRLGuid::IsValidPackedGUID(raw)) return raw;
-    TDescriptorName lookup;
-    {
-        std::lock_guard<std::mutex> g(gLookupLock);
-        lookup = Lookup();
-    }
-    if (!lookup) return raw;
-    // a text that is no packed GUID unpacks to the null GUID, under which nothing is stored
-    TGUID guid{};
-    if (QRLGuid::IsValidPackedGUID(raw)) guid = QRLGuid::Unpack(raw);
     String name;
-    return lookup(guid, name) ? name : raw;
+    return DescriptorName(raw, name) ? name : raw;
 }
 
 #define QX_AREA_IMPL(Name, Code, Full, Colour, Rule)                                                        \

@@ -21,10 +21,10 @@ public:
     TForm* CreateForm(TComponent* AOwner) override;
     virtual TQxProfilerAreaFormClass GetAreaFormClass() { return &NewProfilerAreaForm<TQxProfilerAreaForm>; }
 
-    // The name of the class descriptor stored under a GUID; false when none is stored. The repository
-    // layer supplies it; without it every class text is shown as it is.
-    using TDescriptorName = std::function<bool(const TGUID&, String&)>;
-    static void SetDescriptorNameLookup(TDescriptorName ALookup);
+protected:
+    // The name of the class descriptor stored under a class text (a packed GUID); false when none is stored.
+    // The areas of the profiler's views open their own descriptor; here every class text stays as it is.
+    virtual bool DescriptorName(const String& AClassText, String& AName);
 
 private:
     TQxProfilerColor fBackground;

@@ -18,6 +18,7 @@
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilerStatistics.h"
+#include "profilerviews/rProfilerClassAreas.h"
 #include "profilerviews/rProfilerPSAWrapper.h"
 #include "profilerviews/rProfilerSCRWrapper.h"
 #include "profilerviews/rProfilerSRVWrapper.h"
@@ -329,13 +330,6 @@ void TQxProfilingForm::actShowStatisticsExecute(TObject*) {
         DisposeOutput(recorded);
         throw;
     }
-    // nothing recorded since the statistics were last taken: the shown results stay
-    IPtr<IQxMethodsList> list = Supports<IQxMethodsList>(recorded);
-    if (fOutputAreaClassMethod && (!list || list->GetCount() == 0)) {
-        DisposeOutput(recorded);
-        UpdateActionStates();
-        return;
-    }
     DisposeOutputs();
     fOutputAreaClassMethod = recorded;
     fOutputAreaMethod = CFxProfilerOutputStatistic::New(fProfilerHandler);
@@ -434,16 +428,20 @@ void ShowProfilingForm(const IPtr<IQxApplicationContext>& AAppContext) {
 }
 
 void InitializeProfilerViews() {
+    SetProfilerAreaFactory(u"BO", [] { return new TQxProfilerDecodingAreaBO; });
     SetProfilerAreaFactory(u"PA", [] { return new TQxProfilerDecodingAreaPSA; });
     SetProfilerAreaFactory(u"SCR", [] { return new TQxProfilerDecodingAreaSCR; });
     SetProfilerAreaFactory(u"TCP", [] { return new TQxProfilerDecodingAreaTCP; });
     SetProfilerAreaFactory(u"SRV", [] { return new TQxProfilerDecodingAreaAppServer; });
+    SetProfilerAreaFactory(u"ROL", [] { return new TQxProfilerDecodingAreaRoll; });
+    SetProfilerAreaFactory(u"DT", [] { return new TQxProfilerDecodingAreaDataSet; });
     TQxProfilerACe::SetShowFormHook([](TQxProfilerACe& AService) { ShowProfilingForm(AService.GetAppContext()); });
 }
 
 void FinalizeProfilerViews() {
     TQxProfilerACe::SetShowFormHook(nullptr);
-    for (const char16_t* code : {u"PA", u"SCR", u"TCP", u"SRV"}) SetProfilerAreaFactory(code, nullptr);
+    for (const char16_t* code : {u"BO", u"PA", u"SCR", u"TCP", u"SRV", u"ROL", u"DT"})
+        SetProfilerAreaFactory(code, nullptr);
     delete TheForm();
     TheForm() = nullptr;
 }

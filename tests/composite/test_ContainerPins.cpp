@@ -159,4 +159,79 @@ TEST(ContainerPins, AMenuIsMergedAndUnmergedAndFoundByItsItems) {
     EXPECT_EQ(main->MenuMerger()->MergeCount(), 0);
 }
 
+// Two sites merged into one host: the one that goes takes its own items, the other keeps its own.
+TEST(ContainerPins, FreeingTheFirstOfTwoMergedSitesTakesOnlyItsOwnItems) {
+    TForm host;
+    auto* main = new TQxMainMenu(&host);
+    auto* file = new TMenuItem(&host);
+    file->SetName(u"mFile");
+    file->SetCaption(u"File");
+    main->Items()->Add(file);
+    auto siteMenu = [](TForm* ASite, const String& AName, const String& ASubName) {
+        auto* menu = new TMainMenu(ASite);
+        auto* item = new TMenuItem(ASite);
+        item->SetName(AName);
+        item->SetCaption(AName);
+        menu->Items()->Add(item);
+        auto* sub = new TMenuItem(ASite);
+        sub->SetName(ASubName);
+        sub->SetCaption(ASubName);
+        item->Add(sub);
+        return menu;
+    };
+    auto first = std::make_unique<TForm>();
+    TForm second;
+    TMainMenu* firstMenu = siteMenu(first.get(), u"mFirst", u"mFirstSub");
+    TMainMenu* secondMenu = siteMenu(&second, u"mSecond", u"mSecondSub");
+    auto firstPin = std::make_unique<TQxMenuContainerPin>(main);
+    TQxMenuContainerPin secondPin(main);
+    firstPin->SetMenu(firstMenu);
+    secondPin.SetMenu(secondMenu);
+    firstPin->SetActive(true);
+    secondPin.SetActive(true);
+    ASSERT_EQ(main->Items()->Count(), 3);
+
+    firstPin.reset();
+    first.reset();
+    EXPECT_FALSE(TQxMainMenu::MenuItemByName(u"mFirst", main->Items()));
+    EXPECT_FALSE(TQxMainMenu::MenuItemByName(u"mFirstSub", main->Items()));
+    EXPECT_TRUE(TQxMainMenu::MenuItemByName(u"mSecond", main->Items()));
+    EXPECT_TRUE(TQxMainMenu::MenuItemByName(u"mSecondSub", main->Items()));
+    EXPECT_EQ(main->Items()->Count(), 2);
+    EXPECT_EQ(main->MenuMerger()->MergeCount(), 1);
+
+    secondPin.SetActive(false);
+    EXPECT_EQ(main->Items()->Count(), 1);
+    EXPECT_EQ(main->Items()->Items(0), file);
+    EXPECT_EQ(file->Caption(), u"File");
+    EXPECT_EQ(main->MenuMerger()->MergeCount(), 0);
+}
+
+// The site's menu destroyed first (its form goes before the container): its own merge is undone all the same.
+TEST(ContainerPins, AMergedMenuDestroyedUnderTheFirstPinTakesOnlyItsOwnItems) {
+    TForm host;
+    auto* main = new TQxMainMenu(&host);
+    auto first = std::make_unique<TForm>();
+    TForm second;
+    auto* firstMenu = new TMainMenu(first.get());
+    auto* a = new TMenuItem(first.get());
+    a->SetName(u"mFirst");
+    firstMenu->Items()->Add(a);
+    auto* secondMenu = new TMainMenu(&second);
+    auto* b = new TMenuItem(&second);
+    b->SetName(u"mSecond");
+    secondMenu->Items()->Add(b);
+    TQxMenuContainerPin firstPin(main);
+    TQxMenuContainerPin secondPin(main);
+    firstPin.SetMenu(firstMenu);
+    secondPin.SetMenu(secondMenu);
+    firstPin.SetActive(true);
+    secondPin.SetActive(true);
+    first.reset();
+    EXPECT_FALSE(firstPin.Active());
+    EXPECT_FALSE(TQxMainMenu::MenuItemByName(u"mFirst", main->Items()));
+    EXPECT_TRUE(TQxMainMenu::MenuItemByName(u"mSecond", main->Items()));
+    EXPECT_EQ(main->MenuMerger()->MergeCount(), 1);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// The expression label: a report expression evaluated over the current row of a dataset or the current
-// business object of an object dataset, swapping its link with the data field.
+// The expression label: a report expression evaluated over the current business object of an object dataset,
+// swapping its link with the data field.
 #include <gtest/gtest.h>
 
 #include "business/BusinessStubs.h"
@@ -68,28 +68,25 @@ protected:
 
 } // namespace
 
-TEST_F(QxLabel, EvaluatesTheExpressionOverTheCurrentRow) {
+// Only an object dataset has something to evaluate over: another dataset's rows give an empty caption.
+TEST_F(QxLabel, ADatasetThatIsNoObjectDatasetGivesAnEmptyCaption) {
     Label->SetDataSource(Source.get());
     Label->SetExpression(u"Amount * 2");
-    EXPECT_EQ(Label->Caption(), u"240");
+    EXPECT_EQ(Label->Caption(), u"");
     EXPECT_TRUE(dynamic_cast<TQxDBExpressionLink*>(Label->DataLink()));
+    Label->SetCaption(u"before");
     Data->Next();
-    EXPECT_EQ(Label->Caption(), u"90");
-    // errors do not raise: their text is the caption
-    Label->SetExpression(u"Nope + 1");
-    EXPECT_NE(Label->Caption(), u"90");
-    EXPECT_FALSE(Label->Caption().empty());
-    // one channel for the label's evaluator, opened once and dropped with the label
-    EXPECT_EQ(SpaceAsked, 1);
-    Label.reset();
+    EXPECT_EQ(Label->Caption(), u"");
+    EXPECT_EQ(SpaceAsked, 0); // nothing evaluated, so no evaluator and no channel
 }
 
 TEST_F(QxLabel, ADataFieldReplacesTheExpressionAndTheLinkOnTheSameSource) {
     Label->SetExpression(u"Amount + 1");
     EXPECT_EQ(Label->Caption(), u"before"); // no data source: nothing evaluated
     Label->SetDataSource(Source.get());
+    Label->SetCaption(u"before");
     Label->Evaluate();
-    EXPECT_EQ(Label->Caption(), u"121");
+    EXPECT_EQ(Label->Caption(), u"");
     Label->SetDataField(u"Name");
     EXPECT_EQ(Label->Expression(), u"");
     EXPECT_TRUE(dynamic_cast<TQxFieldDataLink*>(Label->DataLink()));
@@ -150,5 +147,12 @@ TEST_F(QxLabel, AnObjectDatasetGivesItsCurrentBusinessObjectAndProtectedValuesAr
     EXPECT_EQ(Label->Caption(), u"Faktúra 2");
     Label->SetExpression(u"Secret");
     EXPECT_EQ(Label->Caption(), u"*****");
+    // errors do not raise: their text is the caption
+    Label->SetExpression(u"Nope + 1");
+    EXPECT_NE(Label->Caption(), u"*****");
+    EXPECT_FALSE(Label->Caption().empty());
+    // one channel for the label's evaluator, opened once and dropped with the label
+    EXPECT_EQ(SpaceAsked, 1);
+    Label.reset();
     Source->SetDataSet(nullptr);
 }

@@ -6,6 +6,7 @@
 #include "controls/uQCLLabel.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Themes.h"
 #include "system/uAppContext.h"
 
 namespace {
@@ -98,4 +99,18 @@ TEST_F(InfoPanel, APagingListCountsOnDemand) {
     panel->UpdateRecordCount();
     EXPECT_EQ(button->Caption(), u"Žiadne záznamy");
     EXPECT_LT(button->Width(), wide);
+}
+
+// The three parts share one colour: grey in the system look, transparent otherwise; the panel is an
+// information panel of the component library.
+TEST_F(InfoPanel, ThePartsAndTheGapBetweenThemShareTheLooksColour) {
+    EXPECT_TRUE(dynamic_cast<TQCLInfoGridPanel*>(panel));
+    const bool systemLook = StyleServices()->Enabled() && StyleServices()->IsSystemStyle();
+    ASSERT_TRUE(systemLook) << "the tests run in the system look";
+    for (TQCLPanel* part : {panel->SummaryPanel(), panel->SpacePanel(), panel->SelectedPanel()}) {
+        SCOPED_TRACE(ToUtf8(part == panel->SpacePanel() ? u"space" : part == panel->SummaryPanel() ? u"summary" : u"selected"));
+        EXPECT_EQ(part->PanelColor(), pcTabSheetGray);
+    }
+    EXPECT_EQ(panel->SpacePanel()->BevelOuter(), bvNone);
+    EXPECT_EQ(panel->SummaryPanel()->BevelOuter(), bvRaised);
 }

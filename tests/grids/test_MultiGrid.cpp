@@ -12,6 +12,10 @@
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "controls/uQCLPopupWindow.h"
+#include "system/QALPcre.h"
+#include "runtime/EnvPins.h"
+#include "runtime/iFormatSettings.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/iDatasetDataProtection.h"
 #include "datasets/uDataset.h"
@@ -976,6 +980,50 @@ TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
     grid->DoGridAction(TQxMultiGrid::gaSelectAll);
     EXPECT_EQ(grid->SelectedRows()->Count(), 60);
+}
+
+// A cancel-mode notice from elsewhere closes the date calendar; one from the calendar itself or a control inside
+// it does not. The notice reaches the grid (the form's focused control while its editor types) or the editor.
+TEST_F(MultiGrid, ACancelModeNoticeFromOutsideClosesTheDateCalendar) {
+    // the date editor's mask and dates in the Slovak format
+    pcre::LoadPCRE();
+    UserLocalePin locale("sk_SK");
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings = QRLFormatSettings::New();
+    ds->Close();
+    ds->FieldDefs()->Add(u"Born", ftDateTime);
+    ds->Open();
+    ds->AppendRecord({1, u"Ada", VarFromDateTime(45000)});
+    auto* date = new TQxMultiGridDateColumn(grid);
+    date->SetName(u"colDate");
+    date->SetFieldName(u"Born");
+    date->SetCaption(u"Date");
+    date->SetWidth(100);
+    grid->AddColumn(date);
+    grid->SetEditMode(true);
+    grid->SetFirstColumn();
+    ASSERT_EQ(grid->SelectedColumn(), date);
+    TQxInplaceEdit* editor = grid->InplaceEdit();
+    ASSERT_TRUE(editor);
+    TQCLPopupWindow* popup = date->PopupWindow();
+    ASSERT_TRUE(popup);
+    TControl* inside = popup->ControlCount() > 0 ? popup->Controls(0) : popup;
+    const struct {
+        TWinControl* Receiver;
+        TControl* Sender;
+        bool StaysOpen;
+    } cases[] = {{grid, popup, true},    {grid, inside, true},    {editor, inside, true}, {grid, grid, false},
+                 {editor, editor, false}, {grid, nullptr, false}, {editor, form, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8((c.Receiver == grid ? u"grid from " : u"editor from ") +
+                            (c.Sender ? c.Sender->ClassName() : String(u"nil"))));
+        if (!date->PopupVisible()) date->UserAction();
+        ASSERT_TRUE(date->PopupVisible());
+        c.Receiver->Perform(CM_CANCELMODE, 0, LPARAM(c.Sender));
+        EXPECT_EQ(date->PopupVisible(), c.StaysOpen);
+    }
+    EXPECT_DOUBLE_EQ(ds->FieldByName(u"Born")->AsDateTime(), 45000); // closed without taking a date
+    FormatSettings = saved;
 }
 
 TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {

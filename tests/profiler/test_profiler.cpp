@@ -677,23 +677,52 @@ TEST_F(ServiceTest, TheFrameworkAreas) {
     EXPECT_EQ(stcl->GetFullAreaName(), u"STCL");
     EXPECT_THROW(RegisterProfilerAreas(fService), EAssertionFailed); // the codes are registered once
 
-    // class texts: BO asks the descriptors for every text, ROL and DT only for packed GUIDs
-    const String packed = u"0123456789ABCDEFGHIJKLMNOP";
-    int asked = 0;
-    TQxProfilerAreaFrame::SetDescriptorNameLookup([&](const TGUID&, String& AName) {
-        ++asked;
+    // without a repository layer every class text is shown as it is
+    EXPECT_EQ(fController->FindArea(u"BO")->GetClassName(CD(u"BO", u"0123456789ABCDEFGHIJKLMNOP", u"M", 1)),
+              u"0123456789ABCDEFGHIJKLMNOP");
+}
+
+namespace {
+
+// An area that names every class it is asked about, and counts the questions.
+template <class A> class TNamingArea : public A {
+public:
+    int Asked = 0;
+
+protected:
+    bool DescriptorName(const String&, String& AName) override {
+        ++Asked;
         AName = u"Faktúra";
         return true;
-    });
-    auto text = [&](const char16_t* code, const String& cls) {
-        return fController->FindArea(code)->GetClassName(CD(code, cls.c_str(), u"M", 1));
-    };
-    EXPECT_EQ(text(u"PCH", u"TQxFoo"), u"TQxFoo");
-    EXPECT_EQ(text(u"ROL", u"TQxFoo"), u"TQxFoo");
-    EXPECT_EQ(asked, 0);
-    EXPECT_EQ(text(u"BO", u"TQxFoo"), u"Faktúra");
-    TQxProfilerAreaFrame::SetDescriptorNameLookup(nullptr);
-    EXPECT_EQ(text(u"DT", u"TQxFoo"), u"TQxFoo");
+    }
+};
+
+} // namespace
+
+// BO asks the descriptors for every text, ROL and DT only for packed GUIDs; the other areas never.
+TEST(ProfilerAreas, WhichClassTextsAskTheDescriptor) {
+    const String packed = u"0123456789ABCDEFGHIJKLMNOP";
+    auto* bo = new TNamingArea<TQxProfilerAreaBO>;
+    auto* rol = new TNamingArea<TQxProfilerAreaRoll>;
+    auto* dt = new TNamingArea<TQxProfilerAreaDataSet>;
+    auto* pch = new TNamingArea<TQxProfilerAreaPersistChannel>;
+    IPtr<IQxProfilerArea> keep[] = {IPtr<IQxProfilerArea>(bo), IPtr<IQxProfilerArea>(rol), IPtr<IQxProfilerArea>(dt),
+                                    IPtr<IQxProfilerArea>(pch)};
+    const struct {
+        TQxProfilerAreaFrame* Area;
+        int* Asked;
+        const char16_t* Text;
+        const char16_t* Shown;
+    } cases[] = {{pch, &pch->Asked, u"TQxFoo", u"TQxFoo"},       {pch, &pch->Asked, packed.c_str(), packed.c_str()},
+                 {rol, &rol->Asked, u"TQxFoo", u"TQxFoo"},       {dt, &dt->Asked, u"TQxFoo", u"TQxFoo"},
+                 {rol, &rol->Asked, packed.c_str(), u"Faktúra"}, {dt, &dt->Asked, packed.c_str(), u"Faktúra"},
+                 {bo, &bo->Asked, u"TQxFoo", u"Faktúra"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Area->GetArea() + u" " + c.Text));
+        const int before = *c.Asked;
+        EXPECT_EQ(c.Area->GetClassName(CD(c.Area->GetArea().c_str(), c.Text, u"M", 1)), c.Shown);
+        EXPECT_EQ(*c.Asked - before, String(c.Shown) == c.Text ? 0 : 1);
+    }
 }
 
 // --- the project extension ---

@@ -14,7 +14,11 @@
 #include "profilerviews/rProfilerSCRWrapper.h"
 #include "profilerviews/rProfilerSRVWrapper.h"
 #include "profilerviews/rProfilerTCPWrapper.h"
+#include "profiler/iProfilerAreas.h"
+#include "profiler/uProfilerACe.h"
 #include "profiler/uProfilerStatistics.h"
+#include "profilerviews/uProfilingForm.h"
+#include "system/uAppContext.h"
 #include "runtime/iDisposable.h"
 #include "scripteditor/uQxSynEdit.h"
 #include "runtime/iQRLGuids.h"
@@ -339,4 +343,36 @@ TEST(MethodDecoders, LongTextsAreDecodedInLinearTime) {
     EXPECT_GT(decoded, 6);
     ASSERT_TRUE(tcp.Decode(texts.back()));
     EXPECT_EQ(tcp.GetOperation(), 1);
+}
+
+// The areas as the module's start-up registers them: business objects, rolls and datasets are named by the
+// stored class descriptor.
+TEST(DecodingAreas, TheStartedAreasNameClassesByTheirDescriptors) {
+    TopRepository repo;
+    StoreDescriptors();
+    InitializeProfilerViews();
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext);
+    Supports<IQxApplicationContextInternals>(context)->RegisterExtension(
+        IQxProfilerACe::IID, IPtr<IInterface>(static_cast<IQxProfilerACe*>(new TQxProfilerACe)));
+    IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(context);
+    RegisterProfilerAreas(service);
+    IPtr<IQxProfilerACeController> controller = Supports<IQxProfilerACeController>(service);
+    const String stored = QRLGuid::Pack(CStored);
+    const String unknown = QRLGuid::Pack(QxGuid("{9A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}"));
+    const String notPacked = u"0123456789abcdefghijklmnop"; // 26 characters, not of the packed alphabet
+    const struct {
+        const char16_t* Area;
+        String Text;
+        String Shown;
+    } cases[] = {{u"BO", stored, u"Sklad"},         {u"ROL", stored, u"Sklad"},     {u"DT", stored, u"Sklad"},
+                 {u"BO", unknown, unknown},         {u"BO", u"TQxFoo", u"TQxFoo"},  {u"DT", notPacked, notPacked},
+                 {u"ROL", u"TQxFoo", u"TQxFoo"},    {u"PCH", stored, stored}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Area) + u" " + c.Text));
+        EXPECT_EQ(controller->FindArea(c.Area)->GetClassName(CallData(c.Area, c.Text, u"M")), c.Shown);
+    }
+    controller = nullptr;
+    service = nullptr;
+    Supports<IQxDisposable>(context)->Dispose();
+    FinalizeProfilerViews();
 }

@@ -336,10 +336,11 @@ TEST_F(FormTest, ActionsFollowTheRecording) {
     EXPECT_GT(Rows(1), 0);
     EXPECT_GT(Rows(2), 0);
     EXPECT_TRUE(Form->actSave->Enabled());
-    // showing again with nothing recorded keeps what is shown
+    // showing again with nothing recorded shows that: all three views empty
     Form->actShowStatistics->Execute();
-    EXPECT_EQ(Rows(0), shown);
-    EXPECT_TRUE(Form->actSave->Enabled());
+    EXPECT_EQ(Rows(0), 0);
+    EXPECT_EQ(Rows(1), 0);
+    EXPECT_EQ(Rows(2), 0);
     // Stop shows at once what was recorded since
     Form->actStart->Execute();
     Work(fService, 1);
@@ -416,6 +417,14 @@ TEST_F(FormTest, SavedAndOpenedProfiles) {
     Work(fService, 1);
     other.actStop->Execute();
     EXPECT_EQ(other.Caption(), Application()->Title() + u" Profiler");
+
+    // so do statistics of nothing recorded: the saved file's rows and name go
+    ASSERT_EQ(Form->Caption(), Application()->Title() + u" Profiler [" + file + u"]");
+    Form->UpdateActionStates();
+    ASSERT_TRUE(Form->actShowStatistics->Enabled());
+    Form->actShowStatistics->Execute();
+    EXPECT_EQ(Form->Caption(), Application()->Title() + u" Profiler");
+    EXPECT_EQ(Rows(0), 0);
 }
 
 TEST_F(FormTest, SwitchingTabsKeepsThreadSortAndWidths) {
