@@ -1647,10 +1647,9 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
             else MoveMarkingNotSequenced(delta, mmExtend, cShift);
             Invalidate();
         } else if (!(TitleButtons() && cell.Y < TitleOffset() && cell.X >= TQVclCustomDBGrid::IndicatorOffset())) {
-            if (cell.Y >= TitleOffset()) {
-                if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
-                else MoveNotSequenced(delta, mkByCount);
-            }
+            // a title row without title buttons moves too: up by as many rows as it lies above the current one
+            if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
+            else MoveNotSequenced(delta, mkByCount);
         }
     }
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);

@@ -797,12 +797,14 @@ TEST_F(QxGridData, ShiftClickMarksFromTheAnchorToTheClickedRow) {
     click(5, kShift);
     EXPECT_EQ(Amount(), 5);
     EXPECT_EQ(IDs(), u"ID1002,ID1003,ID1004,ID1005");
-    // A click on a title, with or without title buttons, does not move the record.
-    for (bool buttons : {false, true}) {
-        grid->SetTitleButtons(buttons);
-        click(0, 0);
-        EXPECT_EQ(Amount(), 5);
-    }
+    // A click on a title with title buttons does not move the record; without them it moves up by as many rows as
+    // the title lies above the current row.
+    grid->SetTitleButtons(true);
+    click(0, 0);
+    EXPECT_EQ(Amount(), 5);
+    grid->SetTitleButtons(false);
+    click(0, 0);
+    EXPECT_EQ(Amount(), 1);
 }
 
 // ---- a picture --------------------------------------------------------------------------------------------------------
