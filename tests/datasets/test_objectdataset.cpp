@@ -408,13 +408,17 @@ TEST_F(ObjectDataSet, BlobStreamsReportOnlyWhatTheyChanged) {
             std::unique_ptr<TStream> s(DS.CreateBlobStream(note, c.mode));
             auto* blob = dynamic_cast<TQxBlobStream*>(s.get());
             ASSERT_NE(blob, nullptr);
-            if (c.mode != bmWrite) EXPECT_EQ(blob->Seek(0, soEnd), 6);
+            if (c.mode != bmWrite) {
+                EXPECT_EQ(blob->Seek(0, soEnd), 6);
+            }
             if (c.cut) {
                 blob->Seek(4, soBeginning);
                 blob->Truncate();
                 EXPECT_EQ(blob->Seek(0, soEnd), 4);
             }
-            if (c.mode == bmRead) EXPECT_THROW(blob->Truncate(), EDatabaseError);
+            if (c.mode == bmRead) {
+                EXPECT_THROW(blob->Truncate(), EDatabaseError);
+            }
         }
         EXPECT_EQ(changes.Count, c.events);
         EXPECT_EQ(note->Modified(), c.events > 0);
