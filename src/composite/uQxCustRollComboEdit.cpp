@@ -746,14 +746,17 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQxCustRollComboEdit::KeyPress(Char& Key) {
-    TQxCustComboEdit::KeyPress(Key);
+    // The inherited press types the key over the selection, so the suggestion must be kept before it runs: the
+    // "," is typed again after the accepted tail and then passes the inherited press as an ordinary key.
     if (GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
         fTextFirst.find(u',') == String::npos) {
         SetSelLength(0);
         SimulateKey(VK_END, TShiftState(), true);
         SimulateTyping(u",");
         Key = 0;
+        return;
     }
+    TQxCustComboEdit::KeyPress(Key);
 }
 
 void TQxCustRollComboEdit::ShowWhisperer() {

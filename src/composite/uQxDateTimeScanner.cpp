@@ -15,6 +15,15 @@ const TQxTokenRec kTokens[] = {
 
 bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
 
+// The length of the 12-hour marker that starts at index AAt of AFormat, 0 when none does.
+size_t AmPmMarkerAt(const String& AFormat, size_t AAt) {
+    for (const char16_t* marker : {u"am/pm", u"ampm", u"a/p"}) {
+        const String m(marker);
+        if (AAt + m.size() <= AFormat.size() && SameText(AFormat.substr(AAt, m.size()), m)) return m.size();
+    }
+    return 0;
+}
+
 } // namespace
 
 TQxDTFormatTokenizer::TQxDTFormatTokenizer(const String& AFormat) : TQxCustomTokenizer(AFormat) {
@@ -23,6 +32,12 @@ TQxDTFormatTokenizer::TQxDTFormatTokenizer(const String& AFormat) : TQxCustomTok
 
 TQxDTFormatToken TQxDTFormatTokenizer::Next(String& AValue) {
     const Integer before = fRegEx->Start();
+    if (before >= 1 && size_t(before) <= fText.size())
+        if (const size_t n = AmPmMarkerAt(fText, size_t(before - 1))) {
+            AValue = fText.substr(size_t(before - 1), n);
+            fRegEx->SetStart(before + Integer(n));
+            return dttAmPm;
+        }
     Integer kind = TQxCustomTokenizer::Next(AValue);
     // a character that no expression matches (a line break, which "." does not take) is still one
     // unimportant character: step over it, or the scanner would read the same place for ever
@@ -75,6 +90,24 @@ Integer TQxDateTimeScanner::ReadMonthName(const String& AText, Integer& APos, co
     return -1;
 }
 
+Integer TQxDateTimeScanner::ReadAmPm(const String& AText, Integer& APos, const TFormatSettings& ASettings) {
+    const Integer len = Integer(AText.size());
+    Integer at = APos;
+    if (fOption == dtsoOrder)
+        while (at <= len && AText[at - 1] == u' ') ++at;
+    if (at > len) return -1;
+    const String rest = AText.substr(size_t(at - 1));
+    // the longer texts first, so that "PM" is not taken for its "P"
+    const std::pair<String, Integer> markers[] = {{ASettings.TimeAMString, 0}, {ASettings.TimePMString, 1},
+                                                   {u"AM", 0}, {u"PM", 1}, {u"A", 0}, {u"P", 1}};
+    for (const auto& [text, half] : markers)
+        if (!text.empty() && rest.size() >= text.size() && SameText(rest.substr(0, text.size()), text)) {
+            APos = at + Integer(text.size());
+            return half;
+        }
+    return -1;
+}
+
 Integer TQxDateTimeScanner::ApplyCenturyWindow(Integer AYear, Integer ADigits, const TFormatSettings& ASettings,
                                               Integer ACurrentYear) {
     if (AYear < 0 || ADigits > 2 || AYear >= 100) return AYear;
@@ -91,7 +124,7 @@ bool TQxDateTimeScanner::Scan(const String& ADTString, TDateTime& ADateTime) {
     // is no format, and reading it would stall the user interface
     if (fDTTok->Text().size() > cMaxFormatLength) return false;
     const TFormatSettings settings = QRLFormatSettings::New();
-    Integer day = -1, month = -1, year = -1, hour = -1, minute = -1, second = -1;
+    Integer day = -1, month = -1, year = -1, hour = -1, minute = -1, second = -1, half = -1;
     Integer yearDigits = 0;
     Integer pos = 1;
     const Integer len = Integer(ADTString.size());
@@ -131,9 +164,15 @@ bool TQxDateTimeScanner::Scan(const String& ADTString, TDateTime& ADateTime) {
         case dttUnImportant:
             if (fOption == dtsoExact) ++pos;
             break;
+        case dttAmPm:
+            half = ReadAmPm(ADTString, pos, settings);
+            break;
         }
     }
     if (second == -1) second = 0;
+    // 12 AM is midnight, 12 PM noon; an hour past 12 is taken as written
+    if (half == 0 && hour == 12) hour = 0;
+    if (half == 1 && hour >= 0 && hour < 12) hour += 12;
     if (year >= 0) {
         Word cy, cm, cd;
         DecodeDate(Date(), cy, cm, cd);
@@ -172,7 +211,12 @@ TDateTime TQxDateTimeScanner::ConvertDateTimeFormat(const String& ADTString, con
 TDateTime TQxDateTimeScanner::ConvertDateTime(const String& ADTString, TQxDateTimeScannerOption AOption) {
     const TFormatSettings settings = QRLFormatSettings::New();
     String time = settings.ShortTimeFormat;
-    for (Char& c : time)
-        if (c == u'm') c = u'n';
+    for (size_t i = 0; i < time.size(); ++i) {
+        if (const size_t n = AmPmMarkerAt(time, i)) {
+            i += n - 1;
+            continue;
+        }
+        if (time[i] == u'm') time[i] = u'n';
+    }
     return ConvertDateTimeFormat(ADTString, settings.ShortDateFormat + u" " + time, AOption);
 }

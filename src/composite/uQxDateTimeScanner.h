@@ -7,7 +7,9 @@
 #include "backend/uCustomTokenizer.h"
 #include "platform/rtl/FormatSettings.h"
 
-enum TQxDTFormatToken : uint8_t { dttEof, dttD, dttM, dttY, dttH, dttN, dttS, dttUnImportant };
+// dttAmPm: the 12-hour marker of a format ("AMPM", "AM/PM", "A/P" in any case), one token so that its "M"s are
+// no months.
+enum TQxDTFormatToken : uint8_t { dttEof, dttD, dttM, dttY, dttH, dttN, dttS, dttUnImportant, dttAmPm };
 
 enum TQxDateTimeScannerOption : uint8_t { dtsoExact, dtsoOrder };
 
@@ -43,6 +45,8 @@ public:
 private:
     Integer ReadNumber(const String& AText, Integer& APos, Integer* ADigits = nullptr);
     Integer ReadMonthName(const String& AText, Integer& APos, const TFormatSettings& ASettings);
+    // 0 for the morning marker, 1 for the afternoon one, -1 when the text has none there.
+    Integer ReadAmPm(const String& AText, Integer& APos, const TFormatSettings& ASettings);
 
     std::unique_ptr<TQxDTFormatTokenizer> fDTTok;
     TQxDateTimeScannerOption fOption;

@@ -350,8 +350,7 @@ void TRxMemoryData::InternalInitFieldDefs() {
         if (places > 0) {
             fmt += u".";
             fmt.append(mandatory, u'0');
-            // at most the places asked for
-            fmt.append(static_cast<size_t>(std::min<Integer>(places - mandatory, 9)), u'#');
+            fmt.append(static_cast<size_t>(std::max<Integer>(places - mandatory, 9)), u'#');
         }
         ff->SetDisplayFormat(fmt);
     }

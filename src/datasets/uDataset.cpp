@@ -88,74 +88,6 @@ bool IsFormClass(const TClassInfo& info, bool frame) {
     return false;
 }
 
-// The blob of one field of the active record, read from and written to its record's blob stream.
-class TQxCustomDataSetBlobStream : public TMemoryStream {
-public:
-    TQxCustomDataSetBlobStream(TQxCustomDataSet* ADataSet, TField* AField, TBlobStreamMode AMode)
-        : fDataSet(ADataSet), fField(AField), fMode(AMode) {
-        if (!ADataSet->GetActiveRecBuf(fBuffer)) fBuffer = nullptr;
-        if (fBuffer && ADataSet->State() == dsFilter)
-            DatabaseErrorFmt(u"Cannot access field '%s' in a filter", {AField->DisplayName()}, ADataSet);
-        if (fBuffer) {
-            TQRLMemoryStream* cache = ADataSet->GetBlobCacheStream(AField, fBuffer);
-            if (AMode != bmWrite && cache->Size() > 0) {
-                // the blob as it is: reading it in changes nothing (this class's SetSize would mark it changed)
-                TMemoryStream::SetSize(cache->Size());
-                std::memcpy(Memory(), cache->Memory(), static_cast<size_t>(cache->Size()));
-            }
-        }
-        if (AMode != bmRead) {
-            if (AField->ReadOnly()) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {AField->DisplayName()}, ADataSet);
-            if (!IsEditMode(ADataSet->State())) DatabaseError(DBConsts::SNotEditing, ADataSet);
-        }
-        // a stream opened for writing starts the blob anew: closing it unwritten leaves the blob empty
-        if (AMode == bmWrite) {
-            TMemoryStream::SetSize(0);
-            if (fBuffer) fModified = true;
-        }
-    }
-    ~TQxCustomDataSetBlobStream() override {
-        if (fMode == bmRead || !fModified || !fBuffer) return;
-        try {
-            TQRLMemoryStream* cache = fDataSet->GetBlobCacheStream(fField, fBuffer);
-            cache->SetSize(Size());
-            if (Size() > 0) std::memcpy(cache->Memory(), Memory(), static_cast<size_t>(Size()));
-            if (auto* blob = dynamic_cast<TBlobField*>(fField)) blob->SetModified(true);
-            fDataSet->FieldValueChanged(fField, fBuffer);
-            fDataSet->BlobWritten(fField, fBuffer);
-            fDataSet->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(fField));
-        } catch (...) {
-            // a destructor reports instead of raising
-            try {
-                throw;
-            } catch (const Exception& e) {
-                if (GetDBExceptionHandler()) GetDBExceptionHandler()(fDataSet, e);
-            } catch (...) {
-            }
-        }
-    }
-    Int64 Read(void* buffer, Int64 count) override {
-        if (fMode == bmWrite) DatabaseErrorFmt(u"Field '%s' cannot be read", {fField->DisplayName()}, fDataSet);
-        return TMemoryStream::Read(buffer, count);
-    }
-    Int64 Write(const void* buffer, Int64 count) override {
-        if (fMode == bmRead) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {fField->DisplayName()}, fDataSet);
-        fModified = true;
-        return TMemoryStream::Write(buffer, count);
-    }
-    void SetSize(Int64 newSize) override {
-        if (newSize != Size()) fModified = fModified || fMode != bmRead;
-        TMemoryStream::SetSize(newSize);
-    }
-
-private:
-    TQxCustomDataSet* fDataSet;
-    TField* fField;
-    TBlobStreamMode fMode;
-    TRecordBuffer fBuffer = nullptr;
-    bool fModified = false;
-};
-
 } // namespace
 
 // ---- construction -----------------------------------------------------------------------------------------
@@ -385,7 +317,101 @@ void TQxCustomDataSet::InternalRefresh() {
 }
 
 TStream* TQxCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
-    return new TQxCustomDataSetBlobStream(this, AField, AMode);
+    auto* blob = dynamic_cast<TBlobField*>(AField);
+    if (!blob || blob->DataSet() != this)
+        DatabaseErrorFmt(u"Field '%s' is not a blob field of this dataset", {AField ? AField->DisplayName() : String()},
+                         this);
+    return new TQxBlobStream(blob, AMode);
+}
+
+// ---- the blob stream ----------------------------------------------------------------------------------------
+
+TQxBlobStream::TQxBlobStream(TBlobField* Field, TBlobStreamMode Mode)
+    : FField(Field), FDataSet(dynamic_cast<TQxCustomDataSet*>(Field->DataSet())), FMode(Mode),
+      FFieldNo(Field->FieldNo()) {
+    QX_ASSERT(FDataSet != nullptr);
+    if (Mode != bmRead) {
+        if (Field->ReadOnly()) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {Field->DisplayName()}, FDataSet);
+        if (!IsEditMode(FDataSet->State())) DatabaseError(DBConsts::SNotEditing, FDataSet);
+    }
+    if (FDataSet->GetActiveRecBuf(FBuffer)) {
+        if (FDataSet->State() == dsFilter)
+            DatabaseErrorFmt(u"Cannot access field '%s' in a filter", {Field->DisplayName()}, FDataSet);
+        FOpened = true;
+        if (Mode == bmWrite) Truncate();
+    } else {
+        FBuffer = nullptr;
+    }
+}
+
+TQxBlobStream::~TQxBlobStream() {
+    if (FOpened && FModified) FField->SetModified(true);
+    if (!FModified) return;
+    try {
+        if (FOpened) FDataSet->BlobWritten(FField, FBuffer);
+        FDataSet->DataEvent(deFieldChange, reinterpret_cast<NativeInt>(FField));
+    } catch (...) {
+        // a destructor reports instead of raising
+        try {
+            throw;
+        } catch (const Exception& e) {
+            if (GetDBExceptionHandler()) GetDBExceptionHandler()(FDataSet, e);
+        } catch (...) {
+        }
+    }
+}
+
+TQRLMemoryStream* TQxBlobStream::BufferStream() {
+    return FDataSet->GetBlobCacheStream(FField, FBuffer);
+}
+
+Int64 TQxBlobStream::Read(void* Buffer, Int64 Count) {
+    if (FMode == bmWrite) DatabaseErrorFmt(u"Field '%s' cannot be read", {FField->DisplayName()}, FDataSet);
+    if (!FOpened) return 0;
+    TQRLMemoryStream* s = BufferStream();
+    s->SetPosition(FPosition);
+    const Int64 n = s->Read(Buffer, Count);
+    FPosition = s->Position();
+    return n;
+}
+
+Int64 TQxBlobStream::Write(const void* Buffer, Int64 Count) {
+    if (FMode == bmRead) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {FField->DisplayName()}, FDataSet);
+    if (!FOpened) return 0;
+    TQRLMemoryStream* s = BufferStream();
+    s->SetPosition(FPosition);
+    const Int64 n = s->Write(Buffer, Count);
+    FPosition = s->Position();
+    FModified = true;
+    FDataSet->FieldValueChanged(FField, FBuffer);
+    return n;
+}
+
+Int64 TQxBlobStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+    switch (Origin) {
+    case soBeginning: FPosition = Offset; break;
+    case soCurrent: FPosition += Offset; break;
+    case soEnd: FPosition = Offset + (FOpened ? BufferStream()->Size() : 0); break;
+    }
+    return FPosition;
+}
+
+Int64 TQxBlobStream::Size() {
+    return FOpened ? BufferStream()->Size() : 0;
+}
+
+void TQxBlobStream::Truncate() {
+    if (FMode == bmRead) DatabaseErrorFmt(DBConsts::SFieldReadOnly, {FField->DisplayName()}, FDataSet);
+    if (!FOpened) return;
+    BufferStream()->SetSize(std::max<Int64>(FPosition, 0));
+    FModified = true;
+}
+
+void TQxBlobStream::SetSize(Int64 NewSize) {
+    const Int64 keep = FPosition;
+    FPosition = NewSize;
+    Truncate();
+    FPosition = std::min(keep, NewSize);
 }
 
 // ---- field values -------------------------------------------------------------------------------------------

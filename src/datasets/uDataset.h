@@ -152,6 +152,38 @@ private:
     IPtr<IQxProfiler> fProfiler;
 };
 
+// The stream of one blob field of the record that was active when it was made. The bytes stay in that
+// record buffer's blob stream; this object only keeps its own position in them.
+class TQxBlobStream : public TStream {
+    QX_CLASS(TQxBlobStream, TStream)
+public:
+    TQxBlobStream(TBlobField* Field, TBlobStreamMode Mode);
+    ~TQxBlobStream() override;
+    using TStream::Read;
+    using TStream::Write;
+    Int64 Read(void* Buffer, Int64 Count) override;
+    Int64 Write(const void* Buffer, Int64 Count) override;
+    // The blob itself never moves; only this stream's position does.
+    Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+    Int64 Size() override;
+    // Cuts the blob at the position.
+    void Truncate();
+    // Cuts or extends the blob to NewSize.
+    void SetSize(Int64 NewSize) override;
+
+private:
+    TQRLMemoryStream* BufferStream();
+
+    TBlobField* FField;
+    TQxCustomDataSet* FDataSet;
+    TRecordBuffer FBuffer = nullptr;
+    TBlobStreamMode FMode;
+    Integer FFieldNo;
+    bool FOpened = false;
+    bool FModified = false;
+    Int64 FPosition = 0;
+};
+
 class TQxRowBufferStructure;
 
 // Dataset utilities of grids, navigators and forms.

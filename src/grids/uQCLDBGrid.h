@@ -179,7 +179,6 @@ private:
     bool fRowHighlight = true;
     bool fMultiSelect = false;
     TColumn* fPressedCol = nullptr;
-    bool fPressed = false;
     bool fLastFindingValueInGridSuccessful = false;
     std::unique_ptr<TQCLCell> fCell;
     bool fIgnoreRestoreHighlightColor = false;

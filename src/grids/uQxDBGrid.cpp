@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <unordered_set>
 
 #include "backend/iTCPComm.h"
@@ -81,10 +82,24 @@ struct TControlsOff {
 };
 
 // The grid's selection-change bracket for a scope.
+// The change event may raise: on a normal exit that reaches the caller; while the work's own exception is
+// unwinding, the bracket still closes and that first exception is the one the caller gets.
 struct TSelectionBracket {
     TQxDBGrid* Grid;
-    explicit TSelectionBracket(TQxDBGrid* AGrid) : Grid(AGrid) { Grid->BeginSelectedRowsChange(); }
-    ~TSelectionBracket() noexcept(false) { Grid->EndSelectedRowsChange(); }
+    int Unwinding;
+    explicit TSelectionBracket(TQxDBGrid* AGrid) : Grid(AGrid), Unwinding(std::uncaught_exceptions()) {
+        Grid->BeginSelectedRowsChange();
+    }
+    ~TSelectionBracket() noexcept(false) {
+        if (std::uncaught_exceptions() == Unwinding) {
+            Grid->EndSelectedRowsChange();
+            return;
+        }
+        try {
+            Grid->EndSelectedRowsChange();
+        } catch (...) {
+        }
+    }
 };
 
 // The grid's update lock for a scope; the grid repaints at once when the last lock goes.
@@ -1648,10 +1663,9 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
             else MoveMarkingNotSequenced(delta, mmExtend, cShift);
             Invalidate();
         } else if (!(TitleButtons() && cell.Y < TitleOffset() && cell.X >= TQVclCustomDBGrid::IndicatorOffset())) {
-            if (cell.Y >= TitleOffset()) {
-                if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
-                else MoveNotSequenced(delta, mkByCount);
-            }
+            // a title row without title buttons moves too: up by as many rows as it lies above the current one
+            if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
+            else MoveNotSequenced(delta, mkByCount);
         }
     }
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);

@@ -237,6 +237,7 @@ void TQxMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
     const bool hasRow = FActiveRows->GetExists(ARow) || ARow < FActiveRows->Count();
     TQxActiveRow* row = hasRow ? FActiveRows->GetRows(std::max(ARow, 0)) : nullptr;
     IQxList<TQxMultiGridCustomColumn*>* layout = row ? GetLayouts(row->Layout()) : GetLayouts(0);
+    bool skipped = false;
     if (layout) {
         const bool selected = !AHeader && IsRowSelected(ARow);
         const TRect onWindow = GetRowRect(AHeader ? 0 : DisplayRow(ARow));
@@ -249,6 +250,7 @@ void TQxMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
             placed.Offset(0, onWindow.Top);
             if (!IntersectsRect(placed, FPaintRect)) {
                 first = false;
+                skipped = true;
                 continue;
             }
             if (AHeader) DrawTitle(C, c, first, cells, cell);
@@ -271,7 +273,8 @@ void TQxMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
     }
     if (AHeader && UsesStyleIndicators() && FOptions.Contains(goHeaders) && HasSeveralLines() && !Designing())
         DrawVisibleLineImage(C, ToggleImageRect());
-    if (!AHeader && row) row->SetDirty(false);
+    // A row with a cell left out of this paint must be rendered again, or that cell stays blank for good.
+    if (!AHeader && row && !skipped) row->SetDirty(false);
 }
 
 void TQxMultiGrid::GetRowColors(Integer ARow, bool AHeader, TColor& ABrush, TColor& APen, TColor& AFont,

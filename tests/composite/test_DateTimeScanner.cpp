@@ -66,6 +66,12 @@ TEST(DateTimeScanner, ReadsDatesAndTimesByFormat) {
         {"two-digit year", u"dd.MM.yyyy", dtsoOrder, u"1.2.23", true, D(2023, 2, 1)},
         {"two-digit year last century", u"dd.MM.yyyy", dtsoOrder, u"1.2.99", true, D(1999, 2, 1)},
         {"three-digit year as written", u"dd.MM.yyyy", dtsoOrder, u"1.2.023", true, D(23, 2, 1)},
+        // a 12-hour marker of the format is no month: the text's marker sets the half of the day
+        {"afternoon", u"M/d/yyyy h:nn AMPM", dtsoOrder, u"1/2/2023 3:45 PM", true, DT(2023, 1, 2, 15, 45, 0)},
+        {"morning", u"M/d/yyyy h:nn AMPM", dtsoOrder, u"1/2/2023 3:45 am", true, DT(2023, 1, 2, 3, 45, 0)},
+        {"midnight", u"M/d/yyyy h:nn am/pm", dtsoOrder, u"1/2/2023 12:05 AM", true, DT(2023, 1, 2, 0, 5, 0)},
+        {"noon, exact", u"M/d/yyyy h:nn a/p", dtsoExact, u"1/2/2023 12:05 p", true, DT(2023, 1, 2, 12, 5, 0)},
+        {"no marker in the text", u"M/d/yyyy h:nn AMPM", dtsoOrder, u"1/2/2023 3:45", true, DT(2023, 1, 2, 3, 45, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -97,4 +103,17 @@ TEST(DateTimeScanner, ConvertDateTimeUsesTheShortFormatsWithMinutes) {
     EXPECT_DOUBLE_EQ(TQxDateTimeScanner::ConvertDateTime(u"3.4.2025 7:45", dtsoOrder), DT(2025, 4, 3, 7, 45, 0));
     EXPECT_DOUBLE_EQ(TQxDateTimeScanner::ConvertDateTime(u"3.4.2025", dtsoOrder), D(2025, 4, 3));
     EXPECT_DOUBLE_EQ(TQxDateTimeScanner::ConvertDateTime(u"nič", dtsoOrder), 0);
+}
+
+TEST(DateTimeScanner, ConvertDateTimeReadsTheTwelveHourClock) {
+    UserLocalePin pin("en_US");
+    // M/d/yyyy and h:mm AMPM: the marker's "M"s stay a marker, the time's "m" becomes minutes
+    EXPECT_DOUBLE_EQ(TQxDateTimeScanner::ConvertDateTime(u"1/2/2023 3:45 PM", dtsoOrder), DT(2023, 1, 2, 15, 45, 0));
+    TQxDTFormatTokenizer tok(u"h:nn AMPM");
+    String value;
+    std::vector<std::pair<TQxDTFormatToken, String>> got;
+    for (TQxDTFormatToken k; (k = tok.Next(value)) != dttEof;) got.push_back({k, value});
+    const std::vector<std::pair<TQxDTFormatToken, String>> want = {
+        {dttH, u"h"}, {dttUnImportant, u":"}, {dttN, u"nn"}, {dttUnImportant, u" "}, {dttAmPm, u"AMPM"}};
+    EXPECT_EQ(got, want);
 }

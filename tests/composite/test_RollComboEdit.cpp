@@ -388,6 +388,29 @@ TEST_F(RollComboEdit, MultiChoiceCompletionFollowsTheItemBeingTyped) {
     }
 }
 
+// A "," typed while the completed tail is selected accepts the suggestion and starts the next item.
+TEST_F(RollComboEdit, MultiChoiceCommaOverASuggestionKeepsIt) {
+    Edit->SetMultiChoice(true);
+    Edit->SetFocus();
+    Type(u"b");
+    ASSERT_EQ(Edit->Text(), u"BETA");
+    ASSERT_GT(Edit->SelLength(), 0);
+    const size_t before = Script.KeyEvents().size();
+    Key(0xBC, u','); // the comma key
+    // the edit pressed End and typed "," again: delivered as the keyboard would
+    const std::vector<TKeyEvent> all = Script.KeyEvents();
+    const std::vector<TKeyEvent> pressed(all.begin() + std::ptrdiff_t(before), all.end());
+    ASSERT_EQ(pressed.size(), 4u);
+    EXPECT_EQ(pressed[0].VirtualKey, VK_END);
+    EXPECT_EQ(pressed[2].VirtualKey, 0xBC);
+    EXPECT_EQ(Edit->Text(), u"BETA") << "the suggestion is kept";
+    Key(VK_END);
+    Key(0xBC, u',');
+    EXPECT_EQ(Edit->Text(), u"BETA,");
+    EXPECT_EQ(Edit->SelLength(), 0);
+    EXPECT_EQ(Edit->SelStart(), 5);
+}
+
 TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 25), u"0000000001;0000000002");
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001;0000000002;0000000003", 21), u"0000000001;0000000002");

@@ -76,6 +76,9 @@ struct TPlaces : TObject {
         if (f->FieldName() == u"A") {
             places = 2;
             mandatory = 2;
+        } else if (f->FieldName() == u"C") {
+            places = 12;
+            mandatory = 0;
         } else {
             places = 4;
             mandatory = 1;

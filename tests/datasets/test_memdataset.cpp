@@ -298,20 +298,25 @@ TEST_F(MemDataSetTest, SortingKeepsTheCurrentRecordAndEightBitTextsSortByTheLoca
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cesnak");
 }
 
-TEST_F(MemDataSetTest, DecimalPlacesDisplayFormatAllowsAtMostThePlacesAskedFor) {
+// The mandatory places as "0", then optional places: as many as the rest of the places, and never fewer than nine.
+TEST_F(MemDataSetTest, DecimalPlacesDisplayFormatShowsTheMandatoryPlacesAndAtLeastNineOptionalOnes) {
     TRxMemoryData ds;
     ds.FieldDefs()->Add(u"A", ftFloat);
     ds.FieldDefs()->Add(u"B", ftFloat);
+    ds.FieldDefs()->Add(u"C", ftFloat);
     TPlaces places;
     ds.OnGetFieldFormatDecimalPlaces = {&places, &TPlaces::Get};
     ds.Open();
     auto* a = static_cast<TFloatField*>(ds.FieldByName(u"A"));
     auto* b = static_cast<TFloatField*>(ds.FieldByName(u"B"));
-    EXPECT_EQ(a->DisplayFormat(), u"#######0,.00");
-    EXPECT_EQ(b->DisplayFormat(), u"#####0,.0###");
-    ds.AppendRecord({1.23456, 1.23456});
-    EXPECT_EQ(a->DisplayText(), u"1.23");
-    EXPECT_EQ(b->DisplayText(), u"1.2346");
+    auto* c = static_cast<TFloatField*>(ds.FieldByName(u"C"));
+    EXPECT_EQ(a->DisplayFormat(), u"#######0,.00#########");
+    EXPECT_EQ(b->DisplayFormat(), u"#####0,.0#########");
+    EXPECT_EQ(c->DisplayFormat(), u"0,.############");
+    ds.AppendRecord({1.5, 1.23456, 2.0});
+    EXPECT_EQ(a->DisplayText(), u"1.50");
+    EXPECT_EQ(b->DisplayText(), u"1.23456");
+    EXPECT_EQ(c->DisplayText(), u"2");
 }
 
 TEST_F(MemDataSetTest, CalculatedFieldsAreComputedForEveryRecord) {

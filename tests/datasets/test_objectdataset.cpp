@@ -376,6 +376,65 @@ TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
     DS.Cancel();
 }
 
+struct TFieldChanges : TObject {
+    int Count = 0;
+    void Changed(TField*) { ++Count; }
+};
+
+// Only a stream that wrote or cut the blob tells anyone: one opened for reading and writing and freed untouched
+// neither fires the field's change nor writes the record's copy over what the object holds meanwhile.
+TEST_F(ObjectDataSet, BlobStreamsReportOnlyWhatTheyChanged) {
+    auto* note = dynamic_cast<TBlobField*>(DS.FieldByName(u"NOTE"));
+    ASSERT_NE(note, nullptr);
+    TFieldChanges changes;
+    note->OnChange = TFieldNotifyEvent(&changes, &TFieldChanges::Changed);
+    struct Case {
+        const char* name;
+        TBlobStreamMode mode;
+        bool cut;
+        int events;
+        const char16_t* note;
+    };
+    const Case cases[] = {
+        {"read, untouched", bmRead, false, 0, u"set elsewhere"},
+        {"read-write, untouched", bmReadWrite, false, 0, u"set elsewhere"},
+        {"read-write, cut after two characters", bmReadWrite, true, 1, u"ol"},
+        {"write, untouched", bmWrite, false, 1, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DS.Edit();
+        {
+            std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmWrite));
+            s->WriteBuffer(u"old", 6);
+        }
+        Account()->Note = u"set elsewhere";
+        changes.Count = 0;
+        note->SetModified(false);
+        {
+            std::unique_ptr<TStream> s(DS.CreateBlobStream(note, c.mode));
+            auto* blob = dynamic_cast<TQxBlobStream*>(s.get());
+            ASSERT_NE(blob, nullptr);
+            if (c.mode != bmWrite) {
+                EXPECT_EQ(blob->Seek(0, soEnd), 6);
+            }
+            if (c.cut) {
+                blob->Seek(4, soBeginning);
+                blob->Truncate();
+                EXPECT_EQ(blob->Seek(0, soEnd), 4);
+            }
+            if (c.mode == bmRead) {
+                EXPECT_THROW(blob->Truncate(), EDatabaseError);
+            }
+        }
+        EXPECT_EQ(changes.Count, c.events);
+        EXPECT_EQ(note->Modified(), c.events > 0);
+        EXPECT_EQ(Account()->Note, String(c.note));
+        DS.Cancel();
+    }
+    note->OnChange = TFieldNotifyEvent();
+}
+
 // A moniker collection fills the dataset with standalone monikers, skipping rows marked for deletion.
 class TAccountRows : public TInterfacedObject, public IQxBusinessMonikerCollection, public IQxBusinessMonikerEnumerator {
     QX_CLASS(TAccountRows, TInterfacedObject)

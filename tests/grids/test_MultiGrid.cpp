@@ -672,6 +672,25 @@ TEST_F(MultiGrid, AFailingCellTextShowsChybaAndTheRestOfTheRowIsPainted) {
     EXPECT_EQ(Inked(picture.get(), badCell), Inked(&probe, TRect(0, 0, probe.Width(), probe.Height())));
 }
 
+// A paint that leaves out a cell of a changed row keeps the row to be rendered again, so that the cell shows.
+TEST_F(MultiGrid, ARowPaintedOnlyInPartStaysToBeRenderedAgain) {
+    TQxMultiGridCustomColumn* id = AddColumn(u"ID", 60);
+    TQxMultiGridCustomColumn* name = AddColumn(u"Name", 120);
+    Picture();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(2));
+    const TRect nameCell(cells.Left + name->Left(), cells.Top, cells.Left + name->Left() + name->Width(), cells.Bottom);
+    grid->MarkRowChanged(2);
+    ValidateRect(grid->Handle(), nullptr);
+    // the header and the row's ID cell only
+    TRect part(0, 0, cells.Left + id->Left() + id->Width(), cells.Bottom);
+    InvalidateRect(grid->Handle(), &part, false);
+    UpdateWindow(grid->Handle());
+    EXPECT_TRUE(grid->ActiveRows()->GetRows(2)->Dirty());
+    auto picture = Picture();
+    EXPECT_GT(Inked(picture.get(), nameCell), 10) << "the Name cell left out before is painted now";
+    EXPECT_FALSE(grid->ActiveRows()->GetRows(2)->Dirty()) << "painted whole";
+}
+
 TEST_F(MultiGrid, TheCellColourHookFillsTheCellAndTheTextHookOnlyTheTextBackground) {
     struct THooks : TObject {
         void Cell(TObject*, TQxMultiGridCustomColumn*, Integer, bool, bool, TColor& AColor) { AColor = clYellow; }

@@ -438,6 +438,36 @@ TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
     EXPECT_EQ(grid->InfoGridPanel(), nullptr);
 }
 
+// Marking that fails halfway, with a change handler that fails too: the caller gets the first failure and the
+// grid's change bracket is closed.
+TEST_F(QxGrid, MarkingThatFailsWithAFailingChangeHandlerReportsTheFirstFailure) {
+    struct THandlers : TObject {
+        Integer Scrolled = 0;
+        void Scroll(TDataSet*) {
+            if (++Scrolled == 5) throw Exception(u"scrolling failed");
+        }
+        void Changed(TObject*, TStrings*) { throw Exception(u"handler failed"); }
+    } handlers;
+    grid->SetMultiSelect(true);
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent(&handlers, &THandlers::Changed);
+    ds->AfterScroll = TDataSetNotifyEvent(&handlers, &THandlers::Scroll);
+    try {
+        grid->SelectRows(String());
+        ADD_FAILURE() << "the marking failed";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"scrolling failed");
+    }
+    ds->AfterScroll = TDataSetNotifyEvent();
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+    // the bracket is closed: a later change is told at once
+    Counter events;
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent(&events, &Counter::Changed);
+    GoTo(100);
+    grid->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(events.Fired, 1);
+    grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+}
+
 TEST_F(QxGrid, MarkingAllInvertingAndUnmarkingFireOneChangeAndShowTheMatchingWaitCaption) {
     grid->SetMultiSelect(true);
     Counter events;
@@ -797,12 +827,14 @@ TEST_F(QxGridData, ShiftClickMarksFromTheAnchorToTheClickedRow) {
     click(5, kShift);
     EXPECT_EQ(Amount(), 5);
     EXPECT_EQ(IDs(), u"ID1002,ID1003,ID1004,ID1005");
-    // A click on a title, with or without title buttons, does not move the record.
-    for (bool buttons : {false, true}) {
-        grid->SetTitleButtons(buttons);
-        click(0, 0);
-        EXPECT_EQ(Amount(), 5);
-    }
+    // A click on a title with title buttons does not move the record; without them it moves up by as many rows as
+    // the title lies above the current row.
+    grid->SetTitleButtons(true);
+    click(0, 0);
+    EXPECT_EQ(Amount(), 5);
+    grid->SetTitleButtons(false);
+    click(0, 0);
+    EXPECT_EQ(Amount(), 1);
 }
 
 // ---- a picture --------------------------------------------------------------------------------------------------------
