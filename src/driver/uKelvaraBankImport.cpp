@@ -131,7 +131,7 @@ String AmountText(double AValue) {
     return String(p, end);
 }
 
-// The bank's date, "YYYY-MM-DD" or "DD.MM.YYYY", as "YYYYMMDD".
+// The bank's date, "YYYY-MM-DD", "YYYYMMDD" (the same without its hyphens) or "DD.MM.YYYY", as "YYYYMMDD".
 String StatementDate(StringView AText) {
     auto digits = [&](size_t AFrom, size_t ACount, Word& AValue) {
         AValue = 0;
@@ -145,11 +145,13 @@ String StatementDate(StringView AText) {
     bool ok = false;
     if (AText.size() == 10 && AText[4] == u'-' && AText[7] == u'-')
         ok = digits(0, 4, year) && digits(5, 2, month) && digits(8, 2, day);
+    else if (AText.size() == 8)
+        ok = digits(0, 4, year) && digits(4, 2, month) && digits(6, 2, day);
     else if (AText.size() == 10 && AText[2] == u'.' && AText[5] == u'.')
         ok = digits(6, 4, year) && digits(3, 2, month) && digits(0, 2, day);
     TDateTime date = 0;
     if (!ok || !TryEncodeDate(year, month, day, date))
-        throw EConvertError(Format(u"dátum \"%s\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR", {String(AText)}));
+        throw EConvertError(Format(u"dátum \"%s\" nie je v tvare RRRR-MM-DD, RRRRMMDD ani DD.MM.RRRR", {String(AText)}));
     return StrPadL(IntToStr(year), 4, u'0') + StrPadL(IntToStr(month), 2, u'0') + StrPadL(IntToStr(day), 2, u'0');
 }
 

@@ -921,7 +921,9 @@ TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
                                                    u"<CurrencyCode/><OwnBankAccount>00001987426375411200</OwnBankAccount>"},
         {"2000145399", "2026/05/17", nullptr}, {"2000145399", "17.5.2026", nullptr},
         {"2000145399", "2026-02-30", nullptr}, {"2000145399", "", nullptr},
-        {"2000145399", "20260517", nullptr},
+        {"2000145399", "2026051", nullptr}, {"2000145399", "20260230", nullptr},
+        {"2000145399", "20260517", u"<DocDate>20260517</DocDate><Credit>A</Credit><Amount>1</Amount><CurrencyCode/>"
+                                   u"<OwnBankAccount>00000020001453997910</OwnBankAccount>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Own + " " + c.Date);
@@ -930,7 +932,7 @@ TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
         if (!c.Row) {
             EXPECT_EQ(size, 0);
             EXPECT_NE(RunResults()->ParamAsString(u"ErrorMessage_NV", u"").find(
-                          u"\r\nRiadok 3: dátum \"" + FromUtf8(c.Date) + u"\" nie je v tvare RRRR-MM-DD ani DD.MM.RRRR."),
+                          u"\r\nRiadok 3: dátum \"" + FromUtf8(c.Date) + u"\" nie je v tvare RRRR-MM-DD, RRRRMMDD ani DD.MM.RRRR."),
                       String::npos)
                 << ToUtf8(RunResults()->ParamAsString(u"ErrorMessage_NV", u""));
             continue;
