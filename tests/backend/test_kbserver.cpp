@@ -43,7 +43,23 @@ public:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int rc = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), environ);
+        // The leak check of a sanitized server does not scan threads' local storage: clang 14's tracer
+        // crashes on the dynamic storage of the Firebird client's plugins (depending only on the layout of the
+        // program), which would end a server that stopped cleanly with exit code 1.
+        std::vector<std::string> env;
+        bool lsan = false;
+        for (char** e = environ; *e; ++e) {
+            env.emplace_back(*e);
+            if (env.back().rfind("LSAN_OPTIONS=", 0) == 0) {
+                env.back() += ":use_tls=0";
+                lsan = true;
+            }
+        }
+        if (!lsan) env.emplace_back("LSAN_OPTIONS=use_tls=0");
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = posix_spawnp(&fPid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);

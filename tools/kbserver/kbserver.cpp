@@ -352,6 +352,14 @@ int main(int argc, char** argv) {
             std::puts(cVersion);
             return 0;
         }
+        // SIGTERM and SIGINT are blocked before any thread is made (the logs start one), so that only the
+        // serving thread's sigwait takes them; a thread made earlier would let the default action end the
+        // process instead
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        sigaddset(&stop, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &stop, nullptr);
         const int status = Serve(options);
         ShutdownFirebirdClient();
         return status;
