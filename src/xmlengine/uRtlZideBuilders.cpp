@@ -5,6 +5,7 @@
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideUtils.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
+#include "platform/rtl/FalseAlarms.h"
 
 // ---- TXmlDomBuilder ----
 
@@ -290,8 +291,11 @@ void TXmlDomBuilder::ProcessSignal(TXmlSignal* Signal) {
 void TXmlDomBuilder::ReportNamespaceError(TXmlSignal* Signal, TXmlErrorType ErrorType, const String& Name) {
     // where the name stands: the path of the element it belongs to (a replayed tree has no positions)
     String path;
-    for (TDomNode* n = FRefNode; n && n->NodeType() == ntElement_Node; n = n->ParentNode())
+    for (TDomNode* n = FRefNode; n && n->NodeType() == ntElement_Node; n = n->ParentNode()) {
+        KB_RESTRICT_FALSE_ALARM_BEGIN
         path = u"/" + n->NodeName() + path;
+        KB_RESTRICT_FALSE_ALARM_END
+    }
     SendErrorNotification(Signal->Reader(), ErrorType, Signal, Name, path.empty() ? u"/" : path);
 }
 
