@@ -245,6 +245,18 @@ unsigned long QuestionAfterTheLabel(const std::string& ADisplay) {
     return WaitForWindow(ADisplay, "Potvrdenie", 30);
 }
 
+// The question answered No by AKeys: the label asked for again is left with Escape, and the question comes
+// again: its window, or 0 when it does not come.
+unsigned long QuestionAgainAfterNo(const std::string& ADisplay, unsigned long AQuestion, const std::string& AKeys) {
+    Keys(ADisplay, AQuestion, AKeys);
+    WaitWindowGone(ADisplay, "Potvrdenie");
+    const unsigned long label = WaitForWindow(ADisplay, "Parametre výstupu", 30);
+    if (!label) return 0;
+    Keys(ADisplay, label, "Escape");
+    WaitWindowGone(ADisplay, "Parametre výstupu");
+    return WaitForWindow(ADisplay, "Potvrdenie", 30);
+}
+
 void WriteOrder(const fs::path& AFile, int APaymentType) {
     WriteText(AFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
                      "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
@@ -338,14 +350,8 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionIsAnsweredByItsAcceleratorAndEscap
     // "No" by its accelerator: another name is asked for; Escape leaves it
     w = WaitForWindow(display, "Potvrdenie", 30);
     ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "alt+n");
-    WaitWindowGone(display, "Potvrdenie");
-    w = WaitForWindow(display, "Parametre výstupu", 30);
-    ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "Escape");
-    WaitWindowGone(display, "Parametre výstupu");
     // the question again: Escape is its Cancel, and the run ends without writing
-    w = WaitForWindow(display, "Potvrdenie", 30);
+    w = QuestionAgainAfterNo(display, w, "alt+n");
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Escape");
     EXPECT_EQ(host.Wait(), 1) << host.Err();
@@ -511,13 +517,7 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
     THost host(fDir, display, Args());
     unsigned long w = QuestionAfterTheLabel(display);
     ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "Left Right Return");
-    WaitWindowGone(display, "Potvrdenie");
-    w = WaitForWindow(display, "Parametre výstupu", 30);
-    ASSERT_NE(w, 0u) << host.Err();
-    Keys(display, w, "Escape");
-    WaitWindowGone(display, "Parametre výstupu");
-    w = WaitForWindow(display, "Potvrdenie", 30);
+    w = QuestionAgainAfterNo(display, w, "Left Right Return");
     ASSERT_NE(w, 0u) << host.Err();
     Keys(display, w, "Left Left Left Return");
     EXPECT_EQ(host.Wait(), 1) << host.Err();
