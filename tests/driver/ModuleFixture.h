@@ -77,6 +77,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(sModule, nullptr) << ::dlerror();
         Bind(sModule);
+        sModuleUsed = true;
     }
 
     void Bind(void* AModule) {
@@ -129,6 +130,7 @@ protected:
     }
 
     static inline void* sModule = nullptr;
+    static inline bool sModuleUsed = false;  // a test has run on the suite's module
     void* fModule = nullptr;
     decltype(&::GetDriverName) GetDriverName = nullptr;
     decltype(&::GetDriverID) GetDriverID = nullptr;

@@ -145,9 +145,11 @@ String Utf16Text(const TBytes& ABytes) {
 class ModuleRunsTest : public KbModuleFixture {
 protected:
     void SetUp() override {
+        const bool used = sModuleUsed;
         KbModuleFixture::SetUp();
         if (HasFatalFailure()) return;
         if (sOwn) Bind(sOwn);
+        else if (!used) sOwn = sModule;  // no test has touched the suite's module: it serves as it is
         else LoadAnother();
         if (HasFatalFailure()) return;
         std::string pattern = TestTempTemplate("kbruns");
@@ -162,30 +164,40 @@ protected:
         SetExtra(u"ImportFile", u"");
         ResetSettings();
     }
-    // The module keeps the first value of an extra property for its life. These tests run on a module of
-    // their own, and on a newly loaded one (a copy of the file: the loader keeps one module per file) when
-    // they give a property another value: it gets the current properties block and the other properties.
-    // The statement received before is not carried over. The modules stay loaded.
+    // The module keeps the first value of an extra property for its life. A test states the values it wants;
+    // a run gives the module those it reads, and where the module already holds another value the run goes
+    // to a newly loaded module (a copy of the file: the loader keeps one module per file), which gets the
+    // current properties block. The statement received before is not carried over. A module stays mapped
+    // until the process ends (its threads' local storage keeps it), each holding its whole file on disk, so
+    // a new one is loaded only where a run needs it.
     void SetExtra(const std::u16string& AName, const std::u16string& AValue) {
-        const std::u16string key = UpperCase(AName);
-        const auto given = sGiven.find(key);
-        if (given != sGiven.end() && given->second.second == AValue) return;
-        if (given != sGiven.end()) {
+        fWanted[UpperCase(AName)] = {AName, AValue};
+    }
+    void Give(std::initializer_list<const char16_t*> AKeys) {
+        bool fits = true;
+        for (const char16_t* k : AKeys) {
+            const auto given = sGiven.find(UpperCase(k));
+            fits = fits && (given == sGiven.end() || given->second == fWanted.at(UpperCase(k)));
+        }
+        if (!fits) {
             const TBytes block = PropertiesBlock();
-            const auto others = sGiven;
             LoadAnother();
             if (HasFatalFailure()) return;
             if (!block.empty()) {
                 ASSERT_EQ(InitDriverProperties(block.data(), static_cast<int32_t>(block.size())), 1);
             }
-            for (const auto& [k, v] : others)
-                if (k != key) SetExtra(v.first, v.second);
         }
-        KbModuleFixture::SetExtra(AName, AValue);
-        sGiven[key] = {AName, AValue};
+        for (const char16_t* k : AKeys) {
+            const std::u16string key = UpperCase(k);
+            if (sGiven.count(key)) continue;
+            const auto& wanted = fWanted.at(key);
+            KbModuleFixture::SetExtra(wanted.first, wanted.second);
+            sGiven[key] = wanted;
+        }
     }
     void LoadAnother() {
         static int copies = 0;
+        sGiven.clear();
         if (sFolder.empty()) {
             std::string pattern = TestTempTemplate("kbmodules");
             ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -198,7 +210,6 @@ protected:
         fs::remove(copy, ec);
         ASSERT_NE(module, nullptr) << ::dlerror();
         sOwn = module;
-        sGiven.clear();
         Bind(module);
     }
     static void TearDownTestSuite() {
@@ -209,6 +220,7 @@ protected:
     static inline fs::path sFolder;
     static inline void* sOwn = nullptr;
     static inline std::map<std::u16string, std::pair<std::u16string, std::u16string>> sGiven;
+    std::map<std::u16string, std::pair<std::u16string, std::u16string>> fWanted;
 
     void ResetSettings() {
         fSettings.Clear();
@@ -231,6 +243,7 @@ protected:
     }
 
     int32_t Send(const std::string& AXml) {
+        Give({u"RunVisual", u"ForeignOrLocal", u"FileNaming"});
         return SendPaymentOrder(reinterpret_cast<const uint8_t*>(AXml.data()), static_cast<int32_t>(AXml.size()));
     }
 
@@ -261,6 +274,7 @@ protected:
     // Imports the statement file AName of the import folder; the document's size, 0 on failure.
     int32_t Import(const std::u16string& AName) {
         SetExtra(u"ImportFile", AName);
+        Give({u"RunVisual", u"ImportFile"});
         return ReceiveBankStatement();
     }
 
