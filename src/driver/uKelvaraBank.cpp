@@ -379,10 +379,11 @@ private:
     Char fLine[cSize];
 };
 
-// "13", "14", or "15" for any other value, a missing one or one that is not a number.
+// "13", "14", or "15" for any other number; empty when the value is missing or no number, which stops the
+// run: who pays the charges is never guessed.
 String ForeignChargesCode(const String& AForeignIssue) {
     Integer issue = 0;
-    if (!TryStrToInt(AForeignIssue, issue)) return u"15";
+    if (!TryStrToInt(AForeignIssue, issue)) return String();
     return issue == 1 ? u"13" : issue == 2 ? u"14" : u"15";
 }
 
@@ -461,6 +462,7 @@ const char16_t* const cNoExportFolder =
     u"Adresár pre platobné súbory (ExportPath) nie je zadaný, preto sa nedá v operácii pokračovať.";
 const char16_t* const cNoFolder = u"Adresár %s neexistuje, preto sa nedá v operácii pokračovať.";
 const char16_t* const cFileExists = u"Súbor %s\r\nuž existuje a nebol prepísaný.";
+const char16_t* const cReplaceQuestion = u"Súbor \"%s\" existuje.\r\n\r\nSkutočne ho chcete prepísať?";
 
 } // namespace
 
@@ -549,13 +551,23 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
                 line.Field(row.Text(R::rfDescription)).Empty().Field(sentDate).Empty().Bare(amount);
                 line.Field(urgency).End();
             } else {
+                const String& issue = row.Text(R::rfForeignIssue);
+                const String charges = ForeignChargesCode(issue);
+                if (charges.empty()) {
+                    Refuse(nvMessages,
+                           Trim(issue).empty()
+                               ? Format(u"Platba č. %d: chýba kód poplatkov (ForeignIssue).", {rowNumber})
+                               : Format(u"Platba č. %d: kód poplatkov (ForeignIssue) \"%s\" nie je číslo.",
+                                        {rowNumber, issue}));
+                    return false;
+                }
                 TLineWriter line(foreignLines);
                 line.Field(ownCurrency).Field(row.Text(R::rfCurrencyCode)).Field(ownAccountNumber).Empty().Empty();
                 line.Field(row.Text(R::rfDescription)).Field(dueDate).Empty();
                 line.Field(Copy(row.Company(R::cfStreet), 1, 35)).Field(row.Company(R::cfPostCode));
                 line.Field(Copy(row.Company(R::cfCity), 1, 22)).Field(StrPadR(row.Text(R::rfSwiftCode), 11, u' '));
                 line.Field(row.Company(R::cfCountry)).Field(target).Field(Copy(row.Company(R::cfName), 1, 35));
-                line.Empty().Field(ForeignChargesCode(row.Text(R::rfForeignIssue))).Bare(amount);
+                line.Empty().Field(charges).Bare(amount);
                 line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
                 line.Field(urgency).Empty().Field(row.Text(R::rfTargetBankCountryCode)).End();
             }
@@ -602,6 +614,12 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         }
         if (answer == mrCancel) return false;
         f->Replace = answer == mrYes;
+        // the file is then created as the framework creates a file it may replace: asked once more, by its
+        // name, and only Yes replaces it; No ends the run with nothing written
+        if (f->Replace &&
+            ShowMsgBox(ApplicationTitle(), Format(cReplaceQuestion, {f->Name}), QRLMessageBox::mdConfirm,
+                       QRLMessageBox::mdbYesNo, 2, 0, nullptr, false, 0) != mrYes)
+            return false;
     }
     if (files.size() == 2 && files[0]->Name == files[1]->Name) {
         Refuse(nvMessages, Format(u"Súbor tuzemských a súbor zahraničných platieb nemôžu mať ten istý názov %s.",

@@ -75,8 +75,9 @@ public:
         ::close(fOut);
         ::close(fErr);
     }
-    // The next line of standard output, empty when none came in time.
-    std::string Line(int AMilliseconds = 15000) {
+    // The next line of standard output, empty when none came in time (a sanitized server on a busy machine
+    // may take long to start: the bound only limits how long a failing run waits).
+    std::string Line(int AMilliseconds = 60000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
         for (;;) {
             const size_t nl = fOutText.find('\n');
@@ -90,7 +91,7 @@ public:
         }
     }
     // The exit code, -1 when it did not end in time.
-    int Wait(int AMilliseconds = 15000) {
+    int Wait(int AMilliseconds = 60000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
         while (std::chrono::steady_clock::now() < end) {
             int status = 0;

@@ -263,7 +263,7 @@ void WriteOrder(const fs::path& AFile, int APaymentType) {
                      "<CurrencyCode>EUR</CurrencyCode></BankAccount><Rows>"
                      "<Row><PaymentType>" + std::to_string(APaymentType) + "</PaymentType><Amount>12.5</Amount>"
                      "<TargetBankAccount>123/0800</TargetBankAccount><TargetCompany><Name>Šťastný</Name>"
-                     "</TargetCompany></Row></Rows></PaymentOrder>");
+                     "</TargetCompany><ForeignIssue>3</ForeignIssue></Row></Rows></PaymentOrder>");
 }
 } // namespace
 
@@ -500,6 +500,10 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
         THost host(dir, display, {"--set", "ExportPath=" + out.string(), "--set", "FileNaming=KB", "--visual", "export",
                                   fOrder.string()});
         unsigned long w = QuestionAfterTheLabel(display);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, key);
+        // asked once more when the file is made, under the program's name
+        w = WaitForWindow(display, "hbdhost", 30);
         ASSERT_NE(w, 0u) << host.Err();
         Keys(display, w, key);
         // replaced: the driver tells which file it wrote

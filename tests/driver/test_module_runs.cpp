@@ -80,7 +80,8 @@ const std::string cForeignRow =
 // payment type 0: the host leaves the choice to the driver
 const std::string cAutomaticRow = "<Row><PaymentType>0</PaymentType><Amount>0</Amount>"
                                   "<TargetBankAccount>123/0800</TargetBankAccount>"
-                                  "<TargetCompany><Name>Pekáreň</Name></TargetCompany></Row>\n";
+                                  "<TargetCompany><Name>Pekáreň</Name></TargetCompany>"
+                                  "<ForeignIssue>3</ForeignIssue></Row>\n";
 const std::string cForeignRow2 = "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><Urgent>0</Urgent>"
                                  "<TargetBankAccount>DE89370400440532013000</TargetBankAccount>"
                                  "<ForeignIssue>2</ForeignIssue><CurrencyCode>USD</CurrencyCode>"
@@ -321,7 +322,7 @@ TEST_F(ModuleRunsTest, ValuesThatCannotBePaidAreRefused) {
         return "<Row><PaymentType>1</PaymentType>" + AAmount + "<TargetBankAccount>1/0100</TargetBankAccount></Row>";
     };
     const std::string good = amount("<Amount>1</Amount>");
-    const std::string foreign = "<Row><PaymentType>2</PaymentType><Amount>2</Amount></Row>";
+    const std::string foreign = "<Row><PaymentType>2</PaymentType><Amount>2</Amount><ForeignIssue>1</ForeignIssue></Row>";
     struct Case {
         std::string Order;
         const char16_t* Reason;
@@ -370,7 +371,7 @@ TEST_F(ModuleRunsTest, PaymentTypesChooseTheFile) {
         SetExtra(u"ForeignOrLocal", c.ForeignOrLocal);
         const std::string type = c.PaymentType.empty() ? "" : "<PaymentType>" + c.PaymentType + "</PaymentType>";
         ASSERT_EQ(Send(Order("<Row>" + type + "<Amount>1</Amount><TargetBankAccount>1/0100</TargetBankAccount>"
-                             "</Row>")),
+                             "<ForeignIssue>1</ForeignIssue></Row>")),
                   1);
         const std::vector<std::string> files = Files(fOut);
         ASSERT_EQ(files.size(), 1u);

@@ -55,9 +55,12 @@ std::string OrderInPaymentorder(const std::string& ARows) {
            "  <Rows>" + ARows + "</Rows>\n</PaymentOrder>\n";
 }
 
-std::string Row(const std::string& APaymentType, const std::string& AExtra = "") {
+// A row of the order; it names who pays a foreign payment's charges (code 15) unless AExtra does.
+std::string Row(const std::string& APaymentType, const std::string& AExtra = "", bool AChargesCode = true) {
+    const bool charges = AChargesCode && AExtra.find("<ForeignIssue>") == std::string::npos;
     return "<Row>" + (APaymentType.empty() ? std::string() : "<PaymentType>" + APaymentType + "</PaymentType>") +
-           "<Amount>10</Amount><TargetBankAccount>123/0300</TargetBankAccount>" + AExtra + "</Row>";
+           "<Amount>10</Amount><TargetBankAccount>123/0300</TargetBankAccount>" + AExtra +
+           (charges ? "<ForeignIssue>3</ForeignIssue>" : "") + "</Row>";
 }
 
 IPtr<IQxXMLDOMDocument> Document(const std::string& AXml) {
@@ -325,7 +328,7 @@ TEST_F(PaymentOrderTest, ControlCharactersNeverSplitAPayment) {
         "<TargetCompany><Name>M&#10;N</Name><Street>S&#9;t</Street><City>C&#9;ity</City>"
         "<PostCode>8&#13;2</PostCode><Country>D&#10;E</Country></TargetCompany>"
         "<ConstSymbolCode>03&#10;08</ConstSymbolCode><TargetBankCountryCode>D&#9;E</TargetBankCountryCode>"
-        "<Description>x&#10;y</Description></Row>";
+        "<Description>x&#10;y</Description><ForeignIssue>3</ForeignIssue></Row>";
     ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"),
               "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0300\";\"A B\";\"\";\"2026-05-18\";\"1 2\";"
@@ -351,15 +354,32 @@ TEST_F(PaymentOrderTest, ManyRowsKeepTheirOrder) {
     EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
 }
 
-TEST_F(PaymentOrderTest, ForeignChargesCodeNeverAbortsTheExport) {
+// Who pays a foreign payment's charges is never guessed: a code that is missing or no number stops the run,
+// naming the row, and nothing is written.
+TEST_F(PaymentOrderTest, ForeignChargesCodeFromTheIssue) {
     struct Case {
         const char* Issue; // nullptr: no element
-        const char* Code;
-    } cases[] = {{"1", "13"}, {"2", "14"}, {"3", "15"}, {"0", "15"}, {"abc", "15"}, {"", "15"}, {nullptr, "15"}};
+        const char* Code;  // nullptr: refused
+        const char16_t* Reason;
+    } cases[] = {{"1", "13", u""},
+                 {"2", "14", u""},
+                 {"3", "15", u""},
+                 {"0", "15", u""},
+                 {"abc", nullptr, u"Platba č. 2: kód poplatkov (ForeignIssue) \"abc\" nie je číslo."},
+                 {"", nullptr, u"Platba č. 2: chýba kód poplatkov (ForeignIssue)."},
+                 {nullptr, nullptr, u"Platba č. 2: chýba kód poplatkov (ForeignIssue)."}};
     for (const Case& c : cases) {
-        fs::remove(fDir / "Z0000517.CSV");
+        SCOPED_TRACE(c.Issue ? c.Issue : "(none)");
+        for (const auto& f : Files()) fs::remove(fDir / f);
         const std::string issue = c.Issue ? std::string("<ForeignIssue>") + c.Issue + "</ForeignIssue>" : "";
-        ASSERT_TRUE(Send(OrderInPaymentorder(Row("2", issue)))) << (c.Issue ? c.Issue : "(none)");
+        const bool sent = Send(OrderInPaymentorder(Row("1") + Row("2", issue, false)));
+        if (!c.Code) {
+            EXPECT_FALSE(sent);
+            EXPECT_TRUE(Files().empty());
+            EXPECT_EQ(fDriver->LastErrorMessageNV(), c.Reason);
+            continue;
+        }
+        ASSERT_TRUE(sent);
         const std::string line = ReadFile(fDir / "Z0000517.CSV");
         EXPECT_NE(line.find(std::string(";\"") + c.Code + "\";10,00;"), std::string::npos) << line;
     }
@@ -510,12 +530,13 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     fScript.Answer(1);     // "Zahraničný" for the row without a type
     fScript.Answer(mrNo);  // do not overwrite ...
     fScript.Answer(mrOk);  // ... but the name offered again is kept
-    fScript.Answer(mrYes); // overwrite after all: asked once, not again when the file is written
+    fScript.Answer(mrYes); // overwrite after all ...
+    fScript.Answer(mrYes); // ... and once more when the file is created
     fScript.Answer(mrOk);  // the success notice
     ASSERT_TRUE(Send(OrderInPaymentorder(Row("0"))));
     EXPECT_EQ(fScript.PendingAnswers(), 0u);
     const auto q = fScript.Questions();
-    ASSERT_EQ(q.size(), 6u);
+    ASSERT_EQ(q.size(), 7u);
     EXPECT_EQ(q[0].Caption, u"Parametre výstupu");
     EXPECT_EQ(q[0].Text, u"Označenie súboru:\r\n0000");
     EXPECT_EQ(q[1].Caption, u"Voľba typu príkazu");
@@ -525,11 +546,32 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     EXPECT_EQ(q[2].Text, asked);
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
     EXPECT_EQ(q[4].Text, asked);
-    EXPECT_EQ(q[5].Caption, u"KelvaraBank");
-    EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdInformation);
+    EXPECT_EQ(q[5].Caption, ApplicationTitle());
+    EXPECT_EQ(q[5].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
+    EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdConfirm);
+    EXPECT_EQ(q[6].Caption, u"KelvaraBank");
+    EXPECT_EQ(q[6].MsgType, QRLMessageBox::mdInformation);
     EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
     EXPECT_NE(ReadFile(fDir / "Z0000517.CSV"), "old");
     EXPECT_EQ(fDriver->LastErrorMessageNV(), u"");
+}
+
+// The second question, asked when the file is created, answered No: the run ends and nothing is written,
+// the other file of the order neither.
+TEST_F(PaymentOrderTest, TheSecondOverwriteQuestionAnsweredNoWritesNothing) {
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    WriteFile(fDir / "Z0000517.CSV", "old");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrOk);  // label "0000"
+    fScript.Answer(1);     // "Zahraničný" for the row without a type
+    fScript.Answer(mrYes); // overwrite
+    fScript.Answer(mrNo);  // ... but not when asked again
+    EXPECT_FALSE(Send(OrderInPaymentorder(Row("0") + Row("1"))));
+    EXPECT_EQ(fScript.PendingAnswers(), 0u);
+    ASSERT_EQ(fScript.Questions().size(), 4u);
+    EXPECT_EQ(fScript.Questions()[3].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
+    EXPECT_EQ(Files(), std::vector<std::string>{"Z0000517.CSV"});
+    EXPECT_EQ(ReadFile(fDir / "Z0000517.CSV"), "old");
 }
 
 // The same questions answered on the framework's message box itself: its buttons clicked, its keys pressed.
@@ -629,9 +671,13 @@ TEST_F(PaymentOrderTest, NonVisualRunThroughTheExportBodies) {
 
     const TBytes nothing = Utf8Bytes(OrderInPaymentorder(""));
     EXPECT_EQ(HBDExport::SendPaymentOrder(nothing.data(), static_cast<Integer>(nothing.size())), 0);
-    // a charges code that is not a number does not stop the run
-    const TBytes order = Utf8Bytes(OrderInPaymentorder(
+    // a charges code that is no number stops the run
+    const TBytes bad = Utf8Bytes(OrderInPaymentorder(
         "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><ForeignIssue>x</ForeignIssue></Row>"));
+    EXPECT_EQ(HBDExport::SendPaymentOrder(bad.data(), static_cast<Integer>(bad.size())), 0);
+    EXPECT_TRUE(Files().empty());
+    const TBytes order = Utf8Bytes(OrderInPaymentorder(
+        "<Row><PaymentType>2</PaymentType><Amount>-7.5</Amount><ForeignIssue>7</ForeignIssue></Row>"));
     EXPECT_EQ(HBDExport::SendPaymentOrder(order.data(), static_cast<Integer>(order.size())), 1);
     EXPECT_EQ(Files(), std::vector<std::string>{"00ZK0517.CSV"});
     EXPECT_NE(ReadFile(fDir / "00ZK0517.CSV").find(";\"15\";-7,50;"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "platform/rtl/Interaction.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -209,8 +210,15 @@ Integer AskInteraction(const TInteractionQuestion& AQuestion, String* AText) {
 }
 
 String ApplicationTitle() {
-    std::lock_guard<std::mutex> guard(gInteractionLock);
-    return gApplicationTitle;
+    {
+        std::lock_guard<std::mutex> guard(gInteractionLock);
+        if (!gApplicationTitle.empty()) return gApplicationTitle;
+    }
+    // as on the original platform: a program that sets no title goes by its file's name without extension
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return FromUtf8(name);
 }
 
 void SetApplicationTitle(const String& ATitle) {
