@@ -341,6 +341,18 @@ TEST_F(ParamValues, BinaryConversions) {
     EXPECT_EQ(QxErrorOf([&] { (void)raw->AsInteger(); }).first, 9);
 }
 
+// Every member with a text of its own gives it to TotalText, the raw class among them although its data
+// type is that of a list; lists and bare nodes have none.
+TEST_F(ParamValues, TotalTextTakesTheTextOfEveryMemberThatHasOne) {
+    TQxParameters l;
+    l.New(TQxRawParameter::StaticPersistentClass(), u"R")->SetAsString(u"xy");
+    auto* sub = static_cast<TQxParameters*>(l.NewFromDataType(dtList, u"L"));
+    sub->NewFromDataType(dtBoolean, u"b")->SetAsBoolean(true);
+    l.New(TQxParameter::StaticPersistentClass(), u"N");
+    l.NewFromDataType(dtInteger, u"i")->SetAsInteger(4);
+    EXPECT_EQ(l.TotalText(), u"R=xy;\r\nL=;\r\n (b=A;\r\n)N=;\r\ni=4;\r\n");
+}
+
 TEST_F(ParamValues, BinaryDataStreams) {
     TQxBytesParameter p;
     p.SetAsBytes({7, 8});
