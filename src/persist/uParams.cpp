@@ -251,12 +251,25 @@ String TQxParameter::Text() {
     return s;
 }
 
+namespace {
+
+// The member's own text; a list or a bare node has none (QxError 9), and its members follow instead.
+String OwnText(TQxParameter* AMember) {
+    try {
+        return AMember->AsString();
+    } catch (const QxError& E) {
+        if (E.ErrorCode() != 9) throw;
+        return String();
+    }
+}
+
+} // namespace
+
 String TQxParameter::TotalText() {
     String s;
     for (Integer i = 0; i < Count(); ++i) {
         TQxParameter* m = Member(i);
-        // a list has no text of its own: its members follow
-        s += m->FName + u"=" + (m->GetDataType() == dtList ? String() : m->GetAsString()) + u";" + sLineBreak;
+        s += m->FName + u"=" + OwnText(m) + u";" + sLineBreak;
         if (m->Count() > 0) s += u" (" + m->TotalText() + u")";
     }
     return s;

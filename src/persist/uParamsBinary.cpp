@@ -159,10 +159,16 @@ void TQxObjectParameter::SetAsObject(TObject* Value) {
 }
 
 bool TQxObjectParameter::IsSameValue(TQxParameter* AParam, TQxCompareKind) {
-    // the references decide, as the variant equality of two object variants does, without its
-    // refusal to compare an empty variant or a value of another kind
     auto* other = dynamic_cast<TQxObjectParameter*>(AParam);
-    return other && GetAsObject() == other->GetAsObject();
+    if (!other) return false;
+    try {
+        // no object at all and a nil object are the same; otherwise the variant equality decides, which
+        // compares two objects by reference and values stored through AsVariant by value
+        if (FValue.IsEmpty() || other->FValue.IsEmpty()) return GetAsObject() == other->GetAsObject();
+        return VarSameValue(FValue, other->FValue);
+    } catch (const Exception&) {
+        return false; // an object and a value, or values of kinds that do not compare
+    }
 }
 
 void TQxObjectParameter::ReadDataOnly(TQxReader*) { RaiseNotSupported(); }

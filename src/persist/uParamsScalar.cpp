@@ -249,7 +249,11 @@ bool TQxFloatParameter::IsSameValue(TQxParameter* AParam, TQxCompareKind ACompar
     return TQxParameters::IsSameValue(AParam, ACompareKind);
 }
 
-void TQxFloatParameter::ReadDataOnly(TQxReader* Reader) { FValue = Reader->ReadFloat(); }
+void TQxFloatParameter::ReadDataOnly(TQxReader* Reader) {
+    // the form reader's single-precision tag is no float value of a parameter stream
+    if (Reader->NextValue() == vaSingle) TReader::PropValueError();
+    FValue = Reader->ReadFloat();
+}
 
 void TQxFloatParameter::WriteDataOnly(TQxWriter* Writer) { Writer->WriteFloat(FValue); }
 

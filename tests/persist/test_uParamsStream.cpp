@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "ParamsTestSupport.h"
@@ -157,6 +158,38 @@ TEST_F(ParamsStream, ObjectAndInterfaceParametersCannotBeWritten) {
         TQRLMemoryStream stream;
         EXPECT_EQ(QxErrorOf([&] { list.SaveToStream(&stream); }).first, 1750);
         EXPECT_GT(stream.Size(), 0); // the enclosing bytes written before stay
+    }
+}
+
+// A float value is read from the extended, the double and the integer tags; any other tag is refused.
+TEST_F(ParamsStream, FloatValuesAcceptOnlyTheirTags) {
+    const TBytes head = {0x02, 0x05, 0x12, 0, 0, 0, 0, 0x00, 0x02, 0x00}; // float, empty name, kind 0, no members
+    const struct {
+        TBytes Value;
+        double Expected; // NaN: "Invalid property value"
+    } cases[] = {
+        {{0x05, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}, 1.5},
+        {{0x15, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, 1.5},
+        {{0x02, 0xF9}, -7},
+        {{0x13, 0, 0, 0, 0, 1, 0, 0, 0}, 4294967296.0},
+        {{0x0F, 0, 0, 0xC0, 0x3F}, std::nan("")},
+        {{0x06, 0x01, 0x31}, std::nan("")},
+    };
+    for (const auto& c : cases) {
+        TBytes block = head;
+        block.insert(block.end(), c.Value.begin(), c.Value.end());
+        TQxFloatParameter f;
+        if (std::isnan(c.Expected)) {
+            try {
+                f.LoadFromBytes(block);
+                ADD_FAILURE() << "read " << f.AsFloat() << " from tag " << int(c.Value[0]);
+            } catch (const EReadError& e) {
+                EXPECT_EQ(e.Message(), u"Invalid property value");
+            }
+        } else {
+            f.LoadFromBytes(block);
+            EXPECT_EQ(f.AsFloat(), c.Expected) << int(c.Value[0]);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "ParamsTestSupport.h"
 #include "PersistTestSupport.h"
@@ -341,6 +342,18 @@ TEST_F(ParamValues, BinaryConversions) {
     EXPECT_EQ(QxErrorOf([&] { (void)raw->AsInteger(); }).first, 9);
 }
 
+// Every member with a text of its own gives it to TotalText, the raw class among them although its data
+// type is that of a list; lists and bare nodes have none.
+TEST_F(ParamValues, TotalTextTakesTheTextOfEveryMemberThatHasOne) {
+    TQxParameters l;
+    l.New(TQxRawParameter::StaticPersistentClass(), u"R")->SetAsString(u"xy");
+    auto* sub = static_cast<TQxParameters*>(l.NewFromDataType(dtList, u"L"));
+    sub->NewFromDataType(dtBoolean, u"b")->SetAsBoolean(true);
+    l.New(TQxParameter::StaticPersistentClass(), u"N");
+    l.NewFromDataType(dtInteger, u"i")->SetAsInteger(4);
+    EXPECT_EQ(l.TotalText(), u"R=xy;\r\nL=;\r\n (b=A;\r\n)N=;\r\ni=4;\r\n");
+}
+
 TEST_F(ParamValues, BinaryDataStreams) {
     TQxBytesParameter p;
     p.SetAsBytes({7, 8});
@@ -396,6 +409,42 @@ TEST_F(ObjectParams, ObjectParameter) {
     EXPECT_EQ(QxErrorOf([&] { o->WriteDataOnly(nullptr); }).first, 9);
     EXPECT_EQ(QxErrorOf([&] { o->GetData(nullptr, 0); }).first, 9);
     EXPECT_EQ(QxErrorOf([&] { (void)o->AsInteger(); }).first, 9);
+}
+
+// Object parameters compare what they hold: objects by reference (no object and a nil object alike), values
+// stored through AsVariant by their value; values that do not compare are not the same.
+TEST_F(ObjectParams, ObjectParametersCompareWhatTheyHold) {
+    Probe x, y;
+    const std::function<void(TQxParameter*)> none = [](TQxParameter*) {};
+    auto object = [](TObject* o) { return std::function<void(TQxParameter*)>([o](TQxParameter* p) { p->SetAsObject(o); }); };
+    auto value = [](const Variant& v) { return std::function<void(TQxParameter*)>([v](TQxParameter* p) { p->SetAsVariant(v); }); };
+    const struct {
+        std::function<void(TQxParameter*)> A, B;
+        bool Same;
+    } cases[] = {
+        {object(&x), object(&x), true},
+        {object(&x), object(&y), false},
+        {none, object(nullptr), true},
+        {none, object(&x), false},
+        {value(Variant(String(u"abc"))), value(Variant(String(u"abc"))), true},
+        {value(Variant(String(u"abc"))), value(Variant(String(u"xyz"))), false},
+        {object(&x), value(Variant(String(u"abc"))), false},
+        {none, value(Variant(String(u"abc"))), false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto a = P(dtObject), b = P(dtObject);
+        cases[i].A(a.get());
+        cases[i].B(b.get());
+        for (TQxCompareKind k : {ckBasic, ckStructure}) {
+            bool same = !cases[i].Same;
+            EXPECT_NO_THROW(same = a->IsSame(b.get(), k)) << i;
+            EXPECT_EQ(same, cases[i].Same) << i;
+            EXPECT_NO_THROW(same = b->IsSame(a.get(), k)) << i;
+            EXPECT_EQ(same, cases[i].Same) << i;
+        }
+        a->ClearData();
+        b->ClearData();
+    }
 }
 
 TEST_F(ObjectParams, InterfaceParameter) {
