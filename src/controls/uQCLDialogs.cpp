@@ -8,6 +8,7 @@
 #include "controls/iShowWindowsACe.h"
 #include "controls/uHelperTWinControl.h"
 #include "frame/iInteractiveACe.h"
+#include "frame/uObjects.h"
 #include "profiler/iProfilerACe.h"
 #include "system/iAppContext.h"
 
@@ -239,7 +240,9 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
         AProc();
         return;
     }
-    const bool withRedraw = AWithDisableRedraw && TWinControlHelper::IsOnVisiblePage(AControl);
+    // the configuration file can switch the suspended redrawing off ("AntiFlickerRedrawWindow")
+    const bool withRedraw = AWithDisableRedraw && TalmyrSettings().AntiFlickerRedrawWindow &&
+                            TWinControlHelper::IsOnVisiblePage(AControl);
     const bool added = AntiFlickerSet().insert(AControl).second;
     if (!added) {
         AProc();

@@ -17,6 +17,7 @@ void TQxMessageBoxWhenErrorProject::DoOnUnhandledException(const IPtr<IQxProject
 void TQxMessageBoxWhenErrorProject::ShowErrorMessage(const IPtr<IQxProject>& AProject, const String& AMessage) {
     const IPtr<IQxInteractiveACe> interactive = AppContextGet<IQxInteractiveACe>(GetAppContext());
     if (!interactive->GetIsInteractive()) return;
-    // the dialogs take nil for the marker of no explicit parent form
-    DialogServices().ShowMessage(AProject->ApplicationTitle(), AMessage, QRLMessageBox::mdStop, false, nullptr, 0);
+    // the marker, not nil: with it the box is shown top-most and without an owner
+    DialogServices().ShowMessage(AProject->ApplicationTitle(), AMessage, QRLMessageBox::mdStop, false,
+                                 reinterpret_cast<TQxForm*>(cNoExplicitParentForm), 0);
 }

@@ -6,6 +6,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQxInputDialog.h"
+#include "frame/uObjects.h"
 #include "platform/vcl/StdCtrls.h"
 #include "profiler/uProfilerACe.h"
 #include "profiler/uProfilerDataStore.h"
@@ -332,7 +333,7 @@ TEST_F(ModalShowing, EveryShowingIsMeasuredByTheUserInteractionProfiler) {
     store->Dispose();
 }
 
-TEST_F(ModalShowing, AntiFlickerActsOnceForNestedRuns) {
+TEST_F(ModalShowing, AntiFlickerActsOnceForNestedRunsAndSuspendsRedrawOnlyWhileTheSettingAllows) {
     TTestDialog form;
     form.Show();
     Integer redraws = 0;
@@ -341,14 +342,22 @@ TEST_F(ModalShowing, AntiFlickerActsOnceForNestedRuns) {
         if (m.Msg == WM_SETREDRAW) ++redraws;
         previous(m);
     });
-    bool activeInside = false;
-    CFxAntiFlicker::Run(&form, [&] {
-        CFxAntiFlicker::Run(&form, [&] { activeInside = CFxAntiFlicker::Active(); }, true, true);
-        EXPECT_TRUE(CFxAntiFlicker::Active());
-    }, true, true);
-    EXPECT_TRUE(activeInside);
-    EXPECT_FALSE(CFxAntiFlicker::Active());
-    EXPECT_EQ(redraws, 2); // off and on, once
+    const bool saved = TalmyrSettings().AntiFlickerRedrawWindow;
+    // "AntiFlickerRedrawWindow" of the configuration file: off, the window keeps redrawing
+    for (const auto& [setting, expected] : {std::pair{true, 2}, std::pair{false, 0}}) {
+        SCOPED_TRACE(setting);
+        TalmyrSettings().AntiFlickerRedrawWindow = setting;
+        redraws = 0;
+        bool activeInside = false;
+        CFxAntiFlicker::Run(&form, [&] {
+            CFxAntiFlicker::Run(&form, [&] { activeInside = CFxAntiFlicker::Active(); }, true, true);
+            EXPECT_TRUE(CFxAntiFlicker::Active());
+        }, true, true);
+        EXPECT_TRUE(activeInside);
+        EXPECT_FALSE(CFxAntiFlicker::Active());
+        EXPECT_EQ(redraws, expected); // off and on, once
+    }
+    TalmyrSettings().AntiFlickerRedrawWindow = saved;
     SetWindowHandler(form.Handle(), previous);
     bool ran = false;
     CFxAntiFlicker::Run(nullptr, [&] { ran = true; }, true, true);

@@ -197,7 +197,8 @@ TEST_F(DialogTest, ErrorsAreShownOnlyWhileTheRunIsInteractive) {
     EXPECT_EQ(Shown()[0].Text, u"Chyba pri zápise");
     EXPECT_EQ(Shown()[0].Type, QRLMessageBox::mdStop);
     EXPECT_FALSE(Shown()[0].Beep);
-    EXPECT_EQ(Shown()[0].Parent, nullptr);
+    // the marker of no explicit parent form: the box is shown top-most, without an owner
+    EXPECT_EQ(Shown()[0].Parent, reinterpret_cast<TQxForm*>(cNoExplicitParentForm));
     EXPECT_EQ(Shown()[1].Text, u"Neošetrená chyba");
     AppContextGet<IQxInteractiveACe>(fCtx)->SetToNonInteractive();
     list->OnError(project, nullptr, u"ticho");

@@ -295,6 +295,20 @@ TEST_F(ProjectTest, AFailingAttachIsLoggedTheProjectDisposedAndTheFailurePassedO
     EXPECT_EQ(Events(), (Strings{"previous 0"}));
 }
 
+TEST_F(ProjectTest, AFailingAttachWhoseCleanUpFailsTooReportsTheAttachFailure) {
+    TTestProject::ApplicationFails = true;
+    TTestProject::DisposeFails = true;
+    TDLLProc dllProc = nullptr;
+    try {
+        TQxDLLProject::RunApp(&NewDLLProject<TTestProject>, dllProc);
+        FAIL() << "no exception";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), u"Aplikácia sa nedá vytvoriť");
+    }
+    EXPECT_FALSE(RunningProject());
+    EXPECT_EQ(EventsStartingWith("log freed"), (Strings{"log freed"}));
+}
+
 TEST_F(ProjectTest, WithoutALogNothingIsLoggedAndTheProjectIsDisposed) {
     TTestProject::LogFails = true;
     TDLLProc dllProc = nullptr;
