@@ -263,7 +263,7 @@ public:
     IPtr<IQxStringList> Union(const IPtr<IQxStringList>& AList) override;
     void MergeWith(const IPtr<IQxStringList>& AList) override;
     void CopyFrom(const IPtr<IQxStringList>& AList) override;
-    // The items one per line (CRLF); empty items are kept both ways.
+    // Join and Split at CRLF: items are trimmed, and empty items are left out of the text.
     String GetTextStr() override;
     void SetTextStr(const String& AValue) override;
 };
@@ -302,8 +302,8 @@ public:
     IPtr<IQxStringList> GetAllKeys() override;
 
 protected:
-    // Each entry, key and value, is one child "Item" of the map's node holding the children "Key" and
-    // "Value": saving and loading use the same layout.
+    // Each entry is a child "Key" followed by its child "Value", directly under the map's node; loading
+    // reads the same pairs.
     void DoLoad(const IPtr<IQxDataTreeNode>& AData) override;
     void DoSave(const IPtr<IQxDataTreeNode>& AData) override;
     void DoClear() override;
