@@ -228,7 +228,8 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
     IPtr<IQxDataTreeNode> t = tree->AddChild(u"T");
     IPtr<IQxDataTreeNode> defs = t->AddChild(u"FieldDefs");
-    for (const char16_t* name : {u"A", u"B"}) {
+    // column names come from the tree: a blank, a quote or a keyword stays part of the name
+    for (const char16_t* name : {u"A", u"B", u"x \"y", u"select"}) {
         IPtr<IQxDataTreeNode> d = defs->AddChild(u"FieldDef");
         d->WriteInteger(u"DataType", ftInteger, 0);
         d->WriteString(u"Name", name, u"");
@@ -241,6 +242,7 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     r2->AddChild(u"F")->SetAsInteger(3);
     marshal.LoadSQLite3Table(tree, u"T", db.get(), u"short");
     EXPECT_EQ(Scalar(u"SELECT typeof(B) FROM short WHERE ROWID = 2"), u"null");
+    EXPECT_EQ(Scalar(u"SELECT count(*) FROM pragma_table_info('short') WHERE name IN ('x \"y', 'select')"), u"2");
     // an empty table writes nothing, and nothing makes no table
     db->ExecSQL(u"CREATE TABLE empty (A INTEGER)");
     IPtr<IQxDataTreeNode> none(NewBinaryDataTreeNode());
