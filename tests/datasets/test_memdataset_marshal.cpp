@@ -253,7 +253,12 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     // a field type the table cannot hold is refused
     IPtr<IQxDataTreeNode> bad(NewBinaryDataTreeNode());
     bad->AddChild(u"X")->AddChild(u"FieldDefs")->AddChild(u"FieldDef")->WriteInteger(u"DataType", ftGuid, 0);
-    EXPECT_THROW(marshal.LoadSQLite3Table(bad, u"X", db.get(), u"bad"), EAssertionFailed);
+    try {
+        marshal.LoadSQLite3Table(bad, u"X", db.get(), u"bad");
+        ADD_FAILURE();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message().substr(0, 19), u"Assertion failure (");
+    }
 }
 
 } // namespace
