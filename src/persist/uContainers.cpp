@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLGuids.h"
+#include "runtime/uQRLHashes.h"
 #include "runtime/uClasses.h"
 
 namespace {
@@ -33,7 +34,7 @@ void SetWordValue(const IPtr<IQxDataTreeNode>& node, NativeInt w) {
 
 // ---- TQxCustomStringList
 
-TQxCustomStringList::TQxCustomStringList() : fItems(std::make_unique<TStringList>()) {
+TQxCustomStringList::TQxCustomStringList() : fItems(std::make_unique<TQRLHashedStringList>()) {
     fItems->SetDuplicates(dupAccept);
 }
 
@@ -182,7 +183,7 @@ Integer TQxGUIDList::IndexOf(const TGUID& AValue) { return DoIndexOf(QRLGuid::Pa
 
 // ---- TQxCustomPointerMap
 
-TQxCustomPointerMap::TQxCustomPointerMap() : fEntries(std::make_unique<TStringList>()) {}
+TQxCustomPointerMap::TQxCustomPointerMap() : fEntries(std::make_unique<TQRLHashedStringList>()) {}
 
 TQxCustomPointerMap::~TQxCustomPointerMap() = default;
 

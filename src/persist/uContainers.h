@@ -233,6 +233,7 @@ protected:
     void DoSave(const IPtr<IQxDataTreeNode>& AData) override;
     void DoClear() override;
 
+    // a hashed list: a text held several times is found where its index finds it, the occurrence added last
     std::unique_ptr<TStringList> fItems;
 };
 

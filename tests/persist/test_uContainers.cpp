@@ -185,6 +185,11 @@ TEST_F(Containers, StringListsSplitJoinAndSetOperations) {
     EXPECT_EQ(Items(back), (std::vector<String>{u"x", u"", u"y"}));
     back->SetTextStr(u" \r\n ");
     EXPECT_EQ(back->GetCount(), 0);
+    // a text held twice is found, and removed, where the hashed list finds it: the occurrence added last
+    IPtr<IQxStringList> twice = TQxStringList::New({u"x", u"y", u"X"});
+    EXPECT_EQ(twice->IndexOf(u"x"), 2);
+    twice->RemoveValue(u"x");
+    EXPECT_EQ(Items(twice), (std::vector<String>{u"x", u"y"}));
     // set operations
     IPtr<IQxStringList> aa = TQxStringList::New({u"a", u"a"});
     EXPECT_EQ(Items(aa->Union(TQxStringList::New({u"A", u"b"}))), (std::vector<String>{u"a", u"a", u"b"}));
