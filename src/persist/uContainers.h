@@ -447,7 +447,10 @@ public:
     void SetDuplicates(TDuplicates AValue) override { fDuplicates = AValue; }
     void SetSorted(bool AValue) override;
     void Exchange(Integer AIndex1, Integer AIndex2) override;
-    TQxCompareValuesProcObject GetCompareValues() override { return fCompare; }
+    // The comparison in use: the built-in one until another is set.
+    TQxCompareValuesProcObject GetCompareValues() override {
+        return fCompare ? fCompare : TQxCompareValuesProcObject(&DefaultCompare);
+    }
     void SetCompareValues(const TQxCompareValuesProcObject& AValue) override { fCompare = AValue; }
 
     // The built-in comparison: the words as signed integers.

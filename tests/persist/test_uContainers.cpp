@@ -384,6 +384,10 @@ TEST_F(Containers, PointerAndIntegerListsSortSearchAndCompare) {
     EXPECT_EQ(i, 0);
     EXPECT_TRUE(u->FindLast(W(2), i, nullptr));
     EXPECT_EQ(i, 2);
+    // a new list answers its built-in comparison
+    ASSERT_TRUE(u->GetCompareValues());
+    EXPECT_LT(u->GetCompareValues()(W(-1), W(5)), 0);
+    EXPECT_EQ(u->GetCompareValues()(W(5), W(5)), 0);
     // an unsorted IndexOf ignores the comparison; Exist uses it
     u->SetCompareValues([](void*, void*) { return 0; });
     EXPECT_EQ(u->IndexOf(W(7)), -1);
