@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLGuids.h"
+#include "runtime/uQRLHashes.h"
 #include "runtime/uClasses.h"
 
 namespace {
@@ -33,7 +34,7 @@ void SetWordValue(const IPtr<IQxDataTreeNode>& node, NativeInt w) {
 
 // ---- TQxCustomStringList
 
-TQxCustomStringList::TQxCustomStringList() : fItems(std::make_unique<TStringList>()) {
+TQxCustomStringList::TQxCustomStringList() : fItems(std::make_unique<TQRLHashedStringList>()) {
     fItems->SetDuplicates(dupAccept);
 }
 
@@ -45,7 +46,8 @@ Integer TQxCustomStringList::DoAdd(const String& AValue) {
     if (!fItems->Sorted() && fItems->Duplicates() != dupAccept) {
         const Integer i = fItems->IndexOf(AValue);
         if (i >= 0) {
-            if (fItems->Duplicates() == dupIgnore) return i;
+            // nothing added: the answer is the count
+            if (fItems->Duplicates() == dupIgnore) return fItems->Count();
             throw EStringListError(SDuplicateString);
         }
     }
@@ -157,22 +159,9 @@ void TQxStringList::CopyFrom(const IPtr<IQxStringList>& AList) {
     for (Integer i = 0; i < n; ++i) DoAdd(AList->GetItem(i));
 }
 
-String TQxStringList::GetTextStr() {
-    String r;
-    for (Integer i = 0; i < GetCount(); ++i) r += DoGetItem(i) + u"\r\n";
-    return r;
-}
+String TQxStringList::GetTextStr() { return DoJoin(sLineBreak, String(), String()); }
 
-void TQxStringList::SetTextStr(const String& AValue) {
-    fItems->Clear();
-    size_t p = 0;
-    while (p < AValue.size()) {
-        size_t at = AValue.find(u"\r\n", p);
-        if (at == String::npos) at = AValue.size();
-        DoAdd(AValue.substr(p, at - p));
-        p = at + 2;
-    }
-}
+void TQxStringList::SetTextStr(const String& AValue) { DoSplit(sLineBreak, AValue); }
 
 // ---- TQxGUIDList
 
@@ -194,7 +183,7 @@ Integer TQxGUIDList::IndexOf(const TGUID& AValue) { return DoIndexOf(QRLGuid::Pa
 
 // ---- TQxCustomPointerMap
 
-TQxCustomPointerMap::TQxCustomPointerMap() : fEntries(std::make_unique<TStringList>()) {}
+TQxCustomPointerMap::TQxCustomPointerMap() : fEntries(std::make_unique<TQRLHashedStringList>()) {}
 
 TQxCustomPointerMap::~TQxCustomPointerMap() = default;
 

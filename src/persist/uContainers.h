@@ -233,6 +233,7 @@ protected:
     void DoSave(const IPtr<IQxDataTreeNode>& AData) override;
     void DoClear() override;
 
+    // a hashed list: a text held several times is found where its index finds it, the occurrence added last
     std::unique_ptr<TStringList> fItems;
 };
 
@@ -263,7 +264,7 @@ public:
     IPtr<IQxStringList> Union(const IPtr<IQxStringList>& AList) override;
     void MergeWith(const IPtr<IQxStringList>& AList) override;
     void CopyFrom(const IPtr<IQxStringList>& AList) override;
-    // The items one per line (CRLF); empty items are kept both ways.
+    // Join and Split at CRLF: items are trimmed, and empty items are left out of the text.
     String GetTextStr() override;
     void SetTextStr(const String& AValue) override;
 };
@@ -302,8 +303,8 @@ public:
     IPtr<IQxStringList> GetAllKeys() override;
 
 protected:
-    // Each entry, key and value, is one child "Item" of the map's node holding the children "Key" and
-    // "Value": saving and loading use the same layout.
+    // Each entry is a child "Key" followed by its child "Value", directly under the map's node; loading
+    // reads the same pairs.
     void DoLoad(const IPtr<IQxDataTreeNode>& AData) override;
     void DoSave(const IPtr<IQxDataTreeNode>& AData) override;
     void DoClear() override;
@@ -446,7 +447,10 @@ public:
     void SetDuplicates(TDuplicates AValue) override { fDuplicates = AValue; }
     void SetSorted(bool AValue) override;
     void Exchange(Integer AIndex1, Integer AIndex2) override;
-    TQxCompareValuesProcObject GetCompareValues() override { return fCompare; }
+    // The comparison in use: the built-in one until another is set.
+    TQxCompareValuesProcObject GetCompareValues() override {
+        return fCompare ? fCompare : TQxCompareValuesProcObject(&DefaultCompare);
+    }
     void SetCompareValues(const TQxCompareValuesProcObject& AValue) override { fCompare = AValue; }
 
     // The built-in comparison: the words as signed integers.

@@ -11,7 +11,8 @@ namespace {
 
 const Char* const cNull = u"Null";
 
-// Names in SQL texts are quoted: a name may hold blanks, quotes or a keyword.
+// Column names come from the tree, which may come from a file: they are quoted, so that a name holding
+// blanks, quotes or a keyword stays a name. The table name is the caller's and goes in as given.
 String QuoteName(const String& AName) {
     String s = u"\"";
     for (Char c : AName) {
@@ -30,9 +31,7 @@ TBytes NodeBytes(const IPtr<IQxDataTreeNode>& ARow, const IPtr<IQxDataTreeNode>&
     return BytesAsBase64(ARow) ? QRLBase64::DecodeBase64(AValue->GetAsString()) : AValue->GetAsData();
 }
 
-[[noreturn]] void UnknownType(Integer AType) {
-    RaiseAssertion(Format(u"Assertion failure: field type %d", {AType}), __FILE__, __LINE__);
-}
+[[noreturn]] void UnknownType(Integer) { RaiseAssertion(u"Assertion failure", __FILE__, __LINE__); }
 
 void FieldToNode(TField* AField, const IPtr<IQxDataTreeNode>& ANode) {
     const bool isNull = AField->IsNull();
@@ -88,6 +87,19 @@ void NodeToField(const IPtr<IQxDataTreeNode>& ARow, const IPtr<IQxDataTreeNode>&
     default:
         UnknownType(AField->DataType());
     }
+}
+
+// A text field stored without a size (the table saver of old wrote none) would hold nothing: it takes the
+// longest text at its position in the rows.
+Integer LongestText(const IPtr<IQxDataTreeNode>& ARows, Integer APosition) {
+    size_t longest = 0;
+    if (!ARows) return 0;
+    for (IPtr<IQxDataTreeNode> row = ARows->GetFirstChild(); row; row = row->GetNext()) {
+        IPtr<IQxDataTreeNode> value = row->GetFirstChild();
+        for (Integer n = 0; value && n < APosition; ++n) value = value->GetNext();
+        if (value) longest = std::max(longest, value->GetAsString().size());
+    }
+    return static_cast<Integer>(std::min<size_t>(longest, INT32_MAX));
 }
 
 Integer FieldTypeOfColumn(TSQLite3DataType ADeclType) {
@@ -182,14 +194,16 @@ void TQxMarshal::LoadDataSet(const IPtr<IQxDataTreeNode>& AData, const String& A
     if (!table) return;
     IPtr<IQxDataTreeNode> defs = table->GetChildren(u"FieldDefs");
     if (!defs) return;
-    for (IPtr<IQxDataTreeNode> def = defs->GetFirstChild(); def; def = def->GetNext()) {
+    IPtr<IQxDataTreeNode> rows = table->GetChildren(u"Rows");
+    Integer position = 0;
+    for (IPtr<IQxDataTreeNode> def = defs->GetFirstChild(); def; def = def->GetNext(), ++position) {
         const Integer type = def->ReadInteger(u"DataType", 0);
         if (type < 0 || type > ftLastFieldType) UnknownType(type);
-        ADataSet->FieldDefs()->Add(def->ReadString(u"Name", String()), static_cast<TFieldType>(type),
-                                   def->ReadInteger(u"Size", 0), false);
+        Integer size = def->ReadInteger(u"Size", 0);
+        if (size == 0 && (type == ftString || type == ftWideString)) size = LongestText(rows, position);
+        ADataSet->FieldDefs()->Add(def->ReadString(u"Name", String()), static_cast<TFieldType>(type), size, false);
     }
     ADataSet->Open();
-    IPtr<IQxDataTreeNode> rows = table->GetChildren(u"Rows");
     if (!rows) return;
     try {
         for (IPtr<IQxDataTreeNode> row = rows->GetFirstChild(); row; row = row->GetNext()) {
@@ -213,7 +227,7 @@ void TQxMarshal::SaveSQLite3Table(const IPtr<IQxDataTreeNode>& AData, const Stri
     QX_ASSERT(AData);
     QX_ASSERT(ADatabase);
     std::unique_ptr<TSQLite3Statement> stmt(
-        ADatabase->CreateStatement(u"SELECT * FROM " + QuoteName(ATableName) + u" ORDER BY ROWID"));
+        ADatabase->CreateStatement(u"SELECT * FROM " + ATableName + u" ORDER BY ROWID"));
     if (!stmt->Step()) return;
     IPtr<IQxDataTreeNode> table = AData->AddChild(AName);
     IPtr<IQxDataTreeNode> defs = table->AddChild(u"FieldDefs");
@@ -293,13 +307,13 @@ void TQxMarshal::LoadSQLite3Table(const IPtr<IQxDataTreeNode>& AData, const Stri
         names += name;
         params += u"?";
     }
-    ADatabase->ExecSQL(u"CREATE TABLE " + QuoteName(ATableName) + u" (\r\n" + columns + u"\r\n)");
+    ADatabase->ExecSQL(u"CREATE TABLE " + ATableName + u" (\r\n" + columns + u"\r\n)");
     IPtr<IQxDataTreeNode> rows = table->GetChildren(u"Rows");
     if (!rows) return;
     IPtr<IQxDataTreeNode> row = rows->GetFirstChild();
     if (!row) return;
     std::unique_ptr<TSQLite3Statement> stmt(ADatabase->CreateStatement(
-        u"INSERT INTO " + QuoteName(ATableName) + u" (" + names + u") VALUES (" + params + u")"));
+        u"INSERT INTO " + ATableName + u" (" + names + u") VALUES (" + params + u")"));
     for (; row; row = row->GetNext()) {
         // a row with fewer values leaves the rest NULL, never the previous row's values
         stmt->ClearBindings();

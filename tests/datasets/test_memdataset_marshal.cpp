@@ -143,8 +143,8 @@ TEST_F(MarshalDataSetTest, DatasetIntoAnSQLiteTableAndBack) {
     Fill(ds, blob);
     IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
     marshal.SaveDataSet(tree, u"Data", &ds);
-    // a table name that needs quoting
-    marshal.LoadSQLite3Table(tree, u"Data", db.get(), u"my table");
+    // the table name goes into the SQL as the caller gives it, quoted by the caller where it needs it
+    marshal.LoadSQLite3Table(tree, u"Data", db.get(), u"\"my table\"");
     EXPECT_EQ(Scalar(u"SELECT COUNT(*) FROM \"my table\""), u"2");
     // the blob is stored as it is, not inflated; nulls stay NULL; large integers stay 64-bit
     EXPECT_EQ(Scalar(u"SELECT length(Bl) FROM \"my table\" WHERE ROWID = 1"), IntToStr(static_cast<Integer>(blob.size())));
@@ -153,7 +153,7 @@ TEST_F(MarshalDataSetTest, DatasetIntoAnSQLiteTableAndBack) {
     EXPECT_EQ(Scalar(u"SELECT L FROM \"my table\" WHERE ROWID = 1"), u"1234567890123");
     EXPECT_EQ(Scalar(u"SELECT hex(By) FROM \"my table\" WHERE ROWID = 1"), u"01020304");
     IPtr<IQxDataTreeNode> again(NewBinaryDataTreeNode());
-    marshal.SaveSQLite3Table(again, u"Back", db.get(), u"my table");
+    marshal.SaveSQLite3Table(again, u"Back", db.get(), u"\"my table\"");
     IPtr<IQxDataTreeNode> defs = again->GetChildren(u"Back")->GetChildren(u"FieldDefs");
     std::vector<Integer> types;
     for (IPtr<IQxDataTreeNode> d = defs->GetFirstChild(); d; d = d->GetNext())
@@ -184,13 +184,52 @@ TEST_F(MarshalDataSetTest, DatasetIntoAnSQLiteTableAndBack) {
     EXPECT_EQ(Scalar(u"SELECT typeof(L) || L FROM copy WHERE ROWID = 1"), u"integer1234567890123");
     // an existing table is an SQLite error
     EXPECT_THROW(marshal.LoadSQLite3Table(again, u"Back", db.get(), u"copy"), ESQLite3Error);
+    // a name with its schema names a table of that schema
+    marshal.LoadSQLite3Table(again, u"Back", db.get(), u"temp.scratch");
+    EXPECT_TRUE(db->TableExists(u"scratch", true));
+    EXPECT_FALSE(db->TableExists(u"scratch"));
+    EXPECT_FALSE(db->TableExists(u"temp.scratch", true));
+    IPtr<IQxDataTreeNode> fromTemp(NewBinaryDataTreeNode());
+    marshal.SaveSQLite3Table(fromTemp, u"T", db.get(), u"temp.scratch");
+    EXPECT_EQ(fromTemp->GetChildren(u"T")->GetChildren(u"Rows")->GetFirstChild()->GetFirstChild()->GetAsString(),
+              u"čaj");
+}
+
+// Text fields stored without a size (as older table trees hold them) keep their texts when loaded.
+TEST_F(MarshalDataSetTest, TextFieldsWithoutASizeTakeTheirLongestText) {
+    IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
+    IPtr<IQxDataTreeNode> t = tree->AddChild(u"T");
+    IPtr<IQxDataTreeNode> defs = t->AddChild(u"FieldDefs");
+    const std::pair<const char16_t*, Integer> fields[] = {{u"N", ftInteger}, {u"S", ftString}, {u"W", ftWideString}};
+    for (const auto& [name, type] : fields) {
+        IPtr<IQxDataTreeNode> d = defs->AddChild(u"FieldDef");
+        d->WriteInteger(u"DataType", type, 0);
+        d->WriteString(u"Name", name, u"");
+    }
+    IPtr<IQxDataTreeNode> rows = t->AddChild(u"Rows");
+    const std::tuple<Integer, const char16_t*, const char16_t*> values[] = {{1, u"krátky", u"Ľ"}, {2, u"", u"dlhší text"}};
+    for (const auto& [n, text, wide] : values) {
+        IPtr<IQxDataTreeNode> r = rows->AddChild(u"R");
+        r->AddChild(u"F")->SetAsInteger(n);
+        r->AddChild(u"F")->SetAsString(text);
+        r->AddChild(u"F")->SetAsString(wide);
+    }
+    TRxMemoryData back;
+    marshal.LoadDataSet(tree, u"T", &back);
+    ASSERT_EQ(back.RecordCount(), 2);
+    EXPECT_EQ(back.FieldByName(u"S")->AsString(), u"krátky");
+    EXPECT_EQ(back.FieldByName(u"W")->AsString(), u"Ľ");
+    back.Next();
+    EXPECT_EQ(back.FieldByName(u"W")->AsString(), u"dlhší text");
+    EXPECT_EQ(back.FieldByName(u"S")->Size(), 6);
 }
 
 TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
     IPtr<IQxDataTreeNode> t = tree->AddChild(u"T");
     IPtr<IQxDataTreeNode> defs = t->AddChild(u"FieldDefs");
-    for (const char16_t* name : {u"A", u"B"}) {
+    // column names come from the tree: a blank, a quote or a keyword stays part of the name
+    for (const char16_t* name : {u"A", u"B", u"x \"y", u"select"}) {
         IPtr<IQxDataTreeNode> d = defs->AddChild(u"FieldDef");
         d->WriteInteger(u"DataType", ftInteger, 0);
         d->WriteString(u"Name", name, u"");
@@ -203,6 +242,7 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     r2->AddChild(u"F")->SetAsInteger(3);
     marshal.LoadSQLite3Table(tree, u"T", db.get(), u"short");
     EXPECT_EQ(Scalar(u"SELECT typeof(B) FROM short WHERE ROWID = 2"), u"null");
+    EXPECT_EQ(Scalar(u"SELECT count(*) FROM pragma_table_info('short') WHERE name IN ('x \"y', 'select')"), u"2");
     // an empty table writes nothing, and nothing makes no table
     db->ExecSQL(u"CREATE TABLE empty (A INTEGER)");
     IPtr<IQxDataTreeNode> none(NewBinaryDataTreeNode());
@@ -213,7 +253,12 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     // a field type the table cannot hold is refused
     IPtr<IQxDataTreeNode> bad(NewBinaryDataTreeNode());
     bad->AddChild(u"X")->AddChild(u"FieldDefs")->AddChild(u"FieldDef")->WriteInteger(u"DataType", ftGuid, 0);
-    EXPECT_THROW(marshal.LoadSQLite3Table(bad, u"X", db.get(), u"bad"), EAssertionFailed);
+    try {
+        marshal.LoadSQLite3Table(bad, u"X", db.get(), u"bad");
+        ADD_FAILURE();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message().substr(0, 19), u"Assertion failure (");
+    }
 }
 
 } // namespace

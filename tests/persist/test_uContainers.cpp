@@ -175,13 +175,21 @@ TEST_F(Containers, StringListsSplitJoinAndSetOperations) {
     EXPECT_EQ(Items(l), std::vector<String>{u"x y"});
     IPtr<IQxStringList> j = TQxStringList::New({u"a", u"", u" b "});
     EXPECT_EQ(j->Join(u", ", u"[", u"]"), u"[a], [b]");
-    // text round trips keep empty items (and blanks)
+    // the text is Join and Split at CRLF: trimmed, empty items left out, so one item fewer comes back
     IPtr<IQxStringList> t = TQxStringList::New({u"", u"a", u"", u" b ", u""});
-    IPtr<IQxStringList> back = TQxStringList::New();
+    EXPECT_EQ(t->GetTextStr(), u"a\r\nb");
+    IPtr<IQxStringList> back = TQxStringList::New({u"old"});
     back->SetTextStr(t->GetTextStr());
-    EXPECT_EQ(Items(back), Items(t));
-    back->SetTextStr(u"x\r\ny");
-    EXPECT_EQ(Items(back), (std::vector<String>{u"x", u"y"}));
+    EXPECT_EQ(Items(back), (std::vector<String>{u"a", u"b"}));
+    back->SetTextStr(u" x \r\n\r\ny\r\n");
+    EXPECT_EQ(Items(back), (std::vector<String>{u"x", u"", u"y"}));
+    back->SetTextStr(u" \r\n ");
+    EXPECT_EQ(back->GetCount(), 0);
+    // a text held twice is found, and removed, where the hashed list finds it: the occurrence added last
+    IPtr<IQxStringList> twice = TQxStringList::New({u"x", u"y", u"X"});
+    EXPECT_EQ(twice->IndexOf(u"x"), 2);
+    twice->RemoveValue(u"x");
+    EXPECT_EQ(Items(twice), (std::vector<String>{u"x", u"y"}));
     // set operations
     IPtr<IQxStringList> aa = TQxStringList::New({u"a", u"a"});
     EXPECT_EQ(Items(aa->Union(TQxStringList::New({u"A", u"b"}))), (std::vector<String>{u"a", u"a", u"b"}));
@@ -209,7 +217,10 @@ TEST_F(Containers, StringListsSplitJoinAndSetOperations) {
     EXPECT_THROW(s->Add(u"a"), EStringListError);
     IPtr<IQxStringList> u = TQxStringList::New({u"x"});
     u->SetDuplicates(dupIgnore);
-    EXPECT_EQ(u->Add(u"X"), 0); // the line that holds it
+    EXPECT_EQ(u->Add(u"X"), 1); // nothing added: the count
+    EXPECT_EQ(u->GetCount(), 1);
+    u->SetDuplicates(dupError);
+    EXPECT_THROW(u->Add(u"x"), EStringListError);
     EXPECT_EQ(u->GetCount(), 1);
     // saving keeps items and order, not the settings
     IPtr<IQxStringList> r = As<IQxStringList>(RoundTrip(IPtr<IQxSerializable>(s)));
@@ -373,6 +384,10 @@ TEST_F(Containers, PointerAndIntegerListsSortSearchAndCompare) {
     EXPECT_EQ(i, 0);
     EXPECT_TRUE(u->FindLast(W(2), i, nullptr));
     EXPECT_EQ(i, 2);
+    // a new list answers its built-in comparison
+    ASSERT_TRUE(u->GetCompareValues());
+    EXPECT_LT(u->GetCompareValues()(W(-1), W(5)), 0);
+    EXPECT_EQ(u->GetCompareValues()(W(5), W(5)), 0);
     // an unsorted IndexOf ignores the comparison; Exist uses it
     u->SetCompareValues([](void*, void*) { return 0; });
     EXPECT_EQ(u->IndexOf(W(7)), -1);
