@@ -960,9 +960,8 @@ void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handle
 }
 
 bool TQVclCustomGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-    if (WheelDelta < 0) return DoMouseWheelDown(Shift, MousePos);
-    if (WheelDelta > 0) return DoMouseWheelUp(Shift, MousePos);
-    return false;
+    // OnMouseWheel first: an application that handles the wheel keeps the grid where it is.
+    return TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
 }
 
 bool TQVclCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {

@@ -308,6 +308,22 @@ TEST_F(GridFixture, ScrollBarsMoveTheFirstCellOnTheScale) {
     EXPECT_EQ(grid->TopRow(), 1);
 }
 
+TEST_F(GridFixture, HiddenLinesFirstNeedNoScrollingWhenTheShownLinesFit) {
+    grid->SetBounds(0, 0, 400, 300);
+    Show();
+    grid->SetRowHeights(1, -1);
+    grid->SetColWidths(1, -1);
+    TGridDrawInfo info;
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(grid->LargestTopLeft(TGridCoord{4, 4}, info), (TGridCoord{1, 1}));
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(grid->Handle(), SB_VERT, si);
+    EXPECT_EQ(si.nMax, 0);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
 TEST_F(GridFixture, PanAndWheelScroll) {
     grid->SetRowCount(40);
     Show();
@@ -320,6 +336,18 @@ TEST_F(GridFixture, PanAndWheelScroll) {
     grid->DoGesture(TGestureEventInfo{igiPan, TPoint(50, 100 + 60), {}}, handled); // 2.5 rows of 24
     EXPECT_EQ(grid->TopRow(), 8);
     SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(SmallInt(-120)) << 16, 0);
+    EXPECT_EQ(grid->Row(), 2);
+    // The application's wheel handler hears the wheel first; when it takes it, the grid stays.
+    struct TWheelTaker {
+        Integer Calls = 0;
+        void Wheel(TObject*, TShiftState, Integer, TPoint, bool& handled) {
+            ++Calls;
+            handled = true;
+        }
+    } taker;
+    grid->OnMouseWheel = TMouseWheelEvent(&taker, &TWheelTaker::Wheel);
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(SmallInt(-120)) << 16, 0);
+    EXPECT_EQ(taker.Calls, 1);
     EXPECT_EQ(grid->Row(), 2);
 }
 
