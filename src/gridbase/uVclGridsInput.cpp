@@ -1209,14 +1209,18 @@ const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
         p.Property(u"DragKind", &TQVclDrawGrid::DragKind, &TQVclDrawGrid::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQVclDrawGrid::DragMode, &TQVclDrawGrid::SetDragMode).Default(dmManual);
         p.Property(u"DrawingStyle", &TQVclDrawGrid::DrawingStyle, &TQVclDrawGrid::SetDrawingStyle).Default(gdsThemed);
-        p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor).Default(clBtnFace);
+        p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor)
+            .Default(clBtnFace)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"FixedCols", &TQVclDrawGrid::FixedCols, &TQVclDrawGrid::SetFixedCols).Default(1);
         p.Property(u"RowCount", &TQVclDrawGrid::RowCount, &TQVclDrawGrid::SetRowCount).Default(5);
         p.Property(u"FixedRows", &TQVclDrawGrid::FixedRows, &TQVclDrawGrid::SetFixedRows).Default(1);
         p.Property(u"GradientEndColor", &TQVclDrawGrid::GradientEndColor, &TQVclDrawGrid::SetGradientEndColor)
-            .Stored(&TQVclDrawGrid::IsGradientEndColorStored);
+            .Stored(&TQVclDrawGrid::IsGradientEndColorStored)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"GradientStartColor", &TQVclDrawGrid::GradientStartColor, &TQVclDrawGrid::SetGradientStartColor)
-            .Default(clWhite);
+            .Default(clWhite)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
         p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
         p.Property(u"ParentBiDiMode", &TQVclDrawGrid::ParentBiDiMode, &TQVclDrawGrid::SetParentBiDiMode).Default(true);

@@ -327,7 +327,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                                                   Canvas()->Font()->Color(), Canvas()->Brush()->Style()});
                     else DrawCell(curCol, curRow, drawn, state);
                 }
-                if (FDefaultDrawing && state.Contains(gdFixed) && (FrameFlags1 | FrameFlags2) &&
+                if (FDefaultDrawing && state.Contains(gdFixed) && Ctl3D() && (FrameFlags1 | FrameFlags2) &&
                     FInternalDrawingStyle == gdsClassic && !state.Contains(gdPressed)) {
                     TRect frame = where;
                     if (!(FrameFlags1 & BF_RIGHT)) frame.Right += DrawInfo.Horz.EffectiveLineWidth;

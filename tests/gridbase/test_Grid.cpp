@@ -1113,6 +1113,19 @@ TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
     EXPECT_EQ(grid->ClientWidth(), 300);
 }
 
+TEST_F(GridFixture, OnlyA3DGridRaisesItsClassicFixedCells) {
+    grid->SetBorderStyle(bsNone); // the picture is the client area
+    grid->SetDrawingStyle(gdsClassic);
+    Show();
+    const TRect fixedCell = grid->CellRect(2, 0);
+    for (const bool ctl3D : {true, false}) {
+        grid->SetCtl3D(ctl3D);
+        auto b = ControlPicture(grid);
+        const TColor top = ColorToRGB(b->Canvas()->Pixel(fixedCell.Left + 5, fixedCell.Top));
+        EXPECT_EQ(top, ColorToRGB(ctl3D ? clBtnHighlight : clBtnFace)) << ctl3D;
+    }
+}
+
 TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {
     grid->SetBounds(0, 0, 304, 124); // client 300 x 120 without bars
     grid->SetColCount(3);
