@@ -243,8 +243,12 @@ bool TQVclCustomGrid::WantsKey(Word Key) const {
 // ---- Keyboard ---------------------------------------------------------------------------------------------------
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0) return;
     IPtr<IEditGridLinkObserver> observer = EditGridObserver();
+    if (Key == 0) {
+        // A key the application took moves nothing, but an edited value is written all the same.
+        if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
+        return;
+    }
     if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
         observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;

@@ -884,6 +884,17 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     Key(VK_RIGHT); // same row: no position notes
     EXPECT_EQ(binding->Log, (Log{"Update"}));
     EXPECT_EQ(binding->Current(), grid->Col());
+    // A key the application takes moves nothing, and the edited value is still written.
+    struct TKeyTaker {
+        void Take(TObject*, Word& key, TShiftState) { key = 0; }
+    } taker;
+    grid->OnKeyDown = TKeyboardEvent(&taker, &TKeyTaker::Take);
+    binding->Log.clear();
+    const TGridCoord at{grid->Col(), grid->Row()};
+    Key(VK_DOWN);
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), at);
+    grid->OnKeyDown = TKeyboardEvent();
 
     // A value that does not fit: the binding is reset, the error goes on, the grid stays.
     binding->Log.clear();
