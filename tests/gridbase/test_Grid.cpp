@@ -714,6 +714,15 @@ TEST_F(GridFixture, ACellTheApplicationRefusesStaysUnselected) {
     EXPECT_EQ(grid->Col(), 1);
     Click(205, 30);
     EXPECT_EQ(grid->Col(), 3);
+    // A grid that shrinks past its current cell brings it inside, onto a refused cell too: the old one is gone.
+    grid->SetRowCount(10);
+    grid->SetRow(9);
+    watcher.Refused = TGridCoord{3, 4};
+    grid->SetRowCount(5);
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{3, 4}));
+    grid->SetColCount(3);
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{2, 4}));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 4, 2, 4}));
 }
 
 TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
