@@ -18,6 +18,7 @@ class TTestGrid : public TQVclDrawGrid {
     QX_CLASS(TTestGrid, TQVclDrawGrid)
 public:
     using TQVclDrawGrid::TQVclDrawGrid;
+    using TQVclCustomGrid::ChangeScale;
     using TQVclCustomGrid::DetectSizingState;
     Integer EdgeWidth = 0;
     std::vector<std::pair<Integer, Integer>> FixedClicks;
@@ -158,6 +159,11 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->GetColWidths(4), 22);
     EXPECT_EQ(grid->GetColWidths(2), 64);
     EXPECT_EQ(grid->Col(), 4);
+    grid->ReorderColumn(1, 4); // the column that stood at the target moves one towards the origin, the cell with it
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->GetColWidths(3), 22);
+    grid->ReorderColumn(4, 1);
+    EXPECT_EQ(grid->Col(), 4);
     grid->DeleteColumn(1);
     EXPECT_EQ(grid->ColCount(), 4);
     EXPECT_EQ(grid->GetColWidths(3), 22);
@@ -186,6 +192,11 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->FixedRows(), 0);
     EXPECT_EQ(grid->Row(), 0);
+    // Scaling keeps a hidden column hidden.
+    grid->SetColWidths(2, -1);
+    grid->ChangeScale(2, 1);
+    EXPECT_EQ(grid->GetColWidths(2), -1);
+    EXPECT_EQ(grid->GetColWidths(1), 128);
 }
 
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
