@@ -753,6 +753,12 @@ TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
     EXPECT_EQ(grid->ColOffset(), 700 - grid->ClientWidth());
     SendMessage(grid->Handle(), WM_HSCROLL, SB_TOP, 0);
     EXPECT_EQ(grid->ColOffset(), 0);
+    // A column narrower than the window has nothing to scroll.
+    grid->SetDefaultColWidth(100);
+    for (const Integer code : {SB_LINEDOWN, SB_PAGEDOWN, SB_BOTTOM}) {
+        SendMessage(grid->Handle(), WM_HSCROLL, code, 0);
+        EXPECT_EQ(grid->ColOffset(), 0) << code;
+    }
 }
 
 TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
