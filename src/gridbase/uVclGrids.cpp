@@ -321,7 +321,16 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         TGridCoord cur = FCurrent;
         cur.X = std::min(cur.X, FColCount - 1);
         cur.Y = std::min(cur.Y, FRowCount - 1);
-        if (!(cur == FCurrent)) SetCurrentCell(cur.X, cur.Y, true, true);
+        if (!(cur == FCurrent)) {
+            SetCurrentCell(cur.X, cur.Y, true, true);
+            // The old cell is gone: a refusal of the application cannot keep the current cell outside the grid.
+            if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
+                FCurrent = cur;
+                FAnchor = cur;
+                if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+                Invalidate();
+            }
+        }
         TGridCoord anchor = FAnchor;
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
@@ -400,7 +409,15 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
         Update();
     }
     DimensionsChanged(oldColCount, oldRowCount);
-    if (!(cur == FCurrent)) SetCurrentCell(cur.X, cur.Y, true, true);
+    if (!(cur == FCurrent)) {
+        SetCurrentCell(cur.X, cur.Y, true, true);
+        if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
+            FCurrent = cur;
+            FAnchor = cur;
+            if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+            Invalidate();
+        }
+    }
 }
 
 void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
@@ -766,9 +783,9 @@ TRect TQVclCustomGrid::CellRect(Integer ACol, Integer ARow) { return CellRangeRe
 
 namespace {
 // The first cell from which the cells up to Start still fill the scrollable room of the axis (Start itself
-// when it is fixed). A cell of zero extent takes only its line when ZeroTakesRoom; LastExtent receives the
-// extent of the last cell looked at (-1 for none).
-Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, bool zeroTakesRoom, Integer* lastExtent = nullptr) {
+// when it is fixed), counting only cells with an extent; LastExtent receives the extent of the last cell looked
+// at (-1 for none).
+Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, Integer* lastExtent = nullptr) {
     Integer result = start;
     if (lastExtent) *lastExtent = -1;
     if (start < a.FixedCellCount) return start;
@@ -776,7 +793,7 @@ Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, bool zeroT
     for (Integer i = start; i >= a.FixedCellCount; --i) {
         const Integer e = a.GetExtent(i);
         if (lastExtent) *lastExtent = e;
-        if (e < 0 || (e == 0 && !zeroTakesRoom)) continue;
+        if (e <= 0) continue;
         room -= e + a.EffectiveLineWidth;
         if (room < a.FixedBoundary) {
             if (result == start && a.GetExtent(start) <= 0) result = i;
@@ -788,8 +805,29 @@ Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, bool zeroT
 }
 } // namespace
 
+namespace {
+// The smallest first cell that still shows the cells from it to Start. A hidden cell takes no room, so the
+// walk goes on through it and it may itself be the answer: a grid whose shown cells all fit then starts at
+// its first scrollable cell, hidden or not.
+Integer LargestFirstCell(const TGridAxisDrawInfo& a, Integer start) {
+    if (start < a.FixedCellCount) return start;
+    Integer result = start;
+    Integer room = a.GridExtent + a.EffectiveLineWidth;
+    for (Integer i = start; i >= a.FixedCellCount; --i) {
+        const Integer e = a.GetExtent(i);
+        if (e >= 0) room -= e + a.EffectiveLineWidth;
+        if (room < a.FixedBoundary) {
+            if (a.GetExtent(start) <= 0) result = i;
+            break;
+        }
+        result = i;
+    }
+    return result;
+}
+} // namespace
+
 TGridCoord TQVclCustomGrid::LargestTopLeft(const TGridCoord& Coord, const TGridDrawInfo& DrawInfo) {
-    return TGridCoord{FirstCellThatFills(DrawInfo.Horz, Coord.X, true), FirstCellThatFills(DrawInfo.Vert, Coord.Y, true)};
+    return TGridCoord{LargestFirstCell(DrawInfo.Horz, Coord.X), LargestFirstCell(DrawInfo.Vert, Coord.Y)};
 }
 
 Integer TQVclCustomGrid::GridWidth() {
@@ -826,12 +864,12 @@ HWND TQxUpdateScrollRange::GetGridHandle() { return fGrid->Handle(); }
 void TQxUpdateScrollRange::UpdateGrid() { fGrid->Update(); }
 
 Integer TQxUpdateScrollRange::CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start) {
-    return FirstCellThatFills(Axis, Start, false);
+    return FirstCellThatFills(Axis, Start);
 }
 
 Integer TQxUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& Axis, Integer Start) {
     Integer lastExtent = -1;
-    const Integer result = FirstCellThatFills(Axis, Start, false, &lastExtent);
+    const Integer result = FirstCellThatFills(Axis, Start, &lastExtent);
     return lastExtent > 0 ? result : Axis.FixedCellCount;
 }
 

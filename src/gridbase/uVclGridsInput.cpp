@@ -243,8 +243,12 @@ bool TQVclCustomGrid::WantsKey(Word Key) const {
 // ---- Keyboard ---------------------------------------------------------------------------------------------------
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0) return;
     IPtr<IEditGridLinkObserver> observer = EditGridObserver();
+    if (Key == 0) {
+        // A key the application took moves nothing, but an edited value is written all the same.
+        if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
+        return;
+    }
     if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
         observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
@@ -1209,14 +1213,18 @@ const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {
         p.Property(u"DragKind", &TQVclDrawGrid::DragKind, &TQVclDrawGrid::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQVclDrawGrid::DragMode, &TQVclDrawGrid::SetDragMode).Default(dmManual);
         p.Property(u"DrawingStyle", &TQVclDrawGrid::DrawingStyle, &TQVclDrawGrid::SetDrawingStyle).Default(gdsThemed);
-        p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor).Default(clBtnFace);
+        p.Property(u"FixedColor", &TQVclDrawGrid::FixedColor, &TQVclDrawGrid::SetFixedColor)
+            .Default(clBtnFace)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"FixedCols", &TQVclDrawGrid::FixedCols, &TQVclDrawGrid::SetFixedCols).Default(1);
         p.Property(u"RowCount", &TQVclDrawGrid::RowCount, &TQVclDrawGrid::SetRowCount).Default(5);
         p.Property(u"FixedRows", &TQVclDrawGrid::FixedRows, &TQVclDrawGrid::SetFixedRows).Default(1);
         p.Property(u"GradientEndColor", &TQVclDrawGrid::GradientEndColor, &TQVclDrawGrid::SetGradientEndColor)
-            .Stored(&TQVclDrawGrid::IsGradientEndColorStored);
+            .Stored(&TQVclDrawGrid::IsGradientEndColorStored)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"GradientStartColor", &TQVclDrawGrid::GradientStartColor, &TQVclDrawGrid::SetGradientStartColor)
-            .Default(clWhite);
+            .Default(clWhite)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"GridLineWidth", &TQVclDrawGrid::GridLineWidth, &TQVclDrawGrid::SetGridLineWidth).Default(1);
         p.Property(u"Options", &TQVclDrawGrid::Options, &TQVclDrawGrid::SetOptions).Stored(&TQVclDrawGrid::IsOptionsStored);
         p.Property(u"ParentBiDiMode", &TQVclDrawGrid::ParentBiDiMode, &TQVclDrawGrid::SetParentBiDiMode).Default(true);

@@ -327,7 +327,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                                                   Canvas()->Font()->Color(), Canvas()->Brush()->Style()});
                     else DrawCell(curCol, curRow, drawn, state);
                 }
-                if (FDefaultDrawing && state.Contains(gdFixed) && (FrameFlags1 | FrameFlags2) &&
+                if (FDefaultDrawing && state.Contains(gdFixed) && Ctl3D() && (FrameFlags1 | FrameFlags2) &&
                     FInternalDrawingStyle == gdsClassic && !state.Contains(gdPressed)) {
                     TRect frame = where;
                     if (!(FrameFlags1 & BF_RIGHT)) frame.Right += DrawInfo.Horz.EffectiveLineWidth;
@@ -960,9 +960,8 @@ void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handle
 }
 
 bool TQVclCustomGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
-    if (WheelDelta < 0) return DoMouseWheelDown(Shift, MousePos);
-    if (WheelDelta > 0) return DoMouseWheelUp(Shift, MousePos);
-    return false;
+    // OnMouseWheel first: an application that handles the wheel keeps the grid where it is.
+    return TCustomControl::DoMouseWheel(Shift, WheelDelta, MousePos);
 }
 
 bool TQVclCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {

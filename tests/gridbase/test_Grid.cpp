@@ -18,6 +18,7 @@ class TTestGrid : public TQVclDrawGrid {
     QX_CLASS(TTestGrid, TQVclDrawGrid)
 public:
     using TQVclDrawGrid::TQVclDrawGrid;
+    using TQVclCustomGrid::ChangeScale;
     using TQVclCustomGrid::DetectSizingState;
     Integer EdgeWidth = 0;
     std::vector<std::pair<Integer, Integer>> FixedClicks;
@@ -158,6 +159,11 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->GetColWidths(4), 22);
     EXPECT_EQ(grid->GetColWidths(2), 64);
     EXPECT_EQ(grid->Col(), 4);
+    grid->ReorderColumn(1, 4); // the column that stood at the target moves one towards the origin, the cell with it
+    EXPECT_EQ(grid->Col(), 3);
+    EXPECT_EQ(grid->GetColWidths(3), 22);
+    grid->ReorderColumn(4, 1);
+    EXPECT_EQ(grid->Col(), 4);
     grid->DeleteColumn(1);
     EXPECT_EQ(grid->ColCount(), 4);
     EXPECT_EQ(grid->GetColWidths(3), 22);
@@ -186,6 +192,11 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->RowCount(), 1);
     EXPECT_EQ(grid->FixedRows(), 0);
     EXPECT_EQ(grid->Row(), 0);
+    // Scaling keeps a hidden column hidden.
+    grid->SetColWidths(2, -1);
+    grid->ChangeScale(2, 1);
+    EXPECT_EQ(grid->GetColWidths(2), -1);
+    EXPECT_EQ(grid->GetColWidths(1), 128);
 }
 
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
@@ -308,6 +319,22 @@ TEST_F(GridFixture, ScrollBarsMoveTheFirstCellOnTheScale) {
     EXPECT_EQ(grid->TopRow(), 1);
 }
 
+TEST_F(GridFixture, HiddenLinesFirstNeedNoScrollingWhenTheShownLinesFit) {
+    grid->SetBounds(0, 0, 400, 300);
+    Show();
+    grid->SetRowHeights(1, -1);
+    grid->SetColWidths(1, -1);
+    TGridDrawInfo info;
+    grid->ComputeDrawGeometry(info);
+    EXPECT_EQ(grid->LargestTopLeft(TGridCoord{4, 4}, info), (TGridCoord{1, 1}));
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE;
+    GetScrollInfo(grid->Handle(), SB_VERT, si);
+    EXPECT_EQ(si.nMax, 0);
+    SendMessage(grid->Handle(), WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(grid->TopRow(), 1);
+}
+
 TEST_F(GridFixture, PanAndWheelScroll) {
     grid->SetRowCount(40);
     Show();
@@ -320,6 +347,18 @@ TEST_F(GridFixture, PanAndWheelScroll) {
     grid->DoGesture(TGestureEventInfo{igiPan, TPoint(50, 100 + 60), {}}, handled); // 2.5 rows of 24
     EXPECT_EQ(grid->TopRow(), 8);
     SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(SmallInt(-120)) << 16, 0);
+    EXPECT_EQ(grid->Row(), 2);
+    // The application's wheel handler hears the wheel first; when it takes it, the grid stays.
+    struct TWheelTaker {
+        Integer Calls = 0;
+        void Wheel(TObject*, TShiftState, Integer, TPoint, bool& handled) {
+            ++Calls;
+            handled = true;
+        }
+    } taker;
+    grid->OnMouseWheel = TMouseWheelEvent(&taker, &TWheelTaker::Wheel);
+    SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(SmallInt(-120)) << 16, 0);
+    EXPECT_EQ(taker.Calls, 1);
     EXPECT_EQ(grid->Row(), 2);
 }
 
@@ -686,6 +725,15 @@ TEST_F(GridFixture, ACellTheApplicationRefusesStaysUnselected) {
     EXPECT_EQ(grid->Col(), 1);
     Click(205, 30);
     EXPECT_EQ(grid->Col(), 3);
+    // A grid that shrinks past its current cell brings it inside, onto a refused cell too: the old one is gone.
+    grid->SetRowCount(10);
+    grid->SetRow(9);
+    watcher.Refused = TGridCoord{3, 4};
+    grid->SetRowCount(5);
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{3, 4}));
+    grid->SetColCount(3);
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{2, 4}));
+    EXPECT_EQ(grid->Selection(), (TGridRect{2, 4, 2, 4}));
 }
 
 TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
@@ -705,6 +753,12 @@ TEST_F(GridFixture, AOneColumnGridScrollsByPixels) {
     EXPECT_EQ(grid->ColOffset(), 700 - grid->ClientWidth());
     SendMessage(grid->Handle(), WM_HSCROLL, SB_TOP, 0);
     EXPECT_EQ(grid->ColOffset(), 0);
+    // A column narrower than the window has nothing to scroll.
+    grid->SetDefaultColWidth(100);
+    for (const Integer code : {SB_LINEDOWN, SB_PAGEDOWN, SB_BOTTOM}) {
+        SendMessage(grid->Handle(), WM_HSCROLL, code, 0);
+        EXPECT_EQ(grid->ColOffset(), 0) << code;
+    }
 }
 
 TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
@@ -856,6 +910,17 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     Key(VK_RIGHT); // same row: no position notes
     EXPECT_EQ(binding->Log, (Log{"Update"}));
     EXPECT_EQ(binding->Current(), grid->Col());
+    // A key the application takes moves nothing, and the edited value is still written.
+    struct TKeyTaker {
+        void Take(TObject*, Word& key, TShiftState) { key = 0; }
+    } taker;
+    grid->OnKeyDown = TKeyboardEvent(&taker, &TKeyTaker::Take);
+    binding->Log.clear();
+    const TGridCoord at{grid->Col(), grid->Row()};
+    Key(VK_DOWN);
+    EXPECT_EQ(binding->Log, (Log{"Update"}));
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), at);
+    grid->OnKeyDown = TKeyboardEvent();
 
     // A value that does not fit: the binding is reset, the error goes on, the grid stays.
     binding->Log.clear();
@@ -1083,6 +1148,19 @@ TEST_F(GridFixture, AFlatGridHasALineForItsBorderAndNoBorderStyleNone) {
     EXPECT_EQ(grid->ClientWidth(), 298) << "a flat grid's line";
     grid->SetBorderStyle(bsNone);
     EXPECT_EQ(grid->ClientWidth(), 300);
+}
+
+TEST_F(GridFixture, OnlyA3DGridRaisesItsClassicFixedCells) {
+    grid->SetBorderStyle(bsNone); // the picture is the client area
+    grid->SetDrawingStyle(gdsClassic);
+    Show();
+    const TRect fixedCell = grid->CellRect(2, 0);
+    for (const bool ctl3D : {true, false}) {
+        grid->SetCtl3D(ctl3D);
+        auto b = ControlPicture(grid);
+        const TColor top = ColorToRGB(b->Canvas()->Pixel(fixedCell.Left + 5, fixedCell.Top));
+        EXPECT_EQ(top, ColorToRGB(ctl3D ? clBtnHighlight : clBtnFace)) << ctl3D;
+    }
 }
 
 TEST_F(GridFixture, ScrollBarsThatAreNoLongerNeededGoTogether) {

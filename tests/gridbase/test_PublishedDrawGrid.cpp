@@ -52,6 +52,7 @@ TEST(PublishedDrawGrid, AFormSettingTheNewPropertiesReadsBackAndWritesThemAgain)
                        u"    BiDiMode = bdRightToLeft\n    ColCount = 8\n    Constraints.MinWidth = 100\n"
                        u"    Ctl3D = False\n    DefaultColAlignment = taCenter\n    DoubleBuffered = True\n"
                        u"    DragCursor = crHandPoint\n    DragKind = dkDock\n    FixedCols = 6\n"
+                       u"    FixedColor = clWindow\n    GradientStartColor = clBlack\n    GradientEndColor = clWhite\n"
                        u"    ParentShowHint = False\n    StyleElements = [seClient, seBorder]\n"
                        u"    StyleName = 'Windows10'\n    Touch.InteractiveGestures = [igPan]\n"
                        u"    Touch.ParentTabletOptions = False\n  end\nend\n",
@@ -61,6 +62,7 @@ TEST(PublishedDrawGrid, AFormSettingTheNewPropertiesReadsBackAndWritesThemAgain)
         {u"Constraints.MinWidth", u"100"}, {u"Ctl3D", u"False"}, {u"ParentCtl3D", u"False"},
         {u"DefaultColAlignment", u"taCenter"}, {u"DoubleBuffered", u"True"}, {u"ParentDoubleBuffered", u"False"},
         {u"DragCursor", u"-21"}, {u"DragKind", u"dkDock"}, {u"FixedCols", u"6"}, {u"ParentShowHint", u"False"},
+        {u"FixedColor", u"-16777211"}, {u"GradientStartColor", u"0"}, {u"GradientEndColor", u"16777215"},
         {u"StyleElements", u"seClient,seBorder"}, {u"StyleName", u"Windows10"},
         {u"Touch.InteractiveGestures", u"igPan"}, {u"Touch.ParentTabletOptions", u"False"}};
     TForm form;
