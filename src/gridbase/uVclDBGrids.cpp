@@ -634,9 +634,12 @@ const TPublishedInfo* TQVclDBGrid::QxPublishedInfo() {
         p.Property(u"DataSource", &TQVclDBGrid::DataSource, &TQVclDBGrid::SetDataSource);
         p.Property(u"DefaultDrawing", &TQVclDBGrid::DefaultDrawing, &TQVclDBGrid::SetDefaultDrawing).Default(true);
         p.Property(u"DrawingStyle", &TQVclDBGrid::DrawingStyle, &TQVclDBGrid::SetDrawingStyle).Default(gdsThemed);
-        p.Property(u"FixedColor", &TQVclDBGrid::FixedColor, &TQVclDBGrid::SetFixedColor).Default(clBtnFace);
+        p.Property(u"FixedColor", &TQVclDBGrid::FixedColor, &TQVclDBGrid::SetFixedColor)
+            .Default(clBtnFace)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"GradientStartColor", &TQVclDBGrid::GradientStartColor, &TQVclDBGrid::SetGradientStartColor)
-            .Default(clWhite);
+            .Default(clWhite)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"Options", &TQVclDBGrid::Options, &TQVclDBGrid::SetOptions)
             .Stored(&TQVclDBGrid::IsDBOptionsStored);
         p.Property(u"ReadOnly", &TQVclDBGrid::ReadOnly, &TQVclDBGrid::SetReadOnly).Default(false);

@@ -569,4 +569,33 @@ TEST_F(PublishedRoundTripTest, EveryRegisteredClassWritesOnlyWhatDiffersAndReads
               << "\n";
 }
 
+// A colour is written to a form file by its name ("clBtnFace") where it has one: every published colour
+// property reads those names back, or a form that names a colour fails to load.
+TEST_F(PublishedRoundTripTest, EveryColourPropertyReadsColourNames) {
+    std::string missing;
+    size_t checked = 0;
+    for (TClass cls : GetRegisteredClasses()) {
+        if (!Creatable(cls)) continue;
+        try {
+            TMade made(cls);
+            std::vector<TReach> props;
+            Reach(made.Object(), String(), 0, props);
+            for (const TReach& r : props) {
+                const String& name = r.Prop->Name;
+                if (r.Prop->PropType->Kind != tkInteger || name.size() < 5 ||
+                    name.compare(name.size() - 5, 5, u"Color") != 0)
+                    continue;
+                ++checked;
+                Integer value = 0;
+                if (!r.Prop->IdentToInt || !r.Prop->IdentToInt(u"clBtnFace", value) || value != clBtnFace)
+                    missing += "\n  " + ToUtf8(cls->Name) + "." + ToUtf8(r.Path);
+            }
+        } catch (const Exception&) {
+            // classes that cannot be made alone are the round trip's findings
+        }
+    }
+    EXPECT_GT(checked, 0u);
+    EXPECT_TRUE(missing.empty()) << "colour properties without colour names:" << missing;
+}
+
 } // namespace
