@@ -280,6 +280,52 @@ TEST(MultiRowsBuffer, GrowthWalkingAndAssign) {
     EXPECT_EQ(g.GetMemoData(1), u"jeden");
 }
 
+TEST(MultiRowsBuffer, NothingIsReadOrWrittenPastItsRowsBlock) {
+    TQxInputRowBuffer shape;
+    shape.NewIntData(u"N", 0);
+    shape.NewMemoData(u"M", u"");
+    TQxRowBuffer single;
+    single.AssignFrom(&shape);
+    TQxMultiRowsBuffer full;
+    full.Structure()->AssignFrom(shape.Structure());
+    for (int i = 0; i < 100; ++i) {
+        full.NewRow();
+        full.SetIntData(0, i);
+    }
+    ASSERT_EQ(full.AvailableRows(), 100);
+    // a walk over every row of a full block ends one step past it
+    const std::pair<const char*, std::function<void()>> pastTheEnd[] = {
+        {"read", [&] { full.GetIntData(0); }},
+        {"write", [&] { full.SetIntData(0, 1); }},
+        {"assign a row", [&] { full.AssignFrom(&single); }},
+        {"data size", [&] { full.GetDataSize(); }},
+        {"allocated size", [&] { full.GetAllocatedSize(1); }},
+        {"save the row", [&] { full.SaveData(MemoryWriter()); }},
+    };
+    for (const auto& [what, action] : pastTheEnd) {
+        full.Each([](TQxCustomRowBuffer*) {});
+        EXPECT_THROW(action(), EAssertionFailed) << what;
+    }
+    full.FirstRow();
+    EXPECT_EQ(full.GetIntData(0), 0);
+
+    // a row count that no block can hold is refused without claiming room the block does not have
+    TQxMultiRowsBuffer guessed;
+    guessed.Structure()->AssignFrom(shape.Structure());
+    guessed.NewRow();
+    guessed.ClearRowsData();
+    EXPECT_EQ(QxCode([&] { guessed.GuessRowsCount(500000000); }), 12207);
+    EXPECT_EQ(guessed.AvailableRows(), 100);
+    for (int i = 0; i < 101; ++i) {
+        guessed.NewRow();
+        guessed.SetIntData(0, i);
+    }
+    EXPECT_EQ(guessed.AvailableRows(), 200);
+    guessed.FirstRow();
+    for (int i = 0; i < 100; ++i) guessed.NextRow();
+    EXPECT_EQ(guessed.GetIntData(0), 100);
+}
+
 TEST(BatchRowsBuffer, BuiltFromParameters) {
     TQxParameters params;
     params.NewFromDataType(dtString, u"TEXT")->SetAsString(u"ab");
