@@ -382,12 +382,18 @@ void TQxCustomRowBuffer::CopyReferences() {
 
 void TQxCustomRowBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    CheckSameLayout(ARowBuffer);
     fStructure->AssignFrom(ARowBuffer->Structure());
     if (fStructure->FieldCount() == 0) return;
     AllocateBuffer(ARowBuffer->Structure()->RecordSize(), true);
     ARowBuffer->Col(0); // makes sure the source has a row image
     std::memcpy(fRowBuffer, ARowBuffer->fRowBuffer, static_cast<size_t>(fStructure->RecordSize()));
     if (fStructure->HasBlobs()) CopyReferences();
+}
+
+void TQxCustomRowBuffer::CheckSameLayout(TQxCustomRowBuffer* ASource) const {
+    // a batch keeps its texts out of line: its images would put a block's address where a text belongs
+    QX_ASSERT_MSG(ASource->GetReferenceTypes() == GetReferenceTypes(), u"This assignment is not implemented");
 }
 
 bool TQxCustomRowBuffer::IsNull(Integer AIndex) { return NullOf(Col(AIndex)); }
@@ -1191,6 +1197,7 @@ void TQxMultiRowsBuffer::Each(const std::function<void(TQxCustomRowBuffer*, Inte
 
 void TQxMultiRowsBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    CheckSameLayout(ARowBuffer);
     const size_t rs = static_cast<size_t>(fStructure->RecordSize());
     if (ARowBuffer->InheritsFrom(TQxRowBuffer::StaticClassInfo())) {
         QX_ASSERT(rs > 0 && static_cast<size_t>(ARowBuffer->Structure()->RecordSize()) == rs);

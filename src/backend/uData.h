@@ -174,6 +174,8 @@ protected:
     virtual const uint8_t* RowMemory() const { return fRowBuffer; }
     // A walk over a full rows block ends one step past it: nothing may be read or written there.
     void CheckCurrentRow() const;
+    // Row images are copied only between buffers that keep the same types out of line.
+    void CheckSameLayout(TQxCustomRowBuffer* ASource) const;
     uint8_t* Slot(const TQxRowBufferField& AField) { return fRowBuffer + AField.fFieldOffset; }
     void SetNull(const TQxRowBufferField& AField, bool ANull) { fRowBuffer[AField.GetNullFlagOffset()] = ANull ? 'A' : 'N'; }
     bool NullOf(const TQxRowBufferField& AField) { return fRowBuffer[AField.GetNullFlagOffset()] == 'A'; }

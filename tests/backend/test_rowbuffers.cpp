@@ -357,6 +357,14 @@ TEST(BatchRowsBuffer, BuiltFromParameters) {
     wrong.NewFromDataType(dtInteger, u"S")->SetAsInteger(1);
     EXPECT_THROW(sizes.NewRowFromParameters(&wrong), EAssertionFailed);
     EXPECT_THROW(sizes.AssignFrom(&b), EAssertionFailed);
+
+    // its texts live out of line: a buffer holding texts in its rows cannot take its row images
+    TQxMultiRowsBuffer rows;
+    TQxRowBuffer row;
+    for (TQxCustomRowBuffer* target : {static_cast<TQxCustomRowBuffer*>(&rows), static_cast<TQxCustomRowBuffer*>(&row)}) {
+        EXPECT_THROW(target->AssignFrom(&sizes), EAssertionFailed);
+        EXPECT_EQ(target->Structure()->FieldCount(), 0);
+    }
 }
 
 // ---- wire ---------------------------------------------------------------------------------------------
