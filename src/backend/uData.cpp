@@ -857,6 +857,8 @@ void TQxCustomRowBuffer::NetLoadHeader(const IPtr<IQxTCPReader>& AReader) {
         // the old rows belong to the old layout: drop them before the layout changes
         FreeRowData();
         fStructure->LoadStructure(AReader);
+        // until its own check sum has come, the new structure must not pass for the one it replaced
+        fStructure->SetStructureCheckSum(QRLGuid::Pack(QRLGuid::CreateNew()));
         fStructure->SetStructureCheckSum(AReader->ReadString());
     } else if (AReader->ReadString() != fStructure->GetStructureCheckSum())
         throw QxError(12201, u"Cannot load data because structure is different.", esFatal);

@@ -509,6 +509,22 @@ TEST(RowBufferWire, VersionsIdentitiesAndEmptyMessages) {
     EXPECT_EQ(QxCode([&] { stranger.NetLoad(RoundTrip(s)); }), 12201);
     EXPECT_THROW(shape.NetSave(MemoryWriter()), EAssertionFailed);
     EXPECT_THROW(batch.NetSave(MemoryWriter()), EAssertionFailed);
+
+    // a structure whose message broke off before its check sum does not pass for the structure it replaced
+    TQxRowBuffer receiver;
+    auto full = MemoryWriter();
+    sender.NetSaveS(full);
+    receiver.NetLoad(RoundTrip(full));
+    auto broken = MemoryWriter();
+    broken->WriteInteger(0);
+    broken->WriteBoolean(true);
+    TQxRowBuffer other;
+    other.Structure()->AssignFrom(shape.Structure());
+    other.Structure()->GetField(0)->fFieldName = u"X";
+    other.Structure()->SaveStructure(broken);
+    broken->WriteInteger(7); // where the check sum belongs
+    EXPECT_THROW(receiver.NetLoad(RoundTrip(broken)), ETCPProtocolError);
+    EXPECT_EQ(QxCode([&] { receiver.NetLoad(RoundTrip(s)); }), 12201);
 }
 
 namespace {
