@@ -61,7 +61,7 @@ IPtr<IMsg> TStartTransactionCmd::Run(const IPtr<IContext>& AContext) {
 void TStartTransactionCmd::Serialize(const IPtr<IQxTCPWriter>& AWriter) { AWriter->WriteInteger(fTransactionType); }
 void TStartTransactionCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
     const Integer v = AReader->ReadInteger();
-    if (v < taReadCommited || v > taSerializable) throw TError(u"Neznámy typ transakcie " + IntToStr(v) + u".");
+    if (v < taReadCommited || v > taBackup) throw TError(u"Neznámy typ transakcie " + IntToStr(v) + u".");
     fTransactionType = static_cast<TQxTransactionType>(v);
 }
 

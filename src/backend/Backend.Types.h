@@ -56,7 +56,15 @@ public:
 // The backend's own failures, with a Slovak text for the user.
 QX_EXCEPTION(TError, Exception)
 
-enum TQxTransactionType : uint8_t { taReadCommited, taRepeatableRead, taSerializable };
+// Travels as its ordinal: the order is shared with the peers.
+enum TQxTransactionType : uint8_t {
+    taReadCommited,
+    taReadCommitedReadonly,
+    taRepeatableRead,
+    taRepeatableReadReadOnly,
+    taSerializable,
+    taBackup
+};
 
 // The session's database connection.
 class IQxPstConnection : public IInterface {

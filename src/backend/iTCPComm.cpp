@@ -24,6 +24,11 @@ enum TTag : uint8_t {
 
 String ErrnoText(int AErr) { return FromUtf8(std::strerror(AErr)); }
 
+// The byte counters are 32-bit and a connection may carry more: they wrap around instead of overflowing.
+void CountBytes(Integer& ACounter, size_t ABytes) {
+    ACounter = static_cast<Integer>(static_cast<uint32_t>(ACounter) + static_cast<uint32_t>(ABytes));
+}
+
 // Values are appended to a byte buffer that starts with room for the frame header.
 class TEncoder {
 public:
@@ -192,7 +197,7 @@ public:
         if (!fSocket) return;
         TBytes& frame = fEnc.Frame();
         fSocket->SendAll(frame.data(), frame.size());
-        fSent += static_cast<Integer>(frame.size());
+        CountBytes(fSent, frame.size());
         fEnc.Reset();
     }
     void WriteInteger(Integer AValue) override {
@@ -284,7 +289,7 @@ public:
             data.resize(at + part);
             fSocket->RecvAll(data.data() + at, part, fRecvTimeout);
         }
-        fRecv += static_cast<Integer>(n + 4);
+        CountBytes(fRecv, static_cast<size_t>(n) + 4);
         fDec.Assign(std::move(data));
     }
     void EndRead() override {

@@ -1,6 +1,7 @@
 #include "backend/uData.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -324,7 +325,14 @@ void TQxCustomRowBuffer::AllocateBuffer(Integer ASize, bool AClear) {
 TQxRowBufferField& TQxCustomRowBuffer::Col(Integer AIndex) {
     QX_ASSERT(AIndex >= 0 && AIndex < fStructure->FieldCount());
     if (!fRowBuffer) AllocateBuffer(GetBufferSize(), true);
+    CheckCurrentRow();
     return *fStructure->GetField(AIndex);
+}
+
+void TQxCustomRowBuffer::CheckCurrentRow() const {
+    const uint8_t* memory = RowMemory();
+    QX_ASSERT(fRowBuffer && memory && fRowBuffer >= memory &&
+              (fRowBuffer - memory) + static_cast<std::ptrdiff_t>(fStructure->RecordSize()) <= static_cast<std::ptrdiff_t>(fOldDataSize));
 }
 
 Integer TQxCustomRowBuffer::RefLength(const TQxRowBufferField& F) { return Get<int32_t>(Slot(F)); }
@@ -374,6 +382,7 @@ void TQxCustomRowBuffer::CopyReferences() {
 
 void TQxCustomRowBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    CheckSameLayout(ARowBuffer);
     fStructure->AssignFrom(ARowBuffer->Structure());
     if (fStructure->FieldCount() == 0) return;
     AllocateBuffer(ARowBuffer->Structure()->RecordSize(), true);
@@ -382,13 +391,20 @@ void TQxCustomRowBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     if (fStructure->HasBlobs()) CopyReferences();
 }
 
+void TQxCustomRowBuffer::CheckSameLayout(TQxCustomRowBuffer* ASource) const {
+    // a batch keeps its texts out of line: its images would put a block's address where a text belongs
+    QX_ASSERT_MSG(ASource->GetReferenceTypes() == GetReferenceTypes(), u"This assignment is not implemented");
+}
+
 bool TQxCustomRowBuffer::IsNull(Integer AIndex) { return NullOf(Col(AIndex)); }
 
 Integer TQxCustomRowBuffer::GetDataSize() {
     Integer size = fStructure->RecordSize();
-    if (fStructure->HasBlobs() && fRowBuffer)
+    if (fStructure->HasBlobs() && fRowBuffer) {
+        CheckCurrentRow();
         for (Integer i = 0; i < fStructure->FieldCount(); ++i)
             if (IsReference(fStructure->Field(i).fDataType)) size += RefLength(fStructure->Field(i));
+    }
     return size;
 }
 
@@ -396,7 +412,10 @@ Int64 TQxCustomRowBuffer::GetAllocatedSize(Integer AIndex) {
     QX_ASSERT(AIndex >= 0 && AIndex < fStructure->FieldCount());
     const TQxRowBufferField& f = fStructure->Field(AIndex);
     Int64 size = f.GetCapacity();
-    if (fRowBuffer && IsReference(f.fDataType)) size += RefLength(f);
+    if (fRowBuffer && IsReference(f.fDataType)) {
+        CheckCurrentRow();
+        size += RefLength(f);
+    }
     return size;
 }
 
@@ -777,6 +796,7 @@ void TQxCustomRowBuffer::SanitizeLoadedRow() {
 }
 
 void TQxCustomRowBuffer::SaveData(const IPtr<IQxTCPWriter>& AWriter) {
+    CheckCurrentRow();
     SaveRowData(AWriter);
     AWriter->WriteBoolean(fStructure->HasBlobs());
     if (!fStructure->HasBlobs()) return;
@@ -790,6 +810,8 @@ void TQxCustomRowBuffer::SaveData(const IPtr<IQxTCPWriter>& AWriter) {
 }
 
 void TQxCustomRowBuffer::LoadData(const IPtr<IQxTCPReader>& AReader) {
+    // a single-row buffer makes its image as it reads; a multi-row one reads into its current row
+    if (fRowBuffer) CheckCurrentRow();
     try {
         LoadRowData(AReader);
     } catch (...) {
@@ -835,6 +857,8 @@ void TQxCustomRowBuffer::NetLoadHeader(const IPtr<IQxTCPReader>& AReader) {
         // the old rows belong to the old layout: drop them before the layout changes
         FreeRowData();
         fStructure->LoadStructure(AReader);
+        // until its own check sum has come, the new structure must not pass for the one it replaced
+        fStructure->SetStructureCheckSum(QRLGuid::Pack(QRLGuid::CreateNew()));
         fStructure->SetStructureCheckSum(AReader->ReadString());
     } else if (AReader->ReadString() != fStructure->GetStructureCheckSum())
         throw QxError(12201, u"Cannot load data because structure is different.", esFatal);
@@ -1086,12 +1110,14 @@ void TQxMultiRowsBuffer::FreeRowData() {
     fOldDataSize = 0;
 }
 
-Integer TQxMultiRowsBuffer::GetBufferSize() {
-    const Int64 size = static_cast<Int64>(fAvailableRows) * fStructure->RecordSize();
+Integer TQxMultiRowsBuffer::RowsSize(Integer ARows) const {
+    const Int64 size = static_cast<Int64>(ARows) * fStructure->RecordSize();
     if (size > std::numeric_limits<Integer>::max())
         throw QxError(12207, u"Too many rows for one row buffer.", esFatal);
     return static_cast<Integer>(size);
 }
+
+Integer TQxMultiRowsBuffer::GetBufferSize() { return RowsSize(fAvailableRows); }
 
 void TQxMultiRowsBuffer::AllocateBuffer(Integer ASize, bool AClear) {
     QX_ASSERT_MSG(fStructure->FieldCount() > 0, u"Check structure!");
@@ -1127,10 +1153,13 @@ void TQxMultiRowsBuffer::NewRow() {
     if (fAvailableRows <= 0) fAvailableRows = 100; // after an empty load there is no room at all
     if (!fRowBuffer) AllocateBuffer(GetBufferSize(), true);
     if (fRowCount >= fAvailableRows) {
-        fAvailableRows += std::min(fAvailableRows, 100000);
-        AllocateBuffer(GetBufferSize(), false);
+        // the capacity grows with its block only: a growth refused leaves no room claimed that is not there
+        const Integer grown = fAvailableRows + std::min(fAvailableRows, 100000);
+        AllocateBuffer(RowsSize(grown), false);
+        fAvailableRows = grown;
     }
     const size_t rs = static_cast<size_t>(fStructure->RecordSize());
+    QX_ASSERT((static_cast<size_t>(fRowCount) + 1) * rs <= static_cast<size_t>(fOldDataSize));
     fRowBuffer = fMultiRowBuffer + static_cast<size_t>(fRowCount) * rs;
     std::memset(fRowBuffer, 0, rs);
     ++fRowCount;
@@ -1150,9 +1179,10 @@ void TQxMultiRowsBuffer::GuessRowsCount(Integer ACount) {
     QX_ASSERT(ACount > 0);
     QX_ASSERT(fRowCount == 0);
     if (ACount == fAvailableRows && fMultiRowBuffer) return;
+    const Integer size = RowsSize(ACount);
     ClearRowsData();
+    AllocateBuffer(size, true);
     fAvailableRows = ACount;
-    AllocateBuffer(GetBufferSize(), true);
 }
 
 void TQxMultiRowsBuffer::Each(const std::function<void(TQxCustomRowBuffer*)>& AProc) {
@@ -1169,9 +1199,11 @@ void TQxMultiRowsBuffer::Each(const std::function<void(TQxCustomRowBuffer*, Inte
 
 void TQxMultiRowsBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    CheckSameLayout(ARowBuffer);
     const size_t rs = static_cast<size_t>(fStructure->RecordSize());
     if (ARowBuffer->InheritsFrom(TQxRowBuffer::StaticClassInfo())) {
-        QX_ASSERT(fRowBuffer && rs > 0 && static_cast<size_t>(ARowBuffer->Structure()->RecordSize()) == rs);
+        QX_ASSERT(rs > 0 && static_cast<size_t>(ARowBuffer->Structure()->RecordSize()) == rs);
+        CheckCurrentRow();
         if (ARowBuffer->IsRowBufferNil()) ARowBuffer->AllocateBuffer(ARowBuffer->GetBufferSize(), true);
         if (fStructure->HasBlobs()) FreeReferences();
         std::memcpy(fRowBuffer, ARowBuffer->RowData(), rs);
@@ -1228,8 +1260,8 @@ void TQxMultiRowsBuffer::NetLoad(const IPtr<IQxTCPReader>& AReader) {
     if (bytes > std::numeric_limits<Integer>::max()) Protocol(u"a row count out of range");
     // every row travels as at least its image
     CheckIncomingLength(AReader, bytes);
-    fAvailableRows = count;
     AllocateBuffer(static_cast<Integer>(bytes), true);
+    fAvailableRows = count;
     FirstRow();
     for (Integer r = 0; r < count; ++r) {
         NewRow();

@@ -170,6 +170,12 @@ public:
 protected:
     // Checked access to a column of the current row (allocating the row image when there is none).
     TQxRowBufferField& Col(Integer AIndex);
+    // The memory the current row lies in: the row image, or the rows block of a multi-row buffer.
+    virtual const uint8_t* RowMemory() const { return fRowBuffer; }
+    // A walk over a full rows block ends one step past it: nothing may be read or written there.
+    void CheckCurrentRow() const;
+    // Row images are copied only between buffers that keep the same types out of line.
+    void CheckSameLayout(TQxCustomRowBuffer* ASource) const;
     uint8_t* Slot(const TQxRowBufferField& AField) { return fRowBuffer + AField.fFieldOffset; }
     void SetNull(const TQxRowBufferField& AField, bool ANull) { fRowBuffer[AField.GetNullFlagOffset()] = ANull ? 'A' : 'N'; }
     bool NullOf(const TQxRowBufferField& AField) { return fRowBuffer[AField.GetNullFlagOffset()] == 'A'; }
@@ -306,6 +312,9 @@ public:
     Integer AvailableRows() const { return fAvailableRows; }
 
 protected:
+    const uint8_t* RowMemory() const override { return fMultiRowBuffer; }
+    // The bytes of ARows rows; QxError 12207 when one block cannot hold them.
+    Integer RowsSize(Integer ARows) const;
     void NetSaveRows(const IPtr<IQxTCPWriter>& AWriter, bool AWithStructure);
     Integer fRowCount = 0;
     Integer fAvailableRows = 100;

@@ -323,6 +323,17 @@ TEST(EntityCommands, EveryCommandTravelsWithItsFields) {
         EXPECT_TRUE(c.Same(read));
     }
     EXPECT_TRUE(TExecuteActionCmd::New(action)->GetTriggeredByUser());
+    // a transaction type travels as its place in the enumeration the peers share
+    for (const auto& [type, ordinal] : {std::pair{taReadCommited, 0}, std::pair{taReadCommitedReadonly, 1},
+                                        std::pair{taRepeatableRead, 2}, std::pair{taRepeatableReadReadOnly, 3},
+                                        std::pair{taSerializable, 4}, std::pair{taBackup, 5}}) {
+        auto t = MemoryWriter();
+        TCmd::SerializeTo(t, TStartTransactionCmd::New(type));
+        auto r = RoundTrip(t);
+        EXPECT_EQ(r->ReadString(), u"TStartTransactionCmd");
+        EXPECT_EQ(r->ReadInteger(), ordinal);
+        EXPECT_EQ(Supports<IStartTransactionCmd>(TCmd::DeserializeFrom(RoundTrip(t)))->TransactionType(), type);
+    }
     // a transaction type outside the enumeration is refused as it is read
     auto w = MemoryWriter();
     w->WriteString(u"TStartTransactionCmd");

@@ -280,6 +280,52 @@ TEST(MultiRowsBuffer, GrowthWalkingAndAssign) {
     EXPECT_EQ(g.GetMemoData(1), u"jeden");
 }
 
+TEST(MultiRowsBuffer, NothingIsReadOrWrittenPastItsRowsBlock) {
+    TQxInputRowBuffer shape;
+    shape.NewIntData(u"N", 0);
+    shape.NewMemoData(u"M", u"");
+    TQxRowBuffer single;
+    single.AssignFrom(&shape);
+    TQxMultiRowsBuffer full;
+    full.Structure()->AssignFrom(shape.Structure());
+    for (int i = 0; i < 100; ++i) {
+        full.NewRow();
+        full.SetIntData(0, i);
+    }
+    ASSERT_EQ(full.AvailableRows(), 100);
+    // a walk over every row of a full block ends one step past it
+    const std::pair<const char*, std::function<void()>> pastTheEnd[] = {
+        {"read", [&] { full.GetIntData(0); }},
+        {"write", [&] { full.SetIntData(0, 1); }},
+        {"assign a row", [&] { full.AssignFrom(&single); }},
+        {"data size", [&] { full.GetDataSize(); }},
+        {"allocated size", [&] { full.GetAllocatedSize(1); }},
+        {"save the row", [&] { full.SaveData(MemoryWriter()); }},
+    };
+    for (const auto& [what, action] : pastTheEnd) {
+        full.Each([](TQxCustomRowBuffer*) {});
+        EXPECT_THROW(action(), EAssertionFailed) << what;
+    }
+    full.FirstRow();
+    EXPECT_EQ(full.GetIntData(0), 0);
+
+    // a row count that no block can hold is refused without claiming room the block does not have
+    TQxMultiRowsBuffer guessed;
+    guessed.Structure()->AssignFrom(shape.Structure());
+    guessed.NewRow();
+    guessed.ClearRowsData();
+    EXPECT_EQ(QxCode([&] { guessed.GuessRowsCount(500000000); }), 12207);
+    EXPECT_EQ(guessed.AvailableRows(), 100);
+    for (int i = 0; i < 101; ++i) {
+        guessed.NewRow();
+        guessed.SetIntData(0, i);
+    }
+    EXPECT_EQ(guessed.AvailableRows(), 200);
+    guessed.FirstRow();
+    for (int i = 0; i < 100; ++i) guessed.NextRow();
+    EXPECT_EQ(guessed.GetIntData(0), 100);
+}
+
 TEST(BatchRowsBuffer, BuiltFromParameters) {
     TQxParameters params;
     params.NewFromDataType(dtString, u"TEXT")->SetAsString(u"ab");
@@ -311,6 +357,14 @@ TEST(BatchRowsBuffer, BuiltFromParameters) {
     wrong.NewFromDataType(dtInteger, u"S")->SetAsInteger(1);
     EXPECT_THROW(sizes.NewRowFromParameters(&wrong), EAssertionFailed);
     EXPECT_THROW(sizes.AssignFrom(&b), EAssertionFailed);
+
+    // its texts live out of line: a buffer holding texts in its rows cannot take its row images
+    TQxMultiRowsBuffer rows;
+    TQxRowBuffer row;
+    for (TQxCustomRowBuffer* target : {static_cast<TQxCustomRowBuffer*>(&rows), static_cast<TQxCustomRowBuffer*>(&row)}) {
+        EXPECT_THROW(target->AssignFrom(&sizes), EAssertionFailed);
+        EXPECT_EQ(target->Structure()->FieldCount(), 0);
+    }
 }
 
 // ---- wire ---------------------------------------------------------------------------------------------
@@ -455,6 +509,22 @@ TEST(RowBufferWire, VersionsIdentitiesAndEmptyMessages) {
     EXPECT_EQ(QxCode([&] { stranger.NetLoad(RoundTrip(s)); }), 12201);
     EXPECT_THROW(shape.NetSave(MemoryWriter()), EAssertionFailed);
     EXPECT_THROW(batch.NetSave(MemoryWriter()), EAssertionFailed);
+
+    // a structure whose message broke off before its check sum does not pass for the structure it replaced
+    TQxRowBuffer receiver;
+    auto full = MemoryWriter();
+    sender.NetSaveS(full);
+    receiver.NetLoad(RoundTrip(full));
+    auto broken = MemoryWriter();
+    broken->WriteInteger(0);
+    broken->WriteBoolean(true);
+    TQxRowBuffer other;
+    other.Structure()->AssignFrom(shape.Structure());
+    other.Structure()->GetField(0)->fFieldName = u"X";
+    other.Structure()->SaveStructure(broken);
+    broken->WriteInteger(7); // where the check sum belongs
+    EXPECT_THROW(receiver.NetLoad(RoundTrip(broken)), ETCPProtocolError);
+    EXPECT_EQ(QxCode([&] { receiver.NetLoad(RoundTrip(s)); }), 12201);
 }
 
 namespace {
