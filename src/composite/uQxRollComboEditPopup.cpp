@@ -450,12 +450,11 @@ void TQxRollComboEditPopup::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (Key == VK_HOME || Key == VK_LEFT || Key == VK_RIGHT) return;
-    LPARAM flags = 0;
-    (void)flags;
     // the list is disabled for the keyboard: the key goes to its handler directly
     Word key = Key;
     fControl->KeyDown(key, Shift);
-    Key = 0;
+    // Delete and Insert stay the edit's keys too (delete, cut, copy, paste), as they would after the list
+    if (Key != VK_DELETE && Key != VK_INSERT) Key = 0;
 }
 
 void TQxRollComboEditPopup::ListMouse(TObject*, TMouseButton, TShiftState, Integer X, Integer Y) {

@@ -724,12 +724,18 @@ TEST_F(RollComboEdit, MultiChoiceTypingCompletesEveryCharacter) {
     }
 }
 
-// With the suggestions open, Home, Left, Right and End still move the caret in the edit.
+// With the suggestions open, Home, Left, Right and End still move the caret in the edit, and Delete deletes.
 TEST_F(RollComboEdit, CaretKeysMoveInTheEditWhileTheSuggestionsAreOpen) {
     Edit->SetFocus();
     Type(u"alf");
     Wait(400);
     ASSERT_TRUE(Edit->IsDroppedDown());
+    Key(VK_LEFT);
+    EXPECT_EQ(Edit->SelStart(), 2);
+    Key(VK_DELETE);
+    EXPECT_EQ(Edit->Text(), u"al");
+    EXPECT_EQ(Edit->SelStart(), 2);
+    Type(u"f");
     Key(VK_LEFT);
     EXPECT_EQ(Edit->SelStart(), 2);
     Key(VK_HOME);
