@@ -700,8 +700,10 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
             const size_t cut = std::min(AText.size(), fTempText.size() + 1);
             ChangeText(AText.substr(0, AText.size() - cut) +
                        QRLString::SysQuotedStrWhenContainsChars(fTextFirst, u",'") + u",");
+            // the caret to the end, where End would put it (no keys are simulated: here they would reach no
+            // keyboard)
+            SetSelStart(Integer(Text().size()));
             SetSelLength(0);
-            SimulateKey(VK_END, TShiftState(), true);
         } catch (...) {
             fTextChanging = false;
             throw;
@@ -765,14 +767,13 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQxCustRollComboEdit::KeyPress(Char& Key) {
     // The inherited press types the key over the selection, so the suggestion must be kept before it runs: the
-    // "," is typed again after the accepted tail and then passes the inherited press as an ordinary key.
+    // caret goes after the accepted tail, as End would put it (End also starts the item afresh), and the ","
+    // is then typed there by the inherited press. Simulated keys would reach no keyboard here.
     if (GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
         fTextFirst.find(u',') == String::npos) {
+        SetSelStart(Integer(Text().size()));
         SetSelLength(0);
-        SimulateKey(VK_END, TShiftState(), true);
-        SimulateTyping(u",");
-        Key = 0;
-        return;
+        fTempText.clear();
     }
     TQxCustComboEdit::KeyPress(Key);
 }

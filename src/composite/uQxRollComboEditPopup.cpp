@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Hints.h"
 #include "profiler/iProfilerACe.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/uCoreFunc.h"
@@ -327,6 +328,13 @@ HRESULT TQxRollComboEditPopup::QueryInterface(const TGUID& iid, void** obj) {
     }
     *obj = nullptr;
     return E_NOINTERFACE;
+}
+
+void TQxRollComboEditPopup::CreateParams(TCreateParams& Params) {
+    TQCLPopupWindow::CreateParams(Params);
+    // never active: the keyboard stays with the edit's form while the list shows and after it goes (a display
+    // without a window manager gives its keyboard to every window it maps)
+    Params.ExStyle |= WS_EX_NOACTIVATE;
 }
 
 IPtr<IQxProfiler> TQxRollComboEditPopup::Profiler() { return fControl ? fControl->GetProfiler() : nullptr; }

@@ -17,6 +17,7 @@
 #include "datasets/uQALMemoryData.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/iQRLGuids.h"
@@ -125,7 +126,7 @@ protected:
         SendMessage(GetFocus(), WM_KEYUP, AKey, 0);
     }
     static void Type(const String& AText) {
-        for (Char c : AText) Key(Word(c >= u'a' && c <= u'z' ? c - 32 : c), c);
+        for (Char c : AText) Key(Word(c >= u'a' && c <= u'z' ? c - 32 : c == u',' ? 0xBC : c), c);
     }
     void Wait(UInt64 AMilliseconds) {
         AdvanceMessageClock(AMilliseconds);
@@ -249,6 +250,9 @@ TEST_F(RollComboEdit, WhispererOpensAfterThePauseWithSuggestionsFromTheRoll) {
     ASSERT_EQ(popup->ItemCount(), 2); // ALFA and ALFBET
     EXPECT_EQ(popup->List()->FilterText(), u"al");
     EXPECT_EQ(popup->Width(), 260);
+    // the list never takes the keyboard from the form: a display without a window manager hands it to every
+    // window it maps, and a list that took it would leave the form deaf after it closed
+    EXPECT_TRUE(Cardinal(GetWindowLong(popup->Handle(), GWL_EXSTYLE)) & WS_EX_NOACTIVATE);
     // Down picks the second suggestion, Enter selects it and commits
     Key(VK_DOWN);
     EXPECT_EQ(popup->List()->ItemIndex(), 1);
@@ -391,27 +395,29 @@ TEST_F(RollComboEdit, MultiChoiceCompletionFollowsTheItemBeingTyped) {
     }
 }
 
-// A "," typed while the completed tail is selected accepts the suggestion and starts the next item.
+// A "," typed while the completed tail is selected accepts the suggestion and starts the next item; a "," after
+// an item typed in full writes it back, quoted when it holds a comma. A person's run: no script takes simulated
+// keys, so the edit must not need them.
 TEST_F(RollComboEdit, MultiChoiceCommaOverASuggestionKeepsIt) {
+    SetInteractionScript(nullptr);
     Edit->SetMultiChoice(true);
     Edit->SetFocus();
-    Type(u"b");
-    ASSERT_EQ(Edit->Text(), u"BETA");
-    ASSERT_GT(Edit->SelLength(), 0);
-    const size_t before = Script.KeyEvents().size();
-    Key(0xBC, u','); // the comma key
-    // the edit pressed End and typed "," again: delivered as the keyboard would
-    const std::vector<TKeyEvent> all = Script.KeyEvents();
-    const std::vector<TKeyEvent> pressed(all.begin() + std::ptrdiff_t(before), all.end());
-    ASSERT_EQ(pressed.size(), 4u);
-    EXPECT_EQ(pressed[0].VirtualKey, VK_END);
-    EXPECT_EQ(pressed[2].VirtualKey, 0xBC);
-    EXPECT_EQ(Edit->Text(), u"BETA") << "the suggestion is kept";
-    Key(VK_END);
-    Key(0xBC, u',');
-    EXPECT_EQ(Edit->Text(), u"BETA,");
-    EXPECT_EQ(Edit->SelLength(), 0);
-    EXPECT_EQ(Edit->SelStart(), 5);
+    struct TStep {
+        const char16_t* Typed;
+        const char16_t* Text;
+        Integer SelStart, SelLength;
+    } steps[] = {{u"b", u"BETA", 1, 3},        {u",", u"BETA,", 5, 0},
+                 {u"gama", u"BETA,GAMA", 9, 0}, {u",", u"BETA,GAMA,", 10, 0},
+                 {u"a,b", u"BETA,GAMA,A,B", 13, 0}, {u",", u"BETA,GAMA,'A,B',", 16, 0}};
+    for (const TStep& step : steps) {
+        Type(step.Typed);
+        EXPECT_EQ(Edit->Text(), String(step.Text)) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelStart(), step.SelStart) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelLength(), step.SelLength) << ToUtf8(step.Typed);
+    }
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003;0000000006;0000000005");
+    SetInteractionScript(&Script);
 }
 
 TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
