@@ -132,5 +132,7 @@ void TQxCustComboEdit::Change() {
             if (length >= Integer(fMinLength) && (length > fLastTextLength || IsWhispererMode())) CompleteText();
         }
     }
-    fLastTextLength = Integer(Text().size());
+    // the length as typed, not as completed: the next character typed over the selected tail is shorter
+    // than the completed text and must still complete
+    fLastTextLength = length;
 }

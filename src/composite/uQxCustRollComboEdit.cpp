@@ -11,6 +11,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "datasets/iDataSet.h"
 #include "datasets/uCommonDataSet.h"
+#include "datasets/uObjectDataSet.h"
 #include "frame/iTalmyrClientACe.h"
 #include "backend/iReposStorage.h"
 #include "backend/uNameValues.h"
@@ -24,6 +25,7 @@
 #include "platform/vcl/Forms.h"
 #include "profiler/iProfilerACe.h"
 #include "runtime/iQALStrings.h"
+#include "runtime/iQRLBools.h"
 #include "runtime/iQRLStrings.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
@@ -116,7 +118,8 @@ void TQxCustRollComboEdit::FillParams(TQxParameters* AParams, const String& AID,
     SetStr(AParams, u"_Text", AText);
     SetBool(AParams, u"_ForcedField", GetForcedField());
     SetBool(AParams, u"_MultiChoice", GetMultiChoice());
-    const TPoint tl = ClientToScreen(TPoint(0, 0));
+    // the window's bounds, frame included, not its client area
+    const TPoint tl = Parent() ? Parent()->ClientToScreen(TPoint(Left(), Top())) : TPoint(Left(), Top());
     const int32_t rect[4] = {tl.X, tl.Y, tl.X + Width(), tl.Y + Height()};
     AParams->GetOrCreateParam(dtBytes, u"_Rect")->SetData(rect, sizeof(rect));
     if (!fTextField.empty()) SetStr(AParams, u"_TextField", fTextField);
@@ -269,15 +272,22 @@ bool TQxCustRollComboEdit::ValidateByList() {
 }
 
 void TQxCustRollComboEdit::OpenAgenda() {
-    TQxParameters params;
-    SetBool(&params, u"_Detailed", true);
-    SetBool(&params, u"_InOtherSlot", false);
-    SetStr(&params, u"_ID", GetDataText());
-    SetBool(&params, u"_WithoutDecision", true);
-    params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
-    const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
-    const String command = shift ? String() : u"DoShow;" + GetDataText();
-    ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
+    // reached from the button and from the menu: either way a failure is told to the person here
+    try {
+        TQxParameters params;
+        SetBool(&params, u"_Detailed", true);
+        SetBool(&params, u"_InOtherSlot", false);
+        SetStr(&params, u"_ID", GetDataText());
+        SetBool(&params, u"_WithoutDecision", true);
+        params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
+        const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
+        const String command = shift ? String() : u"DoShow;" + GetDataText();
+        ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        ShowMsg(u"Chyba", e.Message(), QRLMessageBox::mdExclamation, ParentForm(), false, 0);
+    }
 }
 
 String TQxCustRollComboEdit::LookUpText(const String& AFieldName) {
@@ -410,17 +420,21 @@ void TQxCustRollComboEdit::UpdateMultiChoice() {
     TDataSource* source = DataSource();
     if (!source || !source->DataSet()) return;
     // only an object dataset describes its fields' edit methods
-    auto* objects = dynamic_cast<IQxObjectDataSetCurrent*>(source->DataSet());
+    auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(source->DataSet());
     if (!objects) {
         fMultiChoice = false;
         return;
     }
-    auto data = Supports<IQxBusinessData>(objects->GetCurrentObject());
+    // the class's template object, not the current row: the field is set while the form is read, before the
+    // dataset is open or has a row
+    IPtr<IQxObjectSpace> space = objects->ObjectSpace();
+    if (!space) return;
+    auto data = Supports<IQxBusinessData>(space->GetDummyObject(objects->GetBusinessObjectCLSID()));
     PQxBusinessFieldDescRecord desc = nullptr;
     if (!data || !data->FindFieldDesc(DataField(), desc) || !desc || desc->Code == 0) return;
     TStringList list;
     data->GetFieldEditMethod(desc->Code, &list);
-    fMultiChoice = list.Values(u"_MultiChoice") == u"A";
+    fMultiChoice = QRLBool::ToBool(list.Values(u"_MultiChoice"));
 }
 
 void TQxCustRollComboEdit::ChangeText(const String& AText) {
@@ -686,8 +700,10 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
             const size_t cut = std::min(AText.size(), fTempText.size() + 1);
             ChangeText(AText.substr(0, AText.size() - cut) +
                        QRLString::SysQuotedStrWhenContainsChars(fTextFirst, u",'") + u",");
+            // the caret to the end, where End would put it (no keys are simulated: here they would reach no
+            // keyboard)
+            SetSelStart(Integer(Text().size()));
             SetSelLength(0);
-            SimulateKey(VK_END, TShiftState(), true);
         } catch (...) {
             fTextChanging = false;
             throw;
@@ -738,7 +754,11 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
     }
     const Word key = Key;
+    const bool listOpen = IsDroppedDown();
     TQxCustComboEdit::KeyDown(Key, Shift);
+    // With the list open the base hands the key to the list alone. The keys the list leaves (Home, End, Left,
+    // Right) move the caret; here that is the edit's own key handling, not the window's, so it runs now.
+    if (listOpen && Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
     // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
     // so a read-only or protected value is never cleared
     if (key == VK_DELETE && ctrl && !ReadOnly()) ClearClick();
@@ -747,14 +767,13 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQxCustRollComboEdit::KeyPress(Char& Key) {
     // The inherited press types the key over the selection, so the suggestion must be kept before it runs: the
-    // "," is typed again after the accepted tail and then passes the inherited press as an ordinary key.
+    // caret goes after the accepted tail, as End would put it (End also starts the item afresh), and the ","
+    // is then typed there by the inherited press. Simulated keys would reach no keyboard here.
     if (GetMultiChoice() && Key == u',' && SelLength() > 0 && !fTextFirst.empty() &&
         fTextFirst.find(u',') == String::npos) {
+        SetSelStart(Integer(Text().size()));
         SetSelLength(0);
-        SimulateKey(VK_END, TShiftState(), true);
-        SimulateTyping(u",");
-        Key = 0;
-        return;
+        fTempText.clear();
     }
     TQxCustComboEdit::KeyPress(Key);
 }

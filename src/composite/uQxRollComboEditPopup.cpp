@@ -8,6 +8,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/Hints.h"
 #include "profiler/iProfilerACe.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/uCoreFunc.h"
@@ -329,6 +330,13 @@ HRESULT TQxRollComboEditPopup::QueryInterface(const TGUID& iid, void** obj) {
     return E_NOINTERFACE;
 }
 
+void TQxRollComboEditPopup::CreateParams(TCreateParams& Params) {
+    TQCLPopupWindow::CreateParams(Params);
+    // never active: the keyboard stays with the edit's form while the list shows and after it goes (a display
+    // without a window manager gives its keyboard to every window it maps)
+    Params.ExStyle |= WS_EX_NOACTIVATE;
+}
+
 IPtr<IQxProfiler> TQxRollComboEditPopup::Profiler() { return fControl ? fControl->GetProfiler() : nullptr; }
 
 Integer TQxRollComboEditPopup::ItemCount() const { return fControl->Items()->Count(); }
@@ -450,12 +458,11 @@ void TQxRollComboEditPopup::KeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (Key == VK_HOME || Key == VK_LEFT || Key == VK_RIGHT) return;
-    LPARAM flags = 0;
-    (void)flags;
     // the list is disabled for the keyboard: the key goes to its handler directly
     Word key = Key;
     fControl->KeyDown(key, Shift);
-    Key = 0;
+    // Delete and Insert stay the edit's keys too (delete, cut, copy, paste), as they would after the list
+    if (Key != VK_DELETE && Key != VK_INSERT) Key = 0;
 }
 
 void TQxRollComboEditPopup::ListMouse(TObject*, TMouseButton, TShiftState, Integer X, Integer Y) {

@@ -102,6 +102,9 @@ public:
     TQxPopupRollListBox* List() const { return fControl; }
     IPtr<IQxWhispererItems> Data() const { return fData; }
 
+protected:
+    void CreateParams(TCreateParams& Params) override;
+
 private:
     bool InternalUpdateWhisperer(const String& AText, const IPtr<IInterface>& ADataObject);
     IPtr<IQxWhispererItem> GetDataItem(const String& AItemID);

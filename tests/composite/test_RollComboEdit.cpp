@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "RollDoubles.h"
+#include "business/BusinessStubs.h"
+#include "business/DataRowStubs.h"
 #include "composite/uQxCustRollComboEdit.h"
 #include "composite/uQxPopupMenu.h"
 #include "composite/uQxRollComboEditPopup.h"
@@ -11,9 +13,11 @@
 #include "controls/ControlsFixture.h"
 #include "controls/iDPIScaling.h"
 #include "controls/uQCLDialogs.h"
+#include "datasets/uMonikerDataSet.h"
 #include "datasets/uQALMemoryData.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/iQRLGuids.h"
@@ -122,7 +126,7 @@ protected:
         SendMessage(GetFocus(), WM_KEYUP, AKey, 0);
     }
     static void Type(const String& AText) {
-        for (Char c : AText) Key(Word(c >= u'a' && c <= u'z' ? c - 32 : c), c);
+        for (Char c : AText) Key(Word(c >= u'a' && c <= u'z' ? c - 32 : c == u',' ? 0xBC : c), c);
     }
     void Wait(UInt64 AMilliseconds) {
         AdvanceMessageClock(AMilliseconds);
@@ -246,6 +250,9 @@ TEST_F(RollComboEdit, WhispererOpensAfterThePauseWithSuggestionsFromTheRoll) {
     ASSERT_EQ(popup->ItemCount(), 2); // ALFA and ALFBET
     EXPECT_EQ(popup->List()->FilterText(), u"al");
     EXPECT_EQ(popup->Width(), 260);
+    // the list never takes the keyboard from the form: a display without a window manager hands it to every
+    // window it maps, and a list that took it would leave the form deaf after it closed
+    EXPECT_TRUE(Cardinal(GetWindowLong(popup->Handle(), GWL_EXSTYLE)) & WS_EX_NOACTIVATE);
     // Down picks the second suggestion, Enter selects it and commits
     Key(VK_DOWN);
     EXPECT_EQ(popup->List()->ItemIndex(), 1);
@@ -388,27 +395,29 @@ TEST_F(RollComboEdit, MultiChoiceCompletionFollowsTheItemBeingTyped) {
     }
 }
 
-// A "," typed while the completed tail is selected accepts the suggestion and starts the next item.
+// A "," typed while the completed tail is selected accepts the suggestion and starts the next item; a "," after
+// an item typed in full writes it back, quoted when it holds a comma. A person's run: no script takes simulated
+// keys, so the edit must not need them.
 TEST_F(RollComboEdit, MultiChoiceCommaOverASuggestionKeepsIt) {
+    SetInteractionScript(nullptr);
     Edit->SetMultiChoice(true);
     Edit->SetFocus();
-    Type(u"b");
-    ASSERT_EQ(Edit->Text(), u"BETA");
-    ASSERT_GT(Edit->SelLength(), 0);
-    const size_t before = Script.KeyEvents().size();
-    Key(0xBC, u','); // the comma key
-    // the edit pressed End and typed "," again: delivered as the keyboard would
-    const std::vector<TKeyEvent> all = Script.KeyEvents();
-    const std::vector<TKeyEvent> pressed(all.begin() + std::ptrdiff_t(before), all.end());
-    ASSERT_EQ(pressed.size(), 4u);
-    EXPECT_EQ(pressed[0].VirtualKey, VK_END);
-    EXPECT_EQ(pressed[2].VirtualKey, 0xBC);
-    EXPECT_EQ(Edit->Text(), u"BETA") << "the suggestion is kept";
-    Key(VK_END);
-    Key(0xBC, u',');
-    EXPECT_EQ(Edit->Text(), u"BETA,");
-    EXPECT_EQ(Edit->SelLength(), 0);
-    EXPECT_EQ(Edit->SelStart(), 5);
+    struct TStep {
+        const char16_t* Typed;
+        const char16_t* Text;
+        Integer SelStart, SelLength;
+    } steps[] = {{u"b", u"BETA", 1, 3},        {u",", u"BETA,", 5, 0},
+                 {u"gama", u"BETA,GAMA", 9, 0}, {u",", u"BETA,GAMA,", 10, 0},
+                 {u"a,b", u"BETA,GAMA,A,B", 13, 0}, {u",", u"BETA,GAMA,'A,B',", 16, 0}};
+    for (const TStep& step : steps) {
+        Type(step.Typed);
+        EXPECT_EQ(Edit->Text(), String(step.Text)) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelStart(), step.SelStart) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelLength(), step.SelLength) << ToUtf8(step.Typed);
+    }
+    Key(VK_RETURN);
+    EXPECT_EQ(Edit->GetDataText(), u"0000000003;0000000006;0000000005");
+    SetInteractionScript(&Script);
 }
 
 TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
@@ -700,4 +709,160 @@ TEST_F(RollComboEdit, PopupListTakesTheMouseWhileDisabledAndItsWindowFollowsLate
     list->SetEnabled(false);
     EXPECT_FALSE(IsWindowEnabled(list->Handle()));
     delete list;
+}
+
+
+// Typing keeps completing: each character typed over the completed tail completes again, the caret staying
+// after what was typed.
+TEST_F(RollComboEdit, MultiChoiceTypingCompletesEveryCharacter) {
+    Edit->SetMultiChoice(true);
+    Edit->SetFocus();
+    struct TStep {
+        const char16_t* Typed;
+        const char16_t* Text;
+        Integer SelStart, SelLength;
+    } steps[] = {{u"a", u"A,B", 1, 2}, {u"l", u"ALFA", 2, 2}, {u"f", u"ALFA", 3, 1}, {u"b", u"ALFBET", 4, 2}};
+    for (const TStep& step : steps) {
+        Type(step.Typed);
+        EXPECT_EQ(Edit->Text(), String(step.Text)) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelStart(), step.SelStart) << ToUtf8(step.Typed);
+        EXPECT_EQ(Edit->SelLength(), step.SelLength) << ToUtf8(step.Typed);
+    }
+}
+
+// With the suggestions open, Home, Left, Right and End still move the caret in the edit, and Delete deletes.
+TEST_F(RollComboEdit, CaretKeysMoveInTheEditWhileTheSuggestionsAreOpen) {
+    Edit->SetFocus();
+    Type(u"alf");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    Key(VK_LEFT);
+    EXPECT_EQ(Edit->SelStart(), 2);
+    Key(VK_DELETE);
+    EXPECT_EQ(Edit->Text(), u"al");
+    EXPECT_EQ(Edit->SelStart(), 2);
+    Type(u"f");
+    Key(VK_LEFT);
+    EXPECT_EQ(Edit->SelStart(), 2);
+    Key(VK_HOME);
+    EXPECT_EQ(Edit->SelStart(), 0);
+    Key(VK_RIGHT);
+    EXPECT_EQ(Edit->SelStart(), 1);
+    EXPECT_TRUE(Edit->IsDroppedDown());
+    EXPECT_EQ(Edit->WhispererPopup()->List()->ItemIndex(), 0);
+    // End takes the selected suggestion's text, the caret after it
+    Key(VK_END);
+    EXPECT_EQ(Edit->Text(), u"ALFA");
+    EXPECT_EQ(Edit->SelStart(), 4);
+    EXPECT_EQ(Edit->SelLength(), 0);
+}
+
+// The roll gets the edit's window bounds on the screen, frame included.
+TEST_F(RollComboEdit, TheRollGetsTheEditsScreenBounds) {
+    Edit->SetText(u"beta");
+    Edit->RollValidate(vkFindExact);
+    ASSERT_TRUE(Roll->LastValidated);
+    int32_t rect[4] = {};
+    Roll->LastValidated->ParamByName(u"_Rect")->GetData(rect, sizeof(rect));
+    const TPoint at = Panel->ClientToScreen(TPoint(Edit->Left(), Edit->Top()));
+    EXPECT_EQ(std::vector<int32_t>(rect, rect + 4),
+              (std::vector<int32_t>{at.X, at.Y, at.X + Edit->Width(), at.Y + Edit->Height()}));
+}
+
+// An agenda that cannot be opened is told to the person, from the menu as from the button.
+TEST_F(RollComboEdit, AnAgendaThatFailsIsToldFromTheMenuAndTheButton) {
+    ASSERT_TRUE(Edit->GetRoll());
+    TQxPopupMenu* menu = Edit->RollPopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ShowRollServices().Exchange(u"ShowRoll", []() -> IPtr<IInterface> { throw Exception(u"Agenda nie je dostupná"); });
+    Edit->SetReadOnly(true);
+    Script.Answer(1);
+    Script.Answer(1);
+    EXPECT_NO_THROW(menu->Items()->Items(5)->Click());
+    EXPECT_NO_THROW(Edit->ButtonClick());
+    ASSERT_EQ(Script.Questions().size(), 2u);
+    for (const auto& question : Script.Questions()) {
+        EXPECT_EQ(question.Caption, u"Chyba");
+        EXPECT_EQ(question.Text, u"Agenda nie je dostupná");
+    }
+}
+
+namespace {
+
+const TGUID cOrderClass = QxGuid("{5C2E7A41-0B3D-4F68-9E1A-7D4C2B8F6A30}");
+
+// The template object of the order class: its field "Firms" is edited as a multi-choice roll, "Firm" as a plain one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+class TOrderTemplate : public StubBusinessObject, public IQxBusinessData {
+    QX_CLASS(TOrderTemplate, StubBusinessObject)
+    QX_INTERFACES(StubBusinessObject, IQxBusinessData)
+public:
+    KB_STUB_BUSINESS_DATA
+};
+#pragma GCC diagnostic pop
+
+class TOrderDummy : public TOrderTemplate {
+    QX_CLASS(TOrderDummy, TOrderTemplate)
+public:
+    TQxBusinessFieldDescRecord Firms, Firm;
+    TOrderDummy() {
+        Firms.Name = u"Firms";
+        Firms.Code = 21;
+        Firm.Name = u"Firm";
+        Firm.Code = 22;
+    }
+    bool FindFieldDesc(const String& AName, PQxBusinessFieldDescRecord& ADesc) override {
+        ADesc = AName == u"Firms" ? &Firms : AName == u"Firm" ? &Firm : nullptr;
+        return ADesc != nullptr;
+    }
+    TQxEditMethod GetFieldEditMethod(Integer ACode, TStrings* AList) override {
+        AList->Add(ACode == 21 ? u"_MultiChoice=A" : u"_MultiChoice=N");
+        return emRoll;
+    }
+};
+
+class TOrderSpace : public StubObjectSpace {
+    QX_CLASS(TOrderSpace, StubObjectSpace)
+public:
+    TGUID AskedFor{};
+    IPtr<IQxBusinessObject> GetDummyObject(const TGUID& AClsid) override {
+        AskedFor = AClsid;
+        return IPtr<IQxBusinessObject>(static_cast<IQxBusinessObject*>(new TOrderDummy));
+    }
+};
+
+struct TSpaceGiver : TObject {
+    IPtr<IQxObjectSpace> Space;
+    void Give(TObject*, IPtr<IQxObjectSpace>& ASpace) { ASpace = Space; }
+};
+
+} // namespace
+
+// Whether the edit holds several items comes from the class's description of its field, also while the
+// object dataset is still closed (as when a form is read); a dataset of no business class makes it single.
+TEST_F(RollComboEdit, MultiChoiceFollowsTheFieldsDescriptionOfAClosedObjectDataset) {
+    auto* space = new TOrderSpace;
+    TSpaceGiver giver;
+    giver.Space = IPtr<IQxObjectSpace>(static_cast<IQxObjectSpace*>(space));
+    TQxObjectDataSet orders;
+    orders.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&giver, &TSpaceGiver::Give));
+    orders.SetBusinessObjectCLSID(QRLGuid::Pack(cOrderClass));
+    TDataSource source;
+    source.SetDataSet(&orders);
+    Edit->SetDataSource(&source);
+    Edit->SetDataField(u"Firms");
+    EXPECT_TRUE(Edit->MultiChoice());
+    EXPECT_EQ(space->AskedFor, cOrderClass);
+    Edit->SetDataField(u"Firm");
+    EXPECT_FALSE(Edit->MultiChoice());
+
+    Edit->SetMultiChoice(true);
+    TQxMemoryDataset plain;
+    TDataSource plainSource;
+    plainSource.SetDataSet(&plain);
+    Edit->SetDataSource(&plainSource);
+    Edit->SetDataField(u"Firms");
+    EXPECT_FALSE(Edit->MultiChoice());
+    Edit->SetDataSource(nullptr);
 }
