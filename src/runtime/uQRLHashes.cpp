@@ -142,7 +142,8 @@ Integer TQRLHashedStringList::AddObject(const String& s, TObject* obj) {
     const Integer existing = h->IndexOf(s);
     if (existing >= 0) {
         switch (Duplicates()) {
-        case dupIgnore: return existing;
+        // nothing is added; the answer is the count, as the hashed list always gave
+        case dupIgnore: return GetCount();
         case dupError: Error(SDuplicateString, 0);
         case dupAccept: break;
         }

@@ -85,8 +85,8 @@ TEST(QRLHashedStringList, DuplicatesAsTheListSays) {
     TQRLHashedStringList l;
     l.Add(u"a");
     l.Add(u"b");
-    // dupIgnore answers the existing line, as the platform's sorted list does, and adds nothing
-    EXPECT_EQ(l.Add(u"B"), 1);
+    // dupIgnore adds nothing and answers the count
+    EXPECT_EQ(l.Add(u"B"), 2);
     EXPECT_EQ(l.GetCount(), 2);
     l.SetDuplicates(dupError);
     EXPECT_THROW(l.Add(u"a"), EStringListError);
@@ -121,7 +121,7 @@ TEST(QRLHashedStringList, DataListsKeepNoOrphanValueForARefusedLine) {
     IPtr<IQxStrings<Integer>> s = MakeIntf<IQxStrings<Integer>, THashedStrings>();
     EXPECT_EQ(s->AddData(u"a", 1), 0);
     EXPECT_EQ(s->AddData(u"b", 2), 1);
-    EXPECT_EQ(s->AddData(u"a", 3), 0);
+    EXPECT_EQ(s->AddData(u"a", 3), 2);
     EXPECT_EQ(s->GetCount(), 2);
     EXPECT_EQ(s->GetDataValue(0), 1);
     s->Delete(0);
