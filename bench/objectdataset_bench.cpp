@@ -57,7 +57,7 @@ public:
     }
     bool ExcludeDisabledFields(TQxParameters*, IPtr<IRc<TQxParameters>>&, bool, bool) override { return false; }
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings*, TQxFieldsSource) override {
-        auto* s = new TQxNewStructure;
+        auto* s = QxNew<TQxNewStructure>();
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         Integer code = 0;
@@ -77,7 +77,7 @@ public:
             if (!ANames || ANames->IndexOf(name) >= 0) ARow->NewFromDataType(dtString, name);
     }
     IPtr<IQxKeysStructure> GetKeysStructure(TStrings*) override {
-        auto* s = new TQxNewStructure;
+        auto* s = QxNew<TQxNewStructure>();
         IPtr<IQxStructure> keep = s->AsStructure();
         TQxBusinessKeyDescRecord k;
         k.fName = u"Name";

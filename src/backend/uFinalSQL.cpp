@@ -279,7 +279,7 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
         auto finalSQL = IOCNew<IQxFullTextConditionFinalSQL>(*FullTextConditionIOC(), u"FullTextConditionFinalSQL");
         auto onWord = IOCNew<IQxFullTextConditionOnWord>(*FullTextConditionIOC(), u"FullTextConditionOnWord");
         onWord->SetReplaceMark(cValueName);
-        IPtr<IQxFullTextConditionOnWord> withValues(new TWordWithValues(onWord, &literals));
+        IPtr<IQxFullTextConditionOnWord> withValues(QxNew<TWordWithValues>(onWord, &literals));
         finalSQL->SetOnWord(withValues);
         String parsed, error;
         const String search = values->ParamAsString(cValueName, String());

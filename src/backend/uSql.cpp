@@ -86,12 +86,12 @@ protected:
         TQxTokenizer<TQxSqlToken>::RegisterRules(AData);
         const auto data = std::make_shared<const String>(AData);
         for (const TSqlRule& r : kRules)
-            AddRule(IPtr<IQxTokenizerRule<TQxSqlToken>>(new TQxRegExTokenizerRule<TQxSqlToken>(data, r.Token, r.Pattern)));
+            AddRule(IPtr<IQxTokenizerRule<TQxSqlToken>>(QxNew<TQxRegExTokenizerRule<TQxSqlToken>>(data, r.Token, r.Pattern)));
     }
 };
 
 } // namespace
 
 IPtr<IQxSqlTokenizer> TQxSqlTokenizer::New(const String& ASql) {
-    return IPtr<IQxSqlTokenizer>(new TQxSqlTokenizerImpl(ASql));
+    return IPtr<IQxSqlTokenizer>(QxNew<TQxSqlTokenizerImpl>(ASql));
 }

@@ -104,7 +104,7 @@ protected:
     }
     virtual void RegisterRules(const String&) {}
     virtual IPtr<IQxTokenizerChain<T>> CreateChain(const IPtr<IQxTokenizerToken<T>>& AToken) {
-        return IPtr<IQxTokenizerChain<T>>(new TQxTokenizerChain<T>(AToken));
+        return IPtr<IQxTokenizerChain<T>>(QxNew<TQxTokenizerChain<T>>(AToken));
     }
     void AddRule(const IPtr<IQxTokenizerRule<T>>& ARule) { fRules.push_back(ARule); }
 
@@ -129,7 +129,7 @@ private:
     }
     void AddToken(const IPtr<IQxTokenizerRule<T>>& ARule, IPtr<IQxTokenizerChain<T>>& AChainEnd) {
         if (!ARule) throw ENilRule(u"Pravidlo nemôže byť nil.");
-        IPtr<IQxTokenizerToken<T>> token(new TQxTokenizerToken<T>(ARule->GetToken(), ARule->GetValue()));
+        IPtr<IQxTokenizerToken<T>> token(QxNew<TQxTokenizerToken<T>>(ARule->GetToken(), ARule->GetValue()));
         IPtr<IQxTokenizerChain<T>> node = CreateChain(token);
         if (fFirst) {
             if (!AChainEnd) throw ENilChain(u"Reťaz nemôže byť nil.");

@@ -290,7 +290,7 @@ bool TQxStructure::PassesFilter(const TQxBusinessFieldDescRecord& ADesc, const T
 TQxStructure* TQxStructure::CreateClone(const TQxStructureCloneRecord&, String& AKey, bool& ANew) {
     ANew = true;
     AKey.clear();
-    return new TQxClonedStructure(AsStructure());
+    return QxNew<TQxClonedStructure>(AsStructure());
 }
 
 void TQxStructure::AfterClone(TQxStructure*, const String&, const TQxStructureCloneRecord&, bool) {}

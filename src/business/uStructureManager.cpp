@@ -102,7 +102,7 @@ bool TQxCustStructureManager::TryGetStructure(const String& APackedClsid, const 
 }
 
 void TQxCustStructureManager::NewStructure(const TGUID& IID, void** Obj) {
-    IPtr<IQxStructure> s = (new TQxNewStructure)->AsStructure();
+    IPtr<IQxStructure> s = QxNew<TQxNewStructure>()->AsStructure();
     QueryStrict(s, IID, Obj);
 }
 

@@ -125,7 +125,7 @@ private:
 class TQxStructureManager : public TQxCustStructureManager {
     QX_CLASS(TQxStructureManager, TQxCustStructureManager)
 public:
-    TQxStructure* CreateStructure(const String& APackedClsid) override { return new TQxManagerStructure(APackedClsid); }
+    TQxStructure* CreateStructure(const String& APackedClsid) override { return QxNew<TQxManagerStructure>(APackedClsid); }
 };
 
 // The process-wide manager.

@@ -33,7 +33,7 @@ TRollForm::~TRollForm() {
 }
 
 IPtr<IQxWaitWinBoard> TRollForm::CreateWaitWinBoard() {
-    return IPtr<IQxWaitWinBoard>(new TQxDialogWaitWinBoard(this));
+    return IPtr<IQxWaitWinBoard>(QxNew<TQxDialogWaitWinBoard>(this));
 }
 
 void TRollForm::SetWaitWinBoard() {
@@ -142,7 +142,7 @@ TRollPopupForm::TRollPopupForm(TComponent* AOwner) : TRollForm(AOwner) {
 TRollPopupForm::~TRollPopupForm() { ReleaseContainer(); }
 
 IPtr<IQxSiteContainer> TRollPopupForm::CreateContainer() {
-    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxRollPopupContainer(this)));
+    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(QxNew<TQxRollPopupContainer>(this)));
 }
 
 void TRollPopupForm::ReadContainerProperties(TQxParameters* AParams) {

@@ -192,7 +192,7 @@ void TSiteContainerForm::SaveContainerProperties() {
 }
 
 IPtr<IQxSiteContainer> TSiteContainerForm::CreateContainer() {
-    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(new TQxFormSiteContainer(this)));
+    return IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(QxNew<TQxFormSiteContainer>(this)));
 }
 
 void TSiteContainerForm::InitSite(const IPtr<IQxSite>& ASite, const String& ASiteCommand) {

@@ -14,7 +14,7 @@ TQxWhispererItemAutoComplete::TQxWhispererItemAutoComplete(const String& AID, co
     : TQxWhispererItem(AID, AHaderCaption), fCaption(ACaption) {}
 
 IPtr<IQxWhispererItem> TQxWhispererItemAutoComplete::CreateError(const String& ACaption, const String& AHaderCaption) {
-    auto* item = new TQxWhispererItemAutoComplete(u"0000000000", ACaption, AHaderCaption);
+    auto* item = QxNew<TQxWhispererItemAutoComplete>(u"0000000000", ACaption, AHaderCaption);
     item->fIsError = true;
     return IPtr<IQxWhispererItem>(item);
 }

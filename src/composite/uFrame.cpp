@@ -95,16 +95,16 @@ namespace {
 IQxSimpleIOC& FrameParts() {
     static const IPtr<IQxSimpleIOC> parts = [] {
         IPtr<IQxSimpleIOC> ioc = NewSimpleIOC();
-        ioc->RegisterType(u"NewAndDock", [] { return IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxFrame::TNewAndDock)); });
-        ioc->RegisterType(u"NullFrame", [] { return IPtr<IInterface>(static_cast<IQxFrame*>(new TQxNullFrame)); });
+        ioc->RegisterType(u"NewAndDock", [] { return IPtr<IInterface>(static_cast<IQxDisposable*>(QxNew<TQxFrame::TNewAndDock>())); });
+        ioc->RegisterType(u"NullFrame", [] { return IPtr<IInterface>(static_cast<IQxFrame*>(QxNew<TQxNullFrame>())); });
         ioc->RegisterType(u"ActivateEvent",
-                          [] { return IPtr<IInterface>(static_cast<IQxFrameActivateEvent*>(new TQxFrameActivateEvent)); });
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameActivateEvent*>(QxNew<TQxFrameActivateEvent>())); });
         ioc->RegisterType(u"BehaviorNotCreated",
-                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(new TQxFrameBehaviorNotCreated)); });
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(QxNew<TQxFrameBehaviorNotCreated>())); });
         ioc->RegisterType(u"BehaviorVisible",
-                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(new TQxFrameBehaviorVisible)); });
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(QxNew<TQxFrameBehaviorVisible>())); });
         ioc->RegisterType(u"BehaviorNotVisible",
-                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(new TQxFrameBehaviorNotVisible)); });
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameBehavior*>(QxNew<TQxFrameBehaviorNotVisible>())); });
         return ioc;
     }();
     return *parts;
@@ -114,7 +114,7 @@ IQxSimpleIOC& NewAndDockParts() {
     static const IPtr<IQxSimpleIOC> parts = [] {
         IPtr<IQxSimpleIOC> ioc = NewSimpleIOC();
         ioc->RegisterType(u"FrameContext", [] {
-            return IPtr<IInterface>(static_cast<IQxFrameContextContainer*>(new TQxFrameContextContainer));
+            return IPtr<IInterface>(static_cast<IQxFrameContextContainer*>(QxNew<TQxFrameContextContainer>()));
         });
         return ioc;
     }();

@@ -20,8 +20,8 @@ IQxSimpleIOC& ControllerParts() {
     static const IPtr<IQxSimpleIOC> parts = [] {
         IPtr<IQxSimpleIOC> ioc = NewSimpleIOC();
         ioc->RegisterType(u"FrameController",
-                          [] { return IPtr<IInterface>(static_cast<IQxFrameController*>(new TQxFrameController)); });
-        ioc->RegisterType(u"Frame", [] { return IPtr<IInterface>(static_cast<IQxFrame*>(new TQxFrame)); });
+                          [] { return IPtr<IInterface>(static_cast<IQxFrameController*>(QxNew<TQxFrameController>())); });
+        ioc->RegisterType(u"Frame", [] { return IPtr<IInterface>(static_cast<IQxFrame*>(QxNew<TQxFrame>())); });
         return ioc;
     }();
     return *parts;

@@ -298,7 +298,7 @@ void TQxPopupRollListBox::PaintWindow(HDC dc) {
 // ---- TQxRollComboEditPopup --------------------------------------------------------------------------------------
 
 TQxRollComboEditPopup::TQxRollComboEditPopup(TComponent* AOwner) : TQCLPopupWindow(AOwner) {
-    fData = IPtr<IQxWhispererItems>(new TQxWhispererItems());
+    fData = IPtr<IQxWhispererItems>(QxNew<TQxWhispererItems>());
     fControl = new TQxPopupRollListBox(nullptr);
     fControl->SetAlign(alClient);
     fControl->SetTabStop(true);
@@ -424,7 +424,7 @@ IPtr<IInterface> TQxRollComboEditPopup::GetValue() {
     const Integer index = fControl->ItemIndex();
     IPtr<IQxWhispererItem> item;
     if (index >= 0 && index < fControl->Items()->Count()) item = GetDataItem(fControl->Items()->Strings(index));
-    if (!item) item = IPtr<IQxWhispererItem>(new TQxWhispererItemAutoComplete(u"0000000000", String(), String()));
+    if (!item) item = IPtr<IQxWhispererItem>(QxNew<TQxWhispererItemAutoComplete>(u"0000000000", String(), String()));
     return IPtr<IInterface>(item.get());
 }
 

@@ -234,7 +234,7 @@ Integer TQxShowRoll::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) { r
 IQxSimpleIOC& ShowRollServices() {
     static const IPtr<IQxSimpleIOC> services = [] {
         IPtr<IQxSimpleIOC> ioc = NewSimpleIOC();
-        ioc->RegisterType(u"ShowRoll", [] { return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TQxShowRoll)); });
+        ioc->RegisterType(u"ShowRoll", [] { return IPtr<IInterface>(static_cast<IQxShowRoll*>(QxNew<TQxShowRoll>())); });
         return ioc;
     }();
     return *services;

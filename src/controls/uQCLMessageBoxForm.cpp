@@ -98,7 +98,7 @@ TQCLMessageBoxForm::TQCLMessageBoxForm(const String& ACaption, const String& ATe
     OnShow = TNotifyEvent(this, &TQCLMessageBoxForm::FormShow);
     OnClose = TCloseEvent(this, &TQCLMessageBoxForm::FormClose);
     OnActivate = TNotifyEvent(this, &TQCLMessageBoxForm::ActivateHandler);
-    fWaitWinBoard = IPtr<IQxWaitWinBoard>(new TQxDialogWaitWinBoard(this));
+    fWaitWinBoard = IPtr<IQxWaitWinBoard>(QxNew<TQxDialogWaitWinBoard>(this));
     fQuestionCaption = ACaption;
     fQuestionText = AText;
     fType = AType;

@@ -114,7 +114,7 @@ void TQCLPopupCalendar::Show(const TPoint& Origin) {
 
 IPtr<IInterface> TQCLPopupCalendar::GetValue() {
     TDate d = ComponentState().Contains(csDesigning) ? 0 : fCalendar->Date();
-    return IPtr<IInterface>(static_cast<IQxPopupValue<TDate>*>(new TQxPopupValue<TDate>(d)));
+    return IPtr<IInterface>(static_cast<IQxPopupValue<TDate>*>(QxNew<TQxPopupValue<TDate>>(d)));
 }
 
 void TQCLPopupCalendar::SetValue(const IPtr<IInterface>& AValue) {

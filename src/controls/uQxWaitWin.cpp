@@ -100,7 +100,7 @@ TQxWaitWinManager::TQxWaitWinManager(const IPtr<IQxWaitWinBoard>& ABoard) : fDef
 TQxWaitWinManager* TQxWaitWinManager::CreateEmbedded(TCustomLabel* ALabel, TProgressBar* AProgress,
                                                      const IPtr<IQxWaitWinBoard>& ABoard) {
     auto* m = new TQxWaitWinManager(ABoard);
-    m->fEmbeddedBoard = IPtr<IQxWaitWinBoard>(new TQxEmbeddedWaitWinBoard(ALabel, AProgress));
+    m->fEmbeddedBoard = IPtr<IQxWaitWinBoard>(QxNew<TQxEmbeddedWaitWinBoard>(ALabel, AProgress));
     return m;
 }
 
@@ -322,7 +322,7 @@ void TQxWaitWinObject::Reset() {
 bool TQxWaitWinObject::StepIt() { return fWaitWinManager ? fWaitWinManager->StepIt() : false; }
 
 IPtr<IQxWaitWinObject> CFxWaitWinObjectFactory::New(TQxWaitWinManager* AWaitWinManager) {
-    return IPtr<IQxWaitWinObject>(new TQxWaitWinObject(AWaitWinManager));
+    return IPtr<IQxWaitWinObject>(QxNew<TQxWaitWinObject>(AWaitWinManager));
 }
 
 // ---- Per-thread functions ------------------------------------------------------------------------------------------
@@ -334,7 +334,7 @@ TQxWaitWinManager* GetWaitWinManager() {
 TQxWaitWinManager* FindWaitWinManager() { return tManager; }
 
 IPtr<IQxWaitWinBoard> GetNullWaitWinBoard() {
-    if (!tNullBoard) tNullBoard = new IPtr<IQxWaitWinBoard>(new TQxNullWaitWinBoard());
+    if (!tNullBoard) tNullBoard = new IPtr<IQxWaitWinBoard>(QxNew<TQxNullWaitWinBoard>());
     return *tNullBoard;
 }
 

@@ -167,7 +167,7 @@ IPtr<IQxWaitWinBoard>* gBoard = nullptr;
 
 void InitializeWaitWinForm() {
     if (gBoard) return;
-    gBoard = new IPtr<IQxWaitWinBoard>(new TQxFormWaitWinBoard());
+    gBoard = new IPtr<IQxWaitWinBoard>(QxNew<TQxFormWaitWinBoard>());
     GetWaitWinManager()->SetDefaultWaitWinBoard(*gBoard);
 }
 

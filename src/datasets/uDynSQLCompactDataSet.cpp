@@ -113,5 +113,5 @@ IPtr<IQxDynamicSQL> TQxDynSQLCompactDataSet::DynSQL() const {
 }
 
 IPtr<IQRLSorter> TQxDynSQLCompactDataSet::CreateSorter() {
-    return IPtr<IQRLSorter>(new TQxSorter(this));
+    return IPtr<IQRLSorter>(QxNew<TQxSorter>(this));
 }

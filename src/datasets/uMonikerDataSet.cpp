@@ -37,7 +37,7 @@ public:
 TQxObjectDataSet::TQxObjectDataSet(TComponent* AOwner) : TQxCustomObjectDataSet(AOwner), IOC(NewSimpleIOC()) {
     // the factory holds the dataset only as long as the container lives, which is the dataset's life
     IOC->RegisterType(SorterName, [this]() -> IPtr<IInterface> {
-        return IPtr<IInterface>(static_cast<IQRLSorter*>(new TQxSorter(this)));
+        return IPtr<IInterface>(static_cast<IQRLSorter*>(QxNew<TQxSorter>(this)));
     });
 }
 

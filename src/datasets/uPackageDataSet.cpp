@@ -82,7 +82,7 @@ IPtr<IQRLSorter> TQxPackageDataSet::Sorter() {
 }
 
 IPtr<IQRLSorter> TQxPackageDataSet::CreateSorter() {
-    return IPtr<IQRLSorter>(new TQxSorter(this));
+    return IPtr<IQRLSorter>(QxNew<TQxSorter>(this));
 }
 
 TQxPackageDataCollection* TQxPackageDataSet::PackageCollection() {

@@ -32,7 +32,7 @@ public:
 };
 
 IPtr<IQRLSorter> TQxNotPositionedRowsObjectDataSet::CreateSorter() {
-    return IPtr<IQRLSorter>(new TQxSorter(this));
+    return IPtr<IQRLSorter>(QxNew<TQxSorter>(this));
 }
 
 // ---- the rows dataset -------------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // Makes a new service object, answered as its IInterface.
 using TQxACeCreateFunc = IPtr<IInterface> (*)();
 
-template <class T> IPtr<IInterface> NewACe() { return IPtr<IInterface>(static_cast<IQxDisposable*>(new T)); }
+template <class T> IPtr<IInterface> NewACe() { return MakeIntf<IQxDisposable, T>(); }
 
 // Registers a new service made by ACreate under AGuid in AContext.
 void RegisterACe(const IPtr<IQxApplicationContext>& AContext, const TGUID& AGuid, TQxACeCreateFunc ACreate);

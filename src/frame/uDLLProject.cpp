@@ -213,7 +213,7 @@ void InitializeDLLProject() {
     if (gDLLProjectIOC) return;
     gDLLProjectIOC = NewSimpleIOC();
     gDLLProjectIOC->RegisterType(SProjectExtensionsName, [] {
-        return IPtr<IInterface>(static_cast<IQxProjectExtensions*>(new TQxProjectExtensions()));
+        return IPtr<IInterface>(static_cast<IQxProjectExtensions*>(QxNew<TQxProjectExtensions>()));
     });
 }
 

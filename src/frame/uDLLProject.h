@@ -37,7 +37,7 @@ public:
 class TQxDLLProject;
 // A project class: makes a new project object (the class's plain constructor).
 using TQxDLLProjectClass = TQxDLLProject* (*)();
-template <class T> TQxDLLProject* NewDLLProject() { return new T; }
+template <class T> TQxDLLProject* NewDLLProject() { return QxNew<T>(); }
 
 class TQxDLLProject : public TQRLInterfacedObject,
                       public IQxAppContext2,

@@ -679,7 +679,7 @@ void TQxMultiGridDateColumn::ShowPopup() {
         text = GetText();
     }
     const TDateTime date = CFxDateTime::StrToDateFmtDef(CFxDateTime::DefDateFormat(), text, today);
-    if (CFxDateTime::ValidDate(date)) popup->SetValue(IPtr<IInterface>(static_cast<IQxPopupValue<TDate>*>(new TQxPopupValue<TDate>(date))));
+    if (CFxDateTime::ValidDate(date)) popup->SetValue(IPtr<IInterface>(static_cast<IQxPopupValue<TDate>*>(QxNew<TQxPopupValue<TDate>>(date))));
     popup->Show(at);
     fPopupVisible = true;
     if (editor) {

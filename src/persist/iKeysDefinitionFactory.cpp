@@ -4,7 +4,7 @@
 #include "runtime/uCoreFunc.h"
 
 IPtr<IQxKeysDefinition> CfxKeysDefinitionFactory::New() {
-    return IPtr<IQxKeysDefinition>(static_cast<IQxKeysDefinition*>(new TQxKeysDefinition));
+    return IPtr<IQxKeysDefinition>(static_cast<IQxKeysDefinition*>(QxNew<TQxKeysDefinition>()));
 }
 
 IPtr<IQxKeysDefinition> CfxKeysDefinitionFactory::New(const TGUID& ACOMCLSID, TStrings* AKeyNames,

@@ -144,7 +144,8 @@ void TQxRegEx::Study() { CompileStep(); }
 
 bool TQxRegEx::Match() { return Search(1); }
 
-bool TQxRegEx::MatchAgain() { return Search(fStart < 1 ? 1 : fStart); }
+// A new object whose subject and start were never set has start 0: the engine refuses it as a bad offset.
+bool TQxRegEx::MatchAgain() { return Search(fStart); }
 
 bool TQxRegEx::FoundMatch() const { return fCompiled && fMatched && fRE->CaptureCount() > 0; }
 

@@ -2,7 +2,10 @@
 // classes of other bases take part in the same scheme.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "platform/rtl/Interfaces.h"
 #include "system/iAppContext.h"
@@ -42,9 +45,15 @@ public:
 // The reference-counted base of the runtime library. A release that arrives while the object is being
 // destroyed returns 0 and does nothing. Free it explicitly with Free(), which runs BeforeDestruction
 // while the whole object still exists (a plain delete skips the descendants' hooks).
+// The count is 1 while the constructors run, so a reference taken and dropped there does not free the
+// object; it is made only through QxNew or MakeIntf, which drop that count once the constructor returned
+// (a plain new does not compile).
 class TQRLInterfacedObject : public TInterfacedObject {
     QX_CLASS(TQRLInterfacedObject, TInterfacedObject)
 public:
+    TQRLInterfacedObject() { fRefCount.store(1); }
+    static void operator delete(void* p) noexcept { ::operator delete(p); }
+
     Integer _Release() override;
     void Free();
 
@@ -56,7 +65,27 @@ protected:
     virtual void BeforeDestruction() {}
     void MarkDestroying() { fDestroying = true; }
     bool fDestroying = false;
+
+private:
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    // Drops the construction count without freeing at 0: the caller takes its reference next.
+    void AfterConstruction() { --fRefCount; }
+    template <class T, class... Args> friend T* QxNew(Args&&... args);
 };
+
+// Makes a TQRLInterfacedObject descendant: count 1 while its constructor runs, 0 when it is returned.
+template <class T, class... Args> T* QxNew(Args&&... args) {
+    T* obj = new T(std::forward<Args>(args)...);
+    obj->TQRLInterfacedObject::AfterConstruction();
+    return obj;
+}
+
+// The interface form of QxNew; preferred to the platform's helper for these classes.
+template <class I, class T, class... Args>
+    requires std::is_base_of_v<TQRLInterfacedObject, T>
+IPtr<I> MakeIntf(Args&&... args) {
+    return IPtr<I>(static_cast<I*>(QxNew<T>(std::forward<Args>(args)...)));
+}
 
 // A TQRLInterfacedObject that can be connected to an application context and disposed.
 class TQRLInterfacedObject2 : public TQRLInterfacedObject, public IQxAppContext2, public IQxAppContext,

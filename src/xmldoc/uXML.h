@@ -94,7 +94,7 @@ public:
     TQxXMLDOMDocument() = default;
     // Shares ADocument's document and starts at its cursor.
     explicit TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument);
-    static TQxXMLDOMDocument* CreateFrom(TQxXMLDOMDocument* ADocument) { return new TQxXMLDOMDocument(ADocument); }
+    static TQxXMLDOMDocument* CreateFrom(TQxXMLDOMDocument* ADocument) { return QxNew<TQxXMLDOMDocument>(ADocument); }
 
     IPtr<IQxXMLDOMDocument> Clone() override;
     void SaveToStream(TStream* AStream, Integer AEncodingCodePage) override;

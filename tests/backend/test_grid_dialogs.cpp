@@ -45,7 +45,7 @@ protected:
 } // namespace
 
 TEST_F(GridDialogs, EachFrontRunsTheHostsComponentWithItsArguments) {
-    IPtr<TDialogs> dialogs(new TDialogs());
+    IPtr<TDialogs> dialogs(QxNew<TDialogs>());
     TDialogs* raw = dialogs.get();
     for (const TGUID& id : {CLSID_QxGridFindDialog, CLSID_QxOrderByDialog})
         RegisterBackendComponent(GetTopAppContext(), id, [dialogs]() { return Supports<IInterface>(dialogs); });
@@ -73,7 +73,7 @@ TEST_F(GridDialogs, WithoutTheFactoryOrTheServiceTheCallIsAnInterfaceCastError) 
     TObject grid;
     EXPECT_THROW(CFxGridFindDialog::ExecuteMultiGridFindDialog(&grid), EIntfCastError);
     // A component that is no dialog service.
-    IPtr<TQxInterfacedObject> other(new TQxInterfacedObject());
+    IPtr<TQxInterfacedObject> other(QxNew<TQxInterfacedObject>());
     RegisterBackendComponent(GetTopAppContext(), CLSID_QxGridFindDialog, [other]() { return Supports<IInterface>(other); });
     EXPECT_THROW(CFxGridFindDialog::ExecuteMultiGridFindDialog(&grid), EIntfCastError);
     String s;

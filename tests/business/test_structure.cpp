@@ -51,7 +51,7 @@ template <class F> Integer ErrorCode(F f, String* message = nullptr) {
 } // namespace
 
 TEST(BusinessStructure, RegistrationErrors) {
-    Structure s(new TQxStructure);
+    Structure s(QxNew<TQxStructure>());
     s.Register(Field(5, u"Price", dtFloat));
     String msg;
     EXPECT_EQ(ErrorCode([&] { s.Register(Field(6, u"PRICE")); }, &msg), 1545);
@@ -68,7 +68,7 @@ TEST(BusinessStructure, RegistrationErrors) {
     s.Register(Field(14, u"u_lower")); // the prefix test is case-sensitive
     EXPECT_EQ(s.fields->GetExtraFldCount(), 1);
 
-    Structure n(new TQxNewStructure);
+    Structure n(QxNew<TQxNewStructure>());
     n.Register(Field(12, u"U_Extra"));
     EXPECT_EQ(n.fields->GetCount(), 1);
 
@@ -86,7 +86,7 @@ TEST(BusinessStructure, RegistrationErrors) {
 
 TEST(BusinessStructure, PreparesFieldsByDataType) {
     UserLocalePin pin(kInvariantLocale);
-    Structure s(new TQxStructure);
+    Structure s(QxNew<TQxStructure>());
     auto link = Field(1, u"Firm", dtInteger, QxFieldKind(fkObjectLink));
     link.CLSID = QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}");
     s.Register(link);
@@ -126,7 +126,7 @@ TEST(BusinessStructure, PreparesFieldsByDataType) {
 
 TEST(BusinessStructure, DateFieldsTakeTheShortDateFormatsLength) {
     UserLocalePin pin("sk_SK.UTF-8");
-    Structure s(new TQxStructure);
+    Structure s(QxNew<TQxStructure>());
     s.Register(Field(1, u"Date", dtDate));
     const auto* d = s.fields->GetDesc(0);
     const Integer len = static_cast<Integer>(QRLFormatSettings::Current().ShortDateFormat.size());
@@ -137,7 +137,7 @@ TEST(BusinessStructure, DateFieldsTakeTheShortDateFormatsLength) {
 }
 
 TEST(BusinessStructure, UnregisterRebuildsIndexesAndTheHistoryFlag) {
-    Structure s(new TQxStructure);
+    Structure s(QxNew<TQxStructure>());
     s.Register(Field(1, u"A"));
     s.Register(Field(2, u"B", dtInteger, QxFieldKind(fkHistory)));
     s.Register(Field(800003, u"C"));
@@ -161,7 +161,7 @@ TEST(BusinessStructure, UnregisterRebuildsIndexesAndTheHistoryFlag) {
 }
 
 TEST(BusinessStructure, KeysAreCheckedAndLookedUp) {
-    Structure s(new TQxStructure);
+    Structure s(QxNew<TQxStructure>());
     EXPECT_TRUE(s.keys->IsEmpty()); // no key: empty
     EXPECT_TRUE(s.fields->IsEmpty());
     TQxBusinessKeyDescRecord id;
@@ -200,7 +200,7 @@ TEST(BusinessStructure, KeysAreCheckedAndLookedUp) {
 }
 
 TEST(BusinessStructure, ClonesFilterAndShareRecords) {
-    auto* src = new TQxStructure;
+    auto* src = QxNew<TQxStructure>();
     Structure s(src);
     s.Register(Field(100, u"PH", dtInteger, QxFieldKind(fkPersistent) | QxFieldKind(fkHistory)));
     s.Register(Field(150, u"P", dtInteger, QxFieldKind(fkPersistent)));
@@ -232,19 +232,19 @@ TEST(BusinessStructure, ClonesFilterAndShareRecords) {
     EXPECT_NE(s.fields->Clone(&f).get(), clone.get()); // a plain structure caches nothing
 
     // The clone keeps its source alive.
-    s = Structure(new TQxStructure);
+    s = Structure(QxNew<TQxStructure>());
     EXPECT_EQ(clone->GetDesc(1)->Name, u"P");
 }
 
 TEST(BusinessStructure, CloneServicesCopyAndRename) {
-    Structure src(new TQxStructure);
+    Structure src(QxNew<TQxStructure>());
     src.Register(Field(1, u"A"));
     src.Register(Field(2, u"B"));
     TQxBusinessKeyDescRecord id;
     id.InitializeIDKey();
     src.def->RegisterKey(&id);
 
-    auto* target = new TQxStructure;
+    auto* target = QxNew<TQxStructure>();
     Structure t(target);
     IPtr<IQxFieldsStructureCloneServices> fs = Supports<IQxFieldsStructureCloneServices>(target->AsStructure());
     IPtr<IQxKeysStructureCloneServices> ks = Supports<IQxKeysStructureCloneServices>(target->AsStructure());

@@ -194,7 +194,7 @@ public:
     IPtr<IQxWhispererItems> GetWhispererItems(const String& AValue, bool AOnlyFirstItem,
                                               const IPtr<IQxBusinessObject>&) override {
         ++Calls[u"GetWhispererItems"];
-        auto* items = new TQxWhispererItems();
+        auto* items = QxNew<TQxWhispererItems>();
         IPtr<IQxWhispererItems> result(items);
         auto s = std::unique_ptr<TSQLite3Statement>(Db.CreateStatement(
             u"SELECT ID, Code, Name FROM Firm WHERE Code LIKE '%' || ? || '%' OR Name LIKE '%' || ? || '%' ORDER BY Code"));
@@ -202,7 +202,7 @@ public:
         s->BindText(2, AValue);
         Integer itemCount = 0;
         while (s->Step()) {
-            items->Add(IPtr<IQxWhispererItem>(new TFirmItem(s->ColumnAsText(0), s->ColumnAsText(1), s->ColumnAsText(2),
+            items->Add(IPtr<IQxWhispererItem>(QxNew<TFirmItem>(s->ColumnAsText(0), s->ColumnAsText(1), s->ColumnAsText(2),
                                                             itemCount++ == 0 ? u"Firmy" : u"")));
             if (AOnlyFirstItem) break;
         }

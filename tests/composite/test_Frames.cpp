@@ -18,10 +18,10 @@ namespace {
 class Frames : public ::testing::Test {
 protected:
     void SetUp() override {
-        App = IPtr<TFrameAppContext>(new TFrameAppContext);
+        App = IPtr<TFrameAppContext>(QxNew<TFrameAppContext>());
         for (uint32_t i = 1; i <= 4; ++i)
             App->Makers[TestClassID(i)] = [this, i] {
-                auto* form = new TLoggedFrameForm(Log, u"form" + IntToStr(Integer(i)));
+                auto* form = QxNew<TLoggedFrameForm>(Log, u"form" + IntToStr(Integer(i)));
                 Forms.push_back(IPtr<IQxFrame>(form));
                 return IPtr<IInterface>(static_cast<IQxFrame*>(form));
             };
@@ -49,7 +49,7 @@ protected:
 
 TEST(FrameActivateEvent, RecordsAndReplaysEachRequestOnce) {
     TFrameLog log;
-    IPtr<IQxFrame> form(static_cast<IQxFrame*>(new TLoggedFrameForm(log, u"f")));
+    IPtr<IQxFrame> form(static_cast<IQxFrame*>(QxNew<TLoggedFrameForm>(log, u"f")));
     IPtr<IQxFrameActivateEvent> event = MakeIntf<IQxFrameActivateEvent, TQxFrameActivateEvent>();
     TQxParameters first, second;
     first.GetOrCreateParam(dtString, u"Value")->SetAsString(u"one");
@@ -90,7 +90,7 @@ TEST(FrameActivateEvent, RecordsAndReplaysEachRequestOnce) {
 
 TEST(FrameContextContainer, AnswersForItselfThenTheFirstContextThatImplementsTheInterface) {
     IPtr<IQxFrameContextContainer> container = MakeIntf<IQxFrameContextContainer, TQxFrameContextContainer>();
-    IPtr<IQxWinControl> dock1(new TTestDock(u"first")), dock2(new TTestDock(u"second"));
+    IPtr<IQxWinControl> dock1(QxNew<TTestDock>(u"first")), dock2(QxNew<TTestDock>(u"second"));
     IPtr<IQxFrameContextContainer> other = MakeIntf<IQxFrameContextContainer, TQxFrameContextContainer>();
     EXPECT_FALSE(Supports<IQxWinControl>(container));
     container->Add({nullptr, IPtr<IInterface>(other), IPtr<IInterface>(dock1)});
@@ -117,7 +117,7 @@ TEST(FrameBehavior, NullFrameAndBaseStateAnswerAsAFrameWithoutForm) {
 }
 
 TEST_F(Frames, AFrameCreatesItsFormOnFirstActivationAndReplaysWhatWasAskedInOrder) {
-    IPtr<IQxWinControl> dock(new TTestDock(u"Pages.Sheet"));
+    IPtr<IQxWinControl> dock(QxNew<TTestDock>(u"Pages.Sheet"));
     IPtr<IQxFrame> frame = AddFrame(u"Detail", 1, dock);
     TQxParameters settings;
     settings.GetOrCreateParam(dtList, u"Frames")->AsList()->NewFromDataType(dtList, u"Pages.Sheet.Detail")->AsList()
@@ -159,9 +159,9 @@ TEST_F(Frames, AFrameCreatesItsFormOnFirstActivationAndReplaysWhatWasAskedInOrde
 }
 
 TEST_F(Frames, SettingsLiveUnderFramesByDockPathAndName) {
-    IPtr<IQxFrame> a = AddFrame(u"Same", 1, IPtr<IQxWinControl>(new TTestDock(u"Pages.One")));
+    IPtr<IQxFrame> a = AddFrame(u"Same", 1, IPtr<IQxWinControl>(QxNew<TTestDock>(u"Pages.One")));
     IPtr<IQxFrameController> child = Controller->New(u"child");
-    IPtr<IQxFrame> b = child->Add(u"Same", IPtr<IQxWinControl>(new TTestDock(u"Pages.Two")), TestClassID(2), {}, nullptr,
+    IPtr<IQxFrame> b = child->Add(u"Same", IPtr<IQxWinControl>(QxNew<TTestDock>(u"Pages.Two")), TestClassID(2), {}, nullptr,
                                   TGUID{}, nullptr);
     TQxParameters settings;
     // never loaded, no form: nothing is written but the keys
@@ -182,7 +182,7 @@ TEST_F(Frames, SettingsLiveUnderFramesByDockPathAndName) {
     Log.clear();
     Controller = MakeIntf<IQxFrameController, TQxFrameController>();
     Supports<IQxAppContext2>(Controller)->ConnectToAppContext(IPtr<IQxApplicationContext>(App.get()));
-    AddFrame(u"Same", 1, IPtr<IQxWinControl>(new TTestDock(u"Pages.One")));
+    AddFrame(u"Same", 1, IPtr<IQxWinControl>(QxNew<TTestDock>(u"Pages.One")));
     RootFrame()->LoadProperties(&settings);
     Controller->FormShow();
     EXPECT_EQ(Form(0)->Loaded, u"saved by form1");
@@ -206,8 +206,8 @@ TEST_F(Frames, AMissingKeyIsConvertedOnceFromTheWholeSettings) {
         }
     };
     int calls = 0;
-    App->Makers[TestClassID(9)] = [&calls] { return IPtr<IInterface>(static_cast<IQxFrameDataConversion*>(new TConversion(&calls))); };
-    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(new TTestDock), TestClassID(1), {}, nullptr,
+    App->Makers[TestClassID(9)] = [&calls] { return IPtr<IInterface>(static_cast<IQxFrameDataConversion*>(QxNew<TConversion>(&calls))); };
+    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(QxNew<TTestDock>()), TestClassID(1), {}, nullptr,
                                            TestClassID(9), nullptr);
     TQxParameters settings;
     settings.GetOrCreateParam(dtString, u"Old")->SetAsString(u"legacy");
@@ -219,7 +219,7 @@ TEST_F(Frames, AMissingKeyIsConvertedOnceFromTheWholeSettings) {
 }
 
 TEST_F(Frames, ChangingTheClassIdDisposesTheFormAndTheNextActivationMakesTheNewOne) {
-    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(new TTestDock));
+    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     auto setup = Supports<IQxFrameSetup>(frame);
     setup->SetCLSID(TestClassID(1));
     frame->Activate();
@@ -238,7 +238,7 @@ TEST_F(Frames, ChangingTheClassIdDisposesTheFormAndTheNextActivationMakesTheNewO
 }
 
 TEST_F(Frames, ANullClassIdRefusesTheFirstActivation) {
-    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(new TTestDock), TGUID{}, {}, nullptr, TGUID{}, nullptr);
+    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(QxNew<TTestDock>()), TGUID{}, {}, nullptr, TGUID{}, nullptr);
     try {
         frame->Activate();
         FAIL();
@@ -249,11 +249,11 @@ TEST_F(Frames, ANullClassIdRefusesTheFirstActivation) {
 }
 
 TEST_F(Frames, AFormThatCannotBeDockedIsReleasedAndTheNextActivationMakesAFreshOne) {
-    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(new TTestDock));
+    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     frame->SetReadOnly(true);
     bool failNext = true;
     App->Makers[TestClassID(1)] = [this, &failNext] {
-        auto* form = new TLoggedFrameForm(Log, u"form" + IntToStr(Integer(Forms.size() + 1)));
+        auto* form = QxNew<TLoggedFrameForm>(Log, u"form" + IntToStr(Integer(Forms.size() + 1)));
         form->FailsToDock = failNext;
         failNext = false;
         Forms.push_back(IPtr<IQxFrame>(form));
@@ -275,7 +275,7 @@ TEST_F(Frames, AFormThatCannotBeDockedIsReleasedAndTheNextActivationMakesAFreshO
 }
 
 TEST_F(Frames, FocusingAHiddenFrameActivatesItAndHidesItAgainWhenTheFocusStayed) {
-    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(new TTestDock));
+    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     bool focused = false;
     frame->FocusControl(nullptr, u"Amount", focused);
     EXPECT_FALSE(focused);
@@ -287,10 +287,10 @@ TEST_F(Frames, FocusingAHiddenFrameActivatesItAndHidesItAgainWhenTheFocusStayed)
 }
 
 TEST_F(Frames, TheControllerActivatesOnlyFramesOnVisiblePagesAndOnlyWhenInteractive) {
-    IPtr<IQxFrame> shown = AddFrame(u"Shown", 1, IPtr<IQxWinControl>(new TTestDock(u"", true)));
-    AddFrame(u"Hidden", 2, IPtr<IQxWinControl>(new TTestDock(u"", false)));
+    IPtr<IQxFrame> shown = AddFrame(u"Shown", 1, IPtr<IQxWinControl>(QxNew<TTestDock>(u"", true)));
+    AddFrame(u"Hidden", 2, IPtr<IQxWinControl>(QxNew<TTestDock>(u"", false)));
     IPtr<IQxFrameController> child = Controller->New(u"child");
-    IPtr<IQxFrame> inChild = child->Add(u"Child", IPtr<IQxWinControl>(new TTestDock), TestClassID(3), {}, nullptr, TGUID{}, nullptr);
+    IPtr<IQxFrame> inChild = child->Add(u"Child", IPtr<IQxWinControl>(QxNew<TTestDock>()), TestClassID(3), {}, nullptr, TGUID{}, nullptr);
     child->SetIsInteractive(true);
     RootFrame()->Activate();
     EXPECT_FALSE(shown->GetActivated());
@@ -310,10 +310,10 @@ TEST_F(Frames, TheControllerActivatesOnlyFramesOnVisiblePagesAndOnlyWhenInteract
 }
 
 TEST_F(Frames, CanLeaveStopsAtTheFirstFrameThatRefusesAndFocusAtTheFirstThatFocuses) {
-    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(new TTestDock));
-    IPtr<IQxFrame> b = AddFrame(u"B", 2, IPtr<IQxWinControl>(new TTestDock));
+    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    IPtr<IQxFrame> b = AddFrame(u"B", 2, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     IPtr<IQxFrameController> child = Controller->New();
-    IPtr<IQxFrame> c = child->Add(u"C", IPtr<IQxWinControl>(new TTestDock), TestClassID(3), {}, nullptr, TGUID{}, nullptr);
+    IPtr<IQxFrame> c = child->Add(u"C", IPtr<IQxWinControl>(QxNew<TTestDock>()), TestClassID(3), {}, nullptr, TGUID{}, nullptr);
     for (auto& f : {a, b, c}) f->Activate();
     Form(0)->Leaves = false;
     Log.clear();
@@ -384,7 +384,7 @@ TEST_F(Frames, AFrameWhoseAddFailsHalfwayIsNotKept) {
         void Resync() override {}
         void SetFirstFocus() override {}
     };
-    IPtr<IQxFrame> half(static_cast<IQxFrame*>(new THalfFrame));
+    IPtr<IQxFrame> half(static_cast<IQxFrame*>(QxNew<THalfFrame>()));
     EXPECT_THROW(Controller->Add(half), EIntfCastError);
     EXPECT_FALSE(Controller->FindFrame(u"Half"));
     // a refusing frame left behind would block every page change
@@ -392,10 +392,10 @@ TEST_F(Frames, AFrameWhoseAddFailsHalfwayIsNotKept) {
 }
 
 TEST_F(Frames, DisposingTheTreeDisposesEveryFrameAndChildControllersLeaveTheirParent) {
-    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(new TTestDock));
+    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     IPtr<IQxFrameController> child = Controller->New(u"child");
     IPtr<IQxFrameController> grandchild = child->New(u"grandchild");
-    IPtr<IQxFrame> g = grandchild->Add(u"G", IPtr<IQxWinControl>(new TTestDock), TestClassID(2), {}, nullptr, TGUID{}, nullptr);
+    IPtr<IQxFrame> g = grandchild->Add(u"G", IPtr<IQxWinControl>(QxNew<TTestDock>()), TestClassID(2), {}, nullptr, TGUID{}, nullptr);
     a->Activate();
     g->Activate();
     // a child made by New has the application context at once, the context after the next InitContext
@@ -442,8 +442,8 @@ public:
 TEST_F(Frames, AScrollOfTheFramesDataSetRefreshesAShownFormAndRecordsItForAHiddenOne) {
     TDataSource source, other;
     TQxMemoryDataset data;
-    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(new TTestDock), TestClassID(1), {}, &source, TGUID{}, nullptr);
-    IPtr<TEventsOfDataSet> events(new TEventsOfDataSet);
+    IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(QxNew<TTestDock>()), TestClassID(1), {}, &source, TGUID{}, nullptr);
+    IPtr<TEventsOfDataSet> events(QxNew<TEventsOfDataSet>());
     const IPtr<IQxDatasetEvents> asEvents(static_cast<IQxDatasetEvents*>(events.get()));
     // another source, or no events: nothing
     Supports<IQxFrame2>(Controller)->DatasetChangedOn(&other, asEvents);

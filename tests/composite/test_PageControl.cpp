@@ -59,11 +59,11 @@ class PageControl : public ::testing::Test {
 protected:
     void SetUp() override {
         InitializeQxPageControl();
-        App = IPtr<TFrameAppContext>(new TFrameAppContext);
+        App = IPtr<TFrameAppContext>(QxNew<TFrameAppContext>());
         const TColor colours[] = {0x00F0E0D0, 0x00D0F0E0, 0x00E0D0F0};
         for (uint32_t i = 1; i <= 3; ++i)
             App->Makers[TestClassID(i)] = [this, i, colours] {
-                auto* form = new TPanelFrameForm(Log, u"form" + IntToStr(Integer(i)), colours[i - 1]);
+                auto* form = QxNew<TPanelFrameForm>(Log, u"form" + IntToStr(Integer(i)), colours[i - 1]);
                 Forms.push_back(IPtr<IQxFrame>(form));
                 return IPtr<IInterface>(static_cast<IQxFrame*>(form));
             };
@@ -254,11 +254,11 @@ TEST_F(PageControl, FramesOfTheSameNameOnDifferentSheetsKeepTheirOwnSettings) {
 
 TEST(PageControlDialog, FramesOfOneNameOnSheetsOfAPlainDialogKeepTheirOwnSettings) {
     TFrameLog log;
-    IPtr<TFrameAppContext> app(new TFrameAppContext);
+    IPtr<TFrameAppContext> app(QxNew<TFrameAppContext>());
     std::vector<IPtr<IQxFrame>> forms;
     for (uint32_t i = 1; i <= 2; ++i)
         app->Makers[TestClassID(i)] = [&log, &forms, i] {
-            auto* form = new TLoggedFrameForm(log, u"form" + IntToStr(Integer(i)));
+            auto* form = QxNew<TLoggedFrameForm>(log, u"form" + IntToStr(Integer(i)));
             forms.push_back(IPtr<IQxFrame>(form));
             return IPtr<IInterface>(static_cast<IQxFrame*>(form));
         };

@@ -75,7 +75,7 @@ protected:
         TPickShowRoll::Async = false;
         TPickShowRoll::Shown = 0;
         ShowRollServices().Exchange(u"ShowRoll", [] {
-            return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TPickShowRoll));
+            return IPtr<IInterface>(static_cast<IQxShowRoll*>(QxNew<TPickShowRoll>()));
         });
         Form = new TForm();
         Form->SetName(u"D");
@@ -274,9 +274,9 @@ TEST_F(RollComboEdit, AFailingSuggestionSourceLeavesThePopupListUsable) {
     class TBrokenRoll : public TRollStub {
     public:
         IPtr<IQxWhispererItems> GetWhispererItems(const String&, bool, const IPtr<IQxBusinessObject>&) override {
-            auto* items = new TBrokenItems;
+            auto* items = QxNew<TBrokenItems>();
             IPtr<IQxWhispererItems> result(items);
-            items->Add(IPtr<IQxWhispererItem>(new TQxWhispererItemAutoComplete(u"0000000001", u"ALFA", u"")));
+            items->Add(IPtr<IQxWhispererItem>(QxNew<TQxWhispererItemAutoComplete>(u"0000000001", u"ALFA", u"")));
             return result;
         }
     };
@@ -470,7 +470,7 @@ TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefuse
     } catch (const QxError& e) {
         EXPECT_EQ(e.Message(), u"Validate is in async request");
     }
-    IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+    IPtr<IQxValidateRequest> request(QxNew<TQxValidateRequest>());
     request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000001");
     request->SetResult(true);
     TMessage message{};
@@ -497,7 +497,7 @@ TEST_F(RollComboEdit, TheListPicksAnItemAndASecondListWhileTheFirstWaitsIsRefuse
 TEST_F(RollComboEdit, AnAbandonedOrEmptyLaterListLeavesTheEditShowingWhatItStores) {
     const TGUID site = QRLGuid::CreateNew();
     auto queue = [&](bool AResult, const String& AID) {
-        IPtr<IQxValidateRequest> request(new TQxValidateRequest());
+        IPtr<IQxValidateRequest> request(QxNew<TQxValidateRequest>());
         request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(AID);
         request->SetResult(AResult);
         SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(static_cast<IQxSiteRequest*>(request.get())), site,

@@ -104,7 +104,7 @@ TEST_F(RollForms, ThePopupShowsOnlyTheCompactPanelInTheSitesSmallSizeBesideTheCa
 }
 
 TEST_F(RollForms, TheBoardIsTakenOverWhileShownAndGivenBackOnClose) {
-    IPtr<IQxWaitWinBoard> before(new TQxDialogWaitWinBoard(nullptr));
+    IPtr<IQxWaitWinBoard> before(QxNew<TQxDialogWaitWinBoard>(nullptr));
     SetWaitWinBoard(before);
     {
         TRollForm large;
@@ -156,7 +156,7 @@ TEST_F(RollForms, AFormReleasedWithItsSiteLinkedStoresItsSizesAndClosesTheSiteOn
 // Form A takes the board over, B takes it from A, A goes: when B closes it hands back A's board, which must
 // no longer write the freed form's caption.
 TEST_F(RollForms, TheBoardOfAFreedFormNoLongerWritesItsCaption) {
-    IPtr<IQxWaitWinBoard> before(new TQxDialogWaitWinBoard(nullptr));
+    IPtr<IQxWaitWinBoard> before(QxNew<TQxDialogWaitWinBoard>(nullptr));
     SetWaitWinBoard(before);
     auto* first = new TRollForm;
     first->Show();

@@ -103,7 +103,7 @@ protected:
         Site->OnRequest = [this](IQxValidateRequest* ARequest) { Request = ARequest; };
         TTestShowRoll::Forms = &Forms;
         ShowRollServices().Exchange(u"ShowRoll", [] {
-            return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TTestShowRoll));
+            return IPtr<IInterface>(static_cast<IQxShowRoll*>(QxNew<TTestShowRoll>()));
         });
     }
     void TearDown() override {

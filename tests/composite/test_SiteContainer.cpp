@@ -45,7 +45,7 @@ protected:
     TLog Log;
     TFakeSite* Site = new TFakeSite(Log);
     IPtr<IQxSite> SiteRef = AsSite(Site);
-    TTestContainer* Container = new TTestContainer(Log);
+    TTestContainer* Container = QxNew<TTestContainer>(Log);
     IPtr<IQxSiteContainer> ContainerRef = IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(Container));
     void Link() {
         Site->SetContainer(ContainerRef);

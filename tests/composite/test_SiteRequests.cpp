@@ -10,8 +10,8 @@
 namespace {
 
 TEST(WhispererItems, ItemsHaveTheirOwnIdentificationAndTheCursorVisitsEachOnce) {
-    IPtr<IQxWhispererItem> a(new TQxWhispererItemAutoComplete(u"0000000001", u"Alfa", u"H"));
-    IPtr<IQxWhispererItem> b(new TQxWhispererItemAutoComplete(u"0000000001", u"Beta", u"H"));
+    IPtr<IQxWhispererItem> a(QxNew<TQxWhispererItemAutoComplete>(u"0000000001", u"Alfa", u"H"));
+    IPtr<IQxWhispererItem> b(QxNew<TQxWhispererItemAutoComplete>(u"0000000001", u"Beta", u"H"));
     EXPECT_NE(a->GetIdentification(), b->GetIdentification());
     EXPECT_EQ(a->GetIdentification().size(), 26u);
     EXPECT_EQ(a->GetClassIdentification(), u"TQxWhispererItemAutoComplete");
@@ -22,7 +22,7 @@ TEST(WhispererItems, ItemsHaveTheirOwnIdentificationAndTheCursorVisitsEachOnce) 
     EXPECT_TRUE(error->GetIsError());
     EXPECT_EQ(error->GetCaption(), u"Chyba");
 
-    IPtr<IQxWhispererItems> items(new TQxWhispererItems);
+    IPtr<IQxWhispererItems> items(QxNew<TQxWhispererItems>());
     items->First();
     EXPECT_TRUE(items->Eof());
     EXPECT_FALSE(items->GetItem());
@@ -46,14 +46,14 @@ TEST(WhispererItems, ItemsHaveTheirOwnIdentificationAndTheCursorVisitsEachOnce) 
 }
 
 TEST(SiteRequests, StatusParamsAndResult) {
-    IPtr<IQxValidateRequest> request(new TQxValidateRequest);
+    IPtr<IQxValidateRequest> request(QxNew<TQxValidateRequest>());
     EXPECT_EQ(request->GetStatus(), srsWaiting);
     EXPECT_FALSE(request->GetResult());
     request->SetCanceled();
     request->SetAnswered();
     EXPECT_EQ(request->GetStatus(), srsCanceled);
 
-    IPtr<IQxValidateRequest> answered(new TQxValidateRequest);
+    IPtr<IQxValidateRequest> answered(QxNew<TQxValidateRequest>());
     answered->SetAnswered();
     EXPECT_EQ(answered->GetStatus(), srsAnswered);
     answered->SetCanceled();
@@ -139,7 +139,7 @@ TEST_F(Messenger, AnyOtherFailureStopsTheWalkAndKeepsTheRestQueued) {
 
 TEST_F(Messenger, CancelReleasesTheRequestsWithoutChangingThem) {
     TSiteRequestsReceiver first(&Log, u"first");
-    auto* raw = new TQxValidateRequest;
+    auto* raw = QxNew<TQxValidateRequest>();
     IPtr<IQxSiteRequest> request(static_cast<IQxValidateRequest*>(raw));
     M.Add(request, Site, QM_SITEREQUEST, &first);
     M.Cancel(Site);

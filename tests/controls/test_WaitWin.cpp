@@ -37,7 +37,7 @@ class WaitWin : public ControlsFixture {
 protected:
     void SetUp() override {
         ControlsFixture::SetUp();
-        fBoard = IPtr<TRecordingBoard>(new TRecordingBoard);
+        fBoard = IPtr<TRecordingBoard>(QxNew<TRecordingBoard>());
         fManager = std::make_unique<TQxWaitWinManager>(IPtr<IQxWaitWinBoard>(fBoard.get()));
         // the first timer event of a new manager changes nothing
         Advance(1000);
@@ -160,7 +160,7 @@ TEST_F(WaitWin, ADueShowIsMadeByAnUpdateAlsoAcrossTheClockWrap) {
 TEST_F(WaitWin, BoardsAndTheObjectWrapper) {
     TForm form;
     form.SetCaption(u"Invoice");
-    IPtr<IQxWaitWinBoard> dialog(new TQxDialogWaitWinBoard(&form));
+    IPtr<IQxWaitWinBoard> dialog(QxNew<TQxDialogWaitWinBoard>(&form));
     TQxWaitWinItem item;
     item.Caption = u"Print";
     item.Text = u"Page 2";
@@ -246,7 +246,7 @@ TEST_F(WaitWin, TheWaitFormIsTheDefaultBoardOfTheLoadingThread) {
 namespace {
 
 TEST_F(WaitWin, TheWaitFormGrowsForItsBarAndGoesWhenClosed) {
-    IPtr<IQxWaitWinBoard> owner(new TQxFormWaitWinBoard());
+    IPtr<IQxWaitWinBoard> owner(QxNew<TQxFormWaitWinBoard>());
     auto* board = static_cast<TQxFormWaitWinBoard*>(owner.get());
     TQxWaitWinItem item;
     item.Caption = u"Import";
@@ -279,7 +279,7 @@ TEST_F(WaitWin, TheWaitFormGrowsForItsBarAndGoesWhenClosed) {
 }
 
 TEST_F(WaitWin, AWaitFormClosedDuringTheWaitIsReplacedAndTheWaitKeepsItsWindow) {
-    IPtr<IQxWaitWinBoard> owner(new TQxFormWaitWinBoard());
+    IPtr<IQxWaitWinBoard> owner(QxNew<TQxFormWaitWinBoard>());
     auto* board = static_cast<TQxFormWaitWinBoard*>(owner.get());
     TQxWaitWinItem item;
     item.Caption = u"Import";

@@ -112,7 +112,7 @@ public:
     bool CanUpdateField(const String& AName) override { return AName != u"BALANCE"; }
     // IQxBusinessKeys: the name (default), the IBAN, the balance and the internal ID key
     IPtr<IQxKeysStructure> GetKeysStructure(TStrings* ANames) override {
-        auto* s = new TQxNewStructure;
+        auto* s = QxNew<TQxNewStructure>();
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         auto key = [&](const char16_t* name, const char16_t* expr, TQxKeyDataType type, TQxBusinessKeyFlags flags) {
@@ -142,7 +142,7 @@ public:
     bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN"); }
     void ReevaluateProtection() override {}
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames, TQxFieldsSource) override {
-        auto* s = new TQxNewStructure;
+        auto* s = QxNew<TQxNewStructure>();
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         Integer code = 0;

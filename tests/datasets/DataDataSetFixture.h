@@ -53,7 +53,7 @@ protected:
         return MakeIntf<IQxCustomDataCollection, TQxDataCollection>(this);
     }
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames) override {
-        auto* s = new TQxNewStructure;
+        auto* s = QxNew<TQxNewStructure>();
         IPtr<IQxStructure> keep = s->AsStructure();
         IPtr<IQxStructureDefinition> def = Supports<IQxStructureDefinition>(keep);
         for (const auto& d : Descs)

@@ -178,7 +178,7 @@ TEST_F(DataPackage, ItsCollectionShowsTheEntries) {
     DefineKeys();
     for (Integer i : {3, 1, 2}) Package.Add(IPtr<IQxBusinessMoniker>(new TAccountMoniker(Space.get(), Format(u"%.10d", {i}))));
     Package.RebuildIndexes();
-    IPtr<TQxCustPackageDataCollection> c(new TQxCustPackageDataCollection(nullptr));
+    IPtr<TQxCustPackageDataCollection> c(QxNew<TQxCustPackageDataCollection>(nullptr));
     c->SetDataPointer(&Package);
     Package.FillCollection(c.get());
     ASSERT_EQ(c->GetCount(), 3);

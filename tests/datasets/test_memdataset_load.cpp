@@ -49,7 +49,7 @@ protected:
         gNow = 0;
         gAnswer = mrYes;
         GetWaitWinManager()->StopAll();
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard()));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>()));
         fDialogs.ShowModal = &ShowModal;
         fDialogs.Show = &Show;
         fDialogs.ShowMessage = &ShowMessage;

@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(MemSortTest, SorterKeepsTheCrateOnlyAfterASuccessfulSort) {
-    auto* raw = new TTestSorter(nullptr);
+    auto* raw = QxNew<TTestSorter>(nullptr);
     IPtr<IQRLSorter> sorter(raw);
     EXPECT_THROW(sorter->SortData(IPtr<IQRLFieldsSortCrate>()), EQRLDataSetSorterException);
     EXPECT_FALSE(sorter->SortData(TQRLFieldsSortCrate::New()));

@@ -137,7 +137,7 @@ public:
 };
 
 TEST_F(MonikerData, KeysComeFromTheMonikersKeyInterface) {
-    IPtr<TRecordingCollection> c(new TRecordingCollection(nullptr));
+    IPtr<TRecordingCollection> c(QxNew<TRecordingCollection>(nullptr));
     auto* first = new TQxMonikerStandaloneData(IPtr<IQxBusinessMoniker>(Moniker(u"0000000001").get()));
     auto* second = new TQxMonikerStandaloneData(IPtr<IQxBusinessMoniker>(Moniker(u"0000000002").get()));
     EXPECT_EQ(first->GetKey(), u"") << "outside a collection";

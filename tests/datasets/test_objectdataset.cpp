@@ -876,7 +876,7 @@ private:
 // factory makes for the class.
 TEST_F(ObjectDataSet, AtDesignTimeTheFieldsComeFromAnObjectTheHostMakes) {
     CreateTopAppContext();
-    IPtr<TAccountFactory> factory(new TAccountFactory(Space.get()));
+    IPtr<TAccountFactory> factory(QxNew<TAccountFactory>(Space.get()));
     Supports<IQxApplicationContextInternals>(GetTopAppContext())
         ->RegisterExtension(IQxComponentFactory::IID, IPtr<IInterface>(static_cast<IQxComponentFactory*>(factory.get())));
     {

@@ -204,7 +204,7 @@ TEST_F(DialogTest, ErrorsAreShownOnlyWhileTheRunIsInteractive) {
     list->OnError(project, nullptr, u"ticho");
     EXPECT_EQ(Shown().size(), 2u);
     // a DLL project has no title: the message cannot be shown for it
-    IPtr<IQxProject> dllProject(static_cast<IQxProject*>(new TTestProject));
+    IPtr<IQxProject> dllProject(static_cast<IQxProject*>(QxNew<TTestProject>()));
     AppContextGet<IQxInteractiveACe>(fCtx); // still registered
     IPtr<IQxProjectExtensions> list2 = MakeIntf<IQxProjectExtensions, TQxProjectExtensions>();
     IPtr<IQxApplicationContext> fresh = MakeIntf<IQxApplicationContext, TQxApplicationContext>();

@@ -169,7 +169,7 @@ TEST(Objects, SmallRoutines) {
     EXPECT_EQ(DefaultLocaleName(), u"sk_SK.cp1250");
     EXPECT_EQ(DefaultIfEmpty(u"", u"b"), u"b");
     EXPECT_EQ(DefaultIfEmpty(u"a", u"b"), u"a");
-    IPtr<IInterface> obj(static_cast<IQxInstance*>(new TQxInterfacedObject));
+    IPtr<IInterface> obj(static_cast<IQxInstance*>(QxNew<TQxInterfacedObject>()));
     EXPECT_TRUE(IntfSupports(obj, IQxInstance::IID));
     EXPECT_FALSE(IntfSupports(obj, IQxDisposable::IID));
     EXPECT_THROW(IntfSupports(nullptr, IQxInstance::IID), EAssertionFailed);

@@ -339,7 +339,7 @@ TEST_F(ProjectTest, AnExtensionFailingAtDetachIsLoggedAndTheRestIsStillDisposed)
 }
 
 TEST_F(ProjectTest, TheProjectRefusesWhatADLLCannotAnswer) {
-    IPtr<IQxProject> project(static_cast<IQxProject*>(new TTestProject));
+    IPtr<IQxProject> project(static_cast<IQxProject*>(QxNew<TTestProject>()));
     for (const auto& call : std::vector<std::function<void()>>{[&] { project->ApplicationTitle(); },
                                                               [&] { project->GetExitCode(); },
                                                               [&] { project->SetErrorExitCode(); }}) {
@@ -375,7 +375,7 @@ TEST_F(ProjectTest, TheBaseProjectLogIsNamedDllTool) {
         TQxCustomLog* MakeLog() { return CreateLog(); }
         IPtr<IQxApplication> CreateApplication() override { return nullptr; }
     };
-    IPtr<IQxDLLProject> keep(static_cast<IQxDLLProject*>(new TBaseLogProject));
+    IPtr<IQxDLLProject> keep(static_cast<IQxDLLProject*>(QxNew<TBaseLogProject>()));
     std::unique_ptr<TQxCustomLog> log(static_cast<TBaseLogProject*>(keep.get())->MakeLog());
     EXPECT_EQ(log->Name(), u"DllTool");
 }

@@ -105,7 +105,7 @@ TEST(SimpleIOC, EachNewRunsTheFactoryAndPassesItsResultAndErrors) {
     ioc->RegisterType(u"Fails", []() -> IPtr<IInterface> { throw EAbort(u"stop"); });
     EXPECT_THROW(ioc->New(u"Fails"), EAbort);
     // the checked cast of a result of another kind
-    ioc->RegisterType(u"Other", [] { return IPtr<IInterface>(static_cast<IQxInstance*>(new TQxInterfacedObject)); });
+    ioc->RegisterType(u"Other", [] { return IPtr<IInterface>(static_cast<IQxInstance*>(QxNew<TQxInterfacedObject>())); });
     EXPECT_THROW(IOCNew<IProbe>(*ioc, u"Other"), EIntfCastError);
 }
 

@@ -26,7 +26,7 @@ public:
                 ->RegisterExtension(IQxImageListACe::IID,
                                     IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe())));
         AppContextGet<IQxImageListACe>(GetTopAppContext());
-        IPtr<TNavigatorFindDialogs> dialogs(new TNavigatorFindDialogs());
+        IPtr<TNavigatorFindDialogs> dialogs(QxNew<TNavigatorFindDialogs>());
         RegisterBackendComponent(GetTopAppContext(), CLSID_QxGridFindDialog,
                                  [dialogs]() { return Supports<IInterface>(dialogs); });
         return dialogs;

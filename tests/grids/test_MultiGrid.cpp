@@ -302,7 +302,7 @@ TEST_F(MultiGrid, RowColoursUnderACustomStyleComeFromNamedPairs) {
 // ---- wait-board exchange ------------------------------------------------------------------------------------------
 TEST(MultiGridWaitBoard, ExchangesOnlyForTheMatchingKindOfContext) {
     struct TBoard : TQxWaitWinBoard {};
-    IPtr<IQxWaitWinBoard> mine(new TBoard());
+    IPtr<IQxWaitWinBoard> mine(QxNew<TBoard>());
     TQxWaitWinManager* manager = GetWaitWinManager();
     const IPtr<IQxWaitWinBoard> before = manager->GetActiveBoard();
     TQxExchangeWaitWinBoard exchange;

@@ -49,7 +49,7 @@ protected:
         TPickList::PickID.clear();
         TPickList::Async = false;
         TPickList::Shown = 0;
-        ShowRollServices().Exchange(u"ShowRoll", [] { return IPtr<IInterface>(static_cast<IQxShowRoll*>(new TPickList)); });
+        ShowRollServices().Exchange(u"ShowRoll", [] { return IPtr<IInterface>(static_cast<IQxShowRoll*>(QxNew<TPickList>())); });
         Col = AddColumn<TQxMultiGridRollColumn>(u"cFirm", u"FirmID");
         Col->SetClassIDValue(cFirmRoll);
     }
@@ -155,7 +155,7 @@ TEST_F(MultiGridCodeList, AsynchronousAnswerArrivesAsTheSiteRequestMessage) {
         EXPECT_EQ(e.Message(), u"Validate is in async request");
     }
     // the site answers: the messenger hands the request to the column
-    auto* request = new TQxValidateRequest();
+    auto* request = QxNew<TQxValidateRequest>();
     IPtr<IQxValidateRequest> keep(request);
     request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(u"0000000004");
     request->GetParams()->GetOrCreateParam(dtString, u"_Text")->SetAsString(u"ČABA");
@@ -169,7 +169,7 @@ TEST_F(MultiGridCodeList, AsynchronousAnswerArrivesAsTheSiteRequestMessage) {
 
     // a list closed without a choice later changes nothing
     Col->UserAction();
-    auto* empty = new TQxValidateRequest();
+    auto* empty = QxNew<TQxValidateRequest>();
     IPtr<IQxValidateRequest> keep2(empty);
     SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(keep2), site, QM_SITEREQUEST, Col);
     SiteRequestMessenger()->Proceed(site);

@@ -215,7 +215,7 @@ TEST_F(MultiGridObjects, RowsAreMarkedByIDsAndListedInCollectionOrder) {
 
 TEST_F(MultiGridObjects, MarkingAndUnmarkingShowTheMatchingWaitCaption) {
     std::vector<String> captions;
-    SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+    SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
     auto o = grid->Options();
     o.Include(TQxMultiGrid::goMultiSelect);
     grid->SetOptions(o);

@@ -389,7 +389,7 @@ TEST_F(Extenders, TheGridServesItselfFromItsObjectSpacesContext) {
     IPtr<IQxObjectSpace> ownSpace(own);
     IPtr<IQxApplicationContextInternals> top = Supports<IQxApplicationContextInternals>(GetTopAppContext());
     own->Context = top->CreateChildContext();
-    IPtr<THostFactory> factory(new THostFactory());
+    IPtr<THostFactory> factory(QxNew<THostFactory>());
     Supports<IQxApplicationContextInternals>(own->Context)
         ->RegisterExtension(IQxComponentFactory::IID, IPtr<IInterface>(static_cast<IQxComponentFactory*>(factory.get())));
     space = ownSpace;

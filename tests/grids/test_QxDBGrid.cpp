@@ -61,7 +61,7 @@ struct QxGrid : ::testing::Test {
         CreateTopAppContext();
         styles = InstallGridStyles();
         styles->Colors[u"zcl_GridLineColor"] = 0x808080;
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);
@@ -649,7 +649,7 @@ struct QxGridData : ::testing::Test {
         InitializeuDataset();
         CreateTopAppContext();
         InstallGridStyles();
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TRecordingBoard(&captions)));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
         TScriptedDialogs::Install();
         for (Integer i = 1; i <= 500; ++i) {
             const String id = String(u"ID") + IntToStr(1000 + i);

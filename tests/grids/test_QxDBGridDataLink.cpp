@@ -130,7 +130,7 @@ struct SortedSelection : ::testing::Test {
         InitializeuDataset();
         CreateTopAppContext();
         InstallGridStyles();
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TQxWaitWinBoard()));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TQxWaitWinBoard>()));
         for (Integer i = 1; i <= 20; ++i) {
             const String id = String(u"ID") + IntToStr(1000 + i);
             ds.Add(u"k" + id, id, String(u"Row") + IntToStr(i), i);

@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         CreateTopAppContext();
         InstallGridStyles();
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TQxWaitWinBoard()));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TQxWaitWinBoard>()));
         CreateAccounts(H, 12);
         Events.Space = IPtr<IQxObjectSpace>(Space.get());
         DS.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TSpaceEvents::GetSpace));
@@ -228,7 +228,7 @@ struct QxDBGridServices : ::testing::Test {
     void SetUp() override {
         CreateTopAppContext();
         InstallGridStyles();
-        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(new TQxWaitWinBoard()));
+        SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TQxWaitWinBoard>()));
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);

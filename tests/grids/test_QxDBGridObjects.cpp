@@ -165,7 +165,7 @@ public:
 
 // A counted column names its codes by the host's code list of the user field, loaded once when first shown.
 TEST_F(GridOnObjects, CountedColumnsShowTheHostsCodeList) {
-    auto* definition = new TKindDefinition();
+    auto* definition = QxNew<TKindDefinition>();
     IPtr<IInterface> keep(static_cast<IQxUserFieldDefinition*>(definition));
     accounts->SetKindDefinition(keep);
     auto counted = [&](const String& AExpression) {
@@ -242,7 +242,7 @@ using ordered_sql_test::TOrderedFactory;
 TEST(GridOnQuery, TheSortingDialogOrdersTheQueryThroughItsLinks) {
     CreateTopAppContext();
     InstallGridStyles();
-    IPtr<TOrderByDialog> dialog(new TOrderByDialog());
+    IPtr<TOrderByDialog> dialog(QxNew<TOrderByDialog>());
     RegisterBackendComponent(GetTopAppContext(), CLSID_QxOrderByDialog, [dialog]() { return Supports<IInterface>(dialog); });
     {
         TOrderedFactory factory;

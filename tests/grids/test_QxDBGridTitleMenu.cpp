@@ -399,7 +399,7 @@ TEST_F(TitleSorting, TheTitleMenuOffersLayoutsAndSortingByWhereItOpens) {
 }
 
 TEST_F(TitleSorting, TheMemorySortingDialogShowsTheSortAndAppliesItsAnswer) {
-    IPtr<TSortDialog> dialog(new TSortDialog());
+    IPtr<TSortDialog> dialog(QxNew<TSortDialog>());
     RegisterBackendComponent(GetTopAppContext(), CLSID_QxOrderByDialog,
                              [dialog]() { return Supports<IInterface>(dialog); });
     Sort({{u"ID", dssAscending}, {u"Name", dssDescending}});

@@ -130,7 +130,7 @@ TEST_F(SelectionDialogs, ModalDialogFrameControllerAndTheOrderOfItsSettings) {
     {
         TRowsDialog dialog(nullptr);
         ASSERT_TRUE(dialog.FrameController());
-        auto* frame = new TNoteFrame;
+        auto* frame = QxNew<TNoteFrame>();
         frame->DisposedFlag = &disposed;
         IPtr<IQxFrame> frameRef(static_cast<IQxFrame*>(frame));
         dialog.FrameController()->Add(frameRef);

@@ -749,7 +749,7 @@ TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
     IPtr<IQxApplicationContext> top(new TQxApplicationContext);
     auto* project = new LogProject;
     IPtr<IQxProject> p(project);
-    IPtr<TQxProfilerProject> ext(new TQxProfilerProject);
+    IPtr<TQxProfilerProject> ext(QxNew<TQxProfilerProject>());
     ext->ConnectToAppContext(top);
     ext->RegisterAplicationContextExtensions(p, top);
     ext->InitializeAplicationContextExtensions(p, top);

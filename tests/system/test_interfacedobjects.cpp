@@ -44,7 +44,7 @@ private:
 
 TEST(QRLInterfacedObject, LastReleaseDestroysOnceAndIgnoresReleasesDuringDestruction) {
     Trace t;
-    auto* p = new TProbe(t);
+    auto* p = QxNew<TProbe>(t);
     p->SelfReleaseOnDestroy = true;
     IPtr<IProbe> a(p);
     IPtr<IProbe> b = a;
@@ -57,7 +57,7 @@ TEST(QRLInterfacedObject, LastReleaseDestroysOnceAndIgnoresReleasesDuringDestruc
 
 TEST(QRLInterfacedObject, ExplicitFreeWithReferencesLeftRaisesNothing) {
     Trace t;
-    auto* p = new TProbe(t);
+    auto* p = QxNew<TProbe>(t);
     p->_AddRef();
     p->_AddRef();
     EXPECT_NO_THROW(p->Free());
@@ -66,7 +66,7 @@ TEST(QRLInterfacedObject, ExplicitFreeWithReferencesLeftRaisesNothing) {
 
 TEST(QRLInterfacedObject, FailingDestructionIsReportedAndPropagated) {
     Trace t;
-    auto* p = new TProbe(t);
+    auto* p = QxNew<TProbe>(t);
     p->ThrowOnDestroy = true;
     p->_AddRef();
     testing::internal::CaptureStderr();
@@ -78,7 +78,7 @@ TEST(QRLInterfacedObject, FailingDestructionIsReportedAndPropagated) {
 
 TEST(QRLInterfacedObject, DebugInfoAndQueries) {
     Trace t;
-    IPtr<IProbe> p(new TProbe(t));
+    IPtr<IProbe> p(QxNew<TProbe>(t));
     auto* obj = static_cast<TProbe*>(p.get());
     const String info = obj->GetDebugInfo();
     EXPECT_EQ(info.substr(0, 8), u"TProbe (");
@@ -115,7 +115,7 @@ TEST(QRLInterfacedObject2, DisposeIsRepeatableAndRunsOnceMoreAtDestruction) {
     Trace t;
     IPtr<IQxApplicationContext> ctx(new TFakeContext);
     {
-        IPtr<IQxDisposable> d(new TDisposable(t));
+        IPtr<IQxDisposable> d(QxNew<TDisposable>(t));
         IPtr<IQxAppContext2> c2 = Supports<IQxAppContext2>(d);
         ASSERT_TRUE(c2);
         c2->ConnectToAppContext(ctx);
@@ -147,7 +147,7 @@ private:
 
 TEST(QxInterfacedObject, HoldKeepsOneSelfReference) {
     Trace t;
-    auto* obj = new TItem(t);
+    auto* obj = QxNew<TItem>(t);
     IPtr<IQxHeldObject> h(obj);
     h->Hold();
     h->Hold();
@@ -165,12 +165,12 @@ TEST(QxInterfacedObject, HoldKeepsOneSelfReference) {
     again.reset();
     EXPECT_EQ(t.destroyed, 1);
 
-    auto* only = new TItem(t);
+    auto* only = QxNew<TItem>(t);
     only->Hold();
     only->Unhold(); // the last reference: destroys the object
     EXPECT_EQ(t.destroyed, 2);
 
-    auto* held = new TItem(t);
+    auto* held = QxNew<TItem>(t);
     held->Hold();
     held->Free(); // explicit free of a held object frees it once
     EXPECT_EQ(t.destroyed, 3);
@@ -178,13 +178,76 @@ TEST(QxInterfacedObject, HoldKeepsOneSelfReference) {
 
 TEST(QxInterfacedObject, GetInstanceIsTheSameObjectFromEveryInterface) {
     Trace t;
-    auto* obj = new TItem(t);
+    auto* obj = QxNew<TItem>(t);
     IPtr<IQxHeldObject> h(obj);
     IPtr<IQxInstance> i1 = Supports<IQxInstance>(h);
     IPtr<IQxInstance> i2 = Supports<IQxInstance>(Supports<IInterface>(h));
     ASSERT_TRUE(i1 && i2);
     EXPECT_EQ(i1->GetInstance(), static_cast<TObject*>(obj));
     EXPECT_EQ(i2->GetInstance(), static_cast<TObject*>(obj));
+}
+
+// Takes an interface to itself in its constructor and drops it: the construction count keeps it alive.
+template <class Base> class TSelfTaker : public Base, public IProbe {
+    QX_INTERFACES(Base, IProbe)
+public:
+    TSelfTaker(Trace& t, Integer& countInConstructor) : fTrace(t) {
+        IPtr<IProbe>{this}.reset();
+        countInConstructor = this->RefCount();
+    }
+    ~TSelfTaker() override { ++fTrace.destroyed; }
+    int Value() override { return 5; }
+
+private:
+    Trace& fTrace;
+};
+
+template <class T> concept PlainNewable = requires(Trace& t, Integer& c) { new T(t, c); };
+
+template <class Base> void CheckConstructionCount() {
+    using T = TSelfTaker<Base>;
+    static_assert(!PlainNewable<T>, "made only through the creation helpers");
+    Trace t;
+    Integer inConstructor = -1;
+    T* raw = QxNew<T>(t, inConstructor);
+    EXPECT_EQ(inConstructor, 1);
+    EXPECT_EQ(t.destroyed, 0);
+    EXPECT_EQ(raw->RefCount(), 0);
+    IPtr<IProbe> a(raw);
+    a = nullptr;
+    EXPECT_EQ(t.destroyed, 1);
+
+    IPtr<IProbe> b = MakeIntf<IProbe, T>(t, inConstructor);
+    EXPECT_EQ(inConstructor, 1);
+    EXPECT_EQ(t.destroyed, 1);
+    EXPECT_EQ(static_cast<T*>(b.get())->RefCount(), 1);
+    b = nullptr;
+    EXPECT_EQ(t.destroyed, 2);
+}
+
+TEST(QRLInterfacedObject, CountIsOneWhileTheConstructorRunsOnEveryBaseAndHelper) {
+    CheckConstructionCount<TQRLInterfacedObject>();
+    CheckConstructionCount<TQRLInterfacedObject2>();
+    CheckConstructionCount<TQxInterfacedObject>();
+}
+
+// Holding itself from its constructor leaves exactly the self-reference once made.
+class THeldFromStart : public TQxInterfacedObject {
+    QX_CLASS(THeldFromStart, TQxInterfacedObject)
+public:
+    explicit THeldFromStart(Trace& t) : fTrace(t) { Hold(); }
+    ~THeldFromStart() override { ++fTrace.destroyed; }
+
+private:
+    Trace& fTrace;
+};
+
+TEST(QxInterfacedObject, HoldInTheConstructorKeepsOneSelfReference) {
+    Trace t;
+    auto* obj = QxNew<THeldFromStart>(t);
+    EXPECT_EQ(obj->RefCount(), 1);
+    obj->Unhold();
+    EXPECT_EQ(t.destroyed, 1);
 }
 
 // A class that must derive from another base and counts its own references.
@@ -257,7 +320,7 @@ TEST(QxNoRefCountObject, NeverFreedByCounting) {
 
 TEST(QxInterfaceHolder, KeepsOneReference) {
     Trace t;
-    auto* p = new TProbe(t);
+    auto* p = QxNew<TProbe>(t);
     {
         TQxInterfaceHolder holder{IPtr<IInterface>(static_cast<IProbe*>(p))};
         EXPECT_EQ(p->RefCount(), 1);

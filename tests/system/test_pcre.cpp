@@ -384,10 +384,11 @@ TEST_F(PcreTest, RegExMatchesAndMovesStart) {
     EXPECT_EQ(found, (std::vector<String>{u"jeden", u"dva", u"tri"}));
 }
 
-TEST_F(PcreTest, RegExMatchAgainOnAFreshObjectStartsAtTheFirstCharacter) {
+TEST_F(PcreTest, RegExMatchAgainOnAFreshObjectIsABadOffset) {
     TQxRegEx re;
     re.SetRegEx(u"b");
-    EXPECT_FALSE(re.MatchAgain());
+    EXPECT_EQ(re.Start(), 0);
+    EXPECT_EQ(RegexErrorOf([&] { re.MatchAgain(); }), u"Chyba pri uskutočňovaní regulárneho výrazu (Bad offset)");
     TQxRegEx re2;
     re2.SetRegEx(u"\\d");
     re2.SetSubject(u"");
