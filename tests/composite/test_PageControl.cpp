@@ -186,14 +186,20 @@ TEST_F(PageControl, NavigatorsShowOnlyOnTheActivePage) {
 }
 
 TEST(PageFilter, ActionCategoriesListPagesByName) {
-    TQxTabSheet sheet(nullptr);
-    sheet.SetName(u"tsBank");
     struct TCase {
+        const char16_t* Name;
         const char16_t* List;
         bool Listed;
-    } cases[] = {{u"", false}, {u"*", true}, {u"tsAccounts, TSBANK", true}, {u"tsBank*", true},
-                 {u"tsAccounts", false}, {u"* tsAccounts", false}, {u"(tsBank)", true}};
-    for (const TCase& c : cases) EXPECT_EQ(IsPageListed(&sheet, c.List), c.Listed) << String(c.List).size();
+    } cases[] = {{u"tsBank", u"", false},          {u"tsBank", u"*", true},
+                 {u"tsBank", u"tsAccounts, TSBANK", true}, {u"tsBank", u"tsBank*", true},
+                 {u"tsBank", u"tsAccounts", false}, {u"tsBank", u"* tsAccounts", false},
+                 {u"tsBank", u"(tsBank)", true},   {u"tsÚčty", u"tsBank;TSÚČTY", true},
+                 {u"tsÚčty", u"tsUcty", false}};
+    for (const TCase& c : cases) {
+        TQxTabSheet sheet(nullptr);
+        sheet.SetName(c.Name);
+        EXPECT_EQ(IsPageListed(&sheet, c.List), c.Listed) << ToUtf8(String(c.Name)) << " in " << ToUtf8(String(c.List));
+    }
 }
 
 TEST_F(PageControl, APictureOfTheFormWithDockedFrames) {
