@@ -230,6 +230,11 @@ void TQxPageControl::Change() {
     UpdateTabCaptions();
 }
 
+void TQxPageControl::SyncActivePage() {
+    TQxCustomPageControl::SyncActivePage();
+    if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
+}
+
 void TQxPageControl::Loaded() {
     TQxCustomPageControl::Loaded();
     if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
