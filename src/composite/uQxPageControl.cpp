@@ -11,6 +11,7 @@
 #include "platform/vcl/Themes.h"
 #include "runtime/iDisposable.h"
 #include "runtime/iQRLStrings.h"
+#include "runtime/uCoreFunc.h"
 
 namespace {
 
@@ -229,6 +230,11 @@ void TQxPageControl::Change() {
     UpdateTabCaptions();
 }
 
+void TQxPageControl::SyncActivePage() {
+    TQxCustomPageControl::SyncActivePage();
+    if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
+}
+
 void TQxPageControl::Loaded() {
     TQxCustomPageControl::Loaded();
     if (!ComponentState().Contains(csDesigning)) UpdateTabCaptions();
@@ -342,7 +348,8 @@ bool IsPageListed(TQxTabSheet* APage, const String& AList) {
     String s = AList;
     do {
         if (s == u"*") return true;
-        if (SameText(QRLToken::GetToken(s, separators), APage->Name())) return true;
+        // names may carry accented letters: compare them as text, not as ASCII
+        if (CFxString::AnsiSame(QRLToken::GetToken(s, separators), APage->Name())) return true;
     } while (!s.empty());
     return false;
 }

@@ -99,6 +99,8 @@ public:
 
 protected:
     void Change() override;
+    // The page shown anew after its tabs changed: the captions follow the style as after a change.
+    void SyncActivePage() override;
     void CreateWnd() override;
     void DestroyWnd() override;
 

@@ -15,6 +15,8 @@
 #include "platform/vcl/Forms.h"
 #include "persist/uParams.h"
 #include "runtime/iDisposable.h"
+#include "frame/iZelvorStyleManagerACe.h"
+#include "styles/iZELVORStylesACe.h"
 
 namespace {
 
@@ -186,14 +188,20 @@ TEST_F(PageControl, NavigatorsShowOnlyOnTheActivePage) {
 }
 
 TEST(PageFilter, ActionCategoriesListPagesByName) {
-    TQxTabSheet sheet(nullptr);
-    sheet.SetName(u"tsBank");
     struct TCase {
+        const char16_t* Name;
         const char16_t* List;
         bool Listed;
-    } cases[] = {{u"", false}, {u"*", true}, {u"tsAccounts, TSBANK", true}, {u"tsBank*", true},
-                 {u"tsAccounts", false}, {u"* tsAccounts", false}, {u"(tsBank)", true}};
-    for (const TCase& c : cases) EXPECT_EQ(IsPageListed(&sheet, c.List), c.Listed) << String(c.List).size();
+    } cases[] = {{u"tsBank", u"", false},          {u"tsBank", u"*", true},
+                 {u"tsBank", u"tsAccounts, TSBANK", true}, {u"tsBank", u"tsBank*", true},
+                 {u"tsBank", u"tsAccounts", false}, {u"tsBank", u"* tsAccounts", false},
+                 {u"tsBank", u"(tsBank)", true},   {u"tsÚčty", u"tsBank;TSÚČTY", true},
+                 {u"tsÚčty", u"tsUcty", false}};
+    for (const TCase& c : cases) {
+        TQxTabSheet sheet(nullptr);
+        sheet.SetName(c.Name);
+        EXPECT_EQ(IsPageListed(&sheet, c.List), c.Listed) << ToUtf8(String(c.Name)) << " in " << ToUtf8(String(c.List));
+    }
 }
 
 TEST_F(PageControl, APictureOfTheFormWithDockedFrames) {
@@ -207,6 +215,53 @@ TEST_F(PageControl, APictureOfTheFormWithDockedFrames) {
     // the shown frame's panel fills the page: its colour is in the middle of the form
     const TColor middle = picture->Canvas()->Pixel(240, 200);
     EXPECT_EQ(middle, TColor(0x00D0F0E0));
+}
+
+namespace {
+
+// The style manager of the UI's context: the system look is selected.
+class TSystemLookStyles : public TQxInterfacedObject, public IQxZelvorStyleManagerACe {
+    QX_CLASS(TSystemLookStyles, TQxInterfacedObject)
+    QX_INTERFACES(TQxInterfacedObject, IQxZelvorStyleManagerACe)
+public:
+    void Lock() override {}
+    void Unlock() override {}
+    void SetSystemStyle(bool) override {}
+    void SetZelvorStyle() override {}
+    Integer GetZELVORColor(const String&) override { return 0; }
+    TSelectedStyle GetSelectedStyle() override { return TSelectedStyle::ssSystem; }
+    void SetSelectedStyle(TSelectedStyle, TSelectedStyle) override {}
+    void SaveSelectedStyleToRegistry() override {}
+    void SaveStyleToRegistry(TSelectedStyle) override {}
+    void SetStyleFromRegistry(TSelectedStyle) override {}
+    void ReloadColorForZelvorStyle(Integer) override {}
+    void ReloadColorAndBitmapsForZelvorStyle(Integer) override {}
+};
+
+class TStyledAppContext : public TFrameAppContext {
+public:
+    IPtr<IQxZelvorStyleManagerACe> Styles{static_cast<IQxZelvorStyleManagerACe*>(new TSystemLookStyles)};
+    HRESULT QueryExtension(const TGUID& AGuid, void** AIntf) override {
+        if (AGuid != IQxZelvorStyleManagerACe::IID) return TFrameAppContext::QueryExtension(AGuid, AIntf);
+        Styles->_AddRef();
+        *AIntf = Styles.get();
+        return S_OK;
+    }
+};
+
+} // namespace
+
+// The style decides the tab captions (this platform's system look pads none) after every change of the shown
+// page, also when the active page lost its tab.
+TEST_F(PageControl, TabCaptionsFollowTheStyleWhenTheActiveTabIsHidden) {
+    SetStyleContext(IPtr<IQxApplicationContext>(new TStyledAppContext));
+    const String padded = String(u"&Spojenie") + u'\u00A0' + u'\u00A0';
+    Sheets[2]->SetCaption(padded);
+    Sheets[0]->SetTabVisible(false);
+    const String caption = Sheets[2]->Caption();
+    SetStyleContext(nullptr);
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_EQ(caption, u"&Spojenie");
 }
 
 TEST_F(PageControl, TheActivePageSurvivesAWindowRecreation) {
