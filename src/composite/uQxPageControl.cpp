@@ -211,7 +211,7 @@ bool TQxPageControl::ShowPage(TQxTabSheet* APage) {
 }
 
 bool TQxPageControl::SetPageVisible(TQxTabSheet* APage, bool AVisible) {
-    if (APage->TabVisible() == AVisible) return false;
+    if (!APage || APage->TabVisible() == AVisible) return false;
     bool canVisible = true;
     OnSetPageVisible(this, APage, canVisible);
     if (!canVisible) return true;

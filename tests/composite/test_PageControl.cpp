@@ -153,6 +153,7 @@ TEST_F(PageControl, AFrameThatCannotBeLeftKeepsItsPage) {
 
 TEST_F(PageControl, HidingTabsWithAVetoAndTheFallbackToThePreviousTab) {
     EXPECT_FALSE(Pages->SetPageVisible(Sheets[1], true));
+    EXPECT_FALSE(Pages->SetPageVisible(nullptr, false)) << "no page, nothing to change";
     Pages->ShowPage(Sheets[2]);
     struct TVeto {
         bool Allow = false;
