@@ -321,16 +321,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         TGridCoord cur = FCurrent;
         cur.X = std::min(cur.X, FColCount - 1);
         cur.Y = std::min(cur.Y, FRowCount - 1);
-        if (!(cur == FCurrent)) {
-            SetCurrentCell(cur.X, cur.Y, true, true);
-            // The old cell is gone: a refusal of the application cannot keep the current cell outside the grid.
-            if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
-                FCurrent = cur;
-                FAnchor = cur;
-                if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
-                Invalidate();
-            }
-        }
+        if (!(cur == FCurrent)) MoveCurrentCellInside(cur);
         TGridCoord anchor = FAnchor;
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
@@ -409,15 +400,7 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
         Update();
     }
     DimensionsChanged(oldColCount, oldRowCount);
-    if (!(cur == FCurrent)) {
-        SetCurrentCell(cur.X, cur.Y, true, true);
-        if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
-            FCurrent = cur;
-            FAnchor = cur;
-            if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
-            Invalidate();
-        }
-    }
+    if (!(cur == FCurrent)) MoveCurrentCellInside(cur);
 }
 
 void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
@@ -886,5 +869,17 @@ void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Cur
             Updated = true;
         }
         Current = Max;
+    }
+}
+
+// The current cell moves to ACell inside the grid. The old cell is gone: a refusal of the application
+// cannot keep the current cell outside the grid.
+void TQVclCustomGrid::MoveCurrentCellInside(const TGridCoord& ACell) {
+    SetCurrentCell(ACell.X, ACell.Y, true, true);
+    if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
+        FCurrent = ACell;
+        FAnchor = ACell;
+        if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+        Invalidate();
     }
 }

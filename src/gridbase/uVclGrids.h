@@ -229,6 +229,7 @@ public:
 
     // ---- current cell, selection, editor
     void SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor, bool Show);
+    void MoveCurrentCellInside(const TGridCoord& ACell);
     void SetCurrentCellAt(Integer ACol, Integer ARow, bool AlsoAnchor, bool Show) {
         SetCurrentCell(ACol, ARow, AlsoAnchor, Show);
     }

@@ -241,7 +241,7 @@ public:
 
 class TStyledAppContext : public TFrameAppContext {
 public:
-    IPtr<IQxZelvorStyleManagerACe> Styles{static_cast<IQxZelvorStyleManagerACe*>(new TSystemLookStyles)};
+    IPtr<IQxZelvorStyleManagerACe> Styles = MakeIntf<IQxZelvorStyleManagerACe, TSystemLookStyles>();
     HRESULT QueryExtension(const TGUID& AGuid, void** AIntf) override {
         if (AGuid != IQxZelvorStyleManagerACe::IID) return TFrameAppContext::QueryExtension(AGuid, AIntf);
         Styles->_AddRef();
@@ -255,7 +255,7 @@ public:
 // The style decides the tab captions (this platform's system look pads none) after every change of the shown
 // page, also when the active page lost its tab.
 TEST_F(PageControl, TabCaptionsFollowTheStyleWhenTheActiveTabIsHidden) {
-    SetStyleContext(IPtr<IQxApplicationContext>(new TStyledAppContext));
+    SetStyleContext(MakeIntf<IQxApplicationContext, TStyledAppContext>());
     const String padded = String(u"&Spojenie") + u'\u00A0' + u'\u00A0';
     Sheets[2]->SetCaption(padded);
     Sheets[0]->SetTabVisible(false);
