@@ -222,8 +222,7 @@ TEST(MonitorTest, AnotherThreadsSummaryWhileItLogs) {
     while (loggerId == 0) std::this_thread::yield();
     for (int n = 0; n < 20000; ++n) {
         const String s = list.Summary(loggerId);
-        ASSERT_GE(s.size(), 1u);
-        EXPECT_EQ(s.back(), u'\x07');
+        EXPECT_TRUE(!s.empty() && s.back() == u'\x07');
         EXPECT_LE(s.size(), 3 * 40 + 1u);
     }
     stop = true;
