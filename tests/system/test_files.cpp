@@ -133,6 +133,15 @@ TEST(CFxFile, CopyRenameMoveDelete) {
     CFxFile::Copy(a, b, true);
     EXPECT_EQ(GetFileSize(b), 1);
     EXPECT_THROW(CFxFile::Copy(dir / u"none", c, true), EOSError);
+    // the source itself under any name is never a target: copying would empty it
+    ASSERT_EQ(::symlink(ToUtf8(b).c_str(), ToUtf8(dir / u"b.lnk").c_str()), 0);
+    ASSERT_EQ(::link(ToUtf8(b).c_str(), ToUtf8(dir / u"b.hard").c_str()), 0);
+    for (const String& same : {b, dir / u"b.lnk", dir / u"b.hard", dir / u"./b.txt"}) {
+        EXPECT_THROW(CFxFile::Copy(b, same, true), EOSError) << ToUtf8(same);
+        EXPECT_EQ(GetFileSize(b), 1) << ToUtf8(same);
+    }
+    ::unlink(ToUtf8(dir / u"b.lnk").c_str());
+    ::unlink(ToUtf8(dir / u"b.hard").c_str());
 
     EXPECT_THROW(CFxFile::Rename(a, b), EOSError); // never replaces
     CFxFile::Rename(a, c);
