@@ -152,6 +152,13 @@ TEST(CFxFile, CopyRenameMoveDelete) {
     CFxFile::Move(a, b); // a read-only destination is replaced
     EXPECT_EQ(GetFileSize(b), 3);
     EXPECT_FALSE(FileExists(a));
+    // onto itself: the file stays, never deleted as the destination
+    for (const String& same : {b, dir / u"./b.txt", dir / u"sub/../b.txt"}) {
+        CFxDirectory::Create(dir / u"sub");
+        EXPECT_NO_THROW(CFxFile::Move(b, same)) << ToUtf8(same);
+        EXPECT_EQ(GetFileSize(b), 3) << ToUtf8(same);
+    }
+    EXPECT_THROW(CFxFile::Move(dir / u"none", dir / u"none"), EOSError);
 
     try {
         CFxFile::Delete(dir / u"none");
