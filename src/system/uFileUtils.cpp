@@ -253,6 +253,12 @@ void CFxDirectory::Create(const String& APath) {
 }
 
 void CFxDirectory::Delete(const String& APath, bool AIgnoreError) {
+    // a link to a folder goes as a link, as it does inside the tree: the folder it leads to is not ours
+    const Integer attr = APath.empty() ? -1 : FileGetAttr(ExcludeTrailingPathDelimiter(APath));
+    if (attr != -1 && (attr & faSymLink) != 0) {
+        CFxFile::Delete(ExcludeTrailingPathDelimiter(APath), AIgnoreError);
+        return;
+    }
     DeleteEntries(APath, AIgnoreError);
     if (!RemoveDir(APath) && !AIgnoreError) RaiseLastOSError();
 }

@@ -201,6 +201,11 @@ TEST(CFxDirectory, CreateEmptyDelete) {
     }
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(FileExists(outside / u"keep.txt"));
+    // the same when the link itself is the folder named
+    ASSERT_EQ(::symlink(ToUtf8(outside.Path()).c_str(), ToUtf8(dir / u"named").c_str()), 0);
+    EXPECT_NO_THROW(CFxDirectory::Delete(dir / u"named/"));
+    EXPECT_TRUE(FileExists(outside / u"keep.txt"));
+    EXPECT_EQ(FileGetAttr(dir / u"named"), -1); // the link went
 
     CFxDirectory::Create(root + u"/again");
     CFxDirectory::Delete(root);
