@@ -80,6 +80,11 @@ bool QRLStream::Equal(TStream* AStream1, TStream* AStream2, Integer ABlockSize) 
     QX_ASSERT(ABlockSize > 0);
     const Int64 size = AStream1->Size();
     if (size != AStream2->Size()) return false;
+    // one stream read twice would compare its first block with its second one
+    if (AStream1 == AStream2) {
+        AStream1->SetPosition(size);
+        return true;
+    }
     std::vector<uint8_t> b1(static_cast<size_t>(ABlockSize)), b2(static_cast<size_t>(ABlockSize));
     AStream1->SetPosition(0);
     AStream2->SetPosition(0);

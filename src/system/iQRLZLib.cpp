@@ -2,7 +2,7 @@
 
 QRLZLib::TQRLZCompressionLevel QRLZLib::ConvertZCompressionLevel(Integer ACompressionLevel) {
     if (ACompressionLevel < 0) return zcNone;
-    // more than the strongest asks for the strongest
-    if (ACompressionLevel > 3) return zcMax;
+    // a value past the enumeration compresses fast, not strongest
+    if (ACompressionLevel > 3) return zcFastest;
     return static_cast<TQRLZCompressionLevel>(ACompressionLevel);
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "platform/rtl/FileUtils.h"
@@ -198,7 +199,27 @@ void CFxFile::Rename(const String& AOldName, const String& ANewName) {
     if (!RenameFile(AOldName, ANewName)) RaiseLastOSError();
 }
 
+namespace {
+
+// Both names lead to the same folder entry (their folders resolved, links included).
+bool SameEntry(const String& AName1, const String& AName2) {
+    const auto entry = [](const String& AName) {
+        const String folder = ExtractFilePath(AName);
+        char* real = ::realpath(folder.empty() ? "." : ToUtf8(folder).c_str(), nullptr);
+        if (!real) return std::string();
+        std::string result = std::string(real) + "/" + ToUtf8(ExtractFileName(AName));
+        std::free(real);
+        return result;
+    };
+    const std::string e1 = entry(AName1);
+    return !e1.empty() && e1 == entry(AName2);
+}
+
+} // namespace
+
 void CFxFile::Move(const String& ASrcFileName, const String& ADestFileName) {
+    // the file is where it should go; deleting the destination would delete it
+    if (SameEntry(ASrcFileName, ADestFileName) && FileExists(ASrcFileName)) return;
     if (FileExists(ADestFileName)) {
         const Integer attr = FileGetAttr(ADestFileName);
         if (attr != -1 && (attr & faReadOnly) != 0 && !FileSetReadOnly(ADestFileName, false)) RaiseLastOSError();
@@ -232,6 +253,12 @@ void CFxDirectory::Create(const String& APath) {
 }
 
 void CFxDirectory::Delete(const String& APath, bool AIgnoreError) {
+    // a link to a folder goes as a link, as it does inside the tree: the folder it leads to is not ours
+    const Integer attr = APath.empty() ? -1 : FileGetAttr(ExcludeTrailingPathDelimiter(APath));
+    if (attr != -1 && (attr & faSymLink) != 0) {
+        CFxFile::Delete(ExcludeTrailingPathDelimiter(APath), AIgnoreError);
+        return;
+    }
     DeleteEntries(APath, AIgnoreError);
     if (!RemoveDir(APath) && !AIgnoreError) RaiseLastOSError();
 }

@@ -12,23 +12,30 @@ TQxMonitor::TQxMonitor(Integer AMaxLogCount) : fMaxLogCount(AMaxLogCount) {}
 TQxMonitor::~TQxMonitor() { Clear(); }
 
 void TQxMonitor::LogIt(const String& AMsg) {
-    fLogs.push_back(TQxMonitorLogRec{AMsg});
-    while (!fLogs.empty() && static_cast<Int64>(fLogs.size()) > fMaxLogCount) fLogs.pop_front();
+    TQxMonitorLogRec rec{AMsg};
+    const Int64 capacity = fMaxLogCount.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> g(fLogsLock);
+    fLogs.push_back(std::move(rec));
+    while (!fLogs.empty() && static_cast<Int64>(fLogs.size()) > capacity) fLogs.pop_front();
 }
 
 void TQxMonitor::Clear() {
+    std::lock_guard<std::mutex> g(fLogsLock);
     while (!fLogs.empty()) fLogs.pop_back();
 }
 
 String TQxMonitor::Summary() const {
     String r;
-    for (const TQxMonitorLogRec& rec : fLogs) r += rec.Msg;
+    {
+        std::lock_guard<std::mutex> g(fLogsLock);
+        for (const TQxMonitorLogRec& rec : fLogs) r += rec.Msg;
+    }
     return r + MonitorSummaryEnd;
 }
 
 void TQxMonitor::SetMaxLogCount(Integer AValue) {
-    if (AValue < 0 || AValue == fMaxLogCount) return;
-    fMaxLogCount = AValue;
+    if (AValue < 0 || AValue == fMaxLogCount.load(std::memory_order_relaxed)) return;
+    fMaxLogCount.store(AValue, std::memory_order_relaxed);
 }
 
 // ---- TQxMonitorList -------------------------------------------------------------------------------------

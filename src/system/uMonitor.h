@@ -1,7 +1,9 @@
 // Per-thread ring buffers of the most recent log messages, kept in one process-wide list.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <shared_mutex>
 
 #include "runtime/iGenericsCollections.h"
@@ -13,7 +15,7 @@ struct TQxMonitorLogRec {
     String Msg;
 };
 
-// Written only by its own thread; read by others under the monitor list's read lock.
+// Written only by its own thread; read by others, and its capacity set by the list, while it logs.
 class TQxMonitor : public TObject {
     QX_CLASS(TQxMonitor, TObject)
 public:
@@ -27,15 +29,17 @@ public:
     // Every message in order, without separators, then the end marker.
     String Summary() const;
 
-    Integer MaxLogCount() const { return fMaxLogCount; }
+    Integer MaxLogCount() const { return fMaxLogCount.load(std::memory_order_relaxed); }
     // A negative or unchanged value is ignored; the new capacity takes effect at the next LogIt.
     void SetMaxLogCount(Integer AValue);
     Cardinal ThreadID() const { return fThreadID; }
     void SetThreadID(Cardinal AValue) { fThreadID = AValue; }
 
 private:
-    Integer fMaxLogCount;
+    std::atomic<Integer> fMaxLogCount;
     Cardinal fThreadID = 0;
+    // another thread's summary reads the records while the owner appends and drops them
+    mutable std::mutex fLogsLock;
     std::deque<TQxMonitorLogRec> fLogs; // oldest first
 };
 

@@ -133,6 +133,15 @@ TEST(CFxFile, CopyRenameMoveDelete) {
     CFxFile::Copy(a, b, true);
     EXPECT_EQ(GetFileSize(b), 1);
     EXPECT_THROW(CFxFile::Copy(dir / u"none", c, true), EOSError);
+    // the source itself under any name is never a target: copying would empty it
+    ASSERT_EQ(::symlink(ToUtf8(b).c_str(), ToUtf8(dir / u"b.lnk").c_str()), 0);
+    ASSERT_EQ(::link(ToUtf8(b).c_str(), ToUtf8(dir / u"b.hard").c_str()), 0);
+    for (const String& same : {b, dir / u"b.lnk", dir / u"b.hard", dir / u"./b.txt"}) {
+        EXPECT_THROW(CFxFile::Copy(b, same, true), EOSError) << ToUtf8(same);
+        EXPECT_EQ(GetFileSize(b), 1) << ToUtf8(same);
+    }
+    ::unlink(ToUtf8(dir / u"b.lnk").c_str());
+    ::unlink(ToUtf8(dir / u"b.hard").c_str());
 
     EXPECT_THROW(CFxFile::Rename(a, b), EOSError); // never replaces
     CFxFile::Rename(a, c);
@@ -143,6 +152,13 @@ TEST(CFxFile, CopyRenameMoveDelete) {
     CFxFile::Move(a, b); // a read-only destination is replaced
     EXPECT_EQ(GetFileSize(b), 3);
     EXPECT_FALSE(FileExists(a));
+    // onto itself: the file stays, never deleted as the destination
+    for (const String& same : {b, dir / u"./b.txt", dir / u"sub/../b.txt"}) {
+        CFxDirectory::Create(dir / u"sub");
+        EXPECT_NO_THROW(CFxFile::Move(b, same)) << ToUtf8(same);
+        EXPECT_EQ(GetFileSize(b), 3) << ToUtf8(same);
+    }
+    EXPECT_THROW(CFxFile::Move(dir / u"none", dir / u"none"), EOSError);
 
     try {
         CFxFile::Delete(dir / u"none");
@@ -185,6 +201,11 @@ TEST(CFxDirectory, CreateEmptyDelete) {
     }
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(FileExists(outside / u"keep.txt"));
+    // the same when the link itself is the folder named
+    ASSERT_EQ(::symlink(ToUtf8(outside.Path()).c_str(), ToUtf8(dir / u"named").c_str()), 0);
+    EXPECT_NO_THROW(CFxDirectory::Delete(dir / u"named/"));
+    EXPECT_TRUE(FileExists(outside / u"keep.txt"));
+    EXPECT_EQ(FileGetAttr(dir / u"named"), -1); // the link went
 
     CFxDirectory::Create(root + u"/again");
     CFxDirectory::Delete(root);

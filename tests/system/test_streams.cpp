@@ -250,6 +250,8 @@ TEST(QRLStream, EqualComparesWholeStreamsFromTheStart) {
     TRecordingStream a(data), b(data);
     a.extraSize = b.extraSize = 10;
     EXPECT_FALSE(QRLStream::Equal(&a, &b, 64));
+    TQRLMemoryStream self(data);
+    EXPECT_TRUE(QRLStream::Equal(&self, &self, 16)); // one stream is equal to itself
     TQRLMemoryStream x;
     EXPECT_THROW(QRLStream::Equal(&x, &x, 0), EAssertionFailed);
 }

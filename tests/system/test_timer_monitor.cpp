@@ -207,6 +207,28 @@ TEST(MonitorTest, ListPerThread) {
     list.Remove(); // nothing to remove
 }
 
+TEST(MonitorTest, AnotherThreadsSummaryWhileItLogs) {
+    TQxMonitorList list(2);
+    std::atomic<Cardinal> loggerId{0};
+    std::atomic<bool> stop{false};
+    std::thread logger([&] {
+        TQxMonitor* m = list.Get();
+        loggerId = GetCurrentThreadId();
+        for (int i = 0; !stop; ++i) {
+            m->LogIt(String(40, u'a' + i % 26)); // long texts: each record owns its memory
+            if (i % 1000 == 999) list.SetMaxLogCount(2 + (i / 1000) % 2);
+        }
+    });
+    while (loggerId == 0) std::this_thread::yield();
+    for (int n = 0; n < 20000; ++n) {
+        const String s = list.Summary(loggerId);
+        EXPECT_TRUE(!s.empty() && s.back() == u'\x07');
+        EXPECT_LE(s.size(), 3 * 40 + 1u);
+    }
+    stop = true;
+    logger.join();
+}
+
 TEST(MonitorTest, ProcessWideList) {
     InitializeMonitor();
     ASSERT_NE(GlobalMonitorList(), nullptr);

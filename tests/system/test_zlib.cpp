@@ -39,7 +39,7 @@ TEST(QRLZLib, ConvertCompressionLevel) {
     using L = QRLZLib;
     const std::pair<Integer, L::TQRLZCompressionLevel> cases[] = {
         {-5, L::zcNone}, {-1, L::zcNone}, {0, L::zcNone}, {1, L::zcFastest},
-        {2, L::zcDefault}, {3, L::zcMax}, {4, L::zcMax}, {7, L::zcMax}, {9, L::zcMax}};
+        {2, L::zcDefault}, {3, L::zcMax}, {4, L::zcFastest}, {7, L::zcFastest}, {9, L::zcFastest}};
     for (auto [in, out] : cases) EXPECT_EQ(L::ConvertZCompressionLevel(in), out) << in;
 }
 

@@ -226,11 +226,21 @@ bool CopyFile(const String& ASource, const String& ATarget, bool AFailIfExists) 
         SetLastOSError(static_cast<Cardinal>(err));
         return false;
     }
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (AFailIfExists ? O_EXCL : O_TRUNC);
+    // truncated only after the check below: the target may be the source itself under another name
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (AFailIfExists ? O_EXCL : 0);
     const int out = ::open(OsPath(ATarget).c_str(), flags, sb.st_mode & 0777);
     if (out < 0) {
         const int err = errno;
         ::close(in);
+        SetLastOSError(static_cast<Cardinal>(err));
+        return false;
+    }
+    struct stat tb {};
+    const bool sameFile = ::fstat(out, &tb) == 0 && tb.st_dev == sb.st_dev && tb.st_ino == sb.st_ino;
+    if (sameFile || ::ftruncate(out, 0) != 0) {
+        const int err = sameFile ? EBUSY : errno;
+        ::close(in);
+        ::close(out);
         SetLastOSError(static_cast<Cardinal>(err));
         return false;
     }
