@@ -387,6 +387,51 @@ TEST_F(DataEdits, TheButtonedEditLaysOutItsButtonAndDropsItsCalendar) {
     ClearFixedNow();
 }
 
+// An open popup gets the keys first; what it leaves is still the edit's own (caret, Delete), without the
+// OnKeyDown event. Each popup of the edit, also the first after the focus was elsewhere, gives the caret back.
+TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBack) {
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    Integer keyEvents = 0;
+    struct TKeys : TObject {
+        Integer* Count;
+        void KeyDown(TObject*, Word&, TShiftState) { ++*Count; }
+    } keys;
+    keys.Count = &keyEvents;
+    edit->OnKeyDown = TKeyboardEvent(&keys, &TKeys::KeyDown);
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        const char16_t* Text;
+        Integer SelStart, SelLength;
+    } cases[] = {{VK_LEFT, 0, u"abcdef", 2, 0},
+                 {VK_DELETE, 0, u"abcef", 3, 0},
+                 {VK_HOME, 1u << ssShift, u"abcdef", 0, 3},
+                 {VK_END, 0, u"abcdef", 6, 0}};
+    for (const Case& c : cases) {
+        edit->SetText(u"abcdef");
+        edit->SetFocus();
+        edit->SetSelStart(3);
+        edit->SetSelLength(0);
+        edit->DropDown(false);
+        ASSERT_TRUE(edit->IsDroppedDown());
+        SetKeyboardShiftState(c.Shift);
+        SendMessage(edit->Handle(), WM_KEYDOWN, c.Key, 0);
+        SetKeyboardShiftState(0);
+        EXPECT_TRUE(edit->IsDroppedDown()) << c.Key;
+        EXPECT_EQ(edit->Text(), String(c.Text)) << c.Key;
+        EXPECT_EQ(edit->SelStart(), c.SelStart) << c.Key;
+        EXPECT_EQ(edit->SelLength(), c.SelLength) << c.Key;
+        edit->CloseUp(false);
+        EXPECT_TRUE(CaretVisible()) << c.Key;
+        // the next visit's first popup shows its caret again after it closes as well
+        other->SetFocus();
+    }
+    EXPECT_EQ(keyEvents, 0);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);
