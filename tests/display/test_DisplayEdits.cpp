@@ -68,7 +68,7 @@ TEST(DisplayEdits, TheCalendarOfAnEditLeavesTheKeyboardWithTheForm) {
     SetFixedNow(EncodeDate(2026, 12, 14));
     TDayForm form(u"Dátum splatnosti");
     std::atomic<bool> closed{false};
-    TPerson person([&] {
+    auto actions = [&] {
         if (!WaitForWindow(display, "Dátum splatnosti")) throw std::runtime_error("the form never showed");
         ClickAt(ControlOnScreen(u"Dátum splatnosti", u"DayEdit"));
         if (!WaitOnUi([&] { return GetFocus() == form.Day->Handle(); })) throw std::runtime_error("no focus");
@@ -91,6 +91,14 @@ TEST(DisplayEdits, TheCalendarOfAnEditLeavesTheKeyboardWithTheForm) {
         // a deaf form would wait for ever: closed for the test after a while
         for (int i = 0; i < 250 && !closed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!closed) PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    };
+    TPerson person([&] {
+        try {
+            actions();
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
     });
     const TModalResult result = form.ShowModal();
     closed = true;
