@@ -942,6 +942,9 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
                             styled ? g->Left() + g->Width() : g->Left() - 1 + g->Width(), g->Height());
         }
         TQCLCustEdit::Dispatch(message);
+        // the button's fill follows the edit's state: it paints with the edit, also when a disabled or
+        // read-only edit asks the static colours
+        if (FButton && FButton->Glyph()) FButton->Glyph()->Invalidate();
         return;
     default: TQCLCustEdit::Dispatch(message);
     }

@@ -597,6 +597,39 @@ namespace {
 using StyledEdits = DataControlsFixtureOf<StyledFixture>;
 }
 
+// What the screen shows of the button after the edit is disabled and enabled again: its fill follows the edit.
+TEST_F(StyledEdits, TheButtonsFillOnTheScreenFollowsTheEditsState) {
+    Styles->Colors[u"zcl_EditBackEnabled"] = 0x00F0E0D0;
+    Styles->Colors[u"zcl_EditBackDisabled"] = 0x00A0A0A0;
+    InitializeQCLEdit();
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    TImageList images(16, 16);
+    TBitmap strip;
+    strip.SetSize(16 * 6, 16);
+    FillRectColor(strip.Canvas()->Handle(), TRect(0, 0, 96, 16), cNoButtonFill);
+    for (Integer i = 0; i < 6; ++i)
+        FillRectColor(strip.Canvas()->Handle(), TRect(i * 16 + 6, 6, i * 16 + 10, 10), TColor(0x00804000));
+    images.AddMasked(&strip, cNoButtonFill);
+    edit->SetImages(&images);
+    edit->Button()->SetVisible(true);
+    auto screen = [&] {
+        UpdateWindow(Form->Handle());
+        TBitmap* s = GetWindowSurface(Form->Handle());
+        if (!s) return TColor(clNone);
+        TRect w;
+        GetWindowRect(Form->Handle(), w);
+        const TPoint p = edit->Button()->Glyph()->ClientToScreen(TPoint(1, 1)) - w.TopLeft();
+        return PixelOf(s, p.X, p.Y);
+    };
+    EXPECT_EQ(screen(), TColor(0x00F0E0D0));
+    edit->SetEnabled(false);
+    EXPECT_EQ(screen(), TColor(0x00A0A0A0));
+    edit->SetEnabled(true);
+    EXPECT_EQ(screen(), TColor(0x00F0E0D0));
+    edit->SetImages(nullptr);
+    FinalizeQCLEdit();
+}
+
 TEST_F(StyledEdits, TheFrameTakesTheNamedColourOfTheEditsState) {
     Styles->Colors[u"zcl_EditFocusFrame"] = 0x00D07000;
     Styles->Colors[u"zcl_EditFrameUnfocused"] = 0x00909090;
