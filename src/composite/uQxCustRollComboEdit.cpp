@@ -754,11 +754,8 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
     }
     const Word key = Key;
-    const bool listOpen = IsDroppedDown();
+    // with the list open the keys it leaves (Home, End, Left, Right, Delete) still move the caret in the edit
     TQxCustComboEdit::KeyDown(Key, Shift);
-    // With the list open the base hands the key to the list alone. The keys the list leaves (Home, End, Left,
-    // Right) move the caret; here that is the edit's own key handling, not the window's, so it runs now.
-    if (listOpen && Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
     // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
     // so a read-only or protected value is never cleared
     if (key == VK_DELETE && ctrl && !ReadOnly()) ClearClick();

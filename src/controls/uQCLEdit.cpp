@@ -274,6 +274,19 @@ bool TQCLCustEdit::IsValidChar(Char Key) {
 void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (IsDroppedDown()) {
         fPopup->KeyDown(Key, Shift);
+        // A key the popup leaves is still the edit window's own (caret, Delete), as the native edit would take
+        // it; here that work is the inherited handler's, so it runs without the OnKeyDown event.
+        if (Key != 0) {
+            const TKeyboardEvent saved = OnKeyDown;
+            OnKeyDown = {};
+            try {
+                TCustomMaskEdit::KeyDown(Key, Shift);
+            } catch (...) {
+                OnKeyDown = saved;
+                throw;
+            }
+            OnKeyDown = saved;
+        }
         return;
     }
     if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift))))) fDataLink->Edit();
@@ -376,6 +389,9 @@ void TQCLCustEdit::Dispatch(TMessage& message) {
         ValidateEdit();
         fForcedFocusOnPopupClose = false;
         CloseUp(AcceptOnPopupCancel());
+        // only this close-up leaves the focus where it went: with nothing dropped down the flag would stay off,
+        // and the next popup of the edit would close without its caret coming back
+        fForcedFocusOnPopupClose = true;
         return;
     case CM_CANCELMODE: {
         TCustomMaskEdit::Dispatch(message);
@@ -926,6 +942,9 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
                             styled ? g->Left() + g->Width() : g->Left() - 1 + g->Width(), g->Height());
         }
         TQCLCustEdit::Dispatch(message);
+        // the button's fill follows the edit's state: it paints with the edit, also when a disabled or
+        // read-only edit asks the static colours
+        if (FButton && FButton->Glyph()) FButton->Glyph()->Invalidate();
         return;
     default: TQCLCustEdit::Dispatch(message);
     }

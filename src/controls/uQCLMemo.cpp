@@ -257,9 +257,21 @@ void TQCLCustMemo::CMExit(TMessage& message) {
 
 // ---- keys
 void TQCLCustMemo::KeyDown(Word& Key, TShiftState Shift) {
-    TCustomMemo::KeyDown(Key, Shift);
+    // The platform's handling deletes at once: the record goes into edit first, else the record change that
+    // starts editing shows the field again over the deletion. So the OnKeyDown event, the link, then the rest.
+    TWinControl::KeyDown(Key, Shift);
+    if (Key == 0) return;
     if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift))))
         FDataLink->Edit();
+    const TKeyboardEvent saved = OnKeyDown;
+    OnKeyDown = {};
+    try {
+        TCustomMemo::KeyDown(Key, Shift);
+    } catch (...) {
+        OnKeyDown = saved;
+        throw;
+    }
+    OnKeyDown = saved;
     if (Key == u'A' && Shift == (1u << ssCtrl)) SelectAll();
 }
 

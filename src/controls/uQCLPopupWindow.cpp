@@ -1,6 +1,7 @@
 #include "controls/uQCLPopupWindow.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/Hints.h"
 
 // ---- TQCLPopupWindow -------------------------------------------------------------------------------------------
 TQCLPopupWindow::TQCLPopupWindow(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -15,7 +16,9 @@ TQCLPopupWindow::TQCLPopupWindow(TComponent* AOwner) : TCustomControl(AOwner) {
 void TQCLPopupWindow::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     Params.Style = WS_POPUP | WS_CLIPCHILDREN | WS_BORDER;
-    Params.ExStyle = 0;
+    // never active: the keyboard stays with the editor's form while the popup shows and after it goes (a
+    // display without a window manager gives its keyboard to every window it maps)
+    Params.ExStyle = WS_EX_NOACTIVATE;
     Params.WndParent = 0;
 }
 

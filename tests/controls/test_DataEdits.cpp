@@ -387,6 +387,51 @@ TEST_F(DataEdits, TheButtonedEditLaysOutItsButtonAndDropsItsCalendar) {
     ClearFixedNow();
 }
 
+// An open popup gets the keys first; what it leaves is still the edit's own (caret, Delete), without the
+// OnKeyDown event. Each popup of the edit, also the first after the focus was elsewhere, gives the caret back.
+TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBack) {
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    Integer keyEvents = 0;
+    struct TKeys : TObject {
+        Integer* Count;
+        void KeyDown(TObject*, Word&, TShiftState) { ++*Count; }
+    } keys;
+    keys.Count = &keyEvents;
+    edit->OnKeyDown = TKeyboardEvent(&keys, &TKeys::KeyDown);
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        const char16_t* Text;
+        Integer SelStart, SelLength;
+    } cases[] = {{VK_LEFT, 0, u"abcdef", 2, 0},
+                 {VK_DELETE, 0, u"abcef", 3, 0},
+                 {VK_HOME, 1u << ssShift, u"abcdef", 0, 3},
+                 {VK_END, 0, u"abcdef", 6, 0}};
+    for (const Case& c : cases) {
+        edit->SetText(u"abcdef");
+        edit->SetFocus();
+        edit->SetSelStart(3);
+        edit->SetSelLength(0);
+        edit->DropDown(false);
+        ASSERT_TRUE(edit->IsDroppedDown());
+        SetKeyboardShiftState(c.Shift);
+        SendMessage(edit->Handle(), WM_KEYDOWN, c.Key, 0);
+        SetKeyboardShiftState(0);
+        EXPECT_TRUE(edit->IsDroppedDown()) << c.Key;
+        EXPECT_EQ(edit->Text(), String(c.Text)) << c.Key;
+        EXPECT_EQ(edit->SelStart(), c.SelStart) << c.Key;
+        EXPECT_EQ(edit->SelLength(), c.SelLength) << c.Key;
+        edit->CloseUp(false);
+        EXPECT_TRUE(CaretVisible()) << c.Key;
+        // the next visit's first popup shows its caret again after it closes as well
+        other->SetFocus();
+    }
+    EXPECT_EQ(keyEvents, 0);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);
@@ -550,6 +595,39 @@ TEST_F(DataEdits, TheButtonFollowsABorderChangeAndTheClickRunsTheButtonsAction) 
 
 namespace {
 using StyledEdits = DataControlsFixtureOf<StyledFixture>;
+}
+
+// What the screen shows of the button after the edit is disabled and enabled again: its fill follows the edit.
+TEST_F(StyledEdits, TheButtonsFillOnTheScreenFollowsTheEditsState) {
+    Styles->Colors[u"zcl_EditBackEnabled"] = 0x00F0E0D0;
+    Styles->Colors[u"zcl_EditBackDisabled"] = 0x00A0A0A0;
+    InitializeQCLEdit();
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    TImageList images(16, 16);
+    TBitmap strip;
+    strip.SetSize(16 * 6, 16);
+    FillRectColor(strip.Canvas()->Handle(), TRect(0, 0, 96, 16), cNoButtonFill);
+    for (Integer i = 0; i < 6; ++i)
+        FillRectColor(strip.Canvas()->Handle(), TRect(i * 16 + 6, 6, i * 16 + 10, 10), TColor(0x00804000));
+    images.AddMasked(&strip, cNoButtonFill);
+    edit->SetImages(&images);
+    edit->Button()->SetVisible(true);
+    auto screen = [&] {
+        UpdateWindow(Form->Handle());
+        TBitmap* s = GetWindowSurface(Form->Handle());
+        if (!s) return TColor(clNone);
+        TRect w;
+        GetWindowRect(Form->Handle(), w);
+        const TPoint p = edit->Button()->Glyph()->ClientToScreen(TPoint(1, 1)) - w.TopLeft();
+        return PixelOf(s, p.X, p.Y);
+    };
+    EXPECT_EQ(screen(), TColor(0x00F0E0D0));
+    edit->SetEnabled(false);
+    EXPECT_EQ(screen(), TColor(0x00A0A0A0));
+    edit->SetEnabled(true);
+    EXPECT_EQ(screen(), TColor(0x00F0E0D0));
+    edit->SetImages(nullptr);
+    FinalizeQCLEdit();
 }
 
 TEST_F(StyledEdits, TheFrameTakesTheNamedColourOfTheEditsState) {

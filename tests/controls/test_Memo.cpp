@@ -164,6 +164,36 @@ TEST_F(Memo, ABoundTextFieldIsShownEditedAndWrittenBackOnExit) {
     EXPECT_EQ(m->Text(), u"Bob");
 }
 
+// Delete in a bound memo of a browsed record puts the record into edit first, then deletes: the record change
+// of the start of editing does not bring the deleted character back.
+TEST_F(Memo, DeleteInABrowsedRecordDeletesAndEditsTheRecord) {
+    struct Case {
+        const char16_t* Field;
+        Integer SelStart, SelLength;
+        const char16_t* Text;
+    } cases[] = {{u"Name", 0, 0, u"da"}, {u"Name", 1, 1, u"Aa"}, {u"Note", 0, 6, u"line\r\nsecond line"}};
+    for (const Case& c : cases) {
+        TQCLMemo* m = PlaceMemo(c.Field);
+        Integer keyEvents = 0;
+        struct TKeys : TObject {
+            Integer* Count;
+            void KeyDown(TObject*, Word&, TShiftState) { ++*Count; }
+        } keys;
+        keys.Count = &keyEvents;
+        m->OnKeyDown = TKeyboardEvent(&keys, &TKeys::KeyDown);
+        m->SetFocus();
+        ASSERT_EQ(ds.State(), dsBrowse);
+        m->SetSelStart(c.SelStart);
+        m->SetSelLength(c.SelLength);
+        Key(m, VK_DELETE);
+        EXPECT_EQ(m->Text(), String(c.Text)) << ToUtf8(c.Field);
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_EQ(keyEvents, 1);
+        ds.Cancel();
+        delete m;
+    }
+}
+
 TEST_F(Memo, ABlobWithoutAutoDisplayShowsItsLabelIgnoresKeysAndLoadsOnEnter) {
     TQCLMemo* m = PlaceMemo(u"Note", false);
     EXPECT_EQ(m->Text(), u"(Note)");
