@@ -131,7 +131,7 @@ TEST_P(EntityCommandsOnEngines, AChildStepLoadsTheRowItsParentNames) {
     h.Insert(u"B000000001", u"Rodič", 1);
     h.Insert(u"A000000001", u"Dieťa", 2, u"B000000001");
     IPtr<IMsg> m = h.Run(TNestedCmd::New(u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false),
-                                         TLoadEntityCmd::New(CAccounts, u"$P.PARENT", false)));
+                                         TLoadEntityCmd::New(CAccounts, u"P.PARENT", false)));
     IPtr<INestedMsg> nested = Supports<INestedMsg>(m);
     ASSERT_TRUE(nested);
     IPtr<ILoadEntityMsg> child = Supports<ILoadEntityMsg>(nested->Child());
@@ -140,17 +140,26 @@ TEST_P(EntityCommandsOnEngines, AChildStepLoadsTheRowItsParentNames) {
     EXPECT_EQ(EntityHost::Field(child->Row(), u"NAME"), u"Rodič");
     // the same existence test; an undefined variable names no object
     IPtr<INestedMsg> exists = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.parent"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.parent"))));
     ASSERT_TRUE(exists);
     EXPECT_TRUE(Supports<IValueMsg>(exists->Child())->Value().AsBoolean());
     IPtr<INestedMsg> literal = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.NOTHING"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.NOTHING"))));
     EXPECT_FALSE(Supports<IValueMsg>(literal->Child())->Value().AsBoolean());
-    // a text that only equals a defined name is the object ID itself
-    IPtr<INestedMsg> plain = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TLoadEntityCmd::New(CAccounts, u"P.PARENT", false))));
-    ASSERT_TRUE(plain);
-    EXPECT_TRUE(Supports<IEmptyMsg>(plain->Child()));
+    // a name the environment does not define is the object ID itself; a defined one is always the variable
+    struct Case {
+        const char16_t* Id;
+        const char16_t* Loads; // the object loaded, empty when none
+    };
+    for (const Case& c : {Case{u"A000000001", u"A000000001"}, Case{u"B000000001", u"B000000001"},
+                          Case{u"P.PARENT", u"B000000001"}, Case{u"P.ID", u"A000000001"}, Case{u"P.NOTHING", u""},
+                          Case{u"$P.PARENT", u""}, Case{u"p.PARENT", u""}}) {
+        IPtr<INestedMsg> n = Supports<INestedMsg>(h.Run(TNestedCmd::New(
+            u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TLoadEntityCmd::New(CAccounts, c.Id, false))));
+        ASSERT_TRUE(n);
+        IPtr<ILoadEntityMsg> row = Supports<ILoadEntityMsg>(n->Child());
+        EXPECT_EQ(row ? row->Key() : String(), *c.Loads ? QRLGuid::Pack(CAccounts) + c.Loads : String()) << ToUtf8(c.Id);
+    }
 }
 
 TEST_P(EntityCommandsOnEngines, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
