@@ -3,6 +3,10 @@
 // the administrative commands, the wire form of every command and the same work over loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "EntityTestSupport.h"
 #include "runtime/iOID.h"
 #include "runtime/uCoreFunc.h"
@@ -240,6 +244,38 @@ TEST_P(EntityCommandsOnEngines, AdministrativeCommands) {
     h.Run(TSetRunningTestsCmd::New(false));
     EXPECT_FALSE(s->RunningTestsStarted());
     EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TCreateDatabaseCmd::New(CAccounts))));
+}
+
+// Dropping the database of a server that other clients use would let them write on into a file that is
+// gone, each write reported as done; the last client drops it, its write-ahead log with it.
+TEST(EntityCommands, OnlyTheLastClientDropsTheDatabase) {
+    InitializeBackendRepos();
+    TempDir dir;
+    const String path = dir.File("drop.db");
+    IPtr<TQxHostBackendService> service(new TQxHostBackendService(path));
+    TQxBackendServer server(IPtr<IService>(service.get()));
+    auto connection = [](const char16_t* AClient) {
+        TSessionConnectionItem item = TSessionConnectionItem::Create(CreateGUID(), false, u"", AClient, false);
+        item.SessionID = CreateGUID();
+        return Maybe::Just(item);
+    };
+    const auto a = connection(u"a"), b = connection(u"b");
+    IPtr<TQxRemoteBackendService> ca(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    IPtr<TQxRemoteBackendService> cb(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    ca->Run(TWriteReposValueCmd::New(ROOT, {u"K"}, u"N", 1), a);
+    cb->Run(TReadReposValueCmd::New(ROOT, {u"K"}, u"N"), b);
+    EXPECT_THROW(cb->Run(TDropDatabaseCmd::New(CAccounts), b), ETCPRemoteError);
+    ca->Run(TWriteReposValueCmd::New(ROOT, {u"K"}, u"N", 2), a);
+    EXPECT_EQ(Supports<IValueMsg>(cb->Run(TReadReposValueCmd::New(ROOT, {u"K"}, u"N"), b))->Value().AsInteger(), 2);
+
+    cb = nullptr; // b's connection goes, and its session with it
+    for (int i = 0; i < 500 && service->SessionCount() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(service->SessionCount(), 1);
+    ca->Run(TDropDatabaseCmd::New(CAccounts), a);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(ToUtf8(path) + suffix)) << suffix;
+    ca = nullptr;
+    server.Stop();
 }
 
 // An object ID the backend makes is one the rest of the system takes for an ID: a row inserted under it is
