@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
+#include "backend/Backend.Svc.h"
 #include "backend/uBackendStartup.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
@@ -221,6 +224,11 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
         {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
         {u"uDescriptorClasses", &RegisterDescriptorClasses, nullptr},
+        // backend commands and replies by class name, and the thread-end clean-up of the run service
+        {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
+        {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},
+        {u"Backend.Repos", &InitializeBackendRepos, nullptr},
+        {u"Backend.Db", &InitializeBackendDb, nullptr},
         {u"uDatasetsPublished", &RegisterDatasetClasses, nullptr},
         {u"uQxButton", &InitializeQxButton, &FinalizeQxButton},
         {u"uQxLabel", &RegisterQxLabel, nullptr},

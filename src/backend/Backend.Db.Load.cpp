@@ -52,8 +52,8 @@ TOp<TMaybe<TValues>> MakeLoadEntityOp(const IPtr<IQxObjectSpace>& AObjectSpace, 
     QX_ASSERT(AObjectSpace && AQuery);
     IPtr<IEntity> entity = AObjectSpace->GetDummyObject(AQuery->GetClassId());
     if (!entity) throw EIntfCastError(u"Interface not supported");
-    // below the top the object ID is the parent row's column, named as a variable reference
-    const String loadKey = AParentKey.GetIsJust() ? ObjIdVariableRef(AParentKey.fValue + u"." + AObjId) : AObjId;
+    // below the top the object ID is the parent row's column, named as the variable the backend resolves
+    const String loadKey = AParentKey.GetIsJust() ? AParentKey.fValue + u"." + AObjId : AObjId;
     const TVec<TOp<TEntityProc>> extra = entity->GetLoadOps(loadKey);
     const TVec<TEntityQueryField> fields = AQuery->GetFields();
     const bool cached = static_cast<bool>(ACache);

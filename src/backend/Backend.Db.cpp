@@ -37,14 +37,11 @@ TActionItem ActionToRun(const IPtr<IContext>& AContext, const TActionItem& AItem
 
 } // namespace
 
-String ObjIdVariableRef(const String& AName) { return String(1, CObjIdVariableMark) + AName; }
-
 String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId) {
-    if (AObjId.empty() || AObjId[0] != CObjIdVariableMark) return AObjId;
     IPtr<IEnv> env = AContext->GetEnv();
-    if (!env) return String();
-    const Variant v = env->Apply(AObjId.substr(1));
-    return VarIsEmpty(v) || VarIsNull(v) ? String() : VarToStr(v);
+    const Variant v = env ? env->Apply(AObjId) : Unassigned();
+    if (VarIsEmpty(v)) return AObjId;
+    return VarIsNull(v) ? String() : VarToStr(v);
 }
 
 // ---- transactions ----------------------------------------------------------------------------------------

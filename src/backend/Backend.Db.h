@@ -105,13 +105,9 @@ public:
     QX_INTERFACE_ID("{016DDDE3-36C7-4B8F-91D0-4C5E150996B6}")
 };
 
-// An object ID is a variable only when it is written as a variable reference: the mark "$" followed by the
-// variable's name ("$P.Partner", a value a preceding step of a nested command published). Any other text is
-// the object ID itself, even when it equals a name the environment defines.
-constexpr Char CObjIdVariableMark = u'$';
-String ObjIdVariableRef(const String& AName);
-// The object ID a command names: the text itself, or the value of the variable it refers to (empty when
-// the variable is not defined or null, so that nothing is loaded).
+// The object ID a command names: the value of the variable of that name when the context's environment
+// defines one (a value a preceding step of a nested command published, "P.Partner"), else the text itself.
+// A null variable gives the empty object ID, so that nothing is loaded.
 String ResolveObjId(const IPtr<IContext>& AContext, const String& AObjId);
 
 class TStartTransactionCmd : public TCmdOf<IStartTransactionCmd> {

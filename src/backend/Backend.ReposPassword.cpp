@@ -8,6 +8,11 @@ namespace {
 
 const char16_t* const SSecurityKey = u"\\SECURITY";
 const char16_t* const SDataValue = u"DATA";
+const char16_t* const SPasswordNotStorable = u"Heslo obsahuje znaky, ktoré sa nedajú uložiť.";
+
+// The scrambled form holds the password in the ANSI code page: a character outside it would come back as
+// another one ("?"), and the stored password would not be the one given.
+bool Storable(const String& APassword) { return QALPassword::Unscramble(QALPassword::Scramble(APassword)) == APassword; }
 
 } // namespace
 
@@ -23,6 +28,7 @@ bool SamePassword(const String& A, const String& B) {
 }
 
 void SetStoredPassword(const IPtr<IContext>& AContext, const String& APassword) {
+    if (!Storable(APassword)) throw TError(SPasswordNotStorable);
     IPtr<IQxComStorage> s = ReposStorageOf(AContext);
     s->Set_RootKey(ROOT);
     const bool opened = s->OpenKey(SSecurityKey, true);
@@ -38,6 +44,8 @@ String GetStoredPassword(const IPtr<IContext>& AContext) {
     if (s->GetDataType(SDataValue) == qxBinary) {
         TQxStringParameter old;
         old.LoadFromVariant(s->ReadData(SDataValue));
+        // a password the current form cannot hold stays in the older one
+        if (!Storable(old.GetAsString())) return old.GetAsString();
         // the current form replaces the old value in one write, so a failed write leaves the old one
         SetStoredPassword(AContext, old.GetAsString());
         const bool reopened = s->OpenKey(SSecurityKey, false);

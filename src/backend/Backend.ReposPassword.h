@@ -30,7 +30,8 @@ private:
     String fPassword;
 };
 
-// Stores ANewPassword when AOldPassword is the stored one; answers a TValueMsg of whether it did.
+// Stores ANewPassword when AOldPassword is the stored one; answers a TValueMsg of whether it did. A new
+// password the stored form cannot hold raises instead of storing another one.
 class TSetPasswordCmd : public TCmdOf<ISetPasswordCmd> {
     QX_CLASS(TSetPasswordCmd, TCmd)
 public:
@@ -47,8 +48,9 @@ private:
 };
 
 // The stored password (empty when none is stored); a value of the older binary form is rewritten in the
-// current form as it is read.
+// current form as it is read, unless the current form cannot hold it.
 String GetStoredPassword(const IPtr<IContext>& AContext);
+// A password with characters outside the ANSI code page is refused (TError) before anything is written.
 void SetStoredPassword(const IPtr<IContext>& AContext, const String& APassword);
 // Compares in a time that depends on the lengths only, never on where the texts differ.
 bool SamePassword(const String& A, const String& B);

@@ -381,8 +381,14 @@ public:
                  const std::shared_ptr<THostSessionSettings>& ASettings, const TGUID& AConnectionID)
         : fDatabase(ADatabase), fSettings(ASettings), fConnectionID(AConnectionID) {
         if (AClient) fClient = IPtr<IQxClientInfo>(new THostMachine(*AClient));
+        std::lock_guard<std::mutex> g(fSettings->Lock);
+        ++fSettings->Sessions;
     }
     ~THostSession() override {
+        {
+            std::lock_guard<std::mutex> g(fSettings->Lock);
+            --fSettings->Sessions;
+        }
         fClassDescriptors.clear();
         fExtraFields.clear();
         fHeld.clear();
@@ -468,7 +474,14 @@ public:
         return fSettings->Profiler;
     }
     void CreateDatabase(const String&) override { Connection(); }
+    // Other clients of the service would go on writing into a file that is gone: their work would be
+    // reported as done and lost.
     void DropDatabase(const String&) override {
+        {
+            std::lock_guard<std::mutex> g(fSettings->Lock);
+            if (fSettings->Sessions > 1)
+                throw TError(u"Databázu používajú aj iní klienti, nemožno ju zmazať.");
+        }
         fHeld.clear();
         fCommands.clear();
         fRepository = nullptr;

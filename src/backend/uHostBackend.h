@@ -67,6 +67,8 @@ struct THostSessionSettings {
     Integer BusyTimeOut = 10000;
     // The lock table of the service's database, shared with every server over the same database.
     IPtr<IQxServerLockTable> LockTable;
+    // The service's sessions that exist: a database is dropped only by the one session left.
+    Integer Sessions = 0;
 };
 
 // A backend service over one database (an SQLite file, or a Firebird database: see THostDatabase in

@@ -3,6 +3,10 @@
 // the administrative commands, the wire form of every command and the same work over loopback.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "EntityTestSupport.h"
 #include "runtime/iOID.h"
 #include "runtime/uCoreFunc.h"
@@ -131,7 +135,7 @@ TEST_P(EntityCommandsOnEngines, AChildStepLoadsTheRowItsParentNames) {
     h.Insert(u"B000000001", u"Rodič", 1);
     h.Insert(u"A000000001", u"Dieťa", 2, u"B000000001");
     IPtr<IMsg> m = h.Run(TNestedCmd::New(u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false),
-                                         TLoadEntityCmd::New(CAccounts, u"$P.PARENT", false)));
+                                         TLoadEntityCmd::New(CAccounts, u"P.PARENT", false)));
     IPtr<INestedMsg> nested = Supports<INestedMsg>(m);
     ASSERT_TRUE(nested);
     IPtr<ILoadEntityMsg> child = Supports<ILoadEntityMsg>(nested->Child());
@@ -140,17 +144,26 @@ TEST_P(EntityCommandsOnEngines, AChildStepLoadsTheRowItsParentNames) {
     EXPECT_EQ(EntityHost::Field(child->Row(), u"NAME"), u"Rodič");
     // the same existence test; an undefined variable names no object
     IPtr<INestedMsg> exists = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.parent"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.parent"))));
     ASSERT_TRUE(exists);
     EXPECT_TRUE(Supports<IValueMsg>(exists->Child())->Value().AsBoolean());
     IPtr<INestedMsg> literal = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"$P.NOTHING"))));
+        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TEntityExistsCmd::New(CAccounts, u"P.NOTHING"))));
     EXPECT_FALSE(Supports<IValueMsg>(literal->Child())->Value().AsBoolean());
-    // a text that only equals a defined name is the object ID itself
-    IPtr<INestedMsg> plain = Supports<INestedMsg>(h.Run(TNestedCmd::New(
-        u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TLoadEntityCmd::New(CAccounts, u"P.PARENT", false))));
-    ASSERT_TRUE(plain);
-    EXPECT_TRUE(Supports<IEmptyMsg>(plain->Child()));
+    // a name the environment does not define is the object ID itself; a defined one is always the variable
+    struct Case {
+        const char16_t* Id;
+        const char16_t* Loads; // the object loaded, empty when none
+    };
+    for (const Case& c : {Case{u"A000000001", u"A000000001"}, Case{u"B000000001", u"B000000001"},
+                          Case{u"P.PARENT", u"B000000001"}, Case{u"P.ID", u"A000000001"}, Case{u"P.NOTHING", u""},
+                          Case{u"$P.PARENT", u""}, Case{u"p.PARENT", u""}}) {
+        IPtr<INestedMsg> n = Supports<INestedMsg>(h.Run(TNestedCmd::New(
+            u"P", TLoadEntityCmd::New(CAccounts, u"A000000001", false), TLoadEntityCmd::New(CAccounts, c.Id, false))));
+        ASSERT_TRUE(n);
+        IPtr<ILoadEntityMsg> row = Supports<ILoadEntityMsg>(n->Child());
+        EXPECT_EQ(row ? row->Key() : String(), *c.Loads ? QRLGuid::Pack(CAccounts) + c.Loads : String()) << ToUtf8(c.Id);
+    }
 }
 
 TEST_P(EntityCommandsOnEngines, WritesJoinAnOpenTransactionOrCommitTheirOwn) {
@@ -231,6 +244,38 @@ TEST_P(EntityCommandsOnEngines, AdministrativeCommands) {
     h.Run(TSetRunningTestsCmd::New(false));
     EXPECT_FALSE(s->RunningTestsStarted());
     EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TCreateDatabaseCmd::New(CAccounts))));
+}
+
+// Dropping the database of a server that other clients use would let them write on into a file that is
+// gone, each write reported as done; the last client drops it, its write-ahead log with it.
+TEST(EntityCommands, OnlyTheLastClientDropsTheDatabase) {
+    InitializeBackendRepos();
+    TempDir dir;
+    const String path = dir.File("drop.db");
+    IPtr<TQxHostBackendService> service(new TQxHostBackendService(path));
+    TQxBackendServer server(IPtr<IService>(service.get()));
+    auto connection = [](const char16_t* AClient) {
+        TSessionConnectionItem item = TSessionConnectionItem::Create(CreateGUID(), false, u"", AClient, false);
+        item.SessionID = CreateGUID();
+        return Maybe::Just(item);
+    };
+    const auto a = connection(u"a"), b = connection(u"b");
+    IPtr<TQxRemoteBackendService> ca(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    IPtr<TQxRemoteBackendService> cb(new TQxRemoteBackendService(u"127.0.0.1", server.Port()));
+    ca->Run(TWriteReposValueCmd::New(ROOT, {u"K"}, u"N", 1), a);
+    cb->Run(TReadReposValueCmd::New(ROOT, {u"K"}, u"N"), b);
+    EXPECT_THROW(cb->Run(TDropDatabaseCmd::New(CAccounts), b), ETCPRemoteError);
+    ca->Run(TWriteReposValueCmd::New(ROOT, {u"K"}, u"N", 2), a);
+    EXPECT_EQ(Supports<IValueMsg>(cb->Run(TReadReposValueCmd::New(ROOT, {u"K"}, u"N"), b))->Value().AsInteger(), 2);
+
+    cb = nullptr; // b's connection goes, and its session with it
+    for (int i = 0; i < 500 && service->SessionCount() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(service->SessionCount(), 1);
+    ca->Run(TDropDatabaseCmd::New(CAccounts), a);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(std::filesystem::exists(ToUtf8(path) + suffix)) << suffix;
+    ca = nullptr;
+    server.Stop();
 }
 
 // An object ID the backend makes is one the rest of the system takes for an ID: a row inserted under it is

@@ -87,10 +87,10 @@ TEST_P(EntityLoads, CommandShapes) {
     ASSERT_TRUE(fields && extra);
     EXPECT_EQ(extra->Items().GetCount(), 0);
     ASSERT_EQ(fields->Items().GetCount(), 2);
-    EXPECT_EQ(Supports<ILoadEntityCmd>(fields->Items().GetItem(0))->ObjId(), u"$A000000001.A");
-    EXPECT_EQ(Supports<ILoadEntityCmd>(fields->Items().GetItem(1))->ObjId(), u"$A000000001.B");
+    EXPECT_EQ(Supports<ILoadEntityCmd>(fields->Items().GetItem(0))->ObjId(), u"A000000001.A");
+    EXPECT_EQ(Supports<ILoadEntityCmd>(fields->Items().GetItem(1))->ObjId(), u"A000000001.B");
     EXPECT_TRUE(Supports<ILoadEntityCmd>(fields->Items().GetItem(1))->Cached());
-    EXPECT_EQ(Dummy->LoadOpKeys, (std::vector<String>{u"A000000001", u"A000000001", u"$A000000001.A", u"$A000000001.B"}));
+    EXPECT_EQ(Dummy->LoadOpKeys, (std::vector<String>{u"A000000001", u"A000000001", u"A000000001.A", u"A000000001.B"}));
 }
 
 TEST_P(EntityLoads, NestedLevelsFollowTheirParentsRows) {
@@ -123,8 +123,7 @@ TEST_P(EntityLoads, MissingEntitiesAndInjectionAttemptsFindNothing) {
         u"A000000009",           // no such row
         u"",                     // empty object ID
         u"0000000000",           // the empty object ID
-        u"A000000001.PARENT",    // equals a name a nested step defines, but is no variable reference
-        u"$A000000001.PARENT",   // a variable reference where no variable is defined
+        u"A000000001.PARENT",    // a variable name where no variable is defined
         u"' OR '1'='1",          // bound as a value, never part of the statement
         u"A' OR 'A'='A",
     };
@@ -140,14 +139,13 @@ TEST_P(EntityLoads, MissingEntitiesAndInjectionAttemptsFindNothing) {
             }
         }
     }
-    // inside a nested command a child that names the parent's variable without the mark is literal
-    auto leaf = EntityQuery::New(CAccountClass, CAccounts, {});
+    // inside a nested command a step that names the parent's variable finds the row the parent's column names
     Dummy->LoadOps = [](const String& AKey) {
         TVec<TOp<TProcRef<IPtr<IEntity>>>> ops;
         if (AKey != u"A000000001") return ops;
         auto probe = Op::Map<bool, TProcRef<IPtr<IEntity>>>(Op::EntityExists(CAccounts, u"A000000001.PARENT"), [](bool AFound) {
             return [AFound](IPtr<IEntity>) {
-                if (AFound) throw Exception(u"a plain text was taken as a variable");
+                if (!AFound) throw Exception(u"the parent's variable was not resolved");
             };
         });
         return TVec<TOp<TProcRef<IPtr<IEntity>>>>::FromArray({probe});
@@ -175,7 +173,7 @@ TEST_P(EntityLoads, ExtraLoadOperationsRunAfterLoadingInOrder) {
     EXPECT_EQ(log, (std::vector<String>{u"A000000001#1=5", u"A000000001#2=5"}));
     log.clear();
     FieldOf(a, u"PARENT")->GetAfterLoad()(nullptr);
-    EXPECT_EQ(log, (std::vector<String>{u"$A000000001.PARENT#1=5", u"$A000000001.PARENT#2=5"}));
+    EXPECT_EQ(log, (std::vector<String>{u"A000000001.PARENT#1=5", u"A000000001.PARENT#2=5"}));
     // no extra operations: an after-load procedure that runs nothing
     Dummy->LoadOps = nullptr;
     log.clear();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "HostTestSupport.h"
+#include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/uHostStorage.h"
@@ -228,6 +229,32 @@ TEST(ReposCommands, WireFormsRoundTrip) {
     EXPECT_EQ(kv[0].Key, u"K");
     ASSERT_EQ(kv[0].Values.size(), 2u);
     EXPECT_EQ(kv[0].Values[1].Value.AsString(), u"b");
+}
+
+// A root or transaction type that names none, as a broken or hostile peer may send, is refused while the
+// command is read instead of being taken for a value of its kind.
+TEST(ReposCommands, OrdinalsOutsideTheirKindAreRefusedOnTheWire) {
+    InitializeBackendRepos();
+    InitializeBackendDb();
+    struct Case {
+        const char16_t* Class;
+        Integer Ordinal;
+        bool Read;
+    };
+    for (const Case& c : {Case{u"TGetReposValuesCmd", 3, true}, Case{u"TGetReposValuesCmd", 4, false},
+                          Case{u"TGetReposValuesCmd", -1, false}, Case{u"TStartTransactionCmd", 0, true},
+                          Case{u"TStartTransactionCmd", 1000, false}, Case{u"TStartTransactionCmd", -2, false}}) {
+        IPtr<IQxTCPWriter> w = MemoryWriter();
+        w->WriteString(c.Class);
+        w->WriteInteger(c.Ordinal);
+        w->WriteInteger(0); // an empty path, for the repository command
+        bool read = false;
+        try {
+            read = static_cast<bool>(TCmd::DeserializeFrom(RoundTrip(w)));
+        } catch (const Exception&) {
+        }
+        EXPECT_EQ(read, c.Read) << ToUtf8(c.Class) << " " << c.Ordinal;
+    }
 }
 
 TEST(ReposCommands, RunThroughTheLoopbackWire) {

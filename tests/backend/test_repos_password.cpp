@@ -112,6 +112,35 @@ TEST(ReposPassword, FailedConversionKeepsTheOldValue) {
     EXPECT_TRUE(p.Verify(u"staré"));
 }
 
+// The stored form keeps a password in the ANSI code page: one it cannot hold is refused instead of storing
+// "??" in its place, which the password's owner could never give and anyone could guess.
+TEST(ReposPassword, APasswordTheStoredFormCannotHoldIsRefused) {
+    struct Case {
+        const char16_t* Password;
+        bool Storable;
+    };
+    for (const Case& c : {Case{u"密码", false}, Case{u"heslo😀", false}, Case{u"Žluťoučký kůň €", true}}) {
+        PasswordHost p;
+        ASSERT_TRUE(p.Set(u"", u"staré"));
+        const String stored = p.Stored().AsString();
+        if (c.Storable) {
+            EXPECT_TRUE(p.Set(u"staré", c.Password)) << ToUtf8(c.Password);
+            EXPECT_TRUE(p.Verify(c.Password)) << ToUtf8(c.Password);
+            continue;
+        }
+        EXPECT_THROW(p.Set(u"staré", c.Password), TError) << ToUtf8(c.Password);
+        EXPECT_EQ(p.Stored().AsString(), stored) << ToUtf8(c.Password);
+        EXPECT_TRUE(p.Verify(u"staré"));
+        EXPECT_FALSE(p.Set(u"zlé", c.Password)); // a wrong old password still just answers false
+    }
+    // an older stored value the current form cannot hold stays as it is and still verifies
+    PasswordHost q;
+    q.StoreOldForm(u"密码");
+    EXPECT_TRUE(q.Verify(u"密码"));
+    EXPECT_FALSE(q.Verify(u"??"));
+    EXPECT_EQ(q.Security()->GetDataType(u"DATA"), qxBinary);
+}
+
 TEST(ReposPassword, StoredTextThatIsNoScrambleFails) {
     PasswordHost p;
     IPtr<IQxComStorage> s = ReposStorageOf(p.H.Context);

@@ -1,0 +1,55 @@
+// The module's start-up makes the backend's commands and replies known by class name and lets a thread's end
+// give up what the run service kept for it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ModuleStartupFixture.h"
+#include "backend/Backend.Db.h"
+#include "backend/Backend.Repos.h"
+#include "backend/Backend.Svc.h"
+#include "runtime/iDisposable.h"
+#include "system/Thread.Vars.h"
+#include "system/uAppContext.h"
+
+namespace {
+
+// A backend service that answers every command with an empty reply and says when it goes.
+class TGoneFlagService : public TInterfacedObject, public IService {
+    QX_CLASS(TGoneFlagService, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IService)
+public:
+    explicit TGoneFlagService(std::atomic<bool>& AGone) : fGone(AGone) {}
+    ~TGoneFlagService() override { fGone = true; }
+    IPtr<IMsg> Execute(const IPtr<ICmd>&, const Core::Types::TMaybe<TSessionConnectionItem>&) override {
+        return TEmptyMsg::New();
+    }
+
+private:
+    std::atomic<bool>& fGone;
+};
+
+} // namespace
+
+TEST_F(ModuleStartupTest, BackendClassesAreKnownAndAThreadsEndLetsGoOfItsServices) {
+    for (const char16_t* name : {u"TBatchCmd", u"TNestedCmd", u"TLoadEntityCmd", u"TExecuteActionCmd",
+                                 u"TTestConnectionCmd", u"TGetReposKeysCmd", u"TWriteReposValueCmd", u"TSetPasswordCmd"})
+        EXPECT_TRUE(TCmd::FindClass(name)) << ToUtf8(name);
+    for (const char16_t* name : {u"TBatchMsg", u"TValueMsg", u"TLoadEntityMsg", u"TPrepareActionMsg",
+                                 u"TReposKeysMsg", u"TReposValuesMsg"})
+        EXPECT_TRUE(TMsg::FindClass(name)) << ToUtf8(name);
+
+    std::atomic<bool> gone{false};
+    bool goneAtThreadEnd = false;
+    std::thread([&] {
+        IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+        RegisterBackendServices(context, IPtr<IService>(new TGoneFlagService(gone)));
+        EXPECT_TRUE(Supports<IEmptyMsg>(Run::Cmd(context, Core::Types::Maybe::Nothing<TSessionConnectionItem>(), TNopeCmd::New())));
+        Supports<IQxDisposable>(context)->Dispose();
+        context = nullptr;
+        RunThreadFinalizeProcs(); // what a framework thread does last
+        goneAtThreadEnd = gone;
+    }).join();
+    EXPECT_TRUE(goneAtThreadEnd);
+}
