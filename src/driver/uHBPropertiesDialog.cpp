@@ -141,10 +141,8 @@ void TQxCustomHBPropertiesDialog::LoadingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (!fCreated) FormCreate(this);
     TModalDialog::LoadingProperties(AParams);
-    // the dialog reads a copy: filling in the missing after-process values must not change the caller's list
-    TQxParameters copy;
-    copy.Assign(AParams);
-    LoadControls(&copy);
+    // the missing after-process values are added to the caller's list, so that it holds what the dialog shows
+    LoadControls(AParams);
 }
 
 void TQxCustomHBPropertiesDialog::LoadControls(TQxParameters* AParams) {

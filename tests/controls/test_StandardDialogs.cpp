@@ -431,12 +431,19 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
                   c.Result);
         SetFormScript(nullptr);
     }
-    // a default beyond the items selects nothing: OK waits for a choice, only Cancel closes
-    TFormScript waits;
-    waits.Click(u"btnOK").Click(u"btnCancel");
-    SetFormScript(&waits);
-    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"B"}, 5, 0, u""), -1);
-    EXPECT_EQ(waits.PendingSteps(), 0u);
+    // a default beyond the items selects the last one, as the group keeps its index within its items
+    TFormScript beyond;
+    beyond.Click(u"btnOK");
+    SetFormScript(&beyond);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"", u"B"}, 5, 0, u""), 2);
+    EXPECT_EQ(beyond.PendingSteps(), 0u);
+    SetFormScript(nullptr);
+    // without any item OK does nothing and only Cancel closes
+    TFormScript none;
+    none.Click(u"btnOK").Click(u"btnCancel");
+    SetFormScript(&none);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"", u""}, 0, 0, u""), -1);
+    EXPECT_EQ(none.PendingSteps(), 0u);
     SetFormScript(nullptr);
     // a scripted driver chooses by position among the shown items
     fScript.Answer(1);

@@ -400,12 +400,19 @@ TEST_F(EditPropertiesTest, NobodyToAskIsAFailure) {
     EXPECT_EQ(Serialise(Block().get()), fBefore);
 }
 
-TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
+TEST(PropertiesDialog, LoadsDefaultsAndAddsTheMissingAfterProcessValues) {
     InitializeuParams();
     TQxParameters in;
     TQxKelvaraBankPropertiesDialog dialog(nullptr);
     dialog.LoadingProperties(&in);
-    EXPECT_EQ(in.Count(), 0); // the missing after-process values are filled in on a copy
+    // the two after-process values are added to the given list with their defaults, nothing else
+    ASSERT_EQ(in.Count(), 2);
+    EXPECT_EQ(in.Member(0)->Name(), u"StatementFileAfterProcess");
+    EXPECT_EQ(in.Member(0)->GetDataType(), dtInteger);
+    EXPECT_EQ(in.Member(0)->GetAsInteger(), 0);
+    EXPECT_EQ(in.Member(1)->Name(), u"StatementFileMoveToDirectory");
+    EXPECT_EQ(in.Member(1)->GetDataType(), dtString);
+    EXPECT_EQ(in.Member(1)->GetAsString(), u"");
     EXPECT_EQ(dialog.edFileNaming->Text(), u"0000");
     EXPECT_EQ(dialog.edStatementFileExt->Text(), u"TXT");
     EXPECT_TRUE(dialog.chkTrimZeros->Checked());
