@@ -165,8 +165,9 @@ bool QxInputDialog(TCustomForm* AParentForm, const String& ACaption, const Strin
         label->SetCaption(ADescription);
         if (f->Width() < label->Width() + 140) {
             const Integer oldHeight = label->Height();
-            label->SetWordWrap(true);
+            // narrowed first: wrapping measures the text at the label's width of the moment
             label->SetWidth(f->Width() - 140);
+            label->SetWordWrap(true);
             f->SetHeight(f->Height() + label->Height() - oldHeight);
         }
         f->edInput->SetLeft(label->Left() + label->Width() + leftGap);
