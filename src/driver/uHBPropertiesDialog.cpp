@@ -109,6 +109,7 @@ void TQxCustomHBPropertiesDialog::FormCreate(TObject*) {
     edDefaultImportFileName->SetHint(lblDefaultImportFileName->Hint());
     tabSignature->SetTabVisible(SupportsExportSignature());
     tabExportSignature->SetTabVisible(SupportsExportSignature());
+    fCertSystemStores = SupportsExportSignature() ? TQxCrypt::GetCertSystemStores(csslCurrentUser) : nullptr;
     FillAfterProcessCombo(cbStatementFileAfterProcess);
 }
 

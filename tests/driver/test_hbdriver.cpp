@@ -444,6 +444,27 @@ TEST(PropertiesDialog, LoadsDefaultsAndAddsTheMissingAfterProcessValues) {
     for (Integer i = 0; i < out.Count(); ++i) EXPECT_EQ(out.Member(i)->Name(), order[size_t(i)]);
 }
 
+// A driver dialog that signs its payment orders.
+class TSigningPropertiesDialog : public TQxKelvaraBankPropertiesDialog {
+public:
+    using TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog;
+    bool SupportsExportSignature() override { return true; }
+};
+
+TEST(PropertiesDialog, TheSignatureTabAndTheUsersCertificateStoresComeWithSigning) {
+    InitializeuParams();
+    TQxParameters in;
+    TQxKelvaraBankPropertiesDialog plain(nullptr);
+    plain.LoadingProperties(&in);
+    EXPECT_FALSE(plain.tabSignature->TabVisible());
+    EXPECT_EQ(plain.CertSystemStores(), nullptr);
+    TSigningPropertiesDialog signing(nullptr);
+    signing.LoadingProperties(&in);
+    EXPECT_TRUE(signing.tabSignature->TabVisible());
+    EXPECT_TRUE(signing.tabExportSignature->TabVisible());
+    EXPECT_NE(signing.CertSystemStores(), nullptr);
+}
+
 TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
     InitializeuParams();
     InitializeQCLDialogs();
