@@ -39,7 +39,10 @@ TQxConfirmationMessageForm::TQxConfirmationMessageForm(const String& ACaption, c
     FBottomControlsPanel->SetParent(this);
     FBottomControlsPanel->SetBevelOuter(bvNone);
     FBottomControlsPanel->SetTabOrder(1);
-    FBottomControlsPanel->SetBounds(0, BottomPanel()->Top() - 1, ClientWidth(), CFxDPIScaling::Scale(56));
+    // bottom-aligned panels stack by their bottom edges: this one ends where the buttons begin, so it stays
+    // just above them
+    const Integer height = CFxDPIScaling::Scale(56);
+    FBottomControlsPanel->SetBounds(0, BottomPanel()->Top() - height, ClientWidth(), height);
     FBottomControlsPanel->SetAlign(alBottom);
     // the boxes keep their distance from the panel's left and top edges only
     FBottomControlsPanel->Padding()->SetLeft(8);

@@ -165,8 +165,9 @@ bool QxInputDialog(TCustomForm* AParentForm, const String& ACaption, const Strin
         label->SetCaption(ADescription);
         if (f->Width() < label->Width() + 140) {
             const Integer oldHeight = label->Height();
-            label->SetWordWrap(true);
+            // narrowed first: wrapping measures the text at the label's width of the moment
             label->SetWidth(f->Width() - 140);
+            label->SetWordWrap(true);
             f->SetHeight(f->Height() + label->Height() - oldHeight);
         }
         f->edInput->SetLeft(label->Left() + label->Width() + leftGap);
@@ -320,8 +321,8 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
     if (def < 0) def = 0;
     // the radio buttons answer to their position, so that a script can pick one
     f->PrepareChoiceButtons();
-    // a default beyond the items selects nothing, so OK waits for a choice
-    f->rgChoices->SetItemIndex(def < f->rgChoices->Items()->Count() ? def : -1);
+    // the group keeps the index within its items: a default beyond them selects the last one
+    f->rgChoices->SetItemIndex(def);
     f->SetHintIndex(def);
     f->fHelpContext = AHelpContext;
     if (AHelpContext <= 0) {

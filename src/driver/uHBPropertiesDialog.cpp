@@ -109,6 +109,7 @@ void TQxCustomHBPropertiesDialog::FormCreate(TObject*) {
     edDefaultImportFileName->SetHint(lblDefaultImportFileName->Hint());
     tabSignature->SetTabVisible(SupportsExportSignature());
     tabExportSignature->SetTabVisible(SupportsExportSignature());
+    fCertSystemStores = SupportsExportSignature() ? TQxCrypt::GetCertSystemStores(csslCurrentUser) : nullptr;
     FillAfterProcessCombo(cbStatementFileAfterProcess);
 }
 
@@ -141,10 +142,8 @@ void TQxCustomHBPropertiesDialog::LoadingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (!fCreated) FormCreate(this);
     TModalDialog::LoadingProperties(AParams);
-    // the dialog reads a copy: filling in the missing after-process values must not change the caller's list
-    TQxParameters copy;
-    copy.Assign(AParams);
-    LoadControls(&copy);
+    // the missing after-process values are added to the caller's list, so that it holds what the dialog shows
+    LoadControls(AParams);
 }
 
 void TQxCustomHBPropertiesDialog::LoadControls(TQxParameters* AParams) {

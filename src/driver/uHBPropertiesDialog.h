@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls/uModalDialog.h"
+#include "system/iQALCryptObjects.h"
 
 class TQxButton;
 class TQxComboBox;
@@ -51,7 +52,7 @@ public:
     virtual bool SupportsExportSignature() { return false; }
     bool UsesStoredProperties() override { return false; }
     void PropertiesLoaded() override;
-    // Reads a copy of AParams: the caller's list stays as it was.
+    // Fills the controls from AParams; the after-process values missing there are added with their defaults.
     void LoadingProperties(TQxParameters* AParams) override;
     void SavingProperties(TQxParameters* AParams) override;
     bool Validate() override;
@@ -62,6 +63,8 @@ public:
     virtual void FormCreate(TObject* Sender);
     void btnDefaultClick(TObject* Sender);
     void cbStatementFileAfterProcessChange(TObject* Sender);
+    // The current user's certificate stores, for dialogs with a signature tab (nil without one).
+    const IPtr<IQxCryptCertStores>& CertSystemStores() const { return fCertSystemStores; }
 
 protected:
     // The controls of the base from a list that the dialog owns.
@@ -70,4 +73,5 @@ protected:
 
 private:
     bool fCreated = false;
+    IPtr<IQxCryptCertStores> fCertSystemStores;
 };

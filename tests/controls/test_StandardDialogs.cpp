@@ -24,6 +24,7 @@
 #include "controls/uQCLRadioGroup.h"
 #include "controls/uQxRadioGroup.h"
 #include "controls/uQCLTreeView.h"
+#include "controls/uQxEdit.h"
 #include "controls/uQxFileSelectionDialog.h"
 #include "controls/uQxInputDialog.h"
 #include "gridbase/uVclStringGrid.h"
@@ -381,6 +382,48 @@ TEST_F(StandardDialogs, InputDialogReturnsWhatWasTyped) {
     }
 }
 
+TEST_F(StandardDialogs, InputDialogWrapsALongDescriptionAndGrowsForIt) {
+    struct TLayout {
+        Integer Help = -1, FormWidth = 0, FormHeight = 0, LabelRight = 0, LabelHeight = 0, EditLeft = 0, EditRight = 0,
+                PanelWidth = 0;
+    };
+    // the layout as the person sees it, read when the Help button is pressed on the shown dialog
+    auto shown = [&](const String& ADescription) {
+        TLayout layout;
+        SetHelpHandler([&](Integer AContext) {
+            for (Integer i = 0; i < Screen()->FormCount(); ++i)
+                if (auto* f = dynamic_cast<TQxInputDialog*>(Screen()->Forms(i)))
+                    layout = {AContext,
+                              f->Width(),
+                              f->Height(),
+                              f->lblDescription->Left() + f->lblDescription->Width(),
+                              f->lblDescription->Height(),
+                              f->edInput->Left(),
+                              f->edInput->Left() + f->edInput->Width(),
+                              f->pnInput->Width()};
+        });
+        TFormScript script;
+        script.Click(u"btnHelp").Click(u"btnOK");
+        SetFormScript(&script);
+        String value = u"AB";
+        EXPECT_TRUE(QxInputDialog(nullptr, u"Parametre", ADescription, value, 7, 0, 0, 0, 0));
+        SetFormScript(nullptr);
+        SetHelpHandler(nullptr);
+        return layout;
+    };
+    const TLayout short_ = shown(u"Označenie:");
+    const TLayout long_ = shown(u"Označenie súboru, pod ktorým banka prijme platobný príkaz z tohto programu:");
+    EXPECT_EQ(short_.Help, 7);
+    // the long text wraps in a label 140 pixels narrower than the form, which grows by the added lines
+    EXPECT_EQ(long_.FormWidth, short_.FormWidth);
+    EXPECT_EQ(long_.LabelRight, 12 + long_.FormWidth - 140);
+    EXPECT_GE(long_.LabelHeight, 2 * short_.LabelHeight);
+    EXPECT_EQ(long_.FormHeight - short_.FormHeight, long_.LabelHeight - short_.LabelHeight);
+    // the edit keeps its gaps: behind the label and before the panel's right edge
+    EXPECT_EQ(long_.EditLeft - long_.LabelRight, short_.EditLeft - short_.LabelRight);
+    EXPECT_EQ(long_.PanelWidth - long_.EditRight, short_.PanelWidth - short_.EditRight);
+}
+
 TEST_F(StandardDialogs, InputDialogIsMadeOfTheFrameworksPublishedControls) {
     TQxInputDialog dialog(nullptr);
     const std::pair<const char16_t*, const char16_t*> parts[] = {
@@ -431,12 +474,19 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
                   c.Result);
         SetFormScript(nullptr);
     }
-    // a default beyond the items selects nothing: OK waits for a choice, only Cancel closes
-    TFormScript waits;
-    waits.Click(u"btnOK").Click(u"btnCancel");
-    SetFormScript(&waits);
-    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"B"}, 5, 0, u""), -1);
-    EXPECT_EQ(waits.PendingSteps(), 0u);
+    // a default beyond the items selects the last one, as the group keeps its index within its items
+    TFormScript beyond;
+    beyond.Click(u"btnOK");
+    SetFormScript(&beyond);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"A", u"", u"B"}, 5, 0, u""), 2);
+    EXPECT_EQ(beyond.PendingSteps(), 0u);
+    SetFormScript(nullptr);
+    // without any item OK does nothing and only Cancel closes
+    TFormScript none;
+    none.Click(u"btnOK").Click(u"btnCancel");
+    SetFormScript(&none);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba", {u"", u""}, 0, 0, u""), -1);
+    EXPECT_EQ(none.PendingSteps(), 0u);
     SetFormScript(nullptr);
     // a scripted driver chooses by position among the shown items
     fScript.Answer(1);

@@ -10,6 +10,7 @@
 #include "controls/uQxAutoConfirmation.h"
 #include "controls/uQxCheckBox.h"
 #include "controls/uQCLMemo.h"
+#include "controls/uQCLPanel.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
@@ -83,6 +84,10 @@ TEST_F(AutoConfirmation, TheFormsAreMadeOfTheFrameworksControlsWithMarginsLeftAn
     EXPECT_EQ(question.FCheckBoxAllInOne->Left() + question.FCheckBoxAllInOne->Width(),
               question.FBottomControlsPanel->ClientWidth());
     EXPECT_LT(question.FCheckBoxAllInOne->Top(), question.FCheckBoxWarnAtEnd->Top());
+    // the boxes' panel lies just above the buttons, which stay at the bottom of the form
+    TQCLPanel* buttons = question.BottomPanel();
+    EXPECT_EQ(question.FBottomControlsPanel->Top() + question.FBottomControlsPanel->Height(), buttons->Top());
+    EXPECT_EQ(buttons->Top() + buttons->Height(), question.ClientHeight());
     TQxConfirmationResultMessageForm result;
     EXPECT_EQ(result.FControlsPanel->ClassName(), u"TQxPanel");
     EXPECT_EQ(result.FMemoPanel->ClassName(), u"TQxPanel");

@@ -400,12 +400,19 @@ TEST_F(EditPropertiesTest, NobodyToAskIsAFailure) {
     EXPECT_EQ(Serialise(Block().get()), fBefore);
 }
 
-TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
+TEST(PropertiesDialog, LoadsDefaultsAndAddsTheMissingAfterProcessValues) {
     InitializeuParams();
     TQxParameters in;
     TQxKelvaraBankPropertiesDialog dialog(nullptr);
     dialog.LoadingProperties(&in);
-    EXPECT_EQ(in.Count(), 0); // the missing after-process values are filled in on a copy
+    // the two after-process values are added to the given list with their defaults, nothing else
+    ASSERT_EQ(in.Count(), 2);
+    EXPECT_EQ(in.Member(0)->Name(), u"StatementFileAfterProcess");
+    EXPECT_EQ(in.Member(0)->GetDataType(), dtInteger);
+    EXPECT_EQ(in.Member(0)->GetAsInteger(), 0);
+    EXPECT_EQ(in.Member(1)->Name(), u"StatementFileMoveToDirectory");
+    EXPECT_EQ(in.Member(1)->GetDataType(), dtString);
+    EXPECT_EQ(in.Member(1)->GetAsString(), u"");
     EXPECT_EQ(dialog.edFileNaming->Text(), u"0000");
     EXPECT_EQ(dialog.edStatementFileExt->Text(), u"TXT");
     EXPECT_TRUE(dialog.chkTrimZeros->Checked());
@@ -435,6 +442,27 @@ TEST(PropertiesDialog, LoadsDefaultsAndLeavesTheCallersListAlone) {
                                        u"RecogniseOwnBankAccount", u"ImportFileExt", u"CSVType"};
     ASSERT_EQ(out.Count(), Integer(order.size()));
     for (Integer i = 0; i < out.Count(); ++i) EXPECT_EQ(out.Member(i)->Name(), order[size_t(i)]);
+}
+
+// A driver dialog that signs its payment orders.
+class TSigningPropertiesDialog : public TQxKelvaraBankPropertiesDialog {
+public:
+    using TQxKelvaraBankPropertiesDialog::TQxKelvaraBankPropertiesDialog;
+    bool SupportsExportSignature() override { return true; }
+};
+
+TEST(PropertiesDialog, TheSignatureTabAndTheUsersCertificateStoresComeWithSigning) {
+    InitializeuParams();
+    TQxParameters in;
+    TQxKelvaraBankPropertiesDialog plain(nullptr);
+    plain.LoadingProperties(&in);
+    EXPECT_FALSE(plain.tabSignature->TabVisible());
+    EXPECT_EQ(plain.CertSystemStores(), nullptr);
+    TSigningPropertiesDialog signing(nullptr);
+    signing.LoadingProperties(&in);
+    EXPECT_TRUE(signing.tabSignature->TabVisible());
+    EXPECT_TRUE(signing.tabExportSignature->TabVisible());
+    EXPECT_NE(signing.CertSystemStores(), nullptr);
 }
 
 TEST(PropertiesDialog, MovingWithoutAFolderKeepsTheDialogOpen) {
