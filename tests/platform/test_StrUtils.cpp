@@ -155,8 +155,9 @@ TEST(StrUtilsCollation, SortKeysAndCharacterClassesDecideAsTheComparison) {
                     const int expected = CollateCompare(texts[i], texts[j], ignoreCase, true);
                     EXPECT_EQ(Sgn(keys[i].compare(keys[j])), expected)
                         << locale << " " << ToUtf8(texts[i]) << " / " << ToUtf8(texts[j]);
-                    if (classified(cl, texts[i], a) && classified(cl, texts[j], b))
+                    if (classified(cl, texts[i], a) && classified(cl, texts[j], b)) {
                         EXPECT_EQ(a == b, expected == 0) << locale << " " << ToUtf8(texts[i]) << " / " << ToUtf8(texts[j]);
+                    }
                 }
             EXPECT_EQ(cl.Class[u'a'] == cl.Class[u'A'], ignoreCase) << locale;
             EXPECT_LT(cl.Class[0x01], 0); // ignorable
