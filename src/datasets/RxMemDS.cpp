@@ -1,7 +1,9 @@
 #include "datasets/RxMemDS.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
@@ -58,6 +60,138 @@ String WideText(const Byte* p, Integer maxChars) {
 }
 
 template <class T> Integer Cmp(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+// ---- sort keys: every value as an unsigned number ordered as the record comparison orders values, 0 = null
+
+// A 32-bit (or narrower) signed or unsigned value.
+UInt64 SortKeyOf(Int64 v) { return static_cast<UInt64>(v + 2147483648LL) + 1; }
+
+// A double; False for NaN, which compares equal to everything and so has no place in a total order.
+bool SortKeyOf(Double v, UInt64& key) {
+    if (v != v) return false;
+    if (v == 0) v = 0; // -0 equals 0
+    UInt64 bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    key = (bits >> 63) ? ~bits : (bits | (UInt64(1) << 63));
+    return true; // only a NaN maps to 0
+}
+
+// Texts ranked by the collation: equal texts get one rank, the ranks start at 1.
+bool SortRankTexts(const std::vector<String>& texts, bool caseInsensitive, std::vector<UInt64>& ranks) {
+    std::vector<std::string> keys;
+    if (!CollationSortKeys(texts, caseInsensitive, true, keys)) return false;
+    std::vector<uint32_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    ranks.assign(texts.size(), 0);
+    UInt64 rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || keys[order[i]] != keys[order[i - 1]]) ++rank;
+        ranks[order[i]] = rank;
+    }
+    return true;
+}
+
+struct TSortEntry {
+    UInt64 Key;
+    uint32_t Pos;
+};
+
+// Stable LSD radix sort on the low Bits bits of the keys, a byte at a time; bytes equal in all keys are skipped.
+// Swap is as long as V.
+void SortRadix(std::vector<TSortEntry>& v, std::vector<TSortEntry>& swap, int bits) {
+    const int passes = (bits + 7) / 8;
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (const TSortEntry& e : v)
+        for (int p = 0; p < passes; ++p) ++counts[static_cast<size_t>(p)][(e.Key >> (8 * p)) & 0xFF];
+    for (int p = 0; p < passes; ++p) {
+        auto& count = counts[static_cast<size_t>(p)];
+        if (std::find(count.begin(), count.end(), static_cast<uint32_t>(v.size())) != count.end()) continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : count) {
+            const uint32_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (const TSortEntry& e : v) swap[count[(e.Key >> (8 * p)) & 0xFF]++] = e;
+        v.swap(swap);
+    }
+}
+
+// Working memory of the sorts, kept between them: fresh pages cost more than the sort itself.
+struct TSortScratch {
+    std::vector<TSortEntry> Entries, Swap;
+    std::vector<UInt64> Keys; // column by column
+};
+
+// The distinct texts of a column, found by their stored bytes.
+class TSortTextSet {
+public:
+    // The number of the text (from 0), a new one when it has not been seen.
+    uint32_t Find(const Byte* p, size_t len) {
+        if (fTable.empty() || (fViews.size() + 1) * 2 > fTable.size()) Grow();
+        const UInt64 h = Hash(p, len);
+        for (size_t i = h & (fTable.size() - 1);; i = (i + 1) & (fTable.size() - 1)) {
+            TSlot& slot = fTable[i];
+            if (slot.Index == 0) {
+                fViews.push_back({p, len, h});
+                slot = {h, static_cast<uint32_t>(fViews.size())};
+                return slot.Index - 1;
+            }
+            const TView& v = fViews[slot.Index - 1];
+            if (slot.Hash == h && v.Len == len && std::memcmp(v.P, p, len) == 0) return slot.Index - 1;
+        }
+    }
+    size_t Count() const { return fViews.size(); }
+    const Byte* Bytes(size_t i) const { return fViews[i].P; }
+
+private:
+    struct TView {
+        const Byte* P;
+        size_t Len;
+        UInt64 Hash;
+    };
+    struct TSlot {
+        UInt64 Hash;
+        uint32_t Index; // 1-based; 0 = free
+    };
+    static UInt64 Hash(const Byte* p, size_t len) {
+        UInt64 h = 0x9E3779B97F4A7C15ull ^ len;
+        size_t i = 0;
+        for (; i + 8 <= len; i += 8) {
+            UInt64 w;
+            std::memcpy(&w, p + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 31;
+        }
+        UInt64 w = 0;
+        std::memcpy(&w, p + i, len - i);
+        h = (h ^ w) * 0x94D049BB133111EBull;
+        return h ^ (h >> 29);
+    }
+    void Grow() {
+        std::vector<TSlot> table(fTable.empty() ? 64 : fTable.size() * 2, TSlot{0, 0});
+        for (size_t k = 0; k < fViews.size(); ++k)
+            for (size_t i = fViews[k].Hash & (table.size() - 1);; i = (i + 1) & (table.size() - 1))
+                if (table[i].Index == 0) {
+                    table[i] = {fViews[k].Hash, static_cast<uint32_t>(k + 1)};
+                    break;
+                }
+        fTable.swap(table);
+    }
+    std::vector<TSlot> fTable;
+    std::vector<TView> fViews;
+};
+thread_local TSortScratch tSortScratch;
+
+int SortBitWidth(UInt64 v) {
+    int n = 0;
+    while (v) {
+        ++n;
+        v >>= 1;
+    }
+    return n;
+}
 
 } // namespace
 
@@ -978,7 +1112,7 @@ void TRxMemoryData::Sort() {
     if (!Active() || FRecords.empty()) return;
     CheckBrowseMode();
     const TBookmark current = GetBookmark();
-    QuickSort(0, RecordListCount() - 1);
+    if (!SortByKeys()) QuickSort(0, RecordListCount() - 1);
     SetBufListSize(0);
     InitBufferPointers(false);
     try {
@@ -1016,6 +1150,135 @@ void TRxMemoryData::QuickSort(Integer l, Integer r) {
         if (l < j) QuickSort(l, j);
         l = i;
     } while (i < r);
+}
+
+bool TRxMemoryData::SortByKeys() {
+    // CompareRecords never finds two records equal (the identifier decides last): any sort by the same
+    // keys gives the same order as QuickSort, and descending is that order reversed.
+    const size_t n = FRecords.size();
+    if (n < 2 || n > 0xFFFFFFFFu) return false;
+    for (TField* f : FIndexList) {
+        const Integer slot = SlotIndexOf(f);
+        if (slot < 0 || fSlots[static_cast<size_t>(slot)].Offset < 0) return false; // left to CompareRecords
+    }
+    TSortScratch& scratch = tSortScratch;
+    const size_t fieldCount = FIndexList.size();
+    const size_t width = fieldCount + 1;
+    scratch.Keys.resize(n * width);
+    UInt64* const keys = scratch.Keys.data();
+
+    // Every record is visited once: the keys of all index fields, then the identifier, column by column.
+    struct TColumn {
+        TFieldType Type;
+        size_t Offset;
+        Integer Size;
+        TSortTextSet Texts;
+    };
+    std::vector<TColumn> columns;
+    for (TField* f : FIndexList)
+        columns.push_back({f->DataType(), static_cast<size_t>(fSlots[static_cast<size_t>(SlotIndexOf(f))].Offset),
+                           f->Size(), {}});
+    for (size_t i = 0; i < n; ++i) {
+        const Byte* const rec = FRecords[i]->Data();
+        for (size_t c = 0; c < fieldCount; ++c) {
+            TColumn& col = columns[c];
+            const Byte* d = rec + col.Offset;
+            UInt64& key = keys[c * n + i];
+            key = 0;
+            if (!d[0]) continue;
+            switch (col.Type) {
+            case ftSmallint: key = SortKeyOf(ReadAt<int16_t>(d + 1)); break;
+            case ftWord: key = SortKeyOf(ReadAt<uint16_t>(d + 1)); break;
+            case ftBoolean: key = SortKeyOf(ReadAt<uint16_t>(d + 1) != 0); break;
+            case ftInteger: case ftDate: case ftTime: case ftAutoInc: key = SortKeyOf(ReadAt<Integer>(d + 1)); break;
+            case ftLargeint:
+                key = static_cast<UInt64>(ReadAt<Int64>(d + 1)) ^ (UInt64(1) << 63);
+                if (key == 0) return false; // the lowest value would meet null
+                break;
+            case ftFloat: case ftCurrency: case ftDateTime:
+                if (!SortKeyOf(ReadAt<Double>(d + 1), key)) return false;
+                break;
+            case ftBCD:
+                if (!SortKeyOf(BcdToDouble(ReadAt<TBcd>(d + 1)), key)) return false;
+                break;
+            case ftWideString: {
+                const size_t maxChars = static_cast<size_t>(col.Size) + 1;
+                size_t len = 0;
+                while (len < maxChars && (d[1 + 2 * len] || d[2 + 2 * len])) ++len;
+                key = col.Texts.Find(d + 1, 2 * len) + 1; // a rank once the texts are ranked
+                break;
+            }
+            case ftString: case ftFixedChar: case ftGuid:
+                key = col.Texts.Find(d + 1, std::strlen(reinterpret_cast<const char*>(d + 1))) + 1;
+                break;
+            default: key = 1; break; // values of other types compare equal; only null and not null differ
+            }
+        }
+        keys[fieldCount * n + i] = SortKeyOf(FRecords[i]->ID());
+    }
+    // each distinct text ranked once by the collation
+    for (size_t c = 0; c < fieldCount; ++c) {
+        TColumn& col = columns[c];
+        const bool wide = col.Type == ftWideString;
+        if (!wide && col.Type != ftString && col.Type != ftFixedChar && col.Type != ftGuid) continue;
+        std::vector<String> texts;
+        texts.reserve(col.Texts.Count());
+        for (size_t t = 0; t < col.Texts.Count(); ++t)
+            texts.push_back(wide ? WideText(col.Texts.Bytes(t), col.Size + 1) : AnsiText(col.Texts.Bytes(t)));
+        std::vector<UInt64> ranks;
+        if (!SortRankTexts(texts, col.Type == ftGuid || FCaseInsensitiveSort, ranks)) return false;
+        for (UInt64* k = keys + c * n; k != keys + (c + 1) * n; ++k)
+            if (*k) *k = ranks[static_cast<size_t>(*k - 1)];
+    }
+
+    // the columns, each shifted to start at 0, side by side in one number while they fit 64 bits
+    std::vector<TSortEntry>& entries = scratch.Entries;
+    entries.resize(n);
+    int total = 0;
+    for (size_t c = 0; c < width && total <= 64; ++c) {
+        const UInt64* col = keys + c * n;
+        const auto [lo, hi] = std::minmax_element(col, col + n);
+        const UInt64 low = *lo;
+        const int bits = SortBitWidth(*hi - low);
+        total += bits;
+        if (total > 64) break;
+        for (size_t i = 0; i < n; ++i)
+            entries[i] = {(c == 0 || bits >= 64 ? 0 : entries[i].Key << bits) | (col[i] - low),
+                          static_cast<uint32_t>(i)};
+    }
+    if (total <= 64) {
+        scratch.Swap.resize(n);
+        SortRadix(entries, scratch.Swap, total);
+    } else {
+        // too wide for one number: the columns compared one after another
+        for (size_t i = 0; i < n; ++i) entries[i] = {0, static_cast<uint32_t>(i)};
+        std::sort(entries.begin(), entries.end(), [&](const TSortEntry& a, const TSortEntry& b) {
+            for (size_t c = 0; c < width; ++c) {
+                const UInt64 x = keys[c * n + a.Pos], y = keys[c * n + b.Pos];
+                if (x != y) return x < y;
+            }
+            return false;
+        });
+    }
+    // FRecords[k] := the record at entries[k].Pos (from the end when descending), cycle by cycle in place
+    constexpr uint32_t kDone = 0xFFFFFFFFu;
+    auto source = [&](size_t k) -> uint32_t& { return entries[FDescendingSort ? n - 1 - k : k].Pos; };
+    for (size_t first = 0; first < n; ++first) {
+        if (source(first) == kDone) continue;
+        TMemoryRecord* const saved = FRecords[first];
+        size_t k = first;
+        while (true) {
+            const uint32_t from = source(k);
+            source(k) = kDone;
+            if (from == first) {
+                FRecords[k] = saved;
+                break;
+            }
+            FRecords[k] = FRecords[from];
+            k = from;
+        }
+    }
+    return true;
 }
 
 Integer TRxMemoryData::CompareRecords(TMemoryRecord* rec1, TMemoryRecord* rec2) const {

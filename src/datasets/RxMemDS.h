@@ -166,6 +166,9 @@ protected:
     bool RecordFilter();
     void Sort();
     void QuickSort(Integer l, Integer r);
+    // The order CompareRecords gives, from keys read once per record and compared as plain numbers; False
+    // (nothing moved) where a key cannot be made that way.
+    bool SortByKeys();
     static Integer CompareFields(const Byte* data1, const Byte* data2, TFieldType fieldType, Integer size,
                                  bool caseInsensitive);
     void InitFieldDefsFromFieldsChecked();

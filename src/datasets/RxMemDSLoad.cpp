@@ -1,5 +1,8 @@
 // Taking over structure and records from other datasets, writing records into them, and Locate.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <typeinfo>
 
 #include "datasets/RxMemDS.h"
 #include "controls/uQxWaitWin.h"
@@ -28,6 +31,155 @@ void KeepSupported(TFieldDefs* defs) {
         }
         if (def->HasChildDefs()) KeepSupported(def->ChildDefs());
     }
+}
+
+// One data field compared with a key as CompareLocateField compares it, reading the stored value straight from
+// the record data: integers as numbers, wide texts through the collation's character classes.
+struct TLocateKey {
+    enum TKind : uint8_t { lkNone, lkInt16, lkWord, lkInt32, lkInt64, lkWide } Kind = lkNone;
+    size_t Offset = 0;
+    // integers
+    bool KeyNull = false;
+    Int64 KeyInt = 0;
+    // wide texts: the key's character classes, the stored text's most characters, a partial key
+    std::vector<int16_t> KeyClasses;
+    std::vector<Char> KeyChars;  // the key, then zeros up to the stored text's most characters and a word more
+    size_t PlainPrefix = 0;      // the key's leading plain characters
+    bool Injective = false;      // every class has one character
+    const TCollationClasses* Classes = nullptr;
+    size_t MaxChars = 0;
+    bool Partial = false;
+
+    // The stored text against the key class by class (see TCollationClasses): 1, 0, or -1 for undecided.
+    int MatchByClasses(const Byte* d) const {
+        const size_t keyLen = KeyClasses.size();
+        const size_t limit = Partial ? std::min(MaxChars, keyLen) : MaxChars;
+        bool equal = true;
+        size_t j = 0;
+        if (d[0]) {
+            for (; j < limit; ++j) {
+                Char c;
+                std::memcpy(&c, d + 1 + 2 * j, 2);
+                if (c == 0) break;
+                const int16_t k = c < 128 ? Classes->Class[c] : -1;
+                if (k < 0) return -1;
+                if (equal && (j >= keyLen || k != KeyClasses[j])) {
+                    if (Classes->Plain[c] && (j < keyLen ? j < PlainPrefix : PlainPrefix == keyLen)) return 0;
+                    equal = false;
+                }
+            }
+        }
+        // the stored text (cut to the key's length for a partial key) is made of classified characters
+        return equal && j == keyLen ? 1 : 0;
+    }
+
+    // 1 match, 0 no match, -1 undecided (the full comparison decides)
+    int Match(const Byte* data) const {
+        const Byte* d = data + Offset;
+        switch (Kind) {
+        case lkInt16:
+        case lkWord:
+        case lkInt32:
+        case lkInt64: {
+            if (!d[0]) return KeyNull ? 1 : 0;
+            if (KeyNull) return 0;
+            Int64 v;
+            if (Kind == lkInt16) {
+                int16_t x;
+                std::memcpy(&x, d + 1, 2);
+                v = x;
+            } else if (Kind == lkWord) {
+                uint16_t x;
+                std::memcpy(&x, d + 1, 2);
+                v = x;
+            } else if (Kind == lkInt32) {
+                int32_t x;
+                std::memcpy(&x, d + 1, 4);
+                v = x;
+            } else {
+                std::memcpy(&v, d + 1, 8);
+            }
+            return v == KeyInt ? 1 : 0;
+        }
+        case lkWide: {
+            // a null text reads as an empty one
+            if (Injective && d[0]) {
+                // equal classes are equal characters: the first differing character found 4 at a time
+                const size_t chars = std::min(Partial ? KeyClasses.size() : KeyClasses.size() + 1, MaxChars);
+                for (size_t off = 0; off < 2 * chars; off += 8) {
+                    const size_t n = std::min<size_t>(8, 2 * chars - off);
+                    UInt64 a = 0, b = 0;
+                    std::memcpy(&a, d + 1 + off, n);
+                    std::memcpy(&b, KeyChars.data() + off / 2, n);
+                    if (a == b) continue;
+                    const size_t j = (off + static_cast<size_t>(__builtin_ctzll(a ^ b)) / 8) / 2;
+                    Char c;
+                    std::memcpy(&c, d + 1 + 2 * j, 2);
+                    if (c == 0) return 0; // the stored text ends inside the key
+                    if (c < 128 && Classes->Class[c] >= 0 && Classes->Plain[c] &&
+                        (j < KeyClasses.size() ? j < PlainPrefix : PlainPrefix == KeyClasses.size()))
+                        return 0;
+                    return MatchByClasses(d);
+                }
+                // all compared characters equal: the key (and its end unless partial) or as many as the field holds
+                return KeyClasses.size() <= MaxChars ? 1 : 0;
+            }
+            return MatchByClasses(d);
+        }
+        default: return -1;
+        }
+    }
+};
+
+// The typed comparison for a field and a key, or lkNone where only the field's value can decide.
+TLocateKey LocateKeyOf(TField* field, size_t offset, const Variant& value, TLocateOptions options) {
+    TLocateKey key;
+    key.Offset = offset;
+    const std::type_info& cls = typeid(*field);
+    const TFieldType type = field->DataType();
+    if (cls == typeid(TIntegerField) || cls == typeid(TSmallintField) || cls == typeid(TWordField) ||
+        cls == typeid(TAutoIncField) || cls == typeid(TLargeintField)) {
+        // the field's value is an integer variant (or Null): equal to an integer key exactly when the numbers are
+        switch (value.VType()) {
+        case varNull: key.KeyNull = true; break;
+        case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+        case varInt64:
+            key.KeyInt = value.AsInt64();
+            break;
+        default: return key;
+        }
+        switch (type) {
+        case ftSmallint: key.Kind = TLocateKey::lkInt16; break;
+        case ftWord: key.Kind = TLocateKey::lkWord; break;
+        case ftInteger: case ftAutoInc: key.Kind = TLocateKey::lkInt32; break;
+        case ftLargeint: key.Kind = TLocateKey::lkInt64; break;
+        default: break;
+        }
+        return key;
+    }
+    if (cls == typeid(TWideStringField) && type == ftWideString &&
+        !static_cast<TWideStringField*>(field)->FixedChar()) {
+        const String text = VarToStr(value);
+        const TCollationClasses& classes = CollationClasses((options & loCaseInsensitive) != 0, true);
+        if (!classes.Valid) return key;
+        for (Char c : text) {
+            const int16_t k = c < 128 ? classes.Class[c] : -1;
+            if (k < 0) return key;
+            key.KeyClasses.push_back(k);
+        }
+        key.Classes = &classes;
+        key.MaxChars = static_cast<size_t>(field->Size()) + 1;
+        key.Partial = (options & loPartialKey) != 0;
+        key.KeyChars.assign(text.begin(), text.end());
+        key.KeyChars.resize(std::max(text.size(), key.MaxChars) + 4, 0);
+        while (key.PlainPrefix < text.size() && classes.Plain[text[key.PlainPrefix]]) ++key.PlainPrefix;
+        std::array<int, 128> members{};
+        for (size_t c = 0; c < 128; ++c)
+            if (classes.Class[c] >= 0) ++members[static_cast<size_t>(classes.Class[c])];
+        key.Injective = std::all_of(members.begin(), members.end(), [](int m) { return m <= 1; });
+        key.Kind = TLocateKey::lkWide;
+    }
+    return key;
 }
 
 } // namespace
@@ -154,6 +306,11 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
     bool peek = true;
     for (TField* f : fields)
         if (f->FieldKind() != fkData || !FindFieldData(GetMemoryRecord(0)->Data(), f)) peek = false;
+    TLocateKey typed;
+    if (peek && fields.size() == 1 && !VarIsArray(keyValues)) {
+        const Byte* slot = FindFieldData(GetMemoryRecord(0)->Data(), fields[0]);
+        typed = LocateKeyOf(fields[0], static_cast<size_t>(slot - GetMemoryRecord(0)->Data()), keyValues, options);
+    }
     Integer found = -1;
     const Integer saved = FRecordPos;
     const TDataSetState state = SetTempState(dsFilter);
@@ -163,10 +320,19 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
         RestoreState(state);
     };
     try {
+        const bool filtered = Filtered();
         for (Integer i = 0; i < RecordListCount() && found < 0; ++i) {
             FRecordPos = i;
             fPeekData = nullptr;
-            if (Filtered() && !RecordFilter()) continue;
+            if (filtered && !RecordFilter()) continue;
+            if (typed.Kind != TLocateKey::lkNone) {
+                const int m = typed.Match(GetMemoryRecord(i)->Data());
+                if (m == 0) continue;
+                if (m == 1) {
+                    found = i;
+                    break;
+                }
+            }
             if (peek)
                 fPeekData = GetMemoryRecord(i)->Data();
             else

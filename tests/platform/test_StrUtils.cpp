@@ -131,6 +131,45 @@ TEST(StrUtilsCollation, EmbeddedZeroAndConcurrentUse) {
     for (int b : bad) EXPECT_EQ(b, 0);
 }
 
+TEST(StrUtilsCollation, SortKeysAndCharacterClassesDecideAsTheComparison) {
+    const std::vector<String> texts = {u"chata", u"hrad", u"Chata", u"cesta", u"čaj", u"caj", u"a b", u"ab",
+                                       u"a-b",   u"A",    u"a",     u"",      u"10",  u"9",   u"a\u200Bb", u"AB"};
+    auto classified = [](const TCollationClasses& cl, const String& t, std::vector<int16_t>& out) {
+        out.clear();
+        for (Char c : t) {
+            if (c >= 128 || cl.Class[c] < 0) return false;
+            out.push_back(cl.Class[c]);
+        }
+        return true;
+    };
+    for (const char* locale : {"C", "sk_SK"}) {
+        LocaleGuard g(locale);
+        for (bool ignoreCase : {false, true}) {
+            std::vector<std::string> keys;
+            ASSERT_TRUE(CollationSortKeys(texts, ignoreCase, true, keys));
+            const TCollationClasses& cl = CollationClasses(ignoreCase);
+            ASSERT_TRUE(cl.Valid);
+            std::vector<int16_t> a, b;
+            for (size_t i = 0; i < texts.size(); ++i)
+                for (size_t j = 0; j < texts.size(); ++j) {
+                    const int expected = CollateCompare(texts[i], texts[j], ignoreCase, true);
+                    EXPECT_EQ(Sgn(keys[i].compare(keys[j])), expected)
+                        << locale << " " << ToUtf8(texts[i]) << " / " << ToUtf8(texts[j]);
+                    if (classified(cl, texts[i], a) && classified(cl, texts[j], b)) {
+                        EXPECT_EQ(a == b, expected == 0) << locale << " " << ToUtf8(texts[i]) << " / " << ToUtf8(texts[j]);
+                    }
+                }
+            EXPECT_EQ(cl.Class[u'a'] == cl.Class[u'A'], ignoreCase) << locale;
+            EXPECT_LT(cl.Class[0x01], 0); // ignorable
+        }
+    }
+    // Slovak "ch" is one letter: its characters need the full comparison there, not in the root collation
+    LocaleGuard g("sk_SK");
+    EXPECT_LT(CollationClasses(false).Class[u'c'], 0);
+    EXPECT_LT(CollationClasses(false).Class[u'h'], 0);
+    EXPECT_GE(CollationClasses(false, false).Class[u'c'], 0);
+}
+
 TEST(StrUtilsCase, AsciiAndLocaleRules) {
     LocaleGuard g("sk_SK");
     EXPECT_EQ(UpperCase(u"abc čž"), u"ABC čž");

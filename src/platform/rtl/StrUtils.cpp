@@ -1,10 +1,12 @@
 #include "platform/rtl/StrUtils.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/uloc.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -25,6 +27,7 @@ struct LocaleState {
     // Collators stay alive for the process: a comparison in flight may still use one after the
     // locale has been switched.
     std::map<std::pair<std::string, bool>, CollatorPtr> collators;
+    std::map<std::pair<std::string, bool>, std::unique_ptr<TCollationClasses>> classes;
 };
 
 LocaleState& State() {
@@ -53,10 +56,7 @@ std::string CurrentLocaleLocked(LocaleState& st) {
 }
 
 // The collator of the locale in force (or of root), tertiary or secondary strength.
-UCollator* GetCollator(bool useLocale, bool ignoreCase) {
-    LocaleState& st = State();
-    std::lock_guard<std::mutex> guard(st.lock);
-    const std::string loc = useLocale ? CurrentLocaleLocked(st) : std::string();
+UCollator* GetCollatorLocked(LocaleState& st, const std::string& loc, bool ignoreCase) {
     auto key = std::make_pair(loc, ignoreCase);
     auto it = st.collators.find(key);
     if (it != st.collators.end()) return it->second.get();
@@ -67,6 +67,12 @@ UCollator* GetCollator(bool useLocale, bool ignoreCase) {
     UCollator* raw = coll.get();
     st.collators.emplace(key, std::move(coll));
     return raw;
+}
+
+UCollator* GetCollator(bool useLocale, bool ignoreCase) {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    return GetCollatorLocked(st, useLocale ? CurrentLocaleLocked(st) : std::string(), ignoreCase);
 }
 
 bool TurkicCasing() {
@@ -162,6 +168,117 @@ int CollateCompare(StringView s1, StringView s2, bool ignoreCase, bool stringSor
         if (r != 0) return r;
     }
     return CollateOnce(coll, s1, s2);
+}
+
+bool CollationSortKeys(const std::vector<String>& texts, bool ignoreCase, bool useLocale,
+                       std::vector<std::string>& keys) {
+    keys.clear();
+    UCollator* coll = GetCollator(useLocale, ignoreCase);
+    if (!coll) return false;
+    keys.reserve(texts.size());
+    std::vector<uint8_t> buf(64);
+    for (const String& t : texts) {
+        const auto* p = reinterpret_cast<const UChar*>(t.data());
+        const auto len = static_cast<int32_t>(t.size());
+        int32_t n = ucol_getSortKey(coll, p, len, buf.data(), static_cast<int32_t>(buf.size()));
+        if (n > static_cast<int32_t>(buf.size())) {
+            buf.resize(static_cast<size_t>(n));
+            n = ucol_getSortKey(coll, p, len, buf.data(), static_cast<int32_t>(buf.size()));
+        }
+        if (n <= 0) return false;
+        keys.emplace_back(reinterpret_cast<const char*>(buf.data()), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+namespace {
+
+// Marks the ASCII characters of the set's single characters and strings: in Ends those that are single
+// characters, or begin or end a string (a contraction begins with its special character, a context mapping
+// ends with it); in AsciiOnly all those of strings made only of ASCII characters (a string with another
+// character never applies to a text of ASCII characters).
+void MarkAscii(const USet* set, std::array<bool, 128>& ends, std::array<bool, 128>& asciiOnly) {
+    const int32_t count = uset_getItemCount(set);
+    std::vector<UChar> str(64);
+    for (int32_t i = 0; i < count; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t len = uset_getItem(set, i, &start, &end, str.data(), static_cast<int32_t>(str.size()), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            str.resize(static_cast<size_t>(len) + 1);
+            status = U_ZERO_ERROR;
+            len = uset_getItem(set, i, &start, &end, str.data(), static_cast<int32_t>(str.size()), &status);
+        }
+        if (U_FAILURE(status)) {
+            ends.fill(true);
+            asciiOnly.fill(true);
+            return;
+        }
+        if (len == 0) {
+            for (UChar32 c = start; c <= end && c < 128; ++c)
+                ends[static_cast<size_t>(c)] = asciiOnly[static_cast<size_t>(c)] = true;
+            continue;
+        }
+        if (str[0] < 128) ends[str[0]] = true;
+        if (str[static_cast<size_t>(len) - 1] < 128) ends[str[static_cast<size_t>(len) - 1]] = true;
+        if (std::all_of(str.begin(), str.begin() + len, [](UChar c) { return c < 128; }))
+            for (int32_t k = 0; k < len; ++k) asciiOnly[str[static_cast<size_t>(k)]] = true;
+    }
+}
+
+void BuildClasses(UCollator* coll, TCollationClasses& out) {
+    out.Class.fill(-1);
+    UErrorCode status = U_ZERO_ERROR;
+    // levels past the third are not decided by one weight per character
+    if (ucol_getStrength(coll) > UCOL_TERTIARY) return;
+    const bool numeric = ucol_getAttribute(coll, UCOL_NUMERIC_COLLATION, &status) == UCOL_ON;
+    if (U_FAILURE(status)) return;
+    std::array<bool, 128> excluded{}, inContraction{};
+    USet* contractions = uset_openEmpty();
+    USet* expansions = uset_openEmpty();
+    ucol_getContractionsAndExpansions(coll, contractions, expansions, true, &status);
+    if (U_SUCCESS(status)) {
+        MarkAscii(contractions, inContraction, excluded);
+        std::array<bool, 128> expanding{};
+        MarkAscii(expansions, expanding, excluded);
+        for (size_t c = 0; c < 128; ++c) inContraction[c] = inContraction[c] || expanding[c];
+    }
+    uset_close(contractions);
+    uset_close(expansions);
+    if (U_FAILURE(status)) return;
+    std::vector<std::string> keys;
+    for (UChar c = 0x20; c < 0x7F; ++c) {
+        if (excluded[c] || (numeric && c >= u'0' && c <= u'9')) continue;
+        uint8_t key[64];
+        const int32_t n = ucol_getSortKey(coll, &c, 1, key, static_cast<int32_t>(sizeof key));
+        // no primary weight: the key starts with the level separator
+        if (n <= 0 || n > static_cast<int32_t>(sizeof key) || key[0] == 1) continue;
+        const std::string k(reinterpret_cast<const char*>(key), static_cast<size_t>(n));
+        const auto it = std::find(keys.begin(), keys.end(), k);
+        if (it == keys.end()) {
+            out.Class[c] = static_cast<int16_t>(keys.size());
+            keys.push_back(k);
+        } else {
+            out.Class[c] = static_cast<int16_t>(it - keys.begin());
+        }
+        out.Plain[c] = !inContraction[c];
+    }
+    out.Valid = true;
+}
+
+} // namespace
+
+const TCollationClasses& CollationClasses(bool ignoreCase, bool useLocale) {
+    LocaleState& st = State();
+    std::lock_guard<std::mutex> guard(st.lock);
+    const std::string loc = useLocale ? CurrentLocaleLocked(st) : std::string();
+    UCollator* coll = GetCollatorLocked(st, loc, ignoreCase);
+    auto& slot = st.classes[std::make_pair(loc, ignoreCase)];
+    if (!slot) {
+        slot = std::make_unique<TCollationClasses>();
+        if (coll) BuildClasses(coll, *slot);
+    }
+    return *slot;
 }
 
 String UpperCase(StringView s) {

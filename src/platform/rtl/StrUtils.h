@@ -3,7 +3,10 @@
 // (SetCollationLocale), which starts from the environment's locale (EnvironmentLocaleName).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/System.h"
 
@@ -26,6 +29,26 @@ void ResetCollationLocaleFromEnvironment();
 // and apostrophe weigh only when the texts are otherwise equal (the platform's word sort).
 // AUseLocale False uses the root (invariant) collation. Returns -2 when ICU fails.
 int CollateCompare(StringView s1, StringView s2, bool ignoreCase, bool stringSort, bool useLocale = true);
+
+// Sort keys of that comparison with AStringSort: two keys compared bytewise (as unsigned bytes) order their
+// texts as CollateCompare does and are equal exactly when it finds the texts equal. False when ICU fails.
+bool CollationSortKeys(const std::vector<String>& texts, bool ignoreCase, bool useLocale,
+                       std::vector<std::string>& keys);
+
+// Equality under that comparison (AStringSort) decided character by character, for texts of plain ASCII:
+// Class[c] is -1 for a character that needs the full comparison (a control character, one without weight, an
+// expansion, one of a contraction made only of ASCII characters, a digit under numeric ordering). Two texts
+// made only of classified characters are equal exactly when they have the same length and equal classes
+// position by position. Plain[c] also says that c is in no contraction at all: when two texts agree up to a
+// position in plain characters and there differ in two plain characters of different classes (or one of them
+// ends while the other goes on with a plain one), they are not equal, whatever follows. Valid is False when
+// ICU fails.
+struct TCollationClasses {
+    bool Valid = false;
+    std::array<int16_t, 128> Class{};
+    std::array<bool, 128> Plain{};
+};
+const TCollationClasses& CollationClasses(bool ignoreCase, bool useLocale = true);
 
 // ---- case -----------------------------------------------------------------------------------------
 
