@@ -10,7 +10,7 @@ core=(
   clang libclang-rt-14-dev lld clang-tidy
   libsdl2-dev libxtst-dev xvfb xdotool x11-apps x11-utils
   iproute2 procps
-  linux-perf valgrind
+  linux-perf  # where the benchmarks spend their time
   locales
 )
 # the database server the tests run their Firebird cases on (skipped, and said so, where it cannot be had)
