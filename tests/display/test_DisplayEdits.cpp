@@ -80,7 +80,7 @@ TEST(DisplayEdits, TheCalendarOfAnEditLeavesTheKeyboardWithTheForm) {
         if (!WaitOnUi([&] { return form.Day->IsDroppedDown(); })) throw std::runtime_error("no calendar");
         OnUiThread([&] {
             form.Day->GetPopup()->SetValue(IPtr<IInterface>(
-                static_cast<IQxPopupValue<TDate>*>(new TQxPopupValue<TDate>(EncodeDate(2027, 1, 5)))));
+                MakeIntf<IQxPopupValue<TDate>, TQxPopupValue<TDate>>(EncodeDate(2027, 1, 5))));
             return 0;
         });
         PressKeys("Return");
