@@ -250,6 +250,7 @@ TEST_P(EntityCommandsOnEngines, AdministrativeCommands) {
 // gone, each write reported as done; the last client drops it, its write-ahead log with it.
 TEST(EntityCommands, OnlyTheLastClientDropsTheDatabase) {
     InitializeBackendRepos();
+    InitializeBackendDb();
     TempDir dir;
     const String path = dir.File("drop.db");
     IPtr<TQxHostBackendService> service(new TQxHostBackendService(path));
