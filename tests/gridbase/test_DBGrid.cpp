@@ -432,6 +432,13 @@ TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     EXPECT_THROW(list->CurrentRowSelected(), EInvalidGridOperation);
 }
 
+TEST_F(DBGridFixture, ASelectionWithoutADatasetHasNothingToRefreshOrDelete) {
+    TBookmarkList* list = grid->SelectedRows();
+    EXPECT_FALSE(list->Refresh());
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
+}
+
 // ---- Editing ----------------------------------------------------------------------------------------------------
 TEST_F(DBGridFixture, TypedTextIsPostedOnMovingAndEscapeCancelsIt) {
     OpenPeople(3);
