@@ -684,8 +684,16 @@ void TDBGridColumns::MoveItem(Integer FromIndex, Integer ToIndex) {
     order.erase(order.begin() + FromIndex);
     order.insert(order.begin() + ToIndex, moved);
     const Integer first = std::min(FromIndex, ToIndex);
+    BeginUpdate();
     for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(nullptr);
     for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(this);
+    FChangedWhileLocked = true;
+    EndUpdate();
+}
+
+void TDBGridColumns::ItemRemoved(TCollectionItem*) {
+    // Columns the grid's own layout removes need no further layout.
+    if (FGrid && FGrid->FLayoutLock > 0) return;
     Update(nullptr);
 }
 
