@@ -5,6 +5,16 @@
 #include "gridbase/uVclDBGrids.h"
 
 // ---- Title ------------------------------------------------------------------------------------------------------
+namespace {
+// A font that follows its default takes it without telling anybody: it was not assigned.
+void TakeDefaultFont(TFont* AFont, TFont* ADefault) {
+    TNotifyEvent save = AFont->OnChange;
+    AFont->OnChange = nullptr;
+    AFont->Assign(ADefault);
+    AFont->OnChange = save;
+}
+} // namespace
+
 TColumnTitle::TColumnTitle(TColumn* Column) : FColumn(Column), FFont(std::make_unique<TFont>()) {
     FFont->Assign(DefaultFont());
     FFont->OnChange = TNotifyEvent(this, &TColumnTitle::FontChanged);
@@ -83,12 +93,7 @@ TFont* TColumnTitle::DefaultFont() const {
 TFont* TColumnTitle::Font() {
     if (!FColumn->FAssignedValues.Contains(cvTitleFont)) {
         TFont* def = DefaultFont();
-        if (def != FFont.get() && !(*def == *FFont)) {
-            TNotifyEvent save = FFont->OnChange;
-            FFont->OnChange = nullptr;
-            FFont->Assign(def);
-            FFont->OnChange = save;
-        }
+        if (def != FFont.get() && !(*def == *FFont)) TakeDefaultFont(FFont.get(), def);
     }
     return FFont.get();
 }
@@ -98,16 +103,6 @@ void TColumnTitle::FontChanged(TObject*) {
     FIsFontScaled = false;
     FColumn->Changed(true);
 }
-
-namespace {
-// A font that follows its default takes it without telling anybody: it was not assigned.
-void TakeDefaultFont(TFont* AFont, TFont* ADefault) {
-    TNotifyEvent save = AFont->OnChange;
-    AFont->OnChange = nullptr;
-    AFont->Assign(ADefault);
-    AFont->OnChange = save;
-}
-} // namespace
 
 void TColumnTitle::RefreshDefaultFont() {
     FIsFontScaled = false;
@@ -321,12 +316,7 @@ TFont* TColumn::DefaultFont() const {
 TFont* TColumn::Font() {
     if (!FAssignedValues.Contains(cvFont)) {
         TFont* def = DefaultFont();
-        if (def != FFont.get() && !(*def == *FFont)) {
-            TNotifyEvent save = FFont->OnChange;
-            FFont->OnChange = nullptr;
-            FFont->Assign(def);
-            FFont->OnChange = save;
-        }
+        if (def != FFont.get() && !(*def == *FFont)) TakeDefaultFont(FFont.get(), def);
     }
     return FFont.get();
 }
@@ -694,8 +684,16 @@ void TDBGridColumns::MoveItem(Integer FromIndex, Integer ToIndex) {
     order.erase(order.begin() + FromIndex);
     order.insert(order.begin() + ToIndex, moved);
     const Integer first = std::min(FromIndex, ToIndex);
+    BeginUpdate();
     for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(nullptr);
     for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(this);
+    FChangedWhileLocked = true;
+    EndUpdate();
+}
+
+void TDBGridColumns::ItemRemoved(TCollectionItem*) {
+    // Columns the grid's own layout removes need no further layout.
+    if (FGrid && FGrid->FLayoutLock > 0) return;
     Update(nullptr);
 }
 

@@ -233,6 +233,8 @@ void TBookmarkList::EndUpdate() {
 
 void TBookmarkList::Delete() {
     TDataSet* ds = DataSet();
+    // Without a dataset nothing is selected (closing the link empties the list): nothing to delete.
+    if (!ds) return;
     ds->DisableControls();
     try {
         const std::vector<TBytes> all = FList->ToArray();
@@ -250,6 +252,7 @@ void TBookmarkList::Delete() {
 
 bool TBookmarkList::Refresh() {
     TDataSet* ds = DataSet();
+    if (!ds) return false;
     ds->CheckBrowseMode();
     // A dataset answers the interface by deriving from it (components carry no interface table).
     auto* own = dynamic_cast<IQxOwnGetInvalidBookmaks*>(ds);

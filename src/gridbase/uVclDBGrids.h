@@ -188,8 +188,11 @@ class TDBGridColumns : public TCollection {
     QX_CLASS(TDBGridColumns, TCollection)
 public:
     TDBGridColumns(TQVclCustomDBGrid* Grid, TColumnFactory ColumnClass);
-    // The columns go while the collection still knows its grid.
-    ~TDBGridColumns() override { Clear(); }
+    // The columns go while the collection still knows its grid, which is not laid out again for them.
+    ~TDBGridColumns() override {
+        ++FUpdateCount;
+        Clear();
+    }
     TColumn* Add();
     TColumn* Items(Integer Index) const { return static_cast<TColumn*>(TCollection::Items(Index)); }
     TColumn* operator[](Integer Index) const { return Items(Index); }
@@ -216,6 +219,10 @@ public:
     // The collection value of a component stream: one list of name/value pairs per column.
     void WriteCollection(TWriter& W);
     void ReadCollection(TReader& R);
+
+protected:
+    // A column that goes takes its grid column with it.
+    void ItemRemoved(TCollectionItem* Item) override;
 
 private:
     void ReadColumnProperty(TReader& R, TColumn* C, const String& Name);

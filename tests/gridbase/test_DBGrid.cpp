@@ -217,6 +217,25 @@ TEST(DBGridColumns, AColumnTakesTheGridsColourBeforeTheGridFirstPaints) {
     EXPECT_FALSE(column->AssignedValues().Contains(cvColor));
 }
 
+// A column that goes, by the collection or by itself, takes its grid column with it.
+TEST_F(DBGridFixture, ARemovedColumnLeavesTheGrid) {
+    OpenPeople(2);
+    TDBGridColumns* cols = grid->Columns();
+    const std::function<void()> removals[] = {[&] { cols->Delete(1); }, [&] { delete cols->Items(0); }};
+    for (const auto& remove : removals) {
+        cols->SetState(csCustomized);
+        const Integer before = cols->Count();
+        grid->SetSelectedIndex(before - 1);
+        remove();
+        EXPECT_EQ(cols->Count(), before - 1);
+        EXPECT_EQ(grid->ColCount(), grid->IndicatorOffset() + before - 1);
+        EXPECT_LT(grid->SelectedIndex(), before - 1);
+        grid->SetSelectedIndex(before - 1); // no such column any more
+        EXPECT_LT(grid->SelectedIndex(), before - 1);
+        cols->SetState(csDefault);
+    }
+}
+
 TEST_F(DBGridFixture, AssignedValuesWinOverDefaultsAndSurviveAChangeOfField) {
     OpenPeople(2);
     grid->Columns()->SetState(csCustomized);
@@ -430,6 +449,13 @@ TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     EXPECT_EQ(ds->RecordCount(), 2);
     grid->SetDataSource(nullptr);
     EXPECT_THROW(list->CurrentRowSelected(), EInvalidGridOperation);
+}
+
+TEST_F(DBGridFixture, ASelectionWithoutADatasetHasNothingToRefreshOrDelete) {
+    TBookmarkList* list = grid->SelectedRows();
+    EXPECT_FALSE(list->Refresh());
+    list->Delete();
+    EXPECT_EQ(list->Count(), 0);
 }
 
 // ---- Editing ----------------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
@@ -975,6 +976,41 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     grid->DoMouseWheel(0, 120, TPoint());
     EXPECT_EQ(grid->Row(), before);
     EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
+}
+
+// With default drawing the application's handler draws the text: it gets the cell as it shows on the screen,
+// one pixel in from each edge, in either reading order; a column too narrow for that is not handed over.
+TEST_F(GridFixture, AStringGridHandsItsHandlerTheShrunkCellAsShown) {
+    delete grid;
+    grid = nullptr;
+    SetSysLocaleMiddleEast(true);
+    struct TSeen : TObject {
+        std::map<Integer, TRect> Rects;
+        void Draw(TObject*, Integer ACol, Integer ARow, TRect ARect, TGridDrawState) {
+            if (ARow == 1) Rects[ACol] = ARect;
+        }
+    };
+    for (TBiDiMode mode : {bdLeftToRight, bdRightToLeft}) {
+        auto* sg = new TQVclStringGrid(form);
+        sg->SetParent(form);
+        sg->SetBiDiMode(mode);
+        sg->SetBounds(10, 10, 330, 130);
+        sg->SetColCount(4);
+        sg->SetColWidths(2, 2);
+        sg->SetCells(1, 1, u"text");
+        TSeen seen;
+        sg->OnDrawCell = TDrawCellEvent(&seen, &TSeen::Draw);
+        form->Show();
+        ControlPicture(sg);
+        EXPECT_EQ(seen.Rects.count(2), 0u) << mode;
+        for (Integer c : {0, 1, 3}) {
+            const TRect cell = sg->CellRect(c, 1);
+            ASSERT_EQ(seen.Rects.count(c), 1u) << mode << " " << c;
+            EXPECT_EQ(seen.Rects[c], TRect(cell.Left + 1, cell.Top + 1, cell.Right - 1, cell.Bottom - 1)) << mode << " " << c;
+        }
+        delete sg;
+    }
+    SetSysLocaleMiddleEast(false);
 }
 
 TEST_F(GridFixture, ARightToLeftGridShowsTheMirrorImageWithTextThatReads) {

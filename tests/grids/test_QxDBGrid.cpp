@@ -222,8 +222,9 @@ TEST_F(QxGrid, ColumnsAreFoundHiddenAndDeletedByFieldName) {
     EXPECT_FALSE(grid->Columns()->Items(2)->Visible());
     grid->DeleteColumnsByFieldNames({u"ID", u"Amount"});
     ASSERT_EQ(grid->Columns()->Count(), 1);
+    // the last chosen column gone, the grid shows the dataset's fields again
     grid->DeleteColumnByFieldName(u"name");
-    EXPECT_EQ(grid->Columns()->Count(), 0);
+    EXPECT_EQ(grid->Columns()->State(), csDefault);
     EXPECT_THROW(grid->EnableCheckColumnsDefinition(), EAssertionFailed);
     // The same grid ID with another name changes nothing.
     TQxGridIdentification id;

@@ -5,14 +5,6 @@
 
 using namespace DBConsts;
 
-namespace {
-TFieldDataLink::TFocusHandler gFocusHandler = nullptr;
-}
-
-void TFieldDataLink::SetFocusHandler(TFocusHandler handler) {
-    gFocusHandler = handler;
-}
-
 TFieldDataLink::TFieldDataLink() {
     SetVisualControl(true);
 }
@@ -106,10 +98,6 @@ void TFieldDataLink::UpdateData() {
 
 void TFieldDataLink::FocusControl(TField** field) {
     if (!field || !*field || *field != fField || !fControl) return;
-    if (gFocusHandler) {
-        if (gFocusHandler(fControl)) *field = nullptr;
-        return;
-    }
     auto* control = dynamic_cast<TWinControl*>(fControl);
     if (!control || !control->CanFocus()) return;
     *field = nullptr;

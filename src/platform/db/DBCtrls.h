@@ -29,11 +29,6 @@ public:
     TNotifyEvent OnUpdateData;
     TNotifyEvent OnActiveChange;
 
-    // How a control takes the focus, in place of focusing a windowed control that can take it; it answers
-    // whether the control now has the focus.
-    using TFocusHandler = bool (*)(TComponent* control);
-    static void SetFocusHandler(TFocusHandler handler);
-
 protected:
     virtual void DoDataChange() { OnDataChange(this); }
     virtual void DoEditingChange() { OnEditingChange(this); }

@@ -454,12 +454,14 @@ TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
 
 void TCollectionItem::SetCollection(TCollection* value) {
     if (value == fCollection) return;
-    if (fCollection) {
-        auto& items = fCollection->fItems;
+    TCollection* old = fCollection;
+    if (old) {
+        auto& items = old->fItems;
         items.erase(std::remove(items.begin(), items.end(), this), items.end());
     }
     fCollection = value;
     if (fCollection) fCollection->fItems.push_back(this);
+    if (old && !old->fClearing) old->ItemRemoved(this);
 }
 
 Integer TCollectionItem::Index() const {
@@ -476,5 +478,14 @@ TCollectionItem* TCollection::Items(Integer index) const {
 void TCollection::Delete(Integer index) { delete Items(index); }
 
 void TCollection::Clear() {
-    while (!fItems.empty()) delete fItems.back();
+    if (fItems.empty()) return;
+    fClearing = true;
+    try {
+        while (!fItems.empty()) delete fItems.back();
+    } catch (...) {
+        fClearing = false;
+        throw;
+    }
+    fClearing = false;
+    ItemRemoved(nullptr);
 }

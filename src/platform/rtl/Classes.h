@@ -278,7 +278,13 @@ public:
     void Delete(Integer index);
     void Clear();
 
+protected:
+    // Told after an item left the collection (deleted, or moved to another one); once, with nullptr, after
+    // Clear.
+    virtual void ItemRemoved(TCollectionItem* item) { (void)item; }
+
 private:
     friend class TCollectionItem;
     std::vector<TCollectionItem*> fItems;
+    bool fClearing = false;
 };
