@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "business/HostObjects.h"
+#include "../tests/business/HostObjects.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uPackageDataSet.h"
 #include "business/uBusinessStructure.h"
