@@ -276,17 +276,7 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
         fPopup->KeyDown(Key, Shift);
         // A key the popup leaves is still the edit window's own (caret, Delete), as the native edit would take
         // it; here that work is the inherited handler's, so it runs without the OnKeyDown event.
-        if (Key != 0) {
-            const TKeyboardEvent saved = OnKeyDown;
-            OnKeyDown = {};
-            try {
-                TCustomMaskEdit::KeyDown(Key, Shift);
-            } catch (...) {
-                OnKeyDown = saved;
-                throw;
-            }
-            OnKeyDown = saved;
-        }
+        if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
         return;
     }
     if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift))))) fDataLink->Edit();

@@ -263,15 +263,7 @@ void TQCLCustMemo::KeyDown(Word& Key, TShiftState Shift) {
     if (Key == 0) return;
     if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift))))
         FDataLink->Edit();
-    const TKeyboardEvent saved = OnKeyDown;
-    OnKeyDown = {};
-    try {
-        TCustomMemo::KeyDown(Key, Shift);
-    } catch (...) {
-        OnKeyDown = saved;
-        throw;
-    }
-    OnKeyDown = saved;
+    WithoutEvent(OnKeyDown, [&] { TCustomMemo::KeyDown(Key, Shift); });
     if (Key == u'A' && Shift == (1u << ssCtrl)) SelectAll();
 }
 
@@ -307,15 +299,7 @@ void TQCLCustMemo::KeyPress(Char& Key) {
         }
         if (Key == 0) return;
         // The key-press event ran already: the platform's handling without it.
-        TMethodEvent<TObject*, Char&> saved = OnKeyPress;
-        OnKeyPress = {};
-        try {
-            TCustomMemo::KeyPress(Key);
-        } catch (...) {
-            OnKeyPress = saved;
-            throw;
-        }
-        OnKeyPress = saved;
+        WithoutEvent(OnKeyPress, [&] { TCustomMemo::KeyPress(Key); });
         return;
     }
     TCustomMemo::KeyPress(Key);

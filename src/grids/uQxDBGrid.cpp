@@ -1322,15 +1322,7 @@ void TQxDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     const TShiftState mods = Shift & (cShift | cCtrl | cAlt);
     if (Key == VK_INSERT && (mods & cShift) && (mods & cAlt)) return;
     if (Key == VK_DELETE && (mods & cShift) && (mods & cCtrl)) return;
-    const TKeyboardEvent saved = OnKeyDown;
-    OnKeyDown = TKeyboardEvent();
-    try {
-        TQCLDBGrid::KeyDown(Key, Shift);
-    } catch (...) {
-        OnKeyDown = saved;
-        throw;
-    }
-    OnKeyDown = saved;
+    WithoutEvent(OnKeyDown, [&] { TQCLDBGrid::KeyDown(Key, Shift); });
 }
 
 namespace {

@@ -78,3 +78,15 @@ private:
 
 // procedure(Sender: TObject) of object
 using TNotifyEvent = TMethodEvent<TObject*>;
+
+// Runs AAction with AEvent unassigned and gives the event back afterwards, also when AAction raises: an
+// inherited handler whose event the caller has fired already.
+template <class E, class F> void WithoutEvent(E& AEvent, F&& AAction) {
+    struct TRestore {
+        E& Event;
+        E Saved;
+        ~TRestore() { Event = Saved; }
+    } restore{AEvent, AEvent};
+    AEvent = E();
+    AAction();
+}
