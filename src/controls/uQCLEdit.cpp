@@ -751,7 +751,7 @@ TQCLCustButtonedEdit::TQCLCustButtonedEdit(TComponent* AOwner)
     : TQCLCustEdit(AOwner), FImageChangeLink(std::make_unique<TChangeLink>()),
       FButton(std::make_unique<TQCLEditButton>(this)) {
     FImageChangeLink->OnChange = TNotifyEvent(this, &TQCLCustButtonedEdit::ImageListChange);
-    SetDefaultButtonColors();
+    TQCLCustButtonedEdit::SetDefaultButtonColors();
 }
 
 TQCLCustButtonedEdit::~TQCLCustButtonedEdit() {

@@ -412,7 +412,7 @@ void TQCLCustMemo::Dispatch(TMessage& message) {
 
 // ---- Style hook ----------------------------------------------------------------------------------------------------
 TQCLCustMemoStyleHook::TQCLCustMemoStyleHook(TWinControl* AControl) : TMemoStyleHook(AControl) {
-    if (QCLCustomStyleActive()) UpdateColors();
+    if (QCLCustomStyleActive()) TQCLCustMemoStyleHook::UpdateColors();
 }
 
 void TQCLCustMemoStyleHook::UpdateColors() {
