@@ -217,6 +217,7 @@ void TMemoryRecord::SetIndex(Integer value) {
     if (!FMemoryData || cur < 0 || cur == value) return;
     auto& list = FMemoryData->FRecords;
     if (value < 0 || value >= static_cast<Integer>(list.size())) return;
+    FMemoryData->ContentChanged();
     list.erase(list.begin() + cur);
     list.insert(list.begin() + value, this);
 }
@@ -233,6 +234,8 @@ void TMemoryRecord::SetBlob(Integer index, TMemBlobData* value) {
 
 void TMemoryRecord::SetMemoryData(TRxMemoryData* value, bool updateParent, Integer index) {
     if (value == FMemoryData) return;
+    if (FMemoryData) FMemoryData->ContentChanged();
+    if (value) value->ContentChanged();
     if (FMemoryData) {
         auto& list = FMemoryData->FRecords;
         if (index >= 0 && index < static_cast<Integer>(list.size()) && list[static_cast<size_t>(index)] == this) {
@@ -497,6 +500,7 @@ void TRxMemoryData::ClearRecords() {
         rec->DropMemoryData(static_cast<Integer>(FRecords.size()) - 1);
         delete rec;
     }
+    fLocateHashes.clear();
     FRecordPos = -1;
 }
 
@@ -634,6 +638,7 @@ void TRxMemoryData::StoreRecordBufferAt(TRecordBuffer buffer, Integer pos) {
 
 void TRxMemoryData::StoreRecordBuffer(TRecordBuffer buffer, TMemoryRecord* rec) {
     if (State() == dsFilter) DatabaseError(SNotEditing, this);
+    ContentChanged();
     CopyRecordData(rec->Data(), buffer);
     for (Integer i = 0; i < BlobFieldCount(); ++i) rec->SetBlob(i, GetBlobSlot(buffer, i));
 }
@@ -1112,6 +1117,7 @@ void TRxMemoryData::Sort() {
     if (!Active() || FRecords.empty()) return;
     CheckBrowseMode();
     const TBookmark current = GetBookmark();
+    ContentChanged();
     if (!SortByKeys()) QuickSort(0, RecordListCount() - 1);
     SetBufListSize(0);
     InitBufferPointers(false);

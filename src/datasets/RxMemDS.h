@@ -193,6 +193,8 @@ protected:
     std::vector<TField*> FIndexList;
     bool FCaseInsensitiveSort = false;
     bool FDescendingSort = false;
+    // Every change of the records, their order or their stored data: cached locate keys hold for one version.
+    void ContentChanged() { ++fContentVersion; }
 
 private:
     friend class TMemoryRecord;
@@ -206,6 +208,24 @@ private:
     std::vector<TSlot> fSlots;
     // While Locate compares data fields: the stored record data that field access reads (dsFilter).
     Byte* fPeekData = nullptr;
+    // One data field's stored values reduced to a number per record, in record order: a record whose number
+    // differs from the key's cannot match it, so repeated locates skip it without reading the record.
+    struct TLocateHashes {
+        UInt64 Version = 0;
+        size_t Offset = 0;
+        int Kind = 0;
+        const void* Classes = nullptr;
+        size_t MaxChars = 0;
+        std::shared_ptr<const std::vector<UInt64>> Hash;
+    };
+    UInt64 fContentVersion = 1;
+    std::vector<TLocateHashes> fLocateHashes;
+    // The last locate's key shape and version, so that the hashes are made only for a key shape located twice.
+    TLocateHashes fLastLocate;
+    // The hashes of a key shape for the current version, made on its second locate; null before.
+    std::shared_ptr<const std::vector<UInt64>> LocateHashes(size_t offset, int kind, const void* classes,
+                                                            size_t maxChars, UInt64 (*hashOf)(const void*, const Byte*),
+                                                            const void* key);
     std::vector<Integer> fVariantOffsets;
     mutable std::unordered_map<const TField*, Integer> fSlotOfField;
     Integer SlotIndexOf(const TField* field) const;

@@ -73,6 +73,62 @@ struct TLocateKey {
         return equal && j == keyLen ? 1 : 0;
     }
 
+    // A number per stored value such that a record whose number differs from KeyHash() does not match
+    // (Match answers 0); kUndecided where Match could leave it to the full comparison. Exact keys only.
+    static constexpr UInt64 kUndecided = ~UInt64(0);
+    static UInt64 Mix(UInt64 h, UInt64 v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        return h;
+    }
+    static UInt64 Final(UInt64 h) { return h == kUndecided ? h - 1 : h; }
+    bool Hashable() const {
+        if (Kind == lkWide) return !Partial && KeyClasses.size() < MaxChars;
+        return Kind != lkNone;
+    }
+    UInt64 KeyHash() const {
+        if (Kind != lkWide) return Final(KeyNull ? 0x6E756C6Cull : Mix(1, static_cast<UInt64>(KeyInt)));
+        UInt64 h = 2;
+        for (int16_t k : KeyClasses) h = Mix(h, static_cast<UInt64>(k) + 1);
+        return Final(Mix(h, KeyClasses.size()));
+    }
+    UInt64 StoredHash(const Byte* data) const {
+        const Byte* d = data + Offset;
+        if (Kind != lkWide) {
+            if (!d[0]) return Final(0x6E756C6Cull);
+            Int64 v;
+            if (Kind == lkInt16) {
+                int16_t x;
+                std::memcpy(&x, d + 1, 2);
+                v = x;
+            } else if (Kind == lkWord) {
+                uint16_t x;
+                std::memcpy(&x, d + 1, 2);
+                v = x;
+            } else if (Kind == lkInt32) {
+                int32_t x;
+                std::memcpy(&x, d + 1, 4);
+                v = x;
+            } else {
+                std::memcpy(&v, d + 1, 8);
+            }
+            return Final(Mix(1, static_cast<UInt64>(v)));
+        }
+        // the classes as MatchByClasses reads them; a null text reads as an empty one
+        UInt64 h = 2;
+        size_t j = 0;
+        if (d[0]) {
+            for (; j < MaxChars; ++j) {
+                Char c;
+                std::memcpy(&c, d + 1 + 2 * j, 2);
+                if (c == 0) break;
+                const int16_t k = c < 128 ? Classes->Class[c] : -1;
+                if (k < 0) return kUndecided;
+                h = Mix(h, static_cast<UInt64>(k) + 1);
+            }
+        }
+        return Final(Mix(h, j));
+    }
+
     // 1 match, 0 no match, -1 undecided (the full comparison decides)
     int Match(const Byte* data) const {
         const Byte* d = data + Offset;
@@ -311,6 +367,21 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
         const Byte* slot = FindFieldData(GetMemoryRecord(0)->Data(), fields[0]);
         typed = LocateKeyOf(fields[0], static_cast<size_t>(slot - GetMemoryRecord(0)->Data()), keyValues, options);
     }
+    const bool filtered = Filtered();
+    // Hashes of the key field for repeated locates; a filtered walk asks the filter of every record it passes,
+    // so it reads them all.
+    std::shared_ptr<const std::vector<UInt64>> hashList;
+    UInt64 want = 0;
+    if (!filtered && typed.Kind != TLocateKey::lkNone && typed.Hashable()) {
+        hashList = LocateHashes(typed.Offset, typed.Kind, typed.Classes, typed.MaxChars,
+                                [](const void* key, const Byte* data) {
+                                    return static_cast<const TLocateKey*>(key)->StoredHash(data);
+                                },
+                                &typed);
+        want = typed.KeyHash();
+    }
+    const UInt64* hashes = hashList ? hashList->data() : nullptr;
+    const Integer hashCount = hashList ? static_cast<Integer>(hashList->size()) : 0;
     Integer found = -1;
     const Integer saved = FRecordPos;
     const TDataSetState state = SetTempState(dsFilter);
@@ -320,8 +391,8 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
         RestoreState(state);
     };
     try {
-        const bool filtered = Filtered();
         for (Integer i = 0; i < RecordListCount() && found < 0; ++i) {
+            if (i < hashCount && hashes[i] != want && hashes[i] != TLocateKey::kUndecided) continue;
             FRecordPos = i;
             fPeekData = nullptr;
             if (filtered && !RecordFilter()) continue;
@@ -351,6 +422,29 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
     DataEvent(deDataSetChange, 0);
     DoAfterScroll();
     return true;
+}
+
+std::shared_ptr<const std::vector<UInt64>> TRxMemoryData::LocateHashes(size_t offset, int kind, const void* classes,
+                                                                       size_t maxChars,
+                                                                       UInt64 (*hashOf)(const void*, const Byte*),
+                                                                       const void* key) {
+    auto same = [&](const TLocateHashes& h) {
+        return h.Offset == offset && h.Kind == kind && h.Classes == classes && h.MaxChars == maxChars;
+    };
+    for (const TLocateHashes& h : fLocateHashes)
+        if (same(h) && h.Version == fContentVersion && h.Hash && h.Hash->size() == FRecords.size()) return h.Hash;
+    // a key shape located once walks the records as it is; the second time (nothing changed between) makes
+    // its hashes, so a single locate never pays for them
+    const bool again = same(fLastLocate) && fLastLocate.Version == fContentVersion;
+    fLastLocate = TLocateHashes{fContentVersion, offset, kind, classes, maxChars, nullptr};
+    if (!again) return nullptr;
+    auto list = std::make_shared<std::vector<UInt64>>(FRecords.size());
+    for (size_t i = 0; i < FRecords.size(); ++i) (*list)[i] = hashOf(key, FRecords[i]->Data());
+    // a few key shapes at most; the oldest goes first
+    std::erase_if(fLocateHashes, [&](const TLocateHashes& h) { return same(h) || h.Version != fContentVersion; });
+    if (fLocateHashes.size() >= 4) fLocateHashes.erase(fLocateHashes.begin());
+    fLocateHashes.push_back(TLocateHashes{fContentVersion, offset, kind, classes, maxChars, list});
+    return list;
 }
 
 Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TLoadMode mode, bool showWaitWin,

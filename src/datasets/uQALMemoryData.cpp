@@ -78,6 +78,7 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const Integer target = recNo + ADelta;
     if (target < 1 || target > RecordCount()) return;
     const TBookmark bookmark = GetBookmark();
+    ContentChanged();
     std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
     // the moved record, now one place further
     CursorPosChanged();

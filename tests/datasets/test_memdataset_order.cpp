@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "datasets/MemDataSetTestSupport.h"
+#include "datasets/uQALMemoryData.h"
 
 namespace {
 
@@ -154,12 +155,73 @@ TEST_F(MemOrderTest, LocateFindsWhatTheFieldByFieldWalkFinds) {
         ds.First();
         const bool expected = DataSetLocateThrough(&ds, c.Field, c.Key, c.Options);
         const Integer expectedID = expected ? Id(ds) : -1;
-        ds.First();
-        const bool found = ds.Locate(c.Field, c.Key, c.Options);
-        EXPECT_EQ(found, expected) << c.Locale << " " << ToUtf8(c.Field) << " " << ToUtf8(VarToStr(c.Key));
-        EXPECT_EQ(found ? Id(ds) : -1, expectedID) << c.Locale << " " << ToUtf8(c.Field) << " "
-                                                   << ToUtf8(VarToStr(c.Key));
+        // the first locate walks the records, the second makes the key's hashes, the third reads them
+        for (int round = 0; round < 3; ++round) {
+            ds.First();
+            const bool found = ds.Locate(c.Field, c.Key, c.Options);
+            EXPECT_EQ(found, expected) << c.Locale << " " << ToUtf8(c.Field) << " " << ToUtf8(VarToStr(c.Key))
+                                       << " round " << round;
+            EXPECT_EQ(found ? Id(ds) : -1, expectedID) << c.Locale << " " << ToUtf8(c.Field) << " "
+                                                       << ToUtf8(VarToStr(c.Key)) << " round " << round;
+        }
     }
+}
+
+// Repeated locates read hashes of the key field; every change of the records, their data or their order
+// between two locates must be seen as the walk sees it.
+TEST_F(MemOrderTest, RepeatedLocatesSeeEveryChangeOfTheRecords) {
+    SetCollationLocale("");
+    TQALMemoryDataset ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"I", ftInteger);
+    ds.FieldDefs()->Add(u"Name", ftWideString, 8);
+    ds.Open();
+    for (Integer i = 0; i < 6; ++i)
+        ds.AppendRecord({i, i % 3, Variant(String(i % 2 ? u"ab" : u"cd"))});
+    auto check = [&](const char* step) {
+        for (const auto& [field, key] : {std::pair<const char16_t*, Variant>{u"Name", Variant(String(u"ab"))},
+                                         {u"Name", Variant(String(u"zz"))},
+                                         {u"I", Variant(2)},
+                                         {u"I", Variant(7)}}) {
+            ds.First();
+            const bool expected = DataSetLocateThrough(&ds, field, key, 0);
+            const Integer expectedID = expected ? Id(ds) : -1;
+            for (int round = 0; round < 3; ++round) {
+                ds.First();
+                const bool found = ds.Locate(field, key, 0);
+                EXPECT_EQ(found ? Id(ds) : -1, expectedID) << step << " " << ToUtf8(field) << " round " << round;
+            }
+        }
+    };
+    check("loaded");
+    ASSERT_TRUE(ds.Locate(u"ID", Variant(1), 0));
+    ds.Edit();
+    ds.FieldByName(u"Name")->SetAsString(u"zz");
+    ds.FieldByName(u"I")->SetAsInteger(7);
+    ds.Post();
+    check("edited");
+    ds.AppendRecord({10, 2, Variant(String(u"ab"))});
+    check("appended");
+    ASSERT_TRUE(ds.Locate(u"ID", Variant(3), 0));
+    ds.Delete();
+    check("deleted");
+    ds.SortOnFields(u"ID", false, true);
+    check("sorted descending");
+    ASSERT_TRUE(ds.Locate(u"ID", Variant(5), 0));
+    ds.MoveRecordDown();
+    check("moved");
+    ds.First();
+    ds.Insert();
+    ds.FieldByName(u"ID")->SetAsInteger(11);
+    ds.FieldByName(u"I")->SetAsInteger(2);
+    ds.FieldByName(u"Name")->SetAsString(u"ab");
+    ds.Post();
+    check("inserted");
+    ds.Close();
+    ds.Open();
+    check("reopened empty");
+    ds.AppendRecord({20, 7, Variant(String(u"zz"))});
+    check("refilled");
 }
 
 } // namespace
