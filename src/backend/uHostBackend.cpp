@@ -30,6 +30,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "system/Thread.Vars.h"
 #include "runtime/iOID.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/iQRLGuids.h"
@@ -775,7 +776,10 @@ TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, std::unique_p
     QX_ASSERT(fListener);
     if (::pipe2(fStopSignal, O_CLOEXEC | O_NONBLOCK) != 0)
         throw ETCPDisconnected(u"Cannot make the server's stop signal: " + FromUtf8(std::strerror(errno)));
-    fAcceptThread = std::thread([this] { AcceptLoop(); });
+    fAcceptThread = std::thread([this] {
+        const TThreadEndGuard end;
+        AcceptLoop();
+    });
 }
 
 TQxBackendServer::~TQxBackendServer() {
@@ -848,6 +852,7 @@ void TQxBackendServer::Admit(const IPtr<TQxTCPSocket>& ASocket) {
     fConnections.push_back(std::move(c));
     try {
         conn->Thread = std::thread([this, conn] {
+            const TThreadEndGuard end;
             Serve(*conn);
             std::lock_guard<std::mutex> done(fLock);
             conn->Socket = nullptr; // the last reference: the socket closes

@@ -11,6 +11,15 @@ void UnregisterThreadFinalizeProc(TFinalizeProc AProc);
 // Runs every registered procedure on the calling thread; their exceptions are swallowed.
 void RunThreadFinalizeProcs();
 
+// Runs the registry when the thread procedure that holds it ends, however it ends: the last step of every
+// thread the framework starts.
+struct TThreadEndGuard {
+    TThreadEndGuard() = default;
+    TThreadEndGuard(const TThreadEndGuard&) = delete;
+    TThreadEndGuard& operator=(const TThreadEndGuard&) = delete;
+    ~TThreadEndGuard() { RunThreadFinalizeProcs(); }
+};
+
 void InitializeThreadVars();
 // Runs the registry on the unloading thread and empties it.
 void FinalizeThreadVars();

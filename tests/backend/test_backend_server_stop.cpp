@@ -15,6 +15,7 @@
 
 #include "EntityTestSupport.h"
 #include "backend/Backend.Repos.h"
+#include "system/Thread.Vars.h"
 
 using namespace Core::Types;
 using namespace backend_test;
@@ -283,4 +284,33 @@ TEST(BackendServerStopping, AClientThatReadsNoAnswerDoesNotHoldTheStop) {
     if (!stopped) peer->Shutdown();
     stopping.join();
     EXPECT_LT(took, std::chrono::milliseconds(4000)) << "the stop waited for a client that reads nothing";
+}
+
+namespace {
+std::mutex gEndedLock;
+std::set<std::thread::id> gEnded;
+void NoteThreadEnd() {
+    std::lock_guard<std::mutex> g(gEndedLock);
+    gEnded.insert(std::this_thread::get_id());
+}
+} // namespace
+
+// The server's threads are the framework's own: each releases its thread-local state through the thread-end
+// registry when it ends, the accepting thread and every client's thread alike.
+TEST(BackendServerStopping, EveryServerThreadRunsTheThreadEndRegistry) {
+    RegisterThreadFinalizeProc(NoteThreadEnd);
+    {
+        StopTestHost s(Engine::SQLite, 1000);
+        for (int i = 0; i < 2; ++i) s.Client()->Run(TNopeCmd::New(), StopTestConnection());
+        s.Server->Stop();
+    }
+    std::set<std::thread::id> ended;
+    {
+        std::lock_guard<std::mutex> g(gEndedLock);
+        ended = gEnded;
+    }
+    UnregisterThreadFinalizeProc(NoteThreadEnd);
+    ended.erase(std::this_thread::get_id());
+    // the accepting thread and at least one client's thread (a client may keep one connection)
+    EXPECT_GE(ended.size(), 2u);
 }
