@@ -430,6 +430,15 @@ TEST(ParentBackground, ControlsAndForeignWindows) {
         EXPECT_EQ(b.PixelValue(5, 5) & 0xFFFFFF, c.Pixel) << c.Switch << c.Answer;
     }
     TStyleManager::SetUseParentPaintBuffers(false);
+    // Bounds limit the parent's painting to them.
+    {
+        TBitmap b(30, 10);
+        FillRectColor(b.Canvas()->Handle(), TRect(0, 0, 30, 10), clWhite);
+        const TRect bounds(0, 0, 5, 5);
+        EXPECT_TRUE(style.DrawParentBackground(edit->Handle(), b.Canvas()->Handle(), nullptr, false, &bounds));
+        EXPECT_EQ(b.PixelValue(2, 2) & 0xFFFFFF, 0xFFFF00u);
+        EXPECT_EQ(b.PixelValue(20, 5) & 0xFFFFFF, 0xFFFFFFu);
+    }
 
     // A foreign child at (10, 20) of its parent; the parent marks the parent point (17, 27) when it erases.
     HWND parent = CreateWindowEx(0, u"Foreign", u"", WS_VISIBLE, 0, 0, 100, 100, 0, [&](TMessage& m) {

@@ -1,6 +1,7 @@
 #include "StylePainting.h"
 #include <cstring>
 
+#include "platform/vcl/Forms.h"
 #include "styles/uQVclCustomStyle.h"
 
 namespace {
@@ -254,4 +255,76 @@ TEST_F(Services, EdgesMarginsAndTextExtent) {
     EXPECT_EQ(extent, r);
     EXPECT_FALSE(Style->GetTextExtent(nullptr, {teButton, 1, 0}, u"x", 0, nullptr, extent));
     EXPECT_EQ(extent, TRect(0, 0, 0, 0));
+}
+
+namespace {
+// A windowed control with the border, edge and scroll-bar styles a case asks for.
+struct TFramed : TWinControl {
+    Cardinal Style = 0, ExStyle = 0;
+    explicit TFramed(TComponent* owner) : TWinControl(owner) {}
+    void CreateParams(TCreateParams& params) override {
+        TWinControl::CreateParams(params);
+        params.Style |= Style;
+        params.ExStyle |= ExStyle;
+    }
+};
+} // namespace
+
+// The border of a bordered control in the style's colours: a client edge is the style's edit frame, a plain
+// border the style's window-frame colour; the box between two scroll bars takes the style's button face.
+TEST_F(StyleClasses, BordersAndTheScrollBarCornerInTheStylesColours) {
+    TQVclCustomStyle services;
+    {
+        TSeStyleSource s;
+        AddStatePictures(s);
+        StateButton(TopObject(s, u"Edit"), u"Frame");
+        s.SysColors()->SetColor(clWindowFrame, 0x00112233);
+        s.SysColors()->SetColor(clBtnFace, 0x00445566);
+        TBytesStream out;
+        s.SaveToStream(&out);
+        TBytesStream in(out.Bytes());
+        ASSERT_TRUE(services.Source()->LoadFromStream(&in));
+    }
+    const uint32_t frame = 0x112233, face = 0x445566, white = 0xFFFFFF;
+    const Integer bars = GetSystemMetrics(SM_CXVSCROLL);
+    ASSERT_EQ(bars, GetSystemMetrics(SM_CYHSCROLL));
+    // Pixels along the diagonal of a 60 x 60 window: the outer ring, the next one, the third one, one inside
+    // the corner box and the middle.
+    struct { Cardinal Style, ExStyle; uint32_t Ring0, Ring1, Ring2, Corner, Middle; } cases[] = {
+        {WS_BORDER, 0, frame, white, white, white, white},
+        {0, WS_EX_CLIENTEDGE, cNormal, cNormal, white, white, white},
+        {WS_BORDER | WS_HSCROLL | WS_VSCROLL, 0, frame, face, face, face, white},
+        {WS_HSCROLL | WS_VSCROLL, 0, face, face, face, face, white},
+        {WS_HSCROLL, 0, white, white, white, white, white},
+    };
+    TForm form;
+    form.SetBounds(0, 0, 200, 200);
+    for (auto& c : cases) {
+        auto* control = new TFramed(&form);
+        control->Style = c.Style;
+        control->ExStyle = c.ExStyle;
+        control->SetParent(&form);
+        control->SetBounds(10, 10, 60, 60);
+        HWND wnd = control->Handle();
+        HDC dc = GetWindowDC(wnd);
+        {
+            TCanvas canvas;
+            canvas.SetHandle(dc);
+            canvas.Brush()->SetColor(clWhite);
+            canvas.FillRect(TRect(0, 0, 60, 60));
+            canvas.SetHandle(nullptr);
+        }
+        ReleaseDC(wnd, dc);
+        services.PaintBorder(control, true);
+        dc = GetWindowDC(wnd);
+        auto at = [&](Integer xy) { return uint32_t(GetPixel(dc, xy, xy)) & 0xFFFFFF; };
+        const Integer inCorner = 60 - bars + 1;
+        EXPECT_EQ(at(59), c.Ring0) << c.Style << "/" << c.ExStyle;
+        EXPECT_EQ(at(58), c.Ring1) << c.Style << "/" << c.ExStyle;
+        EXPECT_EQ(at(57), c.Ring2) << c.Style << "/" << c.ExStyle;
+        EXPECT_EQ(at(inCorner), c.Corner) << c.Style << "/" << c.ExStyle;
+        EXPECT_EQ(at(30), c.Middle) << c.Style << "/" << c.ExStyle;
+        ReleaseDC(wnd, dc);
+        delete control;
+    }
 }
