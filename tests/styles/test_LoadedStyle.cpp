@@ -245,6 +245,21 @@ TEST_F(CustomStyle, FallbackMenuAndToolGlyphs) {
     EXPECT_EQ(InkBox(*b, 0xFFFFFF), TRect(17, 17, 23, 23));
 }
 
+// Above 96 dots per inch the check mark's sizes are rounded with the platform's rounding (halves to even):
+// at 120, S x 2 = 2.5 gives a stroke offset of 2; at 240, S = 2.5 gives four strokes, not six.
+TEST_F(CustomStyle, ScaledMenuCheckGlyphRoundsHalvesToEven) {
+    TSeCustomStyle s;
+    struct { Integer Dpi; TRect Box; } cases[] = {
+        {96, TRect(36, 37, 46, 45)}, {120, TRect(35, 37, 47, 46)}, {240, TRect(30, 30, 54, 50)}};
+    for (auto& c : cases) {
+        auto b = WhiteBitmap(80, 80);
+        TSeMenuItemInfo item{TRect(0, 0, 80, 80), TSeMenuItemClass::kmicNormal, TSeMenuItemDrawState::kmidsNormal};
+        s.MenuDrawItemGlyph({}, b->Canvas(), item, {TRect(0, 0, 80, 80), nullptr, {}, TSeMenuGlyph::kmgCheckGlyph},
+                            c.Dpi, u"default");
+        EXPECT_EQ(InkBox(*b, 0xFFFFFF), c.Box) << c.Dpi;
+    }
+}
+
 TEST_F(LoadedStyle, ObjectTableOfALoadedStyle) {
     TSeStyle style;
     EXPECT_EQ(style.GetName(), u"VCL Style");
