@@ -5,6 +5,7 @@
 
 #include "StyleFixture.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysInfo.h"
 #include "styles/uSeStyle.h"
 
 namespace {
@@ -260,6 +261,21 @@ TEST_F(CustomStyle, ScaledMenuCheckGlyphRoundsHalvesToEven) {
     }
 }
 
+// A style that has loaded nothing keeps its tables as they were made: the base defaults are not its own.
+TEST_F(LoadedStyle, AFreshStyleKeepsItsTablesAsMade) {
+    TSeStyle style;
+    TFont made;
+    EXPECT_EQ(style.Colors()->GetColor(ktcWindow), TColor(0));
+    EXPECT_EQ(style.Colors()->GetColor(ktcButton), TColor(0));
+    EXPECT_EQ(style.SysColors()->GetColor(clBtnFace), clBtnFace);
+    TFont* caption = style.Fonts()->GetFont(ktfCaptionTextNormal);
+    EXPECT_EQ(caption->Name(), u"Tahoma");
+    EXPECT_FALSE(caption->Style().Contains(fsBold));
+    EXPECT_EQ(caption->Color(), TColor(0));
+    EXPECT_EQ(caption->Size(), made.Size());
+    EXPECT_EQ(style.Fonts()->GetFont(ktfButtonTextDisabled)->Color(), TColor(0));
+}
+
 TEST_F(LoadedStyle, ObjectTableOfALoadedStyle) {
     TSeStyle style;
     EXPECT_EQ(style.GetName(), u"VCL Style");
@@ -355,6 +371,24 @@ TEST_F(LoadedStyle, AFailedLoadKeepsThePreviousStyle) {
     EXPECT_EQ(style.StyleFileName(), good);
     EXPECT_EQ(style.Name(), u"Z souboru");
     std::filesystem::remove_all(dir);
+}
+
+// A bare file name that is not found where the process stands is looked for next to the program, as the style
+// source does it.
+TEST_F(LoadedStyle, ABareFileNameIsFoundNextToTheProgram) {
+    String bare = u"kb-beside-" + FromUtf8(std::to_string(getpid())) + u".vsf";
+    String beside = ExtractFilePath(GetModuleFileName(0)) + bare;
+    ASSERT_FALSE(FileExists(bare));
+    {
+        TSeStyleSource s;
+        BuildStyle(s, u"Vedľa programu");
+        s.SaveToFile(beside);
+    }
+    TSeStyle style;
+    EXPECT_TRUE(style.LoadFromFile(bare));
+    EXPECT_EQ(style.Name(), u"Vedľa programu");
+    EXPECT_EQ(style.StyleFileName(), bare);
+    std::filesystem::remove(ToUtf8(beside));
 }
 
 TEST_F(LoadedStyle, StreamCheckSavingAndAssign) {
