@@ -20,7 +20,8 @@ TSeCustomStyle::TSeCustomStyle() : FName(u"Default theme") {
     FMetrics = std::make_unique<TSeStyleMetrics>(this);
     FDrawing = std::make_unique<TSeStyleDrawing>(this);
     FOptions = std::make_unique<TSeStyleOptions>(this);
-    // A descendant's own reset finds nothing to load during construction: the base reset is all that runs.
+    // Only the base reset can run during construction; a descendant whose own reset would differ puts its tables
+    // right in its constructor (the loaded style does).
     TSeCustomStyle::ResetStyle();
 }
 
