@@ -20,7 +20,8 @@ TSeCustomStyle::TSeCustomStyle() : FName(u"Default theme") {
     FMetrics = std::make_unique<TSeStyleMetrics>(this);
     FDrawing = std::make_unique<TSeStyleDrawing>(this);
     FOptions = std::make_unique<TSeStyleOptions>(this);
-    // A descendant's own reset finds nothing to load during construction: the base reset is all that runs.
+    // Only the base reset can run during construction; a descendant whose own reset would differ puts its tables
+    // right in its constructor (the loaded style does).
     TSeCustomStyle::ResetStyle();
 }
 
@@ -393,6 +394,8 @@ void TSeCustomStyle::MenuDrawItemGlyph(TSeMenuSubclass, TCanvas* canvas, const T
                                        const TSeMenuGlyphInfo& AGlyph, Integer ADPI, const String&) {
     using D = TSeMenuItemDrawState;
     double s = std::max(1.0, double(ADPI) / cSeCustomStyleDefaultPPI);
+    // The platform's rounding: halves go to the even neighbour (1.25 x 2 is 2, 2.5 is 2).
+    auto roundEven = [](double v) { return Integer(std::nearbyint(v)); };
     auto scaled = [&](Integer design) { return ADPI >= 1 ? MulDiv(design, ADPI, cSeCustomStyleDefaultPPI) : design; };
     auto fontColor = [this](TSeStyleFont f) { return FFonts->GetFont(f)->Color(); };
     switch (AGlyph.Kind) {
@@ -408,9 +411,9 @@ void TSeCustomStyle::MenuDrawItemGlyph(TSeMenuSubclass, TCanvas* canvas, const T
         pen->SetColor(color);
         pen->SetStyle(psSolid);
         pen->SetWidth(1);
-        Integer h = Integer(std::lround(s * 10)) / 2, c = Integer(std::lround(s * 2));
+        Integer h = roundEven(s * 10) / 2, c = roundEven(s * 2);
         Integer x0 = g.Left + g.Width() / 2 + c / 2 - h, y = g.Top + g.Height() / 2 + c / 2;
-        for (Integer i = 0, n2 = Integer(std::lround(s)) * 2; i < n2; ++i) {
+        for (Integer i = 0, n2 = roundEven(s) * 2; i < n2; ++i) {
             canvas->MoveTo(x0, y);
             canvas->LineTo(x0 + h - c, y + h - c);
             canvas->LineTo(x0 + 2 * h, y - 2 * c);
@@ -430,7 +433,7 @@ void TSeCustomStyle::MenuDrawItemGlyph(TSeMenuSubclass, TCanvas* canvas, const T
         if (AItem.DrawState == D::kmidsNormal || AItem.DrawState == D::kmidsDisabled) {
             TColor color = fontColor(AItem.DrawState == D::kmidsDisabled ? ktfPopupMenuItemTextDisabled
                                                                          : ktfPopupMenuItemTextNormal);
-            FillRoundRectColor(canvas, g, n / 2 + Integer(std::lround(s)), color);
+            FillRoundRectColor(canvas, g, n / 2 + roundEven(s), color);
         }
         break;
     }

@@ -22,6 +22,10 @@ TSeStyle::TSeStyle() {
     FCleanCopy = std::make_unique<TSeStyleSource>();
     FStyleSource = std::make_unique<TSeStyleSource>();
     FObjects.assign(cStyleObjectSlots, nullptr);
+    // The base's reset during construction filled the base defaults; this style's own reset finds no source then
+    // and changes nothing, so the tables go back to what they were made with (the empty source's).
+    TSeStyle::ResetColors();
+    TSeStyle::ResetFonts();
 }
 
 TSeStyle::~TSeStyle() {
@@ -79,7 +83,7 @@ bool TSeStyle::LoadFromStream(TStream* stream) {
 }
 
 bool TSeStyle::LoadFromFile(const String& fileName) {
-    if (fileName.empty() || !FileExists(fileName)) return false;
+    // The source looks a bare name up next to the program too; a name found nowhere leaves it empty.
     auto loaded = std::make_unique<TSeStyleSource>();
     loaded->LoadFromFile(fileName);
     if (!TakeLoaded(std::move(loaded))) return false;

@@ -5,6 +5,7 @@
 
 #include "StyleFixture.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysInfo.h"
 #include "styles/uSeStyle.h"
 
 namespace {
@@ -245,6 +246,36 @@ TEST_F(CustomStyle, FallbackMenuAndToolGlyphs) {
     EXPECT_EQ(InkBox(*b, 0xFFFFFF), TRect(17, 17, 23, 23));
 }
 
+// Above 96 dots per inch the check mark's sizes are rounded with the platform's rounding (halves to even):
+// at 120, S x 2 = 2.5 gives a stroke offset of 2; at 240, S = 2.5 gives four strokes, not six.
+TEST_F(CustomStyle, ScaledMenuCheckGlyphRoundsHalvesToEven) {
+    TSeCustomStyle s;
+    struct { Integer Dpi; TRect Box; } cases[] = {
+        {96, TRect(36, 37, 46, 45)}, {120, TRect(35, 37, 47, 46)}, {240, TRect(30, 30, 54, 50)}};
+    for (auto& c : cases) {
+        auto b = WhiteBitmap(80, 80);
+        TSeMenuItemInfo item{TRect(0, 0, 80, 80), TSeMenuItemClass::kmicNormal, TSeMenuItemDrawState::kmidsNormal};
+        s.MenuDrawItemGlyph({}, b->Canvas(), item, {TRect(0, 0, 80, 80), nullptr, {}, TSeMenuGlyph::kmgCheckGlyph},
+                            c.Dpi, u"default");
+        EXPECT_EQ(InkBox(*b, 0xFFFFFF), c.Box) << c.Dpi;
+    }
+}
+
+// A style that has loaded nothing keeps its tables as they were made: the base defaults are not its own.
+TEST_F(LoadedStyle, AFreshStyleKeepsItsTablesAsMade) {
+    TSeStyle style;
+    TFont made;
+    EXPECT_EQ(style.Colors()->GetColor(ktcWindow), TColor(0));
+    EXPECT_EQ(style.Colors()->GetColor(ktcButton), TColor(0));
+    EXPECT_EQ(style.SysColors()->GetColor(clBtnFace), clBtnFace);
+    TFont* caption = style.Fonts()->GetFont(ktfCaptionTextNormal);
+    EXPECT_EQ(caption->Name(), u"Tahoma");
+    EXPECT_FALSE(caption->Style().Contains(fsBold));
+    EXPECT_EQ(caption->Color(), TColor(0));
+    EXPECT_EQ(caption->Size(), made.Size());
+    EXPECT_EQ(style.Fonts()->GetFont(ktfButtonTextDisabled)->Color(), TColor(0));
+}
+
 TEST_F(LoadedStyle, ObjectTableOfALoadedStyle) {
     TSeStyle style;
     EXPECT_EQ(style.GetName(), u"VCL Style");
@@ -340,6 +371,24 @@ TEST_F(LoadedStyle, AFailedLoadKeepsThePreviousStyle) {
     EXPECT_EQ(style.StyleFileName(), good);
     EXPECT_EQ(style.Name(), u"Z souboru");
     std::filesystem::remove_all(dir);
+}
+
+// A bare file name that is not found where the process stands is looked for next to the program, as the style
+// source does it.
+TEST_F(LoadedStyle, ABareFileNameIsFoundNextToTheProgram) {
+    String bare = u"kb-beside-" + FromUtf8(std::to_string(getpid())) + u".vsf";
+    String beside = ExtractFilePath(GetModuleFileName(0)) + bare;
+    ASSERT_FALSE(FileExists(bare));
+    {
+        TSeStyleSource s;
+        BuildStyle(s, u"Vedľa programu");
+        s.SaveToFile(beside);
+    }
+    TSeStyle style;
+    EXPECT_TRUE(style.LoadFromFile(bare));
+    EXPECT_EQ(style.Name(), u"Vedľa programu");
+    EXPECT_EQ(style.StyleFileName(), bare);
+    std::filesystem::remove(ToUtf8(beside));
 }
 
 TEST_F(LoadedStyle, StreamCheckSavingAndAssign) {
