@@ -1,5 +1,6 @@
 #include "controls/uQCLCheckBox.h"
 
+#include "controls/iControls.h"
 #include "controls/iQCLFunc.h"
 #include "platform/vcl/ActnList.h"
 #include "controls/uHelperTWinControl.h"
@@ -308,6 +309,18 @@ void TQCLCustCheckBox::Dispatch(TMessage& message) {
         if (QCLCustomStyleActive()) Invalidate();
         return;
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0; return;
+    case WM_ERASEBKGND:
+        // Transparent: what the parent paints lies behind the box (a panel's painted colour is not its Color)
+        if (fTransparent && !ComponentState().Contains(csDesigning) && Parent() && message.WParam) {
+            TControl* p = Parent();
+            auto* painted = dynamic_cast<IQCLCustPanelBackgroundColor*>(p);
+            FillRectColor(reinterpret_cast<HDC>(message.WParam), ClientRect(),
+                          painted ? painted->GetBackgroundColor() : p->Color());
+            message.Result = 1;
+            return;
+        }
+        TCustomCheckBox::Dispatch(message);
+        return;
     default: TCustomCheckBox::Dispatch(message);
     }
 }

@@ -3,6 +3,7 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLCheckBox.h"
+#include "controls/uQCLPanel.h"
 #include "platform/rtl/TypInfo.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
@@ -297,6 +298,7 @@ TEST_F(DataChecks, ABoundCheckBoxWritesNoStateAndACaptionOnlyOfItsOwn) {
 
 namespace {
 using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
+using StyledChecks = DataControlsFixtureOf<StyledFixture>;
 
 Integer CountOf(TBitmap* b, const TRect& r, TColor c) {
     Integer n = 0;
@@ -306,6 +308,30 @@ Integer CountOf(TBitmap* b, const TRect& r, TColor c) {
     return n;
 }
 } // namespace
+
+TEST_F(StyledChecks, ATransparentCheckBoxShowsWhatItsParentPaints) {
+    // Under the system style (the platform paints the box), a white wizard panel keeps the face colour as its
+    // Color.
+    TStyleManager::SetStyle(nullptr);
+    const TColor wizardWhite = Styles->Colors[u"zcl_PanelColorWizardWhite"];
+    auto* panel = Place<TQCLPanel>(10, 40, 200, 60);
+    panel->SetPanelColor(pcWizardWhite);
+    ASSERT_NE(panel->Color(), wizardWhite);
+    struct Case {
+        bool Transparent;
+        TWinControl* Parent;
+        TColor Seen;
+    } cases[] = {{true, panel, wizardWhite}, {false, panel, panel->Color()}, {true, Form, Form->Color()}};
+    for (const Case& c : cases) {
+        auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+        box->SetParent(c.Parent);
+        box->SetCaption(u"Ok");
+        box->SetTransparent(c.Transparent);
+        auto picture = ControlPicture(box);
+        EXPECT_EQ(PixelOf(picture.get(), 140, 10), ColorToRGB(c.Seen)) << int(&c - cases);
+        delete box;
+    }
+}
 
 TEST_F(StyledRadioButtons, RadioButtonsTakeTheStylesColoursEmphasisUnderlineAndFocusFrame) {
     Styles->Colors[u"zcl_StyleFontColor"] = 0x00008000;
