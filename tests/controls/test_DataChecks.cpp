@@ -5,6 +5,7 @@
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLPanel.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
 #include "platform/vcl/RadioButton.h"
@@ -171,6 +172,26 @@ TEST_F(DataChecks, TheRadioGroupMapsItemValues) {
     group->SetItemEnabled(0, false);
     EXPECT_EQ(group->ItemIndex(), -1);
     EXPECT_FALSE(group->GetItemEnabled(0));
+}
+
+TEST_F(DataChecks, TheRadioGroupWritesACaptionOnlyOfItsOwn) {
+    TActionList list(Form);
+    TAction action(Form);
+    action.SetActionList(&list);
+    action.SetCaption(u"Z akcie");
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->SetName(u"Typ");
+    PPropInfo caption = GetPropInfo(group, u"Caption");
+    ASSERT_NE(caption, nullptr);
+    const std::pair<const char16_t*, bool> cases[] = {{u"", false}, {u"TYP", false}, {u"Typ účtu", true}};
+    for (auto [text, stored] : cases) {
+        group->SetCaption(text);
+        EXPECT_EQ(IsStoredProp(group, caption), stored) << ToUtf8(String(text));
+    }
+    group->SetAction(&action);
+    EXPECT_EQ(group->Caption(), u"Z akcie");
+    EXPECT_FALSE(IsStoredProp(group, caption));
+    group->SetAction(nullptr);
 }
 
 TEST_F(DataChecks, AnUnboundGroupReadsAMissingValueAsTheCaption) {
