@@ -358,6 +358,28 @@ TRect TQCLCustCheckBoxStyleHook::CaptionRect(TCanvas* ACanvas) {
     return Bounds(left, top, calc.Width(), calc.Height());
 }
 
+void TQCLCustCheckBoxStyleHook::WndProc(TMessage& message) {
+    bool pressed = FPressed;
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: pressed = true; break;
+    case WM_LBUTTONUP: pressed = false; break;
+    case WM_KEYDOWN:
+        if (message.WParam == VK_SPACE) pressed = true;
+        break;
+    case WM_KEYUP:
+        if (message.WParam == VK_SPACE) pressed = false;
+        break;
+    case WM_KILLFOCUS: pressed = false; break;
+    default: break;
+    }
+    if (pressed != FPressed) {
+        FPressed = pressed;
+        Invalidate();
+    }
+    TMouseTrackControlStyleHook::WndProc(message);
+}
+
 String TQCLCustCheckBoxStyleHook::CaptionColorName() {
     return Control()->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled";
 }
@@ -367,7 +389,7 @@ void TQCLCustCheckBoxStyleHook::Paint(TCanvas* canvas) {
     if (!QCLCustomStyleActive()) return;
     TWinControl* c = Control();
     TCheckBoxState state = TCheckBoxState(c->Perform(BM_GETCHECK, 0, 0));
-    Integer pos = !c->Enabled() ? 3 : MouseInControl ? 1 : 0;
+    Integer pos = !c->Enabled() ? 3 : FPressed ? 2 : MouseInControl ? 1 : 0;
     TThemedButton base = state == cbChecked ? tbCheckBoxCheckedNormal
                          : state == cbGrayed ? tbCheckBoxMixedNormal
                                              : tbCheckBoxUncheckedNormal;

@@ -430,3 +430,41 @@ TEST_F(StyledRadioButtons, ACheckBoxCaptionTakesItsOwnColourOrTheNamedOneWithThe
     EXPECT_GE(CountOf(accelPic.get(), text, TColor(0x00008000)), CountOf(plainPic.get(), text, TColor(0x00008000)) + 4);
     FinalizeQCLCheckBox();
 }
+
+namespace {
+// The block style that remembers the check-box glyph it last drew.
+class TGlyphStateStyle : public TBlockStyle {
+public:
+    Integer LastCheckGlyph = -1;
+    bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clip, Integer dpi) override {
+        if (d.Element == teButton && d.State >= tbCheckBoxUncheckedNormal && d.State <= tbCheckBoxMixedDisabled)
+            LastCheckGlyph = d.State;
+        return TBlockStyle::DrawElement(dc, d, r, clip, dpi);
+    }
+};
+} // namespace
+
+TEST_F(StyledChecks, TheCheckBoxGlyphShowsPressedWhileTheButtonOrTheSpaceIsDown) {
+    TGlyphStateStyle style;
+    TStyleManager::SetStyle(&style);
+    InitializeQCLCheckBox();
+    auto* box = Place<TQCLCheckBox>(10, 10, 160, 24);
+    box->SetCaption(u"Aktívny");
+    box->SetFocus();
+    auto glyphAfter = [&](Cardinal msg, WPARAM w) {
+        box->Perform(msg, w, LPARAM((10 << 16) | 5));
+        ControlPicture(box);
+        return style.LastCheckGlyph;
+    };
+    const struct {
+        Cardinal Msg;
+        WPARAM W;
+        Integer Glyph; // the click checks the box on the button's release, the space key on its press
+    } steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON, tbCheckBoxUncheckedPressed},
+                 {WM_LBUTTONUP, 0, tbCheckBoxCheckedNormal},
+                 {WM_KEYDOWN, VK_SPACE, tbCheckBoxUncheckedPressed},
+                 {WM_KEYUP, VK_SPACE, tbCheckBoxUncheckedNormal}};
+    for (const auto& s : steps) EXPECT_EQ(glyphAfter(s.Msg, s.W), s.Glyph) << s.Msg;
+    TStyleManager::SetStyle(&Style);
+    FinalizeQCLCheckBox();
+}
