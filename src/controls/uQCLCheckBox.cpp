@@ -1,5 +1,6 @@
 #include "controls/uQCLCheckBox.h"
 
+#include "controls/iControls.h"
 #include "controls/iQCLFunc.h"
 #include "platform/vcl/ActnList.h"
 #include "controls/uHelperTWinControl.h"
@@ -308,6 +309,18 @@ void TQCLCustCheckBox::Dispatch(TMessage& message) {
         if (QCLCustomStyleActive()) Invalidate();
         return;
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(FDataLink.get())) : 0; return;
+    case WM_ERASEBKGND:
+        // Transparent: what the parent paints lies behind the box (a panel's painted colour is not its Color)
+        if (fTransparent && !ComponentState().Contains(csDesigning) && Parent() && message.WParam) {
+            TControl* p = Parent();
+            auto* painted = dynamic_cast<IQCLCustPanelBackgroundColor*>(p);
+            FillRectColor(reinterpret_cast<HDC>(message.WParam), ClientRect(),
+                          painted ? painted->GetBackgroundColor() : p->Color());
+            message.Result = 1;
+            return;
+        }
+        TCustomCheckBox::Dispatch(message);
+        return;
     default: TCustomCheckBox::Dispatch(message);
     }
 }
@@ -345,6 +358,28 @@ TRect TQCLCustCheckBoxStyleHook::CaptionRect(TCanvas* ACanvas) {
     return Bounds(left, top, calc.Width(), calc.Height());
 }
 
+void TQCLCustCheckBoxStyleHook::WndProc(TMessage& message) {
+    bool pressed = FPressed;
+    switch (message.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: pressed = true; break;
+    case WM_LBUTTONUP: pressed = false; break;
+    case WM_KEYDOWN:
+        if (message.WParam == VK_SPACE) pressed = true;
+        break;
+    case WM_KEYUP:
+        if (message.WParam == VK_SPACE) pressed = false;
+        break;
+    case WM_KILLFOCUS: pressed = false; break;
+    default: break;
+    }
+    if (pressed != FPressed) {
+        FPressed = pressed;
+        Invalidate();
+    }
+    TMouseTrackControlStyleHook::WndProc(message);
+}
+
 String TQCLCustCheckBoxStyleHook::CaptionColorName() {
     return Control()->Enabled() ? u"zcl_StyleFontColor" : u"zcl_GlyphFaceEnabled";
 }
@@ -354,7 +389,7 @@ void TQCLCustCheckBoxStyleHook::Paint(TCanvas* canvas) {
     if (!QCLCustomStyleActive()) return;
     TWinControl* c = Control();
     TCheckBoxState state = TCheckBoxState(c->Perform(BM_GETCHECK, 0, 0));
-    Integer pos = !c->Enabled() ? 3 : MouseInControl ? 1 : 0;
+    Integer pos = !c->Enabled() ? 3 : FPressed ? 2 : MouseInControl ? 1 : 0;
     TThemedButton base = state == cbChecked ? tbCheckBoxCheckedNormal
                          : state == cbGrayed ? tbCheckBoxMixedNormal
                                              : tbCheckBoxUncheckedNormal;

@@ -107,11 +107,15 @@ public:
     // The colour name of the caption ("" when the font's own colour is used).
     String CaptionColorName();
 
+    // Follows the left button and the space key: the glyph shows pressed meanwhile.
+    void WndProc(TMessage& message) override;
+
 protected:
     void PaintBackground(TCanvas* canvas) override;
     void Paint(TCanvas* canvas) override;
     void MouseEnter() override { Invalidate(); }
     void MouseLeave() override { Invalidate(); }
+    bool FPressed = false;
 };
 
 void InitializeQCLCheckBox();

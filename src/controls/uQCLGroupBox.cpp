@@ -127,6 +127,14 @@ void TQCLBevel::Paint() {
     }
 }
 
+// ---- progress bar ----------------------------------------------------------------------------------------------
+const TPublishedInfo* TQCLCustProgressBar::QxPublishedInfo() {
+    return QxPublish<TQCLCustProgressBar>([](TPublisher<TQCLCustProgressBar>& p) {
+        // the height it is made with is not written
+        p.Property(u"Height", &TQCLCustProgressBar::Height, &TQCLCustProgressBar::SetHeight).Default(17);
+    });
+}
+
 namespace {
 Integer gGroupBoxInitCount = 0;
 }

@@ -54,6 +54,7 @@ private:
 
 class TQCLCustProgressBar : public TProgressBar {
     QX_CLASS(TQCLCustProgressBar, TProgressBar)
+    QX_PUBLISHED
 public:
     explicit TQCLCustProgressBar(TComponent* AOwner = nullptr) : TProgressBar(AOwner) { SetHeight(17); }
 };

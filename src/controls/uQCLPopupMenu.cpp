@@ -651,9 +651,10 @@ void TQCLCustPopupMenu::SetStyle(TActionBarStyle* AValue) {
 
 void TQCLCustPopupMenu::DefineProperties(TFiler* Filer) {
     TPopupMenu::DefineProperties(Filer);
-    // the default look (the platform's default name, which the menu's own style keeps) is not written
-    const bool differs =
-        fStyle && !SameText(fStyle->GetStyleName(), ActionBarStyles().front()->GetStyleName());
+    // Neither the menu's own look nor the registered default is written; any other choice is, also none
+    // (read back as the first registered look), so that it comes back from a form file.
+    const bool own = fOwnedStyle && fStyle == fOwnedStyle.get();
+    const bool differs = !own && fStyle != ActionBarStyles().front();
     Filer->DefineProperty(
         u"StyleName", [this](TReader& r) { ReadStyleName(r); }, [this](TWriter& w) { WriteStyleName(w); },
         differs);

@@ -3,6 +3,7 @@
 #include "controls/uQCLRadioButton.h"
 
 #include "controls/iQCLFunc.h"
+#include "controls/uHelperTWinControl.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
 #include "platform/rtl/ComponentStream.h"
@@ -22,7 +23,14 @@ const TPublishedInfo* TQCLRadioGroup::QxPublishedInfo() {
         p.Property(u"Items", &TQCLRadioGroup::Items, &TQCLRadioGroup::SetItems);
         p.Property(u"Values", &TQCLRadioGroup::Values, &TQCLRadioGroup::SetValues);
         p.Property(u"OnChange", &TQCLRadioGroup::OnChange, &TQCLRadioGroup::OnChange);
+        p.Property(u"Caption", &TQCLRadioGroup::Caption, &TQCLRadioGroup::SetCaption)
+            .Stored(&TQCLRadioGroup::IsCaptionStored);
     });
+}
+
+bool TQCLRadioGroup::IsCaptionStored() const {
+    auto* self = const_cast<TQCLRadioGroup*>(this);
+    return TComponentHelper::IsCaptionStored(self, nullptr, Caption()) && TControlHelper::IsCaptionStoredByAction(self);
 }
 
 HRESULT TQCLRadioGroup::QueryInterface(const TGUID& iid, void** obj) {

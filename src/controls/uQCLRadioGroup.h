@@ -43,6 +43,8 @@ public:
     void SetDataLinkEnabled(bool AValue) override;
     void Loaded() override;
     void SetName(const String& Value) override;
+    // Not when empty, the name (in any case) or the action's.
+    bool IsCaptionStored() const;
     bool ExecuteAction(TBasicAction* Action) override;
     bool UpdateAction(TBasicAction* Action) override;
     void Dispatch(TMessage& message) override;

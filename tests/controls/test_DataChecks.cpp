@@ -3,7 +3,9 @@
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLCheckBox.h"
+#include "controls/uQCLPanel.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
 #include "platform/vcl/RadioButton.h"
@@ -172,6 +174,26 @@ TEST_F(DataChecks, TheRadioGroupMapsItemValues) {
     EXPECT_FALSE(group->GetItemEnabled(0));
 }
 
+TEST_F(DataChecks, TheRadioGroupWritesACaptionOnlyOfItsOwn) {
+    TActionList list(Form);
+    TAction action(Form);
+    action.SetActionList(&list);
+    action.SetCaption(u"Z akcie");
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->SetName(u"Typ");
+    PPropInfo caption = GetPropInfo(group, u"Caption");
+    ASSERT_NE(caption, nullptr);
+    const std::pair<const char16_t*, bool> cases[] = {{u"", false}, {u"TYP", false}, {u"Typ účtu", true}};
+    for (auto [text, stored] : cases) {
+        group->SetCaption(text);
+        EXPECT_EQ(IsStoredProp(group, caption), stored) << ToUtf8(String(text));
+    }
+    group->SetAction(&action);
+    EXPECT_EQ(group->Caption(), u"Z akcie");
+    EXPECT_FALSE(IsStoredProp(group, caption));
+    group->SetAction(nullptr);
+}
+
 TEST_F(DataChecks, AnUnboundGroupReadsAMissingValueAsTheCaption) {
     auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
     group->Items()->SetText(u"One\nTwo\nThree\n");
@@ -297,6 +319,7 @@ TEST_F(DataChecks, ABoundCheckBoxWritesNoStateAndACaptionOnlyOfItsOwn) {
 
 namespace {
 using StyledRadioButtons = DataControlsFixtureOf<StyledFixture>;
+using StyledChecks = DataControlsFixtureOf<StyledFixture>;
 
 Integer CountOf(TBitmap* b, const TRect& r, TColor c) {
     Integer n = 0;
@@ -306,6 +329,30 @@ Integer CountOf(TBitmap* b, const TRect& r, TColor c) {
     return n;
 }
 } // namespace
+
+TEST_F(StyledChecks, ATransparentCheckBoxShowsWhatItsParentPaints) {
+    // Under the system style (the platform paints the box), a white wizard panel keeps the face colour as its
+    // Color.
+    TStyleManager::SetStyle(nullptr);
+    const TColor wizardWhite = Styles->Colors[u"zcl_PanelColorWizardWhite"];
+    auto* panel = Place<TQCLPanel>(10, 40, 200, 60);
+    panel->SetPanelColor(pcWizardWhite);
+    ASSERT_NE(panel->Color(), wizardWhite);
+    struct Case {
+        bool Transparent;
+        TWinControl* Parent;
+        TColor Seen;
+    } cases[] = {{true, panel, wizardWhite}, {false, panel, panel->Color()}, {true, Form, Form->Color()}};
+    for (const Case& c : cases) {
+        auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+        box->SetParent(c.Parent);
+        box->SetCaption(u"Ok");
+        box->SetTransparent(c.Transparent);
+        auto picture = ControlPicture(box);
+        EXPECT_EQ(PixelOf(picture.get(), 140, 10), ColorToRGB(c.Seen)) << int(&c - cases);
+        delete box;
+    }
+}
 
 TEST_F(StyledRadioButtons, RadioButtonsTakeTheStylesColoursEmphasisUnderlineAndFocusFrame) {
     Styles->Colors[u"zcl_StyleFontColor"] = 0x00008000;
@@ -381,5 +428,43 @@ TEST_F(StyledRadioButtons, ACheckBoxCaptionTakesItsOwnColourOrTheNamedOneWithThe
     // the checked captions are the same letters: the underline adds ink to the accelerator's one
     EXPECT_GT(CountOf(plainPic.get(), text, TColor(0x00008000)), 3);
     EXPECT_GE(CountOf(accelPic.get(), text, TColor(0x00008000)), CountOf(plainPic.get(), text, TColor(0x00008000)) + 4);
+    FinalizeQCLCheckBox();
+}
+
+namespace {
+// The block style that remembers the check-box glyph it last drew.
+class TGlyphStateStyle : public TBlockStyle {
+public:
+    Integer LastCheckGlyph = -1;
+    bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clip, Integer dpi) override {
+        if (d.Element == teButton && d.State >= tbCheckBoxUncheckedNormal && d.State <= tbCheckBoxMixedDisabled)
+            LastCheckGlyph = d.State;
+        return TBlockStyle::DrawElement(dc, d, r, clip, dpi);
+    }
+};
+} // namespace
+
+TEST_F(StyledChecks, TheCheckBoxGlyphShowsPressedWhileTheButtonOrTheSpaceIsDown) {
+    TGlyphStateStyle style;
+    TStyleManager::SetStyle(&style);
+    InitializeQCLCheckBox();
+    auto* box = Place<TQCLCheckBox>(10, 10, 160, 24);
+    box->SetCaption(u"Aktívny");
+    box->SetFocus();
+    auto glyphAfter = [&](Cardinal msg, WPARAM w) {
+        box->Perform(msg, w, LPARAM((10 << 16) | 5));
+        ControlPicture(box);
+        return style.LastCheckGlyph;
+    };
+    const struct {
+        Cardinal Msg;
+        WPARAM W;
+        Integer Glyph; // the click checks the box on the button's release, the space key on its press
+    } steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON, tbCheckBoxUncheckedPressed},
+                 {WM_LBUTTONUP, 0, tbCheckBoxCheckedNormal},
+                 {WM_KEYDOWN, VK_SPACE, tbCheckBoxUncheckedPressed},
+                 {WM_KEYUP, VK_SPACE, tbCheckBoxUncheckedNormal}};
+    for (const auto& s : steps) EXPECT_EQ(glyphAfter(s.Msg, s.W), s.Glyph) << s.Msg;
+    TStyleManager::SetStyle(&Style);
     FinalizeQCLCheckBox();
 }

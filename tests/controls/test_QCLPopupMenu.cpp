@@ -4,6 +4,7 @@
 
 #include "ImageListFixture.h"
 #include "controls/uQCLPopupMenu.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/Themes.h"
 
 namespace {
@@ -326,6 +327,56 @@ TEST_F(QCLPopupMenu, FreedWhileShown) {
     menu->Popup(1, 1);
     EXPECT_EQ(fExits, 0);
     EXPECT_TRUE(fClicked.empty());
+}
+
+// A look registered by another name.
+struct TNamedLook : TPlatformDefaultStyleActionBars {
+    String GetStyleName() const override { return u"Iný vzhľad"; }
+};
+
+TEST_F(QCLPopupMenu, TheChosenLookComesBackFromAFormFile) {
+    TNamedLook named;
+    RegisterActionBarStyle(&named);
+    TActionBarStyle* platformDefault = ActionBarStyles().front();
+    struct Case {
+        bool KeepOwn;          // the menu's own look, as made
+        TActionBarStyle* Set;  // otherwise this one (nullptr: none)
+        bool Written;
+        TActionBarStyle* Read; // nullptr: the reader keeps its own look
+    } cases[] = {{true, nullptr, false, nullptr},
+                 {false, platformDefault, false, nullptr},
+                 {false, &named, true, &named},
+                 {false, nullptr, true, platformDefault}};
+    for (const Case& c : cases) {
+        const int at = int(&c - cases);
+        TQCLPopupMenu menu(nullptr);
+        menu.SetName(u"Menu2");
+        if (!c.KeepOwn) menu.SetStyle(c.Set);
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, &menu);
+        const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+        EXPECT_EQ(bytes.find("StyleName") != std::string::npos, c.Written) << at;
+        stream.SetPosition(0);
+        TQCLPopupMenu copy(nullptr);
+        ReadComponentFromStream(&stream, &copy);
+        if (c.Read) EXPECT_EQ(copy.Style(), c.Read) << at;
+        else EXPECT_NE(dynamic_cast<TQxCorrectedPopupStyle*>(copy.Style()), nullptr) << at;
+    }
+    // A name that is no longer registered is refused.
+    TQCLPopupMenu menu(nullptr);
+    menu.SetName(u"Menu3");
+    menu.SetStyle(&named);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &menu);
+    UnRegisterActionBarStyle(&named);
+    stream.SetPosition(0);
+    TQCLPopupMenu copy(nullptr);
+    try {
+        ReadComponentFromStream(&stream, &copy);
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), u"A style named Iný vzhľad has not been registered");
+    }
 }
 
 } // namespace

@@ -24,7 +24,7 @@ Integer CountColor(TBitmap* b, const TRect& r, TColor c) {
 
 } // namespace
 
-TEST_F(SmallControls, TheListBoxStoresItsHeightOnlyWhenOwnerDrawnAndTracksTheHotRow) {
+TEST_F(SmallControls, TheListBoxAndTheProgressBarStoreOnlyHeightsOfTheirOwnAndTheListTracksTheHotRow) {
     auto* list = Place<TQCLListBox>(10, 10, 120, 100);
     list->SetItemHeight(20);
     EXPECT_FALSE(list->IsItemHeightStored());
@@ -41,8 +41,21 @@ TEST_F(SmallControls, TheListBoxStoresItsHeightOnlyWhenOwnerDrawnAndTracksTheHot
     list->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(list->HighLightIndex(), -1);
 
-    TQCLProgressBar bar(Form);
-    EXPECT_EQ(bar.Height(), 17);
+    // The progress bar's height it is made with is not written, another one is and comes back.
+    for (const Integer height : {17, 23}) {
+        TQCLProgressBar bar(nullptr);
+        EXPECT_EQ(bar.Height(), 17);
+        bar.SetName(u"Progress");
+        bar.SetHeight(height);
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, &bar);
+        const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+        EXPECT_EQ(bytes.find("Height") != std::string::npos, height != 17) << height;
+        stream.SetPosition(0);
+        TQCLProgressBar copy(nullptr);
+        ReadComponentFromStream(&stream, &copy);
+        EXPECT_EQ(copy.Height(), height);
+    }
 }
 
 TEST_F(StyledSmallControls, TheBevelTheGroupBoxAndTheTreeTakeTheNamedColours) {
