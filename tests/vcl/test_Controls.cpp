@@ -4,6 +4,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -307,6 +308,37 @@ TEST_F(ControlsFixture, ControlsTravelInTheComponentStream) {
     EXPECT_EQ(e2->Text(), u"obsah");
     EXPECT_TRUE(e2->Font()->Style().Contains(fsBold));
     EXPECT_FALSE(e2->ParentFont());
+}
+
+// The form's components without a parent (a timer, a popup menu) travel with it.
+TEST_F(ControlsFixture, ComponentsWithoutAParentTravelWithTheForm) {
+    form->SetName(u"Form1");
+    auto* timer = new TTimer(form);
+    timer->SetName(u"Timer1");
+    timer->SetInterval(250);
+    timer->SetEnabled(false);
+    auto* menu = new TPopupMenu(form);
+    menu->SetName(u"Menu1");
+    auto* edit = new TEdit(form);
+    edit->SetName(u"Edit1");
+    edit->SetParent(form);
+    RegisterClass<TEdit>();
+    RegisterClass<TForm>();
+    RegisterClass<TTimer>();
+    RegisterClass<TPopupMenu>();
+    TBytesStream s;
+    WriteComponentToStream(&s, form);
+    s.SetPosition(0);
+    TForm copy;
+    ReadComponentFromStream(&s, &copy);
+    auto* t2 = dynamic_cast<TTimer*>(copy.FindComponent(u"Timer1"));
+    ASSERT_NE(t2, nullptr);
+    EXPECT_EQ(t2->Interval(), 250u);
+    EXPECT_FALSE(t2->Enabled());
+    auto* m2 = dynamic_cast<TPopupMenu*>(copy.FindComponent(u"Menu1"));
+    ASSERT_NE(m2, nullptr);
+    EXPECT_NE(dynamic_cast<TEdit*>(copy.FindComponent(u"Edit1")), nullptr);
+    EXPECT_EQ(copy.ComponentCount(), 3);
 }
 
 TEST_F(ControlsFixture, BoundsOfAFormFileBeyondTheLimitsAreClampedAndNothingOverflows) {

@@ -732,6 +732,27 @@ TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
     SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
 }
 
+namespace {
+// The root's own components that no control holds as a child.
+void OwnedWithoutParent(TComponent* self, const TGetChildProc& proc, TComponent* root) {
+    if (root != self) return;
+    for (Integer i = 0; i < self->ComponentCount(); ++i) {
+        TComponent* c = self->Components(i);
+        if (!c->HasParent()) proc(c);
+    }
+}
+} // namespace
+
+void TCustomFrame::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    TWinControl::GetChildren(proc, root);
+    OwnedWithoutParent(this, proc, root);
+}
+
+void TCustomForm::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    TWinControl::GetChildren(proc, root);
+    OwnedWithoutParent(this, proc, root);
+}
+
 // ---- Application ---------------------------------------------------------------------------------------------------
 TApplication::TApplication(TComponent* owner) : TComponent(owner), fIcon(std::make_unique<TIcon>()) {}
 TApplication::~TApplication() {

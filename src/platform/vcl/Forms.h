@@ -47,6 +47,8 @@ class TCustomForm : public TWinControl {
 public:
     explicit TCustomForm(TComponent* owner = nullptr);
     ~TCustomForm() override;
+    // A form file holds the form's controls, then the components it owns that have no parent (menus, timers).
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 
     TFormBorderStyle BorderStyle() const { return fBorderStyle; }
     void SetBorderStyle(TFormBorderStyle v);
@@ -200,6 +202,7 @@ class TCustomFrame : public TWinControl {
     QX_CLASS(TCustomFrame, TWinControl)
 public:
     explicit TCustomFrame(TComponent* owner = nullptr);
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 };
 
 class TFrame : public TCustomFrame {
