@@ -771,18 +771,16 @@ bool TSeBitmapObject::DrawVariant(TCanvas* canvas, const TRect& clip, Integer AD
 }
 
 void TSeBitmapObject::Draw(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (FKind == skMaskOnly) return;
+    if (!FBitmap->Assigned() || FWidth <= 0 || FHeight <= 0 || FKind == skMaskOnly) return;
     if (DrawVariant(canvas, clip, ADPI, &TSeBitmapObject::StaticClassInfo())) return;
     DrawBitmap(canvas, clip, ADPI);
 }
 
 void TSeBitmapObject::DrawBitmap(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (FMarginLeft == 0 && FMarginTop == 0 && FMarginRight == 0 && FMarginBottom == 0) {
-        DrawWhole(canvas, clip, ADPI);
-        return;
-    }
+    // A picture the style lacks draws nothing at all: neither a fill nor the children.
     if (!FBitmap->Assigned() || FWidth <= 0 || FHeight <= 0 || FKind == skMaskOnly) return;
-    DrawNine(canvas, clip, ADPI);
+    if (FMarginLeft == 0 && FMarginTop == 0 && FMarginRight == 0 && FMarginBottom == 0) DrawWhole(canvas, clip, ADPI);
+    else DrawNine(canvas, clip, ADPI);
 }
 
 void TSeBitmapObject::DrawNine(TCanvas* canvas, const TRect& clip, Integer ADPI) {
@@ -878,9 +876,9 @@ void TSeBitmapObject::DrawNine(TCanvas* canvas, const TRect& clip, Integer ADPI)
 }
 
 void TSeBitmapObject::DrawWhole(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (!FBitmap->Assigned() || FColor == cSeNoColor) {
-        // No picture: the node as a plain one, its text and its children each drawn once (the base drawing
-        // already draws them; a second pass would draw the text twice, darker at its soft edges).
+    if (FColor == cSeNoColor) {
+        // No colour: no picture, the node as a plain one, its text and its children each drawn once (the base
+        // drawing already draws them; a second pass would draw the text twice, darker at its soft edges).
         Aligning();
         if (Count() == 0 || FDrawIfOwner) {
             TSeStyleObject::Draw(canvas, clip, ADPI);
@@ -981,18 +979,19 @@ HRGN TSeBitmapObject::CreateRegion() {
     TseBitmap work;
     work.SetSize(FWidth, FHeight);
     work.Clear(cSeMaskColor);
-    SetBoundsFields(TRect(0, 0, FWidth, FHeight));
+    // Moved and put back through the bounds, so that the children are laid out where the node is again.
+    SetBoundsRect(TRect(0, 0, FWidth, FHeight));
     TSeKind keepKind = FKind;
     if (FKind == skMaskOnly) FKind = skNone;
     try {
         Draw(work.Canvas(), TRect(0, 0, FWidth, FHeight), 0);
     } catch (...) {
         FKind = keepKind;
-        SetBoundsFields(B);
+        SetBoundsRect(B);
         throw;
     }
     FKind = keepKind;
-    SetBoundsFields(B);
+    SetBoundsRect(B);
     return work.CreateMaskRegion(B.Left, B.Top);
 }
 

@@ -208,13 +208,6 @@ public:
 protected:
     virtual TFont* GetFont() const { return FFont.get(); }
     TSeStyleObject* OwnerObject() const { return dynamic_cast<TSeStyleObject*>(Owner()); }
-    // Sets the bounds fields without a layout (corner alignments, copies).
-    void SetBoundsFields(const TRect& r) {
-        FLeft = r.Left;
-        FTop = r.Top;
-        FWidth = r.Width();
-        FHeight = r.Height();
-    }
     // Temporarily swaps a value for one drawing and puts it back, also on failure.
     template <class T> struct TSwap {
         T& Ref;

@@ -189,13 +189,46 @@ TEST_F(StyleObjects, NinePartAndTiledBitmapObjects) {
     TBitmap none(60, 40);
     obj.Draw(none.Canvas(), UnsetRect, 0);
     EXPECT_EQ(none.PixelValue(20, 20), 0u);
-    // A link to a bitmap that the style lacks stays unassigned and draws nothing.
+    // A link to a bitmap that the style lacks stays unassigned and draws nothing: no fill, no text, no child,
+    // with or without margins.
     TSeBitmapObject missing;
     missing.Bitmap()->SetName(u"absent");
     missing.Bitmap()->SetRect(TRect(0, 0, 4, 4));
     missing.SetBitmaps(&bitmaps);
     missing.AfterLoad();
     EXPECT_FALSE(missing.Bitmap()->Assigned());
+    missing.SetColor(0x00FF00);
+    missing.SetText(u"Text");
+    missing.SetBoundsRect(TRect(0, 0, 20, 20));
+    for (Integer margin : {0, 2}) {
+        missing.SetMarginLeft(margin);
+        TBitmap blank(20, 20);
+        missing.Draw(blank.Canvas(), UnsetRect, 0);
+        for (Integer y = 0; y < 20; ++y)
+            for (Integer x = 0; x < 20; ++x) ASSERT_EQ(blank.PixelValue(x, y), 0u) << margin << ": " << x << "," << y;
+    }
+}
+
+TEST_F(StyleObjects, AShapedRegionLeavesTheChildrenWhereTheNodeIs) {
+    // The region of a picture is drawn with the node moved to the origin; its children come back with it.
+    TseBitmapList bitmaps;
+    bitmaps.Add(FramePicture(u"frame"));
+    TSeBitmapObject obj;
+    obj.Bitmap()->SetName(u"frame");
+    obj.Bitmap()->SetRect(TRect(0, 0, 12, 12));
+    obj.SetBitmaps(&bitmaps);
+    obj.AfterLoad();
+    obj.SetDrawIfOwner(true);
+    auto* client = Child(&obj, saClient, 1, 1);
+    obj.SetBoundsRect(TRect(10, 10, 30, 30));
+    HRGN rgn = obj.GetRegion();
+    ASSERT_NE(rgn, nullptr);
+    EXPECT_TRUE(PtInRegion(rgn, 15, 15));
+    EXPECT_FALSE(PtInRegion(rgn, 5, 5));
+    DeleteObject(rgn);
+    EXPECT_EQ(obj.BoundsRect(), TRect(10, 10, 30, 30));
+    EXPECT_EQ(client->BoundsRect(), TRect(10, 10, 30, 30));
+    EXPECT_EQ(obj.FindObjectByPoint(Point(15, 15)), client);
 }
 
 TEST_F(StyleObjects, StatePicturesCaptionButtonsRollingAndDesignMarkers) {
@@ -360,10 +393,20 @@ TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
         o.Draw(b->Canvas(), UnsetRect, 0);
         return b;
     };
-    // A bitmap object without a picture writes its text as a plain node does: once.
+    // A bitmap object without a colour draws no picture and writes its text as a plain node does: once.
+    TseBitmapList bitmaps;
+    bitmaps.Add(SolidBitmap(u"face", 4, 4, Opaque(0x00FF00)));
+    auto linked = [&](TSeBitmapObject& o) {
+        o.Bitmap()->SetName(u"face");
+        o.Bitmap()->SetRect(TRect(0, 0, 4, 4));
+        o.SetBitmaps(&bitmaps);
+        o.AfterLoad();
+        ASSERT_TRUE(o.Bitmap()->Assigned());
+    };
     TSeStyleObject plain;
     plain.SetColor(cSeNoColor);
     TSeBitmapObject bare;
+    linked(bare);
     bare.SetColor(cSeNoColor);
     auto a = render(plain), b = render(bare);
     int inked = 0;
@@ -376,6 +419,7 @@ TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
     // Its children are drawn once too, with or without DrawIfOwner.
     for (bool drawIfOwner : {false, true}) {
         TSeBitmapObject parent;
+        linked(parent);
         parent.SetColor(cSeNoColor);
         parent.SetDrawIfOwner(drawIfOwner);
         parent.SetBoundsRect(TRect(0, 0, 20, 20));
