@@ -36,7 +36,7 @@ std::vector<TSeStyleObjectClass>* gRegistry = nullptr;
 constexpr int cMaxTreeDepth = 64;
 thread_local int gReadDepth = 0;
 
-bool IsRightToLeftLocale() { return false; } // the product's locales read left to right
+bool IsRightToLeftLocale() { return SysLocaleMiddleEast(); }
 
 } // namespace
 
@@ -489,6 +489,7 @@ void TSeStyleObject::DrawObjectText(TCanvas* canvas, Integer) {
     }
     if (!FRighTSext.empty()) {
         Cardinal flags = TextAlignFlags(FTextAlign, true);
+        if (FParentControl) flags = FParentControl->DrawTextBiDiModeFlags(flags);
         DrawTransparentText(canvas, FRighTSext, tr, flags);
     }
 }

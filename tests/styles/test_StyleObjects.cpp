@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "StyleFixture.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace {
 
@@ -85,6 +86,58 @@ TEST_F(StyleObjects, LookupHitTestsRegionsAndResolutions) {
     EXPECT_FALSE(v->DrawsAtDPI(96));
     EXPECT_EQ(a->FindScaledVariant(144), v);
     EXPECT_EQ(a->FindScaledVariant(96), nullptr);
+}
+
+TEST_F(StyleObjects, RightToLeftTextFollowsTheLocaleAndTheParentControl) {
+    struct TLocale {
+        bool Old = SysLocaleMiddleEast();
+        ~TLocale() { SetSysLocaleMiddleEast(Old); }
+    } keep;
+    struct Case {
+        bool MiddleEast;
+        TBiDiMode Mode;
+        Cardinal Flags, Expected;
+    } cases[] = {
+        {false, bdRightToLeft, DT_LEFT, DT_LEFT},
+        {true, bdLeftToRight, DT_LEFT, DT_LEFT},
+        {true, bdRightToLeft, DT_LEFT, DT_RIGHT | DT_RTLREADING},
+        {true, bdRightToLeft, DT_RIGHT, DT_LEFT | DT_RTLREADING},
+        {true, bdRightToLeft, DT_CENTER, DT_CENTER | DT_RTLREADING},
+        {true, bdRightToLeftNoAlign, DT_LEFT, DT_RIGHT},
+        {true, bdRightToLeftReadingOnly, DT_RIGHT, DT_LEFT},
+    };
+    for (const Case& c : cases) {
+        SetSysLocaleMiddleEast(c.MiddleEast);
+        TSeStyleObject o;
+        o.SetBiDiMode(c.Mode);
+        EXPECT_EQ(o.BiDiTextFlags(c.Flags), c.Expected) << c.MiddleEast << " " << int(c.Mode) << " " << c.Flags;
+    }
+    // The right-hand text takes the mirrored alignment and then the parent control's own conversion: under a
+    // right-to-left control it goes back to the left.
+    auto firstInkedColumn = [](TControl* parent) {
+        TSeStyleObject o;
+        o.SetBoundsRect(TRect(0, 0, 120, 20));
+        o.SetColor(cSeNoColor);
+        o.SetRighTSext(u"Ab");
+        o.SetParentControl(parent);
+        TBitmap t(120, 20);
+        t.Canvas()->Brush()->SetColor(clWhite);
+        t.Canvas()->FillRect(TRect(0, 0, 120, 20));
+        t.Canvas()->Font()->SetColor(clBlack);
+        o.Draw(t.Canvas(), UnsetRect, 0);
+        for (Integer x = 0; x < 120; ++x)
+            for (Integer y = 0; y < 20; ++y)
+                if (t.PixelValue(x, y) != 0xFFFFFFFFu) return x;
+        return -1;
+    };
+    SetSysLocaleMiddleEast(true);
+    TPanel control(nullptr);
+    control.SetBiDiMode(bdLeftToRight);
+    EXPECT_GT(firstInkedColumn(&control), 60);
+    control.SetBiDiMode(bdRightToLeft);
+    Integer x = firstInkedColumn(&control);
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 20);
 }
 
 TEST_F(StyleObjects, TextSeparatorShadowAndCopies) {
