@@ -76,7 +76,11 @@ public:
     // Which corners, edges and centre hold see-through pixels; Margin holds the four margins.
     void CheckingMasked(const TRect& margin);
     void CheckingMasked() { CheckingMasked(TRect()); }
-    bool Assigned() const { return FImage && FRect.Width() * FRect.Height() > 0; }
+    // The area's sign without its product: a rectangle read from a file may span the whole integer range.
+    bool Assigned() const {
+        const Int64 w = Int64(FRect.Right) - FRect.Left, h = Int64(FRect.Bottom) - FRect.Top;
+        return FImage && ((w > 0 && h > 0) || (w < 0 && h < 0));
+    }
     TseBitmap* Image() const { return FImage; }
     void SetImage(TseBitmap* v) { FImage = v; }
     const TRect& Rect() const { return FRect; }
