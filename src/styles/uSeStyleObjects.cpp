@@ -258,10 +258,10 @@ void TSeStyleObject::SetBoundsRect(const TRect& r) {
     FOldTop = FTop;
     FOldWidth = FWidth;
     FOldHeight = FHeight;
-    FLeft = r.Left;
-    FTop = r.Top;
-    FWidth = std::max(0, r.Width());
-    FHeight = std::max(0, r.Height());
+    FLeft = ClampExtent(r.Left);
+    FTop = ClampExtent(r.Top);
+    FWidth = Integer(std::clamp<Int64>(Int64(r.Right) - r.Left, 0, cMaxControlExtent));
+    FHeight = Integer(std::clamp<Int64>(Int64(r.Bottom) - r.Top, 0, cMaxControlExtent));
     Aligning();
     FOldLeft = FLeft;
     FOldTop = FTop;

@@ -3,6 +3,7 @@
 // caption buttons, and the registry through which nodes are created by class name.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -96,10 +97,13 @@ public:
     Integer Top() const { return FTop; }
     Integer Width() const { return FWidth; }
     Integer Height() const { return FHeight; }
-    void SetLeft(Integer v) { SetBoundsRect(Bounds(v, FTop, FWidth, FHeight)); }
-    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, v, FWidth, FHeight)); }
-    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, v, FHeight)); }
-    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, v)); }
+    // Positions and sizes are held within the platform's control extent, as a damaged file may carry any
+    // value: the layout's sums then stay inside 32 bits.
+    void SetLeft(Integer v) { SetBoundsRect(Bounds(ClampExtent(v), FTop, FWidth, FHeight)); }
+    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, ClampExtent(v), FWidth, FHeight)); }
+    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, ClampExtent(v), FHeight)); }
+    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, ClampExtent(v))); }
+    static Integer ClampExtent(Integer v) { return std::clamp(v, -cMaxControlExtent, cMaxControlExtent); }
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const TRect& r);
     bool Visible() const { return FVisible; }

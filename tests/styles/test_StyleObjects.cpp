@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
@@ -50,6 +51,33 @@ TEST_F(StyleObjects, LayoutByAlignment) {
     box.SetBoundsRect(TRect(10, 10, 30, 30));
     EXPECT_EQ(centre->BoundsRect(), Bounds(18, 19, 4, 2));
     EXPECT_EQ(all->BoundsRect(), TRect(0, 0, 20, 20));
+}
+
+TEST_F(StyleObjects, BoundsFromADamagedFileStayWithinTheControlExtent) {
+    struct Case {
+        Integer Left, Top, Width, Height;
+        TRect Expected;
+    } cases[] = {
+        {INT_MAX, 0, 10, 5, Bounds(cMaxControlExtent, 0, 10, 5)},
+        {INT_MIN, INT_MAX, INT_MAX, INT_MAX,
+         Bounds(-cMaxControlExtent, cMaxControlExtent, cMaxControlExtent, cMaxControlExtent)},
+        {3, 4, -7, INT_MIN, Bounds(3, 4, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        TSeStyleObject o;
+        Child(&o, saClient, 1, 1);
+        Child(&o, saCenter, 2, 2);
+        o.SetLeft(c.Left);
+        o.SetTop(c.Top);
+        o.SetWidth(c.Width);
+        o.SetHeight(c.Height);
+        EXPECT_EQ(o.BoundsRect(), c.Expected) << c.Left << "," << c.Top << "," << c.Width << "," << c.Height;
+        EXPECT_EQ(o.GetObject(0)->BoundsRect(), c.Expected);
+    }
+    // A rectangle spanning the whole range.
+    TSeStyleObject o;
+    o.SetBoundsRect(TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+    EXPECT_EQ(o.BoundsRect(), Bounds(-cMaxControlExtent, -cMaxControlExtent, cMaxControlExtent, cMaxControlExtent));
 }
 
 TEST_F(StyleObjects, LookupHitTestsRegionsAndResolutions) {
