@@ -254,7 +254,9 @@ void TseBitmapLink::Assign(TPersistent* source) {
 
 void TseBitmapLink::LoadFromStream(TStream* stream) {
     FName = ReadStyleString(stream);
-    stream->ReadBuffer(&FRect, 16);
+    TRect r;
+    stream->ReadBuffer(&r, 16);
+    SetRect(r);
 }
 
 void TseBitmapLink::SaveToStream(TStream* stream) {

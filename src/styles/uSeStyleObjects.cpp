@@ -258,10 +258,10 @@ void TSeStyleObject::SetBoundsRect(const TRect& r) {
     FOldTop = FTop;
     FOldWidth = FWidth;
     FOldHeight = FHeight;
-    FLeft = ClampExtent(r.Left);
-    FTop = ClampExtent(r.Top);
-    FWidth = Integer(std::clamp<Int64>(Int64(r.Right) - r.Left, 0, cMaxControlExtent));
-    FHeight = Integer(std::clamp<Int64>(Int64(r.Bottom) - r.Top, 0, cMaxControlExtent));
+    FLeft = SeClampExtent(r.Left);
+    FTop = SeClampExtent(r.Top);
+    FWidth = Integer(std::clamp<Int64>(Int64(r.Right) - r.Left, 0, cSeMaxExtent));
+    FHeight = Integer(std::clamp<Int64>(Int64(r.Bottom) - r.Top, 0, cSeMaxExtent));
     Aligning();
     FOldLeft = FLeft;
     FOldTop = FTop;

@@ -3,7 +3,6 @@
 // caption buttons, and the registry through which nodes are created by class name.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -97,13 +96,11 @@ public:
     Integer Top() const { return FTop; }
     Integer Width() const { return FWidth; }
     Integer Height() const { return FHeight; }
-    // Positions and sizes are held within the platform's control extent, as a damaged file may carry any
-    // value: the layout's sums then stay inside 32 bits.
-    void SetLeft(Integer v) { SetBoundsRect(Bounds(ClampExtent(v), FTop, FWidth, FHeight)); }
-    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, ClampExtent(v), FWidth, FHeight)); }
-    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, ClampExtent(v), FHeight)); }
-    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, ClampExtent(v))); }
-    static Integer ClampExtent(Integer v) { return std::clamp(v, -cMaxControlExtent, cMaxControlExtent); }
+    // Positions, sizes and margins are held within cSeMaxExtent.
+    void SetLeft(Integer v) { SetBoundsRect(Bounds(SeClampExtent(v), FTop, FWidth, FHeight)); }
+    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, SeClampExtent(v), FWidth, FHeight)); }
+    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, SeClampExtent(v), FHeight)); }
+    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, SeClampExtent(v))); }
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const TRect& r);
     bool Visible() const { return FVisible; }
@@ -121,11 +118,11 @@ public:
     TSeTextAlign TextAlign() const { return FTextAlign; }
     void SetTextAlign(TSeTextAlign v) { FTextAlign = v; }
     Integer TextMarginLeft() const { return FTextMarginLeft; }
-    void SetTextMarginLeft(Integer v) { FTextMarginLeft = v; }
+    void SetTextMarginLeft(Integer v) { FTextMarginLeft = SeClampExtent(v); }
     Integer TextMarginRight() const { return FTextMarginRight; }
-    void SetTextMarginRight(Integer v) { FTextMarginRight = v; }
+    void SetTextMarginRight(Integer v) { FTextMarginRight = SeClampExtent(v); }
     Integer TextMarginTop() const { return FTextMarginTop; }
-    void SetTextMarginTop(Integer v) { FTextMarginTop = v; }
+    void SetTextMarginTop(Integer v) { FTextMarginTop = SeClampExtent(v); }
     TSeTextEffect TextEffect() const { return FTextEffect; }
     void SetTextEffect(TSeTextEffect v) { FTextEffect = v; }
     bool DrawIfOwner() const { return FDrawIfOwner; }
@@ -135,13 +132,13 @@ public:
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool v) { FEnabled = v; }
     Integer MarginLeft() const { return FMarginLeft; }
-    void SetMarginLeft(Integer v) { FMarginLeft = v; }
+    void SetMarginLeft(Integer v) { FMarginLeft = SeClampExtent(v); }
     Integer MarginTop() const { return FMarginTop; }
-    void SetMarginTop(Integer v) { FMarginTop = v; }
+    void SetMarginTop(Integer v) { FMarginTop = SeClampExtent(v); }
     Integer MarginRight() const { return FMarginRight; }
-    void SetMarginRight(Integer v) { FMarginRight = v; }
+    void SetMarginRight(Integer v) { FMarginRight = SeClampExtent(v); }
     Integer MarginBottom() const { return FMarginBottom; }
-    void SetMarginBottom(Integer v) { FMarginBottom = v; }
+    void SetMarginBottom(Integer v) { FMarginBottom = SeClampExtent(v); }
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode v);
     bool Masked() const { return FMasked; }

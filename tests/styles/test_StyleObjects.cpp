@@ -78,6 +78,32 @@ TEST_F(StyleObjects, BoundsFromADamagedFileStayWithinTheControlExtent) {
     TSeStyleObject o;
     o.SetBoundsRect(TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
     EXPECT_EQ(o.BoundsRect(), Bounds(-cMaxControlExtent, -cMaxControlExtent, cMaxControlExtent, cMaxControlExtent));
+    // Margins and a picture's rectangle near the limits: held, and the picture draws without overflowing.
+    TseBitmapList bitmaps;
+    bitmaps.Add(FramePicture(u"frame"));
+    TSeBitmapObject pic;
+    pic.Bitmap()->SetName(u"frame");
+    pic.Bitmap()->SetLeft(INT_MAX - 1);
+    pic.Bitmap()->SetRight(INT_MAX);
+    pic.Bitmap()->SetBottom(INT_MAX);
+    pic.SetMarginLeft(INT_MAX);
+    pic.SetMarginTop(INT_MIN);
+    pic.SetMarginRight(4);
+    pic.SetMarginBottom(4);
+    pic.SetTextMarginLeft(INT_MAX);
+    pic.SetText(u"x");
+    EXPECT_EQ(pic.Bitmap()->Rect(), TRect(cSeMaxExtent, 0, cSeMaxExtent, cSeMaxExtent));
+    EXPECT_EQ(pic.MarginLeft(), cSeMaxExtent);
+    EXPECT_EQ(pic.MarginTop(), -cSeMaxExtent);
+    EXPECT_EQ(pic.TextMarginLeft(), cSeMaxExtent);
+    pic.Bitmap()->SetLeft(cSeMaxExtent - 1);
+    pic.SetBitmaps(&bitmaps);
+    pic.AfterLoad();
+    ASSERT_TRUE(pic.Bitmap()->Assigned());
+    pic.SetBoundsRect(TRect(0, 0, 20, 20));
+    TBitmap canvas(20, 20);
+    pic.Draw(canvas.Canvas(), UnsetRect, 0);
+    pic.Draw(canvas.Canvas(), UnsetRect, 192);
 }
 
 TEST_F(StyleObjects, LookupHitTestsRegionsAndResolutions) {
