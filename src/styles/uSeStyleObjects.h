@@ -488,7 +488,7 @@ public:
     TSeRollKind RollKind() const { return FRollKind; }
     void SetRollKind(TSeRollKind v) { FRollKind = v; }
     Integer RollValue() const { return FRollValue; }
-    void SetRollValue(Integer v) { FRollValue = v; }
+    void SetRollValue(Integer v) { FRollValue = SeClampExtent(v); }
 
 private:
     TSeRollKind FRollKind = rkLeft;

@@ -379,6 +379,11 @@ TEST_F(StyleObjects, StatePicturesCaptionButtonsRollingAndDesignMarkers) {
     EXPECT_EQ(panel->BoundsRect(), TRect(80, 0, 100, 10));
     panel->Roll();
     EXPECT_EQ(panel->BoundsRect(), TRect(0, 0, 100, 10));
+    // A rolling size from a damaged file is held within the extent.
+    panel->SetRollValue(INT_MIN);
+    EXPECT_EQ(panel->RollValue(), -cSeMaxExtent);
+    panel->Roll(); // no overflow: a negative size is no size
+    EXPECT_EQ(panel->Width(), 0);
 
     TSeLinkStyleObject link;
     link.SetBoundsRect(TRect(0, 0, 4, 4));
