@@ -207,6 +207,15 @@ TEST_F(StyleSource, VersionOneAndEmptyDisplayNames) {
     other.LoadFromStream(&junk);
     EXPECT_EQ(other.Count(), 0);
     EXPECT_EQ(other.Bitmaps()->Count(), 0);
+    // So does a stream shorter than the signature.
+    for (TBytes shortFile : {TBytes{}, TBytes{'V', 'C', 'L', '_'}}) {
+        TSeStyleSource cut;
+        BuildStyleInStyleSource(cut);
+        TBytesStream in(shortFile);
+        cut.LoadFromStream(&in);
+        EXPECT_EQ(cut.Count(), 0);
+        EXPECT_EQ(cut.Bitmaps()->Count(), 0);
+    }
     // A missing file changes nothing.
     other.SetSourceName(u"kept");
     other.LoadFromFile(u"/nonexistent/style.vsf");
