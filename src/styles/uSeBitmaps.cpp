@@ -254,7 +254,9 @@ void TseBitmapLink::Assign(TPersistent* source) {
 
 void TseBitmapLink::LoadFromStream(TStream* stream) {
     FName = ReadStyleString(stream);
-    stream->ReadBuffer(&FRect, 16);
+    TRect r;
+    stream->ReadBuffer(&r, 16);
+    SetRect(r);
 }
 
 void TseBitmapLink::SaveToStream(TStream* stream) {
@@ -265,28 +267,34 @@ void TseBitmapLink::SaveToStream(TStream* stream) {
 void TseBitmapLink::CheckingMasked(const TRect& m) {
     FMasked = FMaskedBorder = FMaskedAngles = false;
     if (!FImage || FImage->Width() <= 0 || FImage->Height() <= 0) return;
-    const Integer L = FRect.Left, T = FRect.Top, R = FRect.Right, B = FRect.Bottom;
-    const bool noMargins = m.Left == 0 && m.Top == 0 && m.Right == 0 && m.Bottom == 0;
-    const TRect corners[4] = {TRect(L, T, L + m.Left, T + m.Top), TRect(R - m.Right, T, R, T + m.Top),
-                              TRect(R - m.Right, B - m.Bottom, R, B), TRect(L, B - m.Bottom, L + m.Left, B)};
-    const TRect edges[4] = {TRect(L + m.Left, T, R - m.Right, T + m.Top), TRect(L + m.Left, B - m.Bottom, R - m.Right, B),
-                            TRect(L, T + m.Top, L + m.Left, B - m.Bottom), TRect(R - m.Right, T + m.Top, R, B - m.Bottom)};
-    const TRect centre(L + m.Left, T + m.Top, R - m.Right, B - m.Bottom);
-    for (Integer y = T; y < B; ++y) {
-        if (y < 0 || y >= FImage->Height()) continue;
-        const uint32_t* row = FImage->ScanLine(y);
-        for (Integer x = L; x < R; ++x) {
-            if (x < 0 || x >= FImage->Width() || !IsSeeThrough(row[x])) continue;
+    // In 64 bits, and only over the pixels the picture has: the rectangle and the margins come from a file.
+    struct TArea {
+        Int64 L, T, R, B;
+        bool Contains(Int64 x, Int64 y) const { return x >= L && x < R && y >= T && y < B; }
+    };
+    const Int64 L = FRect.Left, T = FRect.Top, R = FRect.Right, B = FRect.Bottom;
+    const Int64 ML = m.Left, MT = m.Top, MR = m.Right, MB = m.Bottom;
+    const bool noMargins = ML == 0 && MT == 0 && MR == 0 && MB == 0;
+    const TArea corners[4] = {{L, T, L + ML, T + MT}, {R - MR, T, R, T + MT}, {R - MR, B - MB, R, B},
+                              {L, B - MB, L + ML, B}};
+    const TArea edges[4] = {{L + ML, T, R - MR, T + MT}, {L + ML, B - MB, R - MR, B}, {L, T + MT, L + ML, B - MB},
+                            {R - MR, T + MT, R, B - MB}};
+    const TArea centre{L + ML, T + MT, R - MR, B - MB};
+    const Int64 x0 = std::max<Int64>(L, 0), x1 = std::min<Int64>(R, FImage->Width());
+    const Int64 y0 = std::max<Int64>(T, 0), y1 = std::min<Int64>(B, FImage->Height());
+    for (Int64 y = y0; y < y1; ++y) {
+        const uint32_t* row = FImage->ScanLine(Integer(y));
+        for (Int64 x = x0; x < x1; ++x) {
+            if (!IsSeeThrough(row[x])) continue;
             if (noMargins) {
                 FMasked = FMaskedBorder = FMaskedAngles = true;
                 return;
             }
-            TPoint p(x, y);
-            for (const TRect& c : corners)
-                if (c.Contains(p)) FMaskedAngles = true;
-            for (const TRect& e : edges)
-                if (e.Contains(p)) FMaskedBorder = true;
-            if (centre.Contains(p)) FMasked = true;
+            for (const TArea& c : corners)
+                if (c.Contains(x, y)) FMaskedAngles = true;
+            for (const TArea& e : edges)
+                if (e.Contains(x, y)) FMaskedBorder = true;
+            if (centre.Contains(x, y)) FMasked = true;
         }
     }
 }

@@ -2,6 +2,7 @@
 // canvas helpers of the style drawing.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,10 @@
 constexpr uint32_t cSeMaskColor = 0x007F007F;
 // No colour.
 constexpr TColor cSeNoColor = 0x1FFFFFFF;
+// Rectangles of pictures, and positions, sizes and margins of style objects, are held within the platform's
+// control extent: a damaged style file may carry any value, and sums of a few such values stay in 32 bits.
+constexpr Integer cSeMaxExtent = 1 << 24;
+inline Integer SeClampExtent(Integer v) { return std::clamp(v, -cSeMaxExtent, cSeMaxExtent); }
 
 class TseBitmapLink;
 class TseBitmapList;
@@ -76,21 +81,27 @@ public:
     // Which corners, edges and centre hold see-through pixels; Margin holds the four margins.
     void CheckingMasked(const TRect& margin);
     void CheckingMasked() { CheckingMasked(TRect()); }
-    bool Assigned() const { return FImage && FRect.Width() * FRect.Height() > 0; }
+    // The area's sign without its product: a rectangle read from a file may span the whole integer range.
+    bool Assigned() const {
+        const Int64 w = Int64(FRect.Right) - FRect.Left, h = Int64(FRect.Bottom) - FRect.Top;
+        return FImage && ((w > 0 && h > 0) || (w < 0 && h < 0));
+    }
     TseBitmap* Image() const { return FImage; }
     void SetImage(TseBitmap* v) { FImage = v; }
     const TRect& Rect() const { return FRect; }
-    void SetRect(const TRect& r) { FRect = r; }
+    void SetRect(const TRect& r) {
+        FRect = TRect(SeClampExtent(r.Left), SeClampExtent(r.Top), SeClampExtent(r.Right), SeClampExtent(r.Bottom));
+    }
     const String& Name() const { return FName; }
     void SetName(const String& v) { FName = v; }
     Integer Left() const { return FRect.Left; }
-    void SetLeft(Integer v) { FRect.Left = v; }
+    void SetLeft(Integer v) { FRect.Left = SeClampExtent(v); }
     Integer Top() const { return FRect.Top; }
-    void SetTop(Integer v) { FRect.Top = v; }
+    void SetTop(Integer v) { FRect.Top = SeClampExtent(v); }
     Integer Right() const { return FRect.Right; }
-    void SetRight(Integer v) { FRect.Right = v; }
+    void SetRight(Integer v) { FRect.Right = SeClampExtent(v); }
     Integer Bottom() const { return FRect.Bottom; }
-    void SetBottom(Integer v) { FRect.Bottom = v; }
+    void SetBottom(Integer v) { FRect.Bottom = SeClampExtent(v); }
     bool Masked() const { return FMasked; }
     bool MaskedBorder() const { return FMaskedBorder; }
     bool MaskedAngles() const { return FMaskedAngles; }

@@ -36,7 +36,7 @@ std::vector<TSeStyleObjectClass>* gRegistry = nullptr;
 constexpr int cMaxTreeDepth = 64;
 thread_local int gReadDepth = 0;
 
-bool IsRightToLeftLocale() { return false; } // the product's locales read left to right
+bool IsRightToLeftLocale() { return SysLocaleMiddleEast(); }
 
 } // namespace
 
@@ -258,10 +258,10 @@ void TSeStyleObject::SetBoundsRect(const TRect& r) {
     FOldTop = FTop;
     FOldWidth = FWidth;
     FOldHeight = FHeight;
-    FLeft = r.Left;
-    FTop = r.Top;
-    FWidth = std::max(0, r.Width());
-    FHeight = std::max(0, r.Height());
+    FLeft = SeClampExtent(r.Left);
+    FTop = SeClampExtent(r.Top);
+    FWidth = Integer(std::clamp<Int64>(Int64(r.Right) - r.Left, 0, cSeMaxExtent));
+    FHeight = Integer(std::clamp<Int64>(Int64(r.Bottom) - r.Top, 0, cSeMaxExtent));
     Aligning();
     FOldLeft = FLeft;
     FOldTop = FTop;
@@ -489,6 +489,7 @@ void TSeStyleObject::DrawObjectText(TCanvas* canvas, Integer) {
     }
     if (!FRighTSext.empty()) {
         Cardinal flags = TextAlignFlags(FTextAlign, true);
+        if (FParentControl) flags = FParentControl->DrawTextBiDiModeFlags(flags);
         DrawTransparentText(canvas, FRighTSext, tr, flags);
     }
 }
@@ -771,18 +772,16 @@ bool TSeBitmapObject::DrawVariant(TCanvas* canvas, const TRect& clip, Integer AD
 }
 
 void TSeBitmapObject::Draw(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (FKind == skMaskOnly) return;
+    if (!FBitmap->Assigned() || FWidth <= 0 || FHeight <= 0 || FKind == skMaskOnly) return;
     if (DrawVariant(canvas, clip, ADPI, &TSeBitmapObject::StaticClassInfo())) return;
     DrawBitmap(canvas, clip, ADPI);
 }
 
 void TSeBitmapObject::DrawBitmap(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (FMarginLeft == 0 && FMarginTop == 0 && FMarginRight == 0 && FMarginBottom == 0) {
-        DrawWhole(canvas, clip, ADPI);
-        return;
-    }
+    // A picture the style lacks draws nothing at all: neither a fill nor the children.
     if (!FBitmap->Assigned() || FWidth <= 0 || FHeight <= 0 || FKind == skMaskOnly) return;
-    DrawNine(canvas, clip, ADPI);
+    if (FMarginLeft == 0 && FMarginTop == 0 && FMarginRight == 0 && FMarginBottom == 0) DrawWhole(canvas, clip, ADPI);
+    else DrawNine(canvas, clip, ADPI);
 }
 
 void TSeBitmapObject::DrawNine(TCanvas* canvas, const TRect& clip, Integer ADPI) {
@@ -878,9 +877,9 @@ void TSeBitmapObject::DrawNine(TCanvas* canvas, const TRect& clip, Integer ADPI)
 }
 
 void TSeBitmapObject::DrawWhole(TCanvas* canvas, const TRect& clip, Integer ADPI) {
-    if (!FBitmap->Assigned() || FColor == cSeNoColor) {
-        // No picture: the node as a plain one, its text and its children each drawn once (the base drawing
-        // already draws them; a second pass would draw the text twice, darker at its soft edges).
+    if (FColor == cSeNoColor) {
+        // No colour: no picture, the node as a plain one, its text and its children each drawn once (the base
+        // drawing already draws them; a second pass would draw the text twice, darker at its soft edges).
         Aligning();
         if (Count() == 0 || FDrawIfOwner) {
             TSeStyleObject::Draw(canvas, clip, ADPI);
@@ -981,18 +980,19 @@ HRGN TSeBitmapObject::CreateRegion() {
     TseBitmap work;
     work.SetSize(FWidth, FHeight);
     work.Clear(cSeMaskColor);
-    SetBoundsFields(TRect(0, 0, FWidth, FHeight));
+    // Moved and put back through the bounds, so that the children are laid out where the node is again.
+    SetBoundsRect(TRect(0, 0, FWidth, FHeight));
     TSeKind keepKind = FKind;
     if (FKind == skMaskOnly) FKind = skNone;
     try {
         Draw(work.Canvas(), TRect(0, 0, FWidth, FHeight), 0);
     } catch (...) {
         FKind = keepKind;
-        SetBoundsFields(B);
+        SetBoundsRect(B);
         throw;
     }
     FKind = keepKind;
-    SetBoundsFields(B);
+    SetBoundsRect(B);
     return work.CreateMaskRegion(B.Left, B.Top);
 }
 

@@ -96,10 +96,11 @@ public:
     Integer Top() const { return FTop; }
     Integer Width() const { return FWidth; }
     Integer Height() const { return FHeight; }
-    void SetLeft(Integer v) { SetBoundsRect(Bounds(v, FTop, FWidth, FHeight)); }
-    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, v, FWidth, FHeight)); }
-    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, v, FHeight)); }
-    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, v)); }
+    // Positions, sizes and margins are held within cSeMaxExtent.
+    void SetLeft(Integer v) { SetBoundsRect(Bounds(SeClampExtent(v), FTop, FWidth, FHeight)); }
+    void SetTop(Integer v) { SetBoundsRect(Bounds(FLeft, SeClampExtent(v), FWidth, FHeight)); }
+    void SetWidth(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, SeClampExtent(v), FHeight)); }
+    void SetHeight(Integer v) { SetBoundsRect(Bounds(FLeft, FTop, FWidth, SeClampExtent(v))); }
     TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
     void SetBoundsRect(const TRect& r);
     bool Visible() const { return FVisible; }
@@ -117,11 +118,11 @@ public:
     TSeTextAlign TextAlign() const { return FTextAlign; }
     void SetTextAlign(TSeTextAlign v) { FTextAlign = v; }
     Integer TextMarginLeft() const { return FTextMarginLeft; }
-    void SetTextMarginLeft(Integer v) { FTextMarginLeft = v; }
+    void SetTextMarginLeft(Integer v) { FTextMarginLeft = SeClampExtent(v); }
     Integer TextMarginRight() const { return FTextMarginRight; }
-    void SetTextMarginRight(Integer v) { FTextMarginRight = v; }
+    void SetTextMarginRight(Integer v) { FTextMarginRight = SeClampExtent(v); }
     Integer TextMarginTop() const { return FTextMarginTop; }
-    void SetTextMarginTop(Integer v) { FTextMarginTop = v; }
+    void SetTextMarginTop(Integer v) { FTextMarginTop = SeClampExtent(v); }
     TSeTextEffect TextEffect() const { return FTextEffect; }
     void SetTextEffect(TSeTextEffect v) { FTextEffect = v; }
     bool DrawIfOwner() const { return FDrawIfOwner; }
@@ -131,13 +132,13 @@ public:
     bool Enabled() const { return FEnabled; }
     void SetEnabled(bool v) { FEnabled = v; }
     Integer MarginLeft() const { return FMarginLeft; }
-    void SetMarginLeft(Integer v) { FMarginLeft = v; }
+    void SetMarginLeft(Integer v) { FMarginLeft = SeClampExtent(v); }
     Integer MarginTop() const { return FMarginTop; }
-    void SetMarginTop(Integer v) { FMarginTop = v; }
+    void SetMarginTop(Integer v) { FMarginTop = SeClampExtent(v); }
     Integer MarginRight() const { return FMarginRight; }
-    void SetMarginRight(Integer v) { FMarginRight = v; }
+    void SetMarginRight(Integer v) { FMarginRight = SeClampExtent(v); }
     Integer MarginBottom() const { return FMarginBottom; }
-    void SetMarginBottom(Integer v) { FMarginBottom = v; }
+    void SetMarginBottom(Integer v) { FMarginBottom = SeClampExtent(v); }
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode v);
     bool Masked() const { return FMasked; }
@@ -208,13 +209,6 @@ public:
 protected:
     virtual TFont* GetFont() const { return FFont.get(); }
     TSeStyleObject* OwnerObject() const { return dynamic_cast<TSeStyleObject*>(Owner()); }
-    // Sets the bounds fields without a layout (corner alignments, copies).
-    void SetBoundsFields(const TRect& r) {
-        FLeft = r.Left;
-        FTop = r.Top;
-        FWidth = r.Width();
-        FHeight = r.Height();
-    }
     // Temporarily swaps a value for one drawing and puts it back, also on failure.
     template <class T> struct TSwap {
         T& Ref;
@@ -494,7 +488,7 @@ public:
     TSeRollKind RollKind() const { return FRollKind; }
     void SetRollKind(TSeRollKind v) { FRollKind = v; }
     Integer RollValue() const { return FRollValue; }
-    void SetRollValue(Integer v) { FRollValue = v; }
+    void SetRollValue(Integer v) { FRollValue = SeClampExtent(v); }
 
 private:
     TSeRollKind FRollKind = rkLeft;

@@ -285,7 +285,9 @@ String TSeStyleFilter::StyleFileDialogFilter() const {
 }
 
 void TSeStyleFilter::ReadStyle(TStream* stream) {
-    stream->ReadBuffer(FSign, 13);
+    // A file shorter than the signature has no known signature either: no error, nothing read.
+    std::memset(FSign, 0, sizeof FSign);
+    if (stream->Read(FSign, 13) != 13) return;
     if (std::memcmp(FSign, cSign20, 13) != 0 && std::memcmp(FSign, cSign10, 13) != 0) return;
     // The body is read whole first, so that every count can be checked against what it holds.
     TBytesStream body(DecompressStyleBody(stream));

@@ -329,7 +329,8 @@ void PaintParentBackground(TControl* control, HDC dc) {
     if (!control || !control->Parent() || control->Width() <= 0 || control->Height() <= 0) return;
     TControl* parent = control->Parent();
     SaveDC(dc);
-    TPoint p = control->BoundsRect().TopLeft();
+    // The control's client origin in its parent's client area (a border moves it off the control's corner).
+    TPoint p = control->ClientOrigin() - parent->ClientOrigin();
     OffsetWindowOrgEx(dc, p.X, p.Y, nullptr);
     TControlState keep = control->ControlState();
     control->SetControlState(keep + TControlState{csPaintCopy});

@@ -78,7 +78,8 @@ void TQxZclColorTable::LoadColorLines(TStrings* lines) {
         size_t bar = line.find(u'|');
         if (bar != String::npos) {
             if (!SameText(line.substr(0, bar + 1), prefix)) continue;
-            line = Trim(line.substr(bar + 1));
+            // Not trimmed again: "0| [colors]" opens no section.
+            line = line.substr(bar + 1);
         }
         if (!inSection) {
             inSection = AsciiLower(line) == u"[colors]";
@@ -147,8 +148,8 @@ TColor TQxZclColorTable::ColorFromHexText(const String& text, String* problem) {
     return TColor(parts[0] + parts[1] * 256 + parts[2] * 65536);
 }
 
-// A component out of the byte range is reported and held at its edge, so that it cannot spill into the
-// neighbouring component.
+// A component out of the byte range is reported and taken as written: the colour files' own rule, by which
+// 300 reaches into the green byte.
 TColor TQxZclColorTable::ColorFromRGBText(const String& text, String* problem) {
     if (!text.empty() && text[0] == u'#') return ColorFromHexText(text, problem);
     static const Integer weights[3] = {1, 256, 65536};
@@ -165,11 +166,10 @@ TColor TQxZclColorTable::ColorFromRGBText(const String& text, String* problem) {
         if (!TryStrToInt(part, v)) {
             if (note.empty()) note = u"malformed colour component \"" + part + u"\" in \"" + text + u"\"";
         } else {
-            if (v < 0 || v > 255) {
-                if (note.empty()) note = u"colour component " + part + u" out of range 0..255 in \"" + text + u"\"";
-                v = v < 0 ? 0 : 255;
-            }
-            color += v * weights[used++];
+            if ((v < 0 || v > 255) && note.empty())
+                note = u"colour component " + part + u" out of range 0..255 in \"" + text + u"\"";
+            // Wraps as the 32-bit colour does, whatever the component's size.
+            color = Integer(uint32_t(color) + uint32_t(v) * uint32_t(weights[used++]));
             ++found;
         }
         if (comma == String::npos) break;

@@ -1,7 +1,7 @@
 // Named colours from colour files (".zcl"): a "[colors]" section of "name = value" lines, where a value is a
 // reference "@name", "systemcolor: ident", "stylecolor: name", "#RRGGBB" or "r, g, b". Lines may carry a
 // variant prefix "n|" and a "//" comment. Names are compared ignoring case; a later line replaces an earlier
-// colour of the same name. Values that are out of range or malformed are reported, never silently taken.
+// colour of the same name. Values that are out of range or malformed are reported (through OnProblem).
 #pragma once
 
 #include <functional>

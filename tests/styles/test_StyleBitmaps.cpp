@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 
 #include "StyleFixture.h"
@@ -66,6 +67,31 @@ TEST(StyleBitmaps, MaskAnalysis) {
     EXPECT_FALSE(none.Assigned());
     std::unique_ptr<TseBitmapLink> flat(b->GetBitmapLink(TRect(2, 2, 2, 9)));
     EXPECT_FALSE(flat->Assigned());
+}
+
+TEST(StyleBitmaps, LinksSpanningTheWholeIntegerRangeAreAnalysedAtOnce) {
+    // A rectangle read from a damaged file: its area and the analysis neither overflow nor walk pixels the
+    // picture does not have.
+    std::unique_ptr<TseBitmap> b(SolidBitmap(u"m", 2, 2, Opaque(0x808080)));
+    b->ScanLine(0)[0] = cSeMaskColor;
+    struct Case {
+        TRect Rect, Margins;
+        bool Assigned, Masked, Border, Angles;
+    } cases[] = {
+        {TRect(INT_MIN, 0, INT_MAX, 1), TRect(1, 1, 1, 1), true, false, true, false},
+        {TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX), TRect(), true, true, true, true},
+        {TRect(0, 0, 70000, 70000), TRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX), true, false, false, true},
+        {TRect(INT_MAX, 0, INT_MIN, 1), TRect(), false, false, false, false},
+        {TRect(10, 10, 0, 0), TRect(), true, false, false, false}, // both sides negative: a positive area
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TseBitmapLink> link(b->GetBitmapLink(c.Rect));
+        EXPECT_EQ(link->Assigned(), c.Assigned) << c.Rect.Left << "," << c.Rect.Top;
+        link->CheckingMasked(c.Margins);
+        EXPECT_EQ(link->Masked(), c.Masked) << c.Rect.Left << "," << c.Rect.Top;
+        EXPECT_EQ(link->MaskedBorder(), c.Border) << c.Rect.Left << "," << c.Rect.Top;
+        EXPECT_EQ(link->MaskedAngles(), c.Angles) << c.Rect.Left << "," << c.Rect.Top;
+    }
 }
 
 TEST(StyleBitmaps, TilesAndTheDrawingCore) {

@@ -1,7 +1,9 @@
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 #include "StyleFixture.h"
+#include "platform/vcl/ExtCtrls.h"
 
 namespace {
 
@@ -51,6 +53,59 @@ TEST_F(StyleObjects, LayoutByAlignment) {
     EXPECT_EQ(all->BoundsRect(), TRect(0, 0, 20, 20));
 }
 
+TEST_F(StyleObjects, BoundsFromADamagedFileStayWithinTheControlExtent) {
+    struct Case {
+        Integer Left, Top, Width, Height;
+        TRect Expected;
+    } cases[] = {
+        {INT_MAX, 0, 10, 5, Bounds(cMaxControlExtent, 0, 10, 5)},
+        {INT_MIN, INT_MAX, INT_MAX, INT_MAX,
+         Bounds(-cMaxControlExtent, cMaxControlExtent, cMaxControlExtent, cMaxControlExtent)},
+        {3, 4, -7, INT_MIN, Bounds(3, 4, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        TSeStyleObject o;
+        Child(&o, saClient, 1, 1);
+        Child(&o, saCenter, 2, 2);
+        o.SetLeft(c.Left);
+        o.SetTop(c.Top);
+        o.SetWidth(c.Width);
+        o.SetHeight(c.Height);
+        EXPECT_EQ(o.BoundsRect(), c.Expected) << c.Left << "," << c.Top << "," << c.Width << "," << c.Height;
+        EXPECT_EQ(o.GetObject(0)->BoundsRect(), c.Expected);
+    }
+    // A rectangle spanning the whole range.
+    TSeStyleObject o;
+    o.SetBoundsRect(TRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX));
+    EXPECT_EQ(o.BoundsRect(), Bounds(-cMaxControlExtent, -cMaxControlExtent, cMaxControlExtent, cMaxControlExtent));
+    // Margins and a picture's rectangle near the limits: held, and the picture draws without overflowing.
+    TseBitmapList bitmaps;
+    bitmaps.Add(FramePicture(u"frame"));
+    TSeBitmapObject pic;
+    pic.Bitmap()->SetName(u"frame");
+    pic.Bitmap()->SetLeft(INT_MAX - 1);
+    pic.Bitmap()->SetRight(INT_MAX);
+    pic.Bitmap()->SetBottom(INT_MAX);
+    pic.SetMarginLeft(INT_MAX);
+    pic.SetMarginTop(INT_MIN);
+    pic.SetMarginRight(4);
+    pic.SetMarginBottom(4);
+    pic.SetTextMarginLeft(INT_MAX);
+    pic.SetText(u"x");
+    EXPECT_EQ(pic.Bitmap()->Rect(), TRect(cSeMaxExtent, 0, cSeMaxExtent, cSeMaxExtent));
+    EXPECT_EQ(pic.MarginLeft(), cSeMaxExtent);
+    EXPECT_EQ(pic.MarginTop(), -cSeMaxExtent);
+    EXPECT_EQ(pic.TextMarginLeft(), cSeMaxExtent);
+    pic.Bitmap()->SetLeft(cSeMaxExtent - 1);
+    pic.SetBitmaps(&bitmaps);
+    pic.AfterLoad();
+    ASSERT_TRUE(pic.Bitmap()->Assigned());
+    pic.SetBoundsRect(TRect(0, 0, 20, 20));
+    TBitmap canvas(20, 20);
+    pic.Draw(canvas.Canvas(), UnsetRect, 0);
+    pic.Draw(canvas.Canvas(), UnsetRect, 192);
+}
+
 TEST_F(StyleObjects, LookupHitTestsRegionsAndResolutions) {
     TSeStyleObject root;
     root.SetName(u"Button");
@@ -85,6 +140,58 @@ TEST_F(StyleObjects, LookupHitTestsRegionsAndResolutions) {
     EXPECT_FALSE(v->DrawsAtDPI(96));
     EXPECT_EQ(a->FindScaledVariant(144), v);
     EXPECT_EQ(a->FindScaledVariant(96), nullptr);
+}
+
+TEST_F(StyleObjects, RightToLeftTextFollowsTheLocaleAndTheParentControl) {
+    struct TLocale {
+        bool Old = SysLocaleMiddleEast();
+        ~TLocale() { SetSysLocaleMiddleEast(Old); }
+    } keep;
+    struct Case {
+        bool MiddleEast;
+        TBiDiMode Mode;
+        Cardinal Flags, Expected;
+    } cases[] = {
+        {false, bdRightToLeft, DT_LEFT, DT_LEFT},
+        {true, bdLeftToRight, DT_LEFT, DT_LEFT},
+        {true, bdRightToLeft, DT_LEFT, DT_RIGHT | DT_RTLREADING},
+        {true, bdRightToLeft, DT_RIGHT, DT_LEFT | DT_RTLREADING},
+        {true, bdRightToLeft, DT_CENTER, DT_CENTER | DT_RTLREADING},
+        {true, bdRightToLeftNoAlign, DT_LEFT, DT_RIGHT},
+        {true, bdRightToLeftReadingOnly, DT_RIGHT, DT_LEFT},
+    };
+    for (const Case& c : cases) {
+        SetSysLocaleMiddleEast(c.MiddleEast);
+        TSeStyleObject o;
+        o.SetBiDiMode(c.Mode);
+        EXPECT_EQ(o.BiDiTextFlags(c.Flags), c.Expected) << c.MiddleEast << " " << int(c.Mode) << " " << c.Flags;
+    }
+    // The right-hand text takes the mirrored alignment and then the parent control's own conversion: under a
+    // right-to-left control it goes back to the left.
+    auto firstInkedColumn = [](TControl* parent) {
+        TSeStyleObject o;
+        o.SetBoundsRect(TRect(0, 0, 120, 20));
+        o.SetColor(cSeNoColor);
+        o.SetRighTSext(u"Ab");
+        o.SetParentControl(parent);
+        TBitmap t(120, 20);
+        t.Canvas()->Brush()->SetColor(clWhite);
+        t.Canvas()->FillRect(TRect(0, 0, 120, 20));
+        t.Canvas()->Font()->SetColor(clBlack);
+        o.Draw(t.Canvas(), UnsetRect, 0);
+        for (Integer x = 0; x < 120; ++x)
+            for (Integer y = 0; y < 20; ++y)
+                if (t.PixelValue(x, y) != 0xFFFFFFFFu) return x;
+        return -1;
+    };
+    SetSysLocaleMiddleEast(true);
+    TPanel control(nullptr);
+    control.SetBiDiMode(bdLeftToRight);
+    EXPECT_GT(firstInkedColumn(&control), 60);
+    control.SetBiDiMode(bdRightToLeft);
+    Integer x = firstInkedColumn(&control);
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 20);
 }
 
 TEST_F(StyleObjects, TextSeparatorShadowAndCopies) {
@@ -189,13 +296,46 @@ TEST_F(StyleObjects, NinePartAndTiledBitmapObjects) {
     TBitmap none(60, 40);
     obj.Draw(none.Canvas(), UnsetRect, 0);
     EXPECT_EQ(none.PixelValue(20, 20), 0u);
-    // A link to a bitmap that the style lacks stays unassigned and draws nothing.
+    // A link to a bitmap that the style lacks stays unassigned and draws nothing: no fill, no text, no child,
+    // with or without margins.
     TSeBitmapObject missing;
     missing.Bitmap()->SetName(u"absent");
     missing.Bitmap()->SetRect(TRect(0, 0, 4, 4));
     missing.SetBitmaps(&bitmaps);
     missing.AfterLoad();
     EXPECT_FALSE(missing.Bitmap()->Assigned());
+    missing.SetColor(0x00FF00);
+    missing.SetText(u"Text");
+    missing.SetBoundsRect(TRect(0, 0, 20, 20));
+    for (Integer margin : {0, 2}) {
+        missing.SetMarginLeft(margin);
+        TBitmap blank(20, 20);
+        missing.Draw(blank.Canvas(), UnsetRect, 0);
+        for (Integer y = 0; y < 20; ++y)
+            for (Integer x = 0; x < 20; ++x) ASSERT_EQ(blank.PixelValue(x, y), 0u) << margin << ": " << x << "," << y;
+    }
+}
+
+TEST_F(StyleObjects, AShapedRegionLeavesTheChildrenWhereTheNodeIs) {
+    // The region of a picture is drawn with the node moved to the origin; its children come back with it.
+    TseBitmapList bitmaps;
+    bitmaps.Add(FramePicture(u"frame"));
+    TSeBitmapObject obj;
+    obj.Bitmap()->SetName(u"frame");
+    obj.Bitmap()->SetRect(TRect(0, 0, 12, 12));
+    obj.SetBitmaps(&bitmaps);
+    obj.AfterLoad();
+    obj.SetDrawIfOwner(true);
+    auto* client = Child(&obj, saClient, 1, 1);
+    obj.SetBoundsRect(TRect(10, 10, 30, 30));
+    HRGN rgn = obj.GetRegion();
+    ASSERT_NE(rgn, nullptr);
+    EXPECT_TRUE(PtInRegion(rgn, 15, 15));
+    EXPECT_FALSE(PtInRegion(rgn, 5, 5));
+    DeleteObject(rgn);
+    EXPECT_EQ(obj.BoundsRect(), TRect(10, 10, 30, 30));
+    EXPECT_EQ(client->BoundsRect(), TRect(10, 10, 30, 30));
+    EXPECT_EQ(obj.FindObjectByPoint(Point(15, 15)), client);
 }
 
 TEST_F(StyleObjects, StatePicturesCaptionButtonsRollingAndDesignMarkers) {
@@ -239,6 +379,11 @@ TEST_F(StyleObjects, StatePicturesCaptionButtonsRollingAndDesignMarkers) {
     EXPECT_EQ(panel->BoundsRect(), TRect(80, 0, 100, 10));
     panel->Roll();
     EXPECT_EQ(panel->BoundsRect(), TRect(0, 0, 100, 10));
+    // A rolling size from a damaged file is held within the extent.
+    panel->SetRollValue(INT_MIN);
+    EXPECT_EQ(panel->RollValue(), -cSeMaxExtent);
+    panel->Roll(); // no overflow: a negative size is no size
+    EXPECT_EQ(panel->Width(), 0);
 
     TSeLinkStyleObject link;
     link.SetBoundsRect(TRect(0, 0, 4, 4));
@@ -360,10 +505,20 @@ TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
         o.Draw(b->Canvas(), UnsetRect, 0);
         return b;
     };
-    // A bitmap object without a picture writes its text as a plain node does: once.
+    // A bitmap object without a colour draws no picture and writes its text as a plain node does: once.
+    TseBitmapList bitmaps;
+    bitmaps.Add(SolidBitmap(u"face", 4, 4, Opaque(0x00FF00)));
+    auto linked = [&](TSeBitmapObject& o) {
+        o.Bitmap()->SetName(u"face");
+        o.Bitmap()->SetRect(TRect(0, 0, 4, 4));
+        o.SetBitmaps(&bitmaps);
+        o.AfterLoad();
+        ASSERT_TRUE(o.Bitmap()->Assigned());
+    };
     TSeStyleObject plain;
     plain.SetColor(cSeNoColor);
     TSeBitmapObject bare;
+    linked(bare);
     bare.SetColor(cSeNoColor);
     auto a = render(plain), b = render(bare);
     int inked = 0;
@@ -376,6 +531,7 @@ TEST_F(StyleObjects, APicturesTextAndChildrenAreDrawnOnce) {
     // Its children are drawn once too, with or without DrawIfOwner.
     for (bool drawIfOwner : {false, true}) {
         TSeBitmapObject parent;
+        linked(parent);
         parent.SetColor(cSeNoColor);
         parent.SetDrawIfOwner(drawIfOwner);
         parent.SetBoundsRect(TRect(0, 0, 20, 20));

@@ -207,6 +207,15 @@ TEST_F(StyleSource, VersionOneAndEmptyDisplayNames) {
     other.LoadFromStream(&junk);
     EXPECT_EQ(other.Count(), 0);
     EXPECT_EQ(other.Bitmaps()->Count(), 0);
+    // So does a stream shorter than the signature.
+    for (TBytes shortFile : {TBytes{}, TBytes{'V', 'C', 'L', '_'}}) {
+        TSeStyleSource cut;
+        BuildStyleInStyleSource(cut);
+        TBytesStream in(shortFile);
+        cut.LoadFromStream(&in);
+        EXPECT_EQ(cut.Count(), 0);
+        EXPECT_EQ(cut.Bitmaps()->Count(), 0);
+    }
     // A missing file changes nothing.
     other.SetSourceName(u"kept");
     other.LoadFromFile(u"/nonexistent/style.vsf");
@@ -491,4 +500,37 @@ TEST(StyleTables, ParentBackgroundBehindAControl) {
     EXPECT_EQ(b.PixelValue(5, 5), Opaque(0xFFFF00));
     EXPECT_FALSE(edit->ControlState().Contains(csPaintCopy));
     PaintParentBackground(nullptr, b.Canvas()->Handle()); // nothing happens
+}
+
+namespace {
+
+// A parent that paints a red line down its column 12 on yellow.
+class TParentWithARedColumn : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(clYellow);
+        Canvas()->FillRect(TRect(0, 0, Width(), Height()));
+        Canvas()->Brush()->SetColor(clRed);
+        Canvas()->FillRect(TRect(12, 0, 13, Height()));
+    }
+};
+
+} // namespace
+
+TEST(StyleTables, ParentBackgroundLinesUpWithTheClientAreaOfABorderedControl) {
+    TParentWithARedColumn parent(nullptr);
+    parent.SetBounds(0, 0, 100, 100);
+    auto* edit = new TEdit(&parent);
+    edit->SetParent(&parent);
+    edit->SetBounds(10, 20, 30, 12);
+    const TPoint origin = edit->ClientOrigin() - parent.ClientOrigin();
+    ASSERT_NE(origin, TPoint(10, 20)); // the edit has a border
+    TBitmap b(30, 12);
+    PaintParentBackground(edit, b.Canvas()->Handle());
+    // The parent's column 12 shows in the client area's column 12 - origin.X, and nowhere else.
+    for (Integer x = 0; x < 8; ++x)
+        EXPECT_EQ(b.PixelValue(x, 5), x == 12 - origin.X ? Opaque(0xFF0000) : Opaque(0xFFFF00)) << x;
 }

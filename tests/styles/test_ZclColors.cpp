@@ -91,7 +91,15 @@ TEST_F(ZclFile, VariantsAndMissingFiles) {
     EXPECT_EQ(Color(u"zcl_a"), 2);
     EXPECT_EQ(Color(u"zcl_b"), 3);
     EXPECT_FALSE(Table.FindColor(u"zcl_c", c));
-    // blanks after the variant's bar are no part of the name, and a line without a name stores nothing
+    // blanks after the variant's bar are no part of the name, and a line without a name stores nothing; the
+    // text after the bar is not trimmed again, so a blank before "[colors]" opens no section
+    {
+        TQxZclColorTable t;
+        t.LoadColorFile(Write("s.zcl", "0| [colors]\nzcl_A = 1\n0|[colors]\nzcl_B = 2\n"));
+        TColor none;
+        EXPECT_FALSE(t.FindColor(u"zcl_a", none));
+        EXPECT_TRUE(t.FindColor(u"zcl_b", none));
+    }
     String g = Write("w.zcl", "[colors]\n1| zcl_D = 5\n1| = 6\n = 7\n");
     Table.LoadColorFile(g);
     EXPECT_EQ(Color(u"zcl_d"), 5);
@@ -109,7 +117,7 @@ TEST_F(ZclFile, VariantsAndMissingFiles) {
     EXPECT_EQ(Table.Count(), 2);
 }
 
-TEST_F(ZclFile, BadValuesAreReportedNotShifted) {
+TEST_F(ZclFile, BadValuesAreReportedAndTakenAsWritten) {
     String f = Write("bad.zcl",
                      "[colors]\n"
                      "zcl_Over = 300\n"
@@ -120,9 +128,9 @@ TEST_F(ZclFile, BadValuesAreReportedNotShifted) {
                      "zcl_Fine = 1, 2, 3\n"
                      "zcl_Ref = @zcl_later\n");
     Table.LoadColorFile(f);
-    // Out of range: held at the byte's edge instead of spilling into green.
-    EXPECT_EQ(Color(u"zcl_over"), 255);
-    EXPECT_EQ(Color(u"zcl_under"), 10 + 7 * 65536);
+    // Out of range: not clamped, the overflow reaches the next byte.
+    EXPECT_EQ(Color(u"zcl_over"), 300);
+    EXPECT_EQ(Color(u"zcl_under"), 10 - 5 * 256 + 7 * 65536);
     EXPECT_EQ(Color(u"zcl_short"), 0);
     EXPECT_EQ(Color(u"zcl_nothex"), 0);
     EXPECT_EQ(Color(u"zcl_words"), 0);
@@ -133,6 +141,14 @@ TEST_F(ZclFile, BadValuesAreReportedNotShifted) {
     EXPECT_NE(Problems[0].find(u"300"), String::npos);
     EXPECT_NE(Problems[2].find(u"#ff80"), String::npos);
     EXPECT_NE(Problems[5].find(u"zcl_later"), String::npos);
+    // The largest components wrap as the 32-bit colour does.
+    Table.LoadColorLines(std::unique_ptr<TStringList>([] {
+        auto* l = new TStringList();
+        l->Add(u"[colors]");
+        l->Add(u"zcl_Huge = 2147483647, 2147483647, 2147483647");
+        return l;
+    }()).get());
+    EXPECT_EQ(uint32_t(Color(u"zcl_huge")), 0x7FFFFFFFu + 0x7FFFFFFFu * 256u + 0x7FFFFFFFu * 65536u);
 }
 
 TEST_F(ZclFile, ErrorsOfSystemColoursAndReferencesEndTheLoad) {
