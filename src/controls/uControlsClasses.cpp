@@ -20,6 +20,7 @@ void RegisterControlsClasses() {
     RegisterClass<TQCLCustActionListController>();
     RegisterClass<TQCLCustComboButton>();
     RegisterClass<TQCLCustPopupMenu>();
+    RegisterClass<TQCLPopupMenu>();
     RegisterClass<TQCLDirectoryEdit>();
     RegisterClass<TQCLEditButton>();
     RegisterClass<TQCLFileIterator>();

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "ImageListFixture.h"
+#include "controls/uControlsStartup.h"
 #include "controls/uQCLPopupMenu.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Themes.h"
 
 namespace {
@@ -380,3 +382,27 @@ TEST_F(QCLPopupMenu, TheChosenLookComesBackFromAFormFile) {
 }
 
 } // namespace
+
+// A form file that holds the component library's popup menu reads back once the library has started: the
+// menu's class is known by its name.
+TEST_F(QCLPopupMenu, AFormHoldingThePopupMenuReadsBack) {
+    RegisterControlsClasses();
+    RegisterClass<TForm>();
+    TForm form;
+    form.SetName(u"Form1");
+    auto* menu = new TQCLPopupMenu(&form);
+    menu->SetName(u"Menu1");
+    auto* item = new TMenuItem(menu);
+    item->SetName(u"Item1");
+    item->SetCaption(u"Otvoriť");
+    menu->Items()->Add(item);
+    TBytesStream stream;
+    WriteComponentToStream(&stream, &form);
+    stream.SetPosition(0);
+    TForm copy;
+    ReadComponentFromStream(&stream, &copy);
+    auto* read = dynamic_cast<TQCLPopupMenu*>(copy.FindComponent(u"Menu1"));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->Items()->Count(), 1);
+    EXPECT_EQ(read->Items()->Items(0)->Caption(), u"Otvoriť");
+}

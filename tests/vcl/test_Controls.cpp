@@ -2,6 +2,7 @@
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -339,6 +340,25 @@ TEST_F(ControlsFixture, ComponentsWithoutAParentTravelWithTheForm) {
     ASSERT_NE(m2, nullptr);
     EXPECT_NE(dynamic_cast<TEdit*>(copy.FindComponent(u"Edit1")), nullptr);
     EXPECT_EQ(copy.ComponentCount(), 3);
+}
+
+// A combo box written as the root of its own file reads back: its edit part is its own making, never written.
+TEST_F(ControlsFixture, AComboBoxWrittenAloneReadsBack) {
+    auto* combo = new TComboBox(form);
+    combo->SetName(u"Combo1");
+    combo->SetParent(form);
+    combo->Items()->Add(u"jeden");
+    combo->Items()->Add(u"dva");
+    combo->SetItemIndex(1);
+    RegisterClass<TComboBox>();
+    TBytesStream s;
+    WriteComponentToStream(&s, combo);
+    s.SetPosition(0);
+    TComboBox copy;
+    ReadComponentFromStream(&s, &copy);
+    EXPECT_EQ(copy.Items()->Count(), 2);
+    EXPECT_EQ(copy.ItemIndex(), 1);
+    EXPECT_EQ(copy.ComponentCount(), combo->ComponentCount());
 }
 
 TEST_F(ControlsFixture, BoundsOfAFormFileBeyondTheLimitsAreClampedAndNothingOverflows) {

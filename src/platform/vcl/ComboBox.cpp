@@ -235,6 +235,12 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
     SetBounds(0, 0, 145, 23);
 }
 
+void TCustomComboBox::GetChildren(const TGetChildProc& proc, TComponent* root) {
+    TWinControl::GetChildren([&](TComponent* c) {
+        if (c != fEdit) proc(c);
+    }, root);
+}
+
 TCustomComboBox::~TCustomComboBox() {
     fEdit->OnChange = TNotifyEvent();
     fCanvas->SetHandle(nullptr);

@@ -67,6 +67,8 @@ class TCustomComboBox : public TWinControl {
 public:
     explicit TCustomComboBox(TComponent* owner = nullptr);
     ~TCustomComboBox() override;
+    // The edit part is the combo box's own making: a form file never holds it (read back, it would be made twice).
+    void GetChildren(const TGetChildProc& proc, TComponent* root) override;
     TComboBoxStyle Style() const { return fStyle; }
     virtual void SetStyle(TComboBoxStyle v);
     TStrings* Items() const { return fItems.get(); }
