@@ -7,6 +7,7 @@
 #include "controls/iImageListACe.h"
 #include "controls/iQCLMessageBox.h"
 #include "controls/uImageListACe.h"
+#include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLImage.h"
@@ -74,11 +75,11 @@ TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {
         {MB::mdbOk, 0, 0, {u"OK"}, {mrOk}, -1},
         {MB::mdbOkCancel, 2, 0, {u"OK", u"&Storno"}, {mrOk, mrCancel}, 1},
         {MB::mdbRetryCancel, 1, 0, {u"&Opakovať", u"&Storno"}, {mrRetry, mrCancel}, 0},
-        // a Yes/No question without a chosen default gives No to Enter
-        {MB::mdbYesNo, 0, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 1},
-        {MB::mdbYesNo, 1, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 0},
+        // a default out of the set's range leaves Yes the default
+        {MB::mdbYesNo, 0, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 0},
+        {MB::mdbYesNo, 2, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 1},
         {MB::mdbYesNoCancel, 2, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 1},
-        {MB::mdbYesNoCancel, 4, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 1},
+        {MB::mdbYesNoCancel, 4, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 0},
         {MB::mdbAbortRetryIgnore, 3, 0, {u"&Prerušiť", u"&Opakovať", u"&Ignorovať"}, {mrAbort, mrRetry, mrIgnore}, 2},
         {MB::mdbYesYesAllCancel, 0, 0, {u"&Áno", u"Áno &všetko", u"&Storno"}, {mrYes, mrYesToAll, mrCancel}, 0},
         {MB::mdbYesNoCancel, 1, cHelp, {u"&Áno", u"&Nie", u"&Storno", u"Nápoveda"}, {mrYes, mrNo, mrCancel, mrNone}, 0},
@@ -100,13 +101,24 @@ TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {
 }
 
 TEST_F(MessageBoxTest, EnterAnswersWithTheDefaultButton) {
-    auto form = Box(u"Prepísať?", MB::mdbYesNo);
+    auto form = Box(u"Prepísať?", MB::mdbYesNo, 2);
     fForms.Key(VK_RETURN);
     EXPECT_EQ(Show(form.get()), mrNo);
     EXPECT_EQ(form->ActiveControl(), Button(form.get(), 1));
-    auto chosen = Box(u"Prepísať?", MB::mdbYesNoCancel, 1);
+    auto unchosen = Box(u"Prepísať?", MB::mdbYesNoCancel);
     fForms.Key(VK_RETURN);
-    EXPECT_EQ(Show(chosen.get()), mrYes);
+    EXPECT_EQ(Show(unchosen.get()), mrYes);
+    EXPECT_EQ(unchosen->ActiveControl(), Button(unchosen.get(), 0));
+}
+
+TEST_F(MessageBoxTest, TheHelpButtonAsksTheApplicationsHelpForTheBoxsContext) {
+    std::vector<Integer> asked;
+    SetHelpHandler([&](Integer AContext) { asked.push_back(AContext); });
+    TQCLMessageBoxForm form(u"Otázka", u"Text", String(), MB::mdConfirm, MB::mdbYesNo, 1, cHelp, 4711);
+    ASSERT_NE(form.HelpButton(), nullptr);
+    form.HelpButton()->Click();
+    SetHelpHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<Integer>{4711}));
 }
 
 TEST_F(MessageBoxTest, EscapeAndTheCloseButtonFollowTheAnswers) {
