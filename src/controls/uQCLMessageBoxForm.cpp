@@ -321,7 +321,15 @@ Integer TQCLMessageBoxForm::GetCaptionWidth() {
         if (FParams & (1 << MB::mdpSystemModal)) width += GetSystemMetrics(SM_CXSIZE);
         return width;
     }
-    const Integer buttonWidth = 22; // the style's close button
+    // the style's close button, as wide as the style makes it
+    Integer buttonWidth = 22;
+    if (TCustomStyleServices* style = StyleServices()) {
+        TRect close;
+        const TRect caption(0, 0, Width(), std::max(Height() - ClientHeight(), 0));
+        if (style->GetElementContentRect(nullptr, style->GetElementDetails(twCloseButtonNormal), caption, close) &&
+            !close.IsEmpty())
+            buttonWidth = close.Width();
+    }
     Integer width = canvas->TextWidth(Caption()) + buttonWidth + (Width() - ClientWidth()) / 2;
     if (FParams & (1 << MB::mdpSystemModal)) width += buttonWidth;
     return width;

@@ -191,6 +191,11 @@ TEST_F(MessageBoxTest, LayoutOfAShortAndOfAVeryLongMessage) {
     EXPECT_EQ(form->ClientHeight(), 82 + 33);
     EXPECT_EQ(form->Image()->BoundsRect(), TRect(25, 25, 57, 57));
     EXPECT_EQ(form->MessageLabel()->Left(), 25 + 32 + 10);
+    // a short line is measured as it is, not as wide as a message may grow
+    TBitmap measure(1, 1);
+    measure.Canvas()->SetFont(form->Font());
+    EXPECT_EQ(form->MessageLabel()->Width(), measure.Canvas()->TextWidth(u"Krátko."));
+    EXPECT_LT(form->ClientWidth(), 482);
     // the buttons line up from the right edge with gaps of 6
     TQCLButton* last = Button(form.get(), 2);
     EXPECT_EQ(last->Left() + last->Width() + 6, bottom->Width());
@@ -302,6 +307,33 @@ TEST_F(MessageBoxTest, PictureOfTheBox) {
 } // namespace
 
 namespace {
+
+// A style whose caption's close button is 40 pixels wide.
+class TWideCloseStyle : public TCustomStyleServices {
+public:
+    bool GetElementContentRect(HDC, const TThemedElementDetails& d, const TRect& bounding, TRect& content) override {
+        if (d != GetElementDetails(twCloseButtonNormal)) return TCustomStyleServices::GetElementContentRect(nullptr, d, bounding, content);
+        content = TRect(bounding.Right - 44, 2, bounding.Right - 4, 20);
+        return true;
+    }
+};
+
+TEST_F(MessageBoxTest, ALongCaptionUnderACustomStyleMakesRoomForTheStylesCloseButton) {
+    const String caption = u"Kontrola platobných príkazov pred ich odoslaním do banky";
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        TWideCloseStyle wideStyle;
+        TCustomStyleServices plain;
+        TStyleManager::SetStyle(wide ? &wideStyle : &plain);
+        auto form = Box(u"Áno?", MB::mdbOk, 0, 0, String(), caption);
+        TBitmap measure(1, 1);
+        measure.Canvas()->SetFont(form->Font());
+        const Integer frame = (form->Width() - form->ClientWidth()) / 2;
+        EXPECT_EQ(form->ClientWidth(), measure.Canvas()->TextWidth(caption) + (wide ? 40 : 22) + frame);
+        form.reset();
+        TStyleManager::SetStyle(nullptr);
+    }
+}
 
 TEST_F(MessageBoxTest, UnderACustomStyleTheIconComesFromTheNamedImageList) {
     TCustomStyleServices custom;
