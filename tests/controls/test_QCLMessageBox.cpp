@@ -1,10 +1,12 @@
 // The framework's message box: its buttons and default answer, its layout, the keys it answers, the "Viac"
 // button, the copy to the clipboard, the wait window in its caption and QCLMessageBox around it.
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "ControlsFixture.h"
 #include "controls/iImageListACe.h"
+#include "controls/iQCLFileDialogs.h"
 #include "controls/iQCLMessageBox.h"
 #include "controls/uImageListACe.h"
 #include "controls/uModalDialog.h"
@@ -16,7 +18,9 @@
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLSpeedButton.h"
 #include "frame/uParentForms.h"
+#include "persist/uParamsStream.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
@@ -499,6 +503,28 @@ TEST_F(MessageBoxTest, TheCloseButtonShowsWhenItIsDisabled) {
         EXPECT_EQ(CountOf(corner, clGrayText) > 10, c.Disabled);
         form->Hide();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The save dialog's question about a file that exists: Enter keeps the file and the dialog stays for another name.
+TEST_F(MessageBoxTest, TheSaveDialogsOverwriteQuestionKeepsTheFileOnEnter) {
+    InitializeuParamsStream();
+    InitializeQCLDialogs();
+    const std::filesystem::path dir = TempDir() / "overwrite";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "old.cfg") << "x";
+    const String folder = FromUtf8(dir.string());
+    fForms.Type(u"edName", u"old").Click(u"btnOK").Key(VK_RETURN).Click(u"btnCancel");
+    Integer index = 1;
+    String name = IncludeTrailingPathDelimiter(folder);
+    EXPECT_FALSE(TQCLSaveDialog::ExecuteSimpleDialog(fdfCFGandTXT, folder, u"cfg", u"Uložiť", index, name, nullptr));
+    ASSERT_EQ(fForms.Shown().size(), 2u);
+    EXPECT_EQ(fForms.Shown()[1], u"Uložiť (TQCLMessageBoxForm)");
+    FinalizeQCLDialogs();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
