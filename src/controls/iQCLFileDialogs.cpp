@@ -304,8 +304,9 @@ void TQCLFileDialogForm::OKClick(TObject*) {
         return;
     }
     if (Options.Contains(ofOverwritePrompt) && FileExists(name) &&
+        // Enter keeps the file: No is the default answer
         ShowMsgBox(Caption(), u"Súbor \"" + name + u"\" už existuje. Chcete ho nahradiť?", QRLMessageBox::mdWarning,
-                   QRLMessageBox::mdbYesNo, 0, 0, this, false, 0) != mrYes)
+                   QRLMessageBox::mdbYesNo, 2, 0, this, false, 0) != mrYes)
         return;
     SetModalResult(mrOk);
 }

@@ -5,6 +5,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iImageListACe.h"
 #include "controls/iQRLPlatformMessageBox.h"
+#include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLImage.h"
 #include "controls/uQCLImageList.h"
@@ -146,13 +147,12 @@ void TQCLMessageBoxForm::InitForm(const String& ACaption, const String& AText, c
     FAdvancedText = AAdvancedText;
     fShownText = FText;
     FParams = AParams;
+    // out of range, Yes stays the default (a set without Yes then has none): a caller that wants No for
+    // Enter names it
     if (ADefault >= 1 && ADefault <= static_cast<Integer>(FButtons.size()))
         FDefaultButton = FButtons[static_cast<size_t>(ADefault - 1)];
-    else if (HasButton(mbNo))
-        // a confirmation that names no default must not make the dangerous answer the one Enter gives
-        FDefaultButton = mbNo;
     else
-        FDefaultButton = mbYes; // a set without Yes then has no default button
+        FDefaultButton = mbYes;
 }
 
 TGraphic* TQCLMessageBoxForm::CreateIcon(MB::TMsgDlgType AType) {
@@ -321,7 +321,15 @@ Integer TQCLMessageBoxForm::GetCaptionWidth() {
         if (FParams & (1 << MB::mdpSystemModal)) width += GetSystemMetrics(SM_CXSIZE);
         return width;
     }
-    const Integer buttonWidth = 22; // the style's close button
+    // the style's close button, as wide as the style makes it
+    Integer buttonWidth = 22;
+    if (TCustomStyleServices* style = StyleServices()) {
+        TRect close;
+        const TRect caption(0, 0, Width(), std::max(Height() - ClientHeight(), 0));
+        if (style->GetElementContentRect(nullptr, style->GetElementDetails(twCloseButtonNormal), caption, close) &&
+            !close.IsEmpty())
+            buttonWidth = close.Width();
+    }
     Integer width = canvas->TextWidth(Caption()) + buttonWidth + (Width() - ClientWidth()) / 2;
     if (FParams & (1 << MB::mdpSystemModal)) width += buttonWidth;
     return width;
@@ -483,7 +491,4 @@ void TQCLMessageBoxForm::AdvancedClick(TObject*) {
     SetBounds(left, top, Width(), Height());
 }
 
-void TQCLMessageBoxForm::HelpClick(TObject*) {
-    // there is no help viewer here: the help button only answers with its context
-    (void)fHelpContext;
-}
+void TQCLMessageBoxForm::HelpClick(TObject*) { HelpContextCommand(fHelpContext); }

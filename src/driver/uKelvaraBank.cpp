@@ -81,14 +81,15 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
 // A question about one file: the file in the box's details where the dialogs offer them (an export may
 // ask twice, and the specified text names no file).
 // The question names its file in its text: an export may ask about two files, and a person must see which
-// one is meant without opening the details.
+// one is meant without opening the details. Enter answers No, the second button: the file stays unless the
+// person says otherwise.
 Integer AskAboutFile(const String& ACaption, const String& AText, const String& AFile) {
     const TQxDialogServices& services = DialogServices();
     const String text = AText + u"\r\n\r\n" + AFile;
     if (services.ShowWithDetails)
         return services.ShowWithDetails(ACaption, text, AFile, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel,
-                                        0, false, nullptr);
-    return ShowMsgBox(ACaption, text, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel, 0, 0, nullptr, false, 0);
+                                        2, false, nullptr);
+    return ShowMsgBox(ACaption, text, QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNoCancel, 2, 0, nullptr, false, 0);
 }
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(u"yyyy-mm-dd", ADate); }

@@ -8,6 +8,7 @@
 #include "controls/uQCLLabel.h"
 #include "db/TestDataSet.h"
 #include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -195,6 +196,18 @@ TEST_F(Actions, HintsNestingAndNames) {
     button.ActionLink()->DoShowHint(hint);
     EXPECT_EQ(hint, u"Uloží doklad");
     Application()->SetHintShortCuts(true);
+
+    // the hint shown when the mouse rests on the button is the link's
+    Save->SetShortCut(0);
+    Form->Show();
+    button.SetParent(Form);
+    button.SetShowHint(true);
+    HintMouseControl(&button);
+    AdvanceMessageClock(cHintPause + 10);
+    ProcessWindowMessages();
+    ASSERT_NE(ShownHintWindow(), nullptr);
+    EXPECT_EQ(ShownHintWindow()->Caption(), u"Uloží doklad (Enter)");
+    HintMouseControl(nullptr);
 
     // Nesting: the outer execution is the root one, the inner one is not; a raise leaves the depth at 0.
     Inner = new TQCLAction(Form);

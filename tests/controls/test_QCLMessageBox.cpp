@@ -1,12 +1,15 @@
 // The framework's message box: its buttons and default answer, its layout, the keys it answers, the "Viac"
 // button, the copy to the clipboard, the wait window in its caption and QCLMessageBox around it.
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "ControlsFixture.h"
 #include "controls/iImageListACe.h"
+#include "controls/iQCLFileDialogs.h"
 #include "controls/iQCLMessageBox.h"
 #include "controls/uImageListACe.h"
+#include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLImage.h"
@@ -15,7 +18,9 @@
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLSpeedButton.h"
 #include "frame/uParentForms.h"
+#include "persist/uParamsStream.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "styles/iZELVORStylesACe.h"
 #include "styles/uZelvorStylesACe.h"
@@ -74,11 +79,11 @@ TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {
         {MB::mdbOk, 0, 0, {u"OK"}, {mrOk}, -1},
         {MB::mdbOkCancel, 2, 0, {u"OK", u"&Storno"}, {mrOk, mrCancel}, 1},
         {MB::mdbRetryCancel, 1, 0, {u"&Opakovať", u"&Storno"}, {mrRetry, mrCancel}, 0},
-        // a Yes/No question without a chosen default gives No to Enter
-        {MB::mdbYesNo, 0, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 1},
-        {MB::mdbYesNo, 1, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 0},
+        // a default out of the set's range leaves Yes the default
+        {MB::mdbYesNo, 0, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 0},
+        {MB::mdbYesNo, 2, 0, {u"&Áno", u"&Nie"}, {mrYes, mrNo}, 1},
         {MB::mdbYesNoCancel, 2, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 1},
-        {MB::mdbYesNoCancel, 4, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 1},
+        {MB::mdbYesNoCancel, 4, 0, {u"&Áno", u"&Nie", u"&Storno"}, {mrYes, mrNo, mrCancel}, 0},
         {MB::mdbAbortRetryIgnore, 3, 0, {u"&Prerušiť", u"&Opakovať", u"&Ignorovať"}, {mrAbort, mrRetry, mrIgnore}, 2},
         {MB::mdbYesYesAllCancel, 0, 0, {u"&Áno", u"Áno &všetko", u"&Storno"}, {mrYes, mrYesToAll, mrCancel}, 0},
         {MB::mdbYesNoCancel, 1, cHelp, {u"&Áno", u"&Nie", u"&Storno", u"Nápoveda"}, {mrYes, mrNo, mrCancel, mrNone}, 0},
@@ -100,13 +105,24 @@ TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {
 }
 
 TEST_F(MessageBoxTest, EnterAnswersWithTheDefaultButton) {
-    auto form = Box(u"Prepísať?", MB::mdbYesNo);
+    auto form = Box(u"Prepísať?", MB::mdbYesNo, 2);
     fForms.Key(VK_RETURN);
     EXPECT_EQ(Show(form.get()), mrNo);
     EXPECT_EQ(form->ActiveControl(), Button(form.get(), 1));
-    auto chosen = Box(u"Prepísať?", MB::mdbYesNoCancel, 1);
+    auto unchosen = Box(u"Prepísať?", MB::mdbYesNoCancel);
     fForms.Key(VK_RETURN);
-    EXPECT_EQ(Show(chosen.get()), mrYes);
+    EXPECT_EQ(Show(unchosen.get()), mrYes);
+    EXPECT_EQ(unchosen->ActiveControl(), Button(unchosen.get(), 0));
+}
+
+TEST_F(MessageBoxTest, TheHelpButtonAsksTheApplicationsHelpForTheBoxsContext) {
+    std::vector<Integer> asked;
+    SetHelpHandler([&](Integer AContext) { asked.push_back(AContext); });
+    TQCLMessageBoxForm form(u"Otázka", u"Text", String(), MB::mdConfirm, MB::mdbYesNo, 1, cHelp, 4711);
+    ASSERT_NE(form.HelpButton(), nullptr);
+    form.HelpButton()->Click();
+    SetHelpHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<Integer>{4711}));
 }
 
 TEST_F(MessageBoxTest, EscapeAndTheCloseButtonFollowTheAnswers) {
@@ -179,6 +195,11 @@ TEST_F(MessageBoxTest, LayoutOfAShortAndOfAVeryLongMessage) {
     EXPECT_EQ(form->ClientHeight(), 82 + 33);
     EXPECT_EQ(form->Image()->BoundsRect(), TRect(25, 25, 57, 57));
     EXPECT_EQ(form->MessageLabel()->Left(), 25 + 32 + 10);
+    // a short line is measured as it is, not as wide as a message may grow
+    TBitmap measure(1, 1);
+    measure.Canvas()->SetFont(form->Font());
+    EXPECT_EQ(form->MessageLabel()->Width(), measure.Canvas()->TextWidth(u"Krátko."));
+    EXPECT_LT(form->ClientWidth(), 482);
     // the buttons line up from the right edge with gaps of 6
     TQCLButton* last = Button(form.get(), 2);
     EXPECT_EQ(last->Left() + last->Width() + 6, bottom->Width());
@@ -290,6 +311,33 @@ TEST_F(MessageBoxTest, PictureOfTheBox) {
 } // namespace
 
 namespace {
+
+// A style whose caption's close button is 40 pixels wide.
+class TWideCloseStyle : public TCustomStyleServices {
+public:
+    bool GetElementContentRect(HDC, const TThemedElementDetails& d, const TRect& bounding, TRect& content) override {
+        if (d != GetElementDetails(twCloseButtonNormal)) return TCustomStyleServices::GetElementContentRect(nullptr, d, bounding, content);
+        content = TRect(bounding.Right - 44, 2, bounding.Right - 4, 20);
+        return true;
+    }
+};
+
+TEST_F(MessageBoxTest, ALongCaptionUnderACustomStyleMakesRoomForTheStylesCloseButton) {
+    const String caption = u"Kontrola platobných príkazov pred ich odoslaním do banky";
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide);
+        TWideCloseStyle wideStyle;
+        TCustomStyleServices plain;
+        TStyleManager::SetStyle(wide ? &wideStyle : &plain);
+        auto form = Box(u"Áno?", MB::mdbOk, 0, 0, String(), caption);
+        TBitmap measure(1, 1);
+        measure.Canvas()->SetFont(form->Font());
+        const Integer frame = (form->Width() - form->ClientWidth()) / 2;
+        EXPECT_EQ(form->ClientWidth(), measure.Canvas()->TextWidth(caption) + (wide ? 40 : 22) + frame);
+        form.reset();
+        TStyleManager::SetStyle(nullptr);
+    }
+}
 
 TEST_F(MessageBoxTest, UnderACustomStyleTheIconComesFromTheNamedImageList) {
     TCustomStyleServices custom;
@@ -455,6 +503,28 @@ TEST_F(MessageBoxTest, TheCloseButtonShowsWhenItIsDisabled) {
         EXPECT_EQ(CountOf(corner, clGrayText) > 10, c.Disabled);
         form->Hide();
     }
+}
+
+} // namespace
+
+namespace {
+
+// The save dialog's question about a file that exists: Enter keeps the file and the dialog stays for another name.
+TEST_F(MessageBoxTest, TheSaveDialogsOverwriteQuestionKeepsTheFileOnEnter) {
+    InitializeuParamsStream();
+    InitializeQCLDialogs();
+    const std::filesystem::path dir = TempDir() / "overwrite";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "old.cfg") << "x";
+    const String folder = FromUtf8(dir.string());
+    fForms.Type(u"edName", u"old").Click(u"btnOK").Key(VK_RETURN).Click(u"btnCancel");
+    Integer index = 1;
+    String name = IncludeTrailingPathDelimiter(folder);
+    EXPECT_FALSE(TQCLSaveDialog::ExecuteSimpleDialog(fdfCFGandTXT, folder, u"cfg", u"Uložiť", index, name, nullptr));
+    ASSERT_EQ(fForms.Shown().size(), 2u);
+    EXPECT_EQ(fForms.Shown()[1], u"Uložiť (TQCLMessageBoxForm)");
+    FinalizeQCLDialogs();
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

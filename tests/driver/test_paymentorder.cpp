@@ -544,6 +544,7 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     // the question names its file in its text, not only in its details
     const String asked = u"Súbor už existuje - má byť prepísaný?\r\n\r\n" + S(fDir / "Z0000517.CSV");
     EXPECT_EQ(q[2].Text, asked);
+    EXPECT_EQ(q[2].DefaultButton, 2); // Enter keeps the file
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
     EXPECT_EQ(q[4].Text, asked);
     EXPECT_EQ(q[5].Caption, ApplicationTitle());

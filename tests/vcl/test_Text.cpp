@@ -74,6 +74,10 @@ TEST_F(TextFixture, CalcRectSingleAndWordBreak) {
     // Two words fit on the first line of a wider rectangle.
     r = TRect(0, 0, c->TextWidth(u"alpha beta") + 1, 0);
     EXPECT_EQ(DrawText(dc, u"alpha beta gamma", r, DT_CALCRECT | DT_WORDBREAK), 2 * lineH);
+    // A text that stays one line is bounded by its last character.
+    r = TRect(0, 0, 200, 0);
+    EXPECT_EQ(DrawText(dc, u"alpha beta", r, DT_CALCRECT | DT_WORDBREAK), lineH);
+    EXPECT_EQ(r.Right, c->TextWidth(u"alpha beta"));
     // A word wider than the rectangle widens it.
     r = TRect(0, 0, 5, 0);
     DrawText(dc, u"enormous", r, DT_CALCRECT | DT_WORDBREAK);

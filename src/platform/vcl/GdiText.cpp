@@ -385,7 +385,9 @@ Integer DrawText(HDC dc, const String& text0, TRect& r, Cardinal flags) {
     }
 
     if (flags & DT_CALCRECT) {
-        if ((flags & DT_WORDBREAK) && !single) r.Right = std::max(r.Right, r.Left + widest);
+        // text broken into lines keeps the width (or widens for a longer word); one line bounds its last
+        // character, so a short text gets a narrower rectangle
+        if ((flags & DT_WORDBREAK) && !single && lines.size() > 1) r.Right = std::max(r.Right, r.Left + widest);
         else r.Right = r.Left + widest;
         r.Bottom = r.Top + totalH;
         return totalH;

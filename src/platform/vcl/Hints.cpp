@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -83,7 +84,10 @@ String ShortHint(const String& AHint) {
 // The text the control shows as its hint now: empty when it shows none.
 String HintOf(const TControl* AControl) {
     if (!AControl || !AControl->ShowHint() || !AControl->Showing()) return String();
-    return Trim(ShortHint(AControl->Hint()));
+    String text = Trim(ShortHint(AControl->Hint()));
+    // the control's action has its say (its shortcut, Enter for a default action)
+    if (TControlActionLink* link = AControl->ActionLink()) link->DoShowHint(text);
+    return text;
 }
 
 void THintWindow::Dispatch(TMessage& m) {
