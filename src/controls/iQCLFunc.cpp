@@ -234,6 +234,20 @@ void TQCLDelayedEvent::StopDelayedEvent(const void* AIdent) {
         }
 }
 
+void TQCLDelayedEvent::DropDelayedEvent(const void* AIdent) {
+    if (!gRegistry) return;
+    for (auto it = gRegistry->begin(); it != gRegistry->end(); ++it)
+        if ((*it)->fIdent == AIdent) {
+            std::unique_ptr<TQCLDelayedEvent> entry = std::move(*it);
+            gRegistry->erase(it);
+            entry->fEvent = TNotifyEvent();
+            entry->fStarted = false;
+            // it may be handling its own message just now: it goes later, with nothing left to run
+            Release(std::move(entry));
+            return;
+        }
+}
+
 Integer TQCLDelayedEvent::RegisteredCount() { return gRegistry ? static_cast<Integer>(gRegistry->size()) : 0; }
 Integer TQCLDelayedEvent::ReleasedCount() { return static_cast<Integer>(gReleased.size()); }
 

@@ -81,6 +81,9 @@ public:
     static bool DelayEventByIdent(const TNotifyEvent& AEvent, TObject*& ASender, const void* AIdent);
     // Ends the deferral of AIdent; its control goes once the message it may be handling is done.
     static void StopDelayedEvent(const void* AIdent);
+    // Forgets the deferral of AIdent without running it: its owner is going, and the posted message must not
+    // reach it.
+    static void DropDelayedEvent(const void* AIdent);
     // Deferrals alive (for tests: the registry and the controls waiting to go).
     static Integer RegisteredCount();
     static Integer ReleasedCount();

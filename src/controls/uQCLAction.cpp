@@ -31,6 +31,7 @@ TQCLCustAction::TQCLCustAction(TComponent* AOwner) : TCustomAction(AOwner) {
 }
 
 TQCLCustAction::~TQCLCustAction() {
+    TQCLDelayedEvent::DropDelayedEvent(this);
     BeginDestroy();
     SetToolControl(nullptr);
 }

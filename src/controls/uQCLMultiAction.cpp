@@ -98,6 +98,7 @@ TQCLCustMultiAction::TQCLCustMultiAction(TComponent* AOwner)
 }
 
 TQCLCustMultiAction::~TQCLCustMultiAction() {
+    TQCLDelayedEvent::DropDelayedEvent(this);
     fItems->OnChange = {};
     if (fControl) fControl->RemoveFreeNotification(this);
 }

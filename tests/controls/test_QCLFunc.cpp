@@ -124,6 +124,36 @@ TEST_F(QCLFunc, DelayedEventsRunOnceFromTheQueueAndTheirControlGoesAfterwards) {
     Application()->SetMainForm(nullptr);
 }
 
+namespace {
+struct TExecuteCounter : TObject {
+    int Executed = 0;
+    void Execute(TObject*) { ++Executed; }
+};
+} // namespace
+
+// An action freed while its click waits in the queue: the waiting click is forgotten, never run on the freed
+// action.
+TEST_F(QCLFunc, AnActionFreedWithItsClickPendingIsNeverCalled) {
+    TForm main;
+    Application()->SetMainForm(&main);
+    for (bool multi : {false, true}) {
+        TExecuteCounter counter;
+        int& executed = counter.Executed;
+        TQCLCustAction* action = multi ? new TQCLMultiAction(nullptr) : new TQCLAction(nullptr);
+        action->OnExecute = TNotifyEvent(&counter, &TExecuteCounter::Execute);
+        TObject button;
+        action->StandardClickEvent(&button);
+        EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 1);
+        delete action;
+        EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0);
+        ProcessWindowMessages();
+        ProcessWindowMessages();
+        EXPECT_EQ(executed, 0);
+        EXPECT_EQ(TQCLDelayedEvent::ReleasedCount(), 0);
+    }
+    Application()->SetMainForm(nullptr);
+}
+
 TEST_F(QCLFunc, CondensedTextHasAFaintShadowOnePixelRight) {
     TBitmap bmp;
     bmp.SetSize(80, 30);
