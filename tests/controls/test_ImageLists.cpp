@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ImageListFixture.h"
+#include "controls/uControlsStartup.h"
 #include "controls/uQCLBitmap.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
@@ -361,6 +362,22 @@ TEST(QCLImageList, RoundTripsThroughAComponentStream) {
     list.GetIcon(1, &a);
     back.GetIcon(1, &b);
     EXPECT_EQ(a.Image()->ScanLine(2)[2], b.Image()->ScanLine(2)[2]);
+}
+
+// A form file names the list by its class: the library's start-up makes the class known.
+TEST(QCLImageList, AFormFileNamesItByItsClass) {
+    RegisterControlsClasses();
+    TMemoryStream text;
+    ObjectTextToBinary(u"object Form1: TForm\n  object Images: TQCLImageList\n    Height = 24\n    Width = 20\n"
+                       u"  end\nend\n",
+                       &text);
+    text.SetPosition(0);
+    TForm form;
+    ReadComponentFromStream(&text, &form);
+    auto* list = dynamic_cast<TQCLImageList*>(form.FindComponent(u"Images"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Width(), 20);
+    EXPECT_EQ(list->Height(), 24);
 }
 
 // ---- bitmaps and icons ----
