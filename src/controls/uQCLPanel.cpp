@@ -320,8 +320,7 @@ void TQCLCustPanel::Paint() {
         Cardinal align = DT_CENTER;
         if (Alignment() == taLeftJustify) align = DT_LEFT;
         else if (Alignment() == taRightJustify) align = DT_RIGHT;
-        if (BiDiMode() != bdLeftToRight) align |= DT_RTLREADING;
-        c->TextRect(t, Caption(), align | DT_EXPANDTABS | DT_VCENTER);
+        c->TextRect(t, Caption(), DrawTextBiDiModeFlags(align | DT_EXPANDTABS | DT_VCENTER));
     }
     if (ComponentState().Contains(csDesigning) && fDesignFrame) {
         c->Pen()->SetStyle(psDot);

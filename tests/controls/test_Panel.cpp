@@ -178,6 +178,34 @@ TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
     EXPECT_EQ(b3->Left(), 419);
 }
 
+// The caption follows the reading order: a right-to-left panel of a right-to-left locale puts a
+// left-aligned caption at its right edge; elsewhere the alignment stands.
+TEST_F(Panel, TheCaptionFollowsTheRightToLeftAlignment) {
+    TQCLPanel* p = NewPanel(Form);
+    p->SetBounds(0, 0, 200, 30);
+    p->SetCaption(u"IIII");
+    p->SetAlignment(taLeftJustify);
+    p->SetBiDiMode(bdRightToLeft);
+    struct Case {
+        bool MiddleEast;
+        bool InkLeft, InkRight;
+    } cases[] = {{true, false, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SetSysLocaleMiddleEast(c.MiddleEast);
+        auto picture = ControlPicture(p);
+        const TColor back = PixelOf(picture.get(), 100, 2);
+        auto inkIn = [&](Integer from, Integer to) {
+            for (Integer y = 0; y < 30; ++y)
+                for (Integer x = from; x < to; ++x)
+                    if (PixelOf(picture.get(), x, y) != back) return true;
+            return false;
+        };
+        EXPECT_EQ(inkIn(0, 60), c.InkLeft) << c.MiddleEast;
+        EXPECT_EQ(inkIn(140, 200), c.InkRight) << c.MiddleEast;
+    }
+    SetSysLocaleMiddleEast(false);
+}
+
 TEST_F(Panel, BandsPassThroughItsBorder) {
     TQCLPanel* p = NewPanel(Form);
     p->SetBounds(10, 10, 200, 100);
