@@ -127,6 +127,20 @@ TEST_F(ImageLists, HandedOverListsBelongToTheService) {
     EXPECT_TRUE(freed);
 }
 
+// A list the service already holds cannot be handed over again under another name: two owners would
+// free it twice.
+TEST_F(ImageLists, AListTheServiceHoldsIsNotHandedOverAgain) {
+    TQCLImageList* own = fImages->GetImageList(u"ComponentImages");
+    EXPECT_THROW(fImages->RegisterImageList(u"Copy", own, 1, clFuchsia), EAssertionFailed);
+    EXPECT_FALSE(fImages->ImageListExists(u"Copy"));
+    auto* mine = new TQCLImageList(8, 8);
+    fImages->RegisterImageList(u"Mine", mine, 1, clFuchsia);
+    EXPECT_THROW(fImages->RegisterImageList(u"MineAgain", mine, 1, clFuchsia), EAssertionFailed);
+    EXPECT_EQ(fImages->ImageListCount(), 59);
+    fImages = nullptr;
+    DisposeTopAppContext(); // each list is freed once
+}
+
 TEST_F(ImageLists, FillImageListWithImages) {
     TQCLImageList target(16, 16);
     fImages->FillImageListWithImages(&target, u"ComponentImages", {5, 0, 5});
