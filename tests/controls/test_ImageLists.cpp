@@ -382,8 +382,8 @@ TEST(QCLImageList, RoundTripsThroughAComponentStream) {
 TEST(QCLImageList, AFormFileNamesItByItsClass) {
     RegisterControlsClasses();
     TMemoryStream text;
-    ObjectTextToBinary(u"object Form1: TForm\n  object Images: TQCLImageList\n    Height = 24\n    Width = 20\n"
-                       u"  end\nend\n",
+    ObjectTextToBinary(u"object Form1: TForm\n  object Images: TQCLImageList\n    BkColor = clWhite\n"
+                       u"    Height = 24\n    Width = 20\n  end\nend\n",
                        &text);
     text.SetPosition(0);
     TForm form;
@@ -392,6 +392,7 @@ TEST(QCLImageList, AFormFileNamesItByItsClass) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Width(), 20);
     EXPECT_EQ(list->Height(), 24);
+    EXPECT_EQ(list->BkColor(), clWhite);
 }
 
 // ---- bitmaps and icons ----
