@@ -1,6 +1,7 @@
 #include "controls/iDPIScaling.h"
 
 #include <cmath>
+#include <limits>
 
 #include "frame/iTalmyrClientACe.h"
 #include "platform/vcl/Graphics.h"
@@ -10,8 +11,12 @@ namespace {
 constexpr Integer cDesignDPI = 96;
 constexpr Integer cDesignFontHeight = -11;
 
+// Sizes may come from stored settings: a result beyond the integers is held at their ends.
 Integer RoundToInteger(double AValue) {
-    return static_cast<Integer>(QRLFloat::Round(AValue, ctArithmetic, 0));
+    const double rounded = QRLFloat::Round(AValue, ctArithmetic, 0);
+    if (rounded >= double(std::numeric_limits<Integer>::max())) return std::numeric_limits<Integer>::max();
+    if (rounded <= double(std::numeric_limits<Integer>::min())) return std::numeric_limits<Integer>::min();
+    return static_cast<Integer>(rounded);
 }
 } // namespace
 

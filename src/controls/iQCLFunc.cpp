@@ -288,11 +288,14 @@ HRESULT CFxTheme::GetThemeTextExtent(HTHEME ATheme, HDC ADC, Integer APartId, In
 
 TColor CFxTheme::GetTabSheetColor() {
     if (gTabSheetColorSet) return gTabSheetColor;
-    // the tab body as the platform paints it without a style: the face colour
+    // the tab body as the active style paints it; the system look draws nothing there and leaves the face
     TBitmap bitmap;
     bitmap.SetSize(300, 300);
+    const TRect all{0, 0, 300, 300};
     bitmap.Canvas()->Brush()->SetColor(clBtnFace);
-    bitmap.Canvas()->FillRect(TRect{0, 0, 300, 300});
+    bitmap.Canvas()->FillRect(all);
+    StyleServices()->DrawElement(bitmap.Canvas()->Handle(), StyleServices()->GetElementDetails(ttBody), all,
+                                 nullptr, 0);
     const Byte* line = reinterpret_cast<const Byte*>(bitmap.ScanLine(10));
     gTabSheetColor = TColor(line[10 * 4 + 2] + line[10 * 4 + 1] * 256 + line[10 * 4] * 65536);
     gTabSheetColorSet = true;

@@ -9,6 +9,7 @@
 #include "controls/uQCLFileIterator.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "controls/uQCLImage.h"
+#include "controls/uQCLImageList.h"
 #include "controls/uQCLPopupMenu.h"
 #include "controls/uQCLSpeedButton.h"
 #include "controls/uQCLSplitter.h"
@@ -25,6 +26,7 @@ void RegisterControlsClasses() {
     RegisterClass<TQCLEditButton>();
     RegisterClass<TQCLFileIterator>();
     RegisterClass<TQCLImage>();
+    RegisterClass<TQCLImageList>();
     RegisterClass<TQCLSpeedButton>();
     RegisterClass<TQCLSplitter>();
     RegisterClass<TModalDialog>();

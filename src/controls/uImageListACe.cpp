@@ -195,6 +195,10 @@ void TQxImageListACe::RegisterImageList(const String& AImageListName, TQCLImageL
                                         TColor AMaskColor) {
     QX_ASSERT(!AImageListName.empty());
     QX_ASSERT(AImageList != nullptr);
+    // a list the service holds already would get a second owner and be freed twice
+    if (fImageListDesc)
+        for (Integer i = 0, n = fImageListDesc->GetCount(); i < n; ++i)
+            QX_ASSERT(!fImageListDesc->GetItem(i)->Holds(AImageList));
     auto d = std::make_unique<TQxImageListDescription>(AImageListName, ANumGlyphs, AImageList->Width(),
                                                        AImageList->Height(), String(), AMaskColor);
     AddDescription(d.get());

@@ -31,6 +31,8 @@ public:
     void SetColorForZCL(Integer v) { fColorForZCL = v; }
     // Hands a list over (RegisterImageList): the description owns it.
     void AdoptImageList(TQCLImageList* AImageList);
+    // Whether the description holds this list (without making its own).
+    bool Holds(const TQCLImageList* AImageList) const { return fImageList == AImageList; }
 
 protected:
     virtual void LoadImages();

@@ -258,19 +258,21 @@ TColor TQCLCustPanel::GetBackgroundColor() {
     }
     TCustomStyleServices* s = StyleServices();
     if (s->Enabled()) {
+        // a bottom button bar has the bar's colour whatever its kind
+        if (fBottomInModalDialog || fPanelColor == pcDefault || fPanelColor == pcFormTitleBackground) {
+            if (s->IsSystemStyle())
+                return CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : clBtnFace;
+            return ZelvorStyleManager()->GetZELVORColor(fBottomInModalDialog || fPanelColor == pcFormTitleBackground
+                                                            ? u"zcl_PanelBottomInModalDialog"
+                                                            : u"zcl_PanelColorDefault");
+        }
         switch (fPanelColor) {
         case pcCustom:
         case pcCustomStrict: return Color();
         case pcWizardWhite: return ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelColorWizardWhite");
         case pcTabSheetGray: return ZelvorStyleManager()->GetZELVORColor(u"zcl_PanelTabSheetGrayColor");
         case pcStyleDefined: return fStyleDefColor;
-        case pcTransparent: return start;
-        default:
-            if (s->IsSystemStyle())
-                return CFxTheme::CheckTabSheetParent(this) ? CFxTheme::GetTabSheetColor() : clBtnFace;
-            return ZelvorStyleManager()->GetZELVORColor(fBottomInModalDialog || fPanelColor == pcFormTitleBackground
-                                                            ? u"zcl_PanelBottomInModalDialog"
-                                                            : u"zcl_PanelColorDefault");
+        default: return start;
         }
     }
     switch (fPanelColor) {
@@ -318,8 +320,7 @@ void TQCLCustPanel::Paint() {
         Cardinal align = DT_CENTER;
         if (Alignment() == taLeftJustify) align = DT_LEFT;
         else if (Alignment() == taRightJustify) align = DT_RIGHT;
-        if (BiDiMode() != bdLeftToRight) align |= DT_RTLREADING;
-        c->TextRect(t, Caption(), align | DT_EXPANDTABS | DT_VCENTER);
+        c->TextRect(t, Caption(), DrawTextBiDiModeFlags(align | DT_EXPANDTABS | DT_VCENTER));
     }
     if (ComponentState().Contains(csDesigning) && fDesignFrame) {
         c->Pen()->SetStyle(psDot);
@@ -404,6 +405,7 @@ void TQCLCustPanel::TAdjustInModalDialog::Prepare() {
     if (auto* panel = dynamic_cast<TQCLPanel*>(FControl)) {
         panel->SetPanelColor(pcFormTitleBackground);
         panel->SetBevelInner(bvNone);
+        panel->SetBevelKind(bkNone);
         panel->SetBevelOuter(bvNone);
         panel->SetBorderWidth(0);
         if (!FHasParent) panel->SetHeight(CFxDPIScaling::Scale(33));

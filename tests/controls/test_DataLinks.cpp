@@ -10,6 +10,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Variants.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Themes.h"
 #include "styles/iZELVORStylesACe.h"
@@ -366,6 +367,40 @@ TEST_F(DataLinks, TheLabelKeepsItsFontColourUnderAStyle) {
 }
 
 // Right-to-left alignment in a middle-eastern locale, for texts but not for numbers, dates and times.
+namespace {
+// Actions that record where they ran: one takes any target, the other only data sources.
+struct TAnyTargetAction : TAction {
+    using TAction::TAction;
+    std::vector<TObject*> Runs;
+    bool HandlesTarget(TObject*) override { return true; }
+    void ExecuteTarget(TObject* target) override { Runs.push_back(target); }
+};
+struct TSourceAction : TAction {
+    using TAction::TAction;
+    std::vector<TObject*> Runs;
+    bool HandlesTarget(TObject* target) override { return dynamic_cast<TDataSource*>(target) != nullptr; }
+    void ExecuteTarget(TObject* target) override { Runs.push_back(target); }
+};
+} // namespace
+
+// An action the label takes runs once, on the label; one it does not take goes to its bound link's data
+// source; an unbound label passes nothing on.
+TEST_F(DataLinks, TheLabelRunsAnActionOnceAndPassesTheOthersToItsDataSource) {
+    TForm form;
+    TQCLLabel label(&form);
+    label.SetParent(&form);
+    TAnyTargetAction any(nullptr);
+    TSourceAction data(nullptr);
+    EXPECT_FALSE(label.ExecuteAction(&data));
+    label.SetDataSource(&source);
+    label.SetDataField(u"Name");
+    EXPECT_TRUE(label.ExecuteAction(&any));
+    EXPECT_EQ(any.Runs, (std::vector<TObject*>{&label}));
+    EXPECT_TRUE(label.ExecuteAction(&data));
+    EXPECT_EQ(data.Runs, (std::vector<TObject*>{&source}));
+    EXPECT_TRUE(label.UpdateAction(&data));
+}
+
 TEST_F(DataLinks, TheLabelAlignsRightToLeftForTexts) {
     TForm form;
     form.SetBorderStyle(bsNone);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ImageListFixture.h"
+#include "controls/uControlsStartup.h"
 #include "controls/uQCLBitmap.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
@@ -124,6 +125,20 @@ TEST_F(ImageLists, HandedOverListsBelongToTheService) {
     fImages = nullptr;
     DisposeTopAppContext();
     EXPECT_TRUE(freed);
+}
+
+// A list the service already holds cannot be handed over again under another name: two owners would
+// free it twice.
+TEST_F(ImageLists, AListTheServiceHoldsIsNotHandedOverAgain) {
+    TQCLImageList* own = fImages->GetImageList(u"ComponentImages");
+    EXPECT_THROW(fImages->RegisterImageList(u"Copy", own, 1, clFuchsia), EAssertionFailed);
+    EXPECT_FALSE(fImages->ImageListExists(u"Copy"));
+    auto* mine = new TQCLImageList(8, 8);
+    fImages->RegisterImageList(u"Mine", mine, 1, clFuchsia);
+    EXPECT_THROW(fImages->RegisterImageList(u"MineAgain", mine, 1, clFuchsia), EAssertionFailed);
+    EXPECT_EQ(fImages->ImageListCount(), 59);
+    fImages = nullptr;
+    DisposeTopAppContext(); // each list is freed once
 }
 
 TEST_F(ImageLists, FillImageListWithImages) {
@@ -361,6 +376,23 @@ TEST(QCLImageList, RoundTripsThroughAComponentStream) {
     list.GetIcon(1, &a);
     back.GetIcon(1, &b);
     EXPECT_EQ(a.Image()->ScanLine(2)[2], b.Image()->ScanLine(2)[2]);
+}
+
+// A form file names the list by its class: the library's start-up makes the class known.
+TEST(QCLImageList, AFormFileNamesItByItsClass) {
+    RegisterControlsClasses();
+    TMemoryStream text;
+    ObjectTextToBinary(u"object Form1: TForm\n  object Images: TQCLImageList\n    BkColor = clWhite\n"
+                       u"    Height = 24\n    Width = 20\n  end\nend\n",
+                       &text);
+    text.SetPosition(0);
+    TForm form;
+    ReadComponentFromStream(&text, &form);
+    auto* list = dynamic_cast<TQCLImageList*>(form.FindComponent(u"Images"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Width(), 20);
+    EXPECT_EQ(list->Height(), 24);
+    EXPECT_EQ(list->BkColor(), clWhite);
 }
 
 // ---- bitmaps and icons ----

@@ -1,4 +1,6 @@
 // Modal showing, platform message boxes, the window rules under them and DPI scaling.
+#include <limits>
+
 #include "ControlsFixture.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQRLPlatformMessageBox.h"
@@ -405,6 +407,26 @@ TEST_F(ControlsFixture, DPIScalingAt96_120_144And72) {
     SetScreenPixelsPerInch(120);
     IPtr<IQxApplicationContext> bare(new TQxApplicationContext);
     EXPECT_TRUE(CFxDPIScaling::ScaleUI(bare));
+    SetScreenPixelsPerInch(96);
+}
+
+// Sizes may come from stored settings: a result beyond the integers is held at their ends.
+TEST_F(ControlsFixture, DPIScalingHoldsResultsBeyondTheIntegersAtTheirEnds) {
+    constexpr Integer cMax = std::numeric_limits<Integer>::max(), cMin = std::numeric_limits<Integer>::min();
+    struct Case {
+        Integer DPI;
+        bool Down;
+        Integer Value, Expected;
+    };
+    const Case cases[] = {
+        {144, false, cMax, cMax}, {144, false, cMin, cMin}, {144, false, cMax / 4 * 3, cMax},
+        {48, true, cMax, cMax},   {48, true, cMin, cMin},   {144, false, 1000, 1500},
+    };
+    for (const Case& c : cases) {
+        SetScreenPixelsPerInch(c.DPI);
+        SCOPED_TRACE(testing::Message() << c.DPI << " " << c.Value);
+        EXPECT_EQ(c.Down ? CFxDPIScaling::Unscale(c.Value) : CFxDPIScaling::Scale(c.Value), c.Expected);
+    }
     SetScreenPixelsPerInch(96);
 }
 

@@ -71,6 +71,11 @@ TEST_F(Panel, ColourKindsUnderTheStyles) {
         {pcWizardWhite, false, 0x00FEFEFE, 0x00FEFEFE},
         {pcTabSheetGray, false, 0x00B0B0B0, 0x00B0B0B0},
         {pcTransparent, false, 0x00F8F0E8, 0x00F8F0E8},
+        // a bottom bar takes the bar's colour whatever its kind
+        {pcCustom, true, 0x00D0D0F0, clBtnFace},
+        {pcWizardWhite, true, 0x00D0D0F0, clBtnFace},
+        {pcTabSheetGray, true, 0x00D0D0F0, clBtnFace},
+        {pcTransparent, true, 0x00D0D0F0, clBtnFace},
     };
     for (const Case& c : cases) {
         p->SetPanelColor(c.Kind);
@@ -144,11 +149,13 @@ TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
     }
     hidden->SetBounds(35, 7, 60, 20);
     hidden->Hide();
+    bar->SetBevelKind(bkFlat);
     bar->SetBottomInModalDialog(true);
     EXPECT_EQ(bar->GetOptimalWidth(), 60 * 3 + 3 * 6 + 42); // before any layout: the widths as they are
     bar->BottomInModalDialogAdjust();
     EXPECT_EQ(bar->Height(), 33);
     EXPECT_EQ(bar->PanelColor(), pcFormTitleBackground);
+    EXPECT_EQ(bar->BevelKind(), bkNone);
     EXPECT_EQ(b1->BoundsRect(), TRect(142, 4, 217, 29));
     EXPECT_EQ(b2->BoundsRect(), TRect(223, 4, 313, 29));
     EXPECT_EQ(b3->BoundsRect(), TRect(319, 4, 394, 29));
@@ -169,6 +176,34 @@ TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
     bar->SetComponentState(csDesigning, true);
     Form->SetClientSize(450, 250);
     EXPECT_EQ(b3->Left(), 419);
+}
+
+// The caption follows the reading order: a right-to-left panel of a right-to-left locale puts a
+// left-aligned caption at its right edge; elsewhere the alignment stands.
+TEST_F(Panel, TheCaptionFollowsTheRightToLeftAlignment) {
+    TQCLPanel* p = NewPanel(Form);
+    p->SetBounds(0, 0, 200, 30);
+    p->SetCaption(u"IIII");
+    p->SetAlignment(taLeftJustify);
+    p->SetBiDiMode(bdRightToLeft);
+    struct Case {
+        bool MiddleEast;
+        bool InkLeft, InkRight;
+    } cases[] = {{true, false, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SetSysLocaleMiddleEast(c.MiddleEast);
+        auto picture = ControlPicture(p);
+        const TColor back = PixelOf(picture.get(), 100, 2);
+        auto inkIn = [&](Integer from, Integer to) {
+            for (Integer y = 0; y < 30; ++y)
+                for (Integer x = from; x < to; ++x)
+                    if (PixelOf(picture.get(), x, y) != back) return true;
+            return false;
+        };
+        EXPECT_EQ(inkIn(0, 60), c.InkLeft) << c.MiddleEast;
+        EXPECT_EQ(inkIn(140, 200), c.InkRight) << c.MiddleEast;
+    }
+    SetSysLocaleMiddleEast(false);
 }
 
 TEST_F(Panel, BandsPassThroughItsBorder) {

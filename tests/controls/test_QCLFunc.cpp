@@ -1,6 +1,7 @@
 // Rectangles, popup placement, colours, delayed events and condensed text.
 #include "ControlsFixture.h"
 #include "controls/iQCLFunc.h"
+#include "platform/vcl/Themes.h"
 
 namespace {
 class QCLFunc : public ControlsFixture {
@@ -244,4 +245,31 @@ TEST_F(QCLFunc, ThemeMeasuresAndRotatedText) {
     EXPECT_TRUE(inkIn({40, 10, 60, 40}));  // down from (60, 10): below the origin, left of it
     CFxCanvas::AngleTextOutCondens(c, 900, 80, 90, u"x");
     EXPECT_EQ(c->Font()->Color(), clBlack);
+}
+
+namespace {
+// A style whose tab body is one colour and whose other elements draw nothing.
+struct TTabBodyStyle : TCustomStyleServices {
+    TColor Body = 0x00336699;
+    TThemedElementDetails GetElementDetails(TThemedTab d) override { return {teTab, 1, Integer(d)}; }
+    bool DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect*, Integer) override {
+        if (d.Element != teTab || d.State != Integer(ttBody)) return false;
+        FillRectColor(dc, r, Body);
+        return true;
+    }
+};
+} // namespace
+
+// The tab-sheet colour is what the active style paints as the tab body; the face colour without a style.
+TEST_F(QCLFunc, TheTabSheetColourIsTheStylesTabBody) {
+    TTabBodyStyle style;
+    TStyleManager::SetStyle(&style);
+    CFxTheme::ResetTabSheetColor();
+    const TColor styled = CFxTheme::GetTabSheetColor();
+    TStyleManager::SetStyle(nullptr);
+    CFxTheme::ResetTabSheetColor();
+    const TColor plain = CFxTheme::GetTabSheetColor();
+    CFxTheme::ResetTabSheetColor();
+    EXPECT_EQ(styled, TColor(0x00336699));
+    EXPECT_EQ(plain, ColorToRGB(clBtnFace));
 }
