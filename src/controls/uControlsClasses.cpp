@@ -22,6 +22,8 @@ void RegisterControlsClasses() {
     RegisterClass<TQCLCustComboButton>();
     RegisterClass<TQCLCustPopupMenu>();
     RegisterClass<TQCLPopupMenu>();
+    // the items a form file holds under a popup menu
+    RegisterClass<TMenuItem>();
     RegisterClass<TQCLDirectoryEdit>();
     RegisterClass<TQCLEditButton>();
     RegisterClass<TQCLFileIterator>();

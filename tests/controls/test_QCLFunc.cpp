@@ -1,6 +1,8 @@
 // Rectangles, popup placement, colours, delayed events and condensed text.
 #include "ControlsFixture.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uQCLAction.h"
+#include "controls/uQCLMultiAction.h"
 #include "platform/vcl/Themes.h"
 
 namespace {

@@ -392,7 +392,8 @@ TEST_F(QCLPopupMenu, AFormHoldingThePopupMenuReadsBack) {
     form.SetName(u"Form1");
     auto* menu = new TQCLPopupMenu(&form);
     menu->SetName(u"Menu1");
-    auto* item = new TMenuItem(menu);
+    // the items are the form's, as a form file makes them
+    auto* item = new TMenuItem(&form);
     item->SetName(u"Item1");
     item->SetCaption(u"Otvoriť");
     menu->Items()->Add(item);
