@@ -97,20 +97,21 @@ void TQxDataCollectionNavigator::Move(Integer Rows) {
 
 void TQxDataCollectionNavigator::MoveBy(Integer Rows) {
     const Integer count = GetCount();
-    Integer target;
+    // 64 bits: a distance near the 32-bit limits must not wrap round to the other end
+    Int64 target;
     if (fStatus == nsBOF)
-        target = Rows - 1;
+        target = Int64(Rows) - 1;
     else if (fStatus == nsEOF)
-        target = count + Rows;
+        target = Int64(count) + Rows;
     else
-        target = fCurrent + Rows;
+        target = Int64(fCurrent) + Rows;
     if (target < 0) {
         SetStatus(nsBOF);
     } else if (target >= count) {
         SetStatus(nsEOF);
     } else {
         SetStatus(nsBrowse);
-        SetCurrent(target);
+        SetCurrent(static_cast<Integer>(target));
     }
 }
 

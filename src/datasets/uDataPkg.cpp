@@ -4,6 +4,8 @@
 
 #include "backend/Backend.Svc.h"
 #include "backend/uData.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepos.h"
 #include "business/Backend.Db.EntityQuery.h"
 #include "business/iBusinessObjects.h"
 #include "platform/db/DB.h"
@@ -168,8 +170,16 @@ void TQxMonikerPackage::WaitWinStart(const String& AText) {
     fWaitWin->Start(Format(u"Balíček - %s", {Description}), AText, 0, 0);
 }
 
+void TQxMonikerPackage::WaitWinStart(const String& AText, TVarRecs AParams) {
+    WaitWinStart(Format(AText, AParams));
+}
+
 void TQxMonikerPackage::WaitWinChangeText(const String& AText) {
     fWaitWin->SetText(AText);
+}
+
+void TQxMonikerPackage::WaitWinChangeText(const String& AText, TVarRecs AParams) {
+    WaitWinChangeText(Format(AText, AParams));
 }
 
 void TQxMonikerPackage::WaitWinStop() {
@@ -323,6 +333,10 @@ Integer TQxMonikerPackage::Add(TQxCustomRowBuffer* ABuffer, Integer AIdIndex) {
     return Add(values, AIdIndex);
 }
 
+Integer TQxMonikerPackage::Add(const IPtr<IEntityValues>& AValues) {
+    return Add(AValues->GetBuffer()->Get(), AValues->GetObjIdIndex());
+}
+
 Integer TQxMonikerPackage::Add(TQxParameters* AParams, Integer AIdIndex) {
     std::vector<String> values;
     for (Integer i = 0; i < AParams->Count(); ++i) values.push_back(AParams->GetParam(i)->GetAsString());
@@ -435,10 +449,27 @@ void TQxMonikerPackage::SetKey(Integer ACookie, Integer AKeyIndex, const String&
     item->SetKey(AKeyIndex, AValue);
 }
 
+namespace {
+
+// The description of the class in the repository's class descriptor; empty when there is none to read.
+String RepositoryClassDescription(const TGUID& AClassID) {
+    IPtr<IQxApplicationContext> top = GetTopAppContext();
+    if (!top) return String();
+    try {
+        TQxClassDescriptor desc(top);
+        return desc.Open(AClassID, toReadOnly) ? desc.Description() : String();
+    } catch (const Exception&) {
+        // the error about the key is what the caller is to hear
+        return String();
+    }
+}
+
+} // namespace
+
 void TQxMonikerPackage::UnknownKey(const String& AKeyName) {
-    throw QxError(QxDataPkgErrors::UnknownKey,
-                  Format(u"V package není klíč %s (%s)", {AKeyName, Description.empty() ? GUIDToString(BusinessObjectCLSID) : Description}),
-                  esFatal);
+    String classText = RepositoryClassDescription(BusinessObjectCLSID);
+    if (classText.empty()) classText = Description.empty() ? GUIDToString(BusinessObjectCLSID) : Description;
+    throw QxError(QxDataPkgErrors::UnknownKey, Format(u"V package není klíč %s (%s)", {AKeyName, classText}), esFatal);
 }
 
 String TQxMonikerPackage::GetKeyByName(const String& AKeyName, Integer ACookie) {

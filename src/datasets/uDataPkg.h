@@ -85,6 +85,7 @@ using TQxOnProfilerProc = std::function<void(const String& AMethodName)>;
 QX_EXCEPTION(EPackageGetKeyByName, Exception)
 
 class IQxWaitWinObject;
+class IEntityValues;
 
 // Through it a caller adds the names of further keys of a package.
 class IQxMonikerPackageCustomKeys : public IInterface {
@@ -107,6 +108,8 @@ public:
     Integer Add(const std::vector<String>& AValues, Integer AIdIndex);
     Integer Add(TQxCustomRowBuffer* ABuffer, Integer AIdIndex);
     Integer Add(TQxParameters* AParams, Integer AIdIndex);
+    // The row of loaded entity values, its ID at the values' own ID position.
+    Integer Add(const IPtr<IEntityValues>& AValues);
     Integer Add(const IPtr<IQxBusinessMoniker>& AMoniker);
     void Delete(Integer ACookie);
 
@@ -141,7 +144,9 @@ public:
     const IPtr<IQxWaitWinObject>& WaitWin() const { return fWaitWin; }
     void SetWaitWin(const IPtr<IQxWaitWinObject>& AValue);
     void WaitWinStart(const String& AText);
+    void WaitWinStart(const String& AText, TVarRecs AParams);
     void WaitWinChangeText(const String& AText);
+    void WaitWinChangeText(const String& AText, TVarRecs AParams);
     void WaitWinStop();
 
     void RebuildIndexes();

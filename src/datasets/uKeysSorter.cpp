@@ -119,10 +119,8 @@ bool TQxCustomDatasetKeysSorter::DoSortData(const IPtr<IQRLFieldsSortCrate>& ADa
         // leaves the dataset sorted as it was
         if (!AddMissingKey(name, descending, p)) return false;
     }
-    if (collection->GetSorted() && collection->GetOrder() == p + 1 && collection->GetDescendingOrder() == descending) {
-        fDataSet->SetKeyTitle(first->GetTitle());
-        return true;
-    }
+    // Switched off and on again even for the sort in force: the collection orders its items anew (key values
+    // may have changed beneath it) and the dataset's listeners hear of the sort.
     collection->SetSorted(false);
     collection->SetOrder(p + 1);
     collection->SetDescendingOrder(descending);

@@ -36,7 +36,7 @@ protected:
             // supplies the values (OnAddIndex), as it supplied the others when it filled the package.
             for (Integer c = package->GetFirstCookie(); c >= 0; c = package->GetNextCookie(c))
                 package->PadKeys(c, descs->GetCount());
-            if (package->Indexed()) package->RebuildIndexes();
+            package->RebuildIndexes();
         } catch (...) {
             // a key that cannot be added leaves the package and the sort as they were
             TQxKeyDescriptions copy;

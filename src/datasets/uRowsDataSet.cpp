@@ -51,7 +51,15 @@ TQxNotPositionedRowsObjectDataSet::TQxNotPositionedRowsObjectDataSet(TComponent*
 
 TQxNotPositionedRowsObjectDataSet::~TQxNotPositionedRowsObjectDataSet() {
     CloseOnDestroy();
-    SetHeaderDataSet(nullptr);
+    // The header lets go of this dataset without HeaderDatasetBeforeSet: its handler may belong to an owner
+    // that is already being taken apart.
+    if (TQxCustomObjectDataSet* old = fHeaderDataSet) {
+        fHeaderDataSet = nullptr;
+        old->UnregisterLinkedDataset(this);
+        old->RemoveEvent(fHandlerOnBeforePost);
+        old->RemoveEvent(fHandlerOnBeforeCancel);
+        old->RemoveFreeNotification(this);
+    }
     for (auto* h : {&fHandlerOnBeforePost, &fHandlerOnBeforeCancel})
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(*h)) d->Dispose();
     fHeaderLink->SetRowsDataSet(nullptr);

@@ -1,6 +1,8 @@
 // Navigators over data collections: moving, following the collection's changes, prefetching, IDs.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DataColTestItems.h"
 #include "datasets/uDataColNavigator.h"
 
@@ -180,5 +182,30 @@ TEST(DataColNavigator, FollowsRandomChangesLikeAModel) {
             // its item is gone: the item now at the old place (or the last one)
             EXPECT_EQ(n->GetCurrent(), std::min(oldPos, f.Coll->GetCount() - 1));
         }
+    }
+}
+
+// Distances near the 32-bit limits end before the first or after the last item, from every status.
+TEST(DataColNavigator, FarMovesEndAtTheRightEnd) {
+    const Integer most = std::numeric_limits<Integer>::max(), least = std::numeric_limits<Integer>::min();
+    const struct {
+        const char* Name;
+        TQxNavigatorStatus From;
+        Integer Rows;
+        TQxNavigatorStatus To;
+    } cases[] = {
+        {"forward from an item", nsBrowse, most, nsEOF},    {"back from an item", nsBrowse, least, nsBOF},
+        {"forward from before the first", nsBOF, most, nsEOF}, {"back from before the first", nsBOF, least, nsBOF},
+        {"forward from after the last", nsEOF, most, nsEOF}, {"back from after the last", nsEOF, least, nsBOF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fixture f(3);
+        f.Nav->SetCurrent(1);
+        if (c.From == nsBOF) f.Nav->MoveToBOF();
+        if (c.From == nsEOF) f.Nav->MoveToEOF();
+        ASSERT_EQ(f.Nav->GetStatus(), c.From);
+        f.Nav->Move(c.Rows);
+        EXPECT_EQ(f.Nav->GetStatus(), c.To);
     }
 }

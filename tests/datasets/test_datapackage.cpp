@@ -2,8 +2,18 @@
 // bounded number of open monikers, keys and indexes, filters, copies and the package data collection.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "AccountObjects.h"
+#include "TestTempFolder.h"
+#include "backend/Backend.Db.Types.h"
+#include "backend/uHostStorage.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepos.h"
+#include "controls/uQxWaitWin.h"
 #include "datasets/uDataPkg.h"
+#include "system/iAppContext.h"
 #include "system/uError.h"
 
 using namespace account_test;
@@ -250,4 +260,84 @@ TEST_F(DataPackage, IndexesAndEntriesChangeTogetherOrNotAtAll) {
     Package.Delete(b);
     Package.Delete(a);
     for (Integer i = 0; i <= 3; ++i) EXPECT_EQ(Package.GetIndex(i)->Count(), 0) << "index " << i;
+}
+
+namespace {
+
+class TPackageWaitLog : public TInterfacedObject, public IQxWaitWinObject {
+    QX_CLASS(TPackageWaitLog, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
+public:
+    std::vector<String> Log;
+    void Start(const String& ACaption, const String& AText, Integer, Integer) override { Log.push_back(ACaption + u" | " + AText); }
+    void Stop(Integer) override { Log.push_back(u"stop"); }
+    void StopAll() override {}
+    void Break() override {}
+    void UnBreak() override {}
+    void SetText(const String& AText) override { Log.push_back(AText); }
+    void SetMax(Integer) override {}
+    void Reset() override {}
+    bool StepIt() override { return true; }
+};
+
+} // namespace
+
+// A row of loaded entity values is an entry whose ID sits at the values' own ID position; the wait texts
+// take format arguments.
+TEST_F(DataPackage, LoadedValuesBecomeAnEntryAndWaitTextsTakeArguments) {
+    DefineKeys();
+    auto row = TRc<TQxRowBuffer>::New(new TQxRowBuffer());
+    TQxInputRowBuffer shape;
+    shape.NewStrData(u"NAME", u"Účet 7");
+    shape.NewStrData(u"ID", u"0000000007");
+    shape.NewStrData(u"IBAN", u"SK7");
+    shape.NewStrData(u"BALANCE", u"7");
+    row->Get()->AssignFrom(&shape);
+    const Integer c = Package.Add(IPtr<IEntityValues>(new TEntityValues(row, nullptr, Core::Types::TVec<TEntityValuesField>())));
+    EXPECT_EQ(Package.GetOID(c), u"0000000007");
+    EXPECT_EQ(Package.GetKey(c, 0), u"Účet 7");
+    EXPECT_EQ(Package.GetKey(c, 2), u"7");
+
+    IPtr<TPackageWaitLog> wait(new TPackageWaitLog);
+    TQxMonikerPackage p;
+    p.Description = u"Účty";
+    p.SetWaitWin(IPtr<IQxWaitWinObject>(wait.get()));
+    p.WaitWinStart(u"Krok %d z %d", {1, 3});
+    p.WaitWinChangeText(u"Krok %d z %d", {2, 3});
+    EXPECT_EQ(wait->Log, (std::vector<String>{u"Balíček - Účty | Krok 1 z 3", u"Krok 2 z 3"}));
+}
+
+// A key the package does not hold is reported with the class's description from the repository's class
+// descriptor; without a descriptor the package's own description stands in.
+TEST_F(DataPackage, AnUnknownKeyNamesTheClassAsTheRepositoryDescribesIt) {
+    DefineKeys();
+    const Integer a = Package.Add(std::vector<String>{u"0000000001", u"Účet 1", u"SK1", u"1"}, 0);
+    std::string dir = TestTempTemplate("kb_pkgdesc_");
+    dir = mkdtemp(dir.data());
+    CreateTopAppContext();
+    RegisterHostStorageServices(GetTopAppContext(), FromUtf8(dir + "/local.db"), FromUtf8(dir + "/server.db"));
+    Package.Description = u"Balík účtov";
+    auto message = [&](const std::function<void()>& AProc) {
+        try {
+            AProc();
+        } catch (const QxError& E) {
+            EXPECT_EQ(E.ErrorCode(), 3305);
+            return E.Message();
+        }
+        ADD_FAILURE() << "no error";
+        return String();
+    };
+    EXPECT_EQ(message([&] { Package.GetKeyByName(u"Mena", a); }), u"V package není klíč Mena (Balík účtov)");
+    {
+        TQxClassDescriptor desc(GetTopAppContext());
+        ASSERT_TRUE(desc.Open(CAccount, toWriteOnly));
+        desc.SetName(u"Account");
+        desc.SetDescription(u"Bankový účet");
+        desc.Flush();
+    }
+    EXPECT_EQ(message([&] { Package.GetKeyByName(u"Mena", a); }), u"V package není klíč Mena (Bankový účet)");
+    EXPECT_EQ(message([&] { Package.GetKeyByExpression(u"CURRENCY", a); }),
+              u"V package není klíč Expression=CURRENCY (Bankový účet)");
+    DisposeTopAppContext();
+    std::filesystem::remove_all(dir);
 }

@@ -684,6 +684,30 @@ TEST_F(RowsDataSet, NewRowsLiveInTheHeadersCollectionAndDeletedOnesAreOnlyMarked
     R.HideDeletedDependentRows = false;
 }
 
+// A rows dataset that goes lets go of its header quietly: the header keeps no reference to it, and the
+// header-change events, whose handlers may belong to an owner being taken apart, are not fired.
+TEST_F(RowsDataSet, AFreedRowsDatasetLeavesItsHeaderWithoutEvents) {
+    struct TSets : TObject {
+        int Before = 0, After = 0;
+        void OnBefore(TDataSet*) { ++Before; }
+        void OnAfter(TDataSet*) { ++After; }
+    } sets;
+    auto* rows = new TQxNotPositionedRowsObjectDataSet();
+    rows->HeaderDatasetBeforeSet = TDataSetNotifyEvent(&sets, &TSets::OnBefore);
+    rows->HeaderDatasetAfterSet = TDataSetNotifyEvent(&sets, &TSets::OnAfter);
+    rows->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    rows->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    using TSelf = std::remove_reference_t<decltype(*this)>;
+    rows->OnGetRowsCollection = TQxGetRowsCollectionEvent(this, &TSelf::GetRows);
+    rows->SetHeaderSource(&Source);
+    rows->Open();
+    ASSERT_EQ(sets.After, 1);
+    delete rows;
+    EXPECT_EQ(sets.Before, 0);
+    DS.Next();
+    DS.RefreshLinkedDataSets(); // reaches the remaining rows dataset only
+    EXPECT_EQ(R.RecordCount(), 1);
+}
 
 // ---- the context of the object space, scripts told of a replaced dataset, float display formats ----------------
 

@@ -193,6 +193,39 @@ TEST_F(PackageDataSet, AddsAMissingKeyOrLeavesTheSortAsItWas) {
     EXPECT_FALSE(none.CanSortField(u"NAME")) << "no class yet";
 }
 
+// Sorting again by the key in force orders the records anew by the values the entries hold now, and the
+// dataset's listeners hear of it like of any other sort.
+TEST_F(PackageDataSet, TheSortInForceIsAppliedAgainAndTold) {
+    TPackageEvents changes;
+    DS.OnChangeOrder = TNotifyEvent(&changes, &TPackageEvents::AfterSort);
+    DS.Open();
+    ASSERT_TRUE(DS.SortByField(u"NAME", dssAscending));
+    EXPECT_EQ(changes.Sorted, 1);
+    DS.First();
+    ASSERT_EQ(Field(u"NAME"), u"Účet 1");
+    DS.Package()->SetKey(1, 0, u"A"); // the owner changed the entry of "Účet 2"
+    EXPECT_TRUE(DS.SortByField(u"NAME", dssAscending));
+    EXPECT_EQ(changes.Sorted, 2);
+    DS.First();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 2");
+}
+
+// A key added for a sort is indexed with the others: the package rebuilds its indexes also when it had none.
+TEST_F(PackageDataSet, AKeyAddedForASortIsIndexed) {
+    DS.Open();
+    ASSERT_FALSE(DS.Package()->Indexed());
+    Events.OnAdded = [&] {
+        for (Integer c = DS.Package()->GetFirstCookie(); c >= 0; c = DS.Package()->GetNextCookie(c))
+            DS.Package()->SetKey(c, 1, Format(u"SK%d", {c + 1}));
+    };
+    ASSERT_TRUE(DS.SortByField(u"IBAN", dssAscending));
+    EXPECT_TRUE(DS.Package()->Indexed());
+    EXPECT_EQ(DS.Package()->IndexCount(), 3);
+    NativeInt cookie = -1;
+    EXPECT_TRUE(DS.Package()->GetIndex(2)->SeekKey(u"SK42", cookie));
+    EXPECT_EQ(cookie, 41);
+}
+
 class TRecordingWait : public TInterfacedObject, public IQxWaitWinObject {
     QX_CLASS(TRecordingWait, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
