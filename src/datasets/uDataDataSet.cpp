@@ -570,8 +570,9 @@ bool TQxDataDataSet::Seek(const String& AKey, TQxSeekFlags AFlags) {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"Seek");
     TBytes bookmark = GetBookmark();
     const bool found = Collection()->Seek(AKey, AFlags, bookmark);
-    // a failed seek does not move the dataset (nor fire its scroll events)
-    if (found) GotoBookmark(bookmark);
+    // also a failed seek goes to its bookmark (the one it started from): the record is read again and the
+    // scroll events tell the listeners where the search ended
+    GotoBookmark(bookmark);
     return found;
 }
 

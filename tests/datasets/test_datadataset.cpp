@@ -111,8 +111,10 @@ TEST_F(DataDataSet, LocateAndSeek) {
     EXPECT_FALSE(ds.Locate(u"Name", Variant(String(u"Zora")), 0));
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    // a failed seek goes back to the record it started from, and its scroll events say so
     EXPECT_FALSE(ds.Seek(u"zz", {}));
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(seen, (std::vector<std::string>{"BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
     EXPECT_TRUE(ds.Seek(u"a", {}));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
 }
