@@ -221,10 +221,16 @@ void TQxDataDataSet::InternalClose() {
         if (!failure) failure = std::current_exception();
     }
     if (Destroying()) {
-        // destroying never saves behind the user's back: what was not applied is dropped
+        // pending updates are applied as on every close; a destructor cannot raise, so a failure goes to the
+        // application's exception handler and what was not applied is cancelled
         try {
-            CancelUpdates();
+            ApplyUpdates();
         } catch (...) {
+            InternalHandleException();
+            try {
+                CancelUpdates();
+            } catch (...) {
+            }
         }
     } else {
         try {

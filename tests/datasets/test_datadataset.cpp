@@ -347,25 +347,41 @@ TEST_F(DataDataSet, FailedApplyKeepsTheFailingBucketFirst) {
     EXPECT_EQ(ds.Log.Count("Save 0000000002"), 1); // never tried before the first bucket went through
 }
 
-TEST_F(DataDataSet, DestroyingDoesNotSaveSilently) {
-    TTestItemLog outside;
-    auto* other = new TTestDataDataSet();
-    other->LogPtr = &outside;
-    other->Add(u"a", u"1", u"Anna", 1);
-    other->SetCachedUpdates(true);
-    other->Open();
-    other->Edit();
-    other->FieldByName(u"Amount")->SetAsInteger(5);
-    other->Post();
-    other->Append();
-    other->FieldByName(u"Name")->SetAsString(u"New");
-    other->Post();
-    ASSERT_EQ(other->Updates()->Count(), 2);
-    delete other;
-    EXPECT_EQ(outside.Count("Save 1"), 0);
-    EXPECT_EQ(outside.Count("Save 100"), 0);
-    EXPECT_EQ(outside.Count("Discard 100"), 1);
-    EXPECT_EQ(outside.Destroyed, 2);
+TEST_F(DataDataSet, DestroyingAppliesPendingUpdatesAndReportsAFailure) {
+    static std::vector<String> reported;
+    reported.clear();
+    SetDBExceptionHandler([](TObject*, const Exception& e) { reported.push_back(e.Message()); });
+    struct TCase {
+        bool NewItemFails;
+        int Saved1, Saved100, Discarded100;
+        size_t Reported;
+    };
+    // the edit is saved first; a failing save of the new record is reported and the record is dropped
+    for (const TCase& c : {TCase{false, 1, 1, 0, 0}, TCase{true, 1, 1, 1, 1}}) {
+        reported.clear();
+        TTestItemLog outside;
+        auto* other = new TTestDataDataSet();
+        other->LogPtr = &outside;
+        other->Add(u"a", u"1", u"Anna", 1);
+        other->SetCachedUpdates(true);
+        other->NewItemsFailSave = c.NewItemFails;
+        other->Open();
+        other->Edit();
+        other->FieldByName(u"Amount")->SetAsInteger(5);
+        other->Post();
+        other->Append();
+        other->FieldByName(u"Name")->SetAsString(u"New");
+        other->Post();
+        ASSERT_EQ(other->Updates()->Count(), 2);
+        delete other;
+        EXPECT_EQ(outside.Count("Save 1"), c.Saved1);
+        EXPECT_EQ(outside.Count("Save 100"), c.Saved100);
+        EXPECT_EQ(outside.Count("Discard 100"), c.Discarded100);
+        EXPECT_EQ(outside.Destroyed, 2);
+        ASSERT_EQ(reported.size(), c.Reported);
+        if (c.Reported) EXPECT_EQ(reported[0], u"save failed 100");
+    }
+    SetDBExceptionHandler(nullptr);
 }
 
 TEST_F(DataDataSet, ClosingWhileEditingDropsTheEditWithoutCancelEvents) {
