@@ -894,3 +894,48 @@ TEST_F(ObjectDataSet, AtDesignTimeTheFieldsComeFromAnObjectTheHostMakes) {
     }
     DisposeTopAppContext();
 }
+
+namespace {
+struct TSpaceContext : StubContext {
+    IPtr<IQxObjectSpace> Space;
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return Space; }
+};
+// A form that works in a context.
+class TContextualOwner : public TComponent, public IQxContextualObject {
+public:
+    using TComponent::TComponent;
+    IPtr<IQxContext> Context;
+    IPtr<IQxContext> GetContext() override { return Context; }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+} // namespace
+
+// Without OnGetObjectSpace the dataset works in the context of its owner, its owner's owner (a frame's form) or
+// its owner's parent controls.
+TEST(ObjectDataSetSpace, FoundInTheContextOfItsOwners) {
+    Host H;
+    IPtr<TAccountSpace> space{new TAccountSpace(H)};
+    TContextualOwner form(nullptr);
+    auto* context = new TSpaceContext();
+    context->Space = IPtr<IQxObjectSpace>(space.get());
+    form.Context = IPtr<IQxContext>(context);
+    auto* frame = new TComponent(&form);
+    auto* host = new TPanel(&form);
+    TPanel panel(nullptr);
+    panel.SetParent(host);
+    TComponent nobody(nullptr);
+    struct TCase {
+        const char* Name;
+        TComponent* Owner;
+        bool Found;
+    };
+    for (const TCase& c : {TCase{"the form", &form, true}, TCase{"a frame of the form", frame, true},
+                           TCase{"a control on the form", &panel, true}, TCase{"no context", &nobody, false}}) {
+        auto* ds = new TQxObjectDataSet(c.Owner);
+        EXPECT_EQ(ds->ObjectSpace().get() == static_cast<IQxObjectSpace*>(space.get()), c.Found) << c.Name;
+        delete ds;
+    }
+    panel.SetParent(nullptr);
+}
