@@ -638,7 +638,8 @@ bool TQxCustomObjectDataSet::Accessible(const String& AFieldName, const String& 
 }
 
 void TQxCustomObjectDataSet::CheckProtection(TField* AField) {
-    if (!AField || AField->FieldKind() != fkData) return;
+    // also a calculated field: one that follows an object link shows a value of the linked object
+    if (!AField) return;
     IPtr<IQxBusinessObject> o = ActiveObject();
     if (!o || AccessibleByField(AField)) return;
     throw EDataProtection_CannotRead(Format(kProtectedValue, {AField->FieldName(), o->GetDisplayTypeName(), o->GetOID()}));

@@ -73,6 +73,7 @@ public:
     String Kind;                                   // the user fields U_KIND and X_KIND: the ID's number
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
+    String HiddenField; // another field that the protection denies
     bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
     bool MarkedForDelete = false;
     int Refreshes = 0;
@@ -139,7 +140,7 @@ public:
         return u"Majiteľ účtu " + Name;
     }
     // IQxBOFieldDataProtection
-    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN"); }
+    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN") && AName != HiddenField; }
     void ReevaluateProtection() override {}
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames, TQxFieldsSource) override {
         auto* s = QxNew<TQxNewStructure>();

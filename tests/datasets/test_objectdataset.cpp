@@ -290,6 +290,11 @@ TEST_F(ObjectDataSet, CalculatedFieldsFollowAnObjectLink) {
     EXPECT_EQ(twoDots->AsString(), u"");
     EXPECT_EQ(none->AsString(), u"");
     EXPECT_EQ(unknown->AsString(), u"") << "a failing field is left as it is";
+    // a linked value that the protection denies is not read, and shows masked
+    dynamic_cast<TAccount*>(ds.CurrentObject().get())->HiddenField = u"OWNER.NAME";
+    EXPECT_THROW(owner->AsString(), EDataProtection_CannotRead);
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(owner), u"*****");
+    EXPECT_EQ(ds.FieldByName(u"NAME")->AsString(), u"Účet 2");
     ds.Close();
 }
 
