@@ -434,8 +434,6 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
                         u"editáciou občerstvený.",
                         QRLMessageBox::mdInformation, GetParentForm(), false, 0);
             RefreshCurrentItem();
-        } catch (const EAbort&) {
-            throw;
         } catch (const Exception&) {
             RecordNotFound();
         }
@@ -447,8 +445,6 @@ void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
         try {
             RefreshCurrentItem();
-        } catch (const EAbort&) {
-            throw;
         } catch (const Exception&) {
             RecordNotFound();
         }

@@ -152,6 +152,21 @@ TEST_F(ObjectDataSet, AStaleRecordIsReportedAndLeftAsItWas) {
     DS.RefreshBeforeEdit = true;
     EXPECT_THROW(DS.Edit(), EAbort);
     EXPECT_EQ(DS.State(), dsBrowse);
+    // any failure of the refresh before an edit or a delete is reported so, also a silent abort
+    DS.Next();
+    struct TAborts : TObject {
+        void On(TObject*) { throw EAbort(u"aborted"); }
+    } aborts;
+    DS.OnAfterUpdateFields = TNotifyEvent(&aborts, &TAborts::On);
+    for (bool edit : {true, false}) {
+        TScriptedDialogs::Shown.clear();
+        EXPECT_THROW(edit ? DS.Edit() : DS.Delete(), EAbort);
+        ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+        EXPECT_EQ(TScriptedDialogs::Shown[0].substr(0, 6), u"Chyba|");
+        EXPECT_EQ(DS.State(), dsBrowse);
+        EXPECT_EQ(DS.RecordCount(), 3);
+    }
+    DS.OnAfterUpdateFields = TNotifyEvent();
 }
 
 TEST_F(ObjectDataSet, DataProtectionHidesAField) {
