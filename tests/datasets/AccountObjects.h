@@ -74,6 +74,7 @@ public:
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
     String HiddenField; // another field that the protection denies
+    bool SaveAborts = false; // the save is given up silently (the user cancelled it)
     bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
     bool MarkedForDelete = false;
     int Refreshes = 0;
@@ -172,6 +173,7 @@ public:
     }
     void Save() override {
         if (SaveFails) throw Exception(u"Zápis do databázy zlyhal");
+        if (SaveAborts) throw EAbort(u"zrušené");
         TQxInputRowBuffer p;
         const bool isNew = OID.empty();
         if (isNew) OID = Format(u"%.10d", {static_cast<Integer>(Column0(fSpace->H(), u"SELECT ID FROM ACCOUNTS").size()) + 1});

@@ -219,6 +219,16 @@ TEST_F(ObjectDataSet, AFailedSaveKeepsTheRecordEditableWithTheStoredValues) {
     }
     EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
     EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+    // a save given up silently stays silent: no error to show, the record stays in edit
+    Account()->SaveFails = false;
+    Account()->SaveAborts = true;
+    TScriptedDialogs::Shown.clear();
+    EXPECT_THROW(DS.Post(), EAbort);
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
+    Account()->SaveAborts = false;
+    DS.Cancel();
 }
 
 TEST_F(ObjectDataSet, SortsByBusinessKeys) {
