@@ -379,7 +379,9 @@ TEST_F(DataDataSet, DestroyingAppliesPendingUpdatesAndReportsAFailure) {
         EXPECT_EQ(outside.Count("Discard 100"), c.Discarded100);
         EXPECT_EQ(outside.Destroyed, 2);
         ASSERT_EQ(reported.size(), c.Reported);
-        if (c.Reported) EXPECT_EQ(reported[0], u"save failed 100");
+        if (c.Reported) {
+            EXPECT_EQ(reported[0], u"save failed 100");
+        }
     }
     SetDBExceptionHandler(nullptr);
 }
