@@ -605,8 +605,22 @@ bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
     if (IsEmpty()) return false;
     const std::vector<TField*> fields = GetFieldList(KeyFields);
     if (fields.size() == 1 && KeyFields == u"ID" && SeekID(VarToStr(KeyValues))) return true;
-    // the platform's walk: without scroll events, back where it started when nothing matches
-    return TQxCustomDataSet::Locate(KeyFields, KeyValues, Options);
+    if (MatchesKeys(fields, KeyValues, Options)) return true;
+    // the records are walked from the first one with controls disabled, and the dataset goes back to where
+    // it was when none matches
+    DisableControls();
+    const TBookmark saved = GetBookmark();
+    bool found = false;
+    try {
+        First();
+        while (!Eof() && !(found = MatchesKeys(fields, KeyValues, Options))) Next();
+        if (!found && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return found;
 }
 
 std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& ABookmarks) {

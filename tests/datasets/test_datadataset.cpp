@@ -2,6 +2,8 @@
 // and its typed events, editing into the items, validation, deleting, and the repaired faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataDataSetFixture.h"
 #include "datasets/uDataSetEventHandlers.h"
 
@@ -106,17 +108,27 @@ TEST_F(DataDataSet, LocateAndSeek) {
     EXPECT_FALSE(ds.SeekID(u"          "));
     EXPECT_TRUE(ds.Locate(u"Name", Variant(String(u"cyr")), loCaseInsensitive | loPartialKey));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
-    // a failed search fires no scroll event and stays where it was
+    // a failed search walks every record from the first and goes back to where it was
     seen.clear();
     EXPECT_FALSE(ds.Locate(u"Name", Variant(String(u"Zora")), 0));
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "AfterScroll"), 5); // First, two Next, the way back
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
     // a failed seek goes back to the record it started from, and its scroll events say so
+    seen.clear();
     EXPECT_FALSE(ds.Seek(u"zz", {}));
     EXPECT_EQ(seen, (std::vector<std::string>{"BeforeScroll", "AfterScroll"}));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
     EXPECT_TRUE(ds.Seek(u"a", {}));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
+    ds.Last();
+    // the current record is tested first: a match there does not move
+    seen.clear();
+    EXPECT_TRUE(ds.Locate(u"Amount", Variant(30), 0));
+    EXPECT_TRUE(seen.empty());
+    // the walk stops at the first match, where the dataset stays
+    EXPECT_TRUE(ds.Locate(u"Name", Variant(String(u"Boris")), 0));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "AfterScroll"), 2); // First, one Next
+    EXPECT_EQ(ds.RecNo(), 2);
 }
 
 TEST_F(DataDataSet, OpenWithSeek) {
