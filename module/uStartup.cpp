@@ -236,6 +236,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxStringGrid", &InitializeQxStringGrid, &FinalizeQxStringGrid},
         {u"uQALVirtualStringTree", &InitializeQALVirtualStringTree, &FinalizeQALVirtualStringTree},
         {u"uCompositeClasses", &RegisterCompositeClasses, nullptr},
+        {u"uCtlFunc", &InitializeCtlFunc, &FinalizeCtlFunc},
         {u"uQxDBNavigator", &InitializeQxDBNavigator, nullptr},
         {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},

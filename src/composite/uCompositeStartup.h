@@ -22,3 +22,6 @@ void InitializeQALVirtualStringTree();
 void FinalizeQALVirtualStringTree();
 // The composite controls that no unit start-up registers: the roll popup list and the component tree.
 void RegisterCompositeClasses();
+// Lets the business-object datasets mark bound controls read-only the framework's way (colours, tab stops).
+void InitializeCtlFunc();
+void FinalizeCtlFunc();

@@ -1,4 +1,5 @@
 #include "composite/uCtlFunc.h"
+#include "composite/uCompositeStartup.h"
 
 #include <algorithm>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "controls/uQCLRadioGroup.h"
 #include "controls/uQxSpeedButton.h"
 #include "controls/uVclSpeedButton.h"
+#include "datasets/uObjectDataSet.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/RadioButton.h"
@@ -262,6 +264,21 @@ void FillComboBoxItems(TCustomComboBox* AComboBox, const std::vector<String>& AI
 
 void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly) {
     for (TControl* c : AControls) CFxCtrls::SetReadOnly(c, AReadOnly);
+}
+
+namespace {
+void SetReadOnlyForDataSets(TControl* AControl, bool AReadOnly) {
+    CFxCtrls::SetReadOnly(AControl, AReadOnly);
+}
+} // namespace
+
+void InitializeCtlFunc() {
+    // the business-object datasets lie below the controls: they mark bound controls read-only through this
+    SetObjectDataSetControlReadOnlySetter(&SetReadOnlyForDataSets);
+}
+
+void FinalizeCtlFunc() {
+    SetObjectDataSetControlReadOnlySetter(nullptr);
 }
 
 void SetControlsVisible(const std::vector<TControl*>& AControls, bool AVisible) {

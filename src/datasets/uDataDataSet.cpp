@@ -221,10 +221,16 @@ void TQxDataDataSet::InternalClose() {
         if (!failure) failure = std::current_exception();
     }
     if (Destroying()) {
-        // destroying never saves behind the user's back: what was not applied is dropped
+        // pending updates are applied as on every close; a destructor cannot raise, so a failure goes to the
+        // application's exception handler and what was not applied is cancelled
         try {
-            CancelUpdates();
+            ApplyUpdates();
         } catch (...) {
+            InternalHandleException();
+            try {
+                CancelUpdates();
+            } catch (...) {
+            }
         }
     } else {
         try {
@@ -570,8 +576,9 @@ bool TQxDataDataSet::Seek(const String& AKey, TQxSeekFlags AFlags) {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"Seek");
     TBytes bookmark = GetBookmark();
     const bool found = Collection()->Seek(AKey, AFlags, bookmark);
-    // a failed seek does not move the dataset (nor fire its scroll events)
-    if (found) GotoBookmark(bookmark);
+    // also a failed seek goes to its bookmark (the one it started from): the record is read again and the
+    // scroll events tell the listeners where the search ended
+    GotoBookmark(bookmark);
     return found;
 }
 
@@ -598,8 +605,22 @@ bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
     if (IsEmpty()) return false;
     const std::vector<TField*> fields = GetFieldList(KeyFields);
     if (fields.size() == 1 && KeyFields == u"ID" && SeekID(VarToStr(KeyValues))) return true;
-    // the platform's walk: without scroll events, back where it started when nothing matches
-    return TQxCustomDataSet::Locate(KeyFields, KeyValues, Options);
+    if (MatchesKeys(fields, KeyValues, Options)) return true;
+    // the records are walked from the first one with controls disabled, and the dataset goes back to where
+    // it was when none matches
+    DisableControls();
+    const TBookmark saved = GetBookmark();
+    bool found = false;
+    try {
+        First();
+        while (!Eof() && !(found = MatchesKeys(fields, KeyValues, Options))) Next();
+        if (!found && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return found;
 }
 
 std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& ABookmarks) {

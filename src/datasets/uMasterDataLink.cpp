@@ -18,7 +18,14 @@ void TQxMasterDataLink::FillMasterFieldValues(TQxParameters* AParams) {
     while (!rest.empty()) {
         const String token = QRLToken::GetToken(rest, u";, \r\n");
         if (token.empty()) continue;
-        AParams->Add(FieldToParameter(master->FieldByName(token)));
+        TField* field = master->FieldByName(token);
+        TQxParameter* p = FieldToParameter(field);
+        if (!p) {
+            // a field type without a parameter type (a GUID) is compared by its text
+            p = TQxParameter::CreateFromDataType(dtString, field->FieldName());
+            p->SetAsString(field->AsString());
+        }
+        AParams->Add(p);
     }
 }
 

@@ -73,6 +73,23 @@ const TGUID kProtectionLinkClasses[] = {
     QxGuid("{C8AE0624-B1B5-11D1-950D-0000E8D78F59}"), QxGuid("{6817F487-E1E5-40CA-9724-8F7C5944F2F1}"),
     QxGuid("{5B0190E2-BCCA-11D1-950D-0000E8D78F59}"), QxGuid("{C78C0122-2625-4298-94C3-E789E6116CFC}")};
 
+IPtr<IQxContext> OwnContext(TComponent* AComponent) {
+    auto* contextual = dynamic_cast<IQxContextualObject*>(AComponent);
+    return contextual ? contextual->GetContext() : nullptr;
+}
+
+// The context of a component as the component library finds it: the component's own, its owner's, its data
+// set's (for a data source), else that of its parent control.
+IPtr<IQxContext> ComponentContext(TComponent* AComponent) {
+    if (!AComponent) return nullptr;
+    if (IPtr<IQxContext> c = OwnContext(AComponent)) return c;
+    if (IPtr<IQxContext> c = OwnContext(AComponent->Owner())) return c;
+    if (auto* source = dynamic_cast<TDataSource*>(AComponent))
+        if (IPtr<IQxContext> c = OwnContext(source->DataSet())) return c;
+    if (auto* control = dynamic_cast<TControl*>(AComponent)) return ComponentContext(control->Parent());
+    return nullptr;
+}
+
 bool IsQxError(const Exception& E, Integer ACode) {
     auto* q = dynamic_cast<const QxError*>(&E);
     return q && q->ErrorCode() == ACode;
@@ -185,13 +202,11 @@ IPtr<IQxBusinessObject> TQxCustomObjectDataSet::ActiveObject() {
 IPtr<IQxObjectSpace> TQxCustomObjectDataSet::FindObjectSpace() {
     IPtr<IQxObjectSpace> space;
     if (fOnGetObjectSpace) fOnGetObjectSpace(this, space);
-    if (!space && Owner()) {
-        // the owner (a form or a frame) works in a context, or keeps the object space of its agenda
-        if (auto* contextual = dynamic_cast<IQxContextualObject*>(Owner()))
-            if (IPtr<IQxContext> context = contextual->GetContext()) space = context->GetObjectSpace();
-        if (!space)
-            if (auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(Owner())) space = keeper->GetObjectSpace();
-    }
+    if (space || !Owner()) return space;
+    // the context the owner works in: its own, its owner's, or (for a control, a frame) that of its parents
+    if (IPtr<IQxContext> context = ComponentContext(Owner())) return context->GetObjectSpace();
+    // an owner that keeps the object space of its agenda
+    if (auto* keeper = dynamic_cast<IQxObjectSpaceKeeper*>(Owner())) space = keeper->GetObjectSpace();
     return space;
 }
 
@@ -419,8 +434,6 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
                         u"editáciou občerstvený.",
                         QRLMessageBox::mdInformation, GetParentForm(), false, 0);
             RefreshCurrentItem();
-        } catch (const EAbort&) {
-            throw;
         } catch (const Exception&) {
             RecordNotFound();
         }
@@ -432,8 +445,6 @@ void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
         try {
             RefreshCurrentItem();
-        } catch (const EAbort&) {
-            throw;
         } catch (const Exception&) {
             RecordNotFound();
         }
@@ -623,7 +634,8 @@ bool TQxCustomObjectDataSet::Accessible(const String& AFieldName, const String& 
 }
 
 void TQxCustomObjectDataSet::CheckProtection(TField* AField) {
-    if (!AField || AField->FieldKind() != fkData) return;
+    // also a calculated field: one that follows an object link shows a value of the linked object
+    if (!AField) return;
     IPtr<IQxBusinessObject> o = ActiveObject();
     if (!o || AccessibleByField(AField)) return;
     throw EDataProtection_CannotRead(Format(kProtectedValue, {AField->FieldName(), o->GetDisplayTypeName(), o->GetOID()}));

@@ -73,6 +73,8 @@ public:
     String Kind;                                   // the user fields U_KIND and X_KIND: the ID's number
     Integer Version = 0;
     bool Invalid = false, ReadFails = false, HideIban = false, Modified = false, SaveFails = false, Deleted = false;
+    String HiddenField; // another field that the protection denies
+    bool SaveAborts = false; // the save is given up silently (the user cancelled it)
     bool IbanLocked = false; // a change of the IBAN is refused (QxError 1531)
     bool MarkedForDelete = false;
     int Refreshes = 0;
@@ -139,7 +141,7 @@ public:
         return u"Majiteľ účtu " + Name;
     }
     // IQxBOFieldDataProtection
-    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN"); }
+    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN") && AName != HiddenField; }
     void ReevaluateProtection() override {}
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames, TQxFieldsSource) override {
         auto* s = QxNew<TQxNewStructure>();
@@ -171,6 +173,7 @@ public:
     }
     void Save() override {
         if (SaveFails) throw Exception(u"Zápis do databázy zlyhal");
+        if (SaveAborts) throw EAbort(u"zrušené");
         TQxInputRowBuffer p;
         const bool isNew = OID.empty();
         if (isNew) OID = Format(u"%.10d", {static_cast<Integer>(Column0(fSpace->H(), u"SELECT ID FROM ACCOUNTS").size()) + 1});

@@ -2,6 +2,8 @@
 // and its typed events, editing into the items, validation, deleting, and the repaired faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataDataSetFixture.h"
 #include "datasets/uDataSetEventHandlers.h"
 
@@ -106,15 +108,27 @@ TEST_F(DataDataSet, LocateAndSeek) {
     EXPECT_FALSE(ds.SeekID(u"          "));
     EXPECT_TRUE(ds.Locate(u"Name", Variant(String(u"cyr")), loCaseInsensitive | loPartialKey));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
-    // a failed search fires no scroll event and stays where it was
+    // a failed search walks every record from the first and goes back to where it was
     seen.clear();
     EXPECT_FALSE(ds.Locate(u"Name", Variant(String(u"Zora")), 0));
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "AfterScroll"), 5); // First, two Next, the way back
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
+    // a failed seek goes back to the record it started from, and its scroll events say so
+    seen.clear();
     EXPECT_FALSE(ds.Seek(u"zz", {}));
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(seen, (std::vector<std::string>{"BeforeScroll", "AfterScroll"}));
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Cyril");
     EXPECT_TRUE(ds.Seek(u"a", {}));
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Anna");
+    ds.Last();
+    // the current record is tested first: a match there does not move
+    seen.clear();
+    EXPECT_TRUE(ds.Locate(u"Amount", Variant(30), 0));
+    EXPECT_TRUE(seen.empty());
+    // the walk stops at the first match, where the dataset stays
+    EXPECT_TRUE(ds.Locate(u"Name", Variant(String(u"Boris")), 0));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "AfterScroll"), 2); // First, one Next
+    EXPECT_EQ(ds.RecNo(), 2);
 }
 
 TEST_F(DataDataSet, OpenWithSeek) {
@@ -345,25 +359,43 @@ TEST_F(DataDataSet, FailedApplyKeepsTheFailingBucketFirst) {
     EXPECT_EQ(ds.Log.Count("Save 0000000002"), 1); // never tried before the first bucket went through
 }
 
-TEST_F(DataDataSet, DestroyingDoesNotSaveSilently) {
-    TTestItemLog outside;
-    auto* other = new TTestDataDataSet();
-    other->LogPtr = &outside;
-    other->Add(u"a", u"1", u"Anna", 1);
-    other->SetCachedUpdates(true);
-    other->Open();
-    other->Edit();
-    other->FieldByName(u"Amount")->SetAsInteger(5);
-    other->Post();
-    other->Append();
-    other->FieldByName(u"Name")->SetAsString(u"New");
-    other->Post();
-    ASSERT_EQ(other->Updates()->Count(), 2);
-    delete other;
-    EXPECT_EQ(outside.Count("Save 1"), 0);
-    EXPECT_EQ(outside.Count("Save 100"), 0);
-    EXPECT_EQ(outside.Count("Discard 100"), 1);
-    EXPECT_EQ(outside.Destroyed, 2);
+TEST_F(DataDataSet, DestroyingAppliesPendingUpdatesAndReportsAFailure) {
+    static std::vector<String> reported;
+    reported.clear();
+    SetDBExceptionHandler([](TObject*, const Exception& e) { reported.push_back(e.Message()); });
+    struct TCase {
+        bool NewItemFails;
+        int Saved1, Saved100, Discarded100;
+        size_t Reported;
+    };
+    // the edit is saved first; a failing save of the new record is reported and the record is dropped
+    for (const TCase& c : {TCase{false, 1, 1, 0, 0}, TCase{true, 1, 1, 1, 1}}) {
+        reported.clear();
+        TTestItemLog outside;
+        auto* other = new TTestDataDataSet();
+        other->LogPtr = &outside;
+        other->Add(u"a", u"1", u"Anna", 1);
+        other->SetCachedUpdates(true);
+        other->NewItemsFailSave = c.NewItemFails;
+        other->Open();
+        other->Edit();
+        other->FieldByName(u"Amount")->SetAsInteger(5);
+        other->Post();
+        other->Append();
+        other->FieldByName(u"Name")->SetAsString(u"New");
+        other->Post();
+        ASSERT_EQ(other->Updates()->Count(), 2);
+        delete other;
+        EXPECT_EQ(outside.Count("Save 1"), c.Saved1);
+        EXPECT_EQ(outside.Count("Save 100"), c.Saved100);
+        EXPECT_EQ(outside.Count("Discard 100"), c.Discarded100);
+        EXPECT_EQ(outside.Destroyed, 2);
+        ASSERT_EQ(reported.size(), c.Reported);
+        if (c.Reported) {
+            EXPECT_EQ(reported[0], u"save failed 100");
+        }
+    }
+    SetDBExceptionHandler(nullptr);
 }
 
 TEST_F(DataDataSet, ClosingWhileEditingDropsTheEditWithoutCancelEvents) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DataDataSetFixture.h"
+#include "datasets/RxMemDS.h"
 #include "datasets/uMasterDataLink.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
@@ -194,6 +195,42 @@ TEST_F(DataDataSetEngine, MasterLinkRefreshesTheDetailWhenTheMasterFieldsChange)
     detailSource.SetDataSet(&ds);
     EXPECT_THROW(master.SetMasterSource(&detailSource), EQxDatabaseError);
     EXPECT_THROW(ds.SetMasterFields(u"Name"), EDatabaseError); // only while closed
+}
+
+TEST_F(DataDataSetEngine, AMasterFieldWithoutAParameterTypeIsComparedByItsText) {
+    TRxMemoryData master;
+    master.FieldDefs()->Add(u"G", ftGuid, 38);
+    master.FieldDefs()->Add(u"S", ftString, 10);
+    master.Open();
+    for (const char16_t* g : {u"{11111111-1111-1111-1111-111111111111}", u"{11111111-1111-1111-1111-111111111111}",
+                              u"{22222222-2222-2222-2222-222222222222}"}) {
+        master.Append();
+        master.FieldByName(u"G")->SetAsString(g);
+        master.FieldByName(u"S")->SetAsString(u"x");
+        master.Post();
+    }
+    TDataSource source;
+    source.SetDataSet(&master);
+    ds.SetMasterFields(u"G;S");
+    ds.SetMasterSource(&source);
+    ds.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    ds.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    std::unique_ptr<TQxParameters> values(new TQxParameters());
+    ds.MasterLink()->FillMasterFieldValues(values.get());
+    ASSERT_EQ(values->Count(), 2);
+    EXPECT_EQ(values->GetParam(0)->AsString(), u"{22222222-2222-2222-2222-222222222222}");
+    EXPECT_EQ(values->GetParam(1)->AsString(), u"x");
+    master.First(); // nothing seen yet
+    EXPECT_EQ(refreshes, 1);
+    master.Next(); // the same GUID
+    EXPECT_EQ(refreshes, 1);
+    master.Next(); // another GUID
+    EXPECT_EQ(refreshes, 2);
 }
 
 TEST_F(DataDataSetEngine, FakeFields) {

@@ -152,6 +152,21 @@ TEST_F(ObjectDataSet, AStaleRecordIsReportedAndLeftAsItWas) {
     DS.RefreshBeforeEdit = true;
     EXPECT_THROW(DS.Edit(), EAbort);
     EXPECT_EQ(DS.State(), dsBrowse);
+    // any failure of the refresh before an edit or a delete is reported so, also a silent abort
+    DS.Next();
+    struct TAborts : TObject {
+        void On(TObject*) { throw EAbort(u"aborted"); }
+    } aborts;
+    DS.OnAfterUpdateFields = TNotifyEvent(&aborts, &TAborts::On);
+    for (bool edit : {true, false}) {
+        TScriptedDialogs::Shown.clear();
+        EXPECT_THROW(edit ? DS.Edit() : DS.Delete(), EAbort);
+        ASSERT_EQ(TScriptedDialogs::Shown.size(), 1u);
+        EXPECT_EQ(TScriptedDialogs::Shown[0].substr(0, 6), u"Chyba|");
+        EXPECT_EQ(DS.State(), dsBrowse);
+        EXPECT_EQ(DS.RecordCount(), 3);
+    }
+    DS.OnAfterUpdateFields = TNotifyEvent();
 }
 
 TEST_F(ObjectDataSet, DataProtectionHidesAField) {
@@ -204,6 +219,16 @@ TEST_F(ObjectDataSet, AFailedSaveKeepsTheRecordEditableWithTheStoredValues) {
     }
     EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
     EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+    // a save given up silently stays silent: no error to show, the record stays in edit
+    Account()->SaveFails = false;
+    Account()->SaveAborts = true;
+    TScriptedDialogs::Shown.clear();
+    EXPECT_THROW(DS.Post(), EAbort);
+    EXPECT_TRUE(TScriptedDialogs::Shown.empty());
+    EXPECT_EQ(DS.State(), dsEdit);
+    EXPECT_EQ(Field(u"NAME"), u"Skúsim znova");
+    Account()->SaveAborts = false;
+    DS.Cancel();
 }
 
 TEST_F(ObjectDataSet, SortsByBusinessKeys) {
@@ -290,6 +315,11 @@ TEST_F(ObjectDataSet, CalculatedFieldsFollowAnObjectLink) {
     EXPECT_EQ(twoDots->AsString(), u"");
     EXPECT_EQ(none->AsString(), u"");
     EXPECT_EQ(unknown->AsString(), u"") << "a failing field is left as it is";
+    // a linked value that the protection denies is not read, and shows masked
+    dynamic_cast<TAccount*>(ds.CurrentObject().get())->HiddenField = u"OWNER.NAME";
+    EXPECT_THROW(owner->AsString(), EDataProtection_CannotRead);
+    EXPECT_EQ(TFieldHelper::DisplayTextProtected(owner), u"*****");
+    EXPECT_EQ(ds.FieldByName(u"NAME")->AsString(), u"Účet 2");
     ds.Close();
 }
 
@@ -917,4 +947,49 @@ TEST_F(ObjectDataSet, AtDesignTimeTheFieldsComeFromAnObjectTheHostMakes) {
         designed.SetComponentState(csDesigning, false);
     }
     DisposeTopAppContext();
+}
+
+namespace {
+struct TSpaceContext : StubContext {
+    IPtr<IQxObjectSpace> Space;
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return Space; }
+};
+// A form that works in a context.
+class TContextualOwner : public TComponent, public IQxContextualObject {
+public:
+    using TComponent::TComponent;
+    IPtr<IQxContext> Context;
+    IPtr<IQxContext> GetContext() override { return Context; }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+} // namespace
+
+// Without OnGetObjectSpace the dataset works in the context of its owner, its owner's owner (a frame's form) or
+// its owner's parent controls.
+TEST(ObjectDataSetSpace, FoundInTheContextOfItsOwners) {
+    Host H;
+    IPtr<TAccountSpace> space{new TAccountSpace(H)};
+    TContextualOwner form(nullptr);
+    auto* context = new TSpaceContext();
+    context->Space = IPtr<IQxObjectSpace>(space.get());
+    form.Context = IPtr<IQxContext>(context);
+    auto* frame = new TComponent(&form);
+    auto* host = new TPanel(&form);
+    TPanel panel(nullptr);
+    panel.SetParent(host);
+    TComponent nobody(nullptr);
+    struct TCase {
+        const char* Name;
+        TComponent* Owner;
+        bool Found;
+    };
+    for (const TCase& c : {TCase{"the form", &form, true}, TCase{"a frame of the form", frame, true},
+                           TCase{"a control on the form", &panel, true}, TCase{"no context", &nobody, false}}) {
+        auto* ds = new TQxObjectDataSet(c.Owner);
+        EXPECT_EQ(ds->ObjectSpace().get() == static_cast<IQxObjectSpace*>(space.get()), c.Found) << c.Name;
+        delete ds;
+    }
+    panel.SetParent(nullptr);
 }
