@@ -526,3 +526,13 @@ public:
 
 // The persistent class that stores objects of AClassId, read from the class's dummy object.
 TGUID GetPersistClassId(const IPtr<IQxObjectSpace>& AObjectSpace, const TGUID& AClassId);
+
+// A business object's field-access check under data protection: may the user reach and change the field of a
+// path (a field name, or a field name, "." and a text field name)? After a protected link changed, the object
+// evaluates its protection again. One declaration under its identity: two would call each other's slots.
+class IQxFieldPathAccessCheck : public IInterface {
+public:
+    QX_INTERFACE_ID("{BA56D23B-141D-4B2E-AFDF-E62AD086AD5F}")
+    virtual bool CanAccessFieldPath(const String& AFieldPath) = 0;
+    virtual void ReevaluateProtection() = 0;
+};

@@ -624,8 +624,8 @@ bool TQxCustomObjectDataSet::AccessibleByField(TField* AField) {
     if (!AField) return true;
     IPtr<IQxBusinessObject> o = ActiveObject();
     if (!o) return true;
-    IPtr<IQxBOFieldDataProtection> p = Supports<IQxBOFieldDataProtection>(o);
-    return !p || p->CanReadField(AField->FieldName());
+    IPtr<IQxFieldPathAccessCheck> p = Supports<IQxFieldPathAccessCheck>(o);
+    return !p || p->CanAccessFieldPath(AField->FieldName());
 }
 
 bool TQxCustomObjectDataSet::Accessible(const String& AFieldName, const String& AObjectLinkField) {
@@ -668,7 +668,7 @@ void TQxCustomObjectDataSet::AfterProtectedWrite(TField* AField) {
     if (!desc->HasKind(fkObjectLink) || desc->HasKind(fkOwned)) return;
     for (const TGUID& c : kProtectionLinkClasses)
         if (desc->CLSID == c) {
-            if (IPtr<IQxBOFieldDataProtection> p = Supports<IQxBOFieldDataProtection>(o)) p->ReevaluateProtection();
+            if (IPtr<IQxFieldPathAccessCheck> p = Supports<IQxFieldPathAccessCheck>(o)) p->ReevaluateProtection();
             return;
         }
 }

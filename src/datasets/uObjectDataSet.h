@@ -46,14 +46,6 @@ public:
     virtual Cardinal GetHashOfActiveBuffer() = 0;
 };
 
-// A business object's access to its fields under data protection.
-class IQxBOFieldDataProtection : public IInterface {
-public:
-    QX_INTERFACE_ID("{BA56D23B-141D-4B2E-AFDF-E62AD086AD5F}")
-    virtual bool CanReadField(const String& AFieldName) = 0;
-    // The protection depends on linked objects: evaluate it again.
-    virtual void ReevaluateProtection() = 0;
-};
 
 class IQxDummyObjectSource;
 // The template objects of an object space as the keys definitions ask for them (nil for a nil space).

@@ -13,10 +13,4 @@ enum TQxValidate : uint8_t;
 // layer's field-access interface: one declaration under its identity, or a query would call the wrong slots.
 using IQxBusinessFieldAccess = IQxBOFieldAccess;
 
-// May the user reach the field of a path ("Firm.Code")?
-class IQxFieldPathAccessCheck : public IInterface {
-public:
-    QX_INTERFACE_ID("{BA56D23B-141D-4B2E-AFDF-E62AD086AD5F}")
-    virtual bool CanAccessFieldPath(const String& AFieldPath) = 0;
-};
 

@@ -60,10 +60,10 @@ class TAccount : public StubBusinessObject,
                  public StubBusinessData,
                  public IQxPersistClassInfo,
                  public IQxBusinessKeys,
-                 public IQxBOFieldDataProtection,
+                 public IQxFieldPathAccessCheck,
                  public IQxBOFieldAccess {
     QX_CLASS(TAccount, StubBusinessObject)
-    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo, IQxBusinessKeys, IQxBOFieldDataProtection,
+    QX_INTERFACES(StubBusinessObject, IQxBusinessData, IQxPersistClassInfo, IQxBusinessKeys, IQxFieldPathAccessCheck,
                   IQxBOFieldAccess)
 public:
     TAccount(TAccountSpace* ASpace, const String& AOID) : OID(AOID), fSpace(ASpace) {
@@ -140,8 +140,8 @@ public:
         if (ACode != 7 || AFieldName != u"NAME") throw Exception(u"Neznáme pole prepojenia " + AFieldName);
         return u"Majiteľ účtu " + Name;
     }
-    // IQxBOFieldDataProtection
-    bool CanReadField(const String& AName) override { return !(HideIban && AName == u"IBAN") && AName != HiddenField; }
+    // IQxFieldPathAccessCheck
+    bool CanAccessFieldPath(const String& AName) override { return !(HideIban && AName == u"IBAN") && AName != HiddenField; }
     void ReevaluateProtection() override {}
     IPtr<IQxFieldsStructure> GetFieldDescriptions(TStrings* ANames, TQxFieldsSource) override {
         auto* s = QxNew<TQxNewStructure>();
