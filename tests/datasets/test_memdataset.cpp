@@ -133,6 +133,27 @@ TEST_F(MemDataSetTest, NavigationRecNoAndRecordCount) {
     EXPECT_EQ(Ids(*ds), (std::vector<Integer>{1, 99, 3, 4, 5}));
 }
 
+TEST_F(MemDataSetTest, RecNoOutsideTheRecordsLeavesAPendingEditPendingAndInsideItPostsIt) {
+    auto ds = People(3);
+    ds->SetRecNo(2);
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"changed");
+    for (Integer recNo : {0, -1, 4}) {
+        ds->SetRecNo(recNo);
+        EXPECT_EQ(ds->State(), dsEdit) << recNo;
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"changed") << recNo;
+    }
+    ds->Cancel();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name2");
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"posted");
+    ds->SetRecNo(3);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id(*ds), 3);
+    ds->SetRecNo(2);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"posted");
+}
+
 TEST_F(MemDataSetTest, AutoIncFieldsTakeTheCounterOncePerRecord) {
     TRxMemoryData ds;
     ds.FieldDefs()->Add(u"A", ftAutoInc);
