@@ -356,4 +356,24 @@ TEST_F(MemDataSetTest, CalculatedFieldsAreComputedForEveryRecord) {
     EXPECT_THROW(ds.SortOnFields(u"Twice", false, false), EDatabaseError);
 }
 
+TEST_F(MemDataSetTest, AFilterAndLocateReadTheCalculatedFieldsOfTheRecordTheyLookAt) {
+    TRxMemoryData ds;
+    MakeField<TIntegerField>(ds, u"ID", fkData);
+    MakeField<TIntegerField>(ds, u"Twice", fkCalculated);
+    TCalc calc;
+    ds.OnCalcFields = {&calc, &TCalc::Calc};
+    ds.Open();
+    for (Integer id : {4, 5, 6}) ds.AppendRecord({id});
+    struct TAbove : TObject {
+        void Filter(TDataSet* d, bool& accept) { accept = d->FieldByName(u"Twice")->AsInteger() > 8; }
+    } above;
+    ds.SetOnFilterRecord({&above, &TAbove::Filter});
+    ds.SetFiltered(true);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{5, 6}));
+    ds.SetFiltered(false);
+    ds.First();
+    EXPECT_TRUE(ds.Locate(u"Twice", Variant(12), 0));
+    EXPECT_EQ(Id(ds), 6);
+}
+
 } // namespace
