@@ -351,13 +351,25 @@ void TRxMemoryData::CopyStructure(TDataSet* source) {
 }
 
 bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    DoBeforeScroll();
+    // Scroll handlers see every record the walk passes through: they get the walk itself. Without them the
+    // stored records are searched in place, with the same answer and the same record found.
+    const bool found = BeforeScroll || AfterScroll ? DataSetLocateThrough(this, keyFields, keyValues, options)
+                                                   : LocateStored(keyFields, keyValues, options);
+    if (found) {
+        DataEvent(deDataSetChange, 0);
+        DoAfterScroll();
+    }
+    return found;
+}
+
+bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
     CheckBrowseMode();
+    if (Bof() && Eof()) return false;
     std::vector<TField*> fields;
     GetLocateFieldList(this, fields, keyFields);
-    if (IsEmpty()) return false;
     if (CompareLocateRecord(this, fields, keyValues, options)) return true;
-    // Walk the stored records through the filter's temporary buffer: nothing moves and no scroll event
-    // fires unless a record is found.
+    // Walk the stored records through the filter's temporary buffer: nothing moves unless a record is found.
     // Data fields kept in the record data are read straight from the stored records.
     bool peek = true;
     for (TField* f : fields)
@@ -416,11 +428,8 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
     }
     restore();
     if (found < 0) return false;
-    DoBeforeScroll();
     FRecordPos = found;
     Resync(rmExact | rmCenter);
-    DataEvent(deDataSetChange, 0);
-    DoAfterScroll();
     return true;
 }
 

@@ -154,24 +154,92 @@ TEST_F(MemLoadTest, SaveWritesAllOrSomeRecordsIntoAnotherDataset) {
     dest.Cancel();
 }
 
-TEST_F(MemLoadTest, LocateFindsByOneOrMoreKeysAndFiresScrollEventsOnlyWhenItMoves) {
+// Each scroll event with the record current when it fired; the dataset changes a data link was told of.
+struct TScrollLog : TObject {
+    std::vector<std::string> Log;
+    void Note(const char* what, TDataSet* d) {
+        Log.push_back(what + (d->IsEmpty() ? std::string("-") : std::to_string(d->FieldByName(u"ID")->AsInteger())));
+    }
+    void B(TDataSet* d) { Note("B", d); }
+    void A(TDataSet* d) { Note("A", d); }
+};
+
+TEST_F(MemLoadTest, LocateFiresTheScrollEventsOfTheWalkThroughTheRecords) {
+    auto key2 = [](Integer id, const char16_t* name) {
+        Variant keys = VarArrayCreate({0, 1}, varVariant);
+        VarArrayPut(keys, Variant(id), {0});
+        VarArrayPut(keys, Variant(String(name)), {1});
+        return keys;
+    };
+    const struct {
+        Integer Records, Start;
+        bool Filtered;
+        const char16_t* Fields;
+        Variant Key;
+        TLocateOptions Options;
+    } cases[] = {
+        {5, 3, false, u"ID", Variant(3), 0},                                     // the current record
+        {5, 1, false, u"Name", Variant(String(u"name4")), loCaseInsensitive},    // further on
+        {5, 5, false, u"ID", Variant(2), 0},                                     // before the current one
+        {5, 2, false, u"ID", Variant(9), 0},                                     // none: back where it started
+        {5, 2, false, u"ID;Name", key2(4, u"Name4"), 0},                         // two keys
+        {5, 4, true, u"ID", Variant(3), 0},                                      // filtered out
+        {5, 4, true, u"ID", Variant(2), 0},                                      // filtered, found
+        {0, 0, false, u"Unknown", Variant(1), 0},                                // empty: no field is looked up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Fields)) + " " + ToUtf8(VarToStr(VarIsArray(c.Key) ? Variant(0) : c.Key)) +
+                     " from " + std::to_string(c.Start));
+        TFilter even;
+        auto run = [&](bool walk, std::vector<std::string>& log, Integer& endId) {
+            auto ds = People(c.Records);
+            if (c.Filtered) {
+                ds->SetOnFilterRecord({&even, &TFilter::Even});
+                ds->SetFiltered(true);
+            }
+            if (c.Start > 0) ds->SetRecNo(c.Start);
+            TScrollLog scrolls;
+            ds->BeforeScroll = {&scrolls, &TScrollLog::B};
+            ds->AfterScroll = {&scrolls, &TScrollLog::A};
+            bool found;
+            if (walk) {
+                // what the section's Locate does: the scroll before, the walk, and the scroll after a find
+                ds->BeforeScroll(ds.get());
+                found = DataSetLocateThrough(ds.get(), c.Fields, c.Key, c.Options);
+                if (found) ds->AfterScroll(ds.get());
+            } else {
+                found = ds->Locate(c.Fields, c.Key, c.Options);
+            }
+            log = scrolls.Log;
+            endId = ds->IsEmpty() ? 0 : Id(*ds);
+            return found;
+        };
+        std::vector<std::string> expected, actual;
+        Integer expectedId = 0, actualId = 0;
+        const bool expectedFound = run(true, expected, expectedId);
+        EXPECT_EQ(run(false, actual, actualId), expectedFound);
+        EXPECT_EQ(actual, expected);
+        EXPECT_EQ(actualId, expectedId);
+    }
+}
+
+TEST_F(MemLoadTest, LocateFindsByOneOrMoreKeysAndTellsTheDataLinksAndTheScrollHandlersOfAFind) {
     auto ds = People(5);
-    struct TScrolls : TObject {
-        Integer Before = 0, After = 0;
-        void B(TDataSet*) { ++Before; }
-        void A(TDataSet*) { ++After; }
-    } scrolls;
-    ds->BeforeScroll = {&scrolls, &TScrolls::B};
-    ds->AfterScroll = {&scrolls, &TScrolls::A};
+    TScrollLog scrolls;
+    ds->BeforeScroll = {&scrolls, &TScrollLog::B};
+    ds->AfterScroll = {&scrolls, &TScrollLog::A};
     EXPECT_TRUE(ds->Locate(u"Name", Variant(String(u"name3")), loCaseInsensitive));
     EXPECT_EQ(Id(*ds), 3);
-    EXPECT_EQ(scrolls.Before, 1);
-    EXPECT_EQ(scrolls.After, 1);
+    // before, then First and two Next with their own events, then after
+    EXPECT_EQ(scrolls.Log, (std::vector<std::string>{"B1", "B1", "A1", "B1", "A2", "B2", "A3", "A3"}));
+    scrolls.Log.clear();
+    EXPECT_TRUE(ds->Locate(u"ID", Variant(3), 0));
+    EXPECT_EQ(scrolls.Log, (std::vector<std::string>{"B3", "A3"}));
+    ds->BeforeScroll = {};
+    ds->AfterScroll = {};
     EXPECT_FALSE(ds->Locate(u"Name", Variant(String(u"name3")), 0));
     EXPECT_FALSE(ds->Locate(u"Name", Variant(String(u"Nothing")), 0));
     EXPECT_EQ(Id(*ds), 3);
-    EXPECT_EQ(scrolls.Before, 1);
-    EXPECT_EQ(scrolls.After, 1);
     // partial key on text; numbers compare as values
     EXPECT_TRUE(ds->Locate(u"Name", Variant(String(u"Na")), loPartialKey));
     EXPECT_EQ(Id(*ds), 3);
