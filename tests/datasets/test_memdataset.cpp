@@ -154,6 +154,17 @@ TEST_F(MemDataSetTest, RecNoOutsideTheRecordsLeavesAPendingEditPendingAndInsideI
     EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"posted");
 }
 
+TEST_F(MemDataSetTest, SortingPostsAPendingEditFirstAndSortsItsValue) {
+    auto ds = People(3);
+    ds->SetRecNo(1);
+    ds->Edit();
+    ds->FieldByName(u"Amount")->SetAsFloat(99);
+    ds->SortOnFields(u"Amount", false, false);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id(*ds), 1);
+    EXPECT_EQ(Ids(*ds), (std::vector<Integer>{2, 3, 1}));
+}
+
 TEST_F(MemDataSetTest, AutoIncFieldsTakeTheCounterOncePerRecord) {
     TRxMemoryData ds;
     ds.FieldDefs()->Add(u"A", ftAutoInc);
