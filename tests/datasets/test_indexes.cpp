@@ -2,6 +2,8 @@
 // entries, numeric keys and iteration.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -180,6 +182,32 @@ TEST(StringKeyIndex, IterationGoesBothWaysAndShortOnesReportNoProgress) {
     NativeInt ref = 0;
     EXPECT_TRUE(index.SeekKey(u"00000", ref));
     EXPECT_EQ(ref, 3999);
+}
+
+// Progress is measured every 5000 entries; the first measurement past half a second fixes the step.
+TEST(StringKeyIndex, ALongIterationReportsAtMultiplesOfTheCountWhereItPassedHalfASecond) {
+    TQxIndex index(true);
+    index.BeginBuild();
+    for (Integer i = 0; i < 12000; ++i) index.AddKey(Format(u"%.5d", {i}), i);
+    index.EndBuild();
+    const struct {
+        Integer SlowEntry; // the entry that takes 600 ms
+        std::vector<Integer> Reports;
+    } cases[] = {
+        {4999, {5000, 10000}}, // the time has run out by the measurement at 5000
+        {5001, {10000}},       // only the measurement at 10000 sees it
+    };
+    for (const auto& c : cases) {
+        std::vector<Integer> reports;
+        Integer done = 0;
+        index.Iterate(
+            [&](String&, NativeInt&, const void*, Integer AWaitWinPos) {
+                if (++done == c.SlowEntry) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                if (AWaitWinPos != -1) reports.push_back(AWaitWinPos);
+            },
+            false, nullptr);
+        EXPECT_EQ(reports, c.Reports) << c.SlowEntry;
+    }
 }
 
 } // namespace
