@@ -127,6 +127,14 @@ TEST(StringKeyIndex, WalksFromThePosition) {
     EXPECT_FALSE(index.PrevKey(key, ref));
     EXPECT_TRUE(index.NextKey(key, ref)) << "the position stayed on the first entry";
     EXPECT_EQ(key, u"b");
+    // deletions leave the position beyond the end: the walk goes on from the last entry, never past it
+    EXPECT_TRUE(index.LastKey(key, ref));
+    EXPECT_TRUE(index.DeleteKey(u"c", 3));
+    EXPECT_TRUE(index.DeleteKey(u"b", 2));
+    EXPECT_FALSE(index.NextKey(key, ref));
+    EXPECT_TRUE(index.PrevKey(key, ref));
+    EXPECT_EQ(key, u"a");
+    EXPECT_EQ(ref, 1);
 }
 
 TEST(StringKeyIndex, EntriesAreDeletedAndReKeyedOneByOne) {
