@@ -369,7 +369,7 @@ bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValu
     std::vector<TField*> fields;
     GetLocateFieldList(this, fields, keyFields);
     if (CompareLocateRecord(this, fields, keyValues, options)) return true;
-    // Walk the stored records through the filter's temporary buffer: nothing moves unless a record is found.
+    // Walk the stored records through the filter's temporary buffer: the cursor moves only onto a found record.
     // Data fields kept in the record data are read straight from the stored records.
     bool peek = true;
     for (TField* f : fields)
@@ -427,10 +427,18 @@ bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValu
         throw;
     }
     restore();
-    if (found < 0) return false;
-    FRecordPos = found;
-    Resync(rmExact | rmCenter);
-    return true;
+    // The controls learn what they learn after the walk: one change when they are enabled again, the found
+    // record (or the one where the search began) centred.
+    DisableControls();
+    try {
+        if (found >= 0) FRecordPos = found;
+        Resync(rmExact | rmCenter);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return found >= 0;
 }
 
 std::shared_ptr<const std::vector<UInt64>> TRxMemoryData::LocateHashes(size_t offset, int kind, const void* classes,

@@ -164,6 +164,18 @@ struct TScrollLog : TObject {
     void A(TDataSet* d) { Note("A", d); }
 };
 
+// The notifications a data link receives, by number.
+class TEventLink : public TDataLink {
+public:
+    std::vector<Integer> Events;
+
+protected:
+    void DataEvent(TDataEvent AEvent, NativeInt AInfo) override {
+        Events.push_back(AEvent);
+        TDataLink::DataEvent(AEvent, AInfo);
+    }
+};
+
 TEST_F(MemLoadTest, LocateFiresTheScrollEventsOfTheWalkThroughTheRecords) {
     auto key2 = [](Integer id, const char16_t* name) {
         Variant keys = VarArrayCreate({0, 1}, varVariant);
@@ -191,35 +203,56 @@ TEST_F(MemLoadTest, LocateFiresTheScrollEventsOfTheWalkThroughTheRecords) {
         SCOPED_TRACE(ToUtf8(String(c.Fields)) + " " + ToUtf8(VarToStr(VarIsArray(c.Key) ? Variant(0) : c.Key)) +
                      " from " + std::to_string(c.Start));
         TFilter even;
-        auto run = [&](bool walk, std::vector<std::string>& log, Integer& endId) {
+        struct TRun {
+            bool Found;
+            std::vector<std::string> Scrolls;
+            std::vector<Integer> LinkEvents;
+            Integer EndId;
+        };
+        auto run = [&](bool walk, bool listen) {
+            TRun r;
             auto ds = People(c.Records);
             if (c.Filtered) {
                 ds->SetOnFilterRecord({&even, &TFilter::Even});
                 ds->SetFiltered(true);
             }
             if (c.Start > 0) ds->SetRecNo(c.Start);
+            TDataSource source;
+            source.SetDataSet(ds.get());
+            TEventLink link;
+            link.SetDataSource(&source);
             TScrollLog scrolls;
-            ds->BeforeScroll = {&scrolls, &TScrollLog::B};
-            ds->AfterScroll = {&scrolls, &TScrollLog::A};
-            bool found;
-            if (walk) {
-                // what the section's Locate does: the scroll before, the walk, and the scroll after a find
-                ds->BeforeScroll(ds.get());
-                found = DataSetLocateThrough(ds.get(), c.Fields, c.Key, c.Options);
-                if (found) ds->AfterScroll(ds.get());
-            } else {
-                found = ds->Locate(c.Fields, c.Key, c.Options);
+            if (listen) {
+                ds->BeforeScroll = {&scrolls, &TScrollLog::B};
+                ds->AfterScroll = {&scrolls, &TScrollLog::A};
             }
-            log = scrolls.Log;
-            endId = ds->IsEmpty() ? 0 : Id(*ds);
-            return found;
+            link.Events.clear();
+            if (walk) {
+                // what the section's Locate does: the scroll before, the walk, and after a find the change
+                // and the scroll after
+                if (listen) ds->BeforeScroll(ds.get());
+                r.Found = DataSetLocateThrough(ds.get(), c.Fields, c.Key, c.Options);
+                if (r.Found) {
+                    link.Events.push_back(deDataSetChange);
+                    if (listen) ds->AfterScroll(ds.get());
+                }
+            } else {
+                r.Found = ds->Locate(c.Fields, c.Key, c.Options);
+            }
+            r.Scrolls = scrolls.Log;
+            r.LinkEvents = link.Events;
+            r.EndId = ds->IsEmpty() ? 0 : Id(*ds);
+            link.SetDataSource(nullptr);
+            return r;
         };
-        std::vector<std::string> expected, actual;
-        Integer expectedId = 0, actualId = 0;
-        const bool expectedFound = run(true, expected, expectedId);
-        EXPECT_EQ(run(false, actual, actualId), expectedFound);
-        EXPECT_EQ(actual, expected);
-        EXPECT_EQ(actualId, expectedId);
+        // with scroll handlers, and without them (the stored records are searched in place)
+        for (const bool listen : {true, false}) {
+            const TRun expected = run(true, listen), actual = run(false, listen);
+            EXPECT_EQ(actual.Found, expected.Found) << listen;
+            EXPECT_EQ(actual.Scrolls, expected.Scrolls) << listen;
+            EXPECT_EQ(actual.LinkEvents, expected.LinkEvents) << listen;
+            EXPECT_EQ(actual.EndId, expected.EndId) << listen;
+        }
     }
 }
 
