@@ -87,6 +87,29 @@ TEST_F(MemLoadTest, CopyLoadsAllOrSomeRecordsWithTheSourcesStructure) {
     EXPECT_TRUE(gWait.empty());
 }
 
+// A record the dataset refuses ends the load: the records before it stay, the refused one is dropped, and the
+// load cleans up as after any end.
+TEST_F(MemLoadTest, ARefusedRecordEndsTheLoadAndLeavesTheRecordsBeforeIt) {
+    auto source = People(4);
+    source->SetRecNo(3);
+    source->Edit();
+    source->FieldByName(u"Name")->Clear();
+    source->Post();
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"Name", ftString, 20);
+    ds.Open();
+    ds.FieldByName(u"Name")->SetRequired(true);
+    EXPECT_THROW(ds.LoadFromDataSet(source.get(), 0, TRxMemoryData::lmAppend, true, false), EDatabaseError);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_FALSE(ds.ControlsDisabled());
+    EXPECT_FALSE(source->ControlsDisabled());
+    EXPECT_TRUE(source->Active());
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2}));
+    ExpectStopped();
+}
+
 TEST_F(MemLoadTest, CopyStructureLeavesOutUnsupportedTypesAndAppendMatchesByName) {
     TRxMemoryData source;
     source.FieldDefs()->Add(u"ID", ftInteger);
