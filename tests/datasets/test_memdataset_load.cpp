@@ -89,7 +89,7 @@ TEST_F(MemLoadTest, CopyLoadsAllOrSomeRecordsWithTheSourcesStructure) {
 
 // A record the dataset refuses ends the load: the records before it stay, the refused one is dropped, and the
 // load cleans up as after any end.
-TEST_F(MemLoadTest, ARefusedRecordEndsTheLoadAndLeavesTheRecordsBeforeIt) {
+TEST_F(MemLoadTest, ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt) {
     auto source = People(4);
     source->SetRecNo(3);
     source->Edit();
@@ -108,6 +108,17 @@ TEST_F(MemLoadTest, ARefusedRecordEndsTheLoadAndLeavesTheRecordsBeforeIt) {
     EXPECT_EQ(ds.RecNo(), 1);
     EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2}));
     ExpectStopped();
+    // the same when saving into a dataset that refuses a record
+    TRxMemoryData dest;
+    dest.FieldDefs()->Add(u"ID", ftInteger);
+    dest.FieldDefs()->Add(u"Name", ftString, 20);
+    dest.Open();
+    dest.FieldByName(u"Name")->SetRequired(true);
+    EXPECT_THROW(source->SaveToDataSet(&dest, 0), EDatabaseError);
+    EXPECT_EQ(dest.State(), dsBrowse);
+    EXPECT_FALSE(dest.ControlsDisabled());
+    EXPECT_FALSE(source->ControlsDisabled());
+    EXPECT_EQ(Ids(dest), (std::vector<Integer>{1, 2}));
 }
 
 TEST_F(MemLoadTest, CopyStructureLeavesOutUnsupportedTypesAndAppendMatchesByName) {
