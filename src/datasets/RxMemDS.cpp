@@ -796,8 +796,10 @@ Integer TRxMemoryData::GetRecNo() const {
 }
 
 void TRxMemoryData::SetRecNo(Integer value) {
-    CheckBrowseMode();
+    // a number outside the records does nothing: a pending edit stays pending
     if (value < 1 || value > RecordListCount()) return;
+    // moving refills the buffers: a pending edit is posted first rather than dropped with them
+    CheckBrowseMode();
     DoBeforeScroll();
     FRecordPos = value - 1;
     try {

@@ -222,6 +222,8 @@ private:
     std::vector<TLocateHashes> fLocateHashes;
     // The last locate's key shape and version, so that the hashes are made only for a key shape located twice.
     TLocateHashes fLastLocate;
+    // Locate's search without scroll events: the record the walk would find becomes current.
+    bool LocateStored(const String& keyFields, const Variant& keyValues, TLocateOptions options);
     // The hashes of a key shape for the current version, made on its second locate; null before.
     std::shared_ptr<const std::vector<UInt64>> LocateHashes(size_t offset, int kind, const void* classes,
                                                             size_t maxChars, UInt64 (*hashOf)(const void*, const Byte*),

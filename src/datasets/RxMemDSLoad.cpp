@@ -351,13 +351,25 @@ void TRxMemoryData::CopyStructure(TDataSet* source) {
 }
 
 bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    DoBeforeScroll();
+    // Scroll handlers see every record the walk passes through: they get the walk itself. Without them the
+    // stored records are searched in place, with the same answer and the same record found.
+    const bool found = BeforeScroll || AfterScroll ? DataSetLocateThrough(this, keyFields, keyValues, options)
+                                                   : LocateStored(keyFields, keyValues, options);
+    if (found) {
+        DataEvent(deDataSetChange, 0);
+        DoAfterScroll();
+    }
+    return found;
+}
+
+bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
     CheckBrowseMode();
+    if (Bof() && Eof()) return false;
     std::vector<TField*> fields;
     GetLocateFieldList(this, fields, keyFields);
-    if (IsEmpty()) return false;
     if (CompareLocateRecord(this, fields, keyValues, options)) return true;
-    // Walk the stored records through the filter's temporary buffer: nothing moves and no scroll event
-    // fires unless a record is found.
+    // Walk the stored records through the filter's temporary buffer: the cursor moves only onto a found record.
     // Data fields kept in the record data are read straight from the stored records.
     bool peek = true;
     for (TField* f : fields)
@@ -415,13 +427,18 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
         throw;
     }
     restore();
-    if (found < 0) return false;
-    DoBeforeScroll();
-    FRecordPos = found;
-    Resync(rmExact | rmCenter);
-    DataEvent(deDataSetChange, 0);
-    DoAfterScroll();
-    return true;
+    // The controls learn what they learn after the walk: one change when they are enabled again, the found
+    // record (or the one where the search began) centred.
+    DisableControls();
+    try {
+        if (found >= 0) FRecordPos = found;
+        Resync(rmExact | rmCenter);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return found >= 0;
 }
 
 std::shared_ptr<const std::vector<UInt64>> TRxMemoryData::LocateHashes(size_t offset, int kind, const void* classes,

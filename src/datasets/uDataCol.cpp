@@ -307,8 +307,11 @@ void TQxDataCollection::InsertItem(Integer Index, TQxDataItem* Item) {
         AddItem(Item);
         return;
     }
+    // the position is checked against the list as it will be once the item has left its place, before it
+    // leaves: a refused insert keeps the item where it was
+    const Integer limit = GetCount() - (Item->fCollection == Self() && IndexOf(Item) >= 0 ? 1 : 0);
+    if (Index < 0 || Index > limit) RaiseIndexOutOfBounds();
     if (Item->fCollection) Item->fCollection->NotifyDataItem(Item, deRemove);
-    if (Index < 0 || Index > GetCount()) RaiseIndexOutOfBounds();
     fItems.insert(fItems.begin() + Index, Item);
     Item->fCollection = Self();
     Changed();

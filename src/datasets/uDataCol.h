@@ -38,7 +38,8 @@ inline constexpr Integer InvalidOrder = 3408;
 } // namespace QxDataColErrors
 
 // One record of a data dataset. The item belongs to at most one collection, which frees it when it deletes
-// it; an item that leaves by itself (another collection, its destruction) is only taken out.
+// it; an item that leaves by itself (another collection, its destruction) is only taken out. A concrete item
+// leaves its collection in its own destructor: here its ID and keys are no longer its own.
 class TQxDataItem : public TQxNoRefCountObject, public IQxProfilerInjection2 {
     QX_CLASS(TQxDataItem, TQxNoRefCountObject)
 public:

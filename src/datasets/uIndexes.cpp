@@ -196,7 +196,9 @@ void TQxIndex::Iterate(const TQxIndexIterateProc& AProc, bool ADescending, const
     Integer step = 0;
     for (Integer done = 1; done <= n; ++done) {
         const Integer at = ADescending ? n - done : done - 1;
-        if (step == 0 && done % cIterateMeasureEvery == 0 && !CFxPerformance::isLess(start, cIterateReportAfterMs))
+        // the step is fixed once the time since the start exceeds the limit
+        if (step == 0 && done % cIterateMeasureEvery == 0 &&
+            !CFxPerformance::isLess(start, cIterateReportAfterMs + 1))
             step = done;
         String key = fStrIndex->GetString(at);
         NativeInt ref = fStrIndex->GetDataValue(at);

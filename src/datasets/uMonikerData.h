@@ -51,6 +51,8 @@ class TQxMonikerPackageData : public TQxMonikerData {
 public:
     TQxMonikerPackageData() = default;
     explicit TQxMonikerPackageData(Integer ACookie) { fCookie = ACookie; }
+    // leaves its collection while it can still tell its ID and keys
+    ~TQxMonikerPackageData() override { SetCollection(nullptr); }
 
     // The package of the collection (its DataPointer); nil without a collection.
     TQxMonikerPackage* Package() const;
@@ -80,6 +82,8 @@ class TQxMonikerStandaloneData : public TQxMonikerData {
     QX_CLASS(TQxMonikerStandaloneData, TQxMonikerData)
 public:
     explicit TQxMonikerStandaloneData(const IPtr<IQxBusinessMoniker>& AMoniker);
+    // leaves its collection while it can still tell its ID and keys
+    ~TQxMonikerStandaloneData() override { SetCollection(nullptr); }
 
     String GetKey() override;
     String GetGroupKey() override;

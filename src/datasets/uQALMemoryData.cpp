@@ -53,7 +53,13 @@ void TQALMemoryDataset::DoBeforeLoad() {
 }
 
 void TQALMemoryDataset::SortOnFields(const String& FieldNames, bool CaseInsensitive, bool Descending) {
-    TRxMemoryData::SortOnFields(FieldNames, CaseInsensitive, Descending);
+    try {
+        TRxMemoryData::SortOnFields(FieldNames, CaseInsensitive, Descending);
+    } catch (...) {
+        // a failed sort leaves no index: the sorting items say so too
+        Sorter()->ActualizeSortingInfo();
+        throw;
+    }
     Sorter()->ActualizeSortingInfo();
 }
 
@@ -80,8 +86,12 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const TBookmark bookmark = GetBookmark();
     ContentChanged();
     std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
+    if (ADelta > 0)
+        Next();
+    else
+        Prior();
+    Resync(0);
     // the moved record, now one place further
-    CursorPosChanged();
     GotoBookmark(bookmark);
 }
 
@@ -154,12 +164,7 @@ void TQxMemoryDataset::OpenCursor(bool InfoQuery) {
             u"Bola prekročená max. veľkosť alokovanej pamäti pre riadok datasetu.\r\n"
             u"K tejto situácii môže dôjsť, pokiaľ select dopyt vracia viac stĺpcov s text. výrazmi.\r\n");
     } catch (...) {
-        // one more attempt; when it fails too, the first error is the one that tells what went wrong
-        std::exception_ptr first = std::current_exception();
-        try {
-            TQALMemoryDataset::OpenCursor(InfoQuery);
-        } catch (...) {
-            std::rethrow_exception(first);
-        }
     }
+    // any other failure gets one more attempt, whose error is the one reported
+    TQALMemoryDataset::OpenCursor(InfoQuery);
 }

@@ -90,6 +90,43 @@ TEST(DataCollection, OwnsItemsItDeletesButNotItemsThatLeave) {
     EXPECT_EQ(log.Destroyed, 3);
 }
 
+TEST(DataCollection, AnInsertAtAPositionOutsideTheListKeepsTheItemWhereItWas) {
+    TTestItemLog log;
+    auto a = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    auto b = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    auto* x = new TTestItem(u"x", u"1", &log);
+    auto* y = new TTestItem(u"y", u"2", &log);
+    a->AddItem(x);
+    a->AddItem(y);
+    b->AddItem(new TTestItem(u"z", u"3", &log));
+    const struct {
+        IQxDataCollection* Into;
+        Integer Index;
+        bool Refused;
+    } cases[] = {
+        {b.get(), -1, true}, {b.get(), 2, true}, {a.get(), 2, true}, // y's own list holds one other item then
+        {a.get(), 1, false}, {b.get(), 1, false},
+    };
+    for (const auto& c : cases) {
+        IQxCustomDataCollection* was = y->Collection();
+        const Integer wasAt = was->IndexOf(y);
+        const Integer code = CodeOf([&] { c.Into->InsertItem(c.Index, y); });
+        if (c.Refused) {
+            EXPECT_EQ(code, QxDataColErrors::IndexOutOfBounds) << c.Index;
+            EXPECT_EQ(y->Collection(), was) << c.Index;
+            EXPECT_EQ(was->IndexOf(y), wasAt) << c.Index;
+        } else {
+            EXPECT_EQ(code, 0) << c.Index;
+            EXPECT_EQ(c.Into->IndexOf(y), c.Index);
+        }
+    }
+    EXPECT_EQ(a->GetCount(), 1);
+    EXPECT_EQ(b->GetCount(), 2);
+    a = nullptr;
+    b = nullptr;
+    EXPECT_EQ(log.Destroyed, 3);
+}
+
 TEST(DataCollection, SortedInsertAndBinarySearch) {
     auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
     auto* coll = static_cast<TQxDataCollection*>(c.get());

@@ -2,6 +2,8 @@
 // entries, numeric keys and iteration.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -125,6 +127,14 @@ TEST(StringKeyIndex, WalksFromThePosition) {
     EXPECT_FALSE(index.PrevKey(key, ref));
     EXPECT_TRUE(index.NextKey(key, ref)) << "the position stayed on the first entry";
     EXPECT_EQ(key, u"b");
+    // deletions leave the position beyond the end: the walk goes on from the last entry, never past it
+    EXPECT_TRUE(index.LastKey(key, ref));
+    EXPECT_TRUE(index.DeleteKey(u"c", 3));
+    EXPECT_TRUE(index.DeleteKey(u"b", 2));
+    EXPECT_FALSE(index.NextKey(key, ref));
+    EXPECT_TRUE(index.PrevKey(key, ref));
+    EXPECT_EQ(key, u"a");
+    EXPECT_EQ(ref, 1);
 }
 
 TEST(StringKeyIndex, EntriesAreDeletedAndReKeyedOneByOne) {
@@ -180,6 +190,32 @@ TEST(StringKeyIndex, IterationGoesBothWaysAndShortOnesReportNoProgress) {
     NativeInt ref = 0;
     EXPECT_TRUE(index.SeekKey(u"00000", ref));
     EXPECT_EQ(ref, 3999);
+}
+
+// Progress is measured every 5000 entries; the first measurement past half a second fixes the step.
+TEST(StringKeyIndex, ALongIterationReportsAtMultiplesOfTheCountWhereItPassedHalfASecond) {
+    TQxIndex index(true);
+    index.BeginBuild();
+    for (Integer i = 0; i < 12000; ++i) index.AddKey(Format(u"%.5d", {i}), i);
+    index.EndBuild();
+    const struct {
+        Integer SlowEntry; // the entry that takes 600 ms
+        std::vector<Integer> Reports;
+    } cases[] = {
+        {4999, {5000, 10000}}, // the time has run out by the measurement at 5000
+        {5001, {10000}},       // only the measurement at 10000 sees it
+    };
+    for (const auto& c : cases) {
+        std::vector<Integer> reports;
+        Integer done = 0;
+        index.Iterate(
+            [&](String&, NativeInt&, const void*, Integer AWaitWinPos) {
+                if (++done == c.SlowEntry) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                if (AWaitWinPos != -1) reports.push_back(AWaitWinPos);
+            },
+            false, nullptr);
+        EXPECT_EQ(reports, c.Reports) << c.SlowEntry;
+    }
 }
 
 } // namespace

@@ -133,6 +133,38 @@ TEST_F(MemDataSetTest, NavigationRecNoAndRecordCount) {
     EXPECT_EQ(Ids(*ds), (std::vector<Integer>{1, 99, 3, 4, 5}));
 }
 
+TEST_F(MemDataSetTest, RecNoOutsideTheRecordsLeavesAPendingEditPendingAndInsideItPostsIt) {
+    auto ds = People(3);
+    ds->SetRecNo(2);
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"changed");
+    for (Integer recNo : {0, -1, 4}) {
+        ds->SetRecNo(recNo);
+        EXPECT_EQ(ds->State(), dsEdit) << recNo;
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"changed") << recNo;
+    }
+    ds->Cancel();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name2");
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"posted");
+    ds->SetRecNo(3);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id(*ds), 3);
+    ds->SetRecNo(2);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"posted");
+}
+
+TEST_F(MemDataSetTest, SortingPostsAPendingEditFirstAndSortsItsValue) {
+    auto ds = People(3);
+    ds->SetRecNo(1);
+    ds->Edit();
+    ds->FieldByName(u"Amount")->SetAsFloat(99);
+    ds->SortOnFields(u"Amount", false, false);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(Id(*ds), 1);
+    EXPECT_EQ(Ids(*ds), (std::vector<Integer>{2, 3, 1}));
+}
+
 TEST_F(MemDataSetTest, AutoIncFieldsTakeTheCounterOncePerRecord) {
     TRxMemoryData ds;
     ds.FieldDefs()->Add(u"A", ftAutoInc);
@@ -333,6 +365,26 @@ TEST_F(MemDataSetTest, CalculatedFieldsAreComputedForEveryRecord) {
     ds.Next();
     EXPECT_EQ(ds.FieldByName(u"Twice")->AsInteger(), 10);
     EXPECT_THROW(ds.SortOnFields(u"Twice", false, false), EDatabaseError);
+}
+
+TEST_F(MemDataSetTest, AFilterAndLocateReadTheCalculatedFieldsOfTheRecordTheyLookAt) {
+    TRxMemoryData ds;
+    MakeField<TIntegerField>(ds, u"ID", fkData);
+    MakeField<TIntegerField>(ds, u"Twice", fkCalculated);
+    TCalc calc;
+    ds.OnCalcFields = {&calc, &TCalc::Calc};
+    ds.Open();
+    for (Integer id : {4, 5, 6}) ds.AppendRecord({id});
+    struct TAbove : TObject {
+        void Filter(TDataSet* d, bool& accept) { accept = d->FieldByName(u"Twice")->AsInteger() > 8; }
+    } above;
+    ds.SetOnFilterRecord({&above, &TAbove::Filter});
+    ds.SetFiltered(true);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{5, 6}));
+    ds.SetFiltered(false);
+    ds.First();
+    EXPECT_TRUE(ds.Locate(u"Twice", Variant(12), 0));
+    EXPECT_EQ(Id(ds), 6);
 }
 
 } // namespace

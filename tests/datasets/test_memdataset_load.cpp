@@ -87,6 +87,40 @@ TEST_F(MemLoadTest, CopyLoadsAllOrSomeRecordsWithTheSourcesStructure) {
     EXPECT_TRUE(gWait.empty());
 }
 
+// A record the dataset refuses ends the load: the records before it stay, the refused one is dropped, and the
+// load cleans up as after any end.
+TEST_F(MemLoadTest, ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt) {
+    auto source = People(4);
+    source->SetRecNo(3);
+    source->Edit();
+    source->FieldByName(u"Name")->Clear();
+    source->Post();
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"Name", ftString, 20);
+    ds.Open();
+    ds.FieldByName(u"Name")->SetRequired(true);
+    EXPECT_THROW(ds.LoadFromDataSet(source.get(), 0, TRxMemoryData::lmAppend, true, false), EDatabaseError);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_FALSE(ds.ControlsDisabled());
+    EXPECT_FALSE(source->ControlsDisabled());
+    EXPECT_TRUE(source->Active());
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 2}));
+    ExpectStopped();
+    // the same when saving into a dataset that refuses a record
+    TRxMemoryData dest;
+    dest.FieldDefs()->Add(u"ID", ftInteger);
+    dest.FieldDefs()->Add(u"Name", ftString, 20);
+    dest.Open();
+    dest.FieldByName(u"Name")->SetRequired(true);
+    EXPECT_THROW(source->SaveToDataSet(&dest, 0), EDatabaseError);
+    EXPECT_EQ(dest.State(), dsBrowse);
+    EXPECT_FALSE(dest.ControlsDisabled());
+    EXPECT_FALSE(source->ControlsDisabled());
+    EXPECT_EQ(Ids(dest), (std::vector<Integer>{1, 2}));
+}
+
 TEST_F(MemLoadTest, CopyStructureLeavesOutUnsupportedTypesAndAppendMatchesByName) {
     TRxMemoryData source;
     source.FieldDefs()->Add(u"ID", ftInteger);
@@ -154,24 +188,125 @@ TEST_F(MemLoadTest, SaveWritesAllOrSomeRecordsIntoAnotherDataset) {
     dest.Cancel();
 }
 
-TEST_F(MemLoadTest, LocateFindsByOneOrMoreKeysAndFiresScrollEventsOnlyWhenItMoves) {
+// Each scroll event with the record current when it fired; the dataset changes a data link was told of.
+struct TScrollLog : TObject {
+    std::vector<std::string> Log;
+    void Note(const char* what, TDataSet* d) {
+        Log.push_back(what + (d->IsEmpty() ? std::string("-") : std::to_string(d->FieldByName(u"ID")->AsInteger())));
+    }
+    void B(TDataSet* d) { Note("B", d); }
+    void A(TDataSet* d) { Note("A", d); }
+};
+
+// The notifications a data link receives, by number.
+class TEventLink : public TDataLink {
+public:
+    std::vector<Integer> Events;
+
+protected:
+    void DataEvent(TDataEvent AEvent, NativeInt AInfo) override {
+        Events.push_back(AEvent);
+        TDataLink::DataEvent(AEvent, AInfo);
+    }
+};
+
+TEST_F(MemLoadTest, LocateFiresTheScrollEventsOfTheWalkThroughTheRecords) {
+    auto key2 = [](Integer id, const char16_t* name) {
+        Variant keys = VarArrayCreate({0, 1}, varVariant);
+        VarArrayPut(keys, Variant(id), {0});
+        VarArrayPut(keys, Variant(String(name)), {1});
+        return keys;
+    };
+    const struct {
+        Integer Records, Start;
+        bool Filtered;
+        const char16_t* Fields;
+        Variant Key;
+        TLocateOptions Options;
+    } cases[] = {
+        {5, 3, false, u"ID", Variant(3), 0},                                     // the current record
+        {5, 1, false, u"Name", Variant(String(u"name4")), loCaseInsensitive},    // further on
+        {5, 5, false, u"ID", Variant(2), 0},                                     // before the current one
+        {5, 2, false, u"ID", Variant(9), 0},                                     // none: back where it started
+        {5, 2, false, u"ID;Name", key2(4, u"Name4"), 0},                         // two keys
+        {5, 4, true, u"ID", Variant(3), 0},                                      // filtered out
+        {5, 4, true, u"ID", Variant(2), 0},                                      // filtered, found
+        {0, 0, false, u"Unknown", Variant(1), 0},                                // empty: no field is looked up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Fields)) + " " + ToUtf8(VarToStr(VarIsArray(c.Key) ? Variant(0) : c.Key)) +
+                     " from " + std::to_string(c.Start));
+        TFilter even;
+        struct TRun {
+            bool Found;
+            std::vector<std::string> Scrolls;
+            std::vector<Integer> LinkEvents;
+            Integer EndId;
+        };
+        auto run = [&](bool walk, bool listen) {
+            TRun r;
+            auto ds = People(c.Records);
+            if (c.Filtered) {
+                ds->SetOnFilterRecord({&even, &TFilter::Even});
+                ds->SetFiltered(true);
+            }
+            if (c.Start > 0) ds->SetRecNo(c.Start);
+            TDataSource source;
+            source.SetDataSet(ds.get());
+            TEventLink link;
+            link.SetDataSource(&source);
+            TScrollLog scrolls;
+            if (listen) {
+                ds->BeforeScroll = {&scrolls, &TScrollLog::B};
+                ds->AfterScroll = {&scrolls, &TScrollLog::A};
+            }
+            link.Events.clear();
+            if (walk) {
+                // what the section's Locate does: the scroll before, the walk, and after a find the change
+                // and the scroll after
+                if (listen) ds->BeforeScroll(ds.get());
+                r.Found = DataSetLocateThrough(ds.get(), c.Fields, c.Key, c.Options);
+                if (r.Found) {
+                    link.Events.push_back(deDataSetChange);
+                    if (listen) ds->AfterScroll(ds.get());
+                }
+            } else {
+                r.Found = ds->Locate(c.Fields, c.Key, c.Options);
+            }
+            r.Scrolls = scrolls.Log;
+            r.LinkEvents = link.Events;
+            r.EndId = ds->IsEmpty() ? 0 : Id(*ds);
+            link.SetDataSource(nullptr);
+            return r;
+        };
+        // with scroll handlers, and without them (the stored records are searched in place)
+        for (const bool listen : {true, false}) {
+            const TRun expected = run(true, listen), actual = run(false, listen);
+            EXPECT_EQ(actual.Found, expected.Found) << listen;
+            EXPECT_EQ(actual.Scrolls, expected.Scrolls) << listen;
+            EXPECT_EQ(actual.LinkEvents, expected.LinkEvents) << listen;
+            EXPECT_EQ(actual.EndId, expected.EndId) << listen;
+        }
+    }
+}
+
+TEST_F(MemLoadTest, LocateFindsByOneOrMoreKeysAndTellsTheDataLinksAndTheScrollHandlersOfAFind) {
     auto ds = People(5);
-    struct TScrolls : TObject {
-        Integer Before = 0, After = 0;
-        void B(TDataSet*) { ++Before; }
-        void A(TDataSet*) { ++After; }
-    } scrolls;
-    ds->BeforeScroll = {&scrolls, &TScrolls::B};
-    ds->AfterScroll = {&scrolls, &TScrolls::A};
+    TScrollLog scrolls;
+    ds->BeforeScroll = {&scrolls, &TScrollLog::B};
+    ds->AfterScroll = {&scrolls, &TScrollLog::A};
     EXPECT_TRUE(ds->Locate(u"Name", Variant(String(u"name3")), loCaseInsensitive));
     EXPECT_EQ(Id(*ds), 3);
-    EXPECT_EQ(scrolls.Before, 1);
-    EXPECT_EQ(scrolls.After, 1);
+    // before, then First and two Next with their own events, then after
+    EXPECT_EQ(scrolls.Log, (std::vector<std::string>{"B1", "B1", "A1", "B1", "A2", "B2", "A3", "A3"}));
+    scrolls.Log.clear();
+    EXPECT_TRUE(ds->Locate(u"ID", Variant(3), 0));
+    EXPECT_EQ(scrolls.Log, (std::vector<std::string>{"B3", "A3"}));
+    ds->BeforeScroll = {};
+    ds->AfterScroll = {};
     EXPECT_FALSE(ds->Locate(u"Name", Variant(String(u"name3")), 0));
     EXPECT_FALSE(ds->Locate(u"Name", Variant(String(u"Nothing")), 0));
     EXPECT_EQ(Id(*ds), 3);
-    EXPECT_EQ(scrolls.Before, 1);
-    EXPECT_EQ(scrolls.After, 1);
     // partial key on text; numbers compare as values
     EXPECT_TRUE(ds->Locate(u"Name", Variant(String(u"Na")), loPartialKey));
     EXPECT_EQ(Id(*ds), 3);

@@ -180,6 +180,65 @@ TEST_F(MemSortTest, RecordsMoveUpAndDownButNotPastTheEndsNorWhileEditing) {
     EXPECT_EQ(Ids(ds), (std::vector<Integer>{2, 1, 4, 3}));
 }
 
+TEST_F(MemSortTest, MovingARecordStepsToItsNeighbourAndReturnsToIt) {
+    struct TScrolls : TObject {
+        std::vector<std::string> Log;
+        void B(TDataSet* d) { Log.push_back("B" + std::to_string(d->FieldByName(u"ID")->AsInteger())); }
+        void A(TDataSet* d) { Log.push_back("A" + std::to_string(d->FieldByName(u"ID")->AsInteger())); }
+    };
+    const struct {
+        Integer Start;
+        bool Down;
+        std::vector<Integer> Order;
+        std::vector<std::string> Log;
+    } cases[] = {
+        // the step to the next (or prior) record, then back to the moved one
+        {2, true, {1, 3, 2, 4}, {"B2", "A2", "B2", "A2"}},
+        {3, false, {1, 3, 2, 4}, {"B3", "A3", "B3", "A3"}},
+        {4, true, {1, 2, 3, 4}, {}},
+        {1, false, {1, 2, 3, 4}, {}},
+    };
+    for (const auto& c : cases) {
+        TQxMemoryDataset ds;
+        FillFiles(ds);
+        ds.SetRecNo(c.Start);
+        TScrolls scrolls;
+        ds.BeforeScroll = {&scrolls, &TScrolls::B};
+        ds.AfterScroll = {&scrolls, &TScrolls::A};
+        IQxMoveRecord* move = QxObjectInterface<IQxMoveRecord>(&ds);
+        if (c.Down)
+            move->MoveRecordDown();
+        else
+            move->MoveRecordUp();
+        EXPECT_EQ(Id(ds), c.Start) << c.Start;
+        EXPECT_EQ(scrolls.Log, c.Log) << c.Start;
+        ds.BeforeScroll = {};
+        ds.AfterScroll = {};
+        EXPECT_EQ(Ids(ds), c.Order) << c.Start;
+    }
+}
+
+TEST_F(MemSortTest, AFailedSortLeavesNoIndexAndNoSortingItems) {
+    TQxMemoryDataset ds;
+    FillFiles(ds);
+    auto* blob = new TBlobField(&ds);
+    ds.Close();
+    blob->SetFieldName(u"Data");
+    blob->SetDataSet(&ds);
+    ds.Open();
+    ds.AppendRecord({1, u"b.txt", u"x"});
+    ds.AppendRecord({2, u"a.txt", u"y"});
+    ds.SortOnFields(u"FileName", true, false);
+    ASSERT_EQ(ds.GetSortingItemsCount(), 1);
+    for (const char16_t* names : {u"Data", u"NoSuchField"}) {
+        ds.SortOnFields(u"FileName", true, false);
+        EXPECT_THROW(ds.SortOnFields(names, true, false), EDatabaseError);
+        EXPECT_EQ(ds.IndexFieldCount(), 0);
+        EXPECT_EQ(ds.IndexFields(), u"");
+        EXPECT_EQ(ds.GetSortingItemsCount(), 0) << ToUtf8(names);
+    }
+}
+
 TEST_F(MemSortTest, EventsForUnicodeClassIdentifiersAndEvaluatorValues) {
     TQxMemoryDataset ds;
     FillFiles(ds);
@@ -215,7 +274,42 @@ TEST_F(MemSortTest, OversizedRecordsReportTheFriendlierMessage) {
     EXPECT_THROW(qal.Open(), ERxMemDSRecordSizeOverflow);
 }
 
-TEST_F(MemSortTest, OpenFailingTwiceReportsTheFirstError) {
+// Opening fails once with "first" and again with "second", then works.
+class TFailingOpens : public TQxMemoryDataset {
+public:
+    using TQxMemoryDataset::TQxMemoryDataset;
+    Integer Opens = 0, Failures = 0;
+
+protected:
+    void InternalOpen() override {
+        ++Opens;
+        if (Opens <= Failures) throw EDatabaseError(Opens == 1 ? u"first" : u"second");
+        TQxMemoryDataset::InternalOpen();
+    }
+};
+
+TEST_F(MemSortTest, AFailedOpenIsTriedOnceMoreAndOnlyTheSecondFailureReachesTheCaller) {
+    for (Integer failures : {1, 2}) {
+        TFailingOpens ds;
+        ds.FieldDefs()->Add(u"ID", ftInteger);
+        ds.Failures = failures;
+        if (failures == 1) {
+            ds.Open();
+            EXPECT_TRUE(ds.Active());
+        } else {
+            try {
+                ds.Open();
+                FAIL();
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.Message(), u"second");
+            }
+            EXPECT_FALSE(ds.Active());
+        }
+        EXPECT_EQ(ds.Opens, 2);
+    }
+}
+
+TEST_F(MemSortTest, OpenFailingTwiceOnAFieldOfAnUnknownType) {
     TQxMemoryDataset ds;
     auto* f = new TIntegerField(&ds);
     f->SetFieldName(u"A");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AccountObjects.h"
+#include "datasets/uDataPkg.h"
 
 using namespace account_test;
 
@@ -165,6 +166,34 @@ TEST_F(MonikerData, KeysComeFromTheMonikersKeyInterface) {
     second->SetMoniker(IPtr<IQxBusinessMoniker>(Moniker(u"0000000001").get()));
     EXPECT_EQ(c->Events, (std::vector<TQxDataItemEventType>{deChangeKey, deChangeGroupKey}));
     EXPECT_EQ(second->GetMonikerOID(), u"0000000001");
+}
+
+// An item freed by itself leaves its collection as itself: the collection's handler, called once the item no
+// longer names the collection, reads what the item answers then (the standalone item's ID is its moniker's; a
+// package item outside its collection has neither ID nor key) instead of what a half-destroyed item answers.
+TEST_F(MonikerData, AnItemFreedByItselfLeavesItsCollectionAsItself) {
+    struct TDeleted : TObject {
+        std::vector<String> Seen;
+        void OnDelete(TQxDataItem* AItem) { Seen.push_back(AItem->GetID() + u"/" + AItem->GetKey()); }
+    };
+    TQxMonikerPackage package;
+    package.ObjectSpace = IPtr<IQxObjectSpace>(Space.get());
+    package.BusinessObjectCLSID = CAccount;
+    package.Add(u"0000000002");
+    IPtr<TQxCustPackageDataCollection> packaged(QxNew<TQxCustPackageDataCollection>(nullptr));
+    packaged->SetDataPointer(&package);
+    package.FillCollection(packaged.get());
+    auto standalone = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    standalone->AddItem(new TQxMonikerStandaloneData(IPtr<IQxBusinessMoniker>(Moniker(u"0000000001").get())));
+    for (IQxCustomDataCollection* c : {static_cast<IQxCustomDataCollection*>(standalone.get()),
+                                       static_cast<IQxCustomDataCollection*>(packaged.get())}) {
+        TDeleted deleted;
+        c->SetOnDeleteDataItem(TQxDataItemNotifyEvent(&deleted, &TDeleted::OnDelete));
+        ASSERT_EQ(c->GetCount(), 1);
+        delete c->GetItem(0);
+        EXPECT_EQ(c->GetCount(), 0);
+        EXPECT_EQ(deleted.Seen, std::vector<String>{c == standalone.get() ? u"0000000001/" : u"/"});
+    }
 }
 
 } // namespace
