@@ -593,6 +593,7 @@ TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
     code->SetReadOnly(false);
     // The lookup column drops the lookup list and writes the key field.
     grid->SetSelectedIndex(4);
+    grid->SetStyleName(u"Grid style");
     EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esPickList);
     EXPECT_TRUE(Editor()->UseDataList());
     grid->SetEditorMode(true);
@@ -600,6 +601,7 @@ TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
     ASSERT_TRUE(Editor()->ListVisible());
     TDBLookupListBox* list = Editor()->LookupDropList();
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->StyleName(), u"Grid style"); // the list is drawn as the grid is
     EXPECT_EQ(list->Items()->Count(), 3);
     EXPECT_EQ(VarToStr(list->KeyValue()), u"AT");
     list->SetItemIndex(1);
@@ -1063,6 +1065,10 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     ASSERT_EQ(column->Field(), nested);
     grid->SetFixedColor(clYellow);
     grid->SetOptions(grid->Options().Contains(dgTabs) ? grid->Options() - TDBGridOptions{dgTabs} : grid->Options() + TDBGridOptions{dgTabs});
+    grid->SetCtl3D(false);
+    // the grid has no menu of its own: the nearest one up its parents goes with the popup grid
+    TPopupMenu menu(form);
+    form->SetPopupMenu(&menu);
     grid->SetSelectedIndex(1);
     grid->NotifyEditButtonClick();
     ASSERT_EQ(Popups().size(), 1u);
@@ -1075,6 +1081,8 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     EXPECT_TRUE(popup->Visible());
     EXPECT_EQ(popup->FixedColor(), clYellow);
     EXPECT_EQ(popup->Options(), grid->Options());
+    EXPECT_FALSE(popup->Ctl3D());
+    EXPECT_EQ(popup->PopupMenu(), &menu);
     auto* host = dynamic_cast<TCustomDockForm*>(popup->HostDockSite());
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->Visible());
@@ -1102,6 +1110,7 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     ds->Open();
     grid->ShowPopupEditor(grid->Columns()->Items(0), INT32_MIN, INT32_MIN);
     EXPECT_TRUE(Popups().empty());
+    form->SetPopupMenu(nullptr);
 }
 
 TEST_F(NestedFixture, APopupGridWhoseWindowWasClosedComesBackWhenAskedAgain) {
