@@ -196,6 +196,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // the component library's controls: style hooks and classes by name
         {u"uQCLEdit", &InitializeQCLEdit, &FinalizeQCLEdit},
         {u"uQCLFileNameEdit", &InitializeQCLFileNameEdit, &FinalizeQCLFileNameEdit},
+        {u"uQCLStringGrid", &InitializeQCLStringGrid, &FinalizeQCLStringGrid},
+        {u"uQCLToolBar", &InitializeQCLToolBar, &FinalizeQCLToolBar},
         {u"uQCLMemo", &InitializeQCLMemo, &FinalizeQCLMemo},
         {u"uQCLCheckBox", &InitializeQCLCheckBox, &FinalizeQCLCheckBox},
         {u"uQCLComboBox", &InitializeQCLComboBox, &FinalizeQCLComboBox},

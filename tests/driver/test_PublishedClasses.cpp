@@ -34,6 +34,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StyleHooks.h"
 #include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
@@ -131,6 +132,8 @@ const TNamedClass kNamedClasses[] = {
     {u"TModalDialog", u"HelpContext"},
     {u"TQCLDirectoryEdit", u"DialogOptions InitialDir OnBeforeDialog OnAfterDialog"},
     {u"TQCLSplitter", u"AutoSnap MinSize Color ParentColor SplitterColor"},
+    {u"TQCLStringGrid", u"ResizeCol ResizeSpace ClickSort VisibleCursor DefaultHeaderHeight"},
+    {u"TQCLToolBar", u"Caption"},
     {u"TQCLEdit", u"DataField DataSource ReadOnly"},
     {u"TQCLEditButton", u"Hint Width"},
     {u"TQCLEdit",
@@ -277,6 +280,19 @@ TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
     EXPECT_TRUE(missing.empty()) << "missing:" << missing;
     EXPECT_EQ(offered, listed);
     std::cout << "published members offered: " << offered << " of " << listed << "\n";
+}
+
+// The library's controls that paint under a style through a hook of their own have it from the start-up.
+TEST_F(PublishedClassesTest, ControlsWithAHookOfTheirOwnHaveItFromTheStartUp) {
+    for (auto [control, hook] : {std::pair{u"TQCLStringGrid", u"TQCLScrollingStyleHook"},
+                                 std::pair{u"TQCLToolBar", u"TQCLToolBarStyleHook"},
+                                 std::pair{u"TQCLDirectoryEdit", u"TQCLCustEditStyleHook"}}) {
+        const TClass cls = GetClass(control);
+        ASSERT_NE(cls, nullptr) << ToUtf8(control);
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(cls);
+        ASSERT_TRUE(hooks && !hooks->empty()) << ToUtf8(control);
+        EXPECT_EQ(ToUtf8(hooks->back().HookClass->Name), ToUtf8(hook));
+    }
 }
 
 // Handlers of every signature the events below take.
