@@ -859,6 +859,35 @@ TEST_F(DBGridFixture, TitleAndCellClicksNameTheirColumn) {
     EXPECT_EQ(Id(), 2);
 }
 
+TEST_F(DBGridFixture, ARightClickOnAColumnWithAMenuPopsUpThatMenuAlone) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TPopupMenu formMenu(form), columnMenu(form);
+    form->SetPopupMenu(&formMenu);
+    grid->Columns()->Items(1)->SetPopupMenu(&columnMenu);
+    std::vector<TPopupMenu*> shown;
+    SetPopupMenuHook([&](TPopupMenu* m, const TPoint&) { shown.push_back(m); });
+    struct TCase {
+        Integer Col, Row;
+        TPopupMenu* Menu;
+    } cases[] = {{2, 2, &columnMenu}, {2, 0, &columnMenu}, {3, 2, &formMenu}, {0, 2, &formMenu}};
+    for (const TCase& c : cases) {
+        shown.clear();
+        const TRect r = grid->CellRect(c.Col, c.Row);
+        SendMessage(grid->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, At(r.Left + 4, r.Top + 4));
+        SendMessage(grid->Handle(), WM_RBUTTONUP, 0, At(r.Left + 4, r.Top + 4));
+        EXPECT_EQ(shown, std::vector<TPopupMenu*>{c.Menu}) << c.Col << "," << c.Row;
+    }
+    EXPECT_EQ(columnMenu.PopupComponent(), grid);
+    // the menu key names no cell: the grid's (here its form's) menu
+    shown.clear();
+    grid->Perform(WM_CONTEXTMENU, WPARAM(grid->Handle()), LPARAM(0xFFFFFFFF));
+    EXPECT_EQ(shown, std::vector<TPopupMenu*>{&formMenu});
+    SetPopupMenuHook(nullptr);
+    grid->Columns()->Items(1)->SetPopupMenu(nullptr);
+    form->SetPopupMenu(nullptr);
+}
+
 TEST_F(DBGridFixture, AColumnsInputMethodAppliesWhileItIsCurrentAndTheGridsReturnsOnLeaving) {
     OpenPeople(2);
     grid->Columns()->SetState(csCustomized);
