@@ -242,6 +242,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
         {u"uGridBaseClasses", &RegisterGridBaseClasses, nullptr},
+        {u"uVclDBGrids", &InitializeVclDBGrids, &FinalizeVclDBGrids},
         {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
         {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
         {u"uQxMultiGrid", &InitializeuQxMultiGrid, &FinalizeuQxMultiGrid},

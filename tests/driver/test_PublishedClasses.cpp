@@ -22,6 +22,7 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataPkg.h"
 #include "driver/aConsts.h"
+#include "gridbase/uGridBaseStartup.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
@@ -293,6 +294,14 @@ TEST_F(PublishedClassesTest, ControlsWithAHookOfTheirOwnHaveItFromTheStartUp) {
         ASSERT_TRUE(hooks && !hooks->empty()) << ToUtf8(control);
         EXPECT_EQ(ToUtf8(hooks->back().HookClass->Name), ToUtf8(hook));
     }
+}
+
+// The data grids' shared indicator pictures are freed with the module.
+TEST(ModuleUnitsTest, TheDataGridsSharedPicturesGoWithTheModule) {
+    const auto& units = ModuleUnits();
+    EXPECT_TRUE(std::any_of(units.begin(), units.end(), [](const TQxUnitStartup& u) {
+        return u.Initialize == &InitializeVclDBGrids && u.Finalize == &FinalizeVclDBGrids;
+    }));
 }
 
 // Handlers of every signature the events below take.
