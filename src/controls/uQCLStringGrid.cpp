@@ -58,6 +58,8 @@ const TPublishedInfo* TQCLCustStringGrid::QxPublishedInfo() {
         // made without a border and with rows of 25 pixels: only other settings are written
         p.Property(u"BorderStyle", &G::BorderStyle, &G::SetBorderStyle).Default(bsNone);
         p.Property(u"DefaultRowHeight", &G::DefaultRowHeight, &G::SetDefaultRowHeight).Default(25);
+        p.Property(u"OnAlignHoriz", &G::OnAlignHoriz, &G::OnAlignHoriz);
+        p.Property(u"OnClickSort", &G::OnClickSort, &G::OnClickSort);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "ModuleStartupFixture.h"
 #include "composite/iRoll.h"
 #include "controls/uQCLPopupMenu.h"
+#include "controls/uQCLStringGrid.h"
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataPkg.h"
 #include "driver/aConsts.h"
@@ -133,7 +134,7 @@ const TNamedClass kNamedClasses[] = {
     {u"TModalDialog", u"HelpContext"},
     {u"TQCLDirectoryEdit", u"DialogOptions InitialDir OnBeforeDialog OnAfterDialog"},
     {u"TQCLSplitter", u"AutoSnap MinSize Color ParentColor SplitterColor"},
-    {u"TQCLStringGrid", u"ResizeCol ResizeSpace ClickSort VisibleCursor DefaultHeaderHeight"},
+    {u"TQCLStringGrid", u"ResizeCol ResizeSpace ClickSort VisibleCursor DefaultHeaderHeight OnAlignHoriz OnClickSort"},
     {u"TQCLToolBar", u"Caption"},
     {u"TQCLEdit", u"DataField DataSource ReadOnly"},
     {u"TQCLEditButton", u"Hint Width"},
@@ -326,6 +327,8 @@ public:
     void ControlClass(TQCLCustActionPopupMenuEx*, std::unique_ptr<TQCLMenuItemControl>&) { ++Calls; }
     void ShowScrollBar(TBaseVirtualTree*, Integer, bool) { ++Calls; }
     void Notify(TObject*) { ++Calls; }
+    void AlignHoriz(TObject*, Integer, Integer, TQVclAlignHoriz&) { ++Calls; }
+    void ClickSort(TObject*, Integer, Integer) { ++Calls; }
 };
 
 // The tree's scroll-bar event, as the tree declares it.
@@ -367,6 +370,8 @@ const TPublishedEvent kNewlyPublishedEvents[] = {
     {u"TQCLComboBox", u"OnMeasureItem", [](H* h) { return std::any(TMeasureItemEvent(h, &H::MeasureItem)); }},
     {u"TQCLCustPopupMenu", u"OnGetControlClass",
      [](H* h) { return std::any(TGetControlClassEvent(h, &H::ControlClass)); }},
+    {u"TQCLStringGrid", u"OnAlignHoriz", [](H* h) { return std::any(TQCLAlignHorizEvent(h, &H::AlignHoriz)); }},
+    {u"TQCLStringGrid", u"OnClickSort", [](H* h) { return std::any(TQCLClickSortEvent(h, &H::ClickSort)); }},
     {u"TQALVirtualStringTree", u"OnShowScrollbar",
      [](H* h) { return std::any(TPublishedTreeScrollBarEvent(h, &H::ShowScrollBar)); }},
 };
