@@ -196,6 +196,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         // the component library's controls: style hooks and classes by name
         {u"uQCLEdit", &InitializeQCLEdit, &FinalizeQCLEdit},
         {u"uQCLFileNameEdit", &InitializeQCLFileNameEdit, &FinalizeQCLFileNameEdit},
+        {u"uQCLStringGrid", &InitializeQCLStringGrid, &FinalizeQCLStringGrid},
+        {u"uQCLToolBar", &InitializeQCLToolBar, &FinalizeQCLToolBar},
         {u"uQCLMemo", &InitializeQCLMemo, &FinalizeQCLMemo},
         {u"uQCLCheckBox", &InitializeQCLCheckBox, &FinalizeQCLCheckBox},
         {u"uQCLComboBox", &InitializeQCLComboBox, &FinalizeQCLComboBox},
@@ -241,6 +243,7 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uFrameController", &InitializeFrameController, &FinalizeFrameController},
         {u"uQxCustRollComboEdit", &InitializeQxCustRollComboEdit, &FinalizeQxCustRollComboEdit},
         {u"uGridBaseClasses", &RegisterGridBaseClasses, nullptr},
+        {u"uVclDBGrids", &InitializeVclDBGrids, &FinalizeVclDBGrids},
         {u"uQCLDBGrid", &InitializeQCLDBGrid, &FinalizeQCLDBGrid},
         {u"uQxDBGrid", &InitializeQxDBGrid, &FinalizeQxDBGrid},
         {u"uQxMultiGrid", &InitializeuQxMultiGrid, &FinalizeuQxMultiGrid},

@@ -33,6 +33,6 @@ void InitializeQxStringGrid() {
 }
 
 void FinalizeQxStringGrid() {
-    if (--gInitCount > 0) return;
+    if (gInitCount == 0 || --gInitCount > 0) return;
     TCustomStyleEngine::UnRegisterStyleHook<TQxStringGrid, TQCLScrollingStyleHook>();
 }

@@ -113,8 +113,9 @@ void TQCLCustControlBox::SetTopOffsetColor(TColor Value) {
 
 void TQCLCustControlBox::Loaded() {
     TQCLPanel::Loaded();
-    TRect r = BoundsRect();
-    AlignControls(nullptr, r);
+    // the pass lays the controls out in the box's own area: its place in the parent (the bounds) would
+    // shift every control by the box's position, and nothing lays them out again before they are seen
+    AlignChildren();
 }
 
 void TQCLCustControlBox::Paint() {

@@ -37,8 +37,12 @@ TPoint TQCLCustSpeedButton::GetDropDownPoint() const {
 bool TQCLCustSpeedButton::DropDown(const TPoint& APoint, bool AForce) {
     if (ComponentState().Contains(csDesigning)) return false;
     if (!fDropDownMenu || (!AForce && !fDropDownMenu->AutoPopup())) return false;
-    // end any mouse capture before the menu takes the mouse
-    if (ParentForm() && GetCapture() != 0) ReleaseCapture();
+    // the form's cancel mode: a drop-down of the focused control closes, and any mouse capture ends,
+    // before the menu takes the mouse
+    if (TCustomForm* form = ParentForm()) {
+        if (TWinControl* active = form->ActiveControl()) active->Perform(CM_CANCELMODE, 0, LPARAM(this));
+        if (GetCapture() != 0) ReleaseCapture();
+    }
     fDropDownMenu->SetPopupComponent(this);
     const TPoint at = ClientToScreen(APoint);
     // the point travels as a pair of 16-bit co-ordinates

@@ -100,10 +100,13 @@ void TQCLCustSplitter::Paint() {
     }
     FillRectColor(dc, l, line);
     if (ComponentState().Contains(csDesigning)) {
+        // dotted (this canvas has no XOR pen: the dots are drawn in the colour itself)
         Canvas()->Pen()->SetColor(TColor(0xFFD8CE));
+        Canvas()->Pen()->SetStyle(psDot);
         Canvas()->Brush()->SetStyle(bsClear);
         Canvas()->Rectangle(r.Left, r.Top, r.Right, r.Bottom);
         Canvas()->Brush()->SetStyle(bsSolid);
+        Canvas()->Pen()->SetStyle(psSolid);
     }
     OnPaint(this);
 }

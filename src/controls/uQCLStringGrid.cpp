@@ -58,6 +58,8 @@ const TPublishedInfo* TQCLCustStringGrid::QxPublishedInfo() {
         // made without a border and with rows of 25 pixels: only other settings are written
         p.Property(u"BorderStyle", &G::BorderStyle, &G::SetBorderStyle).Default(bsNone);
         p.Property(u"DefaultRowHeight", &G::DefaultRowHeight, &G::SetDefaultRowHeight).Default(25);
+        p.Property(u"OnAlignHoriz", &G::OnAlignHoriz, &G::OnAlignHoriz);
+        p.Property(u"OnClickSort", &G::OnClickSort, &G::OnClickSort);
     });
 }
 
@@ -452,16 +454,18 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect
             TQVclAlignHoriz align = ahLeft;
             OnAlignHoriz(this, ACol, ARow, align);
             const TAlignment a = align == ahRight ? taRightJustify : align == ahMiddle ? taCenter : taLeftJustify;
-            DrawStandartHeaderText(ARect, a, text);
+            // The text keeps clear of the 10 pixels at the right, where a right-aligned text's marker goes.
+            c->FillRect(ARect);
+            DrawStandartHeaderText(textRect, a, text);
             const TSortMarker marker = !sorted                                 ? smNone
                                        : o->SortDirection() == sdDescending ? smDown
                                                                             : smUp;
             const Integer w = text.empty() ? 0 : c->TextWidth(text);
-            Integer right = a == taRightJustify ? ARect.Right - 10
-                            : a == taCenter     ? ARect.Left + (ARect.Width() + w) / 2
-                                                : ARect.Left + 4 + w;
-            right = std::min(right, ARect.Right - 10);
-            fPainter->DrawSortMarker(marker, TRect(right + 1, ARect.Top, right + 11, ARect.Bottom), c);
+            Integer right = a == taRightJustify ? textRect.Right
+                            : a == taCenter     ? textRect.Left + (textRect.Width() + w) / 2
+                                                : textRect.Left + 4 + w;
+            right = std::min(right, textRect.Right);
+            fPainter->DrawSortMarker(marker, TRect(right, ARect.Top, right + 10, ARect.Bottom), c);
         } else {
             // The whole cell takes the header's colour; the text keeps clear of the marker's place.
             c->FillRect(ARect);

@@ -20,6 +20,13 @@ const TPublishedInfo* TQCLCustToolBar::QxPublishedInfo() {
     return QxPublish<TQCLCustToolBar>([](TPublisher<TQCLCustToolBar>& p) {
         p.Property(u"Caption", &TQCLCustToolBar::Caption, &TQCLCustToolBar::SetCaption)
             .Stored(&TQCLCustToolBar::IsCaptionStored);
+        // what the bar is made with is its default: other values (a bar not at the top) go into the form
+        p.Property(u"Align", &TQCLCustToolBar::Align, &TQCLCustToolBar::SetAlign).Default(alTop);
+        p.Property(u"Color", &TQCLCustToolBar::Color, &TQCLCustToolBar::SetColor)
+            .Default(clBtnFace)
+            .Stored(&TQCLCustToolBar::IsColorStored)
+            .Idents(ColorToIdent, IdentToColor);
+        p.Property(u"ParentColor", &TQCLCustToolBar::ParentColor, &TQCLCustToolBar::SetParentColor).Default(false);
     });
 }
 

@@ -4,3 +4,6 @@
 // Makes the draw grid, the data grid with its column classes, and the page control with its sheet known by
 // class name.
 void RegisterGridBaseClasses();
+// The data grids' shared indicator pictures: made at the start (or by the first grid), freed at the end.
+void InitializeVclDBGrids();
+void FinalizeVclDBGrids();

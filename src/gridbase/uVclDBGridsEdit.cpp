@@ -165,6 +165,7 @@ void TQVclCustomDBGrid::ShowPopupEditor(TColumn* Column, Integer X, Integer Y) {
         grid->SetAlign(alClient);
         grid->SetDragKind(dkDock);
         grid->SetColor(Color());
+        grid->SetCtl3D(Ctl3D());
         grid->SetCursor(Cursor());
         grid->SetEnabled(Enabled());
         grid->SetFixedColor(FixedColor());
@@ -172,6 +173,11 @@ void TQVclCustomDBGrid::ShowPopupEditor(TColumn* Column, Integer X, Integer Y) {
         grid->SetImeMode(ImeMode());
         grid->SetImeName(ImeName());
         grid->SetOptions(Options());
+        for (TControl* c = this; c; c = c->Parent())
+            if (c->PopupMenu()) {
+                grid->SetPopupMenu(c->PopupMenu());
+                break;
+            }
         grid->SetTitleFont(TitleFont());
         grid->SetVisible(true);
         ShowHost(host);
@@ -290,6 +296,7 @@ void TDBGridInplaceEdit::OpenDropDownList() {
         FDataList->SetColor(Color());
         FDataList->Font()->Assign(Font());
         FDataList->SetStyleElements(grid->StyleElements());
+        FDataList->SetStyleName(grid->StyleName());
         FDataList->SetRowCount(Integer(column->DropDownRows()));
         FLookupSource->SetDataSet(f->LookupDataSet());
         FDataList->SetKeyField(f->LookupKeyFields());

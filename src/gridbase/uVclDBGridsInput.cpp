@@ -774,22 +774,24 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
             return;
         }
         break;
-    case WM_RBUTTONUP: {
-        TQVclCustomGrid::Dispatch(m);
+    case WM_CONTEXTMENU: {
+        // The release of the right button asks for the context menu: over a data cell of a column with a
+        // menu of its own, that menu is the one that pops up (not the grid's or its form's as well).
         const Integer x = SmallInt(m.LParam & 0xFFFF), y = SmallInt((m.LParam >> 16) & 0xFFFF);
-        const TGridCoord cell = MouseCoord(x, y);
-        if (cell.X >= FIndicatorOffset && cell.Y >= 0) {
-            const Integer dc = RawToDataColumn(cell.X);
-            TPopupMenu* menu = dc < FColumns->Count() ? FColumns->Items(dc)->PopupMenu() : nullptr;
+        if (m.Result == 0 && !(x == -1 && y == -1) && !Designing() && HandleAllocated()) {
+            const TPoint p = ScreenToClient(TPoint(x, y));
+            const TGridCoord cell = MouseCoord(p.X, p.Y);
+            const Integer dc = cell.X >= FIndicatorOffset && cell.Y >= 0 ? RawToDataColumn(cell.X) : -1;
+            TPopupMenu* menu = dc >= 0 && dc < FColumns->Count() ? FColumns->Items(dc)->PopupMenu() : nullptr;
             if (menu && menu->AutoPopup()) {
                 SendMessage(Handle(), WM_CANCELMODE, 0, 0);
                 menu->SetPopupComponent(this);
-                const TPoint p = ClientToScreen(TPoint(x, y));
-                menu->Popup(p.X, p.Y);
+                menu->Popup(x, y);
                 m.Result = 1;
+                return;
             }
         }
-        return;
+        break;
     }
     default: break;
     }

@@ -3,6 +3,7 @@
 
 #include "composite/uQxStringGrid.h"
 #include "datasets/uDataSetUtils.h"
+#include "platform/vcl/StyleHooks.h"
 
 namespace {
 class TProbeGrid : public TQxStringGrid {
@@ -24,4 +25,21 @@ TEST(QxStringGrid, HeightsAndLinesFollowTheGlobalGridSettings) {
     EXPECT_EQ(grid.GetRowHeights(0), grid.DefaultHeaderHeight());
     EXPECT_EQ(grid.VertLines(), GetGridsLineOption());
     FinalizeQxStringGrid();
+}
+
+TEST(QxStringGrid, ExtraFinalisationsDoNotCountAheadOfTheNextStart) {
+    auto hooks = [] {
+        const auto* list = TCustomStyleEngine::RegisteredHooks(&TQxStringGrid::StaticClassInfo());
+        return list ? list->size() : size_t(0);
+    };
+    const size_t before = hooks();
+    FinalizeQxStringGrid();
+    FinalizeQxStringGrid();
+    InitializeQxStringGrid();
+    InitializeQxStringGrid();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeQxStringGrid();
+    EXPECT_EQ(hooks(), before + 1);
+    FinalizeQxStringGrid();
+    EXPECT_EQ(hooks(), before);
 }

@@ -3,6 +3,8 @@
 #include "StyledControls.h"
 #include "controls/uQCLAction.h"
 #include "controls/uQCLControlBox.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -174,4 +176,27 @@ TEST_F(ControlBox, TheMoreButtonsCaptionBySize) {
         Box->SetMoreButtonSize(c.Size);
         EXPECT_EQ(Box->MoreButton()->Caption(), c.Caption) << c.Size;
     }
+}
+
+TEST_F(ControlBox, ABoxReadFromAFormLaysItsControlsOutInsideItself) {
+    RegisterClass<TQCLControlBox>();
+    RegisterClass<TQCLButton>();
+    const String text = u"object Buttons: TForm\n  Width = 400\n  Height = 300\n"
+                        u"  object Box1: TQCLControlBox\n    Left = 50\n    Top = 40\n    Width = 80\n    Height = 120\n"
+                        u"    object B1: TQCLButton\n      Left = 0\n      Top = 0\n      Width = 60\n      Height = 25\n    end\n"
+                        u"    object B2: TQCLButton\n      Left = 0\n      Top = 30\n      Width = 60\n      Height = 25\n    end\n"
+                        u"  end\nend\n";
+    TMemoryStream binary;
+    ObjectTextToBinary(text, &binary);
+    binary.SetPosition(0);
+    std::unique_ptr<TForm> read(new TForm());
+    ReadComponentFromStream(&binary, read.get());
+    auto* box = dynamic_cast<TControl*>(read->FindComponent(u"Box1"));
+    auto* b1 = dynamic_cast<TControl*>(read->FindComponent(u"B1"));
+    auto* b2 = dynamic_cast<TControl*>(read->FindComponent(u"B2"));
+    ASSERT_TRUE(box && b1 && b2);
+    EXPECT_EQ(box->BoundsRect(), TRect(50, 40, 130, 160));
+    // in the box's own area, not shifted by its place in the form
+    EXPECT_EQ(b1->BoundsRect(), TRect(8, 0, 72, 25));
+    EXPECT_EQ(b2->BoundsRect(), TRect(8, 33, 72, 58));
 }

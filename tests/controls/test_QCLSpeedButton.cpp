@@ -83,7 +83,28 @@ TEST_F(QCLSpeedButton, DisabledMarkIsEmbossed) {
     EXPECT_EQ(Pixel(MarkX() + 4, MarkY() + 3), ColorToRGB(clBtnHighlight));
 }
 
+// The form's focused control, told of every cancel mode.
+class TCancelProbe : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    Integer Cancels = 0;
+    TControl* Sender = nullptr;
+    void Dispatch(TMessage& message) override {
+        if (message.Msg == CM_CANCELMODE) {
+            ++Cancels;
+            Sender = reinterpret_cast<TControl*>(message.LParam);
+        }
+        TWinControl::Dispatch(message);
+    }
+};
+
 TEST_F(QCLSpeedButton, PressingDropsTheMenuDown) {
+    // the focused control hears the form's cancel mode first (an open drop-down of its own closes)
+    auto* focused = new TCancelProbe(fForm.get());
+    focused->SetParent(fForm.get());
+    focused->SetBounds(100, 20, 50, 20);
+    fForm->Show();
+    fForm->SetActiveControl(focused);
     Integer clicks = 0;
     struct TCounter : TObject {
         Integer* Count;
@@ -98,6 +119,8 @@ TEST_F(QCLSpeedButton, PressingDropsTheMenuDown) {
     EXPECT_EQ(fMenu->PopupComponent(), fButton);
     // paLeft: one pixel left of the button, directly below it
     EXPECT_EQ(fShownAt, fButton->ClientToScreen(TPoint(-1, 22)));
+    EXPECT_EQ(focused->Cancels, 1);
+    EXPECT_EQ(focused->Sender, fButton);
     // the press is over once the menu has closed
     EXPECT_EQ(fButton->State(), bsUp);
     EXPECT_EQ(clicks, 1);

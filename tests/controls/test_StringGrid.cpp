@@ -302,3 +302,25 @@ TEST_F(StyledStringGrid, TheScrollingHookGuardsItsBarsColoursTheCornerAndScrolls
     ProcessMessages();
     EXPECT_GT(Grid->TopRow(), top);
 }
+
+TEST_F(StringGrid, AHeaderTextKeepsClearOfTheSortMarkersBox) {
+    struct TRight : TObject {
+        void Align(TObject*, Integer, Integer, TQVclAlignHoriz& AAlign) { AAlign = ahRight; }
+    } right;
+    Grid->OnAlignHoriz = TQCLAlignHorizEvent(&right, &TRight::Align);
+    ClickHeader(2); // one sorted column with its marker, one unsorted beside it
+    // the last 10 pixels of each header look the same with a long caption as with none
+    auto markerBoxes = [&](const String& ACaption) {
+        for (Integer c : {1, 2}) Grid->ColumnsOptions()->GetColumnOptions(c)->SetCaption(ACaption);
+        std::unique_ptr<TBitmap> pic = ControlPicture(Grid);
+        std::vector<TColor> pixels;
+        for (Integer c : {1, 2}) {
+            const TRect r = Grid->CellRect(c, 0);
+            for (Integer y = r.Top + 2; y < r.Bottom - 2; ++y)
+                for (Integer x = r.Right - 10; x < r.Right - 1; ++x) pixels.push_back(PixelOf(pic.get(), x, y));
+        }
+        return pixels;
+    };
+    EXPECT_EQ(markerBoxes(u"Meno a priezvisko zákazníka"), markerBoxes(String()));
+    Grid->OnAlignHoriz = TQCLAlignHorizEvent();
+}

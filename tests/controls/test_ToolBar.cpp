@@ -2,6 +2,7 @@
 // dropped down while its menu is open, and a multi action's items drop down with their shortcuts (picture).
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "StyledControls.h"
 #include "controls/uQCLCustComboButton.h"
@@ -211,6 +212,16 @@ TEST_F(ToolBars, TheSplitterPaintsItsLineInTheNamedColoursAndThickerUnderTheMous
     s->SetColor(0x00123456);
     EXPECT_EQ(line(4), TColor(0x00123456));
     EXPECT_EQ(line(1), TColor(0x00123456));
+    // in the designer a dotted frame marks it
+    s->SetComponentState(csDesigning, true);
+    {
+        std::unique_ptr<TBitmap> pic = ControlPicture(Form);
+        const TRect frame = Form->NonClientMargins();
+        std::set<TColor> edge;
+        for (Integer y = 40; y < 60; ++y) edge.insert(PixelOf(pic.get(), frame.Left + s->Left(), frame.Top + s->Top() + y));
+        EXPECT_EQ(edge, (std::set<TColor>{TColor(0x00123456), TColor(0xFFD8CE)}));
+    }
+    s->SetComponentState(csDesigning, false);
     // Dragging resizes the control it is aligned against, not below MinSize.
     ASSERT_EQ(s->FindResizeControl(), left);
     ASSERT_EQ(Form->ControlAtPos(TPoint(s->Left() + 2, 50), false), s);

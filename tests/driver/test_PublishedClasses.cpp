@@ -19,9 +19,11 @@
 #include "ModuleStartupFixture.h"
 #include "composite/iRoll.h"
 #include "controls/uQCLPopupMenu.h"
+#include "controls/uQCLStringGrid.h"
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataPkg.h"
 #include "driver/aConsts.h"
+#include "gridbase/uGridBaseStartup.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
@@ -34,6 +36,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StyleHooks.h"
 #include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
@@ -131,6 +134,8 @@ const TNamedClass kNamedClasses[] = {
     {u"TModalDialog", u"HelpContext"},
     {u"TQCLDirectoryEdit", u"DialogOptions InitialDir OnBeforeDialog OnAfterDialog"},
     {u"TQCLSplitter", u"AutoSnap MinSize Color ParentColor SplitterColor"},
+    {u"TQCLStringGrid", u"ResizeCol ResizeSpace ClickSort VisibleCursor DefaultHeaderHeight OnAlignHoriz OnClickSort"},
+    {u"TQCLToolBar", u"Caption"},
     {u"TQCLEdit", u"DataField DataSource ReadOnly"},
     {u"TQCLEditButton", u"Hint Width"},
     {u"TQCLEdit",
@@ -279,6 +284,27 @@ TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
     std::cout << "published members offered: " << offered << " of " << listed << "\n";
 }
 
+// The library's controls that paint under a style through a hook of their own have it from the start-up.
+TEST_F(PublishedClassesTest, ControlsWithAHookOfTheirOwnHaveItFromTheStartUp) {
+    for (auto [control, hook] : {std::pair{u"TQCLStringGrid", u"TQCLScrollingStyleHook"},
+                                 std::pair{u"TQCLToolBar", u"TQCLToolBarStyleHook"},
+                                 std::pair{u"TQCLDirectoryEdit", u"TQCLCustEditStyleHook"}}) {
+        const TClass cls = GetClass(control);
+        ASSERT_NE(cls, nullptr) << ToUtf8(control);
+        const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(cls);
+        ASSERT_TRUE(hooks && !hooks->empty()) << ToUtf8(control);
+        EXPECT_EQ(ToUtf8(hooks->back().HookClass->Name), ToUtf8(hook));
+    }
+}
+
+// The data grids' shared indicator pictures are freed with the module.
+TEST(ModuleUnitsTest, TheDataGridsSharedPicturesGoWithTheModule) {
+    const auto& units = ModuleUnits();
+    EXPECT_TRUE(std::any_of(units.begin(), units.end(), [](const TQxUnitStartup& u) {
+        return u.Initialize == &InitializeVclDBGrids && u.Finalize == &FinalizeVclDBGrids;
+    }));
+}
+
 // Handlers of every signature the events below take.
 class TPublishedEventsHandlers : public TObject {
     QX_CLASS(TPublishedEventsHandlers, TObject)
@@ -301,6 +327,8 @@ public:
     void ControlClass(TQCLCustActionPopupMenuEx*, std::unique_ptr<TQCLMenuItemControl>&) { ++Calls; }
     void ShowScrollBar(TBaseVirtualTree*, Integer, bool) { ++Calls; }
     void Notify(TObject*) { ++Calls; }
+    void AlignHoriz(TObject*, Integer, Integer, TQVclAlignHoriz&) { ++Calls; }
+    void ClickSort(TObject*, Integer, Integer) { ++Calls; }
 };
 
 // The tree's scroll-bar event, as the tree declares it.
@@ -342,6 +370,8 @@ const TPublishedEvent kNewlyPublishedEvents[] = {
     {u"TQCLComboBox", u"OnMeasureItem", [](H* h) { return std::any(TMeasureItemEvent(h, &H::MeasureItem)); }},
     {u"TQCLCustPopupMenu", u"OnGetControlClass",
      [](H* h) { return std::any(TGetControlClassEvent(h, &H::ControlClass)); }},
+    {u"TQCLStringGrid", u"OnAlignHoriz", [](H* h) { return std::any(TQCLAlignHorizEvent(h, &H::AlignHoriz)); }},
+    {u"TQCLStringGrid", u"OnClickSort", [](H* h) { return std::any(TQCLClickSortEvent(h, &H::ClickSort)); }},
     {u"TQALVirtualStringTree", u"OnShowScrollbar",
      [](H* h) { return std::any(TPublishedTreeScrollBarEvent(h, &H::ShowScrollBar)); }},
 };

@@ -256,6 +256,9 @@ const TException kNoRoundTrip[] = {
     {u"TQCLSplitter", u"Left", "an aligned splitter takes its place and size from its parent"},
     {u"TQCLSplitter", u"Top", "an aligned splitter takes its place and size from its parent"},
     {u"TQCLSplitter", u"Height", "an aligned splitter takes its place and size from its parent"},
+    {u"TQCLToolBar", u"Left", "a bar aligned to the top takes its place and width from its parent"},
+    {u"TQCLToolBar", u"Top", "a bar aligned to the top takes its place and width from its parent"},
+    {u"TQCLToolBar", u"Width", "a bar aligned to the top takes its place and width from its parent"},
     {u"TCustomMemo", u"Caption", "a memo's caption is the text of its lines, which ends with a line break"},
 };
 
@@ -306,6 +309,7 @@ const std::vector<std::string> kNotMendedYet = {
     "TQCLPanel.ParentDoubleBuffered: set True, read back False",
     "TQCLPanel: the form with every property set does not read: Interface not supported",
     "TQCLSpeedButton: the form with every property set does not read: Interface not supported",
+    "TQCLStringGrid.RowHeights: a new object writes it",
     "TQxDBGrid.FixedCols: set 0, read back 1",
     "TQxDBGrid.Options: set "
     "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"

@@ -593,6 +593,7 @@ TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
     code->SetReadOnly(false);
     // The lookup column drops the lookup list and writes the key field.
     grid->SetSelectedIndex(4);
+    grid->SetStyleName(u"Grid style");
     EXPECT_EQ(grid->EditStyleOfCell(grid->Col(), grid->Row()), esPickList);
     EXPECT_TRUE(Editor()->UseDataList());
     grid->SetEditorMode(true);
@@ -600,6 +601,7 @@ TEST_F(DBGridFixture, PickListAndLookupListWriteTheirChoiceIntoTheRecord) {
     ASSERT_TRUE(Editor()->ListVisible());
     TDBLookupListBox* list = Editor()->LookupDropList();
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->StyleName(), u"Grid style"); // the list is drawn as the grid is
     EXPECT_EQ(list->Items()->Count(), 3);
     EXPECT_EQ(VarToStr(list->KeyValue()), u"AT");
     list->SetItemIndex(1);
@@ -857,6 +859,35 @@ TEST_F(DBGridFixture, TitleAndCellClicksNameTheirColumn) {
     EXPECT_EQ(Id(), 2);
 }
 
+TEST_F(DBGridFixture, ARightClickOnAColumnWithAMenuPopsUpThatMenuAlone) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TPopupMenu formMenu(form), columnMenu(form);
+    form->SetPopupMenu(&formMenu);
+    grid->Columns()->Items(1)->SetPopupMenu(&columnMenu);
+    std::vector<TPopupMenu*> shown;
+    SetPopupMenuHook([&](TPopupMenu* m, const TPoint&) { shown.push_back(m); });
+    struct TCase {
+        Integer Col, Row;
+        TPopupMenu* Menu;
+    } cases[] = {{2, 2, &columnMenu}, {2, 0, &columnMenu}, {3, 2, &formMenu}, {0, 2, &formMenu}};
+    for (const TCase& c : cases) {
+        shown.clear();
+        const TRect r = grid->CellRect(c.Col, c.Row);
+        SendMessage(grid->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, At(r.Left + 4, r.Top + 4));
+        SendMessage(grid->Handle(), WM_RBUTTONUP, 0, At(r.Left + 4, r.Top + 4));
+        EXPECT_EQ(shown, std::vector<TPopupMenu*>{c.Menu}) << c.Col << "," << c.Row;
+    }
+    EXPECT_EQ(columnMenu.PopupComponent(), grid);
+    // the menu key names no cell: the grid's (here its form's) menu
+    shown.clear();
+    grid->Perform(WM_CONTEXTMENU, WPARAM(grid->Handle()), LPARAM(0xFFFFFFFF));
+    EXPECT_EQ(shown, std::vector<TPopupMenu*>{&formMenu});
+    SetPopupMenuHook(nullptr);
+    grid->Columns()->Items(1)->SetPopupMenu(nullptr);
+    form->SetPopupMenu(nullptr);
+}
+
 TEST_F(DBGridFixture, AColumnsInputMethodAppliesWhileItIsCurrentAndTheGridsReturnsOnLeaving) {
     OpenPeople(2);
     grid->Columns()->SetState(csCustomized);
@@ -1063,6 +1094,10 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     ASSERT_EQ(column->Field(), nested);
     grid->SetFixedColor(clYellow);
     grid->SetOptions(grid->Options().Contains(dgTabs) ? grid->Options() - TDBGridOptions{dgTabs} : grid->Options() + TDBGridOptions{dgTabs});
+    grid->SetCtl3D(false);
+    // the grid has no menu of its own: the nearest one up its parents goes with the popup grid
+    TPopupMenu menu(form);
+    form->SetPopupMenu(&menu);
     grid->SetSelectedIndex(1);
     grid->NotifyEditButtonClick();
     ASSERT_EQ(Popups().size(), 1u);
@@ -1075,6 +1110,8 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     EXPECT_TRUE(popup->Visible());
     EXPECT_EQ(popup->FixedColor(), clYellow);
     EXPECT_EQ(popup->Options(), grid->Options());
+    EXPECT_FALSE(popup->Ctl3D());
+    EXPECT_EQ(popup->PopupMenu(), &menu);
     auto* host = dynamic_cast<TCustomDockForm*>(popup->HostDockSite());
     ASSERT_NE(host, nullptr);
     EXPECT_TRUE(host->Visible());
@@ -1102,6 +1139,7 @@ TEST_F(NestedFixture, ANestedDatasetFloatsInOneGridThatGoesWithTheLinksState) {
     ds->Open();
     grid->ShowPopupEditor(grid->Columns()->Items(0), INT32_MIN, INT32_MIN);
     EXPECT_TRUE(Popups().empty());
+    form->SetPopupMenu(nullptr);
 }
 
 TEST_F(NestedFixture, APopupGridWhoseWindowWasClosedComesBackWhenAskedAgain) {
