@@ -17,18 +17,12 @@
 #include "system/uLogs.h"
 #include "uStartup.h"
 
-// A form root that also writes the non-visual components it owns, as form files hold them.
+// The form root of the tests' form files (a form writes the non-visual components it owns, as form files hold
+// them).
 class TFormFileRoot : public TForm {
     QX_CLASS(TFormFileRoot, TForm)
 public:
     using TForm::TForm;
-    void GetChildren(const TGetChildProc& AProc, TComponent* ARoot) override {
-        for (Integer i = 0; i < ComponentCount(); ++i) {
-            TComponent* c = Components(i);
-            if (!c->Is<TControl>()) AProc(c);
-        }
-        TForm::GetChildren(AProc, ARoot);
-    }
 };
 
 class ModuleStartupTest : public ::testing::Test {

@@ -534,7 +534,12 @@ public:
         }
         if (made) {
             name = u"Ref" + IntToStr(static_cast<Int64>(fReferences.size() + 1));
-            fObjects += u"  object " + name + u": " + made->Name + u"\n  end\n";
+            // a menu item lives in a menu, which writes it
+            if (made->InheritsFrom(TMenuItem::StaticClassInfo()))
+                fObjects += u"  object " + name + u"Menu: TPopupMenu\n    object " + name + u": " + made->Name +
+                            u"\n    end\n  end\n";
+            else
+                fObjects += u"  object " + name + u": " + made->Name + u"\n  end\n";
         }
         fReferences[AClass] = name;
         return name;

@@ -3,6 +3,8 @@
 // property of a simple kind set away from its value reads back the same from a form file.
 #include <gtest/gtest.h>
 
+#include "platform/vcl/Menus.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -381,7 +383,14 @@ public:
         fForm->SetName(u"Form1");
         TComponent* c = CreateComponent(AClass, fForm.get());
         c->SetName(u"O1");
-        c->SetParentComponent(fForm.get());
+        if (AClass->InheritsFrom(TMenuItem::StaticClassInfo())) {
+            // a menu item lives in a menu, which writes it (the component library's, known by name)
+            TComponent* menu = CreateComponent(GetClass(u"TQCLPopupMenu"), fForm.get());
+            menu->SetName(u"M1");
+            c->SetParentComponent(menu);
+        } else {
+            c->SetParentComponent(fForm.get());
+        }
     }
     TComponent* Object() const { return fIsForm ? fObject.get() : fForm->FindComponent(u"O1"); }
     TComponent* Root() const { return fIsForm ? fObject.get() : fForm.get(); }
