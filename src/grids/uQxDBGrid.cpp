@@ -1213,6 +1213,15 @@ void TQxDBGrid::FillSortedListFromSelectedRows(TStrings* AList) {
     for (TQxDataItem* i : items) AList->Add(i->GetID());
 }
 
+void TQxDBGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    if (!DataDataSet()) return;
+    std::vector<String> ids;
+    FillSortedIDs(ids);
+    AList->Clear();
+    for (const String& id : ids) AList->Add(id);
+}
+
 void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
     AIDs.clear();
     if (!GridDataSet()) return;

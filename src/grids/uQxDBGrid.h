@@ -246,6 +246,8 @@ public:
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
     void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
     void FillSortedListFromSelectedRows(TStrings* AList);
+    // The IDs of the marked rows (or of the current row) in dataset order; a data dataset only.
+    void FillSortedStringsFromSelectedRows(TStrings* AList);
     // The business monikers of the marked rows (or of the current row): in the selection's order into a cleared
     // list, or in dataset order appended to what the list holds. An object dataset only.
     void FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, bool AUseRowSelect);
