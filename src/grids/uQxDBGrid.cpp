@@ -37,6 +37,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/iQRLStrings.h"
 #include "runtime/uCoreFunc.h"
@@ -675,7 +676,10 @@ void TQxDBGrid::TitleHint(Integer ACol) {
     if (c == fHintColumn) return;
     fHintColumn = c;
     SetHint(Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint());
+    // the hint showing is the previous title's: it goes, and this one shows after the pause
+    CancelHint();
     SetShowHint(true);
+    HintMouseControl(this);
 }
 
 void TQxDBGrid::WndProc(TMessage& Message) {
@@ -729,18 +733,22 @@ void TQxDBGrid::WndProc(TMessage& Message) {
         const Integer y = static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF);
         if (!Options().Contains(dgTitles) || Designing()) {
             SetShowHint(false);
+            CancelHint();
             fHintColumn = nullptr;
         } else {
             const TGridCoord cell = MouseCoord(x, y);
             const Integer col = cell.X - FixedCols();
             if (cell.Y >= TitleOffset()) {
                 SetShowHint(false);
+                CancelHint();
                 if (fShowCellHint && col >= 0 && col < Columns()->Count()) {
                     TQxColumn* c = Columns()->Items(col);
                     String text = Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint();
                     OnShowCellHint(text, col, cell.Y);
                     SetHint(text);
                     SetShowHint(true);
+                    // the cell's own text shows once the mouse rests on it
+                    HintMouseControl(this);
                 } else if (!fShowCellHint) {
                     fHintColumn = nullptr;
                 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "TestTempFolder.h"
 #include "backend/iTCPComm.h"
@@ -27,6 +28,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/ImgList.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
@@ -389,6 +391,35 @@ TEST_F(QxGrid, SortMarkersShowOnlyWithTitleButtonsAndASortedTitleHasNoSeparator)
     };
     EXPECT_TRUE(separator(u));
     EXPECT_FALSE(separator(t));
+}
+
+// The hint that shows follows the mouse from title to title and from cell to cell: the one showing goes and the
+// new one shows after the pause.
+TEST_F(QxGrid, TheShownHintFollowsTheMouseFromTitleToTitleAndCellToCell) {
+    AddColumn(u"Name")->SetHint(u"hint of Name");
+    AddColumn(u"Amount")->SetHint(u"hint of Amount");
+    const struct {
+        Integer col, row;
+        bool cellHints;
+        const char16_t* shown;
+    } moves[] = {{1, 0, false, u"hint of Name"},
+                 {2, 0, false, u"hint of Amount"},
+                 {1, 2, true, u"hint of Name"},
+                 {2, 3, true, u"hint of Amount"}};
+    for (const auto& m : moves) {
+        grid->SetShowCellHint(m.cellHints);
+        const TRect r = grid->CellRect(m.col, m.row);
+        SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cHintPause + 300);
+        while (std::chrono::steady_clock::now() < until) {
+            Application()->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        TCustomControl* shown = ShownHintWindow();
+        ASSERT_NE(shown, nullptr) << m.col << "," << m.row;
+        EXPECT_EQ(shown->Caption(), m.shown) << m.col << "," << m.row;
+    }
+    CancelHint();
 }
 
 TEST_F(QxGrid, HeightsAndPaintingStopsAfterALostConnection) {
