@@ -705,6 +705,11 @@ void TQxDBGrid::WndProc(TMessage& Message) {
         TQCLDBGrid::WndProc(Message);
         Message.Result |= DLGC_WANTCHARS;
         return;
+    case CM_SYSCOLORCHANGE:
+        // the sort arrows are drawn in the system's colours
+        TQCLDBGrid::WndProc(Message);
+        CFxUtilityImages::LoadImages();
+        return;
     case WM_NCCALCSIZE: {
         // A grid without its own vertical bar shows one exactly while there are more records than rows.
         TDataSet* ds = GridDataSet();

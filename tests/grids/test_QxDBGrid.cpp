@@ -18,6 +18,7 @@
 #include "datasets/RxMemDS.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
+#include "grids/uQxDBGridTitleMenu.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StringList.h"
@@ -152,6 +153,10 @@ TEST_F(QxGrid, IsCreatedByNameWithItsOwnColumnsCellAndDefaults) {
             EXPECT_EQ(e.Message(), String(u"Class ") + name + u" is made only by its owner");
         }
     }
+    // The sort arrows follow a change of the system's colours.
+    CFxUtilityImages::Images()->Clear();
+    grid->Perform(CM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_GT(CFxUtilityImages::Images()->Count(), 0);
     FinalizeQxDBGrid();
     for (const char16_t* name : {u"TQxDBGrid", u"TQxDBGridColumns", u"TQxColExtender"})
         EXPECT_EQ(GetClass(name), nullptr);
