@@ -1298,10 +1298,12 @@ void TQxDBGrid::RefreshInfoGridPanel() {
     TDataSet* ds = GridDataSet();
     if (ds) {
         const bool filtered = static_cast<bool>(ds->OnFilterRecord());
+        const bool wasFiltered = fInfoGridPanel->Filtered();
         fInfoGridPanel->SetFiltered(filtered);
         if (IsDataSetSequenced()) {
             if (filtered) {
-                if (fInfoGridPanel->AllCount() != 0) fInfoGridPanel->SetAllCount(0);
+                // a list that has just become filtered says so, also when its count was 0 already
+                if (fInfoGridPanel->AllCount() != 0 || !wasFiltered) fInfoGridPanel->SetAllCount(0);
             } else if (ds->Active()) {
                 if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
                 if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());

@@ -473,6 +473,19 @@ TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
     EXPECT_EQ(info->Actual(), 7);
     delete info;
     EXPECT_EQ(grid->InfoGridPanel(), nullptr);
+    // A list with a filter handler shows neither position nor count, also on a panel that never had a count.
+    struct TFilter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &TFilter::Accept));
+    ASSERT_TRUE(grid->IsDataSetSequenced());
+    grid->UnselectAll();
+    info = new TQxInfoGridPanel(form);
+    info->SetParent(form);
+    grid->SetInfoGridPanel(info);
+    EXPECT_EQ(info->LabelActual()->Caption(), u"???");
+    EXPECT_EQ(info->AllCount(), 0);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
 // Marking that fails halfway, with a change handler that fails too: the caller gets the first failure and the
