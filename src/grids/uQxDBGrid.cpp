@@ -1138,6 +1138,34 @@ void TQxDBGrid::FillListFromCurrentRow(TStrings* AList) {
     if (ds && !ds->IsEmpty()) AList->Add(GetID(ds->Bookmark()));
 }
 
+void TQxDBGrid::FillListFromCurrentRow(std::vector<TQxDataItem*>& AList) {
+    CheckNotPagingDataSet(u"FillListFromCurrentRow");
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    if (d->CurrentItem()) AList.push_back(d->CurrentItem());
+}
+
+void TQxDBGrid::FillListFromCurrentRow(std::vector<String>& AList) {
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    if (d->CurrentItem()) AList.push_back(d->CurrentItem()->GetID());
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::vector<String>& AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.IQxList");
+    FillIDs(AList, AUseRowSelect);
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::unordered_set<String>& AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.IQxList");
+    std::vector<String> ids;
+    FillIDs(ids, AUseRowSelect);
+    AList.clear();
+    AList.insert(ids.begin(), ids.end());
+}
+
 void TQxDBGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
     TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.TStrings");
     if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);

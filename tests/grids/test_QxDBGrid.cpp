@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
 #include <thread>
 
 #include "TestTempFolder.h"
@@ -772,7 +773,23 @@ TEST_F(QxGridData, MarksByIDsAndUnmarksByParameters) {
     TQRLStringList values;
     ids.ValuesToList(&values);
     EXPECT_EQ(values.Count(), 3);
+    // The IDs as a list, a set and in dataset order; the current row alone.
+    std::vector<String> list, sorted, current;
+    std::unordered_set<String> set;
+    grid->FillListFromSelectedRows(list, false);
+    grid->FillListFromSelectedRows(set, false);
+    grid->FillSortedListFromSelectedRows(sorted);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<String>{u"ID1002", u"ID1005", u"ID1010"}));
+    EXPECT_EQ(set, (std::unordered_set<String>{u"ID1002", u"ID1005", u"ID1010"}));
+    EXPECT_EQ(sorted, (std::vector<String>{u"ID1002", u"ID1005", u"ID1010"}));
     GoTo(4);
+    std::vector<TQxDataItem*> currentItem;
+    grid->FillListFromCurrentRow(current);
+    grid->FillListFromCurrentRow(currentItem);
+    EXPECT_EQ(current, (std::vector<String>{u"ID1004"}));
+    ASSERT_EQ(currentItem.size(), 1u);
+    EXPECT_EQ(currentItem[0]->GetID(), u"ID1004");
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true).size(), 1u);
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true)[0]->GetID(), u"ID1004");
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(false).size(), 3u);
