@@ -192,10 +192,11 @@ void TQCLDBGrid::Loaded() {
     TQVclCustomDBGrid::SetOptions(o);
 }
 
+// Where the scrolled rows begin: the fixed rows with their grid lines.
 Integer TQCLDBGrid::FixedRowsHeight() {
-    Integer h = 0;
-    for (Integer r = 0; r < FixedRows() && r < RowCount(); ++r) h += TQVclCustomDBGrid::GetRowHeights(r);
-    return h;
+    TGridDrawInfo info;
+    ComputeDrawGeometry(info);
+    return info.Vert.FixedBoundary;
 }
 
 Integer TQCLDBGrid::SelCount() { return fMultiSelect && DataLink()->Active() ? SelectedRows()->Count() : 0; }

@@ -37,6 +37,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/iQRLStrings.h"
 #include "runtime/uCoreFunc.h"
@@ -675,7 +676,10 @@ void TQxDBGrid::TitleHint(Integer ACol) {
     if (c == fHintColumn) return;
     fHintColumn = c;
     SetHint(Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint());
+    // the hint showing is the previous title's: it goes, and this one shows after the pause
+    CancelHint();
     SetShowHint(true);
+    HintMouseControl(this);
 }
 
 void TQxDBGrid::WndProc(TMessage& Message) {
@@ -700,6 +704,11 @@ void TQxDBGrid::WndProc(TMessage& Message) {
     case WM_GETDLGCODE:
         TQCLDBGrid::WndProc(Message);
         Message.Result |= DLGC_WANTCHARS;
+        return;
+    case CM_SYSCOLORCHANGE:
+        // the sort arrows are drawn in the system's colours
+        TQCLDBGrid::WndProc(Message);
+        CFxUtilityImages::LoadImages();
         return;
     case WM_NCCALCSIZE: {
         // A grid without its own vertical bar shows one exactly while there are more records than rows.
@@ -729,18 +738,22 @@ void TQxDBGrid::WndProc(TMessage& Message) {
         const Integer y = static_cast<SmallInt>((Message.LParam >> 16) & 0xFFFF);
         if (!Options().Contains(dgTitles) || Designing()) {
             SetShowHint(false);
+            CancelHint();
             fHintColumn = nullptr;
         } else {
             const TGridCoord cell = MouseCoord(x, y);
             const Integer col = cell.X - FixedCols();
             if (cell.Y >= TitleOffset()) {
                 SetShowHint(false);
+                CancelHint();
                 if (fShowCellHint && col >= 0 && col < Columns()->Count()) {
                     TQxColumn* c = Columns()->Items(col);
                     String text = Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint();
                     OnShowCellHint(text, col, cell.Y);
                     SetHint(text);
                     SetShowHint(true);
+                    // the cell's own text shows once the mouse rests on it
+                    HintMouseControl(this);
                 } else if (!fShowCellHint) {
                     fHintColumn = nullptr;
                 }
@@ -1125,6 +1138,34 @@ void TQxDBGrid::FillListFromCurrentRow(TStrings* AList) {
     if (ds && !ds->IsEmpty()) AList->Add(GetID(ds->Bookmark()));
 }
 
+void TQxDBGrid::FillListFromCurrentRow(std::vector<TQxDataItem*>& AList) {
+    CheckNotPagingDataSet(u"FillListFromCurrentRow");
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    if (d->CurrentItem()) AList.push_back(d->CurrentItem());
+}
+
+void TQxDBGrid::FillListFromCurrentRow(std::vector<String>& AList) {
+    TQxDataDataSet* d = DataDataSet();
+    if (!d) return;
+    AList.clear();
+    if (d->CurrentItem()) AList.push_back(d->CurrentItem()->GetID());
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::vector<String>& AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.IQxList");
+    FillIDs(AList, AUseRowSelect);
+}
+
+void TQxDBGrid::FillListFromSelectedRows(std::unordered_set<String>& AList, bool AUseRowSelect) {
+    TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.IQxList");
+    std::vector<String> ids;
+    FillIDs(ids, AUseRowSelect);
+    AList.clear();
+    AList.insert(ids.begin(), ids.end());
+}
+
 void TQxDBGrid::FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect) {
     TQxProfilerScope profiled(GetProfiler(), ClassName(), u"FillListFromSelectedRows.TStrings");
     if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
@@ -1213,6 +1254,15 @@ void TQxDBGrid::FillSortedListFromSelectedRows(TStrings* AList) {
     for (TQxDataItem* i : items) AList->Add(i->GetID());
 }
 
+void TQxDBGrid::FillSortedStringsFromSelectedRows(TStrings* AList) {
+    if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    if (!DataDataSet()) return;
+    std::vector<String> ids;
+    FillSortedIDs(ids);
+    AList->Clear();
+    for (const String& id : ids) AList->Add(id);
+}
+
 void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
     AIDs.clear();
     if (!GridDataSet()) return;
@@ -1276,10 +1326,12 @@ void TQxDBGrid::RefreshInfoGridPanel() {
     TDataSet* ds = GridDataSet();
     if (ds) {
         const bool filtered = static_cast<bool>(ds->OnFilterRecord());
+        const bool wasFiltered = fInfoGridPanel->Filtered();
         fInfoGridPanel->SetFiltered(filtered);
         if (IsDataSetSequenced()) {
             if (filtered) {
-                if (fInfoGridPanel->AllCount() != 0) fInfoGridPanel->SetAllCount(0);
+                // a list that has just become filtered says so, also when its count was 0 already
+                if (fInfoGridPanel->AllCount() != 0 || !wasFiltered) fInfoGridPanel->SetAllCount(0);
             } else if (ds->Active()) {
                 if (fInfoGridPanel->AllCount() != ds->RecordCount()) fInfoGridPanel->SetAllCount(ds->RecordCount());
                 if (fInfoGridPanel->Actual() != ds->RecNo()) fInfoGridPanel->SetActual(ds->RecNo());

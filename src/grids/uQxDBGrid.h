@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "business/aClassesCaptions.h"
@@ -237,6 +238,12 @@ public:
     bool GotoNextBookmark();
     bool GotoPrevBookmark();
     void FillListFromCurrentRow(TStrings* AList);
+    // The current row's data item, or its ID; a data dataset only.
+    void FillListFromCurrentRow(std::vector<TQxDataItem*>& AList);
+    void FillListFromCurrentRow(std::vector<String>& AList);
+    // The IDs of the marked rows (or of the current row with AUseRowSelect): as a list, or as a set.
+    void FillListFromSelectedRows(std::vector<String>& AList, bool AUseRowSelect);
+    void FillListFromSelectedRows(std::unordered_set<String>& AList, bool AUseRowSelect);
     void FillListFromSelectedRows(TStrings* AList, bool AUseRowSelect);
     void FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool AUseRowSelect);
     void FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRowSelect);
@@ -246,6 +253,9 @@ public:
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);
     void FillSortedListFromSelectedRows(std::vector<TBytes>& AList);
     void FillSortedListFromSelectedRows(TStrings* AList);
+    // The IDs of the marked rows (or of the current row) in dataset order; a data dataset only.
+    void FillSortedStringsFromSelectedRows(TStrings* AList);
+    void FillSortedListFromSelectedRows(std::vector<String>& AList) { FillSortedIDs(AList); }
     // The business monikers of the marked rows (or of the current row): in the selection's order into a cleared
     // list, or in dataset order appended to what the list holds. An object dataset only.
     void FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, bool AUseRowSelect);

@@ -50,7 +50,7 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
     TDataSet* ds = GridDataSet();
     TQxDataDataSet* dds = DataDataSet();
     const bool anyMarked = SelectedRows()->Count() > 0;
-    FillSortedListFromSelectedRows(AList);
+    FillSortedStringsFromSelectedRows(AList);
     TQxGridRowsWalk walk(this, ds, ASequenced, false);
     walk.Detach();
     if (anyMarked) {
@@ -123,7 +123,7 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     if (!ds || !dds) return;
     if (!ConfirmLargeSelection(AWithQuestion, ALimit)) return;
     TQRLStringList ids;
-    FillSortedListFromSelectedRows(&ids);
+    FillSortedStringsFromSelectedRows(&ids);
     TQxGridRowsWalk walk(this, ds, IsDataSetSequenced(), false);
     walk.Detach();
     if (ASelectRowsAgain) {

@@ -118,7 +118,7 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
     std::vector<TBytes> bookmarks;
     TQxGridRowsWalk walk(this, ds, ASequenced, true);
     if (dds)
-        FillSortedListFromSelectedRows(AList);
+        FillSortedStringsFromSelectedRows(AList);
     else
         FillSortedListFromSelectedRows(bookmarks);  // the rows as the grid shows them
     // The marks come back also when the export fails half way (rows gone meanwhile stay unmarked).

@@ -151,15 +151,21 @@ void TQxDBGrid::GetBtnParams(TColumn* AColumn, TFont* AFont, TColor& ABackground
     TQCLDBGrid::GetBtnParams(AColumn, AFont, ABackground, ASortMarker, AIsDown);
 }
 
+// The target gets copies of its own: what it held before goes, and the title menu keeps its items.
 void TQxDBGrid::AddTitleMenuColumnItems(TMenuItem* ATarget) {
     if (!ATarget) return;
+    ATarget->Clear();
     TQxTitleMenu* menu = TitleMenu();
     menu->RebuildMenus(false);
     TMenuItem* sub = menu->Items()->Find(cColumnsSubmenu);
     if (!sub) return;
-    while (sub->Count() > 0) {
-        TMenuItem* item = sub->Items(0);
-        sub->Remove(item);
+    for (Integer i = 0; i < sub->Count(); ++i) {
+        TMenuItem* from = sub->Items(i);
+        auto* item = new TMenuItem(ATarget->Owner());
+        item->SetCaption(from->Caption());
+        item->SetHint(from->Hint());
+        item->OnClick = from->OnClick;
+        item->SetChecked(from->Checked());
         ATarget->Add(item);
     }
 }

@@ -136,6 +136,17 @@ TEST_F(GridBase, RowsHeightEqualToTheDefaultChangesNothing) {
     EXPECT_EQ(grid->GetRowHeights(0), 32);
 }
 
+// The fixed rows end where the first data row begins: their grid line counts.
+TEST_F(GridBase, FixedRowsHeightEndsWhereTheFirstDataRowBegins) {
+    for (bool lines : {true, false}) {
+        TDBGridOptions o = grid->Options();
+        if (lines) o.Include(dgRowLines);
+        else o.Exclude(dgRowLines);
+        grid->SetOptions(o);
+        EXPECT_EQ(grid->FixedRowsHeight(), grid->CellRect(1, 1).Top) << lines;
+    }
+}
+
 TEST_F(GridBase, LocateFindsTheRecordAndWithoutADatasetAnswersFalse) {
     EXPECT_TRUE(grid->Locate(ds->FieldByName(u"ID"), Variant(150), 2));
     EXPECT_EQ(Id(), 150);

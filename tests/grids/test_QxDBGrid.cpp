@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unordered_set>
+#include <thread>
 
 #include "TestTempFolder.h"
 #include "backend/iTCPComm.h"
@@ -17,6 +19,7 @@
 #include "datasets/RxMemDS.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
+#include "grids/uQxDBGridTitleMenu.h"
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StringList.h"
@@ -27,6 +30,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/ImgList.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
@@ -150,6 +154,10 @@ TEST_F(QxGrid, IsCreatedByNameWithItsOwnColumnsCellAndDefaults) {
             EXPECT_EQ(e.Message(), String(u"Class ") + name + u" is made only by its owner");
         }
     }
+    // The sort arrows follow a change of the system's colours.
+    CFxUtilityImages::Images()->Clear();
+    grid->Perform(CM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_GT(CFxUtilityImages::Images()->Count(), 0);
     FinalizeQxDBGrid();
     for (const char16_t* name : {u"TQxDBGrid", u"TQxDBGridColumns", u"TQxColExtender"})
         EXPECT_EQ(GetClass(name), nullptr);
@@ -391,6 +399,35 @@ TEST_F(QxGrid, SortMarkersShowOnlyWithTitleButtonsAndASortedTitleHasNoSeparator)
     EXPECT_FALSE(separator(t));
 }
 
+// The hint that shows follows the mouse from title to title and from cell to cell: the one showing goes and the
+// new one shows after the pause.
+TEST_F(QxGrid, TheShownHintFollowsTheMouseFromTitleToTitleAndCellToCell) {
+    AddColumn(u"Name")->SetHint(u"hint of Name");
+    AddColumn(u"Amount")->SetHint(u"hint of Amount");
+    const struct {
+        Integer col, row;
+        bool cellHints;
+        const char16_t* shown;
+    } moves[] = {{1, 0, false, u"hint of Name"},
+                 {2, 0, false, u"hint of Amount"},
+                 {1, 2, true, u"hint of Name"},
+                 {2, 3, true, u"hint of Amount"}};
+    for (const auto& m : moves) {
+        grid->SetShowCellHint(m.cellHints);
+        const TRect r = grid->CellRect(m.col, m.row);
+        SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(cHintPause + 300);
+        while (std::chrono::steady_clock::now() < until) {
+            Application()->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        TCustomControl* shown = ShownHintWindow();
+        ASSERT_NE(shown, nullptr) << m.col << "," << m.row;
+        EXPECT_EQ(shown->Caption(), m.shown) << m.col << "," << m.row;
+    }
+    CancelHint();
+}
+
 TEST_F(QxGrid, HeightsAndPaintingStopsAfterALostConnection) {
     EXPECT_EQ(grid->GetMinTitleRowHeight(), 30);
     EXPECT_EQ(grid->GetMinDataRowHeight(), 25);
@@ -437,6 +474,19 @@ TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
     EXPECT_EQ(info->Actual(), 7);
     delete info;
     EXPECT_EQ(grid->InfoGridPanel(), nullptr);
+    // A list with a filter handler shows neither position nor count, also on a panel that never had a count.
+    struct TFilter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    ds->SetOnFilterRecord(TFilterRecordEvent(&filter, &TFilter::Accept));
+    ASSERT_TRUE(grid->IsDataSetSequenced());
+    grid->UnselectAll();
+    info = new TQxInfoGridPanel(form);
+    info->SetParent(form);
+    grid->SetInfoGridPanel(info);
+    EXPECT_EQ(info->LabelActual()->Caption(), u"???");
+    EXPECT_EQ(info->AllCount(), 0);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
 // Marking that fails halfway, with a change handler that fails too: the caller gets the first failure and the
@@ -723,7 +773,23 @@ TEST_F(QxGridData, MarksByIDsAndUnmarksByParameters) {
     TQRLStringList values;
     ids.ValuesToList(&values);
     EXPECT_EQ(values.Count(), 3);
+    // The IDs as a list, a set and in dataset order; the current row alone.
+    std::vector<String> list, sorted, current;
+    std::unordered_set<String> set;
+    grid->FillListFromSelectedRows(list, false);
+    grid->FillListFromSelectedRows(set, false);
+    grid->FillSortedListFromSelectedRows(sorted);
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<String>{u"ID1002", u"ID1005", u"ID1010"}));
+    EXPECT_EQ(set, (std::unordered_set<String>{u"ID1002", u"ID1005", u"ID1010"}));
+    EXPECT_EQ(sorted, (std::vector<String>{u"ID1002", u"ID1005", u"ID1010"}));
     GoTo(4);
+    std::vector<TQxDataItem*> currentItem;
+    grid->FillListFromCurrentRow(current);
+    grid->FillListFromCurrentRow(currentItem);
+    EXPECT_EQ(current, (std::vector<String>{u"ID1004"}));
+    ASSERT_EQ(currentItem.size(), 1u);
+    EXPECT_EQ(currentItem[0]->GetID(), u"ID1004");
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true).size(), 1u);
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(true)[0]->GetID(), u"ID1004");
     EXPECT_EQ(grid->GetSelectedOrCurrentRows(false).size(), 3u);

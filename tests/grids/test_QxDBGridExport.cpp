@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -714,6 +715,46 @@ TEST_F(DataGrid, CopiesByIDsAndAsStringLists) {
     EXPECT_EQ(list.Strings(0), u"Name\tAmount\r\n\"Row \"\"3\"\"\"\t3\r\n");
     EXPECT_EQ(IDs(), Oid(3));
     grid->SaveDataToStrings(false, 1, false, false, 0, nullptr);  // no list: nothing
+}
+
+// On a filtered list the rows go in the list's order: a marked row that the filter hides is not reached for,
+// so the copies and the export neither carry it nor fail on it.
+TEST_F(DataGrid, AMarkedRowTheFilterHidesIsNeitherCopiedNorAnError) {
+    struct THide : TObject {
+        void Filter(TDataSet* d, bool& accept) { accept = d->FieldByName(u"Amount")->AsInteger() != 6; }
+    } hide;
+    ds.SetOnFilterRecord(TFilterRecordEvent(&hide, &THide::Filter));
+    TInteractionScript script;  // the export shows nothing
+    SetInteractionScript(&script);
+    const std::pair<const char*, std::function<String()>> cases[] = {
+        {"clipboard", [&] { grid->SaveDataToClipboard(false, 0); return Clipboard()->AsText(); }},
+        {"strings", [&] {
+             TStringList list;
+             grid->SaveDataToStrings(false, 1, true, false, 0, &list);
+             return list.Count() == 1 ? list.Strings(0) : String();
+         }},
+        {"export", [&] {
+             grid->ExportData(false, 0);
+             const std::string file = ReadFile(grid->LastExportTextFileName());
+             return FromUtf8(file.substr(file.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
+         }},
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        ds.SetFiltered(false);
+        grid->UnselectAll();
+        grid->SelectRows(Oids({6, 2}));
+        ds.SetFiltered(true);
+        ASSERT_FALSE(grid->IsDataSetSequenced());
+        GoTo(4);
+        String text;
+        EXPECT_NO_THROW(text = run());
+        EXPECT_EQ(text, u"Name\tAmount\r\n\"Row \"\"2\"\"\"\t2\r\n");
+        EXPECT_EQ(Amount(), 4);
+    }
+    SetInteractionScript(nullptr);
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
 }
 
 TEST_F(DataGrid, DeletedAndQuestionTextsCountInSlovak) {

@@ -377,9 +377,16 @@ TEST_F(TitleSorting, TheTitleMenuOffersLayoutsAndSortingByWhereItOpens) {
     source.SetDataSet(ds.get());
 
     // The columns submenu handed to another menu; an empty menu is not shown, items added after the rebuild are.
+    // What the target held goes; asked again, it holds the items once; they are its own copies.
     TMenuItem target;
-    grid->AddTitleMenuColumnItems(&target);
-    EXPECT_EQ(Captions(&target), sub);
+    target.Add(new TMenuItem(nullptr));
+    target.Items(0)->SetCaption(u"Staré");
+    for (int twice = 0; twice < 2; ++twice) {
+        grid->AddTitleMenuColumnItems(&target);
+        EXPECT_EQ(Captions(&target), sub) << twice;
+    }
+    ASSERT_GT(target.Count(), 0);
+    EXPECT_NE(target.Items(0)->Owner(), static_cast<TComponent*>(grid->TitleMenu()));
     grid->Mgr = nullptr;
     struct Adder : TObject {
         void Add(TObject* AMenu, TQxColumn*) {
