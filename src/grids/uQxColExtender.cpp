@@ -103,11 +103,11 @@ TQxQREvResultCache::TQREvResultCacheItem* TQxQREvResultCache::NextSlot(const Str
     TQREvResultCacheItem* slot = fItems[size_t(fNewest)];
     fIsClear = false;
     if (slot->Key == Key && slot->ObjVersion == ObjVersion && slot->SubKey == SubKey) return slot;
-    if (slot->Key != cFreeKey) {
-        TQREvResultCacheItem** link = &fBuckets[size_t(Hash(slot->Key, slot->SubKey) % fSize)];
-        while (*link && *link != slot) link = &(*link)->Next;
-        if (*link) *link = slot->Next;
-    }
+    // Unlinked whatever its key: the free key is also the null OID, which a row can carry, and a stored slot
+    // left in its old chain would make the chains loop.
+    TQREvResultCacheItem** link = &fBuckets[size_t(Hash(slot->Key, slot->SubKey) % fSize)];
+    while (*link && *link != slot) link = &(*link)->Next;
+    if (*link) *link = slot->Next;
     slot->Key = Key;
     slot->ObjVersion = ObjVersion;
     slot->SubKey = SubKey;
