@@ -671,8 +671,9 @@ void TQxColExtender::DrawPercent(const TRect& ARect, double AFraction, const Str
     if (over) {
         const Integer R = ARect.Right - 1, T = ARect.Top + 1, B = ARect.Bottom - 1;
         c->Pen()->SetColor(clWindow);
-        c->Polyline({TPoint(R - 5, T), TPoint(R - 1, T), TPoint(R - 1, B - 1), TPoint(R - 5, B - 1),
-                     TPoint(R - 1, T + (B - T - 1) / 2), TPoint(R - 5, T)});
+        // filled with the rest's colour, so a notch shows in the bar's end
+        c->Polygon({TPoint(R - 5, T), TPoint(R - 1, T), TPoint(R - 1, B - 1), TPoint(R - 5, B - 1),
+                    TPoint(R - 1, T + (B - T - 1) / 2), TPoint(R - 5, T)});
     }
     if (fSettings.DisplayPercent) {
         c->Brush()->SetStyle(bsClear);

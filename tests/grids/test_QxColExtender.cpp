@@ -286,6 +286,11 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_GT(full, 0);
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter * 2, full);
+    // The over-100 marker at the bar's right end is a filled shape: its inside takes the cell's colour.
+    const TRect over = grid->CellRect(3, 2);
+    const Integer R = over.Right - 1, T = over.Top + 1;
+    EXPECT_EQ(pic.Canvas()->Pixel(R - 3, T + 1), TColor(ColorToRGB(grid->Color())));
+    EXPECT_EQ(pic.Canvas()->Pixel(R - 8, T + 1), red);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
 }
 
