@@ -478,7 +478,8 @@ void TQxColExtender::LoadCodeList() {
     auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet());
     const String& e = fSettings.Expression;
     if (!ods || e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
-    IPtr<IQxObjectSpace> space = ods->ObjectSpace();
+    IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;
+    IPtr<IQxObjectSpace> space = grid ? grid->GetObjectSpace() : nullptr;
     if (!space) return;
     TGUID cls = ods->GetBusinessObjectCLSID();
     String attribute = e;
