@@ -810,4 +810,23 @@ TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
     grid->DoDelete();
     EXPECT_EQ(Deleted().size(), 3u);
     EXPECT_EQ(ds.Collection()->GetCount(), 5);
+    // The application's own delete check serves again once the bulk delete is over.
+    struct AppCheck : TObject {
+        Integer Calls = 0;
+        void Check(TQxDataDataSet*, const String&, bool& APerform) { ++Calls, APerform = false; }
+    } app;
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent(&app, &AppCheck::Check);
+    grid->UnselectAll();
+    grid->SelectRows(Oids({4}));
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(Deleted().size(), 4u);
+    ASSERT_TRUE(ds.OnValidateDelete);
+    ds.Item(0)->DeleteOK = false;
+    GoTo(2);
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(app.Calls, 1);
+    EXPECT_EQ(Deleted().size(), 4u);
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent();
 }
