@@ -103,11 +103,11 @@ TQxQREvResultCache::TQREvResultCacheItem* TQxQREvResultCache::NextSlot(const Str
     TQREvResultCacheItem* slot = fItems[size_t(fNewest)];
     fIsClear = false;
     if (slot->Key == Key && slot->ObjVersion == ObjVersion && slot->SubKey == SubKey) return slot;
-    if (slot->Key != cFreeKey) {
-        TQREvResultCacheItem** link = &fBuckets[size_t(Hash(slot->Key, slot->SubKey) % fSize)];
-        while (*link && *link != slot) link = &(*link)->Next;
-        if (*link) *link = slot->Next;
-    }
+    // Unlinked whatever its key: the free key is also the null OID, which a row can carry, and a stored slot
+    // left in its old chain would make the chains loop.
+    TQREvResultCacheItem** link = &fBuckets[size_t(Hash(slot->Key, slot->SubKey) % fSize)];
+    while (*link && *link != slot) link = &(*link)->Next;
+    if (*link) *link = slot->Next;
     slot->Key = Key;
     slot->ObjVersion = ObjVersion;
     slot->SubKey = SubKey;
@@ -478,7 +478,8 @@ void TQxColExtender::LoadCodeList() {
     auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(GridDataSet());
     const String& e = fSettings.Expression;
     if (!ods || e.size() >= 32 || e.find_first_of(u" +-()*/") != String::npos) return;
-    IPtr<IQxObjectSpace> space = ods->ObjectSpace();
+    IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;
+    IPtr<IQxObjectSpace> space = grid ? grid->GetObjectSpace() : nullptr;
     if (!space) return;
     TGUID cls = ods->GetBusinessObjectCLSID();
     String attribute = e;
@@ -671,8 +672,9 @@ void TQxColExtender::DrawPercent(const TRect& ARect, double AFraction, const Str
     if (over) {
         const Integer R = ARect.Right - 1, T = ARect.Top + 1, B = ARect.Bottom - 1;
         c->Pen()->SetColor(clWindow);
-        c->Polyline({TPoint(R - 5, T), TPoint(R - 1, T), TPoint(R - 1, B - 1), TPoint(R - 5, B - 1),
-                     TPoint(R - 1, T + (B - T - 1) / 2), TPoint(R - 5, T)});
+        // filled with the rest's colour, so a notch shows in the bar's end
+        c->Polygon({TPoint(R - 5, T), TPoint(R - 1, T), TPoint(R - 1, B - 1), TPoint(R - 5, B - 1),
+                    TPoint(R - 1, T + (B - T - 1) / 2), TPoint(R - 5, T)});
     }
     if (fSettings.DisplayPercent) {
         c->Brush()->SetStyle(bsClear);

@@ -9,6 +9,7 @@
 #include "expressions/uEvalObjResultTypes.h"
 #include "platform/rtl/Classes.h"
 #include "gridbase/uVclGrids.h"
+#include "system/uHelperTObject.h"
 
 class IQxColumnToColExtenderConnector;
 class TDataSet;
@@ -267,6 +268,14 @@ enum TQREvResultCacheFoundState : uint8_t { cfsNotFound, cfsValid, cfsNotValid }
 class TQxQREvResultCache : public TObject {
     QX_CLASS(TQxQREvResultCache, TObject)
 public:
+    // The object conversions for scripts, as TObjectHelper gives them for this object.
+    NativeInt ToScriptingInstance() const { return TObjectHelper::ToScriptingInstance(this); }
+    NativeInt QxToNativeInt() const { return TObjectHelper::QxToNativeInt(this); }
+    void* ToPointer() { return TObjectHelper::ToPointer(this); }
+    Variant ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(this); }
+    Variant ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc) {
+        return TObjectHelper::ToARCScriptingInstance(this, AARCFreeProc);
+    }
     struct TQREvResultCacheItem {
         TQREvResultCacheItem* Next = nullptr;
         String Key;

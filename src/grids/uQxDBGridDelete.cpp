@@ -50,12 +50,15 @@ void TQxDBGrid::DoDelete() {
         std::vector<TBytes> bookmarks;
         FillSortedListFromSelectedRows(bookmarks);
         auto* dds = dynamic_cast<TQxDataDataSet*>(ds);
+        // The application's own check is put back afterwards: dropping it would leave every later delete
+        // without it.
         struct TResetHandler {
             TQxDataDataSet* DS;
+            TQxDataDataSetValidateEvent Previous;
             ~TResetHandler() {
-                if (DS) DS->OnValidateDelete = TQxDataDataSetValidateEvent();
+                if (DS) DS->OnValidateDelete = Previous;
             }
-        } reset{dds};
+        } reset{dds, dds ? dds->OnValidateDelete : TQxDataDataSetValidateEvent()};
         if (dds) dds->OnValidateDelete = TQxDataDataSetValidateEvent(this, &TQxDBGrid::ValidateDeleteForSelected);
         TQxAutoConfirmationMaster* conf = DeleteAutoConfirmation();
         conf->Start(u"Mazanie", u"Okamih, prosím");

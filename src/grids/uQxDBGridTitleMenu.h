@@ -8,6 +8,7 @@
 #include "grids/uQxDBGrid.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iKeyDataTypes.h"
+#include "system/uHelperTObject.h"
 
 class IQxContext;
 class TMenuItem;
@@ -21,6 +22,14 @@ public:
     static String GetFieldFromColumn(TColumn* AColumn);
     // The sorting interface of the grid's dataset, or nil.
     IPtr<IQRLDataSetSort> GetDataSetSort();
+    // The object conversions for scripts, as TObjectHelper gives them for this object.
+    NativeInt ToScriptingInstance() const { return TObjectHelper::ToScriptingInstance(this); }
+    NativeInt QxToNativeInt() const { return TObjectHelper::QxToNativeInt(this); }
+    void* ToPointer() { return TObjectHelper::ToPointer(this); }
+    Variant ToARCScriptingInstance() { return TObjectHelper::ToARCScriptingInstance(this); }
+    Variant ToARCScriptingInstance(const TARCFreeProc& AARCFreeProc) {
+        return TObjectHelper::ToARCScriptingInstance(this, AARCFreeProc);
+    }
 
 private:
     TQxDBGrid* fGrid;

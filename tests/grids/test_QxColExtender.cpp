@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,7 @@ TEST(QxQREvResultCache, HashesRingsAndVersions) {
     cache.ValueResultOf(u"A", 1, 0, found);
     EXPECT_EQ(found, cfsNotFound);
     EXPECT_EQ(cache.ValueResultOf(u"0000000000", 0, 0, found).Data, u"?????");
-    // The free key is never found as an entry... unless it was stored, which a business object never is.
+    // The free key is never found as an entry unless it was stored.
     cache.SetIsValid(u"0000000009", 1, 0, true);  // nothing to mark
     EXPECT_FALSE(cache.GetIsValid(u"0000000009", 1, 0));
 }
@@ -285,6 +286,11 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_GT(full, 0);
     EXPECT_GT(quarter, 0);
     EXPECT_LT(quarter * 2, full);
+    // The over-100 marker at the bar's right end is a filled shape: its inside takes the cell's colour.
+    const TRect over = grid->CellRect(3, 2);
+    const Integer R = over.Right - 1, T = over.Top + 1;
+    EXPECT_EQ(pic.Canvas()->Pixel(R - 3, T + 1), TColor(ColorToRGB(grid->Color())));
+    EXPECT_EQ(pic.Canvas()->Pixel(R - 8, T + 1), red);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
 }
 
@@ -455,4 +461,29 @@ TEST_F(Extenders, ExtendersShareTheGridsEvaluatorAndItsOneReportChannel) {
     delete grid;
     grid = nullptr;
     EXPECT_FALSE(FindReportChannel(last));
+}
+
+// A key that is the free slot's own text (the null OID of a link field without an object) is stored like any
+// other; reusing its slot later must unlink it, or the bucket chains loop and the next lookup never returns.
+TEST(QxQREvResultCache, TheFreeKeyStoredAndEvictedLeavesTheChainsWhole) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            for (Integer size : {1, 2, 3}) {
+                TQxQREvResultCache cache(size);
+                TQREvResultCacheFoundState found;
+                cache.AddResult(u"0000000000", 1, 0, Value(u"none"));
+                EXPECT_EQ(cache.ValueResultOf(u"0000000000", 1, 0, found).Data, u"none");
+                for (Integer i = 1; i <= 12; ++i) {
+                    const String key = u"ZZ" + IntToStr(i) + u"0000000";
+                    cache.AddResult(key, 1, i % 3, Value(key));
+                    if (cache.ValueResultOf(key, 1, i % 3, found).Data != key || found != cfsValid) _exit(2);
+                    cache.ValueResultOf(u"ZZ9999999", 1, 0, found);
+                    cache.ValueResultOf(u"0000000000", 1, 0, found);
+                    if (i >= size && found != cfsNotFound) _exit(3);
+                }
+            }
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -274,6 +274,19 @@ TEST_F(ExportGrid, LinesKeepTheirColumnsWhateverTheTexts) {
     EXPECT_EQ(line.substr(0, line.find(u"\t\"a\"")).substr(0, 22), u"1\t\"Plain\"\t" + Dec(u"1234,50") + u"\t\t\"03");
 }
 
+// A number without a value, and a date without one, leave their cells empty: a zero would be a value nobody entered.
+TEST_F(ExportGrid, EmptyNumbersAndDatesLeaveEmptyCells) {
+    GoTo(4);
+    ds->Edit();
+    ds->FieldByName(u"Amount")->Clear();
+    ds->Post();
+    TQRLStringList names;
+    String header, line;
+    grid->BuildHeaderLine(header, &names, ds.get());
+    grid->BuildRowText(line, &names, ds.get());
+    EXPECT_EQ(line, u"4\t\"Four\"\t\t\t\t\"\"\t" + Dec(u"0,0"));  // ID, Name, Amount, Empty, Born, Note, Sum
+}
+
 TEST_F(ExportGrid, TextFilesAreWrittenInTheirCodePage) {
     char dir[256];
     snprintf(dir, sizeof dir, "%s", TestTempTemplate("grid_text").c_str());
@@ -838,4 +851,23 @@ TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
     grid->DoDelete();
     EXPECT_EQ(Deleted().size(), 3u);
     EXPECT_EQ(ds.Collection()->GetCount(), 5);
+    // The application's own delete check serves again once the bulk delete is over.
+    struct AppCheck : TObject {
+        Integer Calls = 0;
+        void Check(TQxDataDataSet*, const String&, bool& APerform) { ++Calls, APerform = false; }
+    } app;
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent(&app, &AppCheck::Check);
+    grid->UnselectAll();
+    grid->SelectRows(Oids({4}));
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(Deleted().size(), 4u);
+    ASSERT_TRUE(ds.OnValidateDelete);
+    ds.Item(0)->DeleteOK = false;
+    GoTo(2);
+    TScriptedDialogs::Answers = {mrYes};
+    grid->DoDelete();
+    EXPECT_EQ(app.Calls, 1);
+    EXPECT_EQ(Deleted().size(), 4u);
+    ds.OnValidateDelete = TQxDataDataSetValidateEvent();
 }

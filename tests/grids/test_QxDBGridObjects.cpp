@@ -210,6 +210,25 @@ TEST_F(GridOnObjects, CountedColumnsShowTheHostsCodeList) {
     EXPECT_EQ(accounts->DummyAskedFor(), DS().GetBusinessObjectCLSID());
 }
 
+// The code list is read only through the grid's object space: a grid without one shows the codes as they are,
+// even when its dataset has a space of its own.
+TEST_F(GridOnObjects, CountedColumnsNeedTheGridsObjectSpace) {
+    auto* definition = QxNew<TKindDefinition>();
+    IPtr<IInterface> keep(static_cast<IQxUserFieldDefinition*>(definition));
+    accounts->SetKindDefinition(keep);
+    auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+    c->ColExtender()->SetActive(true);
+    c->ColExtender()->Settings().ColumnType = udtCounted;
+    DS().First();  // code 2
+    c->ColExtender()->SetExpression(u"U_KIND");
+    EXPECT_EQ(c->ColExtender()->GetDisplayValueAsString(nullptr), u"Sporiaci");
+    grid->OnGetObjectSpace = TQxOnGetObjectSpaceEvent();
+    ASSERT_FALSE(grid->GetObjectSpace());
+    ASSERT_TRUE(DS().ObjectSpace());
+    c->ColExtender()->SetExpression(u"u_kind");
+    EXPECT_EQ(c->ColExtender()->GetDisplayValueAsString(nullptr), u"2");
+}
+
 namespace {
 
 // The host's order-by dialog: it records how it was called and, when confirmed, orders by IBAN descending only.

@@ -507,3 +507,18 @@ TEST_F(TitleSorting, OnlyATitleThatSortsLooksPressed) {
         release(c.col);
     }
 }
+
+// The sorter manager and the expression-result cache hand themselves to scripts like every framework object.
+TEST(GridScriptingConversions, TheSorterManagerAndTheResultCacheForwardToTheObjectConversions) {
+    TQxDBGrid grid;
+    TQxQREvResultCache cache(2);
+    auto check = [](auto* AObject) {
+        const TObject* o = AObject;
+        EXPECT_EQ(AObject->ToPointer(), static_cast<void*>(const_cast<TObject*>(o)));
+        EXPECT_EQ(AObject->QxToNativeInt(), TObjectHelper::QxToNativeInt(o));
+        EXPECT_EQ(AObject->ToScriptingInstance(), o->QxHandle());
+        EXPECT_FALSE(VarIsEmpty(AObject->ToARCScriptingInstance()));
+    };
+    check(grid.SorterManager());
+    check(&cache);
+}
