@@ -111,11 +111,14 @@ TQCLPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, 
     panel->SetParentBackground(true);
     panel->SetBevelInner(bvNone);
     panel->SetBevelOuter(bvNone);
+    panel->SetBorderStyle(bsNone);
     panel->SetCaption(u"");
-    panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Left() + ALabel->Width() - ALabel->Left(),
-                     ALabel->Height());
+    panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Width(), ALabel->Height());
     panel->SetParent(AParent);
+    // the panel stands where the label stood: the label takes its corner, so that it is seen where it was
     ALabel->SetParent(panel);
+    ALabel->SetBounds(0, 0, ALabel->Width(), ALabel->Height());
+    panel->SetAutoSize(true);
     return panel;
 }
 
