@@ -219,8 +219,8 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
     // the label stays where it was on the form, whole, on a panel that sizes itself to it
     EXPECT_EQ(label->ClientToScreen(TPoint(0, 0)), Form->ClientToScreen(TPoint(20, 30)));
     EXPECT_TRUE(panel->AutoSize());
-    EXPECT_EQ(panel->Width(), 50);
-    EXPECT_EQ(panel->Height(), 15);
+    EXPECT_EQ(panel->Width(), label->Width());
+    EXPECT_EQ(panel->Height(), label->Height());
     EXPECT_THROW(CFxCtrls::CreateLabelPanel(nullptr, Form.get(), label), EAssertionFailed);
     TQCLPanel* bordered = CFxCtrls::CreateBorderedPanel(Form.get(), Form.get(), u"pnlBorder", 4, alClient);
     EXPECT_EQ(bordered->Name(), u"pnlBorder");
