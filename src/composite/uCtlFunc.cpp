@@ -7,7 +7,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
-#include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "gridbase/uVclComCtrls.h"
 #include "composite/uQxComponentTreeView.h"
 #include "controls/uQCLComboBox.h"
@@ -89,10 +89,10 @@ Integer CFxCtrls::TextToPixels(TControl* AControl, const String& AText, bool APr
     return TextToPixels(&canvas, AControl, AText, APreservePixelsPerInch);
 }
 
-TQCLPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+TQxPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
                                          Integer ABorderWidth, TAlign AAlign) {
     QX_ASSERT(AOwner);
-    auto* panel = new TQCLPanel(AOwner);
+    auto* panel = new TQxPanel(AOwner);
     panel->SetAlign(AAlign);
     panel->SetBevelInner(bvNone);
     panel->SetBevelOuter(bvNone);
@@ -103,11 +103,11 @@ TQCLPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParen
     return panel;
 }
 
-TQCLPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
+TQxPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
     QX_ASSERT(AOwner);
     QX_ASSERT(AParent);
     QX_ASSERT(ALabel);
-    auto* panel = new TQCLPanel(AOwner);
+    auto* panel = new TQxPanel(AOwner);
     panel->SetParentBackground(true);
     panel->SetBevelInner(bvNone);
     panel->SetBevelOuter(bvNone);

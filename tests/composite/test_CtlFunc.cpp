@@ -13,6 +13,7 @@
 #include "controls/uQCLComboBox.h"
 #include "controls/uQCLGroupBox.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "controls/uQCLRadioGroup.h"
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGrids.h"
@@ -214,6 +215,8 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
     label->SetBounds(20, 30, 50, 15);
     TQCLPanel* panel = CFxCtrls::CreateLabelPanel(Form.get(), Form.get(), label);
     EXPECT_EQ(label->Parent(), panel);
+    // the framework's panel, so that a form file names it so
+    EXPECT_EQ(panel->ClassName(), u"TQxPanel");
     EXPECT_EQ(panel->Left(), 20);
     EXPECT_EQ(panel->Top(), 30);
     // the label stays where it was on the form, whole, on a panel that sizes itself to it
@@ -226,6 +229,8 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
     EXPECT_EQ(bordered->Name(), u"pnlBorder");
     EXPECT_EQ(bordered->Caption(), u"");
     EXPECT_EQ(bordered->BorderWidth(), 4);
+    EXPECT_EQ(bordered->ClassName(), u"TQxPanel");
+    EXPECT_EQ(bordered->BorderStyle(), bsNone);
     EXPECT_THROW(CFxCtrls::CreateBorderedPanel(nullptr, Form.get(), u"x", 0, alNone), EAssertionFailed);
     EXPECT_EQ(CFxCtrls::GetToolbarMinWidth(Form.get()), Form->ClientWidth());
 }
