@@ -296,14 +296,12 @@ Integer Narrowed(Int64 v) {
 
 void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight, Integer AState) {
     const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
-    // Stored values may be anything: the sums are taken wide, and the rectangle lands in the work area
-    // of the monitor it belongs to (the nearest one when that monitor is gone).
+    // Stored values may be anything: the sums are taken wide; the rectangle lands in the work area of the
+    // active form's monitor.
     AWidth = std::max<Integer>(AWidth, 0);
     AHeight = std::max<Integer>(AHeight, 0);
     Int64 top = Int64(ATop) + Z.Y, left = Int64(ALeft) + Z.X;
-    const TRect B = Screen()
-                        ->MonitorFromRect(TRect(Narrowed(left), Narrowed(top), Narrowed(left + AWidth), Narrowed(top + AHeight)))
-                        .WorkareaRect;
+    const TRect B = QCLRect::GetScreenBounds();
     if (B.Right - B.Left < AWidth || B.Bottom - B.Top < AHeight) AState = SW_SHOWMAXIMIZED;
     if (top < B.Top) top = B.Top;
     if (top + AHeight > B.Bottom) top = Int64(B.Bottom) - AHeight;
