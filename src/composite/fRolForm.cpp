@@ -32,6 +32,11 @@ TRollForm::~TRollForm() {
     }
 }
 
+void TRollForm::CreateParams(TCreateParams& params) {
+    TSiteContainerForm::CreateParams(params);
+    CFxShowWindows::CreateModalFormParams(this, params);
+}
+
 IPtr<IQxWaitWinBoard> TRollForm::CreateWaitWinBoard() {
     return IPtr<IQxWaitWinBoard>(QxNew<TQxDialogWaitWinBoard>(this));
 }

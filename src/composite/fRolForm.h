@@ -41,6 +41,7 @@ public:
     IPtr<IQxWaitWinBoard> WaitWinBoard() const { return fWaitWinBoard; }
 
 protected:
+    void CreateParams(TCreateParams& params) override;
     void DoShow() override;
     void Resize() override;
     void FormActivate(TObject* Sender);

@@ -7,7 +7,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uHelperTWinControl.h"
-#include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "gridbase/uVclComCtrls.h"
 #include "composite/uQxComponentTreeView.h"
 #include "controls/uQCLComboBox.h"
@@ -89,10 +89,10 @@ Integer CFxCtrls::TextToPixels(TControl* AControl, const String& AText, bool APr
     return TextToPixels(&canvas, AControl, AText, APreservePixelsPerInch);
 }
 
-TQCLPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+TQxPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
                                          Integer ABorderWidth, TAlign AAlign) {
     QX_ASSERT(AOwner);
-    auto* panel = new TQCLPanel(AOwner);
+    auto* panel = new TQxPanel(AOwner);
     panel->SetAlign(AAlign);
     panel->SetBevelInner(bvNone);
     panel->SetBevelOuter(bvNone);
@@ -103,19 +103,22 @@ TQCLPanel* CFxCtrls::CreateBorderedPanel(TComponent* AOwner, TWinControl* AParen
     return panel;
 }
 
-TQCLPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
+TQxPanel* CFxCtrls::CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel) {
     QX_ASSERT(AOwner);
     QX_ASSERT(AParent);
     QX_ASSERT(ALabel);
-    auto* panel = new TQCLPanel(AOwner);
+    auto* panel = new TQxPanel(AOwner);
     panel->SetParentBackground(true);
     panel->SetBevelInner(bvNone);
     panel->SetBevelOuter(bvNone);
+    panel->SetBorderStyle(bsNone);
     panel->SetCaption(u"");
-    panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Left() + ALabel->Width() - ALabel->Left(),
-                     ALabel->Height());
+    panel->SetBounds(ALabel->Left(), ALabel->Top(), ALabel->Width(), ALabel->Height());
     panel->SetParent(AParent);
+    // the panel stands where the label stood: the label takes its corner, so that it is seen where it was
     ALabel->SetParent(panel);
+    ALabel->SetBounds(0, 0, ALabel->Width(), ALabel->Height());
+    panel->SetAutoSize(true);
     return panel;
 }
 
@@ -293,14 +296,12 @@ Integer Narrowed(Int64 v) {
 
 void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer AWidth, Integer AHeight, Integer AState) {
     const TPoint Z = QCLRect::GetPrimaryMonitorZeroPoint();
-    // Stored values may be anything: the sums are taken wide, and the rectangle lands in the work area
-    // of the monitor it belongs to (the nearest one when that monitor is gone).
+    // Stored values may be anything: the sums are taken wide; the rectangle lands in the work area of the
+    // active form's monitor.
     AWidth = std::max<Integer>(AWidth, 0);
     AHeight = std::max<Integer>(AHeight, 0);
     Int64 top = Int64(ATop) + Z.Y, left = Int64(ALeft) + Z.X;
-    const TRect B = Screen()
-                        ->MonitorFromRect(TRect(Narrowed(left), Narrowed(top), Narrowed(left + AWidth), Narrowed(top + AHeight)))
-                        .WorkareaRect;
+    const TRect B = QCLRect::GetScreenBounds();
     if (B.Right - B.Left < AWidth || B.Bottom - B.Top < AHeight) AState = SW_SHOWMAXIMIZED;
     if (top < B.Top) top = B.Top;
     if (top + AHeight > B.Bottom) top = Int64(B.Bottom) - AHeight;

@@ -12,6 +12,7 @@
 
 class TQxParameters;
 class TQCLPanel;
+class TQxPanel;
 class TQVclCustomDBGrid;
 class TCustomComboBox;
 
@@ -34,9 +35,9 @@ public:
     static Integer TextToPixels(TControl* AControl, const String& AText, bool APreservePixelsPerInch);
     static Integer TextToPixels(TCanvas* ACanvas, TControl* AControl, const String& AText,
                                 bool APreservePixelsPerInch);
-    static TQCLPanel* CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
+    static TQxPanel* CreateBorderedPanel(TComponent* AOwner, TWinControl* AParent, const String& AName,
                                           Integer ABorderWidth, TAlign AAlign);
-    static TQCLPanel* CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel);
+    static TQxPanel* CreateLabelPanel(TComponent* AOwner, TWinControl* AParent, TCustomLabel* ALabel);
     // The largest right edge of the bar's visible children (0 without any).
     static Integer GetToolbarMinWidth(TWinControl* AToolbar);
     static bool IsDisplayed(TWinControl* AWinControl);

@@ -1,5 +1,6 @@
 #include "composite/uQALCustVirtualStringTree.h"
 
+#include "controls/uQCLTreeView.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
@@ -63,25 +64,12 @@ bool TQALCustVirtualStringTree::VclStyleEnabled() { return CustomStyle(); }
 
 std::unique_ptr<TVTColors> TQALCustVirtualStringTree::CreateColors() { return std::make_unique<TQALVTColors>(this); }
 
-void DrawTreeNodeGlyph(TCanvas* ACanvas, const TRect& ARect, bool AExpanded) {
-    ACanvas->Brush()->SetStyle(bsSolid);
-    ACanvas->Brush()->SetColor(clWindow);
-    ACanvas->FillRect(ARect);
-    ACanvas->Brush()->SetColor(clWindowText);
-    ACanvas->Pen()->SetColor(clWindowText);
-    const Integer cx = (ARect.Left + ARect.Right) / 2, cy = (ARect.Top + ARect.Bottom) / 2;
-    if (AExpanded)
-        ACanvas->Polygon({TPoint(cx - 3, cy - 1), TPoint(cx + 3, cy - 1), TPoint(cx, cy + 2)});
-    else
-        ACanvas->Polygon({TPoint(cx - 1, cy - 3), TPoint(cx - 1, cy + 3), TPoint(cx + 2, cy)});
-}
-
 void TQALCustVirtualStringTree::PrepareButtonBitmaps(TBitmap* APlusBM, TBitmap* AMinusBM, TBitmap* AHotPlusBM,
                                                      TBitmap* AHotMinusBM) {
     TCustomVirtualStringTree::PrepareButtonBitmaps(APlusBM, AMinusBM, AHotPlusBM, AHotMinusBM);
     for (auto [bitmap, expanded] : {std::pair{APlusBM, false}, std::pair{AHotPlusBM, false},
                                     std::pair{AMinusBM, true}, std::pair{AHotMinusBM, true}})
-        if (bitmap) DrawTreeNodeGlyph(bitmap->Canvas(), TRect(0, 0, bitmap->Width(), bitmap->Height()), expanded);
+        if (bitmap) DrawNodeGlyph(bitmap, expanded, false);
 }
 
 void TQALCustVirtualStringTree::Dispatch(TMessage& message) {

@@ -28,6 +28,3 @@ protected:
     void PrepareButtonBitmaps(TBitmap* APlusBM, TBitmap* AMinusBM, TBitmap* AHotPlusBM, TBitmap* AHotMinusBM) override;
 };
 
-// The framework's node glyph: a right-pointing triangle for a collapsed node, a down-pointing one for an
-// expanded node, in the unselected colours.
-void DrawTreeNodeGlyph(TCanvas* ACanvas, const TRect& ARect, bool AExpanded);

@@ -774,13 +774,13 @@ void TQxDBNavigator::KeyDown(Word& Key, TShiftState Shift) {
     case VK_SPACE:
         if (fButtons[fFocusedButton]->Enabled()) fButtons[fFocusedButton]->Click();
         return;
-    case VK_LEFT:
-        for (Integer i = Integer(fFocusedButton) - 1; i >= qxnbFirst; --i)
-            if (fButtons[size_t(i)]->Visible()) {
-                fFocusedButton = TQxNavigateBtn(i);
-                break;
-            }
+    case VK_LEFT: {
+        // as to the right: the walk stops at the first button, hidden or not
+        Integer i = Integer(fFocusedButton) - 1;
+        while (i > qxnbFirst && !fButtons[size_t(i)]->Visible()) --i;
+        if (i >= qxnbFirst) fFocusedButton = TQxNavigateBtn(i);
         break;
+    }
     case VK_RIGHT: {
         Integer i = Integer(fFocusedButton) + 1;
         while (i < qxnbUser9 && !fButtons[size_t(i)]->Visible()) ++i;

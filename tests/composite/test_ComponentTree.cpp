@@ -10,6 +10,7 @@
 #include "composite/uQxComponentTreeView.h"
 #include "controls/ControlsFixture.h"
 #include "controls/uQCLDialogs.h"
+#include "controls/uQCLTreeView.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
@@ -222,6 +223,30 @@ TEST(VirtualTree, AdapterColoursFollowTheStyleAndColumnsHide) {
     EXPECT_FALSE(IsStoredProp(&tree, kind));
     for (const char16_t* name : {u"DefaultNodeHeight", u"Images", u"Indent", u"NodeDataSize", u"StateImages", u"Align"})
         EXPECT_NE(GetPropInfo(cls, name), nullptr) << ToUtf8(name);
+}
+
+namespace {
+class TButtonsTree : public TQALVirtualStringTree {
+public:
+    using TQALVirtualStringTree::PrepareButtonBitmaps;
+};
+} // namespace
+
+// The expand buttons are the framework's node glyphs, in the unselected colours of the style manager.
+TEST(VirtualTree, ExpandButtonsAreTheFrameworksNodeGlyphs) {
+    TButtonsTree tree;
+    TBitmap plus, minus, hotPlus, hotMinus;
+    for (TBitmap* b : {&plus, &minus, &hotPlus, &hotMinus}) b->SetSize(11, 11);
+    tree.PrepareButtonBitmaps(&plus, &minus, &hotPlus, &hotMinus);
+    for (auto [made, expanded] : {std::pair{&plus, false}, std::pair{&hotPlus, false}, std::pair{&minus, true},
+                                  std::pair{&hotMinus, true}}) {
+        TBitmap expected;
+        expected.SetSize(11, 11);
+        DrawNodeGlyph(&expected, expanded, false);
+        for (Integer y = 0; y < 11; ++y)
+            for (Integer x = 0; x < 11; ++x)
+                ASSERT_EQ(made->Canvas()->Pixel(x, y), expected.Canvas()->Pixel(x, y)) << expanded << " " << x << "," << y;
+    }
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "controls/uQCLComboBox.h"
 #include "controls/uQCLGroupBox.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQxPanel.h"
 #include "controls/uQCLRadioGroup.h"
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGrids.h"
@@ -100,7 +101,7 @@ TEST_F(CtlFunc, SavedPlacementLoadsBackTheSameRectangle) {
     EXPECT_EQ(other->BoundsRect(), TRect(120, 80, 570, 400));
 }
 
-TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheirMonitor) {
+TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheActiveFormsMonitor) {
     // a second monitor to the right, its work area below a panel at the top
     TMonitor right;
     right.BoundsRect = TRect(1280, 0, 2304, 768);
@@ -112,13 +113,14 @@ TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheirMonitor) {
         TRect Expected;
         bool Maximised;
     } cases[] = {
-        // near 2^31: beyond every monitor, pulled into the nearest one's bottom right corner
-        {cMax - 10, cMax - 10, 500, 400, TRect(1804, 368, 2304, 768), false},
-        {cMax, cMax, 500, 400, TRect(1804, 368, 2304, 768), false},
-        // far to the top left: the primary's top left corner
+        // near 2^31: beyond every monitor, pulled into the bottom right corner of the active form's monitor
+        // (without an active form the screen's work area)
+        {cMax - 10, cMax - 10, 500, 400, TRect(780, 360, 1280, 760), false},
+        {cMax, cMax, 500, 400, TRect(780, 360, 1280, 760), false},
+        // far to the top left: its top left corner
         {cMin, cMin, 500, 400, TRect(0, 0, 500, 400), false},
-        // on the second monitor, above its work area: just below the panel
-        {-50, 1500, 400, 300, TRect(1500, 30, 1900, 330), false},
+        // stored on the second monitor: pulled into the same work area
+        {-50, 1500, 400, 300, TRect(880, 0, 1280, 300), false},
         // sizes beyond any screen: maximised, nothing overflows
         {10, 10, cMax, cMax, TRect(), true},
         {10, 10, cMin, cMin, TRect(10, 10, 10, 10), false},
@@ -135,6 +137,21 @@ TEST_F(CtlFunc, ExtremeStoredBoundsLandInTheWorkAreaOfTheirMonitor) {
             EXPECT_EQ(form->BoundsRect(), c.Expected) << c.Top << " " << c.Left;
         }
         EXPECT_EQ(form->WindowState() == wsMaximized, c.Maximised) << c.Top << " " << c.Left;
+    }
+    // with the active form on the second monitor, its work area holds the window: just below its panel
+    {
+        TForm active;
+        active.SetBounds(1400, 100, 300, 200);
+        active.Show();
+        ASSERT_EQ(Screen()->ActiveForm(), &active);
+        TQxParameters params;
+        for (const auto& [name, value] : {std::pair{u"Top", -50}, std::pair{u"Left", 1500}, std::pair{u"Width", 400},
+                                          std::pair{u"Height", 300}})
+            params.GetOrCreateParam(dtInteger, name)->SetAsInteger(value);
+        TForm form;
+        form.SetPosition(poDesigned);
+        LoadFormPlacement(&form, &params);
+        EXPECT_EQ(form.BoundsRect(), TRect(1500, 30, 1900, 330));
     }
     // the neighbour of a rectangle, for sizes that reach past the coordinates
     EXPECT_NO_THROW(QCLRect::GetHappyPosition(TRect(100, 100, 200, 120), cMax, cMax, true));
@@ -214,13 +231,22 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
     label->SetBounds(20, 30, 50, 15);
     TQCLPanel* panel = CFxCtrls::CreateLabelPanel(Form.get(), Form.get(), label);
     EXPECT_EQ(label->Parent(), panel);
+    // the framework's panel, so that a form file names it so
+    EXPECT_EQ(panel->ClassName(), u"TQxPanel");
     EXPECT_EQ(panel->Left(), 20);
     EXPECT_EQ(panel->Top(), 30);
+    // the label stays where it was on the form, whole, on a panel that sizes itself to it
+    EXPECT_EQ(label->ClientToScreen(TPoint(0, 0)), Form->ClientToScreen(TPoint(20, 30)));
+    EXPECT_TRUE(panel->AutoSize());
+    EXPECT_EQ(panel->Width(), label->Width());
+    EXPECT_EQ(panel->Height(), label->Height());
     EXPECT_THROW(CFxCtrls::CreateLabelPanel(nullptr, Form.get(), label), EAssertionFailed);
     TQCLPanel* bordered = CFxCtrls::CreateBorderedPanel(Form.get(), Form.get(), u"pnlBorder", 4, alClient);
     EXPECT_EQ(bordered->Name(), u"pnlBorder");
     EXPECT_EQ(bordered->Caption(), u"");
     EXPECT_EQ(bordered->BorderWidth(), 4);
+    EXPECT_EQ(bordered->ClassName(), u"TQxPanel");
+    EXPECT_EQ(bordered->BorderStyle(), bsNone);
     EXPECT_THROW(CFxCtrls::CreateBorderedPanel(nullptr, Form.get(), u"x", 0, alNone), EAssertionFailed);
     EXPECT_EQ(CFxCtrls::GetToolbarMinWidth(Form.get()), Form->ClientWidth());
 }

@@ -365,6 +365,13 @@ TEST_F(DBNavigator, ArrowKeysMoveTheFocusedButtonByOrdinal) {
     key = VK_RIGHT;
     Nav->KeyDown(key, TShiftState());
     EXPECT_EQ(Nav->FocusedButton(), qxnbUser9);
+    // to the left the walk ends on First even when First is hidden
+    Nav->SetVisibleButtons(cQxDefaultVisibleButtons & ~QxBtn(qxnbFirst));
+    for (Integer i = 0; i < 20; ++i) {
+        key = VK_LEFT;
+        Nav->KeyDown(key, TShiftState());
+    }
+    EXPECT_EQ(Nav->FocusedButton(), qxnbFirst);
 }
 
 TEST_F(DBNavigator, PictureOfTheNavigator) {

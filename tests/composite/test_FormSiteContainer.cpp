@@ -94,6 +94,11 @@ TEST_F(FormSiteContainer, FreezeRefusesASecondFreezeAndBlocksClosingAndKeys) {
     // A host disabled before freezing stays disabled.
     EXPECT_FALSE(Form->pnStatusbar->Enabled());
     EXPECT_FALSE(Container()->GetFrozen());
+    // Unfreezing what is not frozen gives no stale state back: a host disabled meanwhile stays so.
+    Form->pnPanel->SetEnabled(false);
+    Container()->UnFreeze();
+    EXPECT_FALSE(Form->pnPanel->Enabled());
+    Form->pnPanel->SetEnabled(true);
     Log.clear();
     Form->KeyDownPreview(key, 0);
     EXPECT_EQ(Log, (TLog{u"site: KeyDown"}));

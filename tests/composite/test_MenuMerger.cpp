@@ -147,4 +147,7 @@ TEST_F(MenuMerger, MergesLeftAtTheEndAreReportedInADevelopmentBuild) {
         EXPECT_EQ(e.Message().find(u"Došlo k neočekávané nekonzistenci při mergování obsahu položek v hlavním menu v agendách.\r\n"), 0u);
     }
     EXPECT_EQ(Main->MenuMerger()->MergeCount(), 1);
+    // a menu destroyed with merges left reports nothing: the report cannot leave a destructor
+    EXPECT_NO_THROW(delete Main);
+    Main = nullptr;
 }

@@ -34,8 +34,10 @@ public:
     explicit TProvider(TLog& ALog) : Log(ALog) {}
     TLog& Log;
     TSiteContainerForm Workspace;
+    bool Fail = false;
     void PushSite(const IPtr<IQxSite>& ASite) override {
         Log.push_back(u"workspace: PushSite");
+        if (Fail) throw Exception(u"workspace full");
         Workspace.InitSite(ASite, u"");
     }
     void PinSite(const IPtr<IQxSite>& ASite) override {
@@ -210,6 +212,24 @@ TEST_F(ShowRollTest, ADockedSiteAnswersLaterThroughTheMessenger) {
     SiteRequestMessenger()->Cancel(identity->ID);
     provider->Workspace.Container()->SetSite(nullptr);
     fresh->Container = nullptr;
+}
+
+TEST_F(ShowRollTest, ADockingThatFailsClosesTheSiteAndPropagates) {
+    auto* provider = new TProvider(Log);
+    provider->Fail = true;
+    Ctx->Provider = IPtr<IInterface>(static_cast<IQxSiteContainerProvider*>(provider));
+    auto* identity = new TIdentity;
+    Ctx->Identity = IPtr<IInterface>(static_cast<IQxSiteIdentity*>(identity));
+    TReceiver receiver;
+    Params.GetOrCreateParam(dtBoolean, u"_Detailed")->SetAsBoolean(true);
+    Params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(&receiver);
+    EXPECT_THROW(ShowRoll(Context, nullptr, RollRef, &Params, u""), Exception);
+    EXPECT_TRUE(Forms.empty());
+    EXPECT_FALSE(Params.ParamAsBoolean(u"_AsyncRequest", true));
+    EXPECT_TRUE(std::find(Log.begin(), Log.end(), u"site: Close") != Log.end());
+    // the request queued before the failure stays queued
+    EXPECT_EQ(SiteRequestMessenger()->Count(identity->ID), 1);
+    SiteRequestMessenger()->Cancel(identity->ID);
 }
 
 TEST_F(ShowRollTest, ACreatedObjectThatIsNoSiteIsRefusedBeforeAnyForm) {
