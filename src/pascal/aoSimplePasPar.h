@@ -396,4 +396,6 @@ protected:
     String fLastQualifiedIdentifier;
     Integer fNesting = 0;
     bool fInDirective = false;
+    Integer fPendingDirectivePos = -1; // a directive whose callback an outer callback takes over
+    bool fPendingByNextToken = false;
 };

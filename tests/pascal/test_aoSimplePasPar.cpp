@@ -144,6 +144,28 @@ TEST(ParserFrame, DirectivesAreReportedAndSkipped) {
     EXPECT_EQ(msgs[1], u"Currently not supported {$I x.inc}");
 }
 
+// A directive whose callback moves on with a plain Next, followed by one that switches a branch off: the
+// tokens of that branch stay hidden, so the file is still known by its first significant word.
+TEST(ParserFrame, DirectiveChainsAtTheStartHideSwitchedOffBranches) {
+    struct Case {
+        const char16_t* Source;
+        size_t NotSupported;
+    } cases[] = {
+        {u"{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 0},
+        {u"{$DEFINE X}{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 0},
+        {u"{$UNDEF X} {$IFNDEF MSWINDOWS} a b {$ENDIF} unit U; interface implementation end.", 0},
+        {u"{$R+}{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 1},
+        {u"{$DEFINE X}{$R+}{$IFDEF X}{$ELSE}a b{$ENDIF}{$I x.inc}unit U; interface implementation end.", 2},
+    };
+    for (const Case& c : cases) {
+        ProbeParser p;
+        ParseText(p, c.Source);
+        EXPECT_EQ(p.Seen, std::vector<String>{u"UnitFile"}) << ToUtf8(c.Source);
+        EXPECT_EQ(p.Log.Entries.size(), c.NotSupported) << ToUtf8(c.Source);
+        for (const auto& e : p.Log.Entries) EXPECT_EQ(e.Typ, meNotSupported) << ToUtf8(c.Source);
+    }
+}
+
 TEST(ParserFrame, LongRunsOfDirectivesDoNotNest) {
     String src = u"begin ";
     for (int i = 0; i < 20000; ++i) src += u"{$ELSE}{$R+}";
