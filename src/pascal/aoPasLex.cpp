@@ -630,6 +630,7 @@ bool TLxBasePasLex::FirstInLine() const {
     for (Integer i = fTokenPos - 1; i >= 0; --i) {
         const Char c = fOrigin[i];
         if (c == 10 || c == 13) return true;
+        if (i == 0 && c == 0xFEFF) return true; // the byte-order mark is no part of the text
         if (!IsSpaceChar(c)) return false;
     }
     return true;

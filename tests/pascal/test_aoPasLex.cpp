@@ -167,6 +167,7 @@ TEST(Lexer, LeadingByteOrderMarkIsSkipped) {
     lex.SetOrigin(text.c_str());
     EXPECT_EQ(lex.TokenID(), ptUnit);
     EXPECT_EQ(lex.PosXY(), (TTokenPoint{0, 0}));
+    EXPECT_TRUE(lex.FirstInLine());
 }
 
 TEST(Lexer, CharAheadAndNullRepeats) {
