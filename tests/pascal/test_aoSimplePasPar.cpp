@@ -123,6 +123,17 @@ TEST(ParserFrame, ReportsWithTextsAndPositions) {
     }
 }
 
+TEST(ParserFrame, SyntaxErrorsCarryAPositionOnlyWhenGivenOne) {
+    const ESyntaxError plain(u"bad");
+    EXPECT_EQ(plain.Message(), u"bad");
+    EXPECT_EQ(plain.PosXY(), (TTokenPoint{-1, -1}));
+    const ESyntaxError formatted = ESyntaxError::CreateFmt(u"'%s' expected at %d", {String(u"End"), 7});
+    EXPECT_EQ(formatted.Message(), u"'End' expected at 7");
+    EXPECT_EQ(formatted.PosXY(), (TTokenPoint{-1, -1}));
+    const ESyntaxError placed = ESyntaxError::CreatePos(u"bad", {3, 4});
+    EXPECT_EQ(placed.PosXY(), (TTokenPoint{3, 4}));
+}
+
 TEST(ParserFrame, UnexpectedEndRaisesWithThePosition) {
     ProbeParser p;
     try {
