@@ -821,10 +821,12 @@ void TLxPasLex::InitAhead() {
     // The look-ahead lexer reads this lexer's text, which SetLine keeps in this object only.
     if (fAheadLex->Origin() != fOrigin) fAheadLex->SetOrigin(fOrigin);
     fAheadLex->SetCommentState(fCommentState);
+    // Symbols and frames first: a directive right after the current token is read with them and keeps its
+    // effect, so a branch it switches off stays hidden from the look-ahead.
+    fAheadLex->CloneDefinesFrom(this);
     fAheadLex->SetRunPos(fRun);
     fAheadLex->SetLineNumber(fLineNumber);
     fAheadLex->SetLinePos(fLinePos);
-    fAheadLex->CloneDefinesFrom(this);
     while (fAheadLex->IsJunk()) fAheadLex->Next();
 }
 

@@ -310,11 +310,23 @@ TEST(LookAhead, SeesTheNextSignificantTokens) {
 }
 
 TEST(LookAhead, SkipsSwitchedOffBranches) {
-    String text = u"a {$IFDEF NOPE} b {$ENDIF} c";
-    TLxPasLex lex;
-    lex.SetOrigin(text.c_str());
-    lex.InitAhead();
-    EXPECT_EQ(lex.AheadToken(), u"c");
+    struct Case {
+        const char16_t* Text;
+        const char16_t* Ahead;
+    } cases[] = {
+        {u"a {$IFDEF NOPE} b {$ENDIF} c", u"c"},
+        {u"a{$IFDEF NOPE}b{$ENDIF}c", u"c"}, // the directive right after the current token
+        {u"a{$DEFINE Q}{$IFDEF Q}b{$ELSE}x{$ENDIF}c", u"b"},
+        {u"a{$IFNDEF UNICODE}b{$ENDIF}c", u"c"},
+    };
+    for (const Case& c : cases) {
+        String text = c.Text;
+        TLxPasLex lex;
+        lex.SetOrigin(text.c_str());
+        lex.InitAhead();
+        EXPECT_EQ(lex.AheadToken(), c.Ahead) << ToUtf8(c.Text);
+        EXPECT_EQ(lex.Token(), u"a") << ToUtf8(c.Text);
+    }
 }
 
 TEST(LookAhead, StatusRestoresThePosition) {
