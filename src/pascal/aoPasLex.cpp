@@ -840,6 +840,9 @@ TLxPasLexStatus TLxPasLex::Status() const {
     s.RunPos = fRun;
     s.TokenPos = fTokenPos;
     s.TokenID = fTokenID;
+    s.Defines = fDefines;
+    s.SkipDepth = fSkipDepth;
+    s.Frames = fFrames;
     return s;
 }
 
@@ -852,5 +855,8 @@ void TLxPasLex::SetStatus(const TLxPasLexStatus& AStatus) {
     fRun = AStatus.RunPos;
     fTokenPos = AStatus.TokenPos;
     fTokenID = AStatus.TokenID;
+    fDefines = AStatus.Defines;
+    fSkipDepth = AStatus.SkipDepth;
+    fFrames = AStatus.Frames;
     fAheadLex->SetOrigin(fOrigin);
 }

@@ -345,3 +345,27 @@ TEST(LookAhead, StatusRestoresThePosition) {
     EXPECT_EQ(lex.Token(), u"c");
     EXPECT_EQ(lex.LineNumber(), 1);
 }
+
+// A position saved inside a switched-off branch, or before a symbol is defined, is restored with the
+// conditional state it had there.
+TEST(LookAhead, StatusKeepsTheConditionalState) {
+    struct Case {
+        const char16_t* Text;
+        int Steps; // plain Next calls before saving
+        const char16_t* AfterRestore;
+    } cases[] = {
+        {u"a {$IFDEF NOPE} b {$ENDIF} c", 2, u"c"},
+        {u"x {$IFNDEF X}a{$ENDIF}{$DEFINE X} b", 0, u"a"},
+    };
+    for (const Case& c : cases) {
+        String text = c.Text;
+        TLxPasLex lex;
+        lex.SetOrigin(text.c_str());
+        for (int i = 0; i < c.Steps; ++i) lex.Next();
+        const TLxPasLexStatus saved = lex.Status();
+        lex.NextID(ptNull);
+        lex.SetStatus(saved);
+        lex.NextNoJunk();
+        EXPECT_EQ(lex.Token(), c.AfterRestore) << ToUtf8(c.Text);
+    }
+}
