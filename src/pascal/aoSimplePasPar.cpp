@@ -269,25 +269,16 @@ void TLxSimplePasPar::AdvancePastDirective(TLxBasePasLex* Sender, bool AByNextTo
         return;
     }
     fInDirective = true;
-    // Once a callback has moved by NextToken, the token left behind is significant, as nested callbacks
-    // would leave it.
-    bool skipJunk = false;
-    bool next = byNextToken;
+    // Once a callback has moved by NextToken, every later step does too: the token left behind is significant,
+    // as the callbacks would leave it if each ran inside the previous one.
+    bool byNext = byNextToken;
     try {
         for (;;) {
             fPendingDirectivePos = -1;
-            skipJunk = skipJunk || next;
-            if (next) NextToken();
+            if (byNext) NextToken();
             else Sender->Next();
-            if (fPendingDirectivePos >= 0 && fPendingDirectivePos == Sender->TokenPos()) {
-                next = fPendingByNextToken;
-                continue;
-            }
-            if (skipJunk && Sender->IsJunk()) {
-                next = false;
-                continue;
-            }
-            break;
+            if (fPendingDirectivePos < 0 || fPendingDirectivePos != Sender->TokenPos()) break;
+            byNext = byNext || fPendingByNextToken;
         }
     } catch (...) {
         fInDirective = false;

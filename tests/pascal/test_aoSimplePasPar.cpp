@@ -177,6 +177,30 @@ TEST(ParserFrame, DirectiveChainsAtTheStartHideSwitchedOffBranches) {
     }
 }
 
+namespace {
+// Records every significant token a step of the grammar lands on.
+class LandingParser : public TLxSimplePasPar {
+public:
+    std::vector<String> Landed;
+
+protected:
+    void NextToken() override {
+        TLxSimplePasPar::NextToken();
+        Landed.push_back(Lexer()->Token());
+    }
+};
+} // namespace
+
+// A descendant that follows NextToken sees the token after a run of directives, whatever their kinds.
+TEST(ParserFrame, NextTokenLandsAfterARunOfDirectives) {
+    for (const char16_t* src : {u"{$IFDEF UNICODE}{$R+} begin end.", u"{$IFDEF UNICODE}{$DEFINE Y}{$I a.inc} begin end."}) {
+        LandingParser p;
+        auto stream = TextStream(src);
+        p.Run(u"", stream.get());
+        EXPECT_NE(std::find(p.Landed.begin(), p.Landed.end(), u"begin"), p.Landed.end()) << ToUtf8(src);
+    }
+}
+
 TEST(ParserFrame, LongRunsOfDirectivesDoNotNest) {
     String src = u"begin ";
     for (int i = 0; i < 20000; ++i) src += u"{$ELSE}{$R+}";
