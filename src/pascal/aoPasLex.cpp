@@ -630,6 +630,7 @@ bool TLxBasePasLex::FirstInLine() const {
     for (Integer i = fTokenPos - 1; i >= 0; --i) {
         const Char c = fOrigin[i];
         if (c == 10 || c == 13) return true;
+        if (i == 0 && c == 0xFEFF) return true; // the byte-order mark is no part of the text
         if (!IsSpaceChar(c)) return false;
     }
     return true;
@@ -820,10 +821,12 @@ void TLxPasLex::InitAhead() {
     // The look-ahead lexer reads this lexer's text, which SetLine keeps in this object only.
     if (fAheadLex->Origin() != fOrigin) fAheadLex->SetOrigin(fOrigin);
     fAheadLex->SetCommentState(fCommentState);
+    // Symbols and frames first: a directive right after the current token is read with them and keeps its
+    // effect, so a branch it switches off stays hidden from the look-ahead.
+    fAheadLex->CloneDefinesFrom(this);
     fAheadLex->SetRunPos(fRun);
     fAheadLex->SetLineNumber(fLineNumber);
     fAheadLex->SetLinePos(fLinePos);
-    fAheadLex->CloneDefinesFrom(this);
     while (fAheadLex->IsJunk()) fAheadLex->Next();
 }
 
@@ -837,6 +840,9 @@ TLxPasLexStatus TLxPasLex::Status() const {
     s.RunPos = fRun;
     s.TokenPos = fTokenPos;
     s.TokenID = fTokenID;
+    s.Defines = fDefines;
+    s.SkipDepth = fSkipDepth;
+    s.Frames = fFrames;
     return s;
 }
 
@@ -849,5 +855,8 @@ void TLxPasLex::SetStatus(const TLxPasLexStatus& AStatus) {
     fRun = AStatus.RunPos;
     fTokenPos = AStatus.TokenPos;
     fTokenID = AStatus.TokenID;
+    fDefines = AStatus.Defines;
+    fSkipDepth = AStatus.SkipDepth;
+    fFrames = AStatus.Frames;
     fAheadLex->SetOrigin(fOrigin);
 }

@@ -93,12 +93,12 @@ public:
     virtual void SetOnIfEndDirect(const TDirectiveEvent& Value) { fOnIfEndDirect = Value; }
     void SetOnElseIfDirect(const TDirectiveEvent& Value) { fOnElseIfDirect = Value; }
 
-protected:
     struct TDefineFrame {
         bool Defined;
         Integer StartCount;
     };
 
+protected:
     void Message(const String& AMsg);
     Char At(Integer APos) const { return fOrigin[APos]; }
     bool KeyComp(Integer AStart, Integer ALen, StringView AWord) const;
@@ -148,6 +148,11 @@ struct TLxPasLexStatus {
     Integer RunPos = 0;
     Integer TokenPos = 0;
     TptTokenKind TokenID = ptNull;
+    // The conditional state goes with the position: a position inside a switched-off branch stays inside it,
+    // and symbols defined further on are not yet defined there.
+    std::vector<String> Defines;
+    Integer SkipDepth = 0;
+    std::vector<TLxBasePasLex::TDefineFrame> Frames;
 };
 
 // Adds a second lexer that reads ahead of this one without disturbing it.

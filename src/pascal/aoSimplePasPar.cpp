@@ -22,17 +22,6 @@ constexpr Integer kDefaultCodePage = 1250;
 // a long run of such constructs without a statement end cannot take quadratic time.
 constexpr Integer kMaxAheadScan = 2000;
 
-bool IsDirectiveToken(TptTokenKind k) {
-    switch (k) {
-    case ptCompDirect: case ptDefineDirect: case ptElseDirect: case ptEndIfDirect: case ptIfDefDirect:
-    case ptIfNDefDirect: case ptIfOptDirect: case ptIncludeDirect: case ptResourceDirect: case ptUndefDirect:
-    case ptIfDirect: case ptIfEndDirect: case ptElseIfDirect:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsIn(TptTokenKind k, std::initializer_list<TptTokenKind> set) {
     return std::find(set.begin(), set.end(), k) != set.end();
 }
@@ -129,6 +118,7 @@ void TLxSimplePasPar::Run(const String& AUnitName, TStream* ASourceStream) {
     fTextBuffer = std::move(text);
     fNesting = 0;
     fInDirective = false;
+    fPendingDirectivePos = -1;
     fInRound = false;
     fLexer->SetAsmCode(false);
     // The parser's symbols are in place before the first token is read.
@@ -271,13 +261,25 @@ void TLxSimplePasPar::Semicolon() {
 // --- directive callbacks ---------------------------------------------------------------------------------
 
 void TLxSimplePasPar::AdvancePastDirective(TLxBasePasLex* Sender, bool AByNextToken) {
-    if (fInDirective) return; // the outermost callback moves on past this one too
+    const bool byNextToken = AByNextToken && Sender == fLexer.get();
+    if (fInDirective) {
+        // A directive met while an outer callback moves on: the outer one takes it over, in this one's way.
+        fPendingDirectivePos = Sender->TokenPos();
+        fPendingByNextToken = byNextToken;
+        return;
+    }
     fInDirective = true;
+    // Once a callback has moved by NextToken, every later step does too: the token left behind is significant,
+    // as the callbacks would leave it if each ran inside the previous one.
+    bool byNext = byNextToken;
     try {
-        do {
-            if (AByNextToken && Sender == fLexer.get()) NextToken();
+        for (;;) {
+            fPendingDirectivePos = -1;
+            if (byNext) NextToken();
             else Sender->Next();
-        } while (IsDirectiveToken(Sender->TokenID()));
+            if (fPendingDirectivePos < 0 || fPendingDirectivePos != Sender->TokenPos()) break;
+            byNext = byNext || fPendingByNextToken;
+        }
     } catch (...) {
         fInDirective = false;
         throw;

@@ -36,6 +36,7 @@ String ParseErrorName(TLxParseError AError);
 class ESyntaxError : public Exception {
     QX_EXCEPTION_BODY(ESyntaxError, Exception)
 public:
+    static ESyntaxError CreateFmt(const String& AMsg, TVarRecs AArgs) { return ESyntaxError(Format(AMsg, AArgs)); }
     static ESyntaxError CreatePos(const String& AMsg, const TTokenPoint& APosXY) {
         ESyntaxError e(AMsg);
         e.fPosXY = APosXY;
@@ -396,4 +397,6 @@ protected:
     String fLastQualifiedIdentifier;
     Integer fNesting = 0;
     bool fInDirective = false;
+    Integer fPendingDirectivePos = -1; // a directive whose callback an outer callback takes over
+    bool fPendingByNextToken = false;
 };

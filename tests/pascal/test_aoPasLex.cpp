@@ -167,6 +167,7 @@ TEST(Lexer, LeadingByteOrderMarkIsSkipped) {
     lex.SetOrigin(text.c_str());
     EXPECT_EQ(lex.TokenID(), ptUnit);
     EXPECT_EQ(lex.PosXY(), (TTokenPoint{0, 0}));
+    EXPECT_TRUE(lex.FirstInLine());
 }
 
 TEST(Lexer, CharAheadAndNullRepeats) {
@@ -309,11 +310,23 @@ TEST(LookAhead, SeesTheNextSignificantTokens) {
 }
 
 TEST(LookAhead, SkipsSwitchedOffBranches) {
-    String text = u"a {$IFDEF NOPE} b {$ENDIF} c";
-    TLxPasLex lex;
-    lex.SetOrigin(text.c_str());
-    lex.InitAhead();
-    EXPECT_EQ(lex.AheadToken(), u"c");
+    struct Case {
+        const char16_t* Text;
+        const char16_t* Ahead;
+    } cases[] = {
+        {u"a {$IFDEF NOPE} b {$ENDIF} c", u"c"},
+        {u"a{$IFDEF NOPE}b{$ENDIF}c", u"c"}, // the directive right after the current token
+        {u"a{$DEFINE Q}{$IFDEF Q}b{$ELSE}x{$ENDIF}c", u"b"},
+        {u"a{$IFNDEF UNICODE}b{$ENDIF}c", u"c"},
+    };
+    for (const Case& c : cases) {
+        String text = c.Text;
+        TLxPasLex lex;
+        lex.SetOrigin(text.c_str());
+        lex.InitAhead();
+        EXPECT_EQ(lex.AheadToken(), c.Ahead) << ToUtf8(c.Text);
+        EXPECT_EQ(lex.Token(), u"a") << ToUtf8(c.Text);
+    }
 }
 
 TEST(LookAhead, StatusRestoresThePosition) {
@@ -331,4 +344,28 @@ TEST(LookAhead, StatusRestoresThePosition) {
     lex.NextNoJunk();
     EXPECT_EQ(lex.Token(), u"c");
     EXPECT_EQ(lex.LineNumber(), 1);
+}
+
+// A position saved inside a switched-off branch, or before a symbol is defined, is restored with the
+// conditional state it had there.
+TEST(LookAhead, StatusKeepsTheConditionalState) {
+    struct Case {
+        const char16_t* Text;
+        int Steps; // plain Next calls before saving
+        const char16_t* AfterRestore;
+    } cases[] = {
+        {u"a {$IFDEF NOPE} b {$ENDIF} c", 2, u"c"},
+        {u"x {$IFNDEF X}a{$ENDIF}{$DEFINE X} b", 0, u"a"},
+    };
+    for (const Case& c : cases) {
+        String text = c.Text;
+        TLxPasLex lex;
+        lex.SetOrigin(text.c_str());
+        for (int i = 0; i < c.Steps; ++i) lex.Next();
+        const TLxPasLexStatus saved = lex.Status();
+        lex.NextID(ptNull);
+        lex.SetStatus(saved);
+        lex.NextNoJunk();
+        EXPECT_EQ(lex.Token(), c.AfterRestore) << ToUtf8(c.Text);
+    }
 }

@@ -123,6 +123,17 @@ TEST(ParserFrame, ReportsWithTextsAndPositions) {
     }
 }
 
+TEST(ParserFrame, SyntaxErrorsCarryAPositionOnlyWhenGivenOne) {
+    const ESyntaxError plain(u"bad");
+    EXPECT_EQ(plain.Message(), u"bad");
+    EXPECT_EQ(plain.PosXY(), (TTokenPoint{-1, -1}));
+    const ESyntaxError formatted = ESyntaxError::CreateFmt(u"'%s' expected at %d", {String(u"End"), 7});
+    EXPECT_EQ(formatted.Message(), u"'End' expected at 7");
+    EXPECT_EQ(formatted.PosXY(), (TTokenPoint{-1, -1}));
+    const ESyntaxError placed = ESyntaxError::CreatePos(u"bad", {3, 4});
+    EXPECT_EQ(placed.PosXY(), (TTokenPoint{3, 4}));
+}
+
 TEST(ParserFrame, UnexpectedEndRaisesWithThePosition) {
     ProbeParser p;
     try {
@@ -142,6 +153,52 @@ TEST(ParserFrame, DirectivesAreReportedAndSkipped) {
     EXPECT_EQ(msgs[0], u"Currently not supported {$R+}");
     EXPECT_EQ(p.Log.Entries[0].Typ, meNotSupported);
     EXPECT_EQ(msgs[1], u"Currently not supported {$I x.inc}");
+}
+
+// A directive whose callback moves on with a plain Next, followed by one that switches a branch off: the
+// tokens of that branch stay hidden, so the file is still known by its first significant word.
+TEST(ParserFrame, DirectiveChainsAtTheStartHideSwitchedOffBranches) {
+    struct Case {
+        const char16_t* Source;
+        size_t NotSupported;
+    } cases[] = {
+        {u"{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 0},
+        {u"{$DEFINE X}{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 0},
+        {u"{$UNDEF X} {$IFNDEF MSWINDOWS} a b {$ENDIF} unit U; interface implementation end.", 0},
+        {u"{$R+}{$IFDEF NOPE}a b{$ENDIF}unit U; interface implementation end.", 1},
+        {u"{$DEFINE X}{$R+}{$IFDEF X}{$ELSE}a b{$ENDIF}{$I x.inc}unit U; interface implementation end.", 2},
+    };
+    for (const Case& c : cases) {
+        ProbeParser p;
+        ParseText(p, c.Source);
+        EXPECT_EQ(p.Seen, std::vector<String>{u"UnitFile"}) << ToUtf8(c.Source);
+        EXPECT_EQ(p.Log.Entries.size(), c.NotSupported) << ToUtf8(c.Source);
+        for (const auto& e : p.Log.Entries) EXPECT_EQ(e.Typ, meNotSupported) << ToUtf8(c.Source);
+    }
+}
+
+namespace {
+// Records every significant token a step of the grammar lands on.
+class LandingParser : public TLxSimplePasPar {
+public:
+    std::vector<String> Landed;
+
+protected:
+    void NextToken() override {
+        TLxSimplePasPar::NextToken();
+        Landed.push_back(Lexer()->Token());
+    }
+};
+} // namespace
+
+// A descendant that follows NextToken sees the token after a run of directives, whatever their kinds.
+TEST(ParserFrame, NextTokenLandsAfterARunOfDirectives) {
+    for (const char16_t* src : {u"{$IFDEF UNICODE}{$R+} begin end.", u"{$IFDEF UNICODE}{$DEFINE Y}{$I a.inc} begin end."}) {
+        LandingParser p;
+        auto stream = TextStream(src);
+        p.Run(u"", stream.get());
+        EXPECT_NE(std::find(p.Landed.begin(), p.Landed.end(), u"begin"), p.Landed.end()) << ToUtf8(src);
+    }
 }
 
 TEST(ParserFrame, LongRunsOfDirectivesDoNotNest) {
