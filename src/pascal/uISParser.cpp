@@ -585,21 +585,18 @@ void TSpPasPar::QualifiedIdentifier() {
 void TSpPasPar::ClassMethodHeading() {
     TSpStatementType kind = stUnknown;
     bool create = true;
-    if (fInClass) {
-        if (Tok() == ptFunction) kind = stClassFunction;
-        else if (Tok() == ptProcedure) kind = stClassProcedure;
-        else create = false;
-        if (create) fInClass = false;
-    } else {
-        switch (Tok()) {
-        case ptFunction: kind = stFunction; break;
-        case ptProcedure: kind = stProcedure; break;
-        case ptConstructor: kind = stConstructor; break;
-        case ptDestructor: kind = stDestructor; break;
-        default: create = false; break;
-        }
+    switch (Tok()) {
+    case ptFunction: kind = fInClass ? stClassFunction : stFunction; break;
+    case ptProcedure: kind = fInClass ? stClassProcedure : stProcedure; break;
+    // "class constructor" is still a constructor: without its own entity its name would rename the class
+    case ptConstructor: kind = stConstructor; break;
+    case ptDestructor: kind = stDestructor; break;
+    default: create = false; break;
     }
-    if (create) SetActiveEntity(CreateNewEntity(Active(), kind, String()));
+    if (create) {
+        fInClass = false;
+        SetActiveEntity(CreateNewEntity(Active(), kind, String()));
+    }
     TLxSimplePasPar::ClassMethodHeading();
 }
 

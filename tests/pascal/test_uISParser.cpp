@@ -177,6 +177,27 @@ TEST(ScriptParser, ClassesAndTheirMembers) {
     EXPECT_EQ(bar->StatementKind(), stProcedure);
 }
 
+TEST(ScriptParser, ClassConstructorsAndDestructorsAreMembers) {
+    TSpPasPar p;
+    ParseInto(p, u"type TFoo = class(TBase)\n"
+                 u"  class constructor Create;\n"
+                 u"  class destructor Done;\n"
+                 u"  procedure After;\n"
+                 u"end;\n");
+    const TSpParEntity* foo = Child(p.RootEntity(), u"TFoo");
+    ASSERT_TRUE(foo); // the class keeps its name
+    EXPECT_FALSE(Child(p.RootEntity(), u"After"));
+    const struct {
+        const char16_t* Name;
+        TSpStatementType Kind;
+    } cases[] = {{u"Create", stConstructor}, {u"Done", stDestructor}, {u"After", stProcedure}};
+    for (const auto& c : cases) {
+        const TSpParEntity* m = Child(foo, c.Name);
+        ASSERT_TRUE(m) << ToUtf8(c.Name);
+        EXPECT_EQ(m->StatementKind(), c.Kind) << ToUtf8(c.Name);
+    }
+}
+
 TEST(ScriptParser, UsesEntriesAndUsedModules) {
     struct Supplier : TObject {
         int Calls = 0;
