@@ -650,6 +650,21 @@ void TSpPasPar::ProcedureMethodDeclaration() {
     TLxSimplePasPar::ProcedureMethodDeclaration();
 }
 
+// A routine heading of a unit's interface is a routine of its own: without one, its name and parameters
+// would land on the declaration before it (a constant renamed, parameters at the top level).
+void TSpPasPar::ExportedHeading() {
+    while (!IsRoot(Active())) CloseActive();
+    TSpParEntity* routine = CreateNewEntity(Active(), Tok() == ptFunction ? stFunction : stProcedure, String());
+    SetActiveEntity(routine);
+    try {
+        TLxSimplePasPar::ExportedHeading();
+    } catch (...) {
+        SetActiveEntity(routine->Parent());
+        throw;
+    }
+    SetActiveEntity(routine->Parent());
+}
+
 void TSpPasPar::FunctionProcedureName() {
     Active()->SetNameEnt(Lexer()->Token());
     TLxSimplePasPar::FunctionProcedureName();
