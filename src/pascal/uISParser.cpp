@@ -585,21 +585,18 @@ void TSpPasPar::QualifiedIdentifier() {
 void TSpPasPar::ClassMethodHeading() {
     TSpStatementType kind = stUnknown;
     bool create = true;
-    if (fInClass) {
-        if (Tok() == ptFunction) kind = stClassFunction;
-        else if (Tok() == ptProcedure) kind = stClassProcedure;
-        else create = false;
-        if (create) fInClass = false;
-    } else {
-        switch (Tok()) {
-        case ptFunction: kind = stFunction; break;
-        case ptProcedure: kind = stProcedure; break;
-        case ptConstructor: kind = stConstructor; break;
-        case ptDestructor: kind = stDestructor; break;
-        default: create = false; break;
-        }
+    switch (Tok()) {
+    case ptFunction: kind = fInClass ? stClassFunction : stFunction; break;
+    case ptProcedure: kind = fInClass ? stClassProcedure : stProcedure; break;
+    // "class constructor" is still a constructor: without its own entity its name would rename the class
+    case ptConstructor: kind = stConstructor; break;
+    case ptDestructor: kind = stDestructor; break;
+    default: create = false; break;
     }
-    if (create) SetActiveEntity(CreateNewEntity(Active(), kind, String()));
+    if (create) {
+        fInClass = false;
+        SetActiveEntity(CreateNewEntity(Active(), kind, String()));
+    }
     TLxSimplePasPar::ClassMethodHeading();
 }
 
@@ -651,6 +648,21 @@ void TSpPasPar::ProcedureMethodDeclaration() {
     ++fMethodLevel;
     SetActiveEntity(CreateNewEntity(Active(), stProcedure, String()));
     TLxSimplePasPar::ProcedureMethodDeclaration();
+}
+
+// A routine heading of a unit's interface is a routine of its own: without one, its name and parameters
+// would land on the declaration before it (a constant renamed, parameters at the top level).
+void TSpPasPar::ExportedHeading() {
+    while (!IsRoot(Active())) CloseActive();
+    TSpParEntity* routine = CreateNewEntity(Active(), Tok() == ptFunction ? stFunction : stProcedure, String());
+    SetActiveEntity(routine);
+    try {
+        TLxSimplePasPar::ExportedHeading();
+    } catch (...) {
+        SetActiveEntity(routine->Parent());
+        throw;
+    }
+    SetActiveEntity(routine->Parent());
 }
 
 void TSpPasPar::FunctionProcedureName() {

@@ -177,6 +177,7 @@ protected:
     void FunctionMethodDeclaration() override;
     void ProcedureMethodDeclaration() override;
     void FunctionProcedureName() override;
+    void ExportedHeading() override;
     void ParameterNameList() override;
     void ParameterName() override;
     void FormalParameterList() override;

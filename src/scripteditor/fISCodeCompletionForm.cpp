@@ -111,7 +111,7 @@ TQxCodeComplForm::TQxCodeComplForm(TComponent* AOwner)
     : TForm(AOwner), fSpPasPar(std::make_unique<TSpPasPar>()), fDataTree(std::make_unique<TStringList>()) {
     SetBorderStyle(bsNone);
     SetBorderIcons(TBorderIcons{});
-    SetBounds(0, 0, 566, 166);
+    SetClientSize(566, 166);
     Constraints()->SetMinWidth(256);
     Constraints()->SetMinHeight(128);
     SetKeyPreview(true);

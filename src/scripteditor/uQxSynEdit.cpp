@@ -434,13 +434,15 @@ void TQxCustomSynEdit::SearchKey(Char AKey) {
 }
 
 void TQxCustomSynEdit::KeyPress(Char& Key) {
+    // The character of Ctrl+Space is taken here also during a search, or it would eat a later one.
+    const bool clearKey = fClearKey;
+    fClearKey = false;
     if (fIncrementalSearching && fFastSearch && !Designing()) {
         SearchKey(Key);
         Key = 0;
         return;
     }
-    if (fClearKey) {
-        fClearKey = false;
+    if (clearKey) {
         Key = 0;
         return;
     }

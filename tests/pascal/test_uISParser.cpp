@@ -177,6 +177,59 @@ TEST(ScriptParser, ClassesAndTheirMembers) {
     EXPECT_EQ(bar->StatementKind(), stProcedure);
 }
 
+TEST(ScriptParser, ClassConstructorsAndDestructorsAreMembers) {
+    TSpPasPar p;
+    ParseInto(p, u"type TFoo = class(TBase)\n"
+                 u"  class constructor Create;\n"
+                 u"  class destructor Done;\n"
+                 u"  procedure After;\n"
+                 u"end;\n");
+    const TSpParEntity* foo = Child(p.RootEntity(), u"TFoo");
+    ASSERT_TRUE(foo); // the class keeps its name
+    EXPECT_FALSE(Child(p.RootEntity(), u"After"));
+    const struct {
+        const char16_t* Name;
+        TSpStatementType Kind;
+    } cases[] = {{u"Create", stConstructor}, {u"Done", stDestructor}, {u"After", stProcedure}};
+    for (const auto& c : cases) {
+        const TSpParEntity* m = Child(foo, c.Name);
+        ASSERT_TRUE(m) << ToUtf8(c.Name);
+        EXPECT_EQ(m->StatementKind(), c.Kind) << ToUtf8(c.Name);
+    }
+}
+
+TEST(ScriptParser, RoutinesOfAUnitsInterfaceAreRoutines) {
+    const char16_t* unit = u"unit U;\n"
+                           u"interface\n"
+                           u"const K = 'x';\n"
+                           u"function F(a: Integer): Boolean;\n"
+                           u"procedure P(s: String);\n"
+                           u"var after: Integer;\n"
+                           u"implementation\n"
+                           u"end.\n";
+    for (const bool impl : {false, true}) {
+        TSpPasPar p;
+        ParseInto(p, unit, u"U", impl);
+        const TSpParEntity* root = p.RootEntity();
+        ASSERT_TRUE(Child(root, u"K")) << impl; // the constant keeps its name
+        EXPECT_EQ(Child(root, u"K")->StatementKind(), stConst);
+        EXPECT_FALSE(Child(root, u"a")) << impl;
+        const struct {
+            const char16_t* Name;
+            TSpStatementType Kind;
+            const char16_t* Arguments;
+        } cases[] = {{u"F", stFunction, u"(a: Integer): Boolean"}, {u"P", stProcedure, u"(s: String)"}};
+        for (const auto& c : cases) {
+            const TSpParEntity* r = Child(root, c.Name);
+            ASSERT_TRUE(r) << ToUtf8(c.Name);
+            EXPECT_EQ(r->StatementKind(), c.Kind);
+            EXPECT_EQ(r->Arguments(), c.Arguments);
+        }
+        ASSERT_TRUE(Child(root, u"after"));
+        EXPECT_EQ(Child(root, u"after")->StatementKind(), stVar);
+    }
+}
+
 TEST(ScriptParser, UsesEntriesAndUsedModules) {
     struct Supplier : TObject {
         int Calls = 0;

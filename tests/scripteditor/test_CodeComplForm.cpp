@@ -177,6 +177,9 @@ TEST_F(CodeComplForm, ChoosingReportsTheEntityAndItsIndex) {
 }
 
 TEST_F(CodeComplForm, TheWindowStaysOnTheScreen) {
+    TQxCodeComplForm fresh(nullptr);
+    EXPECT_EQ(fresh.ClientWidth(), 566);
+    EXPECT_EQ(fresh.ClientHeight(), 166);
     const TPoint origin = form->ClientToScreen(TPoint(ed->Left(), ed->Top() + 18));
     F()->SetPosition(ed, TPoint(5, 6));
     EXPECT_EQ(F()->Left(), origin.X + 5);

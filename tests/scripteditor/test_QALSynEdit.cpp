@@ -336,3 +336,14 @@ TEST_F(QALSynEdit, TheUsualEditorsNamesAreReadFromAFormFileAndWrittenBack) {
     for (const char* name : {"Keystrokes", "MaxScrollWidth", "ScrollHint", "SelectionMode", "WordWrapGlyph"})
         EXPECT_EQ(t.find(name), std::string::npos) << name;
 }
+
+TEST_F(QALSynEdit, CopyingLeavesTheRecordAsItIs) {
+    Bind(u"Name");
+    ed->SetFocus();
+    ed->SelectAll();
+    ed->ExecuteCommand(ecCopy, 0, nullptr);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    Type(u"Q");
+    EXPECT_EQ(ds.State(), dsEdit);
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Q");
+}

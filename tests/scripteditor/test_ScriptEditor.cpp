@@ -197,6 +197,19 @@ TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     EXPECT_FALSE(ed->IncrementalSearching());
 }
 
+TEST_F(ScriptEditor, CtrlSpaceDuringASearchSwallowsOnlyItsOwnCharacter) {
+    ed->SetText(u"one two");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Key('E', kCtrl);
+    ASSERT_TRUE(ed->IncrementalSearching());
+    Key(VK_SPACE, kCtrl, u' ');
+    Key(VK_LEFT); // ends the search without a character
+    ASSERT_FALSE(ed->IncrementalSearching());
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"x");
+    EXPECT_EQ(ed->Text(), u"xone two");
+}
+
 TEST_F(ScriptEditor, TypingUndoAndRedo) {
     Type(u"begin\n  x := 1;\nend;");
     EXPECT_EQ(ed->Text(), u"begin\r\n  x := 1;\r\n  end;"); // the new line keeps the indent
