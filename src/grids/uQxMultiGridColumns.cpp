@@ -552,10 +552,7 @@ String TQxMultiGridBooleanColumn::GetText() {
     if (!LinkHasField()) return String();
     TField* field = Field();
     if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
-    if (field->DataType() == ftBoolean) {
-        if (field->IsNull()) return String();
-        return PickList()->Strings(field->AsBoolean() ? 1 : 0);
-    }
+    if (field->DataType() == ftBoolean) return PickList()->Strings(field->AsBoolean() ? 1 : 0);
     return TQxMultiGridCustomColumn::GetText();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQCLPopupWindow.h"
 #include "system/QALPcre.h"
 #include "runtime/EnvPins.h"
@@ -971,6 +972,49 @@ TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths
                                  u"TQxMultiGridLookupColumn", u"TQxMultiGridDateColumn",
                                  u"TQxMultiGridNumericTimeColumn"})
         EXPECT_NE(GetClass(name), nullptr) << ToUtf8(name);
+}
+
+// Every column class, every published number, enumeration and text set to each other value it takes: a grid
+// written to a form file and read back holds it (a default the constructor gives but the class does not
+// declare would be left out of the file and lost).
+TEST_F(MultiGrid, EveryColumnClassKeepsWhatWasSetThroughAFormFile) {
+    RegisterMultiGridClasses();
+    for (const char16_t* name : {u"TQxMultiGridColumn", u"TQxMultiGridRollColumn", u"TQxMultiGridObjectRollColumn",
+                                 u"TQxMultiGridBooleanColumn", u"TQxMultiGridLookupColumn", u"TQxMultiGridDateColumn",
+                                 u"TQxMultiGridNumericTimeColumn"}) {
+        const TClass cls = GetClass(name);
+        ASSERT_NE(cls, nullptr);
+        for (PPropInfo p : GetPropList(cls)) {
+            const TTypeKind kind = p->PropType->Kind;
+            if (!p->HasSetter || p->Name == u"Name" ||
+                (kind != tkInteger && kind != tkEnumeration && kind != tkUString))
+                continue;
+            std::vector<String> values{u"Zz"};
+            if (kind == tkInteger) values = {u"0", u"1", u"37"};
+            if (kind == tkEnumeration) values.clear();
+            if (kind == tkEnumeration)
+                for (Int64 v = p->PropType->MinValue; v <= p->PropType->MaxValue; ++v) values.push_back(IntToStr(v));
+            auto read = [&](TComponent* c) { return kind == tkUString ? GetStrProp(c, p) : IntToStr(GetOrdProp(c, p)); };
+            for (const String& value : values) {
+                std::unique_ptr<TQxMultiGrid> g(new TQxMultiGrid(nullptr));
+                TComponent* c = CreateComponent(cls, g.get());
+                c->SetName(u"c1");
+                c->SetParentComponent(g.get());
+                if (read(c) == value) continue;
+                if (kind == tkUString) SetStrProp(c, p, value);
+                else SetOrdProp(c, p, std::stoll(ToUtf8(value)));
+                const String set = read(c);
+                TMemoryStream stream;
+                WriteComponentToStream(&stream, g.get());
+                stream.SetPosition(0);
+                std::unique_ptr<TQxMultiGrid> again(new TQxMultiGrid(nullptr));
+                ReadComponentFromStream(&stream, again.get());
+                TComponent* back = again->ColumnByName(u"c1");
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(read(back), set) << ToUtf8(name) << "." << ToUtf8(p->Name);
+            }
+        }
+    }
 }
 
 TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {

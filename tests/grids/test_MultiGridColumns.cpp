@@ -85,6 +85,11 @@ TEST_F(MultiGridColumns, TextsOfEveryKind) {
     EXPECT_EQ(secretDate->Text(), u"*****");
     ds->Next();
     EXPECT_EQ(yesNo->Text(), u"Nie");
+    // an empty yes/no field reads as "Nie", the entry of its False
+    ds->Edit();
+    F(u"Active")->Clear();
+    EXPECT_EQ(yesNo->Text(), u"Nie");
+    ds->Cancel();
     EXPECT_EQ(date->Text(), u"  .  .    ");
     EXPECT_EQ(time->Text(), u"00:00:00,00");
     time->SetEditMask(TQxMultiGridNumericTimeColumn::cWholeSecondsMask);
