@@ -7,6 +7,7 @@
 #include "composite/uSiteRequests.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridEditor.h"
+#include "composite/uQxRollComboEditPopup.h"
 #include "persist/uParams.h"
 #include "platform/rtl/TypInfo.h"
 #include "system/uError.h"
@@ -198,6 +199,28 @@ TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
     ed->ProcessChangeTimer(true);
     EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006") << "the single suggestion is taken at once";
     EXPECT_EQ(ed->Text(), u"GAMA");
+}
+
+// With several suggestions open, Down walks them instead of moving the grid's row; Alt+Down takes the one
+// under the cursor before the button's action runs.
+TEST_F(MultiGridCodeList, TheSuggestionKeysWalkTheListAndTheButtonKeyTakesTheChoice) {
+    grid->EditColumn(Col);
+    TQxInplaceEdit* ed = grid->Editor;
+    ed->SelectAll();
+    Type(u"alf");
+    ed->ProcessChangeTimer(false);
+    ASSERT_TRUE(ed->IsDroppedDown());
+    auto* popup = dynamic_cast<TQxRollComboEditPopup*>(ed->GetPopup());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->List()->ItemIndex(), 0);
+    Key(VK_DOWN);
+    EXPECT_EQ(popup->List()->ItemIndex(), 1);
+    EXPECT_TRUE(grid->KeysToGrid.empty());
+    EXPECT_TRUE(ed->IsDroppedDown());
+    Key(VK_DOWN, 1u << ssAlt);
+    EXPECT_FALSE(ed->IsDroppedDown());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000002");
+    EXPECT_EQ(grid->ButtonClicks, 1);
 }
 
 // A column whose rule (not its stored flag) makes the field forced, as an object column's business object does.

@@ -132,6 +132,42 @@ TEST_F(MultiGridEditor, IntegerTextIsGroupedWhileTyping) {
     EXPECT_EQ(Integer(Ed()->Text().size()) - Ed()->SelStart(), 8);
 }
 
+// A value the editor puts in itself is grouped as typed text is, and the column hears of every change.
+TEST_F(MultiGridEditor, AValuePutInIsGroupedAndTheColumnHearsOfIt) {
+    struct TCount {
+        int Calls = 0;
+        void Changed(TQxMultiGridCustomColumn*) { ++Calls; }
+    } count;
+    ds->Edit();
+    F(u"Amount")->SetAsFloat(1234567.5);
+    ds->Post();
+    auto* amount = AddColumn<TQxMultiGridColumn>(u"cAmount", u"Amount");
+    amount->OnChangeEvent = TQxColumnEvent(&count, &TCount::Changed);
+    grid->EditColumn(amount);
+    const Char sep = QRLFormatSettings::Current().ThousandSeparator;
+    const Char dec = QRLFormatSettings::Current().DecimalSeparator;
+    EXPECT_EQ(Ed()->Text(), String(u"1") + sep + u"234" + sep + u"567" + dec + u"5");
+    EXPECT_GT(count.Calls, 0);
+    EXPECT_FALSE(grid->EditTextModified()) << "a value put in is no edit";
+}
+
+// Escape over a changed text belongs to the editor: neither the grid nor its key event sees it.
+TEST_F(MultiGridEditor, EscapeOverAChangedTextStaysWithTheEditor) {
+    auto* name = AddColumn<TQxMultiGridColumn>(u"cName", u"Name");
+    grid->EditColumn(name);
+    SelectAllText();
+    Type(u"Xy");
+    grid->KeyDownEvents.clear();
+    Key(VK_ESCAPE);
+    Type(u"\x1b");
+    EXPECT_EQ(Ed()->Text(), u"Ada");
+    EXPECT_TRUE(grid->KeysToGrid.empty());
+    EXPECT_TRUE(grid->KeyDownEvents.empty());
+    // unchanged, Escape is the grid's
+    Key(VK_ESCAPE);
+    EXPECT_EQ(grid->KeysToGrid, std::vector<Word>{VK_ESCAPE});
+}
+
 TEST_F(MultiGridEditor, DateKeys) {
     auto* born = AddColumn<TQxMultiGridDateColumn>(u"cBorn", u"Born");
     grid->EditColumn(born);
