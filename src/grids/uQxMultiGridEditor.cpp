@@ -16,6 +16,8 @@
 #include "frame/iTalmyrClientACe.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "persist/uParams.h"
+#include "profiler/iProfiler.h"
+#include "profiler/iProfilerACe.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "system/iAppContext.h"
 #include "grids/uQxMultiGridColumns.h"
@@ -1153,7 +1155,14 @@ void TQxInplaceEdit::StopWhisperer() {
     fChangeTimer = nullptr;
 }
 
+IPtr<IQxProfiler> TQxInplaceEdit::Profiler() {
+    if (!fProfiler)
+        if (auto ace = AppContextSupports<IQxProfilerACe>(GetTopAppContext())) fProfiler = ace->GetCPNTProfiler();
+    return fProfiler;
+}
+
 void TQxInplaceEdit::ProcessChangeTimer(bool AForced) {
+    TQxProfilerScope profiled(Profiler(), ClassName(), u"ProcessChangeTimer");
     StopWhisperer();
     auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
     if (!popup) return;
