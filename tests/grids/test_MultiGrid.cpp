@@ -93,6 +93,21 @@ TEST(MultiGridIndicators, TheSharedImageListLivesFromTheFirstGridToTheLast) {
     EXPECT_EQ(list->Count(), 5);
     EXPECT_EQ(list->Width(), 6);
     EXPECT_EQ(list->Height(), 11);
+    // the multi-select dot is 4 pixels wide and 5 high
+    TBitmap dot;
+    dot.SetSize(6, 11);
+    dot.Canvas()->Brush()->SetColor(clWhite);
+    dot.Canvas()->FillRect(TRect(0, 0, 6, 11));
+    list->Draw(dot.Canvas(), 0, 0, 3);
+    Integer left = 6, right = -1, top = 11, bottom = -1;
+    for (Integer y = 0; y < dot.Height(); ++y)
+        for (Integer x = 0; x < dot.Width(); ++x)
+            if (ColorToRGB(dot.Canvas()->Pixel(x, y)) == 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(right - left + 1, 4);
+    EXPECT_EQ(bottom - top + 1, 5);
     first.reset();
     EXPECT_EQ(MultiGridIndicators(), list);
     second.reset();
