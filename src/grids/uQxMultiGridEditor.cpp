@@ -533,8 +533,9 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     FGrid->UpdateData();
 }
 
-void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y) {
-    if (Button != mbLeft || !FActiveList) return;
+void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton, TShiftState, Integer X, Integer Y) {
+    // any button's release over the list takes the item under it
+    if (!FActiveList) return;
     CloseUp(X >= 0 && Y >= 0 && X < FActiveList->Width() && Y < FActiveList->Height());
 }
 

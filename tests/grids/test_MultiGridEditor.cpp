@@ -61,6 +61,28 @@ TEST_F(MultiGridEditor, PickListOpensClosesAndTakesTheItem) {
     EXPECT_TRUE(F(u"Active")->AsBoolean());
 }
 
+// A release of any mouse button over the open list takes the item; outside it only closes the list.
+TEST_F(MultiGridEditor, AMouseReleaseOverThePickListTakesTheItem) {
+    auto* yesNo = AddColumn<TQxMultiGridBooleanColumn>(u"cActive", u"Active");
+    grid->EditColumn(yesNo);
+    struct TCase {
+        Cardinal message;
+        Integer x, y;
+        bool taken;
+    } cases[] = {{WM_LBUTTONUP, 2, 2, true}, {WM_RBUTTONUP, 2, 2, true}, {WM_LBUTTONUP, -5, 2, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        F(u"Active")->SetAsBoolean(true);
+        Ed()->UpdateContents();
+        Key(VK_DOWN_, 1u << ssAlt);
+        ASSERT_TRUE(Ed()->IsDroppedDown());
+        Ed()->PickListBox()->SetItemIndex(0);
+        SendMessage(Ed()->PickListBox()->Handle(), c.message, 0, LPARAM((Cardinal(Word(c.y)) << 16) | Word(c.x)));
+        EXPECT_FALSE(Ed()->IsDroppedDown());
+        EXPECT_EQ(F(u"Active")->AsBoolean(), !c.taken);
+    }
+}
+
 TEST_F(MultiGridEditor, PickListHeightFollowsDropDownRows) {
     auto* c = AddColumn<TQxMultiGridColumn>(u"cName", u"Name");
     c->SetKind(ckCombo);
