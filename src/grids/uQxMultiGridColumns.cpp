@@ -45,6 +45,21 @@ bool IsBlankText(const String& AText) { return Trim(AText).empty(); }
 
 String DateText(TDateTime ADate) { return CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), ADate); }
 
+// A date mask with nothing typed in it: blanks and separators only.
+bool IsEmptyDateText(const String& AText, const TFormatSettings& AFS) {
+    for (Char c : AText)
+        if (c != u' ' && c != u'.' && c != u'/' && c != u'-' && c != u':' && c != AFS.DateSeparator &&
+            c != AFS.TimeSeparator)
+            return false;
+    return true;
+}
+
+// The date format first, as the editor's mask has it typed; then date and time as a cell shows them.
+bool ReadDateText(const String& AText, TDateTime& ADate) {
+    return CFxDateTime::TryStrToDateFmt(CFxDateTime::DefDateFormat(), AText, ADate) ||
+           CFxDateTime::TryStrToDateTime(AText, ADate);
+}
+
 } // namespace
 
 // ---- TQxMultiGridCustomColumn
@@ -285,9 +300,16 @@ void TQxMultiGridCustomColumn::SetText(const String& AValue) {
     }
     case ftDateTime: {
         if (!DataProtectionAccessible(FColumnLink.get())) return;
+        // an unreadable text was stored as the null date once: the record's date silently gone
+        TDateTime value = CFxDate::NullDate();
+        bool read = IsEmptyDateText(text, fFS);
         try {
-            field->SetAsDateTime(CFxDateTime::StrToDateFmtDef(CFxDateTime::DefDateFormat(), text, 0));
+            read = read || ReadDateText(text, value);
+            if (read) field->SetAsDateTime(value);
         } catch (const Exception&) {
+            read = false;
+        }
+        if (!read) {
             ShowColumnMsg(field, Format(u"Hodnota \"%s\" nie je platný dátum", {text}), GridParentForm());
             throw EAbort(String());
         }
@@ -552,10 +574,7 @@ String TQxMultiGridBooleanColumn::GetText() {
     if (!LinkHasField()) return String();
     TField* field = Field();
     if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
-    if (field->DataType() == ftBoolean) {
-        if (field->IsNull()) return String();
-        return PickList()->Strings(field->AsBoolean() ? 1 : 0);
-    }
+    if (field->DataType() == ftBoolean) return PickList()->Strings(field->AsBoolean() ? 1 : 0);
     return TQxMultiGridCustomColumn::GetText();
 }
 
@@ -629,11 +648,23 @@ String TQxMultiGridDateColumn::GetText() {
 
 void TQxMultiGridDateColumn::SetText(const String& AValue) {
     String text = AValue;
+    bool read = false;
     try {
-        if (text == cBlankMask || text == u"00.00.0000") text = DateText(CFxDate::NullDate());
-        const TDateTime date = CFxDateTime::StrToDateFmtDef(CFxDateTime::DefDateFormat(), text, CFxDate::NullDate());
-        text = DateText(date);
+        if (text == cBlankMask || text == u"00.00.0000" || IsEmptyDateText(text, fFS))
+            text = DateText(CFxDate::NullDate());
+        // an unreadable date was taken as no date once, and a date with its time (ShowTime) as unreadable
+        TDateTime date = CFxDate::NullDate();
+        if (CFxDateTime::TryStrToDateFmt(CFxDateTime::DefDateFormat(), text, date)) {
+            text = DateText(date);
+            read = true;
+        } else if (CFxDateTime::TryStrToDateTime(text, date)) {
+            if (!fShowTime) text = DateText(std::floor(date));
+            read = true;
+        }
     } catch (const Exception&) {
+        read = false;
+    }
+    if (!read) {
         ShowColumnMsg(Field(), u"Chybne zadaný dátum.", GridParentForm());
         throw EAbort(String());
     }

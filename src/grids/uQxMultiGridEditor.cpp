@@ -16,6 +16,8 @@
 #include "frame/iTalmyrClientACe.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "persist/uParams.h"
+#include "profiler/iProfiler.h"
+#include "profiler/iProfilerACe.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "system/iAppContext.h"
 #include "grids/uQxMultiGridColumns.h"
@@ -319,6 +321,8 @@ void TQxInplaceEdit::UpdateFieldText() {
 }
 
 void TQxInplaceEdit::InitValue(const String& AValue) {
+    // a loaded value is nobody's change: Escape goes to the grid again, as after a native window's new text
+    SetModified(false);
     // reloading the same value keeps the caret and the selection
     if (AValue == Text()) return;
     fBlock = true;
@@ -529,8 +533,9 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     FGrid->UpdateData();
 }
 
-void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton Button, TShiftState, Integer X, Integer Y) {
-    if (Button != mbLeft || !FActiveList) return;
+void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton, TShiftState, Integer X, Integer Y) {
+    // any button's release over the list takes the item under it
+    if (!FActiveList) return;
     CloseUp(X >= 0 && Y >= 0 && X < FActiveList->Width() && Y < FActiveList->Height());
 }
 
@@ -558,9 +563,18 @@ bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
         if (FEditStyle == esPickList || FEditStyle == esDataList) {
             if (IsDroppedDown()) CloseUp(true);
             else DropDown();
-        } else if (FGrid) {
-            FGrid->EditButtonClick();
+        } else {
+            // an open suggestion list is settled before the button's action
+            if (RollColumn() && IsDroppedDown()) CloseUp(true);
+            if (FGrid) FGrid->EditButtonClick();
         }
+        Key = 0;
+        return true;
+    }
+    // a code-list column's suggestions are walked with these keys, not the grid's rows
+    if ((Key == VK_END || Key == VK_UP || Key == VK_DOWN) && ShiftIs(Shift, {}) && FEditStyle == esEllipsis &&
+        RollColumn()) {
+        if (TQCLPopupWindow* popup = GetPopup()) popup->KeyDown(Key, Shift);
         Key = 0;
         return true;
     }
@@ -678,8 +692,9 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             if (!InShiftState(Shift, ssAlt)) SendToParent(Key, Shift);
             break;
         case VK_ESCAPE:
-            // a modified text stays: the key-press reloads the value
-            if (!Modified()) SendToParent(Key, Shift);
+            // a modified text is the editor's own: the key-press reloads the value
+            if (Modified()) Key = 0;
+            else SendToParent(Key, Shift);
             break;
         case VK_PRIOR: case VK_NEXT: case VK_UP: case VK_DOWN: case cQxMultiGridEditorKeyA:
             SendToParent(Key, Shift);
@@ -907,8 +922,13 @@ void TQxInplaceEdit::GroupThousandsLive() {
 
 void TQxInplaceEdit::Change() {
     TQCLCustButtonedEdit::Change();
-    if (fBlock || FFormatting) return;
     if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->Changed();
+    if (FFormatting) return;
+    if (fBlock) {
+        // a value put in by the editor itself is no typing: grouped as typed text is, nothing more
+        GroupThousandsLive();
+        return;
+    }
     if (fInChar) {
         fChangePending = true;
         return;
@@ -1136,7 +1156,14 @@ void TQxInplaceEdit::StopWhisperer() {
     fChangeTimer = nullptr;
 }
 
+IPtr<IQxProfiler> TQxInplaceEdit::Profiler() {
+    if (!fProfiler)
+        if (auto ace = AppContextSupports<IQxProfilerACe>(GetTopAppContext())) fProfiler = ace->GetCPNTProfiler();
+    return fProfiler;
+}
+
 void TQxInplaceEdit::ProcessChangeTimer(bool AForced) {
+    TQxProfilerScope profiled(Profiler(), ClassName(), u"ProcessChangeTimer");
     StopWhisperer();
     auto* popup = dynamic_cast<TQxRollComboEditPopup*>(GetPopup());
     if (!popup) return;

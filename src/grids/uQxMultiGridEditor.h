@@ -21,6 +21,7 @@ class TTimer;
 class TQxMultiGridCustomRollColumn;
 class TQCLPopupWindow;
 class IQxWhispererItem;
+class IQxProfiler;
 
 enum TQxEditStyle : uint8_t { esSimple, esEllipsis, esPickList, esDataList };
 
@@ -179,6 +180,9 @@ private:
     bool FNeedRestoreImeName = false;
     void SaveIme();
     TTimer* fChangeTimer = nullptr;
+    // The component profiler of the top context's profiler service, fetched once.
+    IPtr<IQxProfiler> fProfiler;
+    IPtr<IQxProfiler> Profiler();
     // While a typed character goes in, the change's completion and regrouping wait for it (the edit places
     // its caret after the character last).
     bool fInChar = false;

@@ -135,6 +135,9 @@ public:
         KeysToGrid.push_back(Key);
         Key = 0;
     }
+    // the grid's OnKeyDown event: it sees the key and leaves it
+    std::vector<Word> KeyDownEvents;
+    void FireOnKeyDown(Word& Key, TShiftState) override { KeyDownEvents.push_back(Key); }
     bool GetBoundaryValues(TObject*, TQxMultiGridCustomColumn*&, double& ALow, double& AHigh) override {
         if (!HasBounds) return false;
         ALow = Low;

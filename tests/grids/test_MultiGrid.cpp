@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "platform/rtl/TypInfo.h"
 #include "controls/uQCLPopupWindow.h"
 #include "system/QALPcre.h"
 #include "runtime/EnvPins.h"
@@ -92,6 +93,21 @@ TEST(MultiGridIndicators, TheSharedImageListLivesFromTheFirstGridToTheLast) {
     EXPECT_EQ(list->Count(), 5);
     EXPECT_EQ(list->Width(), 6);
     EXPECT_EQ(list->Height(), 11);
+    // the multi-select dot is 4 pixels wide and 5 high
+    TBitmap dot;
+    dot.SetSize(6, 11);
+    dot.Canvas()->Brush()->SetColor(clWhite);
+    dot.Canvas()->FillRect(TRect(0, 0, 6, 11));
+    list->Draw(dot.Canvas(), 0, 0, 3);
+    Integer left = 6, right = -1, top = 11, bottom = -1;
+    for (Integer y = 0; y < dot.Height(); ++y)
+        for (Integer x = 0; x < dot.Width(); ++x)
+            if (ColorToRGB(dot.Canvas()->Pixel(x, y)) == 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ(right - left + 1, 4);
+    EXPECT_EQ(bottom - top + 1, 5);
     first.reset();
     EXPECT_EQ(MultiGridIndicators(), list);
     second.reset();
@@ -971,6 +987,49 @@ TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths
                                  u"TQxMultiGridLookupColumn", u"TQxMultiGridDateColumn",
                                  u"TQxMultiGridNumericTimeColumn"})
         EXPECT_NE(GetClass(name), nullptr) << ToUtf8(name);
+}
+
+// Every column class, every published number, enumeration and text set to each other value it takes: a grid
+// written to a form file and read back holds it (a default the constructor gives but the class does not
+// declare would be left out of the file and lost).
+TEST_F(MultiGrid, EveryColumnClassKeepsWhatWasSetThroughAFormFile) {
+    RegisterMultiGridClasses();
+    for (const char16_t* name : {u"TQxMultiGridColumn", u"TQxMultiGridRollColumn", u"TQxMultiGridObjectRollColumn",
+                                 u"TQxMultiGridBooleanColumn", u"TQxMultiGridLookupColumn", u"TQxMultiGridDateColumn",
+                                 u"TQxMultiGridNumericTimeColumn"}) {
+        const TClass cls = GetClass(name);
+        ASSERT_NE(cls, nullptr);
+        for (PPropInfo p : GetPropList(cls)) {
+            const TTypeKind kind = p->PropType->Kind;
+            if (!p->HasSetter || p->Name == u"Name" ||
+                (kind != tkInteger && kind != tkEnumeration && kind != tkUString))
+                continue;
+            std::vector<String> values{u"Zz"};
+            if (kind == tkInteger) values = {u"0", u"1", u"37"};
+            if (kind == tkEnumeration) values.clear();
+            if (kind == tkEnumeration)
+                for (Int64 v = p->PropType->MinValue; v <= p->PropType->MaxValue; ++v) values.push_back(IntToStr(v));
+            auto read = [&](TComponent* c) { return kind == tkUString ? GetStrProp(c, p) : IntToStr(GetOrdProp(c, p)); };
+            for (const String& value : values) {
+                std::unique_ptr<TQxMultiGrid> g(new TQxMultiGrid(nullptr));
+                TComponent* c = CreateComponent(cls, g.get());
+                c->SetName(u"c1");
+                c->SetParentComponent(g.get());
+                if (read(c) == value) continue;
+                if (kind == tkUString) SetStrProp(c, p, value);
+                else SetOrdProp(c, p, std::stoll(ToUtf8(value)));
+                const String set = read(c);
+                TMemoryStream stream;
+                WriteComponentToStream(&stream, g.get());
+                stream.SetPosition(0);
+                std::unique_ptr<TQxMultiGrid> again(new TQxMultiGrid(nullptr));
+                ReadComponentFromStream(&stream, again.get());
+                TComponent* back = again->ColumnByName(u"c1");
+                ASSERT_NE(back, nullptr);
+                EXPECT_EQ(read(back), set) << ToUtf8(name) << "." << ToUtf8(p->Name);
+            }
+        }
+    }
 }
 
 TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {

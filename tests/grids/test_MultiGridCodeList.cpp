@@ -7,7 +7,14 @@
 #include "composite/uSiteRequests.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridEditor.h"
+#include "composite/uQxRollComboEditPopup.h"
 #include "persist/uParams.h"
+#include "profiler/iProfilerACe.h"
+#include "profiler/iProfilerOutput.h"
+#include "profiler/uProfilerACe.h"
+#include "profiler/uProfilerDataStore.h"
+#include "profiler/uProfilerStatistics.h"
+#include "runtime/iDisposable.h"
 #include "platform/rtl/TypInfo.h"
 #include "system/uError.h"
 
@@ -198,6 +205,55 @@ TEST_F(MultiGridCodeList, TypeAheadInTheEditor) {
     ed->ProcessChangeTimer(true);
     EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000006") << "the single suggestion is taken at once";
     EXPECT_EQ(ed->Text(), u"GAMA");
+}
+
+// The search after the pause runs in the editor's profiler section.
+TEST_F(MultiGridCodeList, TheSearchAfterThePauseRunsInTheEditorsProfilerSection) {
+    IPtr<IQxApplicationContext> top = GetTopAppContext();
+    Supports<IQxApplicationContextInternals>(top)->RegisterExtension(
+        IQxProfilerACe::IID, IPtr<IInterface>(static_cast<IQxProfilerACe*>(new TQxProfilerACe)));
+    IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(top);
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    Supports<IQxProfilerACeController>(service)->SetDataStore(IPtr<IQxProfilerDataStore>(store.get()));
+    IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(service);
+    handler->Start();
+    grid->EditColumn(Col);
+    grid->Editor->SelectAll();
+    Type(u"alf");
+    grid->Editor->ProcessChangeTimer(false);
+    handler->Stop();
+    IPtr<IQxProfilerOutput> out = CFxProfilerOutputStatistic::New(handler);
+    Supports<IQxExportStatistics>(service)->ExportStatistics(Supports<IInterface>(out), ogbAreaClassMethod);
+    IPtr<IQxMethodsList> methods = Supports<IQxMethodsList>(out);
+    std::vector<String> seen;
+    for (Integer i = 0; i < methods->GetCount(); ++i) seen.push_back(methods->GetItem(i)->GetDisplayMethod());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), String(u"CPNT.TQxInplaceEdit.ProcessChangeTimer")), seen.end());
+    Dispose<IPtr<IQxProfilerOutput>>::Now(out);
+    store->Dispose();
+    Supports<IQxApplicationContextInternals>(top)->UnregisterExtension(IQxProfilerACe::IID, true);
+}
+
+// With several suggestions open, Down walks them instead of moving the grid's row; Alt+Down takes the one
+// under the cursor before the button's action runs.
+TEST_F(MultiGridCodeList, TheSuggestionKeysWalkTheListAndTheButtonKeyTakesTheChoice) {
+    grid->EditColumn(Col);
+    TQxInplaceEdit* ed = grid->Editor;
+    ed->SelectAll();
+    Type(u"alf");
+    ed->ProcessChangeTimer(false);
+    ASSERT_TRUE(ed->IsDroppedDown());
+    auto* popup = dynamic_cast<TQxRollComboEditPopup*>(ed->GetPopup());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->List()->ItemIndex(), 0);
+    Key(VK_DOWN);
+    EXPECT_EQ(popup->List()->ItemIndex(), 1);
+    EXPECT_TRUE(grid->KeysToGrid.empty());
+    EXPECT_TRUE(ed->IsDroppedDown());
+    Key(VK_DOWN, 1u << ssAlt);
+    EXPECT_FALSE(ed->IsDroppedDown());
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000002");
+    EXPECT_EQ(grid->ButtonClicks, 1);
 }
 
 // A column whose rule (not its stored flag) makes the field forced, as an object column's business object does.

@@ -85,6 +85,11 @@ TEST_F(MultiGridColumns, TextsOfEveryKind) {
     EXPECT_EQ(secretDate->Text(), u"*****");
     ds->Next();
     EXPECT_EQ(yesNo->Text(), u"Nie");
+    // an empty yes/no field reads as "Nie", the entry of its False
+    ds->Edit();
+    F(u"Active")->Clear();
+    EXPECT_EQ(yesNo->Text(), u"Nie");
+    ds->Cancel();
     EXPECT_EQ(date->Text(), u"  .  .    ");
     EXPECT_EQ(time->Text(), u"00:00:00,00");
     time->SetEditMask(TQxMultiGridNumericTimeColumn::cWholeSecondsMask);
@@ -160,6 +165,44 @@ TEST_F(MultiGridColumns, DateColumnStoresDatesAndTheBlankMaskAsNull) {
     date->SetTextValue(u"00.00.0000");
     EXPECT_EQ(date->Text(), u"  .  .    ");
     EXPECT_EQ(date->GetEditMask(), CFxDateTime::DefDateMask(u' '));
+}
+
+// A date and time written back as its cell shows it keeps both; a text that reads as no date is refused with
+// a message and the field keeps its value, never turned into the null date.
+TEST_F(MultiGridColumns, DateTimesGoBackAsShownAndUnreadableDatesAreRefused) {
+    auto* withTime = AddColumn<TQxMultiGridDateColumn>(u"cBornAt", u"Born");
+    withTime->SetShowTime(true);
+    auto* plain = AddColumn<TQxMultiGridColumn>(u"cBornText", u"Born");
+    auto* date = AddColumn<TQxMultiGridDateColumn>(u"cBorn", u"Born");
+    ds->Edit();
+    for (TQxMultiGridCustomColumn* c : {static_cast<TQxMultiGridCustomColumn*>(withTime), static_cast<TQxMultiGridCustomColumn*>(plain)}) {
+        F(u"Born")->SetAsDateTime(45000.5);
+        c->SetTextValue(c->Text());
+        EXPECT_DOUBLE_EQ(F(u"Born")->AsDateTime(), 45000.5) << ToUtf8(c->Name());
+    }
+    date->SetTextValue(date->Text());
+    EXPECT_DOUBLE_EQ(F(u"Born")->AsDateTime(), 45000) << "a date column without time keeps the day";
+    struct Refused {
+        TQxMultiGridCustomColumn* column;
+        const char16_t* text;
+        const char16_t* message;
+    } cases[] = {
+        {plain, u"nonsense", u"Hodnota \"nonsense\" nie je platný dátum"},
+        {date, u"45.13.2023", u"Chybne zadaný dátum."},
+        {withTime, u"nonsense", u"Chybne zadaný dátum."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        F(u"Born")->SetAsDateTime(45000.5);
+        fScript.Answer(mrOk);
+        EXPECT_THROW(c.column->SetTextValue(c.text), EAbort);
+        EXPECT_DOUBLE_EQ(F(u"Born")->AsDateTime(), 45000.5);
+        ASSERT_FALSE(Messages().empty());
+        EXPECT_EQ(Messages().back(), c.message);
+    }
+    // a mask with nothing typed in it is still no date
+    plain->SetTextValue(u"  .  .    ");
+    EXPECT_DOUBLE_EQ(F(u"Born")->AsDateTime(), 0);
 }
 
 TEST_F(MultiGridColumns, ValueListTranslatesStoredValues) {

@@ -61,6 +61,28 @@ TEST_F(MultiGridEditor, PickListOpensClosesAndTakesTheItem) {
     EXPECT_TRUE(F(u"Active")->AsBoolean());
 }
 
+// A release of any mouse button over the open list takes the item; outside it only closes the list.
+TEST_F(MultiGridEditor, AMouseReleaseOverThePickListTakesTheItem) {
+    auto* yesNo = AddColumn<TQxMultiGridBooleanColumn>(u"cActive", u"Active");
+    grid->EditColumn(yesNo);
+    struct TCase {
+        Cardinal message;
+        Integer x, y;
+        bool taken;
+    } cases[] = {{WM_LBUTTONUP, 2, 2, true}, {WM_RBUTTONUP, 2, 2, true}, {WM_LBUTTONUP, -5, 2, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.message);
+        F(u"Active")->SetAsBoolean(true);
+        Ed()->UpdateContents();
+        Key(VK_DOWN_, 1u << ssAlt);
+        ASSERT_TRUE(Ed()->IsDroppedDown());
+        Ed()->PickListBox()->SetItemIndex(0);
+        SendMessage(Ed()->PickListBox()->Handle(), c.message, 0, LPARAM((Cardinal(Word(c.y)) << 16) | Word(c.x)));
+        EXPECT_FALSE(Ed()->IsDroppedDown());
+        EXPECT_EQ(F(u"Active")->AsBoolean(), !c.taken);
+    }
+}
+
 TEST_F(MultiGridEditor, PickListHeightFollowsDropDownRows) {
     auto* c = AddColumn<TQxMultiGridColumn>(u"cName", u"Name");
     c->SetKind(ckCombo);
@@ -130,6 +152,42 @@ TEST_F(MultiGridEditor, IntegerTextIsGroupedWhileTyping) {
     Type(u"9");
     EXPECT_EQ(Ed()->Text(), String(u"19") + sep + u"234" + sep + u"567");
     EXPECT_EQ(Integer(Ed()->Text().size()) - Ed()->SelStart(), 8);
+}
+
+// A value the editor puts in itself is grouped as typed text is, and the column hears of every change.
+TEST_F(MultiGridEditor, AValuePutInIsGroupedAndTheColumnHearsOfIt) {
+    struct TCount {
+        int Calls = 0;
+        void Changed(TQxMultiGridCustomColumn*) { ++Calls; }
+    } count;
+    ds->Edit();
+    F(u"Amount")->SetAsFloat(1234567.5);
+    ds->Post();
+    auto* amount = AddColumn<TQxMultiGridColumn>(u"cAmount", u"Amount");
+    amount->OnChangeEvent = TQxColumnEvent(&count, &TCount::Changed);
+    grid->EditColumn(amount);
+    const Char sep = QRLFormatSettings::Current().ThousandSeparator;
+    const Char dec = QRLFormatSettings::Current().DecimalSeparator;
+    EXPECT_EQ(Ed()->Text(), String(u"1") + sep + u"234" + sep + u"567" + dec + u"5");
+    EXPECT_GT(count.Calls, 0);
+    EXPECT_FALSE(grid->EditTextModified()) << "a value put in is no edit";
+}
+
+// Escape over a changed text belongs to the editor: neither the grid nor its key event sees it.
+TEST_F(MultiGridEditor, EscapeOverAChangedTextStaysWithTheEditor) {
+    auto* name = AddColumn<TQxMultiGridColumn>(u"cName", u"Name");
+    grid->EditColumn(name);
+    SelectAllText();
+    Type(u"Xy");
+    grid->KeyDownEvents.clear();
+    Key(VK_ESCAPE);
+    Type(u"\x1b");
+    EXPECT_EQ(Ed()->Text(), u"Ada");
+    EXPECT_TRUE(grid->KeysToGrid.empty());
+    EXPECT_TRUE(grid->KeyDownEvents.empty());
+    // unchanged, Escape is the grid's
+    Key(VK_ESCAPE);
+    EXPECT_EQ(grid->KeysToGrid, std::vector<Word>{VK_ESCAPE});
 }
 
 TEST_F(MultiGridEditor, DateKeys) {
