@@ -372,7 +372,8 @@ template <class C> void PublishRollColumn(TPublisher<C>& p, bool AWithClassID) {
     p.Property(u"ReadOnly", &C::StoredReadOnly, &C::SetReadOnly).Default(false);
     p.Property(u"Visible", &C::Visible, &C::SetVisible).Default(true);
     p.Property(u"PickList", &C::PickList, &C::SetPickList);
-    p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(false);
+    // a code-list column completes what is typed from its creation: only a column that does not writes it
+    p.Property(u"Complete", &C::Complete, &C::SetComplete).Default(true);
     p.Property(u"DropDownRows", &C::DropDownRows, &C::SetDropDownRows).Default(7);
     PublishColumnEvents(p, true);
     p.Property(u"Parameters", &C::Parameters, &C::SetParameters);

@@ -23,9 +23,10 @@ class TFormFileRoot : public TForm {
 public:
     using TForm::TForm;
     void GetChildren(const TGetChildProc& AProc, TComponent* ARoot) override {
+        // a component with a parent of its own (a grid's column) is written by that parent
         for (Integer i = 0; i < ComponentCount(); ++i) {
             TComponent* c = Components(i);
-            if (!c->Is<TControl>()) AProc(c);
+            if (!c->Is<TControl>() && !c->HasParent()) AProc(c);
         }
         TForm::GetChildren(AProc, ARoot);
     }

@@ -47,7 +47,9 @@ uint32_t ReadU32(TStream* s) {
 
 const TPublishedInfo* TCustomImageList::QxPublishedInfo() {
     return QxPublish<TCustomImageList>([](TPublisher<TCustomImageList>& p) {
-        p.Property(u"BkColor", &TCustomImageList::BkColor, &TCustomImageList::SetBkColor).Default(clNone);
+        p.Property(u"BkColor", &TCustomImageList::BkColor, &TCustomImageList::SetBkColor)
+            .Default(clNone)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"Height", &TCustomImageList::Height, &TCustomImageList::SetHeight).Default(16);
         p.Property(u"Width", &TCustomImageList::Width, &TCustomImageList::SetWidth).Default(16);
     });
