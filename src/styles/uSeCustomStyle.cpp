@@ -21,7 +21,8 @@ TSeCustomStyle::TSeCustomStyle() : FName(u"Default theme") {
     FDrawing = std::make_unique<TSeStyleDrawing>(this);
     FOptions = std::make_unique<TSeStyleOptions>(this);
     // A descendant's own reset finds nothing to load during construction: the base reset is all that runs.
-    TSeCustomStyle::ResetStyle();
+    TSeCustomStyle::ResetColors();
+    TSeCustomStyle::ResetFonts();
 }
 
 TSeCustomStyle::~TSeCustomStyle() {
