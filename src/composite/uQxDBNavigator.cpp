@@ -604,6 +604,8 @@ const TPublishedInfo* TQxDBNavigator::QxPublishedInfo() {
         p.Property(u"ParentShowHint", &N::ParentShowHint, &N::SetParentShowHint).Default(true);
         p.Property(u"PopupMenu", &N::PopupMenu, &N::SetPopupMenu);
         p.Property(u"ConfirmDelete", &N::ConfirmDelete, &N::SetConfirmDelete).Default(true);
+        // made without full repaints: only a navigator that has them writes it
+        p.Property(u"FullRepaint", &N::FullRepaint, &N::SetFullRepaint).Default(false);
         p.Property(u"QxMultiGrid", &N::QxMultiGrid, &N::SetQxMultiGrid);
         p.Property(u"QxDBGrid", &N::QxDBGrid, &N::SetQxDBGrid);
         p.Property(u"BtnCaptionType", &N::BtnCaptionType, &N::SetBtnCaptionType).Default(qxnbtText);

@@ -369,7 +369,9 @@ const TPublishedInfo* TQxPageControl::QxPublishedInfo() {
         p.Property(u"OnGetFirstFocus", &T::OnGetFirstFocus, &T::OnGetFirstFocus);
         p.Property(u"OnSetPageVisible", &T::OnSetPageVisible, &T::OnSetPageVisible);
         p.Property(u"ExpandTabsToTop", &T::ExpandTabsToTop, &T::SetExpandTabsToTop).Default(false);
-        p.Property(u"TabSpecialColor", &T::TabSpecialColor, &T::SetTabSpecialColor).Idents(ColorToIdent, IdentToColor);
+        p.Property(u"TabSpecialColor", &T::TabSpecialColor, &T::SetTabSpecialColor)
+            .Default(0)
+            .Idents(ColorToIdent, IdentToColor);
         p.Property(u"ForcedBorderLeft", &T::ForcedBorderLeft, &T::SetForcedBorderLeft).Default(false);
         p.Property(u"ForcedBorderRight", &T::ForcedBorderRight, &T::SetForcedBorderRight).Default(false);
         p.Property(u"ForcedBorderTop", &T::ForcedBorderTop, &T::SetForcedBorderTop).Default(false);

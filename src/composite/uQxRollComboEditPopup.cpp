@@ -476,5 +476,11 @@ const TPublishedInfo* TQxPopupRollListBox::QxPublishedInfo() {
         p.Property(u"IsOnlyAutoCompleteDataSource", &TQxPopupRollListBox::IsOnlyAutoCompleteDataSource,
                    &TQxPopupRollListBox::SetIsOnlyAutoCompleteDataSource)
             .Default(false);
+        // what the constructor gives, so that a form file keeps the other values
+        p.Property(u"Enabled", &TQxPopupRollListBox::Enabled, &TQxPopupRollListBox::SetEnabled).Default(false);
+        p.Property(u"TabStop", &TQxPopupRollListBox::TabStop, &TQxPopupRollListBox::SetTabStop).Default(false);
+        p.Property(u"Style", &TQxPopupRollListBox::Style, &TQxPopupRollListBox::SetStyle).Default(lbOwnerDrawVariable);
+        p.Property(u"ParentFont", &TQxPopupRollListBox::ParentFont, &TQxPopupRollListBox::SetParentFont)
+            .Default(false);
     });
 }

@@ -80,7 +80,8 @@ TQxCustomModalDialog::TQxCustomModalDialog(TComponent* AOwner) : TForm(AOwner) {
     OnShow = TNotifyEvent(this, &TQxCustomModalDialog::FormShow);
     OnCloseQuery = TCloseQueryEvent(this, &TQxCustomModalDialog::FormCloseQuery);
     if (gIOC) fFrameController = IOCNew<IQxFrameController>(*gIOC, cFrameController);
-    DialogCreated();
+    // the hook as this class has it: no dialog replaces it, and a derived dialog's constructor has not run yet
+    TQxCustomModalDialog::DialogCreated();
 }
 
 HRESULT TQxCustomModalDialog::QueryInterface(const TGUID& iid, void** obj) {

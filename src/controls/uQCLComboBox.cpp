@@ -56,7 +56,8 @@ TQCLCustComboBox::TQCLCustComboBox(TComponent* AOwner)
     : TCustomComboBox(AOwner), fValues(std::make_unique<TStringList>()) {
     SetControlStyle(ControlStyle() + TControlStyle{csReplicatable});
     fValues->OnChange = TNotifyEvent(this, &TQCLCustComboBox::ValuesChanged);
-    SetStyle(csDropDown);
+    // this box's own setter, which also records the style that data protection gives back
+    TQCLCustComboBox::SetStyle(csDropDown);
 }
 
 TQCLCustComboBox::~TQCLCustComboBox() {

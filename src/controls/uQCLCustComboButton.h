@@ -72,7 +72,8 @@ private:
     bool fIsFocused = false;
 
 protected:
-    bool fParentFont = false;
+    // starts at its declared default, so that a form file keeps the flag either way
+    bool fParentFont = true;
 };
 
 class TQCLComboButton : public TQCLCustComboButton {

@@ -208,7 +208,9 @@ void TQCLCustLabel::ApplyLinkStyle() {
     TFontStyles style = Font()->Style();
     style.Include(fsUnderline);
     Font()->SetStyle(style);
-    Font()->SetColor(ZelvorStyleManager()->GetZELVORColor(u"zcl_LabelLink"));
+    // before the user interface has its style manager the colour stays; the next style change applies it
+    if (IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager())
+        Font()->SetColor(styles->GetZELVORColor(u"zcl_LabelLink"));
     Repaint();
 }
 

@@ -106,7 +106,8 @@ TQCLMessageBoxForm::TQCLMessageBoxForm(const String& ACaption, const String& ATe
     fButtonSet = AButtons;
     fDefault = ADefault;
     InitForm(ACaption, AText, AAdvancedText, AType, AButtons, ADefault, AParams, AHelpContext);
-    CreateControls();
+    // this form's own controls: a derived form adds its own in its constructor and arranges them again
+    TQCLMessageBoxForm::CreateControls();
     ArrangeControls();
 }
 
@@ -215,7 +216,7 @@ void TQCLMessageBoxForm::CreateControls() {
             button->OnClick = TNotifyEvent(this, &TQCLMessageBoxForm::HelpClick);
         }
     }
-    CreateAdvancedButton(static_cast<Integer>(FButtons.size()) + 1);
+    TQCLMessageBoxForm::CreateAdvancedButton(static_cast<Integer>(FButtons.size()) + 1);
 
     FButtonsLeftPanel = new TQCLPanel(this);
     FButtonsLeftPanel->SetName(u"ButtonsLeftPanel");
@@ -290,14 +291,16 @@ void TQCLMessageBoxForm::ArrangeControls() {
     clientWidth = std::max(clientWidth, std::min(S(482), GetCaptionWidth()));
     SetClientSize(clientWidth, ClientHeight());
     FBottomPanel->BottomInModalDialogAdjust();
-    const Integer clientHeight =
-        std::min(Screen()->Height(), std::max(S(82) + GetBottomPanelHeight(),
-                                              S(25) + textRect.Height() + S(25) + GetBottomPanelHeight()));
+    // Arranged from this form's constructor, the bottom is this form's own; a derived form with more at the
+    // bottom arranges again once it is made, and then its height counts.
+    const Integer bottomHeight = GetBottomPanelHeight(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
+    const Integer clientHeight = std::min(
+        Screen()->Height(), std::max(S(82) + bottomHeight, S(25) + textRect.Height() + S(25) + bottomHeight));
     SetClientSize(ClientWidth(), clientHeight);
     KeepOnActiveMonitor();
 
     const Integer labelLeft = S(25) + FImage->Width() + S(10);
-    const Integer labelTop = std::max(S(25), (ClientHeight() - GetBottomPanelHeight() - textRect.Height()) / 2);
+    const Integer labelTop = std::max(S(25), (ClientHeight() - bottomHeight - textRect.Height()) / 2);
     FLabel->SetBounds(labelLeft, labelTop, textRect.Width(), textRect.Height());
     if (FClientPanel->Height() < textRect.Height()) {
         FScrollBox = new TScrollBox(this);

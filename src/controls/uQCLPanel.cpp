@@ -36,7 +36,10 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"Constraints", &TQCLCustPanel::Constraints);
         p.Property(u"UseDockManager", &TQCLCustPanel::UseDockManager, &TQCLCustPanel::SetUseDockManager).Default(false);
         p.Property(u"DockSite", &TQCLCustPanel::DockSite, &TQCLCustPanel::SetDockSite).Default(false);
-        p.Property(u"DoubleBuffered", &TQCLCustPanel::DoubleBuffered, &TQCLCustPanel::SetDoubleBuffered).Stored(&TQCLCustPanel::IsDoubleBufferedStored);
+        // made single-buffered, which leaves the parent's setting: only a panel that differs writes them
+        p.Property(u"DoubleBuffered", &TQCLCustPanel::DoubleBuffered, &TQCLCustPanel::SetDoubleBuffered)
+            .Default(false)
+            .Stored(&TQCLCustPanel::IsDoubleBufferedStored);
         p.Property(u"DragCursor", &TQCLCustPanel::DragCursor, &TQCLCustPanel::SetDragCursor).Default(crDrag).Idents(CursorToIdent, IdentToCursor);
         p.Property(u"DragKind", &TQCLCustPanel::DragKind, &TQCLCustPanel::SetDragKind).Default(dkDrag);
         p.Property(u"DragMode", &TQCLCustPanel::DragMode, &TQCLCustPanel::SetDragMode).Default(dmManual);
@@ -45,7 +48,7 @@ const TPublishedInfo* TQCLCustPanel::QxPublishedInfo() {
         p.Property(u"Padding", &TQCLCustPanel::Padding);
         p.Property(u"ParentBackground", &TQCLCustPanel::ParentBackground, &TQCLCustPanel::SetParentBackground).Default(false);
         p.Property(u"ParentCtl3D", &TQCLCustPanel::ParentCtl3D, &TQCLCustPanel::SetParentCtl3D).Default(true);
-        p.Property(u"ParentDoubleBuffered", &TQCLCustPanel::ParentDoubleBuffered, &TQCLCustPanel::SetParentDoubleBuffered).Default(true);
+        p.Property(u"ParentDoubleBuffered", &TQCLCustPanel::ParentDoubleBuffered, &TQCLCustPanel::SetParentDoubleBuffered).Default(false);
         p.Property(u"ParentShowHint", &TQCLCustPanel::ParentShowHint, &TQCLCustPanel::SetParentShowHint).Default(true);
         p.Property(u"PopupMenu", &TQCLCustPanel::PopupMenu, &TQCLCustPanel::SetPopupMenu);
         p.Property(u"VerticalAlignment", &TQCLCustPanel::VerticalAlignment, &TQCLCustPanel::SetVerticalAlignment)
@@ -126,7 +129,11 @@ void TQCLCustPanel::SetPanelColor(TQCLPanelColor Value) {
 }
 
 void TQCLCustPanel::LoadStyleDefColor() {
-    if (!fColorStyleDefName.empty()) fStyleDefColor = ZelvorStyleManager()->GetZELVORColor(fColorStyleDefName);
+    if (fColorStyleDefName.empty()) return;
+    // a panel made or read before the user interface has its style manager keeps the name; the colour comes
+    // with the next style change
+    if (IPtr<IQxZelvorStyleManagerACe> styles = SupportsZelvorStyleManager())
+        fStyleDefColor = styles->GetZELVORColor(fColorStyleDefName);
 }
 
 void TQCLCustPanel::SetColorStyleDefName(const String& Value) {

@@ -109,7 +109,8 @@ void TQCLCustSpeedButton::SetMarkDropDown(bool Value) {
 
 void TQCLCustSpeedButton::LoadGlyph() {
     LoadImageListGlyph(Glyph(), fImageListName, fImageIndex);
-    SetNumGlyphs(ImageListACe()->GetGlyphCount(fImageListName));
+    // without the image lists (no user interface yet) the button keeps its glyph, as the glyph's load does
+    if (IPtr<IQxImageListACe> service = SupportsImageListACe()) SetNumGlyphs(service->GetGlyphCount(fImageListName));
     Invalidate();
 }
 

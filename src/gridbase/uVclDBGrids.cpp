@@ -6,6 +6,7 @@
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Docking.h"
+#include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/Themes.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TDBGridOption, dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize,
@@ -126,10 +127,12 @@ TQVclCustomDBGrid::TQVclCustomDBGrid(TComponent* AOwner) : TQVclCustomGrid(AOwne
     TQVclCustomGrid::SetScrollBars(ssHorizontal);
     TQVclCustomGrid::SetOptions(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing,
                                              goColMoving, goEditing, goTabs, goFixedRowClick, goFixedHotTrack});
-    FColumns.reset(CreateColumns());
+    // this grid's own columns and link: a derived grid makes its own once constructed (RecreateColumns,
+    // RecreateDataLink)
+    FColumns.reset(TQVclCustomDBGrid::CreateColumns());
     SetRowCount(2);
     SetColCount(2);
-    FDataLink.reset(NewGridDataLink());
+    FDataLink.reset(TQVclCustomDBGrid::NewGridDataLink());
     SetColor(clWindow);
     SetParentColor(false);
     FTitleFont = std::make_unique<TFont>();

@@ -135,7 +135,8 @@ TDBGridColumns* TQCLDBGrid::CreateColumns() {
 
 TQCLDBGrid::TQCLDBGrid(TComponent* AOwner) : TQVclCustomDBGrid(AOwner) {
     RecreateColumns();
-    fCell.reset(CreateCell());
+    // this grid's own cell: a derived grid makes its own once it is constructed (RecreateCell)
+    fCell.reset(TQCLDBGrid::CreateCell());
     fRowHighlight = true;
     TDBGridOptions o = TQVclCustomDBGrid::Options();
     o.Exclude(dgEditing);

@@ -136,8 +136,9 @@ IPtr<IQxProfilerMathodCallData> TQxProfilerDataStore::TQxHashList::GetItem(Integ
 TQxProfilerDataStore::TQxProfilerDataStore() = default;
 
 TQxProfilerDataStore::~TQxProfilerDataStore() {
+    // this object's own disposal: nothing derives from it
     try {
-        Dispose();
+        TQxProfilerDataStore::Dispose();
     } catch (...) {
     }
 }

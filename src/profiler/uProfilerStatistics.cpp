@@ -54,8 +54,9 @@ TQxMethodStatistics::TQxMethodStatistics(const IPtr<IQxProfilerOutputExportStati
 }
 
 TQxMethodStatistics::~TQxMethodStatistics() {
+    // this object's own disposal: nothing derives from it
     try {
-        Dispose();
+        TQxMethodStatistics::Dispose();
     } catch (...) {
     }
 }
@@ -233,8 +234,9 @@ TQxMethodsCollection::TQxMethodsCollection(const IPtr<IQxProfilerOutputExportSta
 }
 
 TQxMethodsCollection::~TQxMethodsCollection() {
+    // this object's own disposal: nothing derives from it
     try {
-        Dispose();
+        TQxMethodsCollection::Dispose();
     } catch (...) {
     }
 }
@@ -375,8 +377,9 @@ TQxProfilerOutputStatistics::TQxProfilerOutputStatistics() {
 }
 
 TQxProfilerOutputStatistics::~TQxProfilerOutputStatistics() {
+    // this object's own disposal: nothing derives from it
     try {
-        Dispose();
+        TQxProfilerOutputStatistics::Dispose();
     } catch (...) {
     }
 }

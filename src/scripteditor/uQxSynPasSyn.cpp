@@ -14,7 +14,8 @@ TQxSynPasSyn::TQxSynPasSyn(TComponent* AOwner) : TSynCustomHighlighter(AOwner), 
     KeyAttri.Style.Include(fsBold);
     NumberAttri.Foreground = clNavy;
     StringAttri.Foreground = clBlue;
-    ResetRange();
+    // this highlighter's own reset (ResetRange): it starts outside any comment
+    TQxSynPasSyn::SetRange(Integer(csNo));
 }
 
 TQxSynPasSyn::~TQxSynPasSyn() = default;

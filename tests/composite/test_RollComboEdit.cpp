@@ -16,6 +16,7 @@
 #include "datasets/uMonikerDataSet.h"
 #include "datasets/uQALMemoryData.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
@@ -684,6 +685,25 @@ TEST_F(RollComboEdit, ExtraPropertiesAreStoredIn96DpiUnitsOnAScaledScreen) {
     EXPECT_EQ(Label->Width(), 180);
     EXPECT_FALSE(Edit->IsExtraPropertiesSet());
     SetScreenPixelsPerInch(saved);
+}
+
+// What the popup list is made with is its declared default: a list set otherwise keeps it through a form file.
+TEST_F(RollComboEdit, PopupListKeepsOtherSettingsThroughAFormFile) {
+    TQxPopupRollListBox list(nullptr);
+    list.SetName(u"L");
+    list.SetEnabled(true);
+    list.SetTabStop(true);
+    list.SetStyle(lbStandard);
+    list.SetParentFont(true);
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &list);
+    stream.SetPosition(0);
+    TQxPopupRollListBox read(nullptr);
+    ReadComponentFromStream(&stream, &read);
+    EXPECT_TRUE(read.Enabled());
+    EXPECT_TRUE(read.TabStop());
+    EXPECT_EQ(read.Style(), lbStandard);
+    EXPECT_TRUE(read.ParentFont());
 }
 
 TEST_F(RollComboEdit, PopupListTakesTheMouseWhileDisabledAndItsWindowFollowsLaterChanges) {

@@ -213,6 +213,26 @@ TEST_F(DataLinks, TheLabelShowsTheFieldTheMaskOrNothing) {
     EXPECT_EQ(label.Perform(CM_GETDATALINK, 0, 0), 0);
 }
 
+// Before the user interface has its style manager a link label gets its underline and hand cursor and
+// keeps its colour; the style change that comes with the manager gives it the link colour.
+TEST_F(DataLinks, TheLinkLookWithoutTheStyleManager) {
+    SetStyleContext(nullptr);
+    TForm form;
+    TQCLLabel link(&form);
+    link.SetParent(&form);
+    link.Font()->SetColor(clGreen);
+    link.SetStyle(lsLink);
+    EXPECT_EQ(link.Font()->Color(), clGreen);
+    EXPECT_TRUE(link.Font()->Style().Contains(fsUnderline));
+    EXPECT_EQ(link.Cursor(), crHandPoint);
+    auto* styles = new TTestStyleManager();
+    Register<IQxZelvorStyleManagerACe>(styles);
+    SetStyleContext(GetTopAppContext());
+    link.Perform(QM_STYLECHANGED, 0, 0);
+    EXPECT_EQ(link.Font()->Color(), TColor(0xC07000));
+    SetStyleContext(nullptr);
+}
+
 TEST_F(DataLinks, TheLinkLookAndVerticalTextByRectanglesAndPixels) {
     auto* styles = new TTestStyleManager();
     Register<IQxZelvorStyleManagerACe>(styles);

@@ -9,6 +9,7 @@
 #include "controls/uQCLMultiAction.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLPopupMenu.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Menus.h"
 
@@ -355,14 +356,21 @@ TEST_F(MultiActions, TheComboButtonsParentFontIsItsOwnFlagThatDecidesWhetherTheF
     PPropInfo font = GetPropInfo(b, u"Font");
     ASSERT_NE(parentFont, nullptr);
     ASSERT_NE(font, nullptr);
-    // off after construction, though the declared default is on: the flag is written, the font is not
-    EXPECT_EQ(GetOrdProp(b, parentFont), 0);
-    EXPECT_TRUE(IsStoredProp(b, parentFont));
-    EXPECT_FALSE(IsDefaultPropValue(b, parentFont));
-    EXPECT_FALSE(IsStoredProp(b, font));
-    SetOrdProp(b, parentFont, 1);
+    // on after construction, its declared default: the flag is not written, the font is
+    EXPECT_EQ(GetOrdProp(b, parentFont), 1);
     EXPECT_TRUE(IsDefaultPropValue(b, parentFont));
     EXPECT_TRUE(IsStoredProp(b, font));
+    // off: the flag is written, the font is not, and a form file keeps it off
+    SetOrdProp(b, parentFont, 0);
+    EXPECT_FALSE(IsDefaultPropValue(b, parentFont));
+    EXPECT_FALSE(IsStoredProp(b, font));
+    b->SetName(u"B");
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, b);
+    stream.SetPosition(0);
+    TQCLComboButton read(nullptr);
+    ReadComponentFromStream(&stream, &read);
+    EXPECT_EQ(GetOrdProp(&read, parentFont), 0);
 }
 
 namespace {

@@ -133,6 +133,42 @@ TEST_F(Panel, FormFileColoursAndLabelColours) {
     label.SetParent(Form);
 }
 
+// A panel read before the user interface has its style manager keeps the colour's name and takes the
+// colour with the next style change; a panel made single-buffered writes neither buffering setting, and one
+// that takes its parent's reads back so.
+TEST_F(Panel, StyleColourNameWithoutTheManagerAndBufferingThroughAFormFile) {
+    SetStyleContext(nullptr);
+    auto named = Read(u"object P: TQCLPanel\n  PanelColor = pcStyleDefined\n  ColorStyleDefName = 'zcl_Custom'\nend\n",
+                      false);
+    EXPECT_EQ(named->ColorStyleDefName(), u"zcl_Custom");
+    SetStyleContext(GetTopAppContext());
+    named->Perform(QM_STYLECHANGED, 0, 0);
+    EXPECT_EQ(named->GetBackgroundColor(), TColor(0x00123456));
+
+    // the panel written and read into a new one
+    auto again = [](TQCLPanel* APanel, std::string& AWritten) {
+        TMemoryStream binary;
+        WriteComponentToStream(&binary, APanel);
+        AWritten.assign(static_cast<const char*>(binary.Memory()), size_t(binary.Size()));
+        binary.SetPosition(0);
+        auto read = std::make_unique<TQCLPanel>();
+        ReadComponentFromStream(&binary, read.get());
+        return read;
+    };
+    TQCLPanel* fresh = NewPanel(Form);
+    fresh->SetName(u"P");
+    EXPECT_FALSE(fresh->DoubleBuffered());
+    std::string bytes;
+    again(fresh, bytes);
+    EXPECT_EQ(bytes.find("DoubleBuffered"), std::string::npos);
+    fresh->SetParentDoubleBuffered(true);
+    EXPECT_TRUE(again(fresh, bytes)->ParentDoubleBuffered());
+    fresh->SetDoubleBuffered(true);
+    auto doubled = again(fresh, bytes);
+    EXPECT_TRUE(doubled->DoubleBuffered());
+    EXPECT_FALSE(doubled->ParentDoubleBuffered());
+}
+
 TEST_F(Panel, ABottomButtonBarLaysOutFromTheRight) {
     Form->SetClientSize(400, 250);
     TQCLPanel* bar = NewPanel(Form);

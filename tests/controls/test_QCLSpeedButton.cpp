@@ -209,6 +209,26 @@ TEST_F(QCLSpeedButton, GlyphFromANamedList) {
     EXPECT_TRUE(ContainsInQCLSpeedButton(p.Bytes(), "Glyph.Data"));
 }
 
+// Before the user interface has its image lists (a form read early, a run without them) the button keeps
+// the list's name and index and its glyph, and a form file that names them still reads.
+TEST_F(QCLSpeedButton, WithoutTheImageListsTheNamesAreKept) {
+    SetStyleContext(nullptr);
+    fButton->SetImageListName(u"ButtonImages");
+    fButton->SetImageIndex(3);
+    EXPECT_EQ(fButton->ImageIndex(), 3);
+    EXPECT_EQ(fButton->NumGlyphs(), 1);
+    EXPECT_TRUE(fButton->Glyph()->Empty());
+
+    TMemoryStream stream;
+    ObjectTextToBinary(u"object B: TQCLSpeedButton\n  ImageListName = 'ButtonImages'\n  ImageIndex = 5\nend\n",
+                       &stream);
+    stream.SetPosition(0);
+    TQCLSpeedButton read;
+    ASSERT_NO_THROW(ReadComponentFromStream(&stream, &read));
+    EXPECT_EQ(read.ImageListName(), u"ButtonImages");
+    EXPECT_EQ(read.ImageIndex(), 5);
+}
+
 // A picture of a speed button with a glyph and its drop-down mark, for a person to look at.
 TEST_F(QCLSpeedButton, Picture) {
     fButton->SetBounds(10, 20, 40, 26);

@@ -89,9 +89,20 @@ String Value(TObject* AObject, const TReach& AReach) {
     return IntToStr(v);
 }
 
+// Whether a form file holds the property: the property itself and every owned object on its path are stored
+// (a control that takes its parent's font writes none of its font's properties).
 bool Stored(TObject* AObject, const TReach& AReach) {
-    TObject* h = Holder(AObject, AReach.Path);
-    return h && AReach.Prop->HasSetter && IsStoredProp(h, AReach.Prop);
+    TObject* o = AObject;
+    for (size_t start = 0;;) {
+        const size_t dot = AReach.Path.find(u'.', start);
+        if (dot == String::npos) break;
+        const PPropInfo p = GetPropInfo(o, AReach.Path.substr(start, dot - start));
+        if (!p || p->PropType->Kind != tkClass || !IsStoredProp(o, p)) return false;
+        o = GetObjectProp(o, p);
+        if (!o) return false;
+        start = dot + 1;
+    }
+    return AReach.Prop->HasSetter && IsStoredProp(o, AReach.Prop);
 }
 
 // Sets the property to some other value it takes; false when it takes none of those tried.
@@ -242,6 +253,21 @@ const TException kAlwaysWritten[] = {
     {u"TQCLDBGrid", u"RowsHeight", "declared without default: always written"},
     {u"TQCLSpeedButton", u"ImageIndex", "declared without default: always written"},
     {u"TQCLSpeedButton", u"MarkDropDown", "declared without default: always written"},
+    {u"TQxProfilerAreaForm", u"DockTo",
+     "the parent of the form's panel, the form itself until it is docked elsewhere: a reference is written "
+     "wherever it points"},
+    {u"TQCLCustStringGrid", u"RowHeights",
+     "the header row is higher than the others, so the grid keeps a list of row heights, written whenever there "
+     "is one"},
+};
+
+// The form's own values, which its form file gives over the defaults of every form: written as any form's
+// values are, and not the class's declared defaults.
+const TException kFormValues[] = {
+    {u"TModalDialog", u"BorderIcons", "a dialog's frame has the system menu only"},
+    {u"TModalDialog", u"BorderStyle", "a dialog's frame"},
+    {u"TModalDialog", u"KeyPreview", "the dialog sees the keys first (F1, Escape)"},
+    {u"TModalDialog", u"Position", "a dialog opens in the middle of the screen"},
 };
 
 // These cannot be set to an arbitrary value and read back.
@@ -262,91 +288,36 @@ const TException kNoRoundTrip[] = {
     {u"TQCLToolBar", u"Top", "a bar aligned to the top takes its place and width from its parent"},
     {u"TQCLToolBar", u"Width", "a bar aligned to the top takes its place and width from its parent"},
     {u"TCustomMemo", u"Caption", "a memo's caption is the text of its lines, which ends with a line break"},
+    {u"TCustomSynEdit", u"Caption", "the editor has no caption: its text is its lines, written as Lines"},
+    {u"TQALSynEdit", u"DataField", "reads the field's name only while bound to a data source, and a new editor has none"},
+    {u"TQxMultiGridRollColumn", u"ClassID", "the packed text of a class identifier: other text is refused"},
+    {u"TQCLDirectoryEdit", u"Height",
+     "always sized to its font (it publishes no AutoSize): its height follows the font when it is loaded"},
+};
+
+// These read back as a rule of the class makes them, whatever was written.
+const TException kReadBackByRule[] = {
+    {u"TQCLCustPanel", u"PanelColor",
+     "a custom colour over the button face is read as transparent (the older form files' way to say it)"},
+    {u"TQCLDBGrid", u"Options", "the indicator column follows SuppressIndicatorColumn when the grid is loaded"},
+    {u"TQCLDBGrid", u"FixedCols", "every layout fixes the indicator column only"},
+    {u"TQCLDBGrid", u"RowsHeight",
+     "every layout sets the row height from the grid's font, at least the least height of a data row"},
 };
 
 // Found by this test and not mended yet: each must still be found, so that a mended one leaves the list.
 const std::vector<std::string> kNotMendedYet = {
-    "TModalDialog.BorderIcons: a new object writes it",
-    "TModalDialog.BorderIcons: made with [biSystemMenu], declared default 7",
-    "TModalDialog.BorderStyle: a new object writes it",
-    "TModalDialog.BorderStyle: made with bsDialog, declared default bsSizeable",
-    "TModalDialog.KeyPreview: a new object writes it",
-    "TModalDialog.KeyPreview: made with True, declared default False",
-    "TModalDialog.Position: a new object writes it",
-    "TModalDialog.Position: made with poScreenCenter, declared default poDefaultPosOnly",
-    "TQALSynEdit.Caption: takes no other value",
-    "TQALSynEdit.DataField: takes no other value",
-    "TQCLComboButton.ParentFont: a new object writes it",
-    "TQCLComboButton.ParentFont: made with False, declared default True",
-    "TQCLComboButton.ParentFont: set True, read back False",
-    "TQCLControlBox.ColorStyleDefName: takes no other value",
-    "TQCLControlBox.DoubleBuffered: a new object writes it",
-    "TQCLControlBox.PanelColor: set pcCustom, read back pcTransparent",
-    "TQCLControlBox.ParentDoubleBuffered: a new object writes it",
-    "TQCLControlBox.ParentDoubleBuffered: made with False, declared default True",
-    "TQCLControlBox.ParentDoubleBuffered: set True, read back False",
-    "TQCLControlBox: the form with every property set does not read: Interface not supported",
-    "TQCLDBGrid.FixedCols: set 0, read back 1",
-    "TQCLDBGrid.Options: set "
-    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
-    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
-    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
-    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
-    "TQCLDBGrid.RowsHeight: set 26, read back 25",
-    "TQCLDirectoryEdit.Height: set 23, read back 22",
-    "TQCLForm.Font.Charset: set 2, read back 1",
-    "TQCLForm.Font.Color: set -16777207, read back -16777208",
-    "TQCLForm.Font.Height: set -10, read back -11",
-    "TQCLForm.Font.Name: set 'vName', read back 'Tahoma'",
-    "TQCLForm.Font.Orientation: set 1, read back 0",
-    "TQCLForm.Font.Pitch: set fpVariable, read back fpDefault",
-    "TQCLForm.Font.Style: set [fsBold], read back []",
-    "TQCLLabel.Style: takes no other value",
-    "TQCLLabel: the form with every property set does not read: Interface not supported",
-    "TQCLPanel.ColorStyleDefName: takes no other value",
-    "TQCLPanel.DoubleBuffered: a new object writes it",
-    "TQCLPanel.PanelColor: set pcCustom, read back pcTransparent",
-    "TQCLPanel.ParentDoubleBuffered: a new object writes it",
-    "TQCLPanel.ParentDoubleBuffered: made with False, declared default True",
-    "TQCLPanel.ParentDoubleBuffered: set True, read back False",
-    "TQCLPanel: the form with every property set does not read: Interface not supported",
-    "TQCLSpeedButton: the form with every property set does not read: Interface not supported",
-    "TQCLStringGrid.RowHeights: a new object writes it",
-    "TQxDBGrid.FixedCols: set 0, read back 1",
-    "TQxDBGrid.Options: set "
-    "[dgIndicator,dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,"
-    "dgConfirmDelete,dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack], read back "
-    "[dgColumnResize,dgColLines,dgRowLines,dgTabs,dgRowSelect,dgAlwaysShowSelection,dgConfirmDelete,"
-    "dgCancelOnExit,dgMultiSelect,dgTitleClick,dgTitleHotTrack]",
-    "TQxDBGrid.RowsHeight: set 26, read back 25",
-    "TQxLabel.Style: takes no other value",
-    "TQxLabel: the form with every property set does not read: Interface not supported",
-    "TQxMultiGridBooleanColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridDateColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridLookupColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridNumericTimeColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridObjectRollColumn: raised Grid is not TQxMultiGrid",
-    "TQxMultiGridRollColumn: raised Grid is not TQxMultiGrid",
-    "TQxPageControl.TabSpecialColor: a new object writes it",
-    "TQxPopupRollListBox.Enabled: a new object writes it",
-    "TQxPopupRollListBox.Enabled: made with False, declared default True",
-    "TQxPopupRollListBox.Enabled: set True, read back False",
-    "TQxPopupRollListBox.Font.Height: set -11, read back -13",
-    "TQxPopupRollListBox.Font.Name: set 'Tahoma', read back 'MS Shell Dlg 2'",
-    "TQxPopupRollListBox.ParentFont: a new object writes it",
-    "TQxPopupRollListBox.ParentFont: made with False, declared default True",
-    "TQxPopupRollListBox.ParentFont: set True, read back False",
-    "TQxPopupRollListBox.Style: a new object writes it",
-    "TQxPopupRollListBox.Style: made with lbOwnerDrawVariable, declared default lbStandard",
-    "TQxPopupRollListBox.TabStop: a new object writes it",
-    "TQxPopupRollListBox.TabStop: made with False, declared default True",
-    "TQxPopupRollListBox.TabStop: set True, read back False",
-    "TQxProfilerAreaForm.DockTo: a new object writes it",
-    "TQxStringGrid.RowHeights: a new object writes it",
-    "TQxSynEdit.Caption: takes no other value",
-    "TQxSynEdit.DataField: takes no other value",
 };
+
+// Classes that only a parent of another class takes as a child, as its form file holds them: the class
+// (or a base) and the parent's class, made on the form first.
+struct TChildOf {
+    const char16_t* ClassName;
+    const char16_t* ParentClassName;
+};
+const TChildOf kChildrenOf[] = {{u"TQxMultiGridCustomColumn", u"TQxMultiGrid"},
+                                 // a menu item lives in a menu (the component library's, known by name)
+                                 {u"TMenuItem", u"TQCLPopupMenu"}};
 
 // Forms that make their controls in code: they are never read from a form file, which would make the controls
 // again; what a new one writes and the defaults its constructor gives are checked all the same.
@@ -354,6 +325,12 @@ const char16_t* const kMadeInCode[] = {u"TModalDialog", u"TQxProfilerAreaForm"};
 
 // Classes that write every property whatever its value: style files hold their objects whole.
 const char16_t* const kWrittenWhole[] = {u"TSeStyleObject", u"TSeStyleSource"};
+
+bool Inherits(TClass AClass, const char16_t* AName) {
+    for (TClass c = AClass; c; c = c->Parent)
+        if (SameText(c->Name, AName)) return true;
+    return false;
+}
 
 bool Listed(const TException* ABegin, const TException* AEnd, TClass AClass, const String& APath) {
     return std::any_of(ABegin, AEnd, [&](const TException& e) {
@@ -381,16 +358,16 @@ public:
         }
         fForm = std::make_unique<TFormFileRoot>(nullptr);
         fForm->SetName(u"Form1");
+        TComponent* parent = fForm.get();
+        for (const TChildOf& k : kChildrenOf)
+            if (Inherits(AClass, k.ClassName)) {
+                parent = CreateComponent(GetClass(k.ParentClassName), fForm.get());
+                parent->SetName(u"P1");
+                parent->SetParentComponent(fForm.get());
+            }
         TComponent* c = CreateComponent(AClass, fForm.get());
         c->SetName(u"O1");
-        if (AClass->InheritsFrom(TMenuItem::StaticClassInfo())) {
-            // a menu item lives in a menu, which writes it (the component library's, known by name)
-            TComponent* menu = CreateComponent(GetClass(u"TQCLPopupMenu"), fForm.get());
-            menu->SetName(u"M1");
-            c->SetParentComponent(menu);
-        } else {
-            c->SetParentComponent(fForm.get());
-        }
+        c->SetParentComponent(parent);
     }
     TComponent* Object() const { return fIsForm ? fObject.get() : fForm->FindComponent(u"O1"); }
     TComponent* Root() const { return fIsForm ? fObject.get() : fForm.get(); }
@@ -473,7 +450,9 @@ protected:
         // (c) the constructor gives the declared default
         for (const TReach& r : props) {
             const PPropInfo p = r.Prop;
-            if (p->PropType->Kind == tkUString || !p->HasDefault || !Stored(o, r) || !settable(r)) continue;
+            if (p->PropType->Kind == tkUString || !p->HasDefault || !Stored(o, r) || !settable(r) ||
+                Listed(kFormValues, AClass, r.Path))
+                continue;
             ++fDefaults;
             if (GetOrdProp(Holder(o, r.Path), p) != p->Default)
                 Finding(AClass, r.Path,
@@ -485,7 +464,8 @@ protected:
         // (a) a new object writes only what has no default
         try {
             for (const String& name : WrittenNames(o)) {
-                if (Listed(kAlwaysWritten, AClass, name) || WrittenWhole(AClass)) continue;
+                if (Listed(kAlwaysWritten, AClass, name) || Listed(kFormValues, AClass, name) || WrittenWhole(AClass))
+                    continue;
                 // a font has no defaults: where it is stored, it is written whole
                 TObject* h = Holder(o, name);
                 if (h && h != o && h->Is<TFont>()) continue;
@@ -522,7 +502,8 @@ protected:
             }
             ++fRoundTrips;
             const String read = Value(again->Object(), r);
-            if (read != set) Finding(AClass, r.Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
+            if (read != set && !Listed(kReadBackByRule, AClass, r.Path))
+                Finding(AClass, r.Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
         }
         for (const TReach* r : pending) {
             TMade one(AClass);
@@ -538,7 +519,7 @@ protected:
             ++fRoundTrips;
             try {
                 const String read = Value(one.Again()->Object(), *r);
-                if (read != set)
+                if (read != set && !Listed(kReadBackByRule, AClass, r->Path))
                     Finding(AClass, r->Path, "set " + ToUtf8(set) + ", read back " + ToUtf8(read));
             } catch (const Exception& e) {
                 Finding(AClass, r->Path,

@@ -1030,6 +1030,35 @@ TEST_F(MultiGrid, EveryColumnClassKeepsWhatWasSetThroughAFormFile) {
             }
         }
     }
+
+// A code-list column completes what is typed from its creation: a form file holds only a column that does not,
+// and reads it back so.
+TEST_F(MultiGrid, ACodeListColumnThatDoesNotCompleteKeepsItThroughAFormFile) {
+    RegisterMultiGridClasses();
+    const String text = u"object Grid: TQxMultiGrid\n"
+                        u"  DefaultLayout = 0\n"
+                        u"  object colFirm: TQxMultiGridRollColumn\n"
+                        u"    FieldName = 'FirmID'\n"
+                        u"    Complete = False\n"
+                        u"  end\n"
+                        u"  object colBank: TQxMultiGridObjectRollColumn\n"
+                        u"    FieldName = 'BankID'\n"
+                        u"  end\n"
+                        u"end\n";
+    TMemoryStream stream;
+    ObjectTextToBinary(text, &stream);
+    stream.SetPosition(0);
+    auto* loaded = new TQxMultiGrid(form);
+    ReadComponentFromStream(&stream, loaded);
+    EXPECT_FALSE(loaded->ColumnByName(u"colFirm")->Complete());
+    EXPECT_TRUE(loaded->ColumnByName(u"colBank")->Complete());
+    TMemoryStream out;
+    WriteComponentToStream(&out, loaded);
+    out.SetPosition(0);
+    auto* again = new TQxMultiGrid(form);
+    ReadComponentFromStream(&out, again);
+    EXPECT_FALSE(again->ColumnByName(u"colFirm")->Complete());
+    EXPECT_TRUE(again->ColumnByName(u"colBank")->Complete());
 }
 
 TEST_F(MultiGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {

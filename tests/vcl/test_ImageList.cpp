@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
@@ -146,6 +147,16 @@ TEST(ImageList, StoredImagesRoundTripAndBadDataIsRefused) {
         EXPECT_THROW(copy.ReadData(&s), EReadError) << c.keep;
         EXPECT_EQ(copy.Count(), 3);
     }
+}
+
+// A form file names the background colour as every colour property does.
+TEST(ImageList, TheBackgroundColourReadsAColourName) {
+    TMemoryStream stream;
+    ObjectTextToBinary(u"object L: TImageList\n  BkColor = clWhite\nend\n", &stream);
+    stream.SetPosition(0);
+    TImageList list(16, 16);
+    ReadComponentFromStream(&stream, &list);
+    EXPECT_EQ(list.BkColor(), clWhite);
 }
 
 TEST(ImageList, MenusAndActionListsLetGoOfAFreedList) {
