@@ -1030,6 +1030,7 @@ TEST_F(MultiGrid, EveryColumnClassKeepsWhatWasSetThroughAFormFile) {
             }
         }
     }
+}
 
 // A code-list column completes what is typed from its creation: a form file holds only a column that does not,
 // and reads it back so.
