@@ -230,21 +230,59 @@ TEST(ProfilerReplay, NestedCallsOnTwoThreads) {
     EXPECT_EQ(List(g.Out)->GetItem(0)->GetSpendTime(), 95);
 }
 
-TEST(ProfilerReplay, UnmatchedExitsAndOpenCalls) {
-    auto a = CD(u"BO", u"C", u"A", 1), b = CD(u"BO", u"C", u"B", 1), c = CD(u"BO", u"C", u"C", 1);
-    // an exit with no open call is dropped, never timed from 0
-    IPtr<IQxProfilerOutput> out = Replay({{false, c, 50}, {true, a, 100}, {true, b, 110}, {false, a, 130},
-                                          {true, c, 140}});
-    OutputGuard g{out};
-    auto* stack = dynamic_cast<TQxProfilerOutputStack*>(Export(out).get());
-    ASSERT_TRUE(stack);
-    EXPECT_EQ(stack->Inconsistencies(), 2); // the lone exit of C, and B whose exit never came
-    // the exit of A closes B (lost exit) and then A
-    EXPECT_EQ(Entry(out, u"BO.C.A")->GetSpendTime(), 30);
-    EXPECT_EQ(Entry(out, u"BO.C.B")->GetSpendTime(), 20);
-    // C entered after the last exit is closed at the end, measured to the last event
-    EXPECT_EQ(Entry(out, u"BO.C.C")->GetNumberOfCalls(), 1);
-    EXPECT_EQ(Entry(out, u"BO.C.C")->GetSpendTime(), 0);
+// An exit closes whatever call is innermost on its thread; an exit on an empty stack counts its method's call from
+// the first enter of the replay (from itself when no enter came yet); calls still open at the end are closed
+// innermost first, each with its parent, measured up to the last counter of the replay.
+TEST(ProfilerReplay, ExitsPopTheInnermostCallAndOpenCallsCloseAtTheEnd) {
+    auto a = CD(u"BO", u"C", u"A", 1), b = CD(u"BO", u"C", u"B", 1), c = CD(u"BO", u"C", u"C", 1),
+         c2 = CD(u"BO", u"C", u"C", 2);
+    struct Want {
+        const char16_t* Name;
+        Integer Calls;
+        Int64 Ticks;
+        const char16_t* Caller; // the entry that lists it as a child with the same calls and ticks, or none
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Event> Events;
+        std::vector<Want> Wants;
+        Integer Count;
+    };
+    const std::vector<Case> cases = {
+        {"nested", {{true, a, 100}, {true, b, 110}, {false, b, 113}, {false, a, 140}},
+         {{u"BO.C.A", 1, 40, nullptr}, {u"BO.C.B", 1, 3, u"BO.C.A"}}, 2},
+        {"exit first", {{false, c, 50}, {true, a, 100}, {false, a, 130}},
+         {{u"BO.C.C", 1, 0, nullptr}, {u"BO.C.A", 1, 30, nullptr}}, 2},
+        {"exit on an empty stack later", {{true, a, 100}, {false, a, 130}, {false, c, 170}},
+         {{u"BO.C.A", 1, 30, nullptr}, {u"BO.C.C", 1, 70, nullptr}}, 2},
+        {"exit names another method", {{true, a, 100}, {false, b, 130}}, {{u"BO.C.A", 1, 30, nullptr}}, 1},
+        {"exit of the outer call pops the inner one", {{true, a, 100}, {true, b, 110}, {false, a, 130}},
+         {{u"BO.C.B", 1, 20, u"BO.C.A"}, {u"BO.C.A", 1, 30, nullptr}}, 2},
+        {"another thread's exit pops nothing here", {{true, a, 100}, {true, c2, 105}, {false, c2, 120}, {false, a, 150}},
+         {{u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 15, nullptr}}, 2},
+        {"open calls at the end", {{true, a, 100}, {true, b, 110}, {true, c2, 115}, {false, c2, 150}},
+         {{u"BO.C.B", 1, 40, u"BO.C.A"}, {u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 35, nullptr}}, 3},
+        {"a call entered after the last exit", {{true, a, 100}, {false, a, 130}, {true, c, 140}},
+         {{u"BO.C.A", 1, 30, nullptr}, {u"BO.C.C", 1, 0, nullptr}}, 2},
+        {"no events", {}, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        OutputGuard g{Replay(k.Events)};
+        EXPECT_EQ(List(g.Out)->GetCount(), k.Count);
+        for (const Want& w : k.Wants) {
+            auto e = Entry(g.Out, w.Name);
+            ASSERT_TRUE(e) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetNumberOfCalls(), w.Calls) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetSpendTime(), w.Ticks) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetCallers()->GetCount(), w.Caller ? 1 : 0) << ToUtf8(w.Name);
+            if (!w.Caller) continue;
+            auto child = Supports<IQxMethodsListInternals>(Entry(g.Out, w.Caller)->GetChildrenCalls())
+                             ->FindByHash(e->GetHash());
+            ASSERT_TRUE(child);
+            EXPECT_EQ(child->GetSpendTime(), w.Ticks);
+        }
+    }
 }
 
 TEST(ProfilerStatistics, CallsMinimaAveragesAndSorting) {
