@@ -496,6 +496,8 @@ void CFxProfilerOutputStatistic::WriteProfile(const TQxProfile& AProfile, TStrea
 
 void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IQxProfilingHandler>& AProfilerHandler,
                                             const String& AFileName) {
+    // the file is made before the replay consumes the recording: a file that cannot be made loses nothing
+    TQxWholeFile file(AFileName);
     TQxProfile profile;
     profile.ByAreaClassMethod = New(AProfilerHandler);
     struct TDisposeAll {
@@ -518,7 +520,10 @@ void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IQxProfilingHandler>& APr
     TQRLMemoryStream stream;
     WriteProfile(profile, &stream);
     const TBytes bytes = stream.ToBytes();
-    WriteWholeFile(AFileName, bytes.data(), bytes.size());
+    file.Write(bytes.data(), bytes.size());
+    file.Finish();
+    file.Commit(true);
+    file.Keep();
 }
 
 TQxProfile CFxProfilerOutputStatistic::ReadProfile(const IPtr<IQxProfilingHandler>& AProfilerHandler, TStream* AStream,

@@ -674,10 +674,14 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     fHandler->Stop();
     const std::string dir = ::testing::TempDir() + "/kb_profile_test";
     std::filesystem::create_directories(dir);
+    // a file that cannot be made keeps the recording for the next save
+    EXPECT_THROW(CFxProfilerOutputStatistic::SaveToFile(fHandler, FromUtf8(dir + "/missing/one.ap")), Exception);
     const String file = FromUtf8(dir + "/one.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, file);
     TQxProfile p = Load(TQRLMemoryStream::LoadFileToBytes(file));
-    EXPECT_EQ(Entry(p.ByAreaClassMethod, u"BO.C.M")->GetSpendTime(), 20);
+    auto m = Entry(p.ByAreaClassMethod, u"BO.C.M");
+    EXPECT_TRUE(m && m->GetSpendTime() == 20);
+    m = nullptr;
     DisposeProfile(p);
     const String second = FromUtf8(dir + "/two.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
