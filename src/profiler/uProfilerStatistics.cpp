@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Forms.h"
 #include "profiler/uProfilerArea.h"
 #include "profiler/uProfilerMethodCallData.h"
 #include "runtime/iDisposable.h"
@@ -336,6 +337,12 @@ Integer TQxMethodsCollection::Compare(Integer L, Integer R) {
 
 void TQxMethodsCollection::Sort() {
     if (fSortField == sfUnknown) return;
+    // names are built by the areas on first use, which may take a while
+    struct THourGlass {
+        Integer Saved = Screen()->Cursor();
+        THourGlass() { Screen()->SetCursor(crHourGlass); }
+        ~THourGlass() { Screen()->SetCursor(Saved); }
+    } hourGlass;
     std::vector<Integer>& view = Selected();
     std::stable_sort(view.begin(), view.end(), [this](Integer l, Integer r) { return Compare(l, r) < 0; });
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "profiler/iJclCrc32.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfiler.h"
@@ -687,6 +688,36 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
     EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+// An area that notes the screen cursor whenever a class name is asked.
+class TCursorArea : public TQxProfilerArea {
+public:
+    TCursorArea() : TQxProfilerArea(u"CUR", u"Cursor") {}
+    std::vector<Integer> Cursors;
+    String GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) override {
+        Cursors.push_back(Screen()->Cursor());
+        return TQxProfilerArea::GetClassName(ACallData);
+    }
+};
+} // namespace
+
+TEST_F(ServiceTest, SortingShowsTheHourGlassAndRestoresTheCursor) {
+    TCursorArea* area = new TCursorArea;
+    fController->RegisterArea(IPtr<IQxProfilerArea>(area));
+    OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+    auto x = CD(u"CUR", u"C", u"X", 1), y = CD(u"CUR", u"C", u"Y", 1);
+    for (auto* d : {&x, &y}) {
+        Export(g.Out)->ReplayEnter(*d, 10, nullptr);
+        Export(g.Out)->ReplayExit(*d, 20, nullptr);
+    }
+    Screen()->SetCursor(crHandPoint);
+    List(g.Out)->SortBy(sfMethod);
+    ASSERT_FALSE(area->Cursors.empty());
+    for (Integer c : area->Cursors) EXPECT_EQ(c, crHourGlass);
+    EXPECT_EQ(Screen()->Cursor(), crHandPoint);
+    Screen()->SetCursor(crDefault);
 }
 
 TEST_F(ServiceTest, TheFrameworkAreas) {
