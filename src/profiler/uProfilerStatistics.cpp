@@ -448,7 +448,9 @@ void TQxProfilerOutputStatistics::CallFinished(const IPtr<IQxProfilerMathodCallD
 void TQxProfilerOutputStatistics::ExportStatistics(const IPtr<IInterface>& ADestination, TQxOutputGroupBy AGroupBy) {
     IPtr<IQxProfilerOutputExportStatistics> dest = Supports<IQxProfilerOutputExportStatistics>(ADestination);
     QX_ASSERT(dest);
-    const auto& methods = fMethodsCalls->Methods();
+    // the entries as the list shows them: the selected thread, in the current order
+    std::vector<IPtr<IQxMethodStatistics>> methods;
+    for (Integer i = 0; i < fMethodsCalls->GetCount(); ++i) methods.push_back(fMethodsCalls->GetItem(i));
     for (const auto& e : methods) {
         dest->RegisterMethod(e->GetMethodCallData(), AGroupBy);
         dest->MergeMethod(e, AGroupBy);

@@ -340,6 +340,29 @@ TEST(ProfilerStatistics, Regrouping) {
     EXPECT_EQ(area->GetChildrenCalls()->GetItem(0)->GetHash(), area->GetHash());
 }
 
+TEST(ProfilerStatistics, RegroupingTakesTheEntriesTheListShows) {
+    auto x1 = CD(u"BO", u"A", u"X", 1), y1 = CD(u"BO", u"B", u"Y", 1), x2 = CD(u"BO", u"A", u"X", 2);
+    OutputGuard full{Replay({{true, x1, 0}, {false, x1, 5}, {true, x2, 10}, {false, x2, 30}, {true, y1, 40},
+                             {false, y1, 41}})};
+    // thread 2 selected, then the list sorted by name: the regrouping sees only thread 2, in that order
+    List(full.Out)->SetSelectKeys(2);
+    List(full.Out)->SortBy(sfMethod);
+    OutputGuard byArea{NewOutput()};
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byArea.Out), ogbArea);
+    ASSERT_EQ(List(byArea.Out)->GetCount(), 1);
+    EXPECT_EQ(List(byArea.Out)->GetItem(0)->GetMethodCallData()->GetThreadID(), 2u);
+    EXPECT_EQ(List(byArea.Out)->GetItem(0)->GetSpendTime(), 20);
+    // in the order shown, the first entry of a group gives the group its call data
+    List(full.Out)->SetSelectKeys(1);
+    List(full.Out)->SortBy(sfWithChildren);
+    List(full.Out)->SortBy(sfWithChildren); // least time first: Y (1 tick) before X (5 ticks)
+    OutputGuard byArea1{NewOutput()};
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byArea1.Out), ogbArea);
+    ASSERT_EQ(List(byArea1.Out)->GetCount(), 1);
+    EXPECT_EQ(List(byArea1.Out)->GetItem(0)->GetMethodCallData()->GetMethod(), u"Y");
+    EXPECT_EQ(List(byArea1.Out)->GetItem(0)->GetSpendTime(), 6);
+}
+
 // --- the store's replay ---
 
 namespace {
