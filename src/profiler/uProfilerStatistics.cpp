@@ -21,9 +21,9 @@ constexpr Byte kOutputVersion = 2;
 const String kHeader = u"ZELVOR profiler";
 const String kTrailer = u"EOF";
 const String kAllThreads = u"All thread";
-// The smallest stored entry: version, call data with three empty strings and a thread, calls, three times,
-// an empty children list, children time and grouping.
-constexpr Int64 kMinEntryBytes = 1 + (1 + 4 + 4 + 4 + 4) + 4 + 8 * 3 + (1 + 4) + 8 + 1;
+// The smallest stored entry: version, call data with three empty strings (and no thread in its first
+// version), calls, three times, an empty children list, children time and grouping.
+constexpr Int64 kMinEntryBytes = 1 + (1 + 4 + 4 + 4) + 4 + 8 * 3 + (1 + 4) + 8 + 1;
 
 Int64 RemainingInProfilerStatistics(TStream* AStream) { return AStream->Size() - AStream->Position(); }
 

@@ -259,7 +259,8 @@ TEST(ProfilerReplay, ExitsPopTheInnermostCallAndOpenCallsCloseAtTheEnd) {
         {"exit names another method", {{true, a, 100}, {false, b, 130}}, {{u"BO.C.A", 1, 30, nullptr}}, 1},
         {"exit of the outer call pops the inner one", {{true, a, 100}, {true, b, 110}, {false, a, 130}},
          {{u"BO.C.B", 1, 20, u"BO.C.A"}, {u"BO.C.A", 1, 30, nullptr}}, 2},
-        {"another thread's exit pops nothing here", {{true, a, 100}, {true, c2, 105}, {false, c2, 120}, {false, a, 150}},
+        {"another thread's exit pops nothing here",
+         {{true, a, 100}, {true, c2, 105}, {false, c2, 120}, {false, a, 150}},
          {{u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 15, nullptr}}, 2},
         {"open calls at the end", {{true, a, 100}, {true, b, 110}, {true, c2, 115}, {false, c2, 150}},
          {{u"BO.C.B", 1, 40, u"BO.C.A"}, {u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 35, nullptr}}, 3},
@@ -660,6 +661,31 @@ TEST(ProfileFile, EmptyRoundTripAndRefusals) {
     EXPECT_EQ(LoadError(hugeCount), u"Dáta nie sú konzistentné.");
     TBytes cut(saved.begin(), saved.end() - 7);
     EXPECT_NE(LoadError(cut), u"(loaded)");
+}
+
+// Entries whose call data has the first version (no thread id) are the smallest a section can hold.
+TEST(ProfileFile, ASectionOfSmallestEntriesLoads) {
+    TQRLMemoryStream s;
+    auto put = [&](const void* p, int n) { s.WriteBuffer(p, n); };
+    auto byte = [&](Byte b) { put(&b, 1); };
+    auto int32 = [&](Integer v) { put(&v, 4); };
+    auto int64 = [&](Int64 v) { put(&v, 8); };
+    byte(2), int64(1000); // the section: version, frequency
+    const Integer count = 20;
+    byte(1), int32(count); // its list
+    for (Integer i = 0; i < count; ++i) {
+        byte(1); // the entry's version
+        // call data of the first version: area, class, method
+        byte(1), int32(1), byte('A'), int32(0), int32(1), byte(Byte('a' + i));
+        int32(1), int64(5), int64(5), int64(5); // calls, time, minimum, maximum
+        byte(1), int32(0);                      // no children
+        int64(0), byte(0);                      // children time, grouping
+    }
+    s.Seek(0, soBeginning);
+    OutputGuard g{NewOutput()};
+    Supports<IQxProfilerStream>(g.Out)->ReadFromStream(&s);
+    EXPECT_EQ(List(g.Out)->GetCount(), count);
+    EXPECT_EQ(s.Position(), s.Size());
 }
 
 TEST(ProfileFile, ChildrenOfChildrenAreRefused) {
