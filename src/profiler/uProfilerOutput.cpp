@@ -16,16 +16,6 @@ IPtr<IQxStackRecord> TQxThreadStack::Pop(IPtr<IQxStackRecord>& AParent) {
     return top;
 }
 
-Integer TQxThreadStack::DepthOf(const IPtr<IQxProfilerMathodCallData>& ACallData) const {
-    const Cardinal hash = ACallData->GetHash(ogbAreaClassMethod);
-    for (size_t i = fStack.size(); i-- > 0;) {
-        const IPtr<IQxProfilerMathodCallData> data = fStack[i]->GetMethodCallData();
-        if (data.get() == ACallData.get() || data->GetHash(ogbAreaClassMethod) == hash)
-            return Integer(fStack.size() - 1 - i);
-    }
-    return -1;
-}
-
 TQxThreadStack* TQxStack::ThreadStack(Cardinal AThreadID) {
     const auto found = fHash.find(AThreadID);
     return found == fHash.end() ? nullptr : fThreads[found->second].get();
@@ -83,21 +73,17 @@ void TQxProfilerOutputStack::ReplayEnter(const IPtr<IQxProfilerMathodCallData>& 
 void TQxProfilerOutputStack::ReplayExit(const IPtr<IQxProfilerMathodCallData>& AMathodCallData, Int64 APerfCntr,
                                         const IPtr<IQxMethodData>& AMD) {
     QX_ASSERT(AMathodCallData);
-    TQxThreadStack* stack = fStack->ThreadStack(AMathodCallData->GetThreadID());
-    const Integer depth = stack ? stack->DepthOf(AMathodCallData) : -1;
-    if (depth < 0) { // no open call of this method: its enter was never recorded
-        ++fInconsistencies;
-        return;
+    IPtr<IQxStackRecord> parent;
+    IPtr<IQxStackRecord> record = fStack->Pop(AMathodCallData->GetThreadID(), parent);
+    if (!record) {
+        // the call began before recording did: it counts from the first enter of the replay, or, when no enter
+        // came yet, from its own exit (counter 0 would make it as long as the machine has been running)
+        RegisterMethod(AMathodCallData, ogbAreaClassMethod);
+        record = IPtr<IQxStackRecord>(
+            new TQxStackRecord(AMathodCallData, fStartPerfCntr != 0 ? fStartPerfCntr : APerfCntr, nullptr));
     }
-    for (Integer i = 0; i <= depth; ++i) {
-        IPtr<IQxStackRecord> parent;
-        IPtr<IQxStackRecord> record = stack->Pop(parent);
-        const bool matching = i == depth;
-        if (!matching) ++fInconsistencies;
-        CallFinished(record->GetMethodCallData(), parent, APerfCntr - record->GetPerfCntr(), record->GetMethodData(),
-                     matching ? AMD : nullptr);
-    }
-    // calls still open at the end are measured up to the last event of the replay
+    CallFinished(record->GetMethodCallData(), parent, APerfCntr - record->GetPerfCntr(), record->GetMethodData(), AMD);
+    // calls still open at the end are measured up to the last event of the replay, never to before their enter
     if (APerfCntr > fStopPerfCntr) fStopPerfCntr = APerfCntr;
 }
 

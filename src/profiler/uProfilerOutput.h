@@ -30,9 +30,6 @@ class TQxThreadStack : public TInterfacedObject, public IQxThreadStack {
 public:
     void Push(const IPtr<IQxProfilerMathodCallData>& ACallData, Int64 APerfCntr, const IPtr<IQxMethodData>& AMD) override;
     IPtr<IQxStackRecord> Pop(IPtr<IQxStackRecord>& AParent) override;
-    // How many records lie above the innermost open call of the method (0: it is on top); -1 when the method
-    // has no open call on this thread.
-    Integer DepthOf(const IPtr<IQxProfilerMathodCallData>& ACallData) const;
     bool Empty() const { return fStack.empty(); }
 
 private:
@@ -85,15 +82,11 @@ public:
 
     void ReplayEnter(const IPtr<IQxProfilerMathodCallData>& AMathodCallData, Int64 APerfCntr,
                      const IPtr<IQxMethodData>& AMD) override;
-    // The exit closes the innermost open call of the same method on its thread; calls still open above it
-    // lost their exits and end with it. An exit without an open call is dropped as an inconsistency.
+    // The exit closes whatever call is innermost on its thread, whichever method it names.
     void ReplayExit(const IPtr<IQxProfilerMathodCallData>& AMathodCallData, Int64 APerfCntr,
                     const IPtr<IQxMethodData>& AMD) override;
     void ReplayEnd() override;
     void Dispose() override;
-
-    // Exits that had no open call, and calls whose exit never came, in this replay.
-    Integer Inconsistencies() const { return fInconsistencies; }
 
 protected:
     virtual void MethodEntered(const IPtr<IQxProfilerMathodCallData>& ACallData) = 0;
@@ -104,5 +97,4 @@ protected:
     IPtr<TQxStack> fStack;
     Int64 fStartPerfCntr = 0;
     Int64 fStopPerfCntr = 0;
-    Integer fInconsistencies = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Forms.h"
 #include "profiler/uProfilerArea.h"
 #include "profiler/uProfilerMethodCallData.h"
 #include "runtime/iDisposable.h"
@@ -20,9 +21,9 @@ constexpr Byte kOutputVersion = 2;
 const String kHeader = u"ZELVOR profiler";
 const String kTrailer = u"EOF";
 const String kAllThreads = u"All thread";
-// The smallest stored entry: version, call data with three empty strings and a thread, calls, three times,
-// an empty children list, children time and grouping.
-constexpr Int64 kMinEntryBytes = 1 + (1 + 4 + 4 + 4 + 4) + 4 + 8 * 3 + (1 + 4) + 8 + 1;
+// The smallest stored entry: version, call data with three empty strings (and no thread in its first
+// version), calls, three times, an empty children list, children time and grouping.
+constexpr Int64 kMinEntryBytes = 1 + (1 + 4 + 4 + 4) + 4 + 8 * 3 + (1 + 4) + 8 + 1;
 
 Int64 RemainingInProfilerStatistics(TStream* AStream) { return AStream->Size() - AStream->Position(); }
 
@@ -338,6 +339,12 @@ Integer TQxMethodsCollection::Compare(Integer L, Integer R) {
 
 void TQxMethodsCollection::Sort() {
     if (fSortField == sfUnknown) return;
+    // names are built by the areas on first use, which may take a while
+    struct THourGlass {
+        Integer Saved = Screen()->Cursor();
+        THourGlass() { Screen()->SetCursor(crHourGlass); }
+        ~THourGlass() { Screen()->SetCursor(Saved); }
+    } hourGlass;
     std::vector<Integer>& view = Selected();
     std::stable_sort(view.begin(), view.end(), [this](Integer l, Integer r) { return Compare(l, r) < 0; });
 }
@@ -444,7 +451,9 @@ void TQxProfilerOutputStatistics::CallFinished(const IPtr<IQxProfilerMathodCallD
 void TQxProfilerOutputStatistics::ExportStatistics(const IPtr<IInterface>& ADestination, TQxOutputGroupBy AGroupBy) {
     IPtr<IQxProfilerOutputExportStatistics> dest = Supports<IQxProfilerOutputExportStatistics>(ADestination);
     QX_ASSERT(dest);
-    const auto& methods = fMethodsCalls->Methods();
+    // the entries as the list shows them: the selected thread, in the current order
+    std::vector<IPtr<IQxMethodStatistics>> methods;
+    for (Integer i = 0; i < fMethodsCalls->GetCount(); ++i) methods.push_back(fMethodsCalls->GetItem(i));
     for (const auto& e : methods) {
         dest->RegisterMethod(e->GetMethodCallData(), AGroupBy);
         dest->MergeMethod(e, AGroupBy);
@@ -499,6 +508,8 @@ void CFxProfilerOutputStatistic::WriteProfile(const TQxProfile& AProfile, TStrea
 
 void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IQxProfilingHandler>& AProfilerHandler,
                                             const String& AFileName) {
+    // the file is made before the replay consumes the recording: a file that cannot be made loses nothing
+    TQxWholeFile file(AFileName);
     TQxProfile profile;
     profile.ByAreaClassMethod = New(AProfilerHandler);
     struct TDisposeAll {
@@ -521,7 +532,10 @@ void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IQxProfilingHandler>& APr
     TQRLMemoryStream stream;
     WriteProfile(profile, &stream);
     const TBytes bytes = stream.ToBytes();
-    WriteWholeFile(AFileName, bytes.data(), bytes.size());
+    file.Write(bytes.data(), bytes.size());
+    file.Finish();
+    file.Commit(true);
+    file.Keep();
 }
 
 TQxProfile CFxProfilerOutputStatistic::ReadProfile(const IPtr<IQxProfilingHandler>& AProfilerHandler, TStream* AStream,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "profiler/iJclCrc32.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfiler.h"
@@ -230,21 +231,60 @@ TEST(ProfilerReplay, NestedCallsOnTwoThreads) {
     EXPECT_EQ(List(g.Out)->GetItem(0)->GetSpendTime(), 95);
 }
 
-TEST(ProfilerReplay, UnmatchedExitsAndOpenCalls) {
-    auto a = CD(u"BO", u"C", u"A", 1), b = CD(u"BO", u"C", u"B", 1), c = CD(u"BO", u"C", u"C", 1);
-    // an exit with no open call is dropped, never timed from 0
-    IPtr<IQxProfilerOutput> out = Replay({{false, c, 50}, {true, a, 100}, {true, b, 110}, {false, a, 130},
-                                          {true, c, 140}});
-    OutputGuard g{out};
-    auto* stack = dynamic_cast<TQxProfilerOutputStack*>(Export(out).get());
-    ASSERT_TRUE(stack);
-    EXPECT_EQ(stack->Inconsistencies(), 2); // the lone exit of C, and B whose exit never came
-    // the exit of A closes B (lost exit) and then A
-    EXPECT_EQ(Entry(out, u"BO.C.A")->GetSpendTime(), 30);
-    EXPECT_EQ(Entry(out, u"BO.C.B")->GetSpendTime(), 20);
-    // C entered after the last exit is closed at the end, measured to the last event
-    EXPECT_EQ(Entry(out, u"BO.C.C")->GetNumberOfCalls(), 1);
-    EXPECT_EQ(Entry(out, u"BO.C.C")->GetSpendTime(), 0);
+// An exit closes whatever call is innermost on its thread; an exit on an empty stack counts its method's call from
+// the first enter of the replay (from itself when no enter came yet); calls still open at the end are closed
+// innermost first, each with its parent, measured up to the last counter of the replay.
+TEST(ProfilerReplay, ExitsPopTheInnermostCallAndOpenCallsCloseAtTheEnd) {
+    auto a = CD(u"BO", u"C", u"A", 1), b = CD(u"BO", u"C", u"B", 1), c = CD(u"BO", u"C", u"C", 1),
+         c2 = CD(u"BO", u"C", u"C", 2);
+    struct Want {
+        const char16_t* Name;
+        Integer Calls;
+        Int64 Ticks;
+        const char16_t* Caller; // the entry that lists it as a child with the same calls and ticks, or none
+    };
+    struct Case {
+        const char* Name;
+        std::vector<Event> Events;
+        std::vector<Want> Wants;
+        Integer Count;
+    };
+    const std::vector<Case> cases = {
+        {"nested", {{true, a, 100}, {true, b, 110}, {false, b, 113}, {false, a, 140}},
+         {{u"BO.C.A", 1, 40, nullptr}, {u"BO.C.B", 1, 3, u"BO.C.A"}}, 2},
+        {"exit first", {{false, c, 50}, {true, a, 100}, {false, a, 130}},
+         {{u"BO.C.C", 1, 0, nullptr}, {u"BO.C.A", 1, 30, nullptr}}, 2},
+        {"exit on an empty stack later", {{true, a, 100}, {false, a, 130}, {false, c, 170}},
+         {{u"BO.C.A", 1, 30, nullptr}, {u"BO.C.C", 1, 70, nullptr}}, 2},
+        {"exit names another method", {{true, a, 100}, {false, b, 130}}, {{u"BO.C.A", 1, 30, nullptr}}, 1},
+        {"exit of the outer call pops the inner one", {{true, a, 100}, {true, b, 110}, {false, a, 130}},
+         {{u"BO.C.B", 1, 20, u"BO.C.A"}, {u"BO.C.A", 1, 30, nullptr}}, 2},
+        {"another thread's exit pops nothing here",
+         {{true, a, 100}, {true, c2, 105}, {false, c2, 120}, {false, a, 150}},
+         {{u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 15, nullptr}}, 2},
+        {"open calls at the end", {{true, a, 100}, {true, b, 110}, {true, c2, 115}, {false, c2, 150}},
+         {{u"BO.C.B", 1, 40, u"BO.C.A"}, {u"BO.C.A", 1, 50, nullptr}, {u"BO.C.C", 1, 35, nullptr}}, 3},
+        {"a call entered after the last exit", {{true, a, 100}, {false, a, 130}, {true, c, 140}},
+         {{u"BO.C.A", 1, 30, nullptr}, {u"BO.C.C", 1, 0, nullptr}}, 2},
+        {"no events", {}, {}, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        OutputGuard g{Replay(k.Events)};
+        EXPECT_EQ(List(g.Out)->GetCount(), k.Count);
+        for (const Want& w : k.Wants) {
+            auto e = Entry(g.Out, w.Name);
+            ASSERT_TRUE(e) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetNumberOfCalls(), w.Calls) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetSpendTime(), w.Ticks) << ToUtf8(w.Name);
+            EXPECT_EQ(e->GetCallers()->GetCount(), w.Caller ? 1 : 0) << ToUtf8(w.Name);
+            if (!w.Caller) continue;
+            auto child = Supports<IQxMethodsListInternals>(Entry(g.Out, w.Caller)->GetChildrenCalls())
+                             ->FindByHash(e->GetHash());
+            ASSERT_TRUE(child);
+            EXPECT_EQ(child->GetSpendTime(), w.Ticks);
+        }
+    }
 }
 
 TEST(ProfilerStatistics, CallsMinimaAveragesAndSorting) {
@@ -299,6 +339,29 @@ TEST(ProfilerStatistics, Regrouping) {
     EXPECT_EQ(area->GetNumberOfCalls(), 3);
     ASSERT_EQ(area->GetChildrenCalls()->GetCount(), 1); // the area lists itself as its child
     EXPECT_EQ(area->GetChildrenCalls()->GetItem(0)->GetHash(), area->GetHash());
+}
+
+TEST(ProfilerStatistics, RegroupingTakesTheEntriesTheListShows) {
+    auto x1 = CD(u"BO", u"A", u"X", 1), y1 = CD(u"BO", u"B", u"Y", 1), x2 = CD(u"BO", u"A", u"X", 2);
+    OutputGuard full{Replay({{true, x1, 0}, {false, x1, 5}, {true, x2, 10}, {false, x2, 30}, {true, y1, 40},
+                             {false, y1, 41}})};
+    // thread 2 selected, then the list sorted by name: the regrouping sees only thread 2, in that order
+    List(full.Out)->SetSelectKeys(2);
+    List(full.Out)->SortBy(sfMethod);
+    OutputGuard byArea{NewOutput()};
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byArea.Out), ogbArea);
+    ASSERT_EQ(List(byArea.Out)->GetCount(), 1);
+    EXPECT_EQ(List(byArea.Out)->GetItem(0)->GetMethodCallData()->GetThreadID(), 2u);
+    EXPECT_EQ(List(byArea.Out)->GetItem(0)->GetSpendTime(), 20);
+    // in the order shown, the first entry of a group gives the group its call data
+    List(full.Out)->SetSelectKeys(1);
+    List(full.Out)->SortBy(sfWithChildren);
+    List(full.Out)->SortBy(sfWithChildren); // least time first: Y (1 tick) before X (5 ticks)
+    OutputGuard byArea1{NewOutput()};
+    Supports<IQxExportStatistics>(full.Out)->ExportStatistics(Supports<IInterface>(byArea1.Out), ogbArea);
+    ASSERT_EQ(List(byArea1.Out)->GetCount(), 1);
+    EXPECT_EQ(List(byArea1.Out)->GetItem(0)->GetMethodCallData()->GetMethod(), u"Y");
+    EXPECT_EQ(List(byArea1.Out)->GetItem(0)->GetSpendTime(), 6);
 }
 
 // --- the store's replay ---
@@ -600,6 +663,31 @@ TEST(ProfileFile, EmptyRoundTripAndRefusals) {
     EXPECT_NE(LoadError(cut), u"(loaded)");
 }
 
+// Entries whose call data has the first version (no thread id) are the smallest a section can hold.
+TEST(ProfileFile, ASectionOfSmallestEntriesLoads) {
+    TQRLMemoryStream s;
+    auto put = [&](const void* p, int n) { s.WriteBuffer(p, n); };
+    auto byte = [&](Byte b) { put(&b, 1); };
+    auto int32 = [&](Integer v) { put(&v, 4); };
+    auto int64 = [&](Int64 v) { put(&v, 8); };
+    byte(2), int64(1000); // the section: version, frequency
+    const Integer count = 20;
+    byte(1), int32(count); // its list
+    for (Integer i = 0; i < count; ++i) {
+        byte(1); // the entry's version
+        // call data of the first version: area, class, method
+        byte(1), int32(1), byte('A'), int32(0), int32(1), byte(Byte('a' + i));
+        int32(1), int64(5), int64(5), int64(5); // calls, time, minimum, maximum
+        byte(1), int32(0);                      // no children
+        int64(0), byte(0);                      // children time, grouping
+    }
+    s.Seek(0, soBeginning);
+    OutputGuard g{NewOutput()};
+    Supports<IQxProfilerStream>(g.Out)->ReadFromStream(&s);
+    EXPECT_EQ(List(g.Out)->GetCount(), count);
+    EXPECT_EQ(s.Position(), s.Size());
+}
+
 TEST(ProfileFile, ChildrenOfChildrenAreRefused) {
     // an entry whose child has a child of its own: written by hand, never by the profiler
     OutputGuard g{NewOutput()};
@@ -636,15 +724,49 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     fHandler->Stop();
     const std::string dir = ::testing::TempDir() + "/kb_profile_test";
     std::filesystem::create_directories(dir);
+    // a file that cannot be made keeps the recording for the next save
+    EXPECT_THROW(CFxProfilerOutputStatistic::SaveToFile(fHandler, FromUtf8(dir + "/missing/one.ap")), Exception);
     const String file = FromUtf8(dir + "/one.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, file);
     TQxProfile p = Load(TQRLMemoryStream::LoadFileToBytes(file));
-    EXPECT_EQ(Entry(p.ByAreaClassMethod, u"BO.C.M")->GetSpendTime(), 20);
+    auto m = Entry(p.ByAreaClassMethod, u"BO.C.M");
+    EXPECT_TRUE(m && m->GetSpendTime() == 20);
+    m = nullptr;
     DisposeProfile(p);
     const String second = FromUtf8(dir + "/two.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
     EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+// An area that notes the screen cursor whenever a class name is asked.
+class TCursorArea : public TQxProfilerArea {
+public:
+    TCursorArea() : TQxProfilerArea(u"CUR", u"Cursor") {}
+    std::vector<Integer> Cursors;
+    String GetClassName(const IPtr<IQxProfilerMathodCallData>& ACallData) override {
+        Cursors.push_back(Screen()->Cursor());
+        return TQxProfilerArea::GetClassName(ACallData);
+    }
+};
+} // namespace
+
+TEST_F(ServiceTest, SortingShowsTheHourGlassAndRestoresTheCursor) {
+    TCursorArea* area = new TCursorArea;
+    fController->RegisterArea(IPtr<IQxProfilerArea>(area));
+    OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+    auto x = CD(u"CUR", u"C", u"X", 1), y = CD(u"CUR", u"C", u"Y", 1);
+    for (auto* d : {&x, &y}) {
+        Export(g.Out)->ReplayEnter(*d, 10, nullptr);
+        Export(g.Out)->ReplayExit(*d, 20, nullptr);
+    }
+    Screen()->SetCursor(crHandPoint);
+    List(g.Out)->SortBy(sfMethod);
+    ASSERT_FALSE(area->Cursors.empty());
+    for (Integer c : area->Cursors) EXPECT_EQ(c, crHourGlass);
+    EXPECT_EQ(Screen()->Cursor(), crHandPoint);
+    Screen()->SetCursor(crDefault);
 }
 
 TEST_F(ServiceTest, TheFrameworkAreas) {
