@@ -19,8 +19,8 @@ String QRLTempFunc::UniqueTempFileName() {
     const TGUID g = CreateGUID();
     UInt64 last = 0;
     for (int i = 7; i >= 0; --i) last = (last << 8) | g.D4[i];
-    // zero-padded, so that a name never holds blanks
-    return Format(u"File_%.8X%.4X%.4X%.16X_%s", {g.D1, g.D2, g.D3, last, String(u"~QXT")});
+    // right-aligned in their widths and padded with blanks, as names made earlier look
+    return Format(u"File_%8x%4x%4x%16x_%s", {g.D1, g.D2, g.D3, last, String(u"~QXT")});
 }
 
 bool QRLTempFunc::CreateTempFileEx(const String& Path, String& Filename) {

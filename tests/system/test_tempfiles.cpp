@@ -51,14 +51,25 @@ protected:
 
 } // namespace
 
-TEST_F(TempFiles, UniqueNamesAreZeroPaddedAndCreatedEmpty) {
-    for (int i = 0; i < 200; ++i) {
+TEST_F(TempFiles, UniqueNamesArePaddedWithBlanksAndCreatedEmpty) {
+    // each number right-aligned in its width: leading zeros become blanks, never digits
+    bool sawBlank = false;
+    for (int i = 0; i < 400; ++i) {
         const String n = QRLTempFunc::UniqueTempFileName();
         ASSERT_EQ(n.size(), 5u + 32u + 5u);
         EXPECT_EQ(n.substr(0, 5), u"File_");
         EXPECT_EQ(n.substr(37), u"_~QXT");
-        for (Char c : n.substr(5, 32)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
+        for (size_t start : {5u, 13u, 17u, 21u}) {
+            const size_t width = start == 5 ? 8 : start == 21 ? 16 : 4;
+            const String part = n.substr(start, width);
+            const size_t digits = part.find_first_not_of(u' ');
+            ASSERT_NE(digits, String::npos) << ToUtf8(n); // at least one digit
+            if (digits > 0) sawBlank = true;
+            if (part.size() - digits > 1) EXPECT_NE(part[digits], u'0') << ToUtf8(n);
+            for (Char c : part.substr(digits)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
+        }
     }
+    EXPECT_TRUE(sawBlank); // one number in sixteen starts with a zero digit
     String name;
     ASSERT_TRUE(QRLTempFunc::CreateTempFile(name));
     EXPECT_EQ(ExtractFilePath(name), IncludeTrailingPathDelimiter(fDir));
@@ -87,10 +98,16 @@ TEST_F(TempFiles, NewFileGoesWithItsLastReference) {
         IPtr<IQxTempFile> t = CFxTempFile::NewWithExt(ext);
         full = t->GetFullFileName();
         EXPECT_EQ(ExtractFileExt(full), u".xlsx");
-        EXPECT_TRUE(FileExists(full)); // reserved by creating it
+        EXPECT_FALSE(FileExists(full)); // the caller makes it
         Write(full, "data");
         t = nullptr;
         EXPECT_FALSE(FileExists(full));
+    }
+    {
+        // no extension: the unique name itself, handed over free as well
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithExt(u"");
+        EXPECT_EQ(ExtractFileName(t->GetFullFileName()).substr(37), u"_~QXT");
+        EXPECT_FALSE(FileExists(t->GetFullFileName()));
     }
     EXPECT_EQ(Entries(fDir), 0u);
 }
