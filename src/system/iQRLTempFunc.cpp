@@ -26,7 +26,8 @@ String QRLTempFunc::UniqueTempFileName() {
 bool QRLTempFunc::CreateTempFileEx(const String& Path, String& Filename) {
     if (Path.find(u'\0') != String::npos) throw EArgumentException(u"Illegal characters in path.");
     for (int attempt = 0; attempt < cNameAttempts; ++attempt) {
-        Filename = IncludeTrailingPathDelimiter(Path) + UniqueTempFileName();
+        // an empty folder leaves the name alone: the current folder
+        Filename = Path.empty() ? UniqueTempFileName() : IncludeTrailingPathDelimiter(Path) + UniqueTempFileName();
         const int fd = ::open(ToUtf8(Filename).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);

@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
@@ -79,6 +80,18 @@ TEST_F(TempFiles, UniqueNamesArePaddedWithBlanksAndCreatedEmpty) {
     EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(st.st_mode & 0077, 0u); // the owner's alone
     EXPECT_FALSE(QRLTempFunc::CreateTempFileEx(fDir + u"/missing", name));
+    {
+        // no folder: the bare name, in the current folder
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(::chdir(ToUtf8(fDir).c_str()), 0);
+        const bool made = QRLTempFunc::CreateTempFileEx(u"", name);
+        const bool there = FileExists(fDir + u"/" + name);
+        ASSERT_EQ(::chdir(cwd), 0);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(ExtractFilePath(name), u"");
+        EXPECT_TRUE(there) << ToUtf8(name);
+    }
     EXPECT_TRUE(MakeTempFile(name));
     String dir;
     ASSERT_TRUE(QRLTempFunc::CreateTempDir(dir));
