@@ -22,6 +22,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Windows.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
 #include "system/iQRLDllFunc.h"
@@ -537,10 +538,9 @@ String QRLSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
     return result;
 }
 
-bool QRLSystem::ForceForegroundWindow(NativeUInt /*hWnd*/) {
-    // No windows of ours to bring forward on this system.
-    SetLastOSError(ENOSYS);
-    return false;
+bool QRLSystem::ForceForegroundWindow(NativeUInt hWnd) {
+    // Every thread's windows take the foreground here: there is no input to attach first.
+    return SetForegroundWindow(static_cast<HWND>(hWnd));
 }
 
 bool QRLSystem::IsNTServiceRunning(const String& /*AServiceName*/) {

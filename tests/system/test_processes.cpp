@@ -11,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Windows.h"
 #include "system/iQRLProcesses.h"
 #include "TestTempFolder.h"
 
@@ -289,8 +290,23 @@ TEST(ProcessQueries, WMIQueries) {
     }
 }
 
-TEST(ProcessQueries, NoServicesOrWindowsHere) {
+TEST(ProcessQueries, NoServicesHere) {
     EXPECT_FALSE(QRLSystem::IsNTServiceRunning(u"Spooler"));
     EXPECT_FALSE(QRLSystem::StartNTService(u"Spooler"));
-    EXPECT_FALSE(QRLSystem::ForceForegroundWindow(1));
+}
+
+// A window is brought forward; a handle of no window is not.
+TEST(ProcessQueries, ForceForegroundWindow) {
+    HWND first = CreateWindowEx(0, u"TForm", u"First", WS_OVERLAPPED, 0, 0, 100, 100, 0, [](TMessage&) {});
+    HWND other = CreateWindowEx(0, u"TForm", u"Other", WS_OVERLAPPED, 0, 0, 100, 100, 0, [](TMessage&) {});
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(other, 0u);
+    EXPECT_TRUE(QRLSystem::ForceForegroundWindow(first));
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_TRUE(QRLSystem::ForceForegroundWindow(other));
+    EXPECT_EQ(GetForegroundWindow(), other);
+    EXPECT_FALSE(QRLSystem::ForceForegroundWindow(0x7FFFFFF0));
+    EXPECT_EQ(GetForegroundWindow(), other);
+    DestroyWindow(other);
+    DestroyWindow(first);
 }
