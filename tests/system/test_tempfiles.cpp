@@ -66,7 +66,9 @@ TEST_F(TempFiles, UniqueNamesArePaddedWithBlanksAndCreatedEmpty) {
             const size_t digits = part.find_first_not_of(u' ');
             ASSERT_NE(digits, String::npos) << ToUtf8(n); // at least one digit
             if (digits > 0) sawBlank = true;
-            if (part.size() - digits > 1) EXPECT_NE(part[digits], u'0') << ToUtf8(n);
+            if (part.size() - digits > 1) {
+                EXPECT_NE(part[digits], u'0') << ToUtf8(n);
+            }
             for (Char c : part.substr(digits)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
         }
     }
