@@ -263,9 +263,12 @@ TEST(ProcessQueries, WMIQueries) {
     EXPECT_EQ(v[0], ::getpid());
     EXPECT_GE(v[1], 1);
     // no such process: no object, the values stay zero
-    v = wmi.WMISelectProperties(u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE (idprocess=0)",
-                                {u"WorkingSet"});
-    EXPECT_EQ(v, std::vector<Int64>{0});
+    for (const char16_t* id : {u"0", u"-5"}) {
+        v = wmi.WMISelectProperties(
+            u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE (idprocess=" + String(id) + u")",
+            {u"WorkingSet"});
+        EXPECT_EQ(v, std::vector<Int64>{0}) << ToUtf8(id);
+    }
     v = wmi.WMISelectProperties(
         u"SELECT PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE name = '0'",
         {u"PercentProcessorTime"});
@@ -279,6 +282,7 @@ TEST(ProcessQueries, WMIQueries) {
         u"DELETE FROM Win32_PerfRawData_PerfProc_Process",
         u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE Name = 'x'",
         u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE idprocess = 1 OR 1",
+        u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE idprocess = -",
     };
     for (const char16_t* q : bad) {
         try {
