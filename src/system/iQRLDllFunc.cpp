@@ -44,7 +44,9 @@ NativeUInt QRLDllFunc::LoadLibrary(const String& ALibFileName) {
     SetLastOSError(code);
     // "<system text>(err.code <n>)"; the loader's text names the file already
     String message = FromUtf8(text) + u"(err.code " + IntToStr(code) + u")";
-    if (message.find(u"%1") != String::npos) message = QRLString::SearchReplace(message, u"%1", ALibFileName, {});
+    // A "%1" that came in with the file name is no placeholder: filling it would write the name into itself.
+    if (message.find(u"%1") != String::npos && ALibFileName.find(u"%1") == String::npos)
+        message = QRLString::SearchReplace(message, u"%1", ALibFileName, {});
     SetLoadError(message);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Windows.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLStrings.h"
 #include "system/iQRLDllFunc.h"
@@ -263,8 +264,14 @@ TQuery ParseQuery(const String& AWQL) {
     q.Value = Trim(rest.substr(eq + 1));
     if (q.Value.size() >= 2 && (q.Value.front() == u'\'' || q.Value.front() == u'"') && q.Value.back() == q.Value.front())
         q.Value = q.Value.substr(1, q.Value.size() - 2);
-    else if (q.Value.empty() || !std::all_of(q.Value.begin(), q.Value.end(), [](Char c) { return c >= u'0' && c <= u'9'; }))
-        return invalid();
+    else {
+        // a number, possibly negative (it then names no process)
+        const size_t sign = !q.Value.empty() && q.Value[0] == u'-' ? 1 : 0;
+        if (q.Value.size() == sign ||
+            !std::all_of(q.Value.begin() + static_cast<std::ptrdiff_t>(sign), q.Value.end(),
+                         [](Char c) { return c >= u'0' && c <= u'9'; }))
+            return invalid();
+    }
     return q;
 }
 
@@ -537,10 +544,9 @@ String QRLSystem::RegisterAxLib(const String& ALibraryPath, TRegAction ARegActio
     return result;
 }
 
-bool QRLSystem::ForceForegroundWindow(NativeUInt /*hWnd*/) {
-    // No windows of ours to bring forward on this system.
-    SetLastOSError(ENOSYS);
-    return false;
+bool QRLSystem::ForceForegroundWindow(NativeUInt hWnd) {
+    // Every thread's windows take the foreground here: there is no input to attach first.
+    return SetForegroundWindow(static_cast<HWND>(hWnd));
 }
 
 bool QRLSystem::IsNTServiceRunning(const String& /*AServiceName*/) {

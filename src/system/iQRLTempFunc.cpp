@@ -19,14 +19,15 @@ String QRLTempFunc::UniqueTempFileName() {
     const TGUID g = CreateGUID();
     UInt64 last = 0;
     for (int i = 7; i >= 0; --i) last = (last << 8) | g.D4[i];
-    // zero-padded, so that a name never holds blanks
-    return Format(u"File_%.8X%.4X%.4X%.16X_%s", {g.D1, g.D2, g.D3, last, String(u"~QXT")});
+    // right-aligned in their widths and padded with blanks, as names made earlier look
+    return Format(u"File_%8x%4x%4x%16x_%s", {g.D1, g.D2, g.D3, last, String(u"~QXT")});
 }
 
 bool QRLTempFunc::CreateTempFileEx(const String& Path, String& Filename) {
     if (Path.find(u'\0') != String::npos) throw EArgumentException(u"Illegal characters in path.");
     for (int attempt = 0; attempt < cNameAttempts; ++attempt) {
-        Filename = IncludeTrailingPathDelimiter(Path) + UniqueTempFileName();
+        // an empty folder leaves the name alone: the current folder
+        Filename = Path.empty() ? UniqueTempFileName() : IncludeTrailingPathDelimiter(Path) + UniqueTempFileName();
         const int fd = ::open(ToUtf8(Filename).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);

@@ -7,7 +7,7 @@
 class QRLTempFunc {
 public:
     QRLTempFunc() = delete;
-    // "File_" + 32 hexadecimal digits of a new GUID + "_~QXT", created empty in Path (readable by its owner
+    // "File_" + 32 hexadecimal digits (or padding blanks) of a new GUID + "_~QXT", created empty in Path (readable by its owner
     // only). False when it could not be created (Filename keeps the last name tried).
     static bool CreateTempFileEx(const String& Path, String& Filename);
     // In the temporary folder.

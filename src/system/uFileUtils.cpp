@@ -291,14 +291,6 @@ bool HasParentStep(const String& AFolder) {
     return false;
 }
 
-// Creates the file only when no entry of that name exists.
-bool CreateExclusive(const String& AFileName) {
-    const int fd = ::open(ToUtf8(AFileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 bool MakeTempFile(String& FileName) { return QRLTempFunc::CreateTempFile(FileName); }
@@ -322,10 +314,9 @@ TQxTempFile::TQxTempFile(TWithExt, const String& AExt) {
         String name;
         if (!MakeTempFile(name)) continue;
         const String derived = ChangeFileExt(name, ext);
-        // the derived name is taken by creating it, never by testing first
-        const bool taken = derived == name || CreateExclusive(derived);
-        if (derived != name) DeleteFile(name);
-        if (taken) {
+        // the name is handed over free: the caller creates the file
+        DeleteFile(name);
+        if (!FileExists(derived)) {
             fBaseDir = ExtractFilePath(derived);
             fFileName = ExtractFileName(derived);
             return;

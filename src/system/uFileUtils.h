@@ -89,7 +89,7 @@ public:
 
     // A new empty file with a unique name in the temporary folder.
     TQxTempFile();
-    // A new empty file with a unique name ending in AExt (a dot is added when missing).
+    // A unique name ending in AExt (a dot is added when missing); no file of that name exists yet.
     TQxTempFile(TWithExt, const String& AExt);
     // AFileName with a folder part: there; without: in a new private folder of the temporary folder.
     // An existing file raises EQxTempFile unless ACanOverwrite; it is never deleted by this object.

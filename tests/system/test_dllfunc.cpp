@@ -16,6 +16,10 @@ TEST(QRLDllFunc, LoadErrorsAndEntryPoints) {
     EXPECT_NE(err.find(u"No such file"), String::npos) << ToUtf8(err);
     EXPECT_EQ(err.substr(err.size() - 14), u"(err.code 126)");
 
+    // a "%1" of the file name stays as it is
+    EXPECT_EQ(QRLDllFunc::LoadLibrary(u"/nonexistent/lib%1x.so"), 0u);
+    EXPECT_EQ(QRLDllFunc::GetLoadErrorString().rfind(u"/nonexistent/lib%1x.so: ", 0), 0u) << ToUtf8(QRLDllFunc::GetLoadErrorString());
+
     // a file that is no library
     const std::string junk = (std::filesystem::temp_directory_path() / ("kb_junk_library_" + std::to_string(::getpid()) + ".so")).string();
     std::ofstream(junk) << "not an ELF file at all, just text";

@@ -36,7 +36,7 @@ TEST(TObjectHelper, IntegerAndPointerForms) {
     EXPECT_EQ(TObject::QxFromHandle(TObjectHelper::ToScriptingInstance(&s)), asObject);
 }
 
-TEST(TObjectHelper, ARCFormsWithoutScriptingCarryTheAddress) {
+TEST(TObjectHelper, ARCFormsWithoutScriptingCarryTheHandle) {
     ASSERT_FALSE(QRLScriptingVariants::Registered());
     Plain obj;
     const Variant v = TObjectHelper::ToARCScriptingInstance(&obj);

@@ -11,6 +11,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Windows.h"
 #include "system/iQRLProcesses.h"
 #include "TestTempFolder.h"
 
@@ -262,9 +263,12 @@ TEST(ProcessQueries, WMIQueries) {
     EXPECT_EQ(v[0], ::getpid());
     EXPECT_GE(v[1], 1);
     // no such process: no object, the values stay zero
-    v = wmi.WMISelectProperties(u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE (idprocess=0)",
-                                {u"WorkingSet"});
-    EXPECT_EQ(v, std::vector<Int64>{0});
+    for (const char16_t* id : {u"0", u"-5"}) {
+        v = wmi.WMISelectProperties(
+            u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE (idprocess=" + String(id) + u")",
+            {u"WorkingSet"});
+        EXPECT_EQ(v, std::vector<Int64>{0}) << ToUtf8(id);
+    }
     v = wmi.WMISelectProperties(
         u"SELECT PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE name = '0'",
         {u"PercentProcessorTime"});
@@ -278,6 +282,7 @@ TEST(ProcessQueries, WMIQueries) {
         u"DELETE FROM Win32_PerfRawData_PerfProc_Process",
         u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE Name = 'x'",
         u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE idprocess = 1 OR 1",
+        u"SELECT WorkingSet FROM Win32_PerfRawData_PerfProc_Process WHERE idprocess = -",
     };
     for (const char16_t* q : bad) {
         try {
@@ -289,8 +294,23 @@ TEST(ProcessQueries, WMIQueries) {
     }
 }
 
-TEST(ProcessQueries, NoServicesOrWindowsHere) {
+TEST(ProcessQueries, NoServicesHere) {
     EXPECT_FALSE(QRLSystem::IsNTServiceRunning(u"Spooler"));
     EXPECT_FALSE(QRLSystem::StartNTService(u"Spooler"));
-    EXPECT_FALSE(QRLSystem::ForceForegroundWindow(1));
+}
+
+// A window is brought forward; a handle of no window is not.
+TEST(ProcessQueries, ForceForegroundWindow) {
+    HWND first = CreateWindowEx(0, u"TForm", u"First", WS_OVERLAPPED, 0, 0, 100, 100, 0, [](TMessage&) {});
+    HWND other = CreateWindowEx(0, u"TForm", u"Other", WS_OVERLAPPED, 0, 0, 100, 100, 0, [](TMessage&) {});
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(other, 0u);
+    EXPECT_TRUE(QRLSystem::ForceForegroundWindow(first));
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_TRUE(QRLSystem::ForceForegroundWindow(other));
+    EXPECT_EQ(GetForegroundWindow(), other);
+    EXPECT_FALSE(QRLSystem::ForceForegroundWindow(0x7FFFFFF0));
+    EXPECT_EQ(GetForegroundWindow(), other);
+    DestroyWindow(other);
+    DestroyWindow(first);
 }

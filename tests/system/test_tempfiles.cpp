@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
@@ -51,14 +52,27 @@ protected:
 
 } // namespace
 
-TEST_F(TempFiles, UniqueNamesAreZeroPaddedAndCreatedEmpty) {
-    for (int i = 0; i < 200; ++i) {
+TEST_F(TempFiles, UniqueNamesArePaddedWithBlanksAndCreatedEmpty) {
+    // each number right-aligned in its width: leading zeros become blanks, never digits
+    bool sawBlank = false;
+    for (int i = 0; i < 400; ++i) {
         const String n = QRLTempFunc::UniqueTempFileName();
         ASSERT_EQ(n.size(), 5u + 32u + 5u);
         EXPECT_EQ(n.substr(0, 5), u"File_");
         EXPECT_EQ(n.substr(37), u"_~QXT");
-        for (Char c : n.substr(5, 32)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
+        for (size_t start : {5u, 13u, 17u, 21u}) {
+            const size_t width = start == 5 ? 8 : start == 21 ? 16 : 4;
+            const String part = n.substr(start, width);
+            const size_t digits = part.find_first_not_of(u' ');
+            ASSERT_NE(digits, String::npos) << ToUtf8(n); // at least one digit
+            if (digits > 0) sawBlank = true;
+            if (part.size() - digits > 1) {
+                EXPECT_NE(part[digits], u'0') << ToUtf8(n);
+            }
+            for (Char c : part.substr(digits)) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')) << ToUtf8(n);
+        }
     }
+    EXPECT_TRUE(sawBlank); // one number in sixteen starts with a zero digit
     String name;
     ASSERT_TRUE(QRLTempFunc::CreateTempFile(name));
     EXPECT_EQ(ExtractFilePath(name), IncludeTrailingPathDelimiter(fDir));
@@ -68,6 +82,18 @@ TEST_F(TempFiles, UniqueNamesAreZeroPaddedAndCreatedEmpty) {
     EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(st.st_mode & 0077, 0u); // the owner's alone
     EXPECT_FALSE(QRLTempFunc::CreateTempFileEx(fDir + u"/missing", name));
+    {
+        // no folder: the bare name, in the current folder
+        char cwd[4096];
+        ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(::chdir(ToUtf8(fDir).c_str()), 0);
+        const bool made = QRLTempFunc::CreateTempFileEx(u"", name);
+        const bool there = FileExists(fDir + u"/" + name);
+        ASSERT_EQ(::chdir(cwd), 0);
+        EXPECT_TRUE(made);
+        EXPECT_EQ(ExtractFilePath(name), u"");
+        EXPECT_TRUE(there) << ToUtf8(name);
+    }
     EXPECT_TRUE(MakeTempFile(name));
     String dir;
     ASSERT_TRUE(QRLTempFunc::CreateTempDir(dir));
@@ -87,10 +113,16 @@ TEST_F(TempFiles, NewFileGoesWithItsLastReference) {
         IPtr<IQxTempFile> t = CFxTempFile::NewWithExt(ext);
         full = t->GetFullFileName();
         EXPECT_EQ(ExtractFileExt(full), u".xlsx");
-        EXPECT_TRUE(FileExists(full)); // reserved by creating it
+        EXPECT_FALSE(FileExists(full)); // the caller makes it
         Write(full, "data");
         t = nullptr;
         EXPECT_FALSE(FileExists(full));
+    }
+    {
+        // no extension: the unique name itself, handed over free as well
+        IPtr<IQxTempFile> t = CFxTempFile::NewWithExt(u"");
+        EXPECT_EQ(ExtractFileName(t->GetFullFileName()).substr(37), u"_~QXT");
+        EXPECT_FALSE(FileExists(t->GetFullFileName()));
     }
     EXPECT_EQ(Entries(fDir), 0u);
 }
