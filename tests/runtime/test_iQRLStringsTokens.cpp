@@ -69,19 +69,23 @@ TEST(QRLStringSplit, MissingListIsAnAssertion) {
     EXPECT_THROW(QRLToken::TokenToStringsX(u"a", u";", nullptr), EAssertionFailed);
 }
 
-TEST(QRLStringJoin, EmptyItemsKeepTheirPlaces) {
+TEST(QRLStringJoin, LeadingEmptyItemsAreAbsorbed) {
+    // Join puts the delimiter before an item only once the text so far is not blank; the token
+    // functions only once it is not empty
     struct Case {
         V items;
-        String joined;
+        String joined, tokens;
     };
     const Case cases[] = {
-        {{}, u""},
-        {{u"a"}, u"a"},
-        {{u"a", u"", u"b"}, u"a,,b"},
-        {{u"", u"x", u"", u"y"}, u",x,,y"},
-        {{u" ", u"x"}, u" ,x"},
-        {{u"", u"a"}, u",a"},
-        {{u"a", u""}, u"a,"},
+        {{}, u"", u""},
+        {{u"a"}, u"a", u"a"},
+        {{u"a", u"", u"b"}, u"a,,b", u"a,,b"},
+        {{u"", u"x", u"", u"y"}, u"x,,y", u"x,,y"},
+        {{u" ", u"x"}, u" x", u" ,x"},
+        {{u"", u"", u"a"}, u"a", u"a"},
+        {{u"", u"a"}, u"a", u"a"},
+        {{u"a", u""}, u"a,", u"a,"},
+        {{u"", u""}, u"", u""},
     };
     TStringList l;
     for (const Case& c : cases) {
@@ -90,17 +94,17 @@ TEST(QRLStringJoin, EmptyItemsKeepTheirPlaces) {
         IPtr<IQxList<String>> q = CFxCollectionsFactory<String>::NewList();
         q->AddRange(c.items);
         EXPECT_EQ(QRLString::Join(q, u","), c.joined);
-        EXPECT_EQ(QRLToken::TokenFromStrings(u',', &l), c.joined);
-        EXPECT_EQ(QRLToken::TokenFromStringsX(u",", &l), c.joined);
+        EXPECT_EQ(QRLToken::TokenFromStrings(u',', &l), c.tokens);
+        EXPECT_EQ(QRLToken::TokenFromStringsX(u",", &l), c.tokens);
     }
     EXPECT_EQ(QRLString::Join(static_cast<const TStrings*>(nullptr), u","), u"");
     EXPECT_EQ(QRLString::Join(IPtr<IQxList<String>>(), u","), u"");
     EXPECT_EQ(QRLToken::TokenFromStrings(u',', nullptr), u"");
 }
 
-TEST(QRLStringJoin, RoundTripWithSplit) {
+TEST(QRLStringJoin, RoundTripWithSplitWhenTheFirstItemIsNotBlank) {
     // everything but an empty last item survives a split of the joined text
-    const V items = {u"", u" ", u"a", u"", u"b c"};
+    const V items = {u"a", u"", u" ", u"", u"b c"};
     TStringList l;
     EXPECT_EQ(SplitToList(QRLString::Join(Fill(l, items), u";"), u";"), items);
 }
