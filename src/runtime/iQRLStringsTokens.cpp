@@ -88,10 +88,9 @@ String QRLString::Join(const IPtr<IQxHashSet<String>>& AList, const String& ADel
                        const std::function<String(const String&)>& AModifyValue) {
     String r;
     if (!AList) return r;
-    bool first = true;
+    // the delimiter goes before an item once the text so far is not empty
     for (auto e = AList->GetEnumerator(); e->MoveNext();) {
-        if (!first) r += ADelimiter;
-        first = false;
+        if (!r.empty()) r += ADelimiter;
         r += AModifyValue ? AModifyValue(e->GetCurrent()) : e->GetCurrent();
     }
     return r;

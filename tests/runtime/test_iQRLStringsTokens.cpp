@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/LocaleGuard.h"
@@ -123,17 +124,29 @@ TEST(QRLStringJoin, HashSet) {
     EXPECT_EQ(QRLString::Join(set, u","), u"a");
     set->Add(u"b");
     set->Add(u"");
-    // enumeration order is the set's own: compare what was joined, and that the separators are there
+    // enumeration order is the set's own: the delimiter goes before an item once the text so far is
+    // not empty, so an empty item leaves none behind while nothing precedes it
+    auto expected = [&set](const std::function<String(const String&)>& modify, const String& delim) {
+        String r;
+        for (const String& s : set->ToArray()) {
+            if (!r.empty()) r += delim;
+            r += modify ? modify(s) : s;
+        }
+        return r;
+    };
     const String plain = QRLString::Join(set, u",");
-    EXPECT_EQ(SplitToList(plain + u",", u","), [&] {
-        V order;
-        for (const String& s : set->ToArray()) order.push_back(s);
-        return order;
-    }());
-    const String quoted = QRLString::Join(set, u"+", [](const String& s) { return u"[" + s + u"]"; });
-    EXPECT_EQ(quoted.size(), plain.size() + 6);
+    EXPECT_EQ(plain, expected(nullptr, u","));
+    const auto bracket = [](const String& s) { return u"[" + s + u"]"; };
+    const String quoted = QRLString::Join(set, u"+", bracket);
+    EXPECT_EQ(quoted, expected(bracket, u"+"));
     EXPECT_NE(quoted.find(u"[]"), String::npos);
     EXPECT_NE(quoted.find(u"[a]"), String::npos);
+    // an empty item first adds no delimiter; whichever comes first, "" and "x" join to "x" or "x,"
+    IPtr<IQxHashSet<String>> two = CFxHashSetFactory<String>::New();
+    two->Add(u"");
+    EXPECT_EQ(QRLString::Join(two, u","), u"");
+    two->Add(u"x");
+    EXPECT_EQ(QRLString::Join(two, u","), two->ToArray()[0].empty() ? u"x" : u"x,");
     // the set is unlocked again after the walk
     EXPECT_NO_THROW(set->Add(u"c"));
     EXPECT_EQ(QRLString::Join(IPtr<IQxHashSet<String>>(), u","), u"");
