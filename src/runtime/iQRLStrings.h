@@ -148,8 +148,8 @@ public:
     // AText as the only part. AList is cleared first and must exist (assertion).
     static void Split(const String& AText, const String& ADelimiter, TStrings* AList);
     static IPtr<IQxListString> Split(const String& AText, const String& ADelimiter);
-    // The items with ADelimiter between every two of them, empty items included (so Split gives them
-    // back, except an empty last one); a missing list gives the empty text.
+    // The items joined with ADelimiter, which goes before an item only once the text built so far is not
+    // blank: leading empty or blank items are absorbed ("", "x", "", "y" give "x,,y"). No list: empty text.
     static String Join(const TStrings* AList, const String& ADelimiter);
     // With AAddApostrophe every item is put between apostrophes (inner apostrophes are not doubled).
     static String Join(const IPtr<IQxList<String>>& AList, const String& ADelimiter, bool AAddApostrophe = false);
@@ -209,7 +209,8 @@ public:
     // List (must exist) gets the non-empty tokens of the first GetToken.
     static void TokenToStringsX(const String& Str, const String& Separators, TStrings* List);
     static void TokenToStringsX(const String& Str, const String& Separators, TStrings* List, bool AClear);
-    // The items with Separator between every two of them, empty ones included; no list: empty text.
+    // The items joined with Separator, which goes before an item only once the text so far is not empty:
+    // leading empty items vanish. No list: empty text.
     static String TokenFromStrings(Char Separator, const TStrings* List);
     static String TokenFromStringsX(const String& Separator, const TStrings* List);
     // The distinct tokens (separators ";" and ",") in sorted order with their counts: "a; b(3)".

@@ -33,11 +33,13 @@ template <class F> void SplitParts(const String& text, const String& delim, F ad
     if (cur < text.size()) add(text.substr(cur));
 }
 
-String JoinStrings(const TStrings* list, const String& sep) {
+// The delimiter goes before an item only once the text built so far is not blank (Join) or not empty
+// (TokenFromStrings): leading empty items leave no delimiter behind.
+String JoinStrings(const TStrings* list, const String& sep, bool blankTest) {
     String r;
     if (!list) return r;
     for (Integer i = 0; i < list->Count(); ++i) {
-        if (i > 0) r += sep;
+        if (blankTest ? !QRLString::IsBlank(r) : !r.empty()) r += sep;
         r += list->Strings(i);
     }
     return r;
@@ -66,16 +68,14 @@ IPtr<IQxListString> QRLString::Split(const String& AText, const String& ADelimit
     return r;
 }
 
-// The delimiter goes between every two items; leading empty or blank items keep their places, so
-// splitting the result gives them back.
-String QRLString::Join(const TStrings* AList, const String& ADelimiter) { return JoinStrings(AList, ADelimiter); }
+String QRLString::Join(const TStrings* AList, const String& ADelimiter) { return JoinStrings(AList, ADelimiter, true); }
 
 String QRLString::Join(const IPtr<IQxList<String>>& AList, const String& ADelimiter, bool AAddApostrophe) {
     String r;
     if (!AList) return r;
     const Integer n = AList->GetCount();
     for (Integer i = 0; i < n; ++i) {
-        if (i > 0) r += ADelimiter;
+        if (!IsBlank(r)) r += ADelimiter;
         if (AAddApostrophe)
             r += u'\'' + AList->GetItem(i) + u'\'';
         else
@@ -88,10 +88,9 @@ String QRLString::Join(const IPtr<IQxHashSet<String>>& AList, const String& ADel
                        const std::function<String(const String&)>& AModifyValue) {
     String r;
     if (!AList) return r;
-    bool first = true;
+    // the delimiter goes before an item once the text so far is not empty
     for (auto e = AList->GetEnumerator(); e->MoveNext();) {
-        if (!first) r += ADelimiter;
-        first = false;
+        if (!r.empty()) r += ADelimiter;
         r += AModifyValue ? AModifyValue(e->GetCurrent()) : e->GetCurrent();
     }
     return r;
@@ -204,11 +203,11 @@ void QRLToken::TokenToStringsX(const String& Str, const String& Separators, TStr
 }
 
 String QRLToken::TokenFromStrings(Char Separator, const TStrings* List) {
-    return JoinStrings(List, String(1, Separator));
+    return JoinStrings(List, String(1, Separator), false);
 }
 
 String QRLToken::TokenFromStringsX(const String& Separator, const TStrings* List) {
-    return JoinStrings(List, Separator);
+    return JoinStrings(List, Separator, false);
 }
 
 String QRLToken::CompactTokenedString(const String& AString) {

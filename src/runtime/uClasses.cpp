@@ -105,18 +105,9 @@ TQxSortedInterfaceList::~TQxSortedInterfaceList() {
 }
 
 Integer TQxSortedInterfaceList::Add(const String& AValue, const IPtr<IInterface>& AObject) {
-    if (fValues->GetDuplicates() == dupIgnore) {
-        Integer at = 0;
-        if (fValues->Find(AValue, at)) return fValues->GetDataValue(at);
-    }
     const Integer objectIndex = static_cast<Integer>(fObjects.size());
     fObjects.push_back(AObject);
-    try {
-        fValues->AddData(AValue, objectIndex);
-    } catch (...) {
-        fObjects.pop_back(); // a refused key leaves no slot behind
-        throw;
-    }
+    fValues->AddData(AValue, objectIndex);
     return objectIndex;
 }
 

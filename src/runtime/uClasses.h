@@ -64,8 +64,8 @@ public:
     explicit TQxSortedInterfaceList(TDuplicates ADuplicates);
     ~TQxSortedInterfaceList() override;
 
-    // The object index of AObject. A refused duplicate takes no slot: with dupIgnore the answer is the
-    // existing key's object index, with dupError the string list's duplicate error is raised.
+    // The object index of AObject. The interface takes its slot before the key is added, so a refused
+    // duplicate key (error or ignore) leaves it in a slot without a key until Clear or destruction.
     Integer Add(const String& AValue, const IPtr<IInterface>& AObject);
     // The key's slot becomes empty and stays, the key goes; nothing for a missing key.
     void Delete(const String& AValue);

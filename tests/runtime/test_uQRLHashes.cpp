@@ -182,7 +182,7 @@ TEST(QRLHashedStringList, HashAssertsOnPositionsBeyondTheList) {
     EXPECT_THROW(l.Exchange(0, 3), EStringListError);
 }
 
-TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
+TEST(QxSortedInterfaceList, SlotsStayAndARefusedKeysInterfaceKeepsItsSlot) {
     int alive = 0;
     {
         TQxSortedInterfaceList l;
@@ -195,9 +195,11 @@ TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
         EXPECT_EQ(l.GetItem(0), u"c");
         EXPECT_EQ(l.GetObject(0).get(), b.get());
         EXPECT_EQ(l.GetObjectIndexOf(u"x"), 2);
-        // a refused duplicate: the error, and no slot
+        // a refused duplicate: the error, and the interface stays in a slot of its own without a key
         EXPECT_THROW(l.Add(u"m", c), EStringListError);
-        EXPECT_EQ(l.ObjectSlotCount(), 3);
+        EXPECT_EQ(l.ObjectSlotCount(), 4);
+        EXPECT_EQ(l.GetObjectByObjectIndex(3).get(), c.get());
+        EXPECT_EQ(l.GetObjectIndexOf(u"m"), 0);
         // deleting keeps the other keys' object indexes
         l.Delete(u"m");
         EXPECT_EQ(l.GetCount(), 2);
@@ -210,7 +212,7 @@ TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
         l.SetObject(0, a);
         EXPECT_EQ(l.GetObjectByObjectIndex(1).get(), a.get());
         EXPECT_THROW(l.GetObjectIndexOf(u"missing"), EStringListError);
-        EXPECT_THROW(l.GetObjectByObjectIndex(3), EListError);
+        EXPECT_THROW(l.GetObjectByObjectIndex(4), EListError);
         Integer at = -1;
         EXPECT_TRUE(l.Find(u"x", at));
         EXPECT_EQ(at, 1);
@@ -222,9 +224,13 @@ TEST(QxSortedInterfaceList, SlotsStayAndRefusedKeysTakeNone) {
     {
         TQxSortedInterfaceList ign(dupIgnore);
         EXPECT_EQ(ign.Add(u"k", MakeIntf<IInterface, TIntf>(&alive2)), 0);
-        EXPECT_EQ(ign.Add(u"k", MakeIntf<IInterface, TIntf>(&alive2)), 0);
-        EXPECT_EQ(ign.ObjectSlotCount(), 1);
-        EXPECT_EQ(alive2, 1);
+        // the ignored key's interface keeps the slot it was given, alive until the list goes
+        EXPECT_EQ(ign.Add(u"k", MakeIntf<IInterface, TIntf>(&alive2)), 1);
+        EXPECT_EQ(ign.ObjectSlotCount(), 2);
+        EXPECT_EQ(ign.GetCount(), 1);
+        EXPECT_EQ(ign.GetObjectIndexOf(u"k"), 0);
+        EXPECT_EQ(alive2, 2);
+        EXPECT_EQ(ign.Add(u"n", nullptr), 2);
         TQxSortedInterfaceList acc(dupAccept);
         acc.Add(u"k", nullptr);
         EXPECT_EQ(acc.Add(u"k", nullptr), 1);
