@@ -314,6 +314,7 @@ public:
         Items().EndUpdate();
     }
     void Assign(const IPtr<IQxStrings<T>>& source) override {
+        QX_ASSERT(source); // before the lines go
         if (source.get() == static_cast<IQxStrings<T>*>(this)) return; // clearing first would lose it
         Clear();
         AddGenericStrings(source);
