@@ -1,5 +1,6 @@
 #include "runtime/iQRLFloats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/iFormatSettings.h"
@@ -140,6 +141,8 @@ void QRLFloat::ValueToBaseAndExponent(double AValue, SmallInt& ABase, ShortInt& 
         --e;
         b = std::floor(AValue * IntPower(10, -e));
     }
+    // the product itself may round across the power of ten (0.09999999999999999 * 100 gives 10)
+    b = std::clamp(b, 1.0, 9.0);
     ABase = static_cast<SmallInt>(b);
     AExponent = static_cast<ShortInt>(e);
 }

@@ -314,6 +314,7 @@ public:
         Items().EndUpdate();
     }
     void Assign(const IPtr<IQxStrings<T>>& source) override {
+        QX_ASSERT(source); // before the lines go
         if (source.get() == static_cast<IQxStrings<T>*>(this)) return; // clearing first would lose it
         Clear();
         AddGenericStrings(source);
@@ -638,7 +639,11 @@ public:
     void SetCount(Integer value) override { Inherited::SetCount(value); }
     std::unique_ptr<TEnumerator<T*>> GetEnumerator() override { return Inherited::GetEnumerator(); }
     T* GetItem(Integer index) override { return Inherited::GetItem(index); }
-    void SetItem(Integer index, T* const& value) override { Inherited::SetItem(index, value); }
+    void SetItem(Integer index, T* const& value) override {
+        // The object already there would be reported removed, and freed while the list still holds it.
+        if (GetItem(index) == value) return;
+        Inherited::SetItem(index, value);
+    }
 
     bool GetOwnsObjects() override { return fOwnsObjects; }
     void SetOwnsObjects(bool value) override { fOwnsObjects = value; }

@@ -195,7 +195,9 @@ TEST_F(QRLFloatTest, PowersFractionsAndCompactSteps) {
         double Value;
         SmallInt Base;
         ShortInt Exponent;
-    } const cases[] = {{0, 0, 1}, {0.05, 5, -2}, {0.3, 3, -1}, {7, 7, 0}, {1000, 1, 3}, {12.5, 1, 1}, {0.001, 1, -3}};
+    } const cases[] = {{0, 0, 1}, {0.05, 5, -2}, {0.3, 3, -1}, {7, 7, 0}, {1000, 1, 3}, {12.5, 1, 1}, {0.001, 1, -3},
+                       // just below a power of ten, where log10 rounds up to it: the digit is still 9
+                       {999.9999999999999, 9, 2}, {0.09999999999999999, 9, -2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Value);
         SmallInt base = -1;

@@ -163,6 +163,8 @@ TEST_F(GenericsCollectionsTest, LookupsEqualsAndAssign) {
     EXPECT_TRUE(copy->Equals(s));
     copy->Assign(copy); // assigning a list to itself keeps it
     EXPECT_TRUE(copy->Equals(s));
+    EXPECT_THROW(copy->Assign(nullptr), EAssertionFailed);
+    EXPECT_TRUE(copy->Equals(s)); // refused before anything was cleared
     copy->AddGenericStrings(copy);
     EXPECT_EQ(copy->GetCount(), 4);
 

@@ -58,6 +58,17 @@ TEST_F(ObjectListTest, OwningListFreesOnRemovalNotOnExtraction) {
     // destruction of the list frees what it still holds (checked in TearDown)
 }
 
+TEST_F(ObjectListTest, ReplacingAnItemFreesTheOldObjectButNotTheSameOne) {
+    auto l = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
+    l->Add(new TTracked(1));
+    l->SetItem(0, new TTracked(2)); // the replaced object is removed, so freed
+    EXPECT_EQ(TTracked::Live.load(), 1);
+    l->SetItem(0, l->GetItem(0)); // put back where it is: it stays alive
+    EXPECT_EQ(TTracked::Live.load(), 1);
+    EXPECT_EQ(l->GetItem(0)->fId, 2);
+    EXPECT_THROW(l->SetItem(1, nullptr), EArgumentOutOfRangeException);
+}
+
 TEST_F(ObjectListTest, NotOwningKeepsObjectsAndPackKeepsOrder) {
     auto l = CFxObjectCollectionsFactory<TTracked>::NewObjectList(true);
     TTracked a(1), b(2), c(3);
