@@ -263,8 +263,6 @@ public:
     Integer InplaceRow() const { return FInplaceRow; }
     Integer InplaceCol() const { return FInplaceCol; }
     bool GetColumnReadOnly(TQxMultiGridCustomColumn* AColumn) override;
-    bool Ctl3D() const { return fCtl3D; }
-    void SetCtl3D(bool Value);
     TCanvas* GridCanvas() const { return FCanvas.get(); }
     virtual void DoAfterDelete() { OnAfterDelete(this); }
     // Ends the edit of the selected column; AForgetLast also forgets the column last edited.
@@ -514,7 +512,6 @@ private:
     bool fCancelDeleteSelected = false;
     String fActualConfirmationObjectName;
     TGUID fDeleteDlgIdent;  // identity of the confirmation questions of the bulk delete under way
-    bool fCtl3D = true;
     bool FSuspendedEditMode = false;
     TImeMode FImeMode = imDontCare;
     TImeName FImeName;

@@ -182,7 +182,7 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
                 HLine(FCanvas.get(), left, cells.Right, cells.Bottom, lineColor);
                 DrawRowEdges(FCanvas.get(), TRect(left, cells.Top, cells.Right, cells.Bottom + 1), r, false);
             }
-        if (headers && FOptions.Contains(goFixRowLines) && !fCtl3D) {
+        if (headers && FOptions.Contains(goFixRowLines) && !Ctl3D()) {
             const TRect h = GetRowRect(0);
             TColor c = lineColor;
             if (StylesEnabled()) c = FReadOnly ? cl3DLight : clWindow;
@@ -385,7 +385,7 @@ void TQxMultiGrid::DrawTitle(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn
     ACanvas->FillRect(cell);
     ACanvas->Font()->SetColor(hot ? clHighlightText : clWindowText);
     const TColor line = TColors::GetColorForHorizontalLineRow(true);
-    if (!fCtl3D || QCLGridCustomStyle()) {
+    if (!Ctl3D() || QCLGridCustomStyle()) {
         if (FOptions.Contains(goFixRowLines)) HLine(ACanvas, cell.Left, cell.Right, cell.Bottom - 1, line);
         if (FOptions.Contains(goFixColLines)) VLine(ACanvas, cell.Right - 1, cell.Top, cell.Bottom, line);
     } else {
@@ -540,7 +540,7 @@ void TQxMultiGrid::DrawGapBackground(TCanvas* ACanvas, const TRect& ARect, Integ
         ACanvas->Brush()->SetColor(clBtnFace);
         ACanvas->FillRect(r);
     }
-    if (fCtl3D && !styles) {
+    if (Ctl3D() && !styles) {
         Cardinal edges = 0;
         if (FOptions.Contains(goFixColLines)) edges |= BF_LEFT | BF_RIGHT;
         if (FOptions.Contains(goFixRowLines)) edges |= BF_TOP | BF_BOTTOM;
