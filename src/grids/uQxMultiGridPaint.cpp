@@ -394,9 +394,7 @@ void TQxMultiGrid::DrawTitle(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn
         if (FOptions.Contains(goFixColLines)) edges |= BF_RIGHT | BF_LEFT;
         if (edges) DrawEdge(ACanvas->Handle(), cell, BDR_RAISEDINNER, edges);
     }
-    TFontStyles st = ACanvas->Font()->Style();
-    st.Exclude(fsBold);
-    ACanvas->Font()->SetStyle(st);
+    ACanvas->Font()->SetStyle(TFontStyles());
     const Integer dy = FOptions.Contains(goFixRowLines) && !rowLines ? 1 : 2;
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->TextRect(cell, cell.Left + ACanvas->TextWidth(u" "), cell.Top + dy, caption);

@@ -1232,3 +1232,23 @@ TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKee
         EXPECT_EQ(grid->SelectedRows()->Count(), 2);
     }
 }
+
+namespace multigrid_test {
+TEST_F(MultiGrid, TitlesWithoutAStyleAreInTheNormalFontWhateverTheGridsFontStyle) {
+    AddColumn(u"Name", 120);
+    const TRect header = grid->GetRowRect(0);
+    auto plain = Picture();
+    for (TFontStyle s : {fsBold, fsItalic, fsUnderline}) {
+        TFontStyles styles;
+        styles.Include(s);
+        grid->Font()->SetStyle(styles);
+        grid->RepaintGrid();
+        auto styled = Picture();
+        Integer differ = 0;
+        for (Integer y = header.Top; y < header.Bottom; ++y)
+            for (Integer x = header.Left; x < header.Right; ++x)
+                differ += plain->Canvas()->Pixel(x, y) != styled->Canvas()->Pixel(x, y);
+        EXPECT_EQ(differ, 0) << int(s);
+    }
+}
+} // namespace multigrid_test
