@@ -410,8 +410,8 @@ private:
     // The marking, deleting and copying actions of DoGridAction.
     void DoSelectionAction(TQxGridAction AAction);
     void LeftButtonDown(const TPoint& APoint);
-    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL.
-    void Scrolled(Integer ACode);
+    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL, with the thumb position the message carries.
+    void Scrolled(Integer ACode, Integer APos);
     bool OnLineToggle(const TPoint& APoint);
     // The hint over the header row: the line keys in the gap, else the column's hint or caption.
     void HeaderHint(const TPoint& APoint);

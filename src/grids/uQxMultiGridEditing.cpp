@@ -814,7 +814,7 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         if (fInScroll) return;
         fInScroll = true;
         try {
-            Scrolled(Integer(Message.WParam & 0xFFFF));
+            Scrolled(Integer(Message.WParam & 0xFFFF), Integer((Message.WParam >> 16) & 0xFFFF));
         } catch (...) {
             fInScroll = false;
             throw;
@@ -886,7 +886,7 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
     SetShowHint(true);
 }
 
-void TQxMultiGrid::Scrolled(Integer ACode) {
+void TQxMultiGrid::Scrolled(Integer ACode, Integer APos) {
     if (!FEditMode && !FocusGrid()) return;
     TDataSet* ds = FGridLink->Active() ? FGridLink->DataSet() : nullptr;
     switch (ACode) {
@@ -901,8 +901,10 @@ void TQxMultiGrid::Scrolled(Integer ACode) {
         SCROLLINFO info;
         info.fMask = SIF_ALL;
         GetScrollInfo(Handle(), SB_VERT, info);
+        // where the thumb was let go: the bar's track position while it tracks, else the message's 16 bits
+        const Integer thumb = info.nTrackPos != info.nPos ? info.nTrackPos : APos;
         if (ds->IsSequenced()) {
-            const Integer pos = info.nTrackPos;
+            const Integer pos = thumb;
             if (pos <= 1) DoGridAction(gaFirst);
             else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
             else {
@@ -910,7 +912,7 @@ void TQxMultiGrid::Scrolled(Integer ACode) {
                 AfterMoveSelection();
             }
         } else {
-            switch (info.nPos) {
+            switch (thumb) {
             case 0: DoGridAction(gaFirst); break;
             case 1: DoGridAction(gaPageUp); break;
             case 3: DoGridAction(gaPageDown); break;
