@@ -9,6 +9,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
@@ -849,9 +850,21 @@ bool TQxMultiGrid::OnLineToggle(const TPoint& APoint) {
 }
 
 void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
-    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+    // The hint window shows what it was given: a change of the text takes the old hint away and starts anew.
+    const auto off = [&] {
+        if (ShowHint() || fHintColumn) CancelHint();
         SetShowHint(false);
         fHintColumn = nullptr;
+    };
+    const auto show = [&](const String& AHint) {
+        if (AHint == Hint() && ShowHint()) return;
+        SetHint(AHint);
+        CancelHint();
+        SetShowHint(true);
+        HintMouseControl(this);
+    };
+    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+        off();
         return;
     }
     if (APoint.X < GapSize() && HasSeveralLines()) {
@@ -859,8 +872,7 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
                             u"\r\n" +
                             Format(u"Otvorí ponuku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl | cShift))});
         fHintColumn = nullptr;
-        if (hint != Hint()) SetHint(hint);
-        SetShowHint(true);
+        show(hint);
         return;
     }
     TQxMultiGridCustomColumn* column = nullptr;
@@ -876,14 +888,12 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
             }
         }
     if (!column) {
-        SetShowHint(false);
-        fHintColumn = nullptr;
+        off();
         return;
     }
     if (column == fHintColumn) return;
     fHintColumn = column;
-    SetHint(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
-    SetShowHint(true);
+    show(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
 }
 
 void TQxMultiGrid::Scrolled(Integer ACode, Integer APos) {

@@ -5,6 +5,7 @@
 
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
@@ -332,6 +333,28 @@ TEST_F(MultiGridKeys, HeaderHintsAndTheLineToggle) {
     SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_EQ(grid->VisibleLine(), before);
+}
+
+TEST_F(MultiGridKeys, TheShownHintFollowsTheHeaderColumnAndGoesOverTheRows) {
+    name->SetHint(u"Meno klienta");
+    const TRect header = grid->GetCellsRect(0);
+    auto move = [&](Integer x, Integer y) { SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM((y << 16) | x)); };
+    auto shown = [] {
+        AdvanceMessageClock(cHintPause + 10);
+        ProcessWindowMessages();
+        TCustomControl* w = ShownHintWindow();
+        return w ? w->Caption() : String(u"(none)");
+    };
+    move(header.Left + name->Left() + 3, header.Top + 3);
+    EXPECT_EQ(shown(), u"Meno klienta");
+    move(header.Left + id->Left() + 3, header.Top + 3);
+    EXPECT_EQ(ShownHintWindow(), nullptr) << "the old column's hint goes at once";
+    EXPECT_EQ(shown(), u"ID");
+    const TRect row = grid->GetCellsRect(grid->DisplayRow(2));
+    move(row.Left + 3, row.Top + 3);
+    EXPECT_EQ(ShownHintWindow(), nullptr) << "no header hint over the rows";
+    EXPECT_EQ(shown(), u"(none)");
+    HintMouseControl(nullptr);
 }
 
 TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
