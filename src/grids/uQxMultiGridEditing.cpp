@@ -575,6 +575,8 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     switch (key) {
     case VK_TAB:
         if (InShiftState(shift, ssCtrl) || wantsTab) return false;
+        // the open suggestion is taken first, also when Tab leaves the grid
+        if (rollOpen) FInplaceEdit->CloseUp(true);
         if (TabLeavesGrid(m == cShift ? cShift : 0)) {
             Word k = key;
             KeyDown(k, shift);
@@ -619,7 +621,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
             DoGridAction(m == cShift ? gaExtendPageDown : m == (cCtrl | cShift) ? gaInvertPageDown : gaPageDown);
         return true;
     case VK_END:
-        if (m != cCtrl || wantsAll) return false;
+        if (m != cCtrl || wantsAll || rollOpen) return false;
         DoGridAction(gaLast);
         return true;
     case VK_HOME:
