@@ -805,7 +805,9 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     case WM_MOUSEWHEEL: {
         TCustomControl::Dispatch(Message);
         if (Message.Result != 0) return;
-        if (TWinControlHelper::IsInActiveWindow(this)) {
+        // an open roll drop-down keeps the wheel for its list
+        const bool rollOpen = FInplaceEdit && !FInplaceEdit->ListVisible() && FInplaceEdit->IsDroppedDown();
+        if (!rollOpen && TWinControlHelper::IsInActiveWindow(this)) {
             const short delta = short((Message.WParam >> 16) & 0xFFFF);
             DoGridAction(delta < 0 ? gaRowDown : gaRowUp);
             Message.Result = 1;

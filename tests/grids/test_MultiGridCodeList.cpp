@@ -5,6 +5,7 @@
 #include "composite/RollDoubles.h"
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
+#include "controls/uHelperTWinControl.h"
 #include "grids/uQxMultiGrid.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridEditor.h"
@@ -307,7 +308,7 @@ protected:
 };
 } // namespace
 
-TEST_F(RealGridRoll, KeysOverOpenSuggestionsTakeTheSuggestionOrLeaveTheRecordAlone) {
+TEST_F(RealGridRoll, KeysAndTheWheelOverOpenSuggestionsTakeTheSuggestionOrLeaveTheRecordAlone) {
     auto o = real->Options();
     o.Exclude(TQxMultiGrid::goAllowAppend);
     real->SetOptions(o);
@@ -328,4 +329,12 @@ TEST_F(RealGridRoll, KeysOverOpenSuggestionsTakeTheSuggestionOrLeaveTheRecordAlo
     ASSERT_TRUE(OpenSuggestions());
     Key(VK_END, 1u << ssCtrl);
     EXPECT_EQ(Id(), 1);
+    // so does the wheel, which moves the record only while no suggestions are open
+    SetActiveWindow(form->Handle());
+    ASSERT_TRUE(TWinControlHelper::IsInActiveWindow(real));
+    SendMessage(real->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+    EXPECT_EQ(Id(), 1);
+    real->InplaceEdit()->CloseUp(false);
+    SendMessage(real->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+    EXPECT_EQ(Id(), 2);
 }
