@@ -572,6 +572,19 @@ TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLi
     EXPECT_EQ(right->Width(), 50) << "without column lines there is no neighbour";
 }
 
+TEST_F(MultiGrid, ASqueezedElasticColumnWidensAtTheCostOfItsNeighbour) {
+    TQxMultiGridCustomColumn* elastic = AddColumn(u"Name", 80);
+    elastic->SetElastic(true);
+    // the neighbour leaves the elastic column its least width
+    TQxMultiGridCustomColumn* right = AddColumn(u"ID", grid->RowWidth() - grid->GapSize() - 2 - 3);
+    ASSERT_EQ(elastic->Width(), 3);
+    const Integer before = right->Width();
+    const Integer border = 10 + 12 + elastic->Left() + elastic->Width();
+    Drag(grid, border, border + 5, 5, false);
+    EXPECT_EQ(right->Width(), before - 5);
+    EXPECT_EQ(elastic->Width(), 8);
+}
+
 // ---- painting ----------------------------------------------------------------------------------------------------
 namespace {
 // Pixels of AColor inside R.
