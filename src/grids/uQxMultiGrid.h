@@ -459,6 +459,7 @@ private:
     bool FReadOnly = false;
     TQxInplaceEdit* FInplaceEdit = nullptr;
     Integer FLayoutSupressCount = 0;
+    Integer fRebuildHeld = 0;  // the grid's own multi-step changes (sizing, line filter) rebuild once at their end
     std::unique_ptr<TQxGridLink> FGridLink;
     TQxMultiGridOptions FOptions;
     TFormBorderStyle FBorderStyle = bsNone;
