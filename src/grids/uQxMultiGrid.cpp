@@ -56,7 +56,7 @@ const TPublishedInfo* TQxMultiGrid::QxPublishedInfo() {
         p.Property(u"Color", &G::Color, &G::SetColor).Default(clWindow).Stored(&G::IsColorStored).Idents(ColorToIdent, IdentToColor);
         p.Property(u"ParentColor", &G::ParentColor, &G::SetParentColor).Default(false);
         p.Property(u"TabStop", &G::TabStop, &G::SetTabStop).Default(true);
-        p.Property(u"Ctl3D", &G::Ctl3D, &G::SetCtl3D).Default(true);
+        p.Property(u"Ctl3D", &G::Ctl3D, &G::SetCtl3D).Stored(&G::IsCtl3DStored);
         p.Property(u"DataSource", &G::DataSource, &G::SetDataSource);
         p.Property(u"Options", &G::Options, &G::SetOptions);
         p.Property(u"BorderStyle", &G::BorderStyle, &G::SetBorderStyle).Default(bsNone);
@@ -105,7 +105,7 @@ TQxMultiGrid::TQxMultiGrid(TComponent* AOwner) : TCustomControl(AOwner) {
     FActiveRows->SetCount(FDataRowCount + 1);
     TControlStyle style = ControlStyle();
     for (TControlStyleItem s : {csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks,
-                                csReplicatable})
+                                csReplicatable, csReflector, csNeedsBorderPaint})
         style.Include(s);
     SetControlStyle(style);
     FCanvas = std::make_unique<TCanvas>();
@@ -194,14 +194,6 @@ void TQxMultiGrid::SetBorderStyle(TFormBorderStyle Value) {
     if (Value == FBorderStyle) return;
     FBorderStyle = Value;
     if (HandleAllocated()) RecreateWnd();
-}
-
-void TQxMultiGrid::SetCtl3D(bool Value) {
-    if (Value == fCtl3D) return;
-    fCtl3D = Value;
-    if (HandleAllocated()) RecreateWnd();
-    ArrangeColumns();
-    RepaintGrid();
 }
 
 void TQxMultiGrid::SetGapSize(Integer Value) {
@@ -605,7 +597,7 @@ void TQxMultiGrid::CreateParams(TCreateParams& Params) {
     TCustomControl::CreateParams(Params);
     Params.Style |= WS_CLIPCHILDREN;
     if (FBorderStyle == bsSingle) {
-        if (fCtl3D) {
+        if (Ctl3D()) {
             Params.Style &= ~WS_BORDER;
             Params.ExStyle |= WS_EX_CLIENTEDGE;
         } else {
@@ -683,6 +675,12 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
     }
     TCustomControl::WndProc(Message);
     if (Message.Msg == CM_FONTCHANGED_MSG) fDefaultTextHeightByFont = 0;
+    // the platform's Ctl3D, set here or taken from the parent: the border and the 3-D edges follow it
+    if (Message.Msg == CM_CTL3DCHANGED && !Destroying()) {
+        if (HandleAllocated()) RecreateWnd();
+        ArrangeColumns();
+        RepaintGrid();
+    }
 }
 
 namespace {

@@ -263,8 +263,6 @@ public:
     Integer InplaceRow() const { return FInplaceRow; }
     Integer InplaceCol() const { return FInplaceCol; }
     bool GetColumnReadOnly(TQxMultiGridCustomColumn* AColumn) override;
-    bool Ctl3D() const { return fCtl3D; }
-    void SetCtl3D(bool Value);
     TCanvas* GridCanvas() const { return FCanvas.get(); }
     virtual void DoAfterDelete() { OnAfterDelete(this); }
     // Ends the edit of the selected column; AForgetLast also forgets the column last edited.
@@ -412,8 +410,8 @@ private:
     // The marking, deleting and copying actions of DoGridAction.
     void DoSelectionAction(TQxGridAction AAction);
     void LeftButtonDown(const TPoint& APoint);
-    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL.
-    void Scrolled(Integer ACode);
+    // A scroll-bar code of WM_VSCROLL / WM_HSCROLL, with the thumb position the message carries.
+    void Scrolled(Integer ACode, Integer APos);
     bool OnLineToggle(const TPoint& APoint);
     // The hint over the header row: the line keys in the gap, else the column's hint or caption.
     void HeaderHint(const TPoint& APoint);
@@ -461,6 +459,7 @@ private:
     bool FReadOnly = false;
     TQxInplaceEdit* FInplaceEdit = nullptr;
     Integer FLayoutSupressCount = 0;
+    Integer fRebuildHeld = 0;  // the grid's own multi-step changes (sizing, line filter) rebuild once at their end
     std::unique_ptr<TQxGridLink> FGridLink;
     TQxMultiGridOptions FOptions;
     TFormBorderStyle FBorderStyle = bsNone;
@@ -514,7 +513,6 @@ private:
     bool fCancelDeleteSelected = false;
     String fActualConfirmationObjectName;
     TGUID fDeleteDlgIdent;  // identity of the confirmation questions of the bulk delete under way
-    bool fCtl3D = true;
     bool FSuspendedEditMode = false;
     TImeMode FImeMode = imDontCare;
     TImeName FImeName;

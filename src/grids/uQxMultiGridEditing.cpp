@@ -9,6 +9,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
@@ -574,6 +575,8 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     switch (key) {
     case VK_TAB:
         if (InShiftState(shift, ssCtrl) || wantsTab) return false;
+        // the open suggestion is taken first, also when Tab leaves the grid
+        if (rollOpen) FInplaceEdit->CloseUp(true);
         if (TabLeavesGrid(m == cShift ? cShift : 0)) {
             Word k = key;
             KeyDown(k, shift);
@@ -618,7 +621,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
             DoGridAction(m == cShift ? gaExtendPageDown : m == (cCtrl | cShift) ? gaInvertPageDown : gaPageDown);
         return true;
     case VK_END:
-        if (m != cCtrl || wantsAll) return false;
+        if (m != cCtrl || wantsAll || rollOpen) return false;
         DoGridAction(gaLast);
         return true;
     case VK_HOME:
@@ -802,7 +805,9 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     case WM_MOUSEWHEEL: {
         TCustomControl::Dispatch(Message);
         if (Message.Result != 0) return;
-        if (TWinControlHelper::IsInActiveWindow(this)) {
+        // an open roll drop-down keeps the wheel for its list
+        const bool rollOpen = FInplaceEdit && !FInplaceEdit->ListVisible() && FInplaceEdit->IsDroppedDown();
+        if (!rollOpen && TWinControlHelper::IsInActiveWindow(this)) {
             const short delta = short((Message.WParam >> 16) & 0xFFFF);
             DoGridAction(delta < 0 ? gaRowDown : gaRowUp);
             Message.Result = 1;
@@ -814,7 +819,7 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         if (fInScroll) return;
         fInScroll = true;
         try {
-            Scrolled(Integer(Message.WParam & 0xFFFF));
+            Scrolled(Integer(Message.WParam & 0xFFFF), Integer((Message.WParam >> 16) & 0xFFFF));
         } catch (...) {
             fInScroll = false;
             throw;
@@ -849,9 +854,21 @@ bool TQxMultiGrid::OnLineToggle(const TPoint& APoint) {
 }
 
 void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
-    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+    // The hint window shows what it was given: a change of the text takes the old hint away and starts anew.
+    const auto off = [&] {
+        if (ShowHint() || fHintColumn) CancelHint();
         SetShowHint(false);
         fHintColumn = nullptr;
+    };
+    const auto show = [&](const String& AHint) {
+        if (AHint == Hint() && ShowHint()) return;
+        SetHint(AHint);
+        CancelHint();
+        SetShowHint(true);
+        HintMouseControl(this);
+    };
+    if (!FOptions.Contains(goHeaders) || Designing() || APoint.Y > FRowHeight) {
+        off();
         return;
     }
     if (APoint.X < GapSize() && HasSeveralLines()) {
@@ -859,8 +876,7 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
                             u"\r\n" +
                             Format(u"Otvorí ponuku (%s)", {ShortCutToText(ShortCut(VK_SPACE, cCtrl | cShift))});
         fHintColumn = nullptr;
-        if (hint != Hint()) SetHint(hint);
-        SetShowHint(true);
+        show(hint);
         return;
     }
     TQxMultiGridCustomColumn* column = nullptr;
@@ -876,17 +892,15 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
             }
         }
     if (!column) {
-        SetShowHint(false);
-        fHintColumn = nullptr;
+        off();
         return;
     }
     if (column == fHintColumn) return;
     fHintColumn = column;
-    SetHint(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
-    SetShowHint(true);
+    show(Trim(column->Hint()).empty() ? column->StoredCaption() : column->Hint());
 }
 
-void TQxMultiGrid::Scrolled(Integer ACode) {
+void TQxMultiGrid::Scrolled(Integer ACode, Integer APos) {
     if (!FEditMode && !FocusGrid()) return;
     TDataSet* ds = FGridLink->Active() ? FGridLink->DataSet() : nullptr;
     switch (ACode) {
@@ -901,8 +915,10 @@ void TQxMultiGrid::Scrolled(Integer ACode) {
         SCROLLINFO info;
         info.fMask = SIF_ALL;
         GetScrollInfo(Handle(), SB_VERT, info);
+        // where the thumb was let go: the bar's track position while it tracks, else the message's 16 bits
+        const Integer thumb = info.nTrackPos != info.nPos ? info.nTrackPos : APos;
         if (ds->IsSequenced()) {
-            const Integer pos = info.nTrackPos;
+            const Integer pos = thumb;
             if (pos <= 1) DoGridAction(gaFirst);
             else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
             else {
@@ -910,7 +926,7 @@ void TQxMultiGrid::Scrolled(Integer ACode) {
                 AfterMoveSelection();
             }
         } else {
-            switch (info.nPos) {
+            switch (thumb) {
             case 0: DoGridAction(gaFirst); break;
             case 1: DoGridAction(gaPageUp); break;
             case 3: DoGridAction(gaPageDown); break;

@@ -143,8 +143,8 @@ void TQxMultiGrid::ClearLayouts() {
 }
 
 void TQxMultiGrid::LayoutChanged() {
-    // Changes between BeginLayout and EndLayout are laid out once, at the outermost end.
-    if (Loading() || Destroying() || FLayoutSupressCount > 0) return;
+    // BeginLayout holds nothing back: the caller's changes are laid out as they come, and once more at the end.
+    if (Loading() || Destroying() || fRebuildHeld > 0) return;
     FColumns->Sort(TQxColumnComparer::New());
     ClearLayouts();
     FLayouts.push_back(TQxColumnList::New());
@@ -232,7 +232,7 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
     if (Value == fVisibleLine) return;
     fEnableCalculateRowCount = false;
     try {
-        BeginLayout();
+        ++fRebuildHeld;
         try {
             for (TQxMultiGridCustomColumn* c : fHiddenColumns->ToArray())
                 if (Value < 0 || c->Line() == Value) {
@@ -246,10 +246,10 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
                         if (fHiddenColumns->IndexOf(c) < 0) fHiddenColumns->Add(c);
                     }
         } catch (...) {
-            --FLayoutSupressCount;
+            --fRebuildHeld;
             throw;
         }
-        --FLayoutSupressCount;  // rebuilt once below
+        --fRebuildHeld;  // rebuilt once below
         fVisibleLine = Value;
     } catch (...) {
         fEnableCalculateRowCount = true;
@@ -381,7 +381,8 @@ void TQxMultiGrid::ResizeColumn(TQxMultiGridCustomColumn* AColumn, Integer ANewW
     if (kind == 3 && delta > 0 && (neighbour->Width() - delta < 3 || elastic->Width() + delta < 3)) return;
     const Integer oldLeft = AColumn->Left(), oldWidth = AColumn->Width();
     const Integer neighbourLeft = neighbour ? neighbour->Left() : -1;
-    BeginLayout();
+    // the columns are compared at their old places: the layouts are rebuilt once, after every width changed
+    ++fRebuildHeld;
     try {
         for (TQxMultiGridCustomColumn* c : columns) {
             if (!c->Visible() || c->Line() != AColumn->Line()) continue;
@@ -392,10 +393,12 @@ void TQxMultiGrid::ResizeColumn(TQxMultiGridCustomColumn* AColumn, Integer ANewW
                 c->SetWidth(c->Width() - delta);
         }
     } catch (...) {
-        EndLayout();
+        --fRebuildHeld;
+        LayoutChanged();
         throw;
     }
-    EndLayout();
+    --fRebuildHeld;
+    LayoutChanged();
 }
 
 // ---- auto-size and default widths ---------------------------------------------------------------------------

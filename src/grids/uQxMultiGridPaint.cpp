@@ -182,7 +182,7 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
                 HLine(FCanvas.get(), left, cells.Right, cells.Bottom, lineColor);
                 DrawRowEdges(FCanvas.get(), TRect(left, cells.Top, cells.Right, cells.Bottom + 1), r, false);
             }
-        if (headers && FOptions.Contains(goFixRowLines) && !fCtl3D) {
+        if (headers && FOptions.Contains(goFixRowLines) && !Ctl3D()) {
             const TRect h = GetRowRect(0);
             TColor c = lineColor;
             if (StylesEnabled()) c = FReadOnly ? cl3DLight : clWindow;
@@ -385,7 +385,7 @@ void TQxMultiGrid::DrawTitle(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn
     ACanvas->FillRect(cell);
     ACanvas->Font()->SetColor(hot ? clHighlightText : clWindowText);
     const TColor line = TColors::GetColorForHorizontalLineRow(true);
-    if (!fCtl3D || QCLGridCustomStyle()) {
+    if (!Ctl3D() || QCLGridCustomStyle()) {
         if (FOptions.Contains(goFixRowLines)) HLine(ACanvas, cell.Left, cell.Right, cell.Bottom - 1, line);
         if (FOptions.Contains(goFixColLines)) VLine(ACanvas, cell.Right - 1, cell.Top, cell.Bottom, line);
     } else {
@@ -394,9 +394,7 @@ void TQxMultiGrid::DrawTitle(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn
         if (FOptions.Contains(goFixColLines)) edges |= BF_RIGHT | BF_LEFT;
         if (edges) DrawEdge(ACanvas->Handle(), cell, BDR_RAISEDINNER, edges);
     }
-    TFontStyles st = ACanvas->Font()->Style();
-    st.Exclude(fsBold);
-    ACanvas->Font()->SetStyle(st);
+    ACanvas->Font()->SetStyle(TFontStyles());
     const Integer dy = FOptions.Contains(goFixRowLines) && !rowLines ? 1 : 2;
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->TextRect(cell, cell.Left + ACanvas->TextWidth(u" "), cell.Top + dy, caption);
@@ -540,7 +538,7 @@ void TQxMultiGrid::DrawGapBackground(TCanvas* ACanvas, const TRect& ARect, Integ
         ACanvas->Brush()->SetColor(clBtnFace);
         ACanvas->FillRect(r);
     }
-    if (fCtl3D && !styles) {
+    if (Ctl3D() && !styles) {
         Cardinal edges = 0;
         if (FOptions.Contains(goFixColLines)) edges |= BF_LEFT | BF_RIGHT;
         if (FOptions.Contains(goFixRowLines)) edges |= BF_TOP | BF_BOTTOM;

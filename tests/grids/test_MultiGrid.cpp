@@ -515,7 +515,7 @@ TEST_F(MultiGrid, TheLineFilterShowsOneLineAndBringsTheOthersBack) {
     EXPECT_EQ(grid->RowHeight(), twoLines);
 }
 
-TEST_F(MultiGrid, BeginAndEndLayoutRebuildOnceAtTheOutermostEnd) {
+TEST_F(MultiGrid, BeginAndEndLayoutHoldNothingBackAndTheOutermostEndRebuildsOnceMore) {
     struct TCount : TObject {
         Integer N = 0;
         void Changed(TObject*) { ++N; }
@@ -525,14 +525,15 @@ TEST_F(MultiGrid, BeginAndEndLayoutRebuildOnceAtTheOutermostEnd) {
     grid->BeginLayout();
     grid->BeginLayout();
     for (Integer w : {60, 70, 90}) a->SetWidth(w);
+    EXPECT_EQ(count.N, 3) << "every change is laid out as it comes";
     grid->EndLayout();
-    EXPECT_EQ(count.N, 0);
+    EXPECT_EQ(count.N, 3);
     grid->EndLayout();
-    EXPECT_EQ(count.N, 1);
+    EXPECT_EQ(count.N, 4);
     grid->EndLayout();  // unbalanced: nothing
-    EXPECT_EQ(count.N, 1);
+    EXPECT_EQ(count.N, 4);
     a->SetWidth(95);
-    EXPECT_EQ(count.N, 2);
+    EXPECT_EQ(count.N, 5);
     grid->OnLayoutsChanged = TNotifyEvent();
 }
 
@@ -586,6 +587,19 @@ TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLi
     const Integer border2 = 10 + 12 + elastic->Left() + elastic->Width();
     Drag(grid, border2, border2 + 10, 5, false);
     EXPECT_EQ(right->Width(), 50) << "without column lines there is no neighbour";
+}
+
+TEST_F(MultiGrid, ASqueezedElasticColumnWidensAtTheCostOfItsNeighbour) {
+    TQxMultiGridCustomColumn* elastic = AddColumn(u"Name", 80);
+    elastic->SetElastic(true);
+    // the neighbour leaves the elastic column its least width
+    TQxMultiGridCustomColumn* right = AddColumn(u"ID", grid->RowWidth() - grid->GapSize() - 2 - 3);
+    ASSERT_EQ(elastic->Width(), 3);
+    const Integer before = right->Width();
+    const Integer border = 10 + 12 + elastic->Left() + elastic->Width();
+    Drag(grid, border, border + 5, 5, false);
+    EXPECT_EQ(right->Width(), before - 5);
+    EXPECT_EQ(elastic->Width(), 8);
 }
 
 // ---- painting ----------------------------------------------------------------------------------------------------
@@ -1321,3 +1335,23 @@ TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKee
         EXPECT_EQ(grid->SelectedRows()->Count(), 2);
     }
 }
+
+namespace multigrid_test {
+TEST_F(MultiGrid, TitlesWithoutAStyleAreInTheNormalFontWhateverTheGridsFontStyle) {
+    AddColumn(u"Name", 120);
+    const TRect header = grid->GetRowRect(0);
+    auto plain = Picture();
+    for (TFontStyle s : {fsBold, fsItalic, fsUnderline}) {
+        TFontStyles styles;
+        styles.Include(s);
+        grid->Font()->SetStyle(styles);
+        grid->RepaintGrid();
+        auto styled = Picture();
+        Integer differ = 0;
+        for (Integer y = header.Top; y < header.Bottom; ++y)
+            for (Integer x = header.Left; x < header.Right; ++x)
+                differ += plain->Canvas()->Pixel(x, y) != styled->Canvas()->Pixel(x, y);
+        EXPECT_EQ(differ, 0) << int(s);
+    }
+}
+} // namespace multigrid_test

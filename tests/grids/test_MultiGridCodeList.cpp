@@ -5,6 +5,8 @@
 #include "composite/RollDoubles.h"
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
+#include "controls/uHelperTWinControl.h"
+#include "grids/uQxMultiGrid.h"
 #include "grids/uQxMultiGridCodeList.h"
 #include "grids/uQxMultiGridEditor.h"
 #include "composite/uQxRollComboEditPopup.h"
@@ -308,3 +310,87 @@ TEST_F(MultiGridCodeList, ObjectColumnWithoutRollInformationFallsBack) {
 }
 
 } // namespace
+
+
+namespace {
+// The real grid over the firms' roll: its editor's suggestion list open over a roll column.
+class RealGridRoll : public MultiGridCodeList {
+protected:
+    struct TContextSource : TObject {
+        IPtr<IQxContext> Context;
+        void Get(TObject*, IPtr<IQxContext>& AContext) { AContext = Context; }
+    } contextSource;
+    TQxMultiGrid* real = nullptr;
+    TQxMultiGridRollColumn* roll = nullptr;
+    void SetUp() override {
+        MultiGridCodeList::SetUp();
+        for (Integer i = 3; i <= 8; ++i) ds->AppendRecord({i, u"N", 0.0, false, Null(), 0.0, 0, u"z", u"0000000002"});
+        ds->First();
+        contextSource.Context = IPtr<IQxContext>(static_cast<IQxContext*>(Ctx));
+        real = new TQxMultiGrid(form);
+        real->OnGetContext = TQxOnGetContextEvent(&contextSource, &TContextSource::Get);
+        real->SetParent(form);
+        real->SetBounds(0, 0, 480, 260);
+        real->SetDataSource(&source);
+        auto* id = new TQxMultiGridColumn(form);
+        id->SetName(u"realID");
+        id->SetFieldName(u"ID");
+        id->SetOrder(1);
+        real->AddColumn(id);
+        roll = new TQxMultiGridRollColumn(form);
+        roll->SetName(u"realFirm");
+        roll->SetFieldName(u"FirmID");
+        roll->SetClassIDValue(cFirmRoll);
+        roll->SetOrder(2);
+        roll->SetWidth(120);
+        real->AddColumn(roll);
+        real->HandleNeeded();
+        real->SetFocus();
+        real->SetEditMode(true);
+        real->SetSelectedColumn(roll);
+        real->UpdateEdit();
+    }
+    // The editor's suggestions for what is typed, open.
+    bool OpenSuggestions() {
+        TQxInplaceEdit* ed = real->InplaceEdit();
+        if (!ed) return false;
+        ed->SetFocus();
+        ed->SelectAll();
+        Type(u"alf");
+        ed->ProcessChangeTimer(false);
+        return ed->IsDroppedDown();
+    }
+    Integer Id() { return F(u"ID")->AsInteger(); }
+};
+} // namespace
+
+TEST_F(RealGridRoll, KeysAndTheWheelOverOpenSuggestionsTakeTheSuggestionOrLeaveTheRecordAlone) {
+    auto o = real->Options();
+    o.Exclude(TQxMultiGrid::goAllowAppend);
+    real->SetOptions(o);
+    // Tab out of the last cell of the last record takes the suggestion before the grid is left
+    ds->Last();
+    real->SetSelectedColumn(roll);
+    real->UpdateEdit();
+    ASSERT_TRUE(OpenSuggestions());
+    Key(VK_TAB);
+    EXPECT_FALSE(real->InplaceEdit()->IsDroppedDown());
+    if (ds->State() == dsEdit) ds->Post();
+    ds->Last();
+    EXPECT_EQ(F(u"FirmID")->AsString(), u"0000000001");
+    // Ctrl+End stays with the open suggestions: the record does not move
+    ds->First();
+    real->SetSelectedColumn(roll);
+    real->UpdateEdit();
+    ASSERT_TRUE(OpenSuggestions());
+    Key(VK_END, 1u << ssCtrl);
+    EXPECT_EQ(Id(), 1);
+    // so does the wheel, which moves the record only while no suggestions are open
+    SetActiveWindow(form->Handle());
+    ASSERT_TRUE(TWinControlHelper::IsInActiveWindow(real));
+    SendMessage(real->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+    EXPECT_EQ(Id(), 1);
+    real->InplaceEdit()->CloseUp(false);
+    SendMessage(real->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+    EXPECT_EQ(Id(), 2);
+}

@@ -5,6 +5,7 @@
 
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/Hints.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
@@ -279,6 +280,36 @@ TEST_F(MultiGridKeys, ScrollBarAndLeavingTheGrid) {
     EXPECT_EQ(ds->RecordCount(), 60);
 }
 
+TEST_F(MultiGridKeys, AThumbLetGoMovesToWhereItWasLetGo) {
+    struct TNotSequenced : TRxMemoryData {
+        bool IsSequenced() const override { return false; }
+    } plain;
+    plain.FieldDefs()->Add(u"ID", ftInteger);
+    plain.FieldDefs()->Add(u"Name", ftString, 20);
+    plain.Open();
+    for (Integer i = 1; i <= 50; ++i) plain.AppendRecord({i, u"N"});
+    TDataSource other;
+    other.SetDataSet(&plain);
+    // the bar sends the position the thumb was let go at with SB_THUMBPOSITION
+    const auto letGo = [&](Integer APos) {
+        SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (WPARAM(APos) << 16), 0);
+    };
+    struct TCase { bool Sequenced; Integer From, Pos, Expected; } cases[] = {
+        {true, 1, 30, 30}, {true, 30, 10, 10}, {true, 30, 1, 1}, {true, 10, 60, 60},
+        {false, 1, 4, 50}, {false, 50, 0, 1}, {false, 1, 2, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Sequenced << " " << c.From << " -> " << c.Pos);
+        grid->SetDataSource(c.Sequenced ? &source : &other);
+        TDataSet* d = c.Sequenced ? static_cast<TDataSet*>(ds.get()) : &plain;
+        d->First();
+        d->MoveBy(c.From - 1);
+        letGo(c.Pos);
+        EXPECT_EQ(d->FieldByName(u"ID")->AsInteger(), c.Expected);
+    }
+    grid->SetDataSource(&source);
+}
+
 TEST_F(MultiGridKeys, HeaderHintsAndTheLineToggle) {
     name->SetHint(u"Meno klienta");
     TQxMultiGridCustomColumn* second = AddColumn(u"ID", 50);
@@ -302,6 +333,28 @@ TEST_F(MultiGridKeys, HeaderHintsAndTheLineToggle) {
     SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, at);
     SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_EQ(grid->VisibleLine(), before);
+}
+
+TEST_F(MultiGridKeys, TheShownHintFollowsTheHeaderColumnAndGoesOverTheRows) {
+    name->SetHint(u"Meno klienta");
+    const TRect header = grid->GetCellsRect(0);
+    auto move = [&](Integer x, Integer y) { SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, LPARAM((y << 16) | x)); };
+    auto shown = [] {
+        AdvanceMessageClock(cHintPause + 10);
+        ProcessWindowMessages();
+        TCustomControl* w = ShownHintWindow();
+        return w ? w->Caption() : String(u"(none)");
+    };
+    move(header.Left + name->Left() + 3, header.Top + 3);
+    EXPECT_EQ(shown(), u"Meno klienta");
+    move(header.Left + id->Left() + 3, header.Top + 3);
+    EXPECT_EQ(ShownHintWindow(), nullptr) << "the old column's hint goes at once";
+    EXPECT_EQ(shown(), u"ID");
+    const TRect row = grid->GetCellsRect(grid->DisplayRow(2));
+    move(row.Left + 3, row.Top + 3);
+    EXPECT_EQ(ShownHintWindow(), nullptr) << "no header hint over the rows";
+    EXPECT_EQ(shown(), u"(none)");
+    HintMouseControl(nullptr);
 }
 
 TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {

@@ -139,3 +139,23 @@ TEST_F(MultiGrid, AGridThatAlwaysEditsShowsItsEditorUnderANewParent) {
     EXPECT_TRUE(grid->EditMode());
     EXPECT_TRUE(grid->InplaceEdit()->Visible());
 }
+
+TEST_F(MultiGrid, ItsThreeDLookIsThePlatformsAndFollowsTheParent) {
+    grid->SetBorderStyle(bsSingle);
+    grid->HandleNeeded();
+    const auto sunken = [&] { return (GetWindowLong(grid->Handle(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0; };
+    const auto framed = [&] { return (GetWindowLong(grid->Handle(), GWL_STYLE) & WS_BORDER) != 0; };
+    EXPECT_TRUE(grid->Ctl3D());
+    EXPECT_TRUE(sunken());
+    form->SetCtl3D(false);
+    EXPECT_FALSE(grid->Ctl3D()) << "the parent's flat look reaches the grid";
+    EXPECT_FALSE(sunken());
+    EXPECT_TRUE(framed());
+    grid->SetCtl3D(true);
+    EXPECT_FALSE(grid->ParentCtl3D());
+    EXPECT_TRUE(sunken());
+    const TControlStyle style = grid->ControlStyle();
+    for (TControlStyleItem s : {csCaptureMouse, csClickEvents, csSetCaption, csOpaque, csDoubleClicks, csReplicatable,
+                                csReflector, csNeedsBorderPaint})
+        EXPECT_TRUE(style.Contains(s)) << int(s);
+}
