@@ -479,7 +479,14 @@ bool TQueueWorkerThread::TryEnd(bool& AIdleCounted) {
         pool->fQueues.Remove(fQueueIndex);
         fQueueIndex = -1;
     }
-    for (const auto& i : left) pool->DoQueueWorkItem(i, false);
+    // Each item is in the global queue before queueing can fail (no thread to be had for the pool or its
+    // monitor): the worker still ends its own way, and the thread-end procedures still run.
+    for (const auto& i : left) {
+        try {
+            pool->DoQueueWorkItem(i, false);
+        } catch (...) {
+        }
+    }
     // From here on the thread no longer touches the pool's lock: whoever joins it may hold that lock.
     // It leaves the thread list and joins the ended ones in one step: a shutdown that found it in neither
     // would neither join nor free it, and it would then write into a pool that is gone.
