@@ -2,6 +2,7 @@
 // application, the application losing the focus, and every key pressed in any of its forms.
 #pragma once
 
+#include "platform/rtl/Interaction.h"
 #include "platform/vcl/ActnList.h"
 
 // A key with its modifiers; setting Handled ends its way there (the focused control does not get it).
