@@ -1,5 +1,7 @@
 #include "profiler/uProfilerProject.h"
 
+#include <utility>
+
 #include "frame/uStartupUtils.h"
 #include "profiler/iProfilerAreas.h"
 #include "profiler/uProfilerACe.h"
@@ -26,7 +28,9 @@ void TQxProfilerProject::DoInitializeAplicationContextExtensions(const IPtr<IQxP
     InitStore(AProject, service);
     AProject->Log(llLeave, String());
     AProject->Log(llEnter, u"RegisterAplicationContextExtensions_AppEvents");
-    fShortCutsInstalled = true;
+    delete fAppEvents;
+    fAppEvents = new TApplicationEvents(nullptr);
+    fAppEvents->OnShortCut = TShortCutEvent(this, &TQxProfilerProject::AppShortCut);
     AProject->Log(llLeave, String());
 }
 
@@ -40,8 +44,14 @@ void TQxProfilerProject::InitStore(const IPtr<IQxProject>& AProject, const IPtr<
     AProject->Log(llLeave, String());
 }
 
+TQxProfilerProject::~TQxProfilerProject() { delete fAppEvents; }
+
 void TQxProfilerProject::OnShortCut(Word AKey, bool ACtrl, bool AShift, bool AAlt, bool&) {
-    if (fShortCutsInstalled && ACtrl && AKey == cVK_F12 && AShift && AAlt) ShowProfilingForm();
+    if (ACtrl && AKey == cVK_F12 && AShift && AAlt) ShowProfilingForm();
+}
+
+void TQxProfilerProject::AppShortCut(Word AKey, TShiftState AShift, bool& AHandled) {
+    OnShortCut(AKey, InShiftState(AShift, ssCtrl), InShiftState(AShift, ssShift), InShiftState(AShift, ssAlt), AHandled);
 }
 
 void TQxProfilerProject::ShowProfilingForm() {
@@ -51,7 +61,7 @@ void TQxProfilerProject::ShowProfilingForm() {
 }
 
 void TQxProfilerProject::DoDispose() {
-    fShortCutsInstalled = false;
+    delete std::exchange(fAppEvents, nullptr);
     if (fProfilerDataStore) {
         IPtr<IQxProfilerDataStore> store = std::move(fProfilerDataStore);
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(store)) d->Dispose();

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "frame/uProjectExtension.h"
+#include "platform/vcl/AppEvnts.h"
 #include "profiler/iProfilerACe.h"
 #include "profiler/uProfilerDataStore.h"
 
 class TQxProfilerProject : public TQxProjectExtension {
     QX_CLASS(TQxProfilerProject, TQxProjectExtension)
 public:
+    ~TQxProfilerProject() override;
     // Ctrl+Shift+Alt+F12 shows the profiling form; the application's key hook reports every shortcut here.
     // AHandled is left as it came, so the key reaches other handlers too.
     void OnShortCut(Word AKey, bool ACtrl, bool AShift, bool AAlt, bool& AHandled);
@@ -24,7 +26,9 @@ protected:
 private:
     void InitStore(const IPtr<IQxProject>& AProject, const IPtr<IQxProfilerACe>& AProfilerACe);
     void ShowProfilingForm();
+    // The application-events component's handler: the key with the modifiers held down.
+    void AppShortCut(Word AKey, TShiftState AShift, bool& AHandled);
 
     IPtr<IQxProfilerDataStore> fProfilerDataStore;
-    bool fShortCutsInstalled = false;
+    TApplicationEvents* fAppEvents = nullptr;
 };

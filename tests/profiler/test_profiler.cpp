@@ -896,14 +896,39 @@ TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
         Supports<IQxExportStatistics>(service)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
         EXPECT_TRUE(Entry(g.Out, u"E.EFoo.ExceptNotifyProc"));
     }
+    // the keys reach the extension from any form of the application, and still reach the control
     int shown = 0;
     TQxProfilerACe::SetShowFormHook([&](TQxProfilerACe&) { ++shown; });
-    bool handled = false;
-    ext->OnShortCut(0x7B, true, true, false, handled); // without Alt: nothing
-    ext->OnShortCut(0x7B, true, true, true, handled);
-    EXPECT_EQ(shown, 1);
-    TQxProfilerACe::SetShowFormHook(nullptr);
+    TForm form(nullptr);
+    TEdit edit(&form);
+    edit.SetParent(&form);
+    int keys = 0;
+    struct Counter {
+        int* Keys;
+        void KeyDown(TObject*, Word&, TShiftState) { ++*Keys; }
+    } counter{&keys};
+    edit.OnKeyDown = TKeyboardEvent(&counter, &Counter::KeyDown);
+    const TShiftState ctrlShift = TShiftState((1u << ssCtrl) | (1u << ssShift));
+    const struct {
+        TShiftState Shift;
+        Word Key;
+        int Shown;
+    } presses[] = {{ctrlShift, 0x7B, 0},
+                   {TShiftState(ctrlShift | (1u << ssAlt)), 0x7A, 0},
+                   {TShiftState((1u << ssShift) | (1u << ssAlt)), 0x7B, 0},
+                   {TShiftState(ctrlShift | (1u << ssAlt)), 0x7B, 1},
+                   {TShiftState(ctrlShift | (1u << ssAlt)), 0x7B, 2}};
+    for (const auto& k : presses) {
+        SetKeyboardShiftState(k.Shift);
+        edit.Perform(WM_KEYDOWN, k.Key, 0);
+        EXPECT_EQ(shown, k.Shown) << k.Shift << " " << k.Key;
+    }
+    EXPECT_EQ(keys, 5);
     ext->Dispose();
+    edit.Perform(WM_KEYDOWN, 0x7B, 0); // disposed: no longer listens
+    EXPECT_EQ(shown, 2);
+    SetKeyboardShiftState(0);
+    TQxProfilerACe::SetShowFormHook(nullptr);
     service = nullptr;
     controller = nullptr;
     Supports<IQxDisposable>(top)->Dispose();

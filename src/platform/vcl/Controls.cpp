@@ -1313,7 +1313,9 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SYSKEYDOWN: {
         CancelHint();
         Word key = static_cast<Word>(m.WParam);
-        // A shortcut of the form's actions comes before the control's own handling of the key.
+        // The application's shortcut handlers, then the form's actions, come before the control's own
+        // handling of the key.
+        if (IsApplicationShortCut(key, KeyboardShiftState())) return;
         if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
         if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
             TCustomForm* f = ParentForm();

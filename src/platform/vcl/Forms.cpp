@@ -802,6 +802,15 @@ bool TApplication::DispatchAction(TBasicAction* action, bool execute) {
     return execute ? form->ExecuteAction(action) : form->UpdateAction(action);
 }
 
+bool TApplication::IsShortCut(Word key, TShiftState shift) {
+    bool handled = false;
+    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
+        if (handled) break;
+        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnShortCut(key, shift, handled);
+    }
+    return handled;
+}
+
 void TApplication::Deactivate() {
     OnDeactivate(this);
     for (TComponent* l : std::vector<TComponent*>(fListeners))
@@ -1058,6 +1067,11 @@ TApplication* Application() {
         SetMessageErrorHandler(&ApplicationMessageError);
     }
     return g.App.get();
+}
+
+bool IsApplicationShortCut(Word key, TShiftState shift) {
+    TGlobals& g = Globals();
+    return g.App && g.App->IsShortCut(key, shift);
 }
 
 TScreen* Screen() {

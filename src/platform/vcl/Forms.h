@@ -288,6 +288,9 @@ public:
     // The application lost the focus (WM_ACTIVATEAPP with 0 to its window).
     void Deactivate();
     TNotifyEvent OnDeactivate;
+    // A key pressed in any form: each application-events component's OnShortCut in turn, until one
+    // handles it.
+    bool IsShortCut(Word key, TShiftState shift);
     // Application-events components hear what the application hears.
     void AddEventsListener(TComponent* listener);
     void RemoveEventsListener(TComponent* listener);
@@ -357,4 +360,6 @@ private:
 
 // The process's application and screen objects (made on first use, freed at exit).
 TApplication* Application();
+// The application's shortcut handlers for a key; false when there is no application yet.
+bool IsApplicationShortCut(Word key, TShiftState shift);
 TScreen* Screen();
