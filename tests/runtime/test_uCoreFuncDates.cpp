@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "EnvPins.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
@@ -142,6 +144,17 @@ TEST(CFxDate, TextsHoursAndIntervals) {
     EXPECT_EQ(CFxDate::DateToStr(DInCoreFuncDates(2024, 3, 5), u"dd/mm/yyyy", u"-"), u"05-03-2024");
     EXPECT_EQ(CFxDate::StrToDateEx(u"05-03-2024", u"dd/mm/yyyy", u"-"), DInCoreFuncDates(2024, 3, 5));
     EXPECT_DOUBLE_EQ(CFxDate::AddHours(DInCoreFuncDates(2024, 3, 5), 26.5), DInCoreFuncDates(2024, 3, 6) + EncodeTime(2, 30, 0, 0));
+    // whole days past 65,535 are kept, not wrapped; what lies beyond every date is refused
+    const struct {
+        double hours;
+        TDateTime expected;
+    } hourCases[] = {{24.0 * 70000 + 3.25, 70000 + EncodeTime(3, 15, 0, 0)},
+                     {24.0 * 65536, 65536},
+                     {0.999, EncodeTime(0, 59, 0, 0)},
+                     {-4.5, -1 + EncodeTime(19, 30, 0, 0)}};
+    for (const auto& c : hourCases) EXPECT_DOUBLE_EQ(CFxDate::AddHours(0, c.hours), c.expected) << c.hours;
+    for (double bad : {2e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(CFxDate::AddHours(0, bad), EConvertError) << bad;
     {
         UserLocalePin pin("sk_SK");
         EXPECT_EQ(CFxDate::DateToDayAndHours(u"days time", 2.5, u"dní", u"hod."), u"2 dní 12:00 hod.");
