@@ -232,7 +232,15 @@ TEST(ObjectIdentifiers, IncrementValidateCompare) {
     EXPECT_EQ(CFxOID::Inc(u"#AB000000Z", 1, u"AB"), u"#AB0000010");
     EXPECT_THROW(CFxOID::Inc(u"#ABZZZZZZZ", 1, u"AB"), EOID);
     EXPECT_THROW(CFxOID::Inc(u"~ZZZZZZZZZ", 1, u""), EOID);
-    EXPECT_THROW(CFxOID::Inc(u"1000000001", 11, u""), EOID);
+    // an order that would reach the prefix of a special identifier, or lie beyond the text, is refused
+    for (auto [oid, order] : {std::pair<const char16_t*, Integer>{u"1000000001", 11}, {u"~000000001", 10}}) {
+        try {
+            CFxOID::Inc(oid, order, u"");
+            ADD_FAILURE() << ToUtf8(oid);
+        } catch (const EOID& e) {
+            EXPECT_EQ(e.Message(), Format(u"Out of range (Order %d)", {order}));
+        }
+    }
 
     EXPECT_TRUE(CFxOID::IsValid(u"1000000001"));
     EXPECT_FALSE(CFxOID::IsValid(u"100000000a"));
