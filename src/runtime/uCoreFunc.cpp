@@ -263,23 +263,23 @@ Word YearNow() {
     return y;
 }
 
-// Singular, 2 to 4, other.
+// Singular, 2 to 4, other. The words are the resource texts, whatever the language code asks for.
 struct TWords {
     const char16_t* one;
     const char16_t* few;
     const char16_t* many;
 };
 
-String Describe(Integer ANum, const String& ALocalization, const TWords& ASlovak, const TWords& ACzech) {
-    const TWords* w = ALocalization == u"SK" ? &ASlovak : ALocalization == u"CZ" ? &ACzech : nullptr;
-    if (w) return ANum == 1 ? w->one : (ANum >= 2 && ANum <= 4) ? w->few : w->many;
-    if (ALocalization == u"EN") return ANum == 1 ? ASlovak.one : ASlovak.few;
+// Czech counts by three forms, English by two; any other code has no word.
+String Describe(Integer ANum, const String& ALocalization, const TWords& AWords) {
+    if (ALocalization == u"CZ") return ANum == 1 ? AWords.one : (ANum >= 2 && ANum <= 4) ? AWords.few : AWords.many;
+    if (ALocalization == u"EN") return ANum == 1 ? AWords.one : AWords.few;
     return String();
 }
 
-const TWords cDaysSK{u"deň", u"dni", u"dní"}, cDaysCZ{u"den", u"dny", u"dní"};
-const TWords cMonthsSK{u"mesiac", u"mesiace", u"mesiacov"}, cMonthsCZ{u"měsíc", u"měsíce", u"měsíců"};
-const TWords cYearsSK{u"rok", u"roky", u"rokov"}, cYearsCZ{u"rok", u"roky", u"let"};
+const TWords cDays{u"deň", u"dni", u"dní"};
+const TWords cMonths{u"mesiac", u"mesiace", u"mesiacov"};
+const TWords cYears{u"rok", u"roky", u"let"};
 
 } // namespace
 
@@ -360,13 +360,13 @@ Integer CFxDate::CountOfCalendarMonths(TDateTime ADateFrom, TDateTime ADateTo) {
 }
 
 String CFxDate::DayDescription(Integer ADayNum, const String& ALocalization) {
-    return Describe(ADayNum, ALocalization, cDaysSK, cDaysCZ);
+    return Describe(ADayNum, ALocalization, cDays);
 }
 String CFxDate::MonthDescription(Integer AMonthNum, const String& ALocalization) {
-    return Describe(AMonthNum, ALocalization, cMonthsSK, cMonthsCZ);
+    return Describe(AMonthNum, ALocalization, cMonths);
 }
 String CFxDate::YearDescription(Integer AYearNum, const String& ALocalization) {
-    return Describe(AYearNum, ALocalization, cYearsSK, cYearsCZ);
+    return Describe(AYearNum, ALocalization, cYears);
 }
 
 bool CFxDate::IsNullDate(TDateTime AValue) { return CompareDateTime(AValue, NullDate()) == 0; }
@@ -398,18 +398,21 @@ Word CFxDate::DayOfTheWeek(TDateTime ADate) {
 }
 
 Integer CFxDate::WeekNumber(TDateTime ADate) {
+    // the day alone counts: a time of day must not move a Sunday into the next week
     const TDateTime day = std::floor(ADate);
-    // the Thursday of the date's week decides the year of the week
-    const TDateTime thursday = day - DayOfTheWeek(day) + 4;
-    const TDateTime jan1 = ::EncodeDate(GetYear(thursday), 1, 1);
-    return static_cast<Integer>((thursday - jan1) / 7) + 1;
+    const TDateTime jan1 = ::EncodeDate(GetYear(day), 1, 1);
+    const Integer w = DayOfTheWeek(jan1);
+    const auto n = static_cast<Integer>(std::ceil((day - (8 - w) - jan1 + 1) / 7));
+    // a year starting Monday to Thursday has its first days in week 1; otherwise they belong to week 53
+    if (w < 5) return n + 1;
+    return n == 0 ? 53 : n;
 }
 
 TDateTime CFxDate::BeginOfWeekDate(Word AYear, Word AWeekNr) {
-    // week 1 is the week of 4 January
-    const TDateTime jan4 = ::EncodeDate(AYear, 1, 4);
-    const TDateTime monday = jan4 - (DayOfTheWeek(jan4) - 1);
-    return monday + (static_cast<Integer>(AWeekNr) - 1) * 7;
+    const TDateTime jan1 = ::EncodeDate(AYear, 1, 1);
+    const Integer w = DayOfTheWeek(jan1);
+    const TDateTime firstMonday = w < 4 ? jan1 - w + 1 : jan1 - w + 8;
+    return (static_cast<Integer>(AWeekNr) - 1) * 7 + firstMonday;
 }
 
 TDateTime CFxDate::EasterDate(Word AYear) {
@@ -512,11 +515,14 @@ String CFxDate::DateToDayAndHours(const String& AFormat, TDateTime ADate, const 
 }
 
 TDateTime CFxDate::AddHours(TDateTime ADate, double AHours) {
+    // beyond every date there is; NaN and infinity too
+    if (!(std::fabs(AHours) < 1e9)) throw EConvertError(u"Invalid argument to time encode");
+    // whole days are not cut to 16 bits: 65,536 days and more would wrap to a date centuries off
     const Int64 h = static_cast<Int64>(std::floor(AHours));
-    const Word days = static_cast<Word>(h / 24);
-    const Word hour = static_cast<Word>(h % 24);
-    const Word minutes = static_cast<Word>(std::trunc((AHours - days * 24.0 - hour) * 60));
-    return ADate + days + EncodeTime(hour, minutes, 0, 0);
+    const Int64 days = h >= 0 ? h / 24 : -((-h + 23) / 24);
+    const auto hour = static_cast<Word>(h - days * 24);
+    const auto minutes = static_cast<Word>(std::trunc((AHours - static_cast<double>(h)) * 60));
+    return ADate + static_cast<double>(days) + EncodeTime(hour, minutes, 0, 0);
 }
 
 TDateTime CFxDate::YYYYMMDDToDate(const String& AYYYYMMDD) {

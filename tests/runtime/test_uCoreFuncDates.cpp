@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "EnvPins.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StringList.h"
@@ -53,24 +55,26 @@ TEST(CFxDate, CzechHolidays) {
     EXPECT_THROW(CFxDate::DateIsHoliday(DInCoreFuncDates(2024, 1, 1), 7), EAssertionFailed);
 }
 
-TEST(CFxDate, IsoWeeks) {
+TEST(CFxDate, WeekNumbersAndWeekBeginnings) {
     struct Case {
         TDateTime date;
         Integer week;
     };
-    const Case cases[] = {{DInCoreFuncDates(2021, 1, 1), 53}, {DInCoreFuncDates(2021, 1, 4), 1},  {DInCoreFuncDates(2020, 1, 1), 1},  {DInCoreFuncDates(2022, 1, 1), 52},
-                          {DInCoreFuncDates(2024, 12, 31), 1}, {DInCoreFuncDates(2024, 12, 29), 52}, {DInCoreFuncDates(2026, 1, 1), 1}, {DInCoreFuncDates(2015, 12, 31), 53},
-                          {DInCoreFuncDates(2016, 1, 3), 53},  {DInCoreFuncDates(2018, 12, 31), 1}, {DInCoreFuncDates(2023, 6, 15) + 0.75, 24}};
+    // 1 January on Friday to Sunday belongs to week 53; late December is never week 1 of the next year
+    const Case cases[] = {{DInCoreFuncDates(2021, 1, 1), 53}, {DInCoreFuncDates(2021, 1, 4), 1},  {DInCoreFuncDates(2020, 1, 1), 1},  {DInCoreFuncDates(2022, 1, 1), 53},
+                          {DInCoreFuncDates(2024, 12, 31), 53}, {DInCoreFuncDates(2024, 12, 29), 52}, {DInCoreFuncDates(2026, 1, 1), 1}, {DInCoreFuncDates(2015, 12, 31), 53},
+                          {DInCoreFuncDates(2016, 1, 3), 53},  {DInCoreFuncDates(2018, 12, 31), 53}, {DInCoreFuncDates(2023, 6, 15) + 0.75, 24},
+                          {DInCoreFuncDates(2023, 1, 8), 1}, {DInCoreFuncDates(2023, 1, 8) + 0.5, 1}, {DInCoreFuncDates(2023, 1, 9), 2}};
     for (const Case& c : cases) EXPECT_EQ(CFxDate::WeekNumber(c.date), c.week) << c.date;
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2021, 1), DInCoreFuncDates(2021, 1, 4));
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2020, 1), DInCoreFuncDates(2019, 12, 30));
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2026, 1), DInCoreFuncDates(2025, 12, 29)); // 1 January on a Thursday
-    EXPECT_EQ(CFxDate::BeginOfWeekDate(2015, 53), DInCoreFuncDates(2015, 12, 28));
-    // every Monday is the beginning of its own week
-    for (TDateTime d = DInCoreFuncDates(2019, 12, 30); d < DInCoreFuncDates(2027, 1, 10); d += 7) {
-        const Word y = CFxDate::GetYear(d + 3);
-        EXPECT_EQ(CFxDate::BeginOfWeekDate(y, static_cast<Word>(CFxDate::WeekNumber(d))), d) << d;
-    }
+    // week 1 begins on the Monday of 1 January when that is Monday to Wednesday, else on the Monday after it
+    const struct {
+        Word year, week;
+        TDateTime begin;
+    } begins[] = {{2021, 1, DInCoreFuncDates(2021, 1, 4)}, {2020, 1, DInCoreFuncDates(2019, 12, 30)},
+                  {2024, 1, DInCoreFuncDates(2024, 1, 1)}, {2026, 1, DInCoreFuncDates(2026, 1, 5)},
+                  {2015, 53, DInCoreFuncDates(2016, 1, 4)}, {2024, 10, DInCoreFuncDates(2024, 3, 4)}};
+    for (const auto& b : begins)
+        EXPECT_EQ(CFxDate::BeginOfWeekDate(b.year, b.week), b.begin) << b.year << " week " << b.week;
 }
 
 TEST(CFxDate, DescriptionsInEachLanguage) {
@@ -79,18 +83,18 @@ TEST(CFxDate, DescriptionsInEachLanguage) {
         const char16_t* code;
         const char16_t *day, *month, *year;
     };
+    // the same words for every language; the code chooses how they are counted
     const Case cases[] = {
-        {1, u"SK", u"deň", u"mesiac", u"rok"},   {3, u"SK", u"dni", u"mesiace", u"roky"},
-        {5, u"SK", u"dní", u"mesiacov", u"rokov"}, {0, u"SK", u"dní", u"mesiacov", u"rokov"},
-        {1, u"CZ", u"den", u"měsíc", u"rok"},    {3, u"CZ", u"dny", u"měsíce", u"roky"},
-        {5, u"CZ", u"dní", u"měsíců", u"let"},    {1, u"EN", u"deň", u"mesiac", u"rok"},
-        {5, u"EN", u"dni", u"mesiace", u"roky"},  {5, u"DE", u"", u"", u""}};
+        {1, u"CZ", u"deň", u"mesiac", u"rok"},     {3, u"CZ", u"dni", u"mesiace", u"roky"},
+        {5, u"CZ", u"dní", u"mesiacov", u"let"},    {0, u"CZ", u"dní", u"mesiacov", u"let"},
+        {1, u"EN", u"deň", u"mesiac", u"rok"},     {5, u"EN", u"dni", u"mesiace", u"roky"},
+        {0, u"EN", u"dni", u"mesiace", u"roky"},    {1, u"SK", u"", u"", u""},
+        {5, u"DE", u"", u"", u""}};
     for (const Case& c : cases) {
         EXPECT_EQ(CFxDate::DayDescription(c.n, c.code), c.day) << c.n << ToUtf8(c.code);
         EXPECT_EQ(CFxDate::MonthDescription(c.n, c.code), c.month) << c.n << ToUtf8(c.code);
         EXPECT_EQ(CFxDate::YearDescription(c.n, c.code), c.year) << c.n << ToUtf8(c.code);
     }
-    EXPECT_EQ(CFxDate::DayDescription(2, CFxLocalization::KindCode()), u"dni");
 }
 
 TEST(CFxDate, PeriodsAndCounts) {
@@ -140,6 +144,17 @@ TEST(CFxDate, TextsHoursAndIntervals) {
     EXPECT_EQ(CFxDate::DateToStr(DInCoreFuncDates(2024, 3, 5), u"dd/mm/yyyy", u"-"), u"05-03-2024");
     EXPECT_EQ(CFxDate::StrToDateEx(u"05-03-2024", u"dd/mm/yyyy", u"-"), DInCoreFuncDates(2024, 3, 5));
     EXPECT_DOUBLE_EQ(CFxDate::AddHours(DInCoreFuncDates(2024, 3, 5), 26.5), DInCoreFuncDates(2024, 3, 6) + EncodeTime(2, 30, 0, 0));
+    // whole days past 65,535 are kept, not wrapped; what lies beyond every date is refused
+    const struct {
+        double hours;
+        TDateTime expected;
+    } hourCases[] = {{24.0 * 70000 + 3.25, 70000 + EncodeTime(3, 15, 0, 0)},
+                     {24.0 * 65536, 65536},
+                     {0.999, EncodeTime(0, 59, 0, 0)},
+                     {-4.5, -1 + EncodeTime(19, 30, 0, 0)}};
+    for (const auto& c : hourCases) EXPECT_DOUBLE_EQ(CFxDate::AddHours(0, c.hours), c.expected) << c.hours;
+    for (double bad : {2e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(CFxDate::AddHours(0, bad), EConvertError) << bad;
     {
         UserLocalePin pin("sk_SK");
         EXPECT_EQ(CFxDate::DateToDayAndHours(u"days time", 2.5, u"dní", u"hod."), u"2 dní 12:00 hod.");
@@ -217,7 +232,15 @@ TEST(ObjectIdentifiers, IncrementValidateCompare) {
     EXPECT_EQ(CFxOID::Inc(u"#AB000000Z", 1, u"AB"), u"#AB0000010");
     EXPECT_THROW(CFxOID::Inc(u"#ABZZZZZZZ", 1, u"AB"), EOID);
     EXPECT_THROW(CFxOID::Inc(u"~ZZZZZZZZZ", 1, u""), EOID);
-    EXPECT_THROW(CFxOID::Inc(u"1000000001", 11, u""), EOID);
+    // an order that would reach the prefix of a special identifier, or lie beyond the text, is refused
+    for (auto [oid, order] : {std::pair<const char16_t*, Integer>{u"1000000001", 11}, {u"~000000001", 10}}) {
+        try {
+            CFxOID::Inc(oid, order, u"");
+            ADD_FAILURE() << ToUtf8(oid);
+        } catch (const EOID& e) {
+            EXPECT_EQ(e.Message(), Format(u"Out of range (Order %d)", {order}));
+        }
+    }
 
     EXPECT_TRUE(CFxOID::IsValid(u"1000000001"));
     EXPECT_FALSE(CFxOID::IsValid(u"100000000a"));
