@@ -1251,6 +1251,7 @@ void CreateNamedLogs() {
     AddNamedLog<TQxObjectTrackingLog>(u"ObjectTracking");
     AddNamedLog<TQxCustomLog>(u"ModalWindows");
     AddNamedLog<TQxStopWatchLog>(u"StopWatch")->AfterUnitInitialization();
+    AddNamedLog<TQxCustomLog>(u"BOOperation");
     AddNamedLog<TQxSCMLog>(u"SCM");
     for (const char16_t* name : {u"Email", u"AccPreset", u"DigSec", u"FastSearch", u"Authentication"})
         AddNamedLog<TQxCustomLog>(name);

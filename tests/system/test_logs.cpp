@@ -447,6 +447,7 @@ TEST_F(LogsTest, NamedLogsHaveTheirClasses) {
         {u"Debugger", u"TQxDebuggerLog", nullptr},
         {u"PersistActionWrite", u"TQxCustomLog", u"SQL"},
         {u"ProfilingSQL", u"TQxProfilingLog", nullptr},
+        {u"BOOperation", u"TQxCustomLog", nullptr},
         {u"FailedQueries", u"TQxFailedQueriesLog", nullptr},
         {u"ZOrderInfo", u"TQxWindowsInfoLog", u"WindowsInfo~TaskGroup"},
         {u"UnusedNumbers/Cleaner/Threads", u"TQxUnusedNumbersLog", u"UnusedNumbers"},
