@@ -133,7 +133,10 @@ TEST_F(LogsTest, LevelsAndTargetsFromTheConfiguration) {
         {"Level=9", logDebug, {ltFile}},
         {"Level=4\nTarget=memory;DEBUGSTRING", logNotice, {ltMemory, ltDebugString}},
         {"Target=disk", logSystem, {}},
-        {"Target= File , memory", logSystem, {ltFile, ltMemory}},
+        // parts are compared as they stand: blanks make a part name no target
+        {"Target=File,memory", logSystem, {ltFile, ltMemory}},
+        {"Target=file; memory", logSystem, {ltFile}},
+        {"Target= File , memory", logSystem, {}},
         {"Target=   ", logSystem, {ltFile}},
     };
     for (const Case& c : cases) {
@@ -171,7 +174,8 @@ TEST_F(LogsTest, AllowedApplications) {
     struct Case {
         std::string apps;
         bool active;
-    } cases[] = {{"*", true}, {"abc;" + upper, true}, {"abc", false}, {"abc;" + host + "x", false}};
+    } cases[] = {{"*", true}, {"abc;" + upper, true}, {"abc", false}, {"abc;" + host + "x", false},
+               {"abc; " + host, false}, {"abc;;" + host, true}};
     for (const Case& c : cases) {
         WriteConfig("Enabled=1\nAllowedApps=" + c.apps);
         Start();
