@@ -298,9 +298,10 @@ std::vector<String> SplitItems(const String& AText, const char16_t* ASeparators)
     return items;
 }
 
-// Parts of a list text split at any of the separators, as they stand.
+// Parts of a list text split at any of the separators, as they stand; an empty text has none.
 std::vector<String> SplitText(const String& AText, const char16_t* ASeparators) {
     std::vector<String> items;
+    if (AText.empty()) return items;
     size_t start = 0;
     while (start <= AText.size()) {
         size_t end = AText.find_first_of(ASeparators, start);
@@ -768,7 +769,7 @@ void TQxDebuggerLog::ReadConfiguration(const TMemIniFile& AConfig) {
         if (sections == u"*")
             fAllSections = true;
         else
-            for (const String& id : SplitItems(sections, u";")) fSections->Add(id);
+            for (const String& id : SplitText(sections, u";")) fSections->Add(id);
         fSectionsText = sections;
     }
 }

@@ -548,6 +548,13 @@ TEST_F(LogsTest, DebuggerSections) {
     EXPECT_TRUE(log->IsDebuggerEnabled(u"B"));
     EXPECT_FALSE(log->IsDebuggerEnabled(u"C"));
 
+    // the identifiers are the parts as written
+    WriteConfig("Enabled=1\nLevel=6\nTarget=file", "[Log.Dbg]\nSections=A; B\n");
+    Reload();
+    EXPECT_TRUE(log->IsDebuggerEnabled(u"A"));
+    EXPECT_FALSE(log->IsDebuggerEnabled(u"B"));
+    EXPECT_TRUE(log->IsDebuggerEnabled(u" b"));
+
     WriteConfig("Enabled=1\nLevel=6\nTarget=file", "[Log.Dbg]\nDebuggerLineFormat=%s|%s|%s\n");
     Reload();
     EXPECT_FALSE(log->IsDebuggerEnabled(u"A"));
