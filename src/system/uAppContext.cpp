@@ -145,8 +145,10 @@ void TQxApplicationContext::Dispose() {
         std::lock_guard<TCriticalSection> g(fLock);
         std::vector<IPtr<IInterface>> order;
         order.swap(fInitOrder);
-        fIdentifiers.clear();
+        // a service being disposed may still look up those disposed after it
         for (auto it = order.rbegin(); it != order.rend(); ++it) DisposeQuietly(*it);
+        fIdentifiers.clear();
+        fInitOrder.clear();
         order.clear();
         std::vector<IPtr<IInterface>> extensions;
         extensions.swap(fExtensions);

@@ -271,7 +271,8 @@ TQxLogTargets ParseTargets(const String& AValue) {
     while (start <= AValue.size()) {
         size_t end = AValue.find_first_of(u",;", start);
         if (end == String::npos) end = AValue.size();
-        const String part = Trim(StringView(AValue).substr(start, end - start));
+        // a part is compared as it stands: " memory" names no target
+        const String part(StringView(AValue).substr(start, end - start));
         if (SameText(part, u"file"))
             result.Include(ltFile);
         else if (SameText(part, u"memory"))
@@ -292,6 +293,20 @@ std::vector<String> SplitItems(const String& AText, const char16_t* ASeparators)
         if (end == String::npos) end = AText.size();
         String part = Trim(StringView(AText).substr(start, end - start));
         if (!part.empty()) items.push_back(std::move(part));
+        start = end + 1;
+    }
+    return items;
+}
+
+// Parts of a list text split at any of the separators, as they stand; an empty text has none.
+std::vector<String> SplitText(const String& AText, const char16_t* ASeparators) {
+    std::vector<String> items;
+    if (AText.empty()) return items;
+    size_t start = 0;
+    while (start <= AText.size()) {
+        size_t end = AText.find_first_of(ASeparators, start);
+        if (end == String::npos) end = AText.size();
+        items.emplace_back(StringView(AText).substr(start, end - start));
         start = end + 1;
     }
     return items;
@@ -613,7 +628,7 @@ void TQxCustomLog::ReadConfiguration(const TMemIniFile& AConfig) {
     if (GetEnabled() && allowedApps != u"*") {
         SetEnabled(false);
         const String host = HostApplicationName();
-        for (const String& app : SplitItems(allowedApps, u";"))
+        for (const String& app : SplitText(allowedApps, u";"))
             if (SameText(app, host)) {
                 SetEnabled(true);
                 break;
@@ -754,7 +769,7 @@ void TQxDebuggerLog::ReadConfiguration(const TMemIniFile& AConfig) {
         if (sections == u"*")
             fAllSections = true;
         else
-            for (const String& id : SplitItems(sections, u";")) fSections->Add(id);
+            for (const String& id : SplitText(sections, u";")) fSections->Add(id);
         fSectionsText = sections;
     }
 }
@@ -1251,6 +1266,7 @@ void CreateNamedLogs() {
     AddNamedLog<TQxObjectTrackingLog>(u"ObjectTracking");
     AddNamedLog<TQxCustomLog>(u"ModalWindows");
     AddNamedLog<TQxStopWatchLog>(u"StopWatch")->AfterUnitInitialization();
+    AddNamedLog<TQxCustomLog>(u"BOOperation");
     AddNamedLog<TQxSCMLog>(u"SCM");
     for (const char16_t* name : {u"Email", u"AccPreset", u"DigSec", u"FastSearch", u"Authentication"})
         AddNamedLog<TQxCustomLog>(name);

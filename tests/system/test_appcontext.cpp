@@ -130,6 +130,36 @@ TEST_F(AppContextTest, DependenciesInitialiseFirstAndAreDisposedLast) {
     EXPECT_THROW(Internals(fCtx)->UnregisterExtension(GuidA, true), EApplicationContext);
 }
 
+// A service that looks up its dependency when it is disposed (to hand over what it holds, say).
+class TLookingService : public TQxApplicationContextExtension, public ITestA {
+    QX_CLASS(TLookingService, TQxApplicationContextExtension)
+    QX_INTERFACES(TQxApplicationContextExtension, ITestA)
+    QX_ACE_FORWARD(TQxApplicationContextExtension)
+public:
+    explicit TLookingService(TTrace& ATrace) : fTrace(ATrace) {}
+    String Name() override { return u"L"; }
+
+protected:
+    void DoDispose() override {
+        const IPtr<IQxApplicationContext> c = GetAppContext();
+        fTrace.push_back(c && AppContextSupports<ITestB>(c) ? u"L finds B" : u"L alone");
+    }
+    void GetDependencies(TStrings* AList) override { AList->Add(QRLGuid::ToString(GuidB)); }
+
+private:
+    TTrace& fTrace;
+};
+
+TEST_F(AppContextTest, AServiceBeingDisposedStillFindsTheServicesDisposedAfterIt) {
+    Internals(fCtx)->RegisterExtension(GuidA, IPtr<IInterface>(static_cast<ITestA*>(new TLookingService(fTrace))));
+    Internals(fCtx)->RegisterExtension(GuidB, Service(u"B", fTrace));
+    ASSERT_TRUE(AppContextSupports<ITestA>(fCtx));
+    fTrace.clear();
+    Dispose(fCtx);
+    // the second round (by registration) runs after the services were taken out of the lookup
+    EXPECT_EQ(fTrace, (TTrace{u"L finds B", u"dispose B", u"dispose B", u"L alone"}));
+}
+
 TEST_F(AppContextTest, MissingDependencyFailsUntilItIsRegistered) {
     Internals(fCtx)->RegisterExtension(GuidA, Service(u"A", fTrace, {GuidB}));
     EXPECT_EQ(MessageOf([&] { AppContextGet<ITestA>(fCtx); }),

@@ -133,7 +133,10 @@ TEST_F(LogsTest, LevelsAndTargetsFromTheConfiguration) {
         {"Level=9", logDebug, {ltFile}},
         {"Level=4\nTarget=memory;DEBUGSTRING", logNotice, {ltMemory, ltDebugString}},
         {"Target=disk", logSystem, {}},
-        {"Target= File , memory", logSystem, {ltFile, ltMemory}},
+        // parts are compared as they stand: blanks make a part name no target
+        {"Target=File,memory", logSystem, {ltFile, ltMemory}},
+        {"Target=file; memory", logSystem, {ltFile}},
+        {"Target= File , memory", logSystem, {}},
         {"Target=   ", logSystem, {ltFile}},
     };
     for (const Case& c : cases) {
@@ -171,7 +174,8 @@ TEST_F(LogsTest, AllowedApplications) {
     struct Case {
         std::string apps;
         bool active;
-    } cases[] = {{"*", true}, {"abc;" + upper, true}, {"abc", false}, {"abc;" + host + "x", false}};
+    } cases[] = {{"*", true}, {"abc;" + upper, true}, {"abc", false}, {"abc;" + host + "x", false},
+               {"abc; " + host, false}, {"abc;;" + host, true}};
     for (const Case& c : cases) {
         WriteConfig("Enabled=1\nAllowedApps=" + c.apps);
         Start();
@@ -447,6 +451,7 @@ TEST_F(LogsTest, NamedLogsHaveTheirClasses) {
         {u"Debugger", u"TQxDebuggerLog", nullptr},
         {u"PersistActionWrite", u"TQxCustomLog", u"SQL"},
         {u"ProfilingSQL", u"TQxProfilingLog", nullptr},
+        {u"BOOperation", u"TQxCustomLog", nullptr},
         {u"FailedQueries", u"TQxFailedQueriesLog", nullptr},
         {u"ZOrderInfo", u"TQxWindowsInfoLog", u"WindowsInfo~TaskGroup"},
         {u"UnusedNumbers/Cleaner/Threads", u"TQxUnusedNumbersLog", u"UnusedNumbers"},
@@ -542,6 +547,13 @@ TEST_F(LogsTest, DebuggerSections) {
     EXPECT_TRUE(log->IsDebuggerEnabled(u"a"));
     EXPECT_TRUE(log->IsDebuggerEnabled(u"B"));
     EXPECT_FALSE(log->IsDebuggerEnabled(u"C"));
+
+    // the identifiers are the parts as written
+    WriteConfig("Enabled=1\nLevel=6\nTarget=file", "[Log.Dbg]\nSections=A; B\n");
+    Reload();
+    EXPECT_TRUE(log->IsDebuggerEnabled(u"A"));
+    EXPECT_FALSE(log->IsDebuggerEnabled(u"B"));
+    EXPECT_TRUE(log->IsDebuggerEnabled(u" b"));
 
     WriteConfig("Enabled=1\nLevel=6\nTarget=file", "[Log.Dbg]\nDebuggerLineFormat=%s|%s|%s\n");
     Reload();
