@@ -76,6 +76,8 @@ class TQxDataUpdateBucket : public TQxBucket {
     QX_CLASS(TQxDataUpdateBucket, TQxBucket)
 public:
     using TQxBucket::TQxBucket;
+    // a copy of the same class, as the update list's clone must hold update buckets
+    TQxBucket* Clone() const override { return new TQxDataUpdateBucket(Data()); }
     TQxDataItem* DataItem() const;
     TQxDataDataSet* DataSet() const;
     TQxDataUpdateOperations State() const { return fState; }

@@ -359,7 +359,7 @@ Variant TQxBucket::AsVariant() const {
     case V::vtCurrency: return VarFromCurrency(fCurrency);
     case V::vtVariant: return fVariant;
     case V::vtInterface: return Variant(fInterface);
-    case V::vtWideString:
+    case V::vtWideString: return VarAsType(Variant(fText), varOleStr);
     case V::vtUnicodeString: return Variant(fText);
     default: ConvertError();
     }

@@ -295,6 +295,13 @@ TEST_F(DataDataSet, CachedUpdates) {
     ds.Post();
     ASSERT_EQ(ds.Updates()->Count(), 1);
     EXPECT_EQ(static_cast<TQxDataUpdateBucket*>(ds.Updates()->GetBucket(0))->State().Contains(uoNew), true);
+    {
+        // a copy of the update list is a plain collection of update buckets onto the same item
+        std::unique_ptr<TQxCollection> copy(ds.Updates()->Clone());
+        auto* cloned = dynamic_cast<TQxDataUpdateBucket*>(copy->GetBucket(0));
+        ASSERT_NE(cloned, nullptr);
+        EXPECT_EQ(cloned->DataItem(), static_cast<TQxDataUpdateBucket*>(ds.Updates()->GetBucket(0))->DataItem());
+    }
     ds.Delete();
     EXPECT_EQ(ds.Updates()->Count(), 0);
     EXPECT_EQ(ds.Log.Count("Discard 100"), 1);

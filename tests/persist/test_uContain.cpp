@@ -82,6 +82,13 @@ TEST(Buckets, ConversionsByTag) {
     EXPECT_EQ(o->AsString(), u"TQxBucket");
     std::unique_ptr<TQxBucket> wc(new TQxBucket(QxArg::WideCh(u'č')));
     EXPECT_EQ(wc->AsWideString(), u"č");
+    // a wide string gives a COM string variant, a string a string variant
+    const String wide = u"wide";
+    std::unique_ptr<TQxBucket> ws(new TQxBucket(QxArg::WideStr(wide)));
+    std::unique_ptr<TQxBucket> us(new TQxBucket(QxArg::UniStr(wide)));
+    EXPECT_EQ(ws->AsVariant().VType(), varOleStr);
+    EXPECT_EQ(ws->AsVariant().AsString(), u"wide");
+    EXPECT_EQ(us->AsVariant().VType(), varUString);
 }
 
 TEST(Buckets, KeepWhatTheyNeedAfterTheCallerIsGone) {
