@@ -753,7 +753,8 @@ bool TQxXMLTree::WalkElementPath(const String& APath, const String& ASeparator, 
         String path = APath;
         while (ok) {
             const String token = QRLToken::GetToken(path, ASeparator);
-            if (token.empty()) break;
+            // a blank segment ends the walk: no element may be looked for or made with a blank name
+            if (QRLString::IsBlank(token)) break;
             if (AEnsureExists) EnsureChildElementExists(token, String());
             ok = GoToChildElement(token);
         }

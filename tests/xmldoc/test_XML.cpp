@@ -639,6 +639,28 @@ TEST_F(CursorXML, AttributesAreEscapedAndReadBackAfterSaving) {
     EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + u"<R a=\"c&amp;d\" q=\"&quot;&lt;x&gt;&apos;\"/>\r\n")));
 }
 
+// A value that itself holds the text of a reference reads back as it was set, in the same document, after a
+// save and load, and in a copy: the stored form is escaped once more, so nothing is resolved on the way.
+TEST_F(CursorXML, AttributeValuesHoldingReferenceTextSurviveSavingAndCopying) {
+    const std::vector<String> values = {u"p&amp;q", u"&lt;tag&gt;", u"&#65;", u"a&b", u"&"};
+    for (bool skipWhiteSpace : {true, false}) {
+        IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+        doc->CreateEmpty(u"R", u"");
+        for (size_t i = 0; i < values.size(); ++i) doc->SetAttributeValue(u"a" + IntToStr(Integer(i)), values[i]);
+        TBytes bytes;
+        doc->SaveToBytes(bytes, 65001);
+        IPtr<IQxXMLDOMDocument> back = LoadXml(FromUtf8(std::string(bytes.begin(), bytes.end())), skipWhiteSpace);
+        IPtr<IQxXMLDOMDocument> copy = NewXMLDOMDocument();
+        copy->LoadFromDocument(back, true);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const String name = u"a" + IntToStr(Integer(i));
+            EXPECT_EQ(doc->GetAttributeValue(name), values[i]) << ToUtf8(values[i]);
+            EXPECT_EQ(back->GetAttributeValue(name), values[i]) << ToUtf8(values[i]);
+            EXPECT_EQ(copy->GetAttributeValue(name), values[i]) << ToUtf8(values[i]);
+        }
+    }
+}
+
 TEST_F(CursorXML, EscapeDelimiters) {
     EXPECT_EQ(CFxXML::EscapeDelimiters(u"plain text"), u"plain text");
     EXPECT_EQ(CFxXML::EscapeDelimiters(u"\"&'<>"), u"&quot;&amp;&apos;&lt;&gt;");

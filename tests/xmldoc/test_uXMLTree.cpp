@@ -259,6 +259,32 @@ TEST(XMLTreeEdit, BookmarksAndPaths) {
     EXPECT_EQ(t.GetElementName(), u"A");
 }
 
+// A blank segment ends a path walk where it stands: the walk answers for what came before it, and creates
+// no element with a blank name (such a tree could not be saved).
+TEST(XMLTreeEdit, ABlankPathSegmentEndsTheWalk) {
+    struct TCase {
+        const char16_t* Path;
+        const char16_t* Lands; // path of the element reached, from the root
+    };
+    const TCase cases[] = {
+        {u"A/ /B", u"/R/A"}, {u" ", u"/R"}, {u"A/\t/B", u"/R/A"}, {u"A/B/  ", u"/R/A/B"}, {u"A/B", u"/R/A/B"},
+    };
+    for (bool ensure : {false, true})
+        for (const TCase& c : cases) {
+            const String path = c.Path;
+            SCOPED_TRACE(ToUtf8(path) + (ensure ? " ensure" : ""));
+            TQxXMLTree t;
+            t.NewRootElement(u"R");
+            t.NewChildElement(u"A");
+            t.NewChildElement(u"B");
+            t.GoToRootElement();
+            EXPECT_TRUE(ensure ? t.GoToElementPathEnsureExists(path, u"/") : t.GoToElementPath(path, u"/"));
+            EXPECT_EQ(t.GetElementPath(u"/"), c.Lands);
+            t.GoToRootElement();
+            EXPECT_EQ(ChildOrder(t), "A"); // nothing was added
+        }
+}
+
 TEST(XMLTreeEdit, ClonesShareElements) {
     auto t = std::make_unique<TQxXMLTree>();
     BuildABC(*t);
