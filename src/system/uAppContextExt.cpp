@@ -1,9 +1,13 @@
 #include "system/uAppContextExt.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 std::atomic<TQxCustomLog*> gLog{nullptr};
+// start-up and shutdown are counted: the log lives until the last user has finished
+std::mutex gUnitLock;
+Integer gUnitCount = 0;
 } // namespace
 
 TQxCustomLog* TQxACeWithLogSupport::GetLog() { return gLog.load(); }
@@ -23,8 +27,13 @@ void TQxACeWithLogSupport::LogFmt(TQxFineLogLevel ALevel, const String& AFormat,
 TQxCustomLog* GetAppContextExtensionLog() { return gLog.load(); }
 
 void InitializeAppContextExt() {
-    if (gLog.load()) return;
-    gLog.store(TQxCustomLog::Create<TQxCustomLog>(String(u"AppContextExtension"), true));
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount == 0) gLog.store(TQxCustomLog::Create<TQxCustomLog>(String(u"AppContextExtension"), true));
+    ++gUnitCount;
 }
 
-void FinalizeAppContextExt() { delete gLog.exchange(nullptr); }
+void FinalizeAppContextExt() {
+    std::lock_guard<std::mutex> g(gUnitLock);
+    if (gUnitCount == 0 || --gUnitCount > 0) return;
+    delete gLog.exchange(nullptr);
+}

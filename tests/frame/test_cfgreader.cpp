@@ -199,4 +199,19 @@ TEST_F(CfgReaderTest, ConcurrentFirstUseLoadsOnce) {
     EXPECT_EQ(fProbe->Loads, 1);
 }
 
+TEST_F(CfgReaderTest, TheExtensionsLogLivesUntilItsLastUserHasFinished) {
+    // the fixture has started the unit once; a second user starts and finishes it again
+    InitializeAppContextExt();
+    TQxCustomLog* log = GetAppContextExtensionLog();
+    FinalizeAppContextExt();
+    ASSERT_NE(GetAppContextExtensionLog(), nullptr);
+    EXPECT_EQ(GetAppContextExtensionLog(), log);
+    EXPECT_EQ(log->Name(), u"AppContextExtension");
+    // the default log of every service is still there to be written to
+    TProbeACe* probe = new TProbeACe;
+    IPtr<IProbeACe> keep(static_cast<IProbeACe*>(probe));
+    EXPECT_EQ(probe->GetLog(), log);
+    EXPECT_NO_THROW(probe->Log(llSeriousText, u"still here"));
+}
+
 } // namespace
