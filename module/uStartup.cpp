@@ -212,6 +212,13 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxMemo", &InitializeQxMemo, &FinalizeQxMemo},
         {u"uQxCheckBox", &InitializeQxCheckBox, &FinalizeQxCheckBox},
         {u"uQxComboBox", &InitializeQxComboBox, &FinalizeQxComboBox},
+        // the framework's edits and list box that the driver's dialogs and the code-completion form are built
+        // from, and the controller whose buttons the page control makes from an action list
+        {u"uQxEdit", &InitializeQxEdit, &FinalizeQxEdit},
+        {u"uQxDirectoryEdit", &InitializeQxDirectoryEdit, nullptr},
+        {u"uQxListBox", &InitializeQxListBox, &FinalizeQxListBox},
+        {u"uQxMultiAction", &InitializeQxMultiAction, nullptr},
+        {u"uQxActionListController", &InitializeQxActionListController, &FinalizeQxActionListController},
         {u"uControlsClasses", &RegisterControlsClasses, nullptr},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         // the GUI project extension's container of service factories
