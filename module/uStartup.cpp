@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
+#include "business/uBusinessStartup.h"
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
+#include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
@@ -238,6 +240,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},
         {u"Backend.Repos", &InitializeBackendRepos, nullptr},
         {u"Backend.Db", &InitializeBackendDb, nullptr},
+        // the database platform the key descriptions' SQL is prepared for, then the business layer on the
+        // backend: its captions and grid names, the structure manager the object datasets ask, the link table
+        {u"iDBTypes", &InitializeDBTypes, nullptr},
+        {u"uBusiness", &InitializeBusiness, &FinalizeBusiness},
         {u"uDatasetsPublished", &RegisterDatasetClasses, nullptr},
         {u"uQxButton", &InitializeQxButton, &FinalizeQxButton},
         {u"uQxLabel", &RegisterQxLabel, nullptr},
