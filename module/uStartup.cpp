@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "business/aClassesCaptions.h"
+#include "business/uBusinessStartup.h"
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
+#include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
@@ -212,6 +214,13 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uQxMemo", &InitializeQxMemo, &FinalizeQxMemo},
         {u"uQxCheckBox", &InitializeQxCheckBox, &FinalizeQxCheckBox},
         {u"uQxComboBox", &InitializeQxComboBox, &FinalizeQxComboBox},
+        // the framework's edits and list box that the driver's dialogs and the code-completion form are built
+        // from, and the controller whose buttons the page control makes from an action list
+        {u"uQxEdit", &InitializeQxEdit, &FinalizeQxEdit},
+        {u"uQxDirectoryEdit", &InitializeQxDirectoryEdit, nullptr},
+        {u"uQxListBox", &InitializeQxListBox, &FinalizeQxListBox},
+        {u"uQxMultiAction", &InitializeQxMultiAction, nullptr},
+        {u"uQxActionListController", &InitializeQxActionListController, &FinalizeQxActionListController},
         {u"uControlsClasses", &RegisterControlsClasses, nullptr},
         {u"uScriptingContext", &InitializeScriptingContext, &FinalizeScriptingContext},
         // the GUI project extension's container of service factories
@@ -231,6 +240,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},
         {u"Backend.Repos", &InitializeBackendRepos, nullptr},
         {u"Backend.Db", &InitializeBackendDb, nullptr},
+        // the database platform the key descriptions' SQL is prepared for, then the business layer on the
+        // backend: its captions and grid names, the structure manager the object datasets ask, the link table
+        {u"iDBTypes", &InitializeDBTypes, nullptr},
+        {u"uBusiness", &InitializeBusiness, &FinalizeBusiness},
         {u"uDatasetsPublished", &RegisterDatasetClasses, nullptr},
         {u"uQxButton", &InitializeQxButton, &FinalizeQxButton},
         {u"uQxLabel", &RegisterQxLabel, nullptr},

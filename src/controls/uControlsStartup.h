@@ -36,6 +36,14 @@ void InitializeQxCheckBox();
 void FinalizeQxCheckBox();
 void InitializeQxComboBox();
 void FinalizeQxComboBox();
+void InitializeQxEdit();
+void FinalizeQxEdit();
+void InitializeQxDirectoryEdit();
+void InitializeQxListBox();
+void FinalizeQxListBox();
+void InitializeQxMultiAction();
+void InitializeQxActionListController();
+void FinalizeQxActionListController();
 // The component library's classes that no unit start-up registers: bases that forms name, and components
 // made by their owners or by the dialogs.
 void RegisterControlsClasses();

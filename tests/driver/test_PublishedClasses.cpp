@@ -288,12 +288,27 @@ TEST_F(PublishedClassesTest, EveryClassIsFoundByNameWithItsPublishedMembers) {
 TEST_F(PublishedClassesTest, ControlsWithAHookOfTheirOwnHaveItFromTheStartUp) {
     for (auto [control, hook] : {std::pair{u"TQCLStringGrid", u"TQCLScrollingStyleHook"},
                                  std::pair{u"TQCLToolBar", u"TQCLToolBarStyleHook"},
-                                 std::pair{u"TQCLDirectoryEdit", u"TQCLCustEditStyleHook"}}) {
+                                 std::pair{u"TQCLDirectoryEdit", u"TQCLCustEditStyleHook"},
+                                 std::pair{u"TQxEdit", u"TQCLCustEditStyleHook"},
+                                 std::pair{u"TQxDirectoryEdit", u"TQCLCustEditStyleHook"},
+                                 std::pair{u"TQxListBox", u"TListBoxStyleHook"},
+                                 std::pair{u"TQxComboButton", u"TQCLCustComboButtonStyleHook"}}) {
         const TClass cls = GetClass(control);
         ASSERT_NE(cls, nullptr) << ToUtf8(control);
         const std::vector<TStyleHookClass>* hooks = TCustomStyleEngine::RegisteredHooks(cls);
         ASSERT_TRUE(hooks && !hooks->empty()) << ToUtf8(control);
         EXPECT_EQ(ToUtf8(hooks->back().HookClass->Name), ToUtf8(hook));
+    }
+}
+
+// Forms name the framework's controls by class: the driver's dialogs its edits, the code-completion form its
+// list box, the page control the buttons and boxes its action-list controller makes.
+TEST_F(PublishedClassesTest, TheFrameworkControlsOfTheDialogsAreFoundByName) {
+    for (const char16_t* name : {u"TQxEdit", u"TQxDirectoryEdit", u"TQxListBox", u"TQxMultiAction",
+                                 u"TQxActionListController", u"TQxComboButton", u"TQxControlBox", u"TQxPanel"}) {
+        const TClass cls = GetClass(name);
+        ASSERT_NE(cls, nullptr) << ToUtf8(name);
+        EXPECT_EQ(ToUtf8(cls->Name), ToUtf8(name));
     }
 }
 

@@ -18,6 +18,7 @@
 #include "ModuleStartupFixture.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 

@@ -9,6 +9,9 @@
 #include "backend/Backend.Db.h"
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
+#include "backend/iDBTypes.h"
+#include "business/aClassesCaptions.h"
+#include "business/uStructureManager.h"
 #include "runtime/iDisposable.h"
 #include "system/Thread.Vars.h"
 #include "system/uAppContext.h"
@@ -52,4 +55,25 @@ TEST_F(ModuleStartupTest, BackendClassesAreKnownAndAThreadsEndLetsGoOfItsService
         goneAtThreadEnd = gone;
     }).join();
     EXPECT_TRUE(goneAtThreadEnd);
+}
+
+// The business layer stands on the backend: the start-up picks the database platform from the product system
+// (this module's gives Firebird, whatever was set before), names the grids that have a resource text, and makes the structure manager
+// that business objects with field extensions register their fields with.
+class BusinessStartupTest : public ModuleStartupTest {
+protected:
+    void SetUp() override {
+        SetCurrentDBPlatformForTests(dbpOracle);
+        ModuleStartupTest::SetUp();
+    }
+};
+
+TEST_F(BusinessStartupTest, ThePlatformTheGridNamesAndTheStructureManagerComeWithTheModule) {
+    EXPECT_EQ(CurrentDBPlatform(), dbpFirebird);
+    size_t named = 0;
+    for (const TQxGridIdentification& g : aClassesGridGuids) named += g.Name.empty() ? 0 : 1;
+    EXPECT_GT(named, 0u);
+    bool managed = false;
+    StructureManager::Read([&](const IPtr<IQxStructureManager>& AManager) { managed = AManager != nullptr; });
+    EXPECT_TRUE(managed);
 }
