@@ -375,8 +375,12 @@ void TQVclCustomDBGrid::InternalLayout() {
             if (!FColumns->Items(i)->Stored()) delete FColumns->Items(i);
     FIndicatorOffset = FOptions.Contains(dgIndicator) ? 1 : 0;
     FDataLink->ClearMapping();
-    if (FDataLink->Active()) MapColumns();
+    FMapFields.clear();
     TDataSet* ds = FDataLink->DataSet();
+    if (FDataLink->Active()) {
+        MapColumns();
+        for (TField* f : *ds->Fields()) FMapFields.push_back(f);
+    }
     SetDoubleBuffered(!UseRightToLeftAlignment() && ds && ds->ObjectView());
     BindColumnsToFields();
     FVisibleColumns.clear();
@@ -537,7 +541,9 @@ void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operatio
     }
     bool lost = false;
     for (Integer i = 0; i < FColumns->Count() && !lost; ++i) lost = FColumns->Items(i)->FField == AComponent;
-    if (!lost) return;
+    const auto known = std::find(FMapFields.begin(), FMapFields.end(), AComponent);
+    if (!lost && known == FMapFields.end()) return;
+    if (known != FMapFields.end()) FMapFields.erase(known);
     BeginLayout();
     try {
         for (Integer i = 0; i < FColumns->Count(); ++i) {
@@ -552,7 +558,8 @@ void TQVclCustomDBGrid::Notification(TComponent* AComponent, TOperation Operatio
         throw;
     }
     TDataSet* ds = FDataLink->DataSet();
-    if (ds && !ds->ComponentState().Contains(csDestroying) && !ds->ControlsDisabled()) EndLayout();
+    // a field no column showed still moved the map's positions: the layout follows once the queue is reached
+    if (lost && ds && !ds->ComponentState().Contains(csDestroying) && !ds->ControlsDisabled()) EndLayout();
     else PostDeferredLayout();
 }
 

@@ -615,6 +615,8 @@ private:
     String FEditText;
     std::unique_ptr<TDBGridColumns> FColumns;
     std::vector<TColumn*> FVisibleColumns;
+    // The dataset's fields when the map was last built: removing any of them moves the positions the map holds.
+    std::vector<const TComponent*> FMapFields;
     std::unique_ptr<TBookmarkList> FBookmarks;
     TBytes FSelectionAnchor;
     TColumn* FDragCol = nullptr;

@@ -59,7 +59,7 @@ public:
     TQRLHashedStringList() = default;
     ~TQRLHashedStringList() override;
 
-    // A duplicate (by the index) with dupIgnore answers the existing line's position; dupError raises.
+    // A duplicate (by the index) with dupIgnore adds nothing and answers the count; dupError raises.
     Integer AddObject(const String& s, TObject* obj) override;
     void Clear() override;
     void Delete(Integer index) override;

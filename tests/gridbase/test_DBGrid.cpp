@@ -684,6 +684,21 @@ TEST_F(DBGridFixture, LayoutRequestsWhileControlsAreDisabledAreDeferredToOneMess
     EXPECT_EQ(ds->State(), dsBrowse);
 }
 
+TEST_F(DBGridFixture, RemovingAFieldNoColumnShowsRebuildsTheFieldMapFromTheQueue) {
+    OpenPeople(3);
+    ds->FieldByName(u"ID")->SetVisible(false);
+    grid->LayoutChanged();
+    ASSERT_EQ(grid->Columns()->Count(), 3);
+    delete ds->FieldByName(u"ID"); // the fields behind it move up one place in the dataset
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(msg, grid->Handle(), CM_DEFERLAYOUT, CM_DEFERLAYOUT, PM_NOREMOVE));
+    Application()->ProcessMessages();
+    ASSERT_EQ(grid->FieldCount(), 3);
+    EXPECT_EQ(grid->Fields(0), ds->FieldByName(u"Name"));
+    EXPECT_EQ(grid->Fields(2), ds->FieldByName(u"Code"));
+    EXPECT_EQ(grid->Columns()->Items(0)->Field(), ds->FieldByName(u"Name"));
+}
+
 // ---- Painting ---------------------------------------------------------------------------------------------------
 TEST_F(DBGridFixture, PaintsTheIndicatorNestedTitlesAndARowInEdit) {
     ds = std::make_unique<TRxMemoryData>();
