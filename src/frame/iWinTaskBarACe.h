@@ -47,7 +47,7 @@ public:
     virtual bool UnregisterTab(HWND ATab) = 0;
 };
 
-// The module's windows as the visual library knows them; it installs the provider at its start-up.
+// The module's windows as the visual library knows them (a provider stands in for them in tests).
 struct TQxTaskBarForm {
     HWND Handle = 0;
     bool HandleAllocated = false;
@@ -60,6 +60,6 @@ struct TQxTaskBarWindows {
     std::vector<TQxTaskBarForm> Forms; // the screen's forms in list order
 };
 using TQxTaskBarWindowsProvider = std::function<TQxTaskBarWindows()>;
-// Nil removes the provider; without one there are no windows.
+// Nil removes the provider; without one the visual library's application and screen are asked.
 void SetTaskBarWindowsProvider(TQxTaskBarWindowsProvider AProvider);
 TQxTaskBarWindows GetTaskBarWindows();

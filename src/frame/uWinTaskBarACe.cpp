@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/rtl/ComObj.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
@@ -37,7 +38,20 @@ TQxTaskBarWindows GetTaskBarWindows() {
         std::lock_guard<std::mutex> guard(gProviderLock);
         provider = gProvider;
     }
-    return provider ? provider() : TQxTaskBarWindows();
+    if (provider) return provider();
+    // the visual library's own windows; its application keeps its own button on the task bar
+    TQxTaskBarWindows windows;
+    windows.MainFormOnTaskBar = false;
+    windows.ApplicationHandle = Application()->Handle();
+    TCustomForm* main = Application()->MainForm();
+    windows.MainFormHandle = main && main->HandleAllocated() ? main->Handle() : HWND(0);
+    TScreen* screen = Screen();
+    for (Integer i = 0; i < screen->FormCount(); ++i) {
+        TCustomForm* form = screen->Forms(i);
+        const bool allocated = form->HandleAllocated();
+        windows.Forms.push_back({allocated ? form->Handle() : HWND(0), allocated, form->Visible()});
+    }
+    return windows;
 }
 
 void TQxWinTaskBarACe::DoInitialize() {
@@ -87,6 +101,8 @@ bool TQxWinTaskBarACe::RegisterTab(HWND ATab, HWND AHandle) {
 bool TQxWinTaskBarACe::UnregisterTab(HWND ATab) { return fTaskBarList3 && fTaskBarList3->UnregisterTab(ATab) == S_OK; }
 
 template <class F> void TQxWinTaskBarACe::ForAllWindows(F&& AApply) {
+    // without a list every call would answer false: the windows are not even looked at
+    if (!fTaskBarList3) return;
     const TQxTaskBarWindows windows = GetTaskBarWindows();
     AApply(windows.MainFormOnTaskBar ? windows.MainFormHandle : windows.ApplicationHandle);
     for (const TQxTaskBarForm& form : windows.Forms)

@@ -28,6 +28,7 @@
 #include "frame/uWinTaskBarACe.h"
 #include "frame/uWindowsProject.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/Forms.h"
 
 #include <dlfcn.h>
 #include "runtime/iGenericsCollections.h"
@@ -358,6 +359,21 @@ TEST_F(TaskBarTest, TheAllOperationsReachTheMainWindowAndTheVisibleForms) {
     Supports<IQxDisposable>(fCtx)->Dispose();
     fCtx = nullptr;
     EXPECT_FALSE(bar->AddTab(5));
+}
+
+TEST_F(TaskBarTest, WithoutAProviderTheAllOperationsReachTheModulesOwnWindows) {
+    auto* list = new TRecordingTaskBar;
+    IPtr<ITaskbarList3> keep(static_cast<ITaskbarList3*>(list));
+    TTestTaskBarACe::Next = list;
+    std::unique_ptr<TForm> shown(new TForm()), hidden(new TForm()), noHandle(new TForm());
+    shown->Show();
+    hidden->HandleNeeded();
+    IPtr<IQxWinTaskBarACe> bar = Service<TTestTaskBarACe, IQxWinTaskBarACe>(new TTestTaskBarACe);
+    bar->SetProgressStateAll(tbpsPaused);
+    // the application's window (its main form is not on the task bar), then the one visible form with a handle
+    EXPECT_EQ(list->Calls, (Strings{"State 8 @" + std::to_string(Application()->Handle()),
+                                    "State 8 @" + std::to_string(shown->Handle())}));
+    EXPECT_FALSE(noHandle->HandleAllocated());
 }
 
 // --- hook libraries and the top context -------------------------------------------------------------------
