@@ -279,6 +279,7 @@ void FinalizeQxStackWalk() {
     UnregisterThreadFinalizeProc(&ClearThreadStackInfo);
     QRLSystem::SetRetrieveCallstack(nullptr);
     // the module's code goes with it: nothing of it may stay installed
+    SetGetStackInfoStringProc(nullptr);
     while (JclUnhookExceptions()) {
     }
     JclClearGlobalStackData();

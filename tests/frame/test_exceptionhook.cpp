@@ -288,6 +288,11 @@ TEST_F(ThreadStackTest, TheSystemServicesRenderStacksOnlyWhileTheUnitRuns) {
     FinalizeQxStackWalk();
     EXPECT_EQ(QRLSystem::GetCallstack(fThreadId), u"");
     InitializeQxStackWalk();
+    // the hook went with the unit: exceptions no longer answer a stack trace of their own
+    EXPECT_TRUE(CFxExceptionProvider::Hook());
+    FinalizeQxStackWalk();
+    InitializeQxStackWalk();
+    EXPECT_EQ(GetStackInfoStringProc(), nullptr);
 }
 
 } // namespace
