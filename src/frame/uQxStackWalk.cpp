@@ -28,6 +28,14 @@ const char16_t* const SCannotLocateProcedure = u"Cannot locate procedure %0:s in
 const char16_t* const SNoCallstackReturned = u"no callstack returned";
 const char16_t* const SExceptionWhenGetCallstack = u"Exception when try to get callstack %0:s: %1:s";
 
+// The C++ run-time's own lookup of a function's unwind data (nil for code without any).
+struct TUnwindBases {
+    void* TBase;
+    void* DBase;
+    void* Func;
+};
+extern "C" const void* _Unwind_Find_FDE(void* APc, TUnwindBases* ABases);
+
 namespace {
 
 #define KB_UNW_NAME2(x) #x
@@ -99,11 +107,16 @@ void WalkSignalHandler(int, siginfo_t*, void* AContext) {
         if (request->Rounds > 0 && initLocal2 && step && getReg &&
             initLocal2(&cursor, context, UNW_INIT_SIGNAL_FRAME) == 0) {
             // the thread's own instruction pointer is not stored: each round unwinds one frame and stores
-            // the address it returns to
-            while (count < request->Rounds && step(&cursor) > 0) {
+            // the address it returns to; code without unwind data ends the walk (the unwinder would guess
+            // from there on)
+            unw_word_t at = static_cast<uintptr_t>(context->uc_mcontext.gregs[REG_RIP]);
+            while (count < request->Rounds) {
+                TUnwindBases bases{};
+                if (!_Unwind_Find_FDE(reinterpret_cast<void*>(at), &bases) || step(&cursor) <= 0) break;
                 unw_word_t ip = 0;
                 if (getReg(&cursor, UNW_REG_IP, &ip) != 0 || ip == 0) break;
                 request->Frames[count++] = reinterpret_cast<const void*>(ip);
+                at = ip - 1; // a return address may lie just behind its function
             }
         }
         request->Count = count;
@@ -266,6 +279,7 @@ void FinalizeQxStackWalk() {
     UnregisterThreadFinalizeProc(&ClearThreadStackInfo);
     QRLSystem::SetRetrieveCallstack(nullptr);
     // the module's code goes with it: nothing of it may stay installed
+    SetGetStackInfoStringProc(nullptr);
     while (JclUnhookExceptions()) {
     }
     JclClearGlobalStackData();

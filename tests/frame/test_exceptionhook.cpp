@@ -2,6 +2,7 @@
 #include "FrameFixture.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <chrono>
@@ -258,12 +259,40 @@ TEST_F(ThreadStackTest, WhatCannotBeHadIsSaidInTheText) {
     EXPECT_TRUE(Contains(GetThreadCallstackText(fThreadId), u"KbWaitInAKnownFunction"));
 }
 
+TEST_F(ThreadStackTest, CodeWithoutUnwindDataEndsTheWalk) {
+    // a loop written into a fresh page (no unwind data anywhere): it waits until *rdi is not 0, then returns
+    static const unsigned char cLoop[] = {0x48, 0x8B, 0x07, 0x48, 0x85, 0xC0, 0x74, 0xF8, 0xC3};
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(page, MAP_FAILED);
+    std::memcpy(page, cLoop, sizeof cLoop);
+    std::atomic<Cardinal> tid{0};
+    volatile long release = 0;
+    std::thread looping([&] {
+        tid = GetCurrentThreadId();
+        reinterpret_cast<void (*)(volatile long*)>(page)(&release);
+    });
+    while (tid.load() == 0) std::this_thread::yield();
+    // until it is inside the loop
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const void* frames[128] = {};
+    EXPECT_EQ(CaptureThreadStackBackTrace(tid, 1, 128, frames, nullptr), 0);
+    EXPECT_EQ(GetThreadCallstackText(tid), u"");
+    release = 1;
+    looping.join();
+    munmap(page, 4096);
+}
+
 TEST_F(ThreadStackTest, TheSystemServicesRenderStacksOnlyWhileTheUnitRuns) {
     StartWaiter();
     EXPECT_FALSE(QRLSystem::GetCallstack(fThreadId).empty());
     FinalizeQxStackWalk();
     EXPECT_EQ(QRLSystem::GetCallstack(fThreadId), u"");
     InitializeQxStackWalk();
+    // the hook went with the unit: exceptions no longer answer a stack trace of their own
+    EXPECT_TRUE(CFxExceptionProvider::Hook());
+    FinalizeQxStackWalk();
+    InitializeQxStackWalk();
+    EXPECT_EQ(GetStackInfoStringProc(), nullptr);
 }
 
 } // namespace
