@@ -166,7 +166,10 @@ void TDomAttr::SetPrefix(const String& value) {
     if (value.empty()) {
         FPrefix.clear();
         // a node made without namespaces has no local part: it keeps its name
-        if (!FLocalName.empty()) FNodeName = FLocalName;
+        if (!FLocalName.empty() && FNodeName != FLocalName) {
+            FNodeName = FLocalName;
+            if (FOwnerMap) FOwnerMap->ItemRenamed();
+        }
         return;
     }
     CheckNotReadonly();
@@ -174,6 +177,7 @@ void TDomAttr::SetPrefix(const String& value) {
     if (!IsXmlNCName(value)) throw ENamespace_Err(u"Namespace error.");
     FPrefix = value;
     FNodeName = value + u":" + FLocalName;
+    if (FOwnerMap) FOwnerMap->ItemRenamed();
 }
 
 String TDomAttr::LookupNamespaceURI(const String& aPrefix) const {

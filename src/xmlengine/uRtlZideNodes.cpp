@@ -693,6 +693,10 @@ TDomNamedNodeMap::TNameIndex* TDomNamedNodeMap::Index(bool ns) const {
     return &x;
 }
 
+void TDomNamedNodeMap::ItemRenamed() {
+    if (FIndex) FIndex->ByName.reset();
+}
+
 void TDomNamedNodeMap::AddItem(TDomNode* node) {
     FNodeList->push_back(node);
     if (node->NodeType() == ntAttribute_Node) static_cast<TDomAttr*>(node)->FOwnerMap = this;

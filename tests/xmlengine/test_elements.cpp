@@ -133,6 +133,22 @@ TEST_F(ZideDomTest, NamedNodeMapRules) {
     EXPECT_EQ(a->OwnerElement(), f);
 }
 
+TEST_F(ZideDomTest, AttributeRenamedByItsPrefixIsFoundByItsNewName) {
+    // short and long maps: a long one looks names up by hash
+    for (int count : {3, 40}) {
+        TDomElement* e = El(u"e");
+        for (int i = 0; i < count; ++i) e->SetAttribute(u"a" + IntToStr(i), u"v");
+        TDomAttr* a = e->GetAttributeNode(u"a1");
+        a->SetPrefix(u"p");
+        const String renamed = a->NodeName();
+        EXPECT_EQ(e->GetAttributeNode(renamed), a) << count;
+        EXPECT_EQ(e->GetAttributeNode(u"a1"), nullptr) << count;
+        EXPECT_EQ(e->SetAttribute(renamed, u"w"), nullptr) << count;
+        EXPECT_EQ(a->NodeValue(), u"w") << count;
+        EXPECT_EQ(e->Attributes()->Length(), count) << count;
+    }
+}
+
 TEST_F(ZideDomTest, SetAttributeKeepsPlaceSetAttributeNodeMovesToEnd) {
     TEventLog log;
     log.Attach(doc);
