@@ -210,7 +210,7 @@ TEST_F(DtdTest, ExternalParameterEntitiesAreReadThroughTheResolver) {
         EXPECT_EQ(ReadInt(u"<!ENTITY % ext SYSTEM \"ext.ent\">%ext;<!ELEMENT a ANY>"), c.Ok) << c.Text;
         EXPECT_EQ(resolver.Requests, 1) << c.Text;
         EXPECT_EQ(model.FindElementDecl(u"b") != nullptr, c.Ok) << c.Text;
-        if (c.Error != ET_NONE) EXPECT_TRUE(errors.Has(c.Error)) << c.Text;
+        EXPECT_EQ(errors.Has(c.Error), c.Error != ET_NONE) << c.Text;
         EXPECT_EQ(model.FindElementDecl(u"a") != nullptr, c.Ok) << c.Text; // a fatal error ends the subset
         impl->SetResourceResolver(nullptr);
     }
