@@ -3,13 +3,8 @@
 #include <algorithm>
 
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideInputSource.h"
 #include "xmlengine/uRtlZideUtils.h"
-
-namespace {
-TDomImplementation::TReadEntityProc gReadEntity = nullptr;
-}
-
-void TDomImplementation::RegisterEntityReader(TReadEntityProc proc) { gReadEntity = proc; }
 
 TDomImplementation::TDomImplementation(TComponent* aOwner)
     : TDomBaseComponent(aOwner), FDocuments(std::make_unique<TDomNodeList>(&FOwnedDocumentsList)) {}
@@ -115,16 +110,17 @@ void TDomImplementation::ResolveResourceAsWideString(const String& aBaseURI, Str
         error = ET_EXT_ENTITY_RESOURCE_NOT_FOUND;
         return;
     }
-    if (!gReadEntity) throw ENot_Supported_Err(u"Not supported error.");
-    String text, version;
-    if (!gReadEntity(stream.get(), publicId, systemId, text, version)) {
+    TXmlInputSource source(stream.get(), publicId, systemId, 4096, u"", false, 0, 0, 0, 0, 1);
+    if (source.HasMalformedDecl() || source.DeclType() == DT_XML_DECLARATION) {
         error = ET_INVALID_TEXT_DECL;
         return;
     }
-    if (!XmlVersionIsOneDot(version)) {
+    if (!XmlVersionIsOneDot(source.XmlVersion())) {
         error = ET_XML_VERSION_NOT_SUPPORTED;
         return;
     }
+    String text;
+    for (source.Next(); !source.Eof(); source.Next()) AppendUCS4Char(text, source.CurrentCharInfo().CodePoint);
     error = ET_NONE;
     s = std::move(text);
 }

@@ -76,13 +76,6 @@ public:
     TDomRequestXPathFunctionResultEvent OnRequestXPathFunctionResult;
     TDomRequestXPathVariableEvent OnRequestXPathVariable;
 
-    // Reads an external entity from a stream into text (the input-source step; filled in by the input-source
-    // unit at start-up). Returns false for a declaration that is no text declaration; Version receives the
-    // declared version ("1.0" without declaration).
-    using TReadEntityProc = bool (*)(TStream* stream, const String& publicId, const String& systemId, String& text,
-                                     String& version);
-    static void RegisterEntityReader(TReadEntityProc proc);
-
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 

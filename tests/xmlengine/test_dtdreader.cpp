@@ -191,3 +191,49 @@ TEST_F(DtdTest, AnAbortedRunIsAFailure) {
     reader.Prepare();
     EXPECT_FALSE(reader.RunAborted());
 }
+
+TEST_F(DtdTest, ExternalParameterEntitiesAreReadThroughTheResolver) {
+    const struct {
+        std::string Text;
+        bool Ok;
+        TXmlErrorType Error;
+    } cases[] = {
+        {"<!ELEMENT b EMPTY>", true, ET_NONE},
+        {"<?xml encoding=\"UTF-8\"?><!ELEMENT b EMPTY>", true, ET_NONE},
+        {"<?xml version=\"1.0\"?><!ELEMENT b EMPTY>", false, ET_INVALID_TEXT_DECL},
+    };
+    for (const auto& c : cases) {
+        TOneTextResolver resolver(c.Text);
+        impl->SetResourceResolver(&resolver);
+        errors.Types.clear();
+        model.Clear();
+        EXPECT_EQ(ReadInt(u"<!ENTITY % ext SYSTEM \"ext.ent\">%ext;<!ELEMENT a ANY>"), c.Ok) << c.Text;
+        EXPECT_EQ(resolver.Requests, 1) << c.Text;
+        EXPECT_EQ(model.FindElementDecl(u"b") != nullptr, c.Ok) << c.Text;
+        EXPECT_EQ(errors.Has(c.Error), c.Error != ET_NONE) << c.Text;
+        EXPECT_EQ(model.FindElementDecl(u"a") != nullptr, c.Ok) << c.Text; // a fatal error ends the subset
+        impl->SetResourceResolver(nullptr);
+    }
+}
+
+TEST_F(DtdTest, SecondAttributeListOfAnElementTypeWarnsOnce) {
+    // one in each subset read after the same Prepare
+    TOneTextResolver resolver("<!ATTLIST a y CDATA 'y'>");
+    impl->SetResourceResolver(&resolver);
+    TXmlStandardDtdReader reader(nullptr);
+    reader.SetDOMImpl(impl);
+    reader.Prepare();
+    TXmlSimpleInputSource intSource(String(u"<!ATTLIST a x CDATA 'x'><!ATTLIST A z CDATA 'z'>"), String(), String(),
+                                    4096, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(reader.ParseIntSubset(&intSource, STANDALONE_UNSPECIFIED, true));
+    TXmlInputSource extSource(String(u"<!ATTLIST a y CDATA 'y'>"), String(), u"ext.dtd", 4096, false, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(reader.ParseExtSubset(&extSource)); // a warning only
+    EXPECT_EQ(errors.Types, std::vector<TXmlErrorType>{ET_DOUBLE_ATTLISTDECL});
+    EXPECT_EQ(errors.Codes, std::vector<String>{u"a"});
+    reader.Prepare();
+    errors.Types.clear();
+    TXmlInputSource again(String(u"<!ATTLIST a y CDATA 'y'>"), String(), u"ext.dtd", 4096, false, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(reader.ParseExtSubset(&again));
+    EXPECT_TRUE(errors.Types.empty());
+    impl->SetResourceResolver(nullptr);
+}

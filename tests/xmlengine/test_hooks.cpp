@@ -8,22 +8,6 @@
 
 namespace {
 
-// Stands in for the input source: "decl:<version>:<text>" declares, "xmldecl:..." is an XML declaration.
-bool FakeEntityReader(TStream* stream, const String&, const String&, String& text, String& version) {
-    std::string bytes(static_cast<size_t>(stream->Size()), '\0');
-    stream->Read(bytes.data(), static_cast<Int64>(bytes.size()));
-    String s = FromUtf8(bytes);
-    if (s.rfind(u"xmldecl:", 0) == 0) return false;
-    version = u"1.0";
-    if (s.rfind(u"decl:", 0) == 0) {
-        size_t colon = s.find(u':', 5);
-        version = s.substr(5, colon - 5);
-        s = s.substr(colon + 1);
-    }
-    text = s;
-    return true;
-}
-
 class TTextResolver : public TCustomResourceResolver {
 public:
     explicit TTextResolver(TComponent* owner) : TCustomResourceResolver(owner) {}
@@ -39,14 +23,12 @@ class ZideHooksTest : public ZideDomTest {
 protected:
     void SetUp() override {
         ZideDomTest::SetUp();
-        TDomImplementation::RegisterEntityReader(&FakeEntityReader);
         resolver = new TTextResolver(nullptr);
         impl->SetResourceResolver(resolver);
     }
     void TearDown() override {
         ZideDomTest::TearDown();
         delete resolver;
-        TDomImplementation::RegisterEntityReader(nullptr);
         TDtdValidationAgent::RegisterParsers(nullptr, nullptr);
     }
     std::pair<String, TXmlErrorType> Read(const std::string& content, const String& sys = u"e.ent") {
@@ -59,11 +41,23 @@ protected:
     TTextResolver* resolver = nullptr;
 };
 
+// Read through the real input source: its text declaration is evaluated and dropped.
 TEST_F(ZideHooksTest, ExternalEntitiesAsText) {
-    EXPECT_EQ(Read("plain \xC4\x8D"), std::make_pair(String(u"plain \u010D"), ET_NONE));
-    EXPECT_EQ(Read("decl:1.1:x"), std::make_pair(String(u"x"), ET_NONE));
-    EXPECT_EQ(Read("decl:2.0:x"), std::make_pair(String(), ET_XML_VERSION_NOT_SUPPORTED));
-    EXPECT_EQ(Read("xmldecl:x"), std::make_pair(String(), ET_INVALID_TEXT_DECL));
+    const struct {
+        std::string Content;
+        String Text;
+        TXmlErrorType Error;
+    } cases[] = {
+        {"plain \xC4\x8D", u"plain \u010D", ET_NONE},
+        {"<?xml version=\"1.1\" encoding=\"UTF-8\"?>x", u"x", ET_NONE},
+        {"<?xml encoding=\"windows-1250\"?>\xE8\xF0", u"\u010D\u0111", ET_NONE},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", ET_NONE},
+        {"<?xml version=\"2.0\" encoding=\"UTF-8\"?>x", u"", ET_XML_VERSION_NOT_SUPPORTED},
+        {"<?xml version=\"1.0\"?>x", u"", ET_INVALID_TEXT_DECL},
+        {"<?xml version=\"1.0\" standalone=\"yes\"?>x", u"", ET_INVALID_TEXT_DECL},
+        {"<?xml version=1.0?>x", u"", ET_INVALID_TEXT_DECL},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.Content), std::make_pair(c.Text, c.Error)) << c.Content;
     EXPECT_EQ(Read("x", u"missing.ent"), std::make_pair(String(), ET_EXT_ENTITY_RESOURCE_NOT_FOUND));
 }
 
