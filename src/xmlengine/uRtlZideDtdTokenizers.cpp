@@ -57,7 +57,14 @@ void TDomPEInfoObject::Update() {
     if (FEntityType != etExternal_Entity) return;
     FUpdateAttempted = true;
     FLiteralValue.clear();
-    FOwnerRepository->ResolveExternalText(FBaseUri, FPublicId, FSystemId, FLiteralValue, FUpdateError);
+    try {
+        FOwnerRepository->ResolveExternalText(FBaseUri, FPublicId, FSystemId, FLiteralValue, FUpdateError);
+    } catch (...) {
+        // The fetch is not retried, so a resolver that raised must not leave an empty text marked as fine.
+        FLiteralValue.clear();
+        FUpdateError = ET_EXT_ENTITY_RESOURCE_NOT_FOUND;
+        throw;
+    }
 }
 
 // ---- TDomPERepository ----

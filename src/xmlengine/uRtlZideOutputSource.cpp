@@ -45,7 +45,7 @@ Integer TXmlOutputSource::WriteByteOrderMark() {
     if (n == 0) return 0;
     try {
         WriteBlock(mark, n);
-    } catch (const Exception&) {
+    } catch (const std::exception&) { // the target stream's own failures too (out of memory, ...)
         throw EWriteError(u"Writing byte order mark failed.");
     }
     return n;

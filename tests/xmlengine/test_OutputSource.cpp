@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 #include "xmlengine/uRtlZideOutputSource.h"
 
@@ -76,6 +77,29 @@ TEST(XmlOutputSource, ByteOrderMarkOnlyAtStart) {
     WriteText(o, U"a");
     EXPECT_EQ(MessageOf<EWriteError>([&] { o.WriteByteOrderMark(); }),
               u"Byte order mark only allowed at output start.");
+}
+
+TEST(XmlOutputSource, AMarkTheStreamRefusesIsAWriteError) {
+    // a buffer smaller than the mark sends it straight to the stream
+    class TRefusingStream : public TStream {
+    public:
+        explicit TRefusingStream(bool raise) : FRaise(raise) {}
+        Int64 Read(void*, Int64) override { return 0; }
+        Int64 Write(const void*, Int64) override {
+            if (FRaise) throw std::bad_alloc();
+            return 0; // takes nothing
+        }
+        Int64 Seek(Int64, TSeekOrigin) override { return 0; }
+
+    private:
+        bool FRaise;
+    };
+    for (bool raise : {false, true}) {
+        SCOPED_TRACE(raise);
+        TRefusingStream s(raise);
+        TXmlOutputSource o(&s, 2);
+        EXPECT_EQ(MessageOf<EWriteError>([&] { o.WriteByteOrderMark(); }), u"Writing byte order mark failed.");
+    }
 }
 
 TEST(XmlOutputSource, PositionCountsFromCreationNotFromStreamStart) {

@@ -89,6 +89,31 @@ TEST_F(DtdTest, RepositoryKeepsTheFirstDeclaration) {
     EXPECT_FALSE(rep.Delete(u"p"));
 }
 
+TEST_F(DtdTest, RepositoryKeepsAFetchThatRaisedAsFailed) {
+    // the resource cannot be opened: the resolver raises
+    class TRaisingResolver : public TCustomResourceResolver {
+    public:
+        TRaisingResolver() : TCustomResourceResolver(nullptr) {}
+        TStream* ResolveResource(const String&, String&, String&) override {
+            ++Requests;
+            throw EFOpenError(u"Cannot open file");
+        }
+        int Requests = 0;
+    } resolver;
+    impl->SetResourceResolver(&resolver);
+    TXmlStandardDtdReader reader(nullptr);
+    reader.SetDOMImpl(impl);
+    TDomPERepository& rep = *reader.PERepository();
+    ASSERT_TRUE(rep.Add(u"e", u"file:///base/", u"", u"e.ent"));
+    String v = u"old", pub = u"old", sys = u"old";
+    EXPECT_THROW(rep.ResolvePE(u"e", true, v, pub, sys), EFOpenError);
+    // not fetched again, and not taken for an empty text that was read fine
+    EXPECT_EQ(rep.ResolvePE(u"e", true, v, pub, sys), ET_EXT_ENTITY_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(v + pub + sys, u"");
+    EXPECT_EQ(resolver.Requests, 1);
+    impl->SetResourceResolver(nullptr);
+}
+
 TEST_F(DtdTest, DeclarationsFillTheModel) {
     ASSERT_TRUE(ReadInt(u"<!-- c --><?pi x?><!ELEMENT a (#PCDATA)>"
                         u"<!ATTLIST a c (x | y |z) 'x' d CDATA #FIXED \"q\" e ID #REQUIRED>"
