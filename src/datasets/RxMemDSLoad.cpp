@@ -76,6 +76,31 @@ struct TLocateKey {
     // A number per stored value such that a record whose number differs from KeyHash() does not match
     // (Match answers 0); kUndecided where Match could leave it to the full comparison. Exact keys only.
     static constexpr UInt64 kUndecided = ~UInt64(0);
+    // The stored integer of a value slot that is not null.
+    Int64 StoredInt(const Byte* d) const {
+        switch (Kind) {
+        case lkInt16: {
+            int16_t x;
+            std::memcpy(&x, d + 1, 2);
+            return x;
+        }
+        case lkWord: {
+            uint16_t x;
+            std::memcpy(&x, d + 1, 2);
+            return x;
+        }
+        case lkInt32: {
+            int32_t x;
+            std::memcpy(&x, d + 1, 4);
+            return x;
+        }
+        default: {
+            Int64 x;
+            std::memcpy(&x, d + 1, 8);
+            return x;
+        }
+        }
+    }
     static UInt64 Mix(UInt64 h, UInt64 v) {
         h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         return h;
@@ -95,22 +120,7 @@ struct TLocateKey {
         const Byte* d = data + Offset;
         if (Kind != lkWide) {
             if (!d[0]) return Final(0x6E756C6Cull);
-            Int64 v;
-            if (Kind == lkInt16) {
-                int16_t x;
-                std::memcpy(&x, d + 1, 2);
-                v = x;
-            } else if (Kind == lkWord) {
-                uint16_t x;
-                std::memcpy(&x, d + 1, 2);
-                v = x;
-            } else if (Kind == lkInt32) {
-                int32_t x;
-                std::memcpy(&x, d + 1, 4);
-                v = x;
-            } else {
-                std::memcpy(&v, d + 1, 8);
-            }
+            const Int64 v = StoredInt(d);
             return Final(Mix(1, static_cast<UInt64>(v)));
         }
         // the classes as MatchByClasses reads them; a null text reads as an empty one
@@ -139,22 +149,7 @@ struct TLocateKey {
         case lkInt64: {
             if (!d[0]) return KeyNull ? 1 : 0;
             if (KeyNull) return 0;
-            Int64 v;
-            if (Kind == lkInt16) {
-                int16_t x;
-                std::memcpy(&x, d + 1, 2);
-                v = x;
-            } else if (Kind == lkWord) {
-                uint16_t x;
-                std::memcpy(&x, d + 1, 2);
-                v = x;
-            } else if (Kind == lkInt32) {
-                int32_t x;
-                std::memcpy(&x, d + 1, 4);
-                v = x;
-            } else {
-                std::memcpy(&v, d + 1, 8);
-            }
+            const Int64 v = StoredInt(d);
             return v == KeyInt ? 1 : 0;
         }
         case lkWide: {
