@@ -270,6 +270,18 @@ TEST_F(ZideDomTest, CharacterDataNotificationsPerWrite) {
     EXPECT_EQ(ro->Data(), u"abc");
 }
 
+TEST_F(ZideDomTest, PrefixDeclarationsAreFoundInDocumentsWithoutNamespaces) {
+    // an attribute made without namespaces has no local part: the prefix is the part after "xmlns:"
+    TDomElement* r = El(u"r");
+    r->SetAttribute(u"xmlns:p", u"urn:p");
+    TDomElement* c = El(u"c");
+    r->AppendChild(c);
+    EXPECT_EQ(c->LookupNamespaceURI(u"p"), u"urn:p");
+    EXPECT_TRUE(c->HasNamespaceURI(u"p"));
+    EXPECT_EQ(c->LookupNamespaceURI(u"q"), u"");
+    EXPECT_FALSE(c->HasNamespaceURI(u"q"));
+}
+
 TEST_F(ZideDomTest, SplitText) {
     TDomElement* p = El(u"p");
     TDomText* t = Txt(u"hello");
