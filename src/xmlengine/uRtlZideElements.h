@@ -19,7 +19,6 @@ public:
     virtual void InsertData(Integer offset, const String& arg);
     virtual void DeleteData(Integer offset, Integer count);
     virtual void ReplaceData(Integer offset, Integer count, const String& arg);
-    void SetNodeValue(const String& value) override { SetData(value); }
 
 protected:
     explicit TDomCharacterData(TDomCustomDocument* aOwner);

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "ZideTestSupport.h"
 
 namespace {
@@ -235,6 +237,49 @@ TEST_F(ZideDomTest, CharacterDataOperations) {
     EXPECT_EQ(log.Entries.size(), 3u); // replace, insert, delete; append sends nothing
     EXPECT_THROW(t->ReplaceData(-1, 0, u""), EIndex_Size_Err);
     EXPECT_EQ(t->Data(), u"<ex!");
+}
+
+TEST_F(ZideDomTest, CharacterDataNotificationsPerWrite) {
+    // only the data operations report a change; a node-value write stores the text as on any node
+    TEventLog log;
+    log.Attach(doc);
+    struct Case {
+        const char* what;
+        std::function<void(TDomText*)> run;
+        size_t notifications;
+        const char16_t* data;
+    };
+    const Case cases[] = {
+        {"Data", [](TDomText* t) { t->SetData(u"xy"); }, 1, u"xy"},
+        {"InsertData", [](TDomText* t) { t->InsertData(1, u"-"); }, 1, u"a-bc"},
+        {"DeleteData", [](TDomText* t) { t->DeleteData(0, 1); }, 1, u"bc"},
+        {"ReplaceData", [](TDomText* t) { t->ReplaceData(1, 1, u"B"); }, 1, u"aBc"},
+        {"AppendData", [](TDomText* t) { t->AppendData(u"d"); }, 0, u"abcd"},
+        {"NodeValue", [](TDomText* t) { t->SetNodeValue(u"z"); }, 0, u"z"},
+    };
+    for (const Case& c : cases) {
+        TDomText* t = Txt(u"abc");
+        log.Entries.clear();
+        c.run(t);
+        EXPECT_EQ(log.Entries.size(), c.notifications) << c.what;
+        EXPECT_EQ(t->Data(), c.data) << c.what;
+    }
+    TDomText* ro = Txt(u"abc");
+    ro->SetReadOnly(true);
+    EXPECT_THROW(ro->SetNodeValue(u"z"), ENo_Modification_Allowed_Err);
+    EXPECT_EQ(ro->Data(), u"abc");
+}
+
+TEST_F(ZideDomTest, PrefixDeclarationsAreFoundInDocumentsWithoutNamespaces) {
+    // an attribute made without namespaces has no local part: the prefix is the part after "xmlns:"
+    TDomElement* r = El(u"r");
+    r->SetAttribute(u"xmlns:p", u"urn:p");
+    TDomElement* c = El(u"c");
+    r->AppendChild(c);
+    EXPECT_EQ(c->LookupNamespaceURI(u"p"), u"urn:p");
+    EXPECT_TRUE(c->HasNamespaceURI(u"p"));
+    EXPECT_EQ(c->LookupNamespaceURI(u"q"), u"");
+    EXPECT_FALSE(c->HasNamespaceURI(u"q"));
 }
 
 TEST_F(ZideDomTest, SplitText) {
