@@ -437,6 +437,7 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         // while declarations are ignored, element types are skipped as the other declarations are
         if (FIgnoreDeclarations) return;
         bool failed = false;
+        bool duplicate = false;
         try {
             String spec = XmlTrimWhiteSpace(s->Data());
             TDtdContentType ct = spec == u"EMPTY"                         ? DTD_EMPTY_CONTENTTYPE
@@ -444,11 +445,11 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
                                  : spec.find(u"#PCDATA") != String::npos ? DTD_MIXED_CONTENTTYPE
                                                                           : DTD_ELEMENT_CONTENTTYPE;
             TDtdElementDecl* d = nullptr;
-            if (!FDtdModel->SetElementDecl(s->ElementName(), ct, OriginOf(s->IsDeclaredInPE()), d)) {
-                report(ET_DUPLICATE_ELEMENT_TYPE_DECL, s->ElementName());
-                return;
-            }
-            if (ct == DTD_ELEMENT_CONTENTTYPE)
+            duplicate = !FDtdModel->SetElementDecl(s->ElementName(), ct, OriginOf(s->IsDeclaredInPE()), d);
+            if (duplicate) {
+                // reported outside: a stop asked for by the error handler must end the parse, not be
+                // taken for a malformed declaration
+            } else if (ct == DTD_ELEMENT_CONTENTTYPE)
                 BuildChildrenContentModel(d, spec);
             else if (ct == DTD_MIXED_CONTENTTYPE)
                 BuildMixedContentModel(d, spec);
@@ -457,7 +458,10 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
         } catch (const EDomException&) {
             failed = true;
         }
-        if (failed) report(ET_INVALID_ELEMENT_DECL, s->ElementName());
+        if (duplicate)
+            report(ET_DUPLICATE_ELEMENT_TYPE_DECL, s->ElementName());
+        else if (failed)
+            report(ET_INVALID_ELEMENT_DECL, s->ElementName());
     } else if (auto* s = SignalAs<TXmlEntityDeclarationSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
         String text = XmlResolveReferences(s->EntityValue(), false);

@@ -14,9 +14,11 @@ class TErrorList : public TObject {
 public:
     std::vector<TXmlErrorType> Types;
     std::vector<String> Codes;
-    void OnError(TObject*, TDomError* e, bool&) {
+    TXmlErrorType StopOn = ET_NONE; // the handler asks to stop at this error
+    void OnError(TObject*, TDomError* e, bool& go) {
         Types.push_back(e->RelatedException());
         Codes.push_back(e->Code());
+        if (e->RelatedException() == StopOn) go = false;
     }
     bool Has(TXmlErrorType t) const { return std::find(Types.begin(), Types.end(), t) != Types.end(); }
 };
@@ -147,6 +149,13 @@ TEST_F(DtdTest, DuplicatesAreReportedAndTheFirstWins) {
     errors.Types.clear();
     EXPECT_FALSE(ReadInt(u"<!ELEMENT a ANY><!ELEMENT a EMPTY>"));
     EXPECT_TRUE(errors.Has(ET_DUPLICATE_ELEMENT_TYPE_DECL));
+    EXPECT_EQ(model.FindElementDecl(u"a")->ContentType(), DTD_ANY_CONTENTTYPE);
+    // a stop asked for at the duplicate ends the parse; the declaration is not called malformed
+    errors.Types.clear();
+    errors.StopOn = ET_DUPLICATE_ELEMENT_TYPE_DECL;
+    EXPECT_FALSE(ReadInt(u"<!ELEMENT a ANY><!ELEMENT a EMPTY><!ELEMENT b ANY>"));
+    EXPECT_EQ(errors.Types, std::vector<TXmlErrorType>{ET_DUPLICATE_ELEMENT_TYPE_DECL});
+    EXPECT_EQ(model.FindElementDecl(u"b"), nullptr);
     EXPECT_EQ(model.FindElementDecl(u"a")->ContentType(), DTD_ANY_CONTENTTYPE);
 }
 
