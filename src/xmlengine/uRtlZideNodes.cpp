@@ -80,8 +80,9 @@ void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNod
 }
 
 void TDomNode::Clear() {
-    if (FExtras) FExtras->NodeValues.clear();
-    if (String* value = ValueStore()) value->clear();
+    // A refused clear keeps the value whole; a joined value stays, only pending pieces go.
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (FExtras) std::vector<String>().swap(FExtras->NodeValues);
     TDomCustomNode::Clear();
 }
 

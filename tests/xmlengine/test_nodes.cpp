@@ -338,3 +338,38 @@ TEST_F(ZideDomTest, ReadOnlyNodesRefuseChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// Clearing a node takes its children and pending value pieces; a value already set stays, and a refused
+// clear changes nothing.
+TEST_F(ZideDomTest, ClearKeepsTheValueAndARefusedClearChangesNothing) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool pieces; // built from appended pieces, not read before the clear
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"set value", false, false, u"abc"},
+        {"read-only set value", true, false, u"abc"},
+        {"pending pieces", false, true, u""},
+        {"read-only pending pieces", true, true, u"abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDomText* t = Txt(c.pieces ? u"" : u"abc");
+        if (c.pieces) {
+            t->AppendNodeValue(u"ab");
+            t->AppendNodeValue(u"c");
+        }
+        t->SetReadOnly(c.readOnly);
+        if (c.readOnly)
+            EXPECT_THROW(t->Clear(), ENo_Modification_Allowed_Err);
+        else
+            t->Clear();
+        EXPECT_EQ(t->NodeValue(), c.expected);
+    }
+}
+
+} // namespace
