@@ -2,6 +2,8 @@
 
 #include "xmlengine/uRtlZideTraversal.h"
 
+#include <functional>
+
 namespace {
 
 TEST_F(ZideDomTest, AppendChecksInOrder) {
@@ -369,6 +371,31 @@ TEST_F(ZideDomTest, ClearKeepsTheValueAndARefusedClearChangesNothing) {
         else
             t->Clear();
         EXPECT_EQ(t->NodeValue(), c.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A fragment given to its own tree operations is refused as it stands, instead of moving its children for ever.
+TEST_F(ZideDomTest, AFragmentCannotBeGivenToItself) {
+    TDomDocumentFragment* f = TDomDocumentFragment::Create(doc);
+    TDomElement* x = El(u"x");
+    TDomElement* y = El(u"y");
+    f->AppendChild(x);
+    f->AppendChild(y);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"append", [&] { f->AppendChild(f); }},
+        {"insert at the end", [&] { f->InsertBefore(f, nullptr); }},
+        {"insert before a child", [&] { f->InsertBefore(f, y); }},
+        {"replace a child", [&] { f->ReplaceChild(f, x); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ZideMessageOf<EHierarchy_Request_Err>(call), u"EHierarchy_Request_Err: EHierarchy request error.");
+        ASSERT_EQ(f->FirstChild(), x);
+        ASSERT_EQ(f->LastChild(), y);
     }
 }
 
