@@ -80,8 +80,9 @@ void TDomNode::CallUserDataHandlers(TDomOperationType op, TDomNode* src, TDomNod
 }
 
 void TDomNode::Clear() {
-    if (FExtras) FExtras->NodeValues.clear();
-    if (String* value = ValueStore()) value->clear();
+    // A refused clear keeps the value whole; a joined value stays, only pending pieces go.
+    if (ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
+    if (FExtras) std::vector<String>().swap(FExtras->NodeValues);
     TDomCustomNode::Clear();
 }
 
@@ -298,8 +299,10 @@ String TDomNode::XPathStringValue() const {
 
 // ---- tree operations ----
 
-void TDomNode::CheckFragmentOwner(TDomNode* fragment) {
+void TDomNode::CheckFragment(TDomNode* fragment) {
     if (fragment->Owner() != Owner() && fragment->Owner() != this) RaiseTreeError(TTreeErrorKind::WrongOwner);
+    // a fragment given to itself would move its own children round for ever
+    if (fragment == this) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
 }
 
 TDomNode* TDomNode::AppendChild(TDomNode* newChild) {
@@ -308,7 +311,7 @@ TDomNode* TDomNode::AppendChild(TDomNode* newChild) {
         AppendChildNode(newChild);
         return newChild;
     }
-    CheckFragmentOwner(newChild);
+    CheckFragment(newChild);
     // Through the virtual operation, so that a document's own rules apply to each child.
     while (TDomNode* c = newChild->FirstChild()) AppendChild(c);
     return newChild;
@@ -332,7 +335,7 @@ TDomNode* TDomNode::InsertBefore(TDomNode* newChild, TDomNode* refChild) {
         InsertChildNodeBefore(newChild, refChild);
         return newChild;
     }
-    CheckFragmentOwner(newChild);
+    CheckFragment(newChild);
     if (newChild == refChild) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
     while (TDomNode* c = newChild->FirstChild()) InsertBefore(c, refChild);
     return newChild;
@@ -344,7 +347,7 @@ TDomNode* TDomNode::ReplaceChild(TDomNode* newChild, TDomNode* oldChild) {
         ReplaceChildNode(newChild, oldChild);
         return oldChild;
     }
-    CheckFragmentOwner(newChild);
+    CheckFragment(newChild);
     if (!oldChild || oldChild->ParentNode() != this) RaiseTreeError(TTreeErrorKind::NotFound);
     if (!newChild->HasChildNodes()) return RemoveChild(oldChild);
     TDomNode* last = newChild->LastChild();

@@ -2,6 +2,8 @@
 
 #include "xmlengine/uRtlZideTraversal.h"
 
+#include <functional>
+
 namespace {
 
 TEST_F(ZideDomTest, AppendChecksInOrder) {
@@ -335,6 +337,66 @@ TEST_F(ZideDomTest, ReadOnlyNodesRefuseChanges) {
     EXPECT_THROW(static_cast<TDomText*>(ref->FirstChild())->AppendData(u"y"), ENo_Modification_Allowed_Err);
     EXPECT_THROW(e->Clear(), ENo_Modification_Allowed_Err);
     EXPECT_EQ(ref->TextContent(), u"x");
+}
+
+} // namespace
+
+namespace {
+
+// Clearing a node takes its children and pending value pieces; a value already set stays, and a refused
+// clear changes nothing.
+TEST_F(ZideDomTest, ClearKeepsTheValueAndARefusedClearChangesNothing) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        bool pieces; // built from appended pieces, not read before the clear
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"set value", false, false, u"abc"},
+        {"read-only set value", true, false, u"abc"},
+        {"pending pieces", false, true, u""},
+        {"read-only pending pieces", true, true, u"abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDomText* t = Txt(c.pieces ? u"" : u"abc");
+        if (c.pieces) {
+            t->AppendNodeValue(u"ab");
+            t->AppendNodeValue(u"c");
+        }
+        t->SetReadOnly(c.readOnly);
+        if (c.readOnly)
+            EXPECT_THROW(t->Clear(), ENo_Modification_Allowed_Err);
+        else
+            t->Clear();
+        EXPECT_EQ(t->NodeValue(), c.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A fragment given to its own tree operations is refused as it stands, instead of moving its children for ever.
+TEST_F(ZideDomTest, AFragmentCannotBeGivenToItself) {
+    TDomDocumentFragment* f = TDomDocumentFragment::Create(doc);
+    TDomElement* x = El(u"x");
+    TDomElement* y = El(u"y");
+    f->AppendChild(x);
+    f->AppendChild(y);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"append", [&] { f->AppendChild(f); }},
+        {"insert at the end", [&] { f->InsertBefore(f, nullptr); }},
+        {"insert before a child", [&] { f->InsertBefore(f, y); }},
+        {"replace a child", [&] { f->ReplaceChild(f, x); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ZideMessageOf<EHierarchy_Request_Err>(call), u"EHierarchy_Request_Err: EHierarchy request error.");
+        ASSERT_EQ(f->FirstChild(), x);
+        ASSERT_EQ(f->LastChild(), y);
+    }
 }
 
 } // namespace
