@@ -486,7 +486,13 @@ TEST_F(ChainTest, DomBuilderKeepsNoDeclarationItCouldNotUse) {
         std::unique_ptr<TXmlDoctypeSignal> s(TXmlSignal::CreateFromLocator<TXmlDoctypeSignal>(nullptr, nullptr));
         s->SetDoctypeName(u"r");
         s->SetData(c.Subset);
-        EXPECT_EQ(ZideMessageOf<Exception>([&] { builder.ProcessSignal(s.get()); }), c.Message) << ToUtf8(c.Subset);
+        String message = u"<no exception>";
+        try {
+            builder.ProcessSignal(s.get());
+        } catch (const Exception& e) {
+            message = e.ClassName() + u": " + e.Message();
+        }
+        EXPECT_EQ(message, c.Message) << ToUtf8(c.Subset);
         // the declaration made for the signal is gone, not left to the document until it goes
         EXPECT_EQ(doc->ChildNodes()->Length(), children);
         EXPECT_EQ(doc->OwnedObjectCount(), owned) << ToUtf8(c.Message);
