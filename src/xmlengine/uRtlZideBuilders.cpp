@@ -87,8 +87,9 @@ void TXmlDomBuilder::ProcessDoctype(TXmlDoctypeSignal* Signal) {
     decl->SetIntSubsetStartCharNumber(Signal->IntSubsetStartCharNumber());
     decl->SetIntSubsetStartColumn(Signal->IntSubsetStartColumn());
     decl->SetIntSubsetStartLine(Signal->IntSubsetStartLine());
-    FRefNode->AppendChild(decl);
     try {
+        // a refused append too: the declaration would stay with the document until it goes
+        FRefNode->AppendChild(decl);
         auto* plain = dynamic_cast<TDomDocument*>(FRefNode);
         if (!plain || FDocTypeDeclTreatment == dtIgnore) return;
         TDtdValidationAgent* agent = plain->ValidationAgent();

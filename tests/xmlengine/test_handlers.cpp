@@ -461,3 +461,41 @@ TEST_F(ChainTest, EndTagsReportTheirNamesAsBefore) {
         EXPECT_EQ(rec.Joined().substr(0, String(c.Signals).size()), c.Signals);
     }
 }
+
+TEST_F(ChainTest, DomBuilderKeepsNoDeclarationItCouldNotUse) {
+    InitializeRtlZideParsers();
+    struct Case {
+        const char16_t* Subset;
+        bool DoctypeAlready;
+        TDomDocTypeDeclTreatment Treatment;
+        const char16_t* Message;
+    } cases[] = {
+        {u"<!ELEMENT r ANY>", true, dtCheckWellformedness, u"EHierarchy_Request_Err: Hierarchy request error."},
+        {u"<!ELEMENT r (a>", false, dtCheckWellformedness, u"EParserException: Non-wellformed DTD."},
+        {u"<!ELEMENT r (a>", false, dtCheckValidity, u"EParserException: Non-wellformed or invalid DTD."},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<TDomDocument> doc(TDomDocument::Create(impl));
+        if (c.DoctypeAlready) doc->AppendChild(TDomDocumentTypeDecl::Create(doc.get(), u"r", u"", u"", u""));
+        doc->ValidationAgent()->SetErrorReportingEnabled(true);
+        const Integer owned = doc->OwnedObjectCount(), children = doc->ChildNodes()->Length();
+        TXmlDomBuilder builder(nullptr);
+        builder.SetReferenceNode(doc.get());
+        builder.SetDocTypeDeclTreatment(c.Treatment);
+        builder.SetErrorReportingEnabled(false);
+        std::unique_ptr<TXmlDoctypeSignal> s(TXmlSignal::CreateFromLocator<TXmlDoctypeSignal>(nullptr, nullptr));
+        s->SetDoctypeName(u"r");
+        s->SetData(c.Subset);
+        String message = u"<no exception>";
+        try {
+            builder.ProcessSignal(s.get());
+        } catch (const Exception& e) {
+            message = e.ClassName() + u": " + e.Message();
+        }
+        EXPECT_EQ(message, c.Message) << ToUtf8(c.Subset);
+        // the declaration made for the signal is gone, not left to the document until it goes
+        EXPECT_EQ(doc->ChildNodes()->Length(), children);
+        EXPECT_EQ(doc->OwnedObjectCount(), owned) << ToUtf8(c.Message);
+        EXPECT_TRUE(doc->ValidationAgent()->ErrorReportingEnabled());
+    }
+}
