@@ -299,7 +299,8 @@ TXmlErrorType TDtdValidationAgent::ExpandEntityReference(TDomEntityReference* en
     Int64 key;
     TXmlErrorType r = GetReplacementText(entRef->NodeName(), text, external, key);
     if (FRefDepth == 0) FRefExpanded = 0;
-    FRefExpanded += static_cast<Int64>(text.size());
+    // each parse also costs as much as 2048 characters: a few thousand nested references at most
+    FRefExpanded += static_cast<Int64>(text.size()) + 2048;
     if (IsWarningType(r) && FRefExpanded > XML_MAX_TOTAL_EXPANSION) r = ET_RECURSIVE_REFERENCE;
     if (IsWarningType(r)) {
         bool parsed = false;

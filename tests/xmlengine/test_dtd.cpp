@@ -349,6 +349,14 @@ TEST_F(ZideAgentTest, ReferencesInsideAnExpansionAreExpandedInTurn) {
         EXPECT_TRUE(ref->IsReadonly());
         for (TDomNode* n = ref->FirstChild(); n; n = n->NextSibling()) EXPECT_TRUE(n->IsReadonly());
     }
+    // ten references to ten references ... nine levels deep: refused once the budget is spent
+    Entity(u"l0", u"lol");
+    for (Integer i = 1; i < 10; ++i) {
+        String text;
+        for (Integer k = 0; k < 10; ++k) text += u"&l" + IntToStr(i - 1) + u";";
+        Entity(u"l" + IntToStr(i), text);
+    }
+    EXPECT_EQ(Agent()->ExpandEntityReference(TDomEntityReference::Create(doc, u"l9")), ET_RECURSIVE_REFERENCE);
 }
 
 TEST_F(ZideAgentTest, ErrorNotificationsAndWhitespace) {
