@@ -298,15 +298,51 @@ TXmlErrorType TDtdValidationAgent::ExpandEntityReference(TDomEntityReference* en
     bool external;
     Int64 key;
     TXmlErrorType r = GetReplacementText(entRef->NodeName(), text, external, key);
+    if (FRefDepth == 0) FRefExpanded = 0;
+    // each parse also costs as much as 2048 characters: a few thousand nested references at most
+    FRefExpanded += static_cast<Int64>(text.size()) + 2048;
+    if (IsWarningType(r) && FRefExpanded > XML_MAX_TOTAL_EXPANSION) r = ET_RECURSIVE_REFERENCE;
     if (IsWarningType(r)) {
+        bool parsed = false;
         try {
             std::unique_ptr<TDomDocumentFragment> frag(ParseTextToFragment(text));
             entRef->AppendChild(frag.get());
+            parsed = true;
         } catch (const std::exception&) {
             r = ET_NO_PROPER_MARKUP_REFERENCED;
         }
+        // the parse leaves the references inside the text empty ("&amp;" included): they are expanded in turn
+        if (parsed) {
+            const TXmlErrorType inner = ExpandNestedReferences(entRef);
+            if (!IsWarningType(inner)) r = inner;
+        }
     }
     return r;
+}
+
+TXmlErrorType TDtdValidationAgent::ExpandNestedReferences(TDomNode* node) {
+    TXmlErrorType result = ET_NONE;
+    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+        TXmlErrorType r = ET_NONE;
+        if (c->NodeType() == ntEntity_Reference_Node) {
+            if (FRefDepth >= XML_MAX_ENTITY_NESTING) {
+                r = ET_RECURSIVE_REFERENCE;
+            } else {
+                ++FRefDepth;
+                try {
+                    r = ExpandEntityReference(static_cast<TDomEntityReference*>(c));
+                } catch (...) {
+                    --FRefDepth;
+                    throw;
+                }
+                --FRefDepth;
+            }
+        } else if (c->HasChildNodes()) {
+            r = ExpandNestedReferences(c);
+        }
+        if (!IsWarningType(r) && IsWarningType(result)) result = r;
+    }
+    return result;
 }
 
 void TDtdValidationAgent::BuildDtdModel(bool resolveExtEntities) {

@@ -112,6 +112,10 @@ protected:
     Integer FAttrDepth = 0;
     bool FExpandValidating = false;
     void FreeLoadFragments();
+    // References within an expanded reference: how deep, and the characters of replacement text so far.
+    Integer FRefDepth = 0;
+    Int64 FRefExpanded = 0;
+    TXmlErrorType ExpandNestedReferences(TDomNode* node);
     // Reports one validity problem: IsValid cleared unless it is a warning (or a warning answered
     // false), GoOn the answer.
     void Report(TXmlErrorType errorType, TDtdObject* relatedDtdObject, TDomNode* relatedNode, bool& isValid,

@@ -322,6 +322,43 @@ TEST_F(ZideAgentTest, ExpansionWithoutParserLeavesTheReferenceEmpty) {
     EXPECT_TRUE(loop->IsReadonly());
 }
 
+TEST_F(ZideAgentTest, ReferencesInsideAnExpansionAreExpandedInTurn) {
+    InitializeRtlZideParsers();
+    Entity(u"amp1", u"x&amp;y");
+    Entity(u"inner", u"a<b>c&lt;</b>");
+    Entity(u"outer", u"&inner;!");
+    Entity(u"dangling", u"x&nope;");
+    for (Integer i = 0; i < 40; ++i) Entity(u"d" + IntToStr(i), u"&d" + IntToStr(i + 1) + u";");
+    Entity(u"d40", u"z");
+    struct Case {
+        const char16_t* Name;
+        const char16_t* Text;
+        TXmlErrorType Result;
+    };
+    const Case cases[] = {
+        {u"amp1", u"x&y", ET_NONE},
+        {u"outer", u"ac<!", ET_NONE},
+        {u"dangling", u"x", ET_UNDEFINED_ENTITY_WFC},
+        // nesting deeper than the limit ends instead of exhausting the stack
+        {u"d0", u"", ET_RECURSIVE_REFERENCE},
+    };
+    for (const Case& c : cases) {
+        TDomEntityReference* ref = TDomEntityReference::Create(doc, c.Name);
+        EXPECT_EQ(Agent()->ExpandEntityReference(ref), c.Result) << ToUtf8(c.Name);
+        EXPECT_EQ(ref->TextContent(), c.Text) << ToUtf8(c.Name);
+        EXPECT_TRUE(ref->IsReadonly());
+        for (TDomNode* n = ref->FirstChild(); n; n = n->NextSibling()) EXPECT_TRUE(n->IsReadonly());
+    }
+    // ten references to ten references ... nine levels deep: refused once the budget is spent
+    Entity(u"l0", u"lol");
+    for (Integer i = 1; i < 10; ++i) {
+        String text;
+        for (Integer k = 0; k < 10; ++k) text += u"&l" + IntToStr(i - 1) + u";";
+        Entity(u"l" + IntToStr(i), text);
+    }
+    EXPECT_EQ(Agent()->ExpandEntityReference(TDomEntityReference::Create(doc, u"l9")), ET_RECURSIVE_REFERENCE);
+}
+
 TEST_F(ZideAgentTest, ErrorNotificationsAndWhitespace) {
     EXPECT_TRUE(Agent()->SendErrorNotification(ET_UNDEFINED_ATTRIBUTE, nullptr, nullptr));
     EXPECT_FALSE(Agent()->SendErrorNotification(ET_INVALID_CHARACTER, nullptr, nullptr));
