@@ -40,7 +40,7 @@ TXmlToDomParser::TXmlToDomParser(TComponent* AOwner) : TXmlCustomParser(AOwner) 
     FDocReader = new TXmlStandardDocReader(this);
     FWFTestHandler = new TXmlWFTestHandler(this);
     FDocBuilder = new TXmlDomBuilder(this);
-    BuildHandlerChain();
+    TXmlToDomParser::BuildHandlerChain();
 }
 
 void TXmlToDomParser::BuildHandlerChain() {
@@ -198,7 +198,7 @@ TDtdToDtdModelParser::TDtdToDtdModelParser(TComponent* AOwner) : TXmlCustomParse
     FDtdReader = new TXmlStandardDtdReader(this);
     FWFTestHandler = new TXmlWFTestHandler(this);
     FDtdModelBuilder = new TXmlDtdModelBuilder(this);
-    BuildHandlerChain();
+    TDtdToDtdModelParser::BuildHandlerChain();
 }
 
 void TDtdToDtdModelParser::BuildHandlerChain() {
