@@ -293,7 +293,7 @@ void TQxRowBufferStructure::LoadStructure(const IPtr<IQxTCPReader>& AReader) {
 
 // ---- row buffer ---------------------------------------------------------------------------------------
 
-TQxCustomRowBuffer::TQxCustomRowBuffer() : fStructure(new TQxRowBufferStructure(this)) { TQxCustomRowBuffer::Clear(); }
+TQxCustomRowBuffer::TQxCustomRowBuffer() : fStructure(new TQxRowBufferStructure(this)) { TQxCustomRowBuffer::FreeRowData(); }
 
 TQxCustomRowBuffer::~TQxCustomRowBuffer() {
     // the base versions: a descendant's part is gone by now

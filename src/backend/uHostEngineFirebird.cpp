@@ -287,7 +287,7 @@ public:
     TFbConnection(const THostDatabase& ADatabase, Integer ABusyTimeOut);
     ~TFbConnection() override {
         try {
-            Abandon();
+            TFbConnection::Abandon();
             if (fRead) {
                 TStatus s;
                 Fb().isc_commit_transaction(s.Vector, &fRead);
@@ -468,7 +468,7 @@ TFbConnection::TFbConnection(const THostDatabase& ADatabase, Integer ABusyTimeOu
                 throw;
             }
         }
-        auto v = Prepare(u"SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
+        auto v = TFbConnection::Prepare(u"SELECT RDB$GET_CONTEXT('SYSTEM', 'ENGINE_VERSION') FROM RDB$DATABASE");
         if (v->Step()) fVersion = v->ColumnText(0);
         v->Reset();
     } catch (...) {
@@ -555,7 +555,7 @@ TFbStatement::TFbStatement(TFbConnection& AConnection, const String& ASQL) : fCo
     }
     fInSlots.resize(static_cast<size_t>(fIn.Da()->sqld));
     for (short i = 0; i < fIn.Da()->sqld; ++i) fDescribedIn.push_back(fIn.Da()->sqlvar[i].sqltype & ~1);
-    ClearBindings();
+    TFbStatement::ClearBindings();
 }
 
 TFbStatement::~TFbStatement() {
@@ -645,7 +645,7 @@ void TFbStatement::BindBytes(Integer AIndex, const TBytes& AValue) {
 }
 
 void TFbStatement::ClearBindings() {
-    for (Integer i = 1; i <= fIn.Da()->sqld; ++i) BindNull(i);
+    for (Integer i = 1; i <= fIn.Da()->sqld; ++i) TFbStatement::BindNull(i);
 }
 
 void TFbStatement::SetBlob(Integer AIndex, std::string AData) {

@@ -248,7 +248,7 @@ public:
     }
     ~THostStorage() override {
         try {
-            Close();
+            THostStorage::Close();
         } catch (...) {
             // the connection may already be gone with its file
         }

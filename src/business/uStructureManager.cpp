@@ -24,7 +24,7 @@ Cardinal HashCloneFilter(const TQxStructureCloneRecord& AFilter) {
     return h;
 }
 
-TQxManagerStructure::~TQxManagerStructure() { ReleaseClones(); }
+TQxManagerStructure::~TQxManagerStructure() { TQxManagerStructure::ReleaseClones(); }
 
 TQxStructure* TQxManagerStructure::CreateClone(const TQxStructureCloneRecord& AFilter, String& AKey, bool& ANew) {
     AKey = IntToStr(static_cast<int32_t>(HashCloneFilter(AFilter)));

@@ -7,7 +7,7 @@
 TQxObjectStringList::~TQxObjectStringList() {
     OnChange = nullptr;
     OnChanging = nullptr;
-    Clear();
+    TQxObjectStringList::Clear();
 }
 
 void TQxObjectStringList::PutObject(Integer index, TObject* obj) {

@@ -98,8 +98,9 @@ bool TSeCustomStyle::LoadFromFile(const String&) { return false; }
 bool TSeCustomStyle::SaveToFile(const String&) { return false; }
 
 void TSeCustomStyle::ResetStyle() {
-    ResetColors();
-    ResetFonts();
+    // From the constructor these are the base style's own resets, as meant; later a loaded style's.
+    ResetColors(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) see above
+    ResetFonts();  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) see above
 }
 
 void TSeCustomStyle::DrawStyleText(TCanvas* canvas, const TSeTextInfo& AText, Integer) {

@@ -355,9 +355,9 @@ TQxTempFile::TQxTempFile(TWithFileNameWithSubdir, const String& AFileName, bool 
 }
 
 void TQxTempFile::CheckExisting(bool ACanOverwrite) {
-    fExistedBefore = FileExists(GetFullFileName());
+    fExistedBefore = FileExists(TQxTempFile::GetFullFileName());
     if (fExistedBefore && !ACanOverwrite)
-        throw EQxTempFile(Format(cTempFileNamedFailed, {GetFullFileName(), String(u"Súbor už existuje")}));
+        throw EQxTempFile(Format(cTempFileNamedFailed, {TQxTempFile::GetFullFileName(), String(u"Súbor už existuje")}));
 }
 
 void TQxTempFile::RaiseAttempts() {
@@ -367,7 +367,7 @@ void TQxTempFile::RaiseAttempts() {
 
 TQxTempFile::~TQxTempFile() {
     try {
-        const String full = GetFullFileName();
+        const String full = TQxTempFile::GetFullFileName();
         // a file that was there before this object is not ours to delete
         if (!fExistedBefore && FileExists(full)) DeleteFile(full);
         String sub = fSubDir;

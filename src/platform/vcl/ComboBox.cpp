@@ -232,7 +232,7 @@ TCustomComboBox::TCustomComboBox(TComponent* owner)
     fEdit->SetParentColor(true);
     fEdit->OnChange = TNotifyEvent(this, &TCustomComboBox::EditChange);
     fList = new TComboListPopup(this);
-    SetBounds(0, 0, 145, 23);
+    TCustomComboBox::SetBounds(0, 0, 145, 23);
 }
 
 void TCustomComboBox::GetChildren(const TGetChildProc& proc, TComponent* root) {

@@ -137,7 +137,7 @@ const TPublishedInfo* TCustomForm::QxPublishedInfo() {
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner), fIcon(std::make_unique<TIcon>()) {
-    SetVisible(false);
+    TCustomForm::SetVisible(false);
     SetColor(clBtnFace);
     SetParentFont(false);
     SetBounds(0, 0, 320, 240);
@@ -294,7 +294,7 @@ void TCustomForm::SetVisible(bool value) {
         ShowWindow(Handle(), SW_SHOW);
         DoShow();
     } else {
-        DoHide();
+        DoHide(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the constructor the form's own, whose event is not set yet; later a descendant's
         TWinControl::SetVisible(false);
         if (fActive) Activate(false);
     }

@@ -104,7 +104,7 @@ void TCustomImageList::SetSize(Integer width, Integer height) {
     fWidth = width;
     fHeight = height;
     fImages.clear();
-    Change();
+    Change(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the constructor the list's own, with nobody linked yet; later a descendant's
 }
 
 Integer
