@@ -78,6 +78,21 @@ TEST(ValueLists, LoadingASortedListLosesNothing) {
     ignore->LoadFromStrings(nullptr);
     EXPECT_EQ(ignore->GetCount(), 0);
 
+    // The XML and tree forms file each item with its loaded value too.
+    auto source = NewValueList();
+    for (const char16_t* s : {u"b", u"", u"a"}) source->Add(s);
+    TQxXMLTree xml;
+    xml.NewRootElement(u"Values");
+    source->SaveToXML(&xml);
+    auto node = NewBinaryDataTreeNode();
+    source->SaveToTree(node);
+    auto fromXml = Sorted(dupError);
+    fromXml->LoadFromXML(&xml);
+    EXPECT_EQ(Items(fromXml), u",a,b");
+    auto fromTree = Sorted(dupError);
+    fromTree->LoadFromTree(node);
+    EXPECT_EQ(Items(fromTree), u",a,b");
+
     TStringList out;
     out.Add(u"kept");
     error->SaveToStrings(&out);
