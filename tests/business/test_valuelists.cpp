@@ -210,3 +210,14 @@ TEST(ValueLists, CloneAssignAndText) {
     EXPECT_EQ(unsorted->AsString(u";"), u"c;a;c");
     EXPECT_EQ(NewValueList()->AsString(u";"), u"");
 }
+
+TEST(ValueLists, ASortedListOrdersAndFindsBinaryValues) {
+    auto bytes = [](TBytes b) { auto v = NewValue(valBinaryData); v->SetAsBytes(b); return v; };
+    auto l = Sorted(dupIgnore);
+    for (uint8_t x : {3, 1, 2}) l->Add(bytes({x}));
+    l->Add(bytes({2})); // a duplicate is found, so ignored
+    ASSERT_EQ(l->GetCount(), 3);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(l->GetItem(i)->GetAsBytes(), TBytes{uint8_t(i + 1)});
+    EXPECT_EQ(l->IndexOf(bytes({2})), 1);
+    EXPECT_EQ(l->IndexOf(bytes({4})), -1);
+}
