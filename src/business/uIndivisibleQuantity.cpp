@@ -37,7 +37,6 @@ bool CFxIndivisibleQuantity::TestForIndivisibleQuantity(double AQuantity, double
 double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, double AIndivisibleQuantity,
                                                            double AUnitRate, TQxRoundTypes AType) {
     if (AType == ctNone || HasNoStep(AIndivisibleQuantity, AUnitRate)) return AQuantity;
-    QX_ASSERT(AType != ctArithmeticSK);
     Int64 q = 0, s = 0;
     if (!WholeMillionths(CFxFloat::RoundDown(CFxFloat::RoundArithmetic(AQuantity * cMillion, 0), 0), q))
         return AQuantity;
@@ -55,6 +54,10 @@ double CFxIndivisibleQuantity::RoundForIndivisibleQuantity(double AQuantity, dou
         break;
     case ctDown:
         result = AQuantity - static_cast<double>(r) / cMillion;
+        break;
+    case ctArithmeticSK:
+        // not supported, but asked only of a quantity that needs rounding
+        QX_ASSERT(AType != ctArithmeticSK);
         break;
     default: // ctArithmetic
         if (CFxFloat::GreaterOrEqual(static_cast<double>(r), static_cast<double>(s) / 2, 1))

@@ -411,6 +411,11 @@ public:
         QX_ASSERT(AData);
         SetAsBytes(AData->GetAsData());
     }
+    // The bytes themselves, which loading reads back; the text form of bytes is empty and would lose them.
+    void SaveToTree(const IPtr<IQxDataTreeNode>& AData) override {
+        QX_ASSERT(AData);
+        AData->SetAsData(fValue);
+    }
 
 private:
     void Store(const TBytes& AValue) {

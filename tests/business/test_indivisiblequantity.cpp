@@ -68,8 +68,10 @@ TEST(IndivisibleQuantity, RoundingInMillionths) {
                          c.Expected);
     }
     EXPECT_THROW(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(13, 6, 1, ctArithmeticSK), EAssertionFailed);
-    // not even for a quantity that needs no rounding
-    EXPECT_THROW(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(12, 6, 1, ctArithmeticSK), EAssertionFailed);
+    // the unsupported kind is refused only where a quantity needs rounding
+    EXPECT_EQ(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(12, 6, 1, ctArithmeticSK), 12);
+    EXPECT_EQ(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(-13, 6, 1, ctArithmeticSK), -13);
+    EXPECT_EQ(CFxIndivisibleQuantity::RoundForIndivisibleQuantity(13, 0.0004, 1, ctArithmeticSK), 13);
 }
 
 namespace {

@@ -78,6 +78,21 @@ TEST(ValueLists, LoadingASortedListLosesNothing) {
     ignore->LoadFromStrings(nullptr);
     EXPECT_EQ(ignore->GetCount(), 0);
 
+    // The XML and tree forms file each item with its loaded value too.
+    auto source = NewValueList();
+    for (const char16_t* s : {u"b", u"", u"a"}) source->Add(s);
+    TQxXMLTree xml;
+    xml.NewRootElement(u"Values");
+    source->SaveToXML(&xml);
+    auto node = NewBinaryDataTreeNode();
+    source->SaveToTree(node);
+    auto fromXml = Sorted(dupError);
+    fromXml->LoadFromXML(&xml);
+    EXPECT_EQ(Items(fromXml), u",a,b");
+    auto fromTree = Sorted(dupError);
+    fromTree->LoadFromTree(node);
+    EXPECT_EQ(Items(fromTree), u",a,b");
+
     TStringList out;
     out.Add(u"kept");
     error->SaveToStrings(&out);
@@ -194,4 +209,15 @@ TEST(ValueLists, CloneAssignAndText) {
     EXPECT_EQ(Items(unsorted), u"c,a,c");
     EXPECT_EQ(unsorted->AsString(u";"), u"c;a;c");
     EXPECT_EQ(NewValueList()->AsString(u";"), u"");
+}
+
+TEST(ValueLists, ASortedListOrdersAndFindsBinaryValues) {
+    auto bytes = [](TBytes b) { auto v = NewValue(valBinaryData); v->SetAsBytes(b); return v; };
+    auto l = Sorted(dupIgnore);
+    for (uint8_t x : {3, 1, 2}) l->Add(bytes({x}));
+    l->Add(bytes({2})); // a duplicate is found, so ignored
+    ASSERT_EQ(l->GetCount(), 3);
+    for (Integer i = 0; i < 3; ++i) EXPECT_EQ(l->GetItem(i)->GetAsBytes(), TBytes{uint8_t(i + 1)});
+    EXPECT_EQ(l->IndexOf(bytes({2})), 1);
+    EXPECT_EQ(l->IndexOf(bytes({4})), -1);
 }

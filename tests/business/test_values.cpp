@@ -251,20 +251,21 @@ TEST(TypedValues, FormsMatrix) {
         String streamBytes; // what SaveToStream writes
         String xmlText;     // the element text SaveToXML writes ("" for a list: it writes children)
         bool xmlRoundTrip;  // loading the XML form gives an equal value
+        bool treeRoundTrip; // loading the data-tree form gives an equal value
     };
     auto bin = [] { auto v = NewValue(valBinaryData); v->SetAsBytes({0xAB, 1}); return v; };
     auto list = [] { auto l = NewValueList(); l->Add(Integer(1)); l->Add(u"x"); return NewListValue(l); };
     auto text = [] { auto v = NewValue(valTextData); v->SetAsString(u"Ž"); return v; };
     const String packed = QRLGuid::Pack(kGuid);
     const Case cases[] = {
-        {"integer", [] { return NewIntegerValue(-2); }, u"254,255,255,255,", u"-2", true},
-        {"float", [] { return NewFloatValue(1.5); }, u"0,0,0,0,0,0,248,63,", u"1.5", true},
-        {"boolean", [] { return NewBooleanValue(true); }, u"1,", u"True", true},
-        {"string", [] { return NewStringValue(u"a"); }, u"97,0,", u"a", true},
-        {"text data", text, u"125,1,", u"Ž", true},
-        {"guid", [] { return NewGUIDValue(kGuid); }, u"36,6,174,200,181,177,209,17,149,13,0,0,232,215,143,89,", packed, true},
-        {"binary writes no text", bin, u"171,1,", u"", false},
-        {"list streams nothing", list, u"", u"", true},
+        {"integer", [] { return NewIntegerValue(-2); }, u"254,255,255,255,", u"-2", true, true},
+        {"float", [] { return NewFloatValue(1.5); }, u"0,0,0,0,0,0,248,63,", u"1.5", true, true},
+        {"boolean", [] { return NewBooleanValue(true); }, u"1,", u"True", true, true},
+        {"string", [] { return NewStringValue(u"a"); }, u"97,0,", u"a", true, true},
+        {"text data", text, u"125,1,", u"Ž", true, true},
+        {"guid", [] { return NewGUIDValue(kGuid); }, u"36,6,174,200,181,177,209,17,149,13,0,0,232,215,143,89,", packed, true, true},
+        {"binary writes no text but keeps its bytes in a tree", bin, u"171,1,", u"", false, true},
+        {"list streams nothing", list, u"", u"", true, true},
     };
     for (const auto& c : cases) {
         auto v = c.make();
@@ -292,6 +293,6 @@ TEST(TypedValues, FormsMatrix) {
         v->SaveToTree(node);
         auto fromTree = NewValue(v->GetDataType());
         fromTree->LoadFromTree(node);
-        EXPECT_EQ(fromTree->CompareWith(v) == 0, c.xmlRoundTrip) << c.what << " from the tree";
+        EXPECT_EQ(fromTree->CompareWith(v) == 0, c.treeRoundTrip) << c.what << " from the tree";
     }
 }
