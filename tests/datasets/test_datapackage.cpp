@@ -11,6 +11,7 @@
 #include "backend/uHostStorage.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepos.h"
+#include "WaitLog.h"
 #include "controls/uQxWaitWin.h"
 #include "datasets/uDataPkg.h"
 #include "system/iAppContext.h"
@@ -262,25 +263,6 @@ TEST_F(DataPackage, IndexesAndEntriesChangeTogetherOrNotAtAll) {
     for (Integer i = 0; i <= 3; ++i) EXPECT_EQ(Package.GetIndex(i)->Count(), 0) << "index " << i;
 }
 
-namespace {
-
-class TPackageWaitLog : public TInterfacedObject, public IQxWaitWinObject {
-    QX_CLASS(TPackageWaitLog, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
-public:
-    std::vector<String> Log;
-    void Start(const String& ACaption, const String& AText, Integer, Integer) override { Log.push_back(ACaption + u" | " + AText); }
-    void Stop(Integer) override { Log.push_back(u"stop"); }
-    void StopAll() override {}
-    void Break() override {}
-    void UnBreak() override {}
-    void SetText(const String& AText) override { Log.push_back(AText); }
-    void SetMax(Integer) override {}
-    void Reset() override {}
-    bool StepIt() override { return true; }
-};
-
-} // namespace
 
 // A row of loaded entity values is an entry whose ID sits at the values' own ID position; the wait texts
 // take format arguments.
@@ -298,7 +280,7 @@ TEST_F(DataPackage, LoadedValuesBecomeAnEntryAndWaitTextsTakeArguments) {
     EXPECT_EQ(Package.GetKey(c, 0), u"Účet 7");
     EXPECT_EQ(Package.GetKey(c, 2), u"7");
 
-    IPtr<TPackageWaitLog> wait(new TPackageWaitLog);
+    IPtr<wait_log_test::TWaitLog> wait(new wait_log_test::TWaitLog);
     TQxMonikerPackage p;
     p.Description = u"Účty";
     p.SetWaitWin(IPtr<IQxWaitWinObject>(wait.get()));

@@ -8,6 +8,7 @@
 
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
+#include "WaitLog.h"
 #include "controls/uQxWaitWin.h"
 #include "OrderedSQL.h"
 #include "datasets/uDynSQLCompactDataSet.h"
@@ -226,22 +227,6 @@ TEST_F(PackageDataSet, AKeyAddedForASortIsIndexed) {
     EXPECT_EQ(cookie, 41);
 }
 
-class TRecordingWait : public TInterfacedObject, public IQxWaitWinObject {
-    QX_CLASS(TRecordingWait, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxWaitWinObject)
-public:
-    std::vector<String> Log;
-    void Start(const String& ACaption, const String& AText, Integer, Integer) override { Log.push_back(ACaption + u" | " + AText); }
-    void Stop(Integer) override { Log.push_back(u"stop"); }
-    void StopAll() override {}
-    void Break() override {}
-    void UnBreak() override {}
-    void SetText(const String& AText) override { Log.push_back(AText); }
-    void SetMax(Integer) override {}
-    void Reset() override {}
-    bool StepIt() override { return true; }
-};
-
 struct TCustomKeys : public TInterfacedObject, public IQxMonikerPackageCustomKeys {
     QX_CLASS(TCustomKeys, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxMonikerPackageCustomKeys)
@@ -271,7 +256,7 @@ TEST_F(PackageDataSet, TheClassGivesTheDefaultKeysAndIndexesReportTheirProgress)
     EXPECT_EQ(Supports<IQxBusinessMonikerKeys>(DS.Package()->GetMonikerWithKeys(4))->GetKey(0), u"Známa hodnota");
     EXPECT_FALSE(m->IsLoaded());
     // building an index reports on the package's wait window
-    IPtr<TRecordingWait> wait(new TRecordingWait);
+    IPtr<wait_log_test::TWaitLog> wait(new wait_log_test::TWaitLog);
     TQxMonikerPackage q;
     q.Description = u"Účty";
     q.SetWaitWin(IPtr<IQxWaitWinObject>(wait.get()));
