@@ -229,6 +229,12 @@ TEST(ZideDtdModel, ContentModelOwnership) {
     a->FreeAndNilContentModel(seq);
     EXPECT_EQ(seq, nullptr);
     EXPECT_EQ(a->CreatedContentModels().Length(), before - 2);
+    // a group may hold a node another declaration made: that one frees it, once
+    TDtdContentModel* group = a->CreateContentModel(u"", DTD_SEQUENCE_CM);
+    const Integer bBefore = b->CreatedContentModels().Length();
+    group->AppendSubModel(b->CreateContentModel(u"y", DTD_ELEMENT_CM));
+    a->FreeAndNilContentModel(group);
+    EXPECT_EQ(b->CreatedContentModels().Length(), bBefore);
 }
 
 // ---- validation agent ----
