@@ -1,7 +1,6 @@
 #include "xmlengine/uRtlZideDtdModel.h"
 
 #include <algorithm>
-#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -153,81 +152,28 @@ TDtdContentModel* TDtdContentModel::RemoveSubModel(TDtdContentModel* oldCM) {
     return oldCM;
 }
 
-namespace {
-// The positions of the child-name list at which a match of the model can end, sorted and without
-// repeats. The matcher follows every way through the model at once, so it accepts exactly the
-// sequences of the model's language, whatever the order of its particles; each position is taken up
-// once per particle, so long lists of repeated children cost no more than their length.
-using TPositions = std::vector<Integer>;
-
-TPositions Union(const TPositions& a, const TPositions& b) {
-    TPositions r;
-    r.reserve(a.size() + b.size());
-    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(r));
-    return r;
-}
-
-TPositions AdvanceOnce(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from);
-
-TPositions Advance(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from) {
-    switch (cm->Frequency()) {
-    case DTD_REQUIRED_FRQ: return AdvanceOnce(cm, names, from);
-    case DTD_OPTIONAL_FRQ: return Union(from, AdvanceOnce(cm, names, from));
-    default: break;
-    }
-    // repeated: from the positions reached for the first time until no new one comes
-    std::unordered_set<Integer> seen;
-    TPositions result;
-    TPositions frontier = cm->Frequency() == DTD_ONE_OR_MORE_FRQ ? AdvanceOnce(cm, names, from) : from;
-    while (!frontier.empty()) {
-        TPositions fresh;
-        for (Integer p : frontier)
-            if (seen.insert(p).second) fresh.push_back(p);
-        result.insert(result.end(), fresh.begin(), fresh.end());
-        frontier = fresh.empty() ? TPositions() : AdvanceOnce(cm, names, fresh);
-    }
-    std::sort(result.begin(), result.end());
-    return result;
-}
-
-TPositions AdvanceOnce(const TDtdContentModel* cm, const TUtilsWideStringList& names, const TPositions& from) {
-    TPositions result;
-    switch (cm->ContentModelType()) {
-    case DTD_ELEMENT_CM:
-        for (Integer i : from)
-            if (i < names.Count() && names.Strings(i) == cm->Name()) result.push_back(i + 1);
-        break;
-    case DTD_SEQUENCE_CM:
-        result = from;
-        for (Integer i = 0; i < cm->SubModels().Length() && !result.empty(); ++i)
-            result = Advance(static_cast<TDtdContentModel*>(cm->SubModels().Item(i)), names, result);
-        break;
-    case DTD_CHOICE_CM:
-        for (Integer i = 0; i < cm->SubModels().Length(); ++i)
-            result = Union(result, Advance(static_cast<TDtdContentModel*>(cm->SubModels().Item(i)), names, from));
-        break;
-    }
-    return result;
-}
-
-// The farthest end of a match.
-bool TakeLongest(const TPositions& ends, Integer& index) {
-    if (ends.empty()) return false;
-    index = ends.back();
-    return true;
-}
-
-TPositions StartAt(const TUtilsWideStringList& names, Integer index) {
-    if (index < 0 || index > names.Count()) return {};
-    return {index};
-}
-} // namespace
-
-// A match ends at the last child name when the whole list belongs to the model's language, else at
-// the farthest position a match can reach (the caller then rejects the content).
+// The matcher is greedy and never backtracks: each particle takes as many children as it can. A
+// deterministic model needs no more; a model that is not deterministic shows itself when two
+// alternatives of one choice take children at the same place (the flag), or rejects content that a
+// later particle needed.
 bool TDtdContentModel::Match(const TUtilsWideStringList& source, Integer& index, bool& nd) {
     nd = false;
-    return TakeLongest(Advance(this, source, StartAt(source, index)), index);
+    bool result = false;
+    switch (FFrequency) {
+    case DTD_REQUIRED_FRQ: result = MatchOnce(source, index, nd, false); break;
+    case DTD_OPTIONAL_FRQ: result = MatchOnce(source, index, nd, true); break;
+    case DTD_ONE_OR_MORE_FRQ:
+    case DTD_ZERO_OR_MORE_FRQ:
+        result = MatchOnce(source, index, nd, FFrequency == DTD_ZERO_OR_MORE_FRQ);
+        // a repetition that takes nothing ends the loop, so it always ends
+        while (result && !nd && index < source.Count()) {
+            Integer t = index;
+            if (!MatchOnce(source, t, nd, false) || nd || t == index) break;
+            index = t;
+        }
+        break;
+    }
+    return result && !nd;
 }
 
 bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
@@ -239,27 +185,47 @@ bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& in
     return true;
 }
 
-namespace {
-bool MatchStep(const TDtdContentModel* cm, const TUtilsWideStringList& source, Integer& index, bool& nd,
-               bool optional) {
-    nd = false;
-    TPositions from = StartAt(source, index);
-    TPositions ends = AdvanceOnce(cm, source, from);
-    if (optional) ends = Union(from, ends);
-    return TakeLongest(ends, index);
-}
-} // namespace
-
 bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    return MatchStep(this, source, index, nd, optional);
+    nd = false;
+    const bool found = index >= 0 && index < source.Count() && source.Strings(index) == FName;
+    if (found) ++index;
+    return found || optional;
 }
 
 bool TDtdContentModel::MatchSequence(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    return MatchStep(this, source, index, nd, optional);
+    nd = false;
+    Integer t = index;
+    for (Integer i = 0; i < FSubModels.Length(); ++i) {
+        if (!static_cast<TDtdContentModel*>(FSubModels.Item(i))->Match(source, t, nd))
+            // a partly matched optional sequence counts as absent
+            return !nd && optional;
+    }
+    index = t;
+    return true;
 }
 
 bool TDtdContentModel::MatchChoice(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    return MatchStep(this, source, index, nd, optional);
+    nd = false;
+    bool matched = false, consumed = false;
+    Integer end = index;
+    for (Integer i = 0; i < FSubModels.Length(); ++i) {
+        Integer t = index;
+        if (static_cast<TDtdContentModel*>(FSubModels.Item(i))->Match(source, t, nd)) {
+            matched = true;
+            if (t != index) {
+                if (consumed) {
+                    nd = true;
+                    break;
+                }
+                consumed = true;
+                end = t;
+            }
+        } else if (nd)
+            break;
+    }
+    if (nd) return false;
+    if (matched) index = end;
+    return matched || optional;
 }
 
 // ---- attribute declarations ----
@@ -579,14 +545,13 @@ bool TDtdModel::SetAttributeDecl(const String& elementName, const String& attrNa
                                  TDomAttrValueConstraint constraintType, TDtdOrigin origin,
                                  TDtdAttributeDecl*& attributeDecl) {
     TDtdAttDeclCollection* c = FindAttDeclCollection(elementName);
-    std::unique_ptr<TDtdAttDeclCollection> made;
     if (!c) {
-        made = std::make_unique<TDtdAttDeclCollection>(this, elementName);
-        c = made.get();
+        // the element type's list exists from here on, even when its first attribute is refused
+        auto made = std::make_unique<TDtdAttDeclCollection>(this, elementName);
+        FAttDeclCollections.SetNamedItem(made.get());
+        c = made.release();
     }
-    bool r = c->SetAttributeDecl(attrName, attrValue, enumeration, attrType, constraintType, origin, attributeDecl);
-    if (made) FAttDeclCollections.SetNamedItem(made.release());
-    return r;
+    return c->SetAttributeDecl(attrName, attrValue, enumeration, attrType, constraintType, origin, attributeDecl);
 }
 
 bool TDtdModel::SetElementDecl(const String& name, TDtdContentType contentType, TDtdOrigin origin,

@@ -639,12 +639,12 @@ void TXmlCustomSubsetTokenizer::ReadElementDecl() {
     const String peName = FPETokenizer->CurrentPEName();
     SetError(ET_INVALID_ELEMENT_DECL);
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return SetError(ET_INVALID_ELEMENT_DECL, u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return SetError(ET_INVALID_ELEMENT_DECL);
     if (!Step()) return;
     if (T() != DTD_DETAIL_UNQUOTED_STRING_TOKEN) return SetError(ET_INVALID_ELEMENT_DECL);
     const String name = FPETokenizer->TokenValue();
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return SetError(ET_INVALID_ELEMENT_DECL, u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return SetError(ET_INVALID_ELEMENT_DECL);
     FOpeningBracketPEName.clear();
     bool badlyNested = false;
     String content;
@@ -686,7 +686,7 @@ bool TXmlCustomSubsetTokenizer::ReadAttListDecl() {
     SetError(ET_INVALID_ATTRIBUTE_DECL);
     if (!Step()) return true;
     if (T() != DTD_DETAIL_WHITESPACE_TOKEN) {
-        SetError(ET_INVALID_ATTRIBUTE_DECL, u" ");
+        SetError(ET_INVALID_ATTRIBUTE_DECL);
         return true;
     }
     if (!Step()) return true;
@@ -868,7 +868,7 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
     SetError(provisional);
     auto fail = [&](const String& clue = String()) { SetError(provisional, clue); };
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail(u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail();
     if (!Step()) return;
     bool isPE = false;
     if (T() == DTD_DETAIL_KEYWORD_TOKEN) {
@@ -877,7 +877,7 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
         isPE = true;
         if (FPETokenizer->TokenValue() != u"%") return fail();
         if (!Step()) return;
-        if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail(u" ");
+        if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail();
         if (!Step()) return;
     }
     if (T() != DTD_DETAIL_UNQUOTED_STRING_TOKEN) return fail();
@@ -887,7 +887,7 @@ void TXmlCustomSubsetTokenizer::ReadEntityDecl() {
         return SetError(isPE ? ET_INVALID_ENTITY_NAME_IN_PARAMETER_ENTITY_DECL : ET_INVALID_ENTITY_NAME_IN_ENTITY_DECL,
                         name);
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail(u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail();
     if (!Step()) return;
     String value, storedValue, pubId, sysId, notation;
     bool internal = false;
@@ -984,12 +984,12 @@ void TXmlCustomSubsetTokenizer::ReadNotationDecl() {
     auto fail = [&](const String& clue = String()) { SetError(ET_INVALID_NOTATION_DECL, clue); };
     fail();
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail(u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail();
     if (!Step()) return;
     if (T() != DTD_DETAIL_UNQUOTED_STRING_TOKEN) return fail();
     const String name = FPETokenizer->TokenValue();
     if (!Step()) return;
-    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail(u" ");
+    if (T() != DTD_DETAIL_WHITESPACE_TOKEN) return fail();
     if (!Step()) return;
     const bool system = Unquoted(u"SYSTEM");
     if (!system && !Unquoted(u"PUBLIC")) return fail();

@@ -98,7 +98,9 @@ void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Dig
         // anything beyond the last code point is refused as soon as it gets there: a long number must not
         // wrap round to a character
         uint32_t cp = 0;
-        if (Digits.empty()) throw EConvertError(u"'' is not a valid integer value");
+        // no hexadecimal digits read as the number 0, whose character the text's own check refuses;
+        // no decimal digits are no number
+        if (Digits.empty() && !Hex) throw EConvertError(u"'' is not a valid integer value");
         for (Char c : Digits) {
             uint32_t d;
             if (c >= u'0' && c <= u'9')

@@ -69,6 +69,12 @@ TEST(ZideDtdModel, AttributeCollections) {
     EXPECT_TRUE(m.RemoveAttributeDecl(u"el", u"b"));
     EXPECT_EQ(m.FindAttDeclCollection(u"el"), nullptr);
     EXPECT_FALSE(m.RemoveAttributeDecl(u"el", u"b"));
+    // the element type's list is made before its first attribute, and stays when that one is refused
+    EXPECT_THROW(m.SetAttributeDecl(u"other", u"1bad", u"", nullptr, AS_STRING_DATATYPE, AVC_IMPLIED,
+                                    DTD_INTERNALLY_DECLARED, dup),
+                 EInvalid_Character_Err);
+    ASSERT_NE(m.FindAttDeclCollection(u"other"), nullptr);
+    EXPECT_EQ(m.FindAttDeclCollection(u"other")->AttributeDecls().Length(), 0);
 }
 
 TEST(ZideDtdModel, EntityReferencesAndRecursion) {
@@ -157,16 +163,20 @@ TEST(ZideDtdModel, ContentModelMatching) {
     } cases[] = {
         {u"(,a (|b c)* d?)", {u"a", u"c", u"b", u"c"}, true, 4, false},
         {u"(,a (|b c)* d?)", {u"a", u"d", u"b"}, true, 2, false},
-        // decided by the model's language: no particle takes what a later one needs
-        {u"(|a (,a b))", {u"a", u"b"}, true, 2, false},
+        // greedy, no backtracking: two alternatives taking children at one place is nondeterminism
+        {u"(|a (,a b))", {u"a", u"b"}, false, 0, true},
         {u"(,a? b)", {u"b"}, true, 1, false},
         {u"(,x (,a b)? a)", {u"x", u"a"}, true, 2, false},
-        {u"(,a* a)", {u"a", u"a"}, true, 2, false},
-        {u"(,a? a)", {u"a"}, true, 1, false},
+        {u"(,a* a)", {u"a", u"a"}, false, 0, false},
+        {u"(,a? a)", {u"a"}, false, 0, false},
         {u"(,a? a)", {u"a", u"a"}, true, 2, false},
-        {u"(,a? a)", {u"a", u"a", u"a"}, true, 2, false},
-        {u"(|a a)", {u"a"}, true, 1, false},
-        {u"(,(|a b)* a b)", {u"a", u"b", u"a", u"b"}, true, 4, false},
+        {u"(|a a)", {u"a"}, false, 0, true},
+        {u"(,(|a b)* a b)", {u"a", u"b", u"a", u"b"}, false, 0, false},
+        {u"(|a b?)", {u"b"}, true, 1, false},
+        {u"(|a? b)", {}, true, 0, false},
+        {u"(,a b)*", {u"a", u"b", u"a"}, true, 2, false},
+        {u"(,a (|b c)+)", {u"a", u"b", u"c", u"x"}, true, 3, false},
+        {u"(,(|a (,a b))* c)", {u"a", u"b", u"c"}, false, 0, true},
         {u"(,a* b)", {u"a", u"a"}, false, 0, false},
         {u"(,a+)", {u"a", u"a", u"a"}, true, 3, false},
         {u"(,a+)", {}, false, 0, false},
@@ -219,6 +229,12 @@ TEST(ZideDtdModel, ContentModelOwnership) {
     a->FreeAndNilContentModel(seq);
     EXPECT_EQ(seq, nullptr);
     EXPECT_EQ(a->CreatedContentModels().Length(), before - 2);
+    // a group may hold a node another declaration made: that one frees it, once
+    TDtdContentModel* group = a->CreateContentModel(u"", DTD_SEQUENCE_CM);
+    const Integer bBefore = b->CreatedContentModels().Length();
+    group->AppendSubModel(b->CreateContentModel(u"y", DTD_ELEMENT_CM));
+    a->FreeAndNilContentModel(group);
+    EXPECT_EQ(b->CreatedContentModels().Length(), bBefore);
 }
 
 // ---- validation agent ----

@@ -207,3 +207,29 @@ TEST_F(Subsets, DeclarationsAndTheirValues) {
               std::vector<std::string>{"start!ET_INVALID_TEXT_DECL"});
     EXPECT_EQ(IntTokens(u"<!FOO>")[0], BAD + "!ET_INVALID_MARKUP_DECL");
 }
+
+TEST_F(Subsets, BrokenDeclarationsGiveTheirErrorAndClue) {
+    // the clue " " marks only the white space after a keyword or between two literals
+    struct Case {
+        const char16_t* Text;
+        TXmlErrorType Error;
+        const char16_t* Clue;
+    } cases[] = {
+        {u"<!ELEMENT a(b)>", ET_INVALID_ELEMENT_DECL, u""},
+        {u"<!ATTLIST e(a)>", ET_INVALID_ATTRIBUTE_DECL, u""},
+        {u"<!ENTITY e'x'>", ET_INVALID_ENTITY_DECL, u""},
+        {u"<!ENTITY % p'x'>", ET_INVALID_PARAMETER_ENTITY_DECL, u""},
+        {u"<!NOTATION n'x'>", ET_INVALID_NOTATION_DECL, u""},
+        {u"<!ENTITY e SYSTEM'x'>", ET_INVALID_ENTITY_DECL, u" "},
+        {u"<!ENTITY e PUBLIC 'p''x'>", ET_INVALID_ENTITY_DECL, u" "},
+        {u"<!ENTITY e SYSTEM 'x' NDATA'n'>", ET_INVALID_ENTITY_DECL, u" "},
+        {u"<!NOTATION n SYSTEM'x'>", ET_INVALID_NOTATION_DECL, u" "},
+    };
+    for (const Case& c : cases) {
+        auto src = Source(c.Text);
+        TXmlIntSubsetTokenizer t(src.get(), reader.PERepository());
+        t.Next();
+        EXPECT_EQ(t.ErrorType(), c.Error) << ToUtf8(c.Text) << " " << ToUtf8(XmlErrorTypeName(t.ErrorType()));
+        EXPECT_EQ(t.Clue(), c.Clue) << ToUtf8(c.Text);
+    }
+}

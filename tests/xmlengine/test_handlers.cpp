@@ -123,6 +123,21 @@ TEST_F(ChainTest, CharacterReferencesThatFailAreReported) {
     rec.Lines.clear();
     EXPECT_TRUE(Read(u"<a>&#x110000;b</a>", &rec));
     EXPECT_EQ(rec.Joined(), u"doc <a t:b </a end");
+    // without digits: a hexadecimal reference stands for U+0000, which the text's check refuses first;
+    // a decimal one is no number
+    impl->OnError = TDomErrorEvent(&errors, &TErrors::OnError);
+    TXmlWFTestHandler wf(nullptr);
+    wf.SetNextHandler(&rec);
+    struct Case {
+        const char16_t* Text;
+        TXmlErrorType First;
+    } cases[] = {{u"<a>&#x;</a>", ET_INVALID_CHARACTER}, {u"<a>&#;</a>", ET_INVALID_CHAR_REF}};
+    for (const Case& c : cases) {
+        errors.Types.clear();
+        EXPECT_FALSE(Read(c.Text, &wf)) << ToUtf8(c.Text);
+        ASSERT_FALSE(errors.Types.empty()) << ToUtf8(c.Text);
+        EXPECT_EQ(errors.Types[0], c.First) << ToUtf8(c.Text);
+    }
 }
 
 TEST_F(ChainTest, WellformednessHandlerChecksStructure) {

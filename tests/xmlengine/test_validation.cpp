@@ -170,21 +170,25 @@ TEST_F(Validation, ProblemsOfTheDocumentAreReportedByType) {
     EXPECT_EQ(doc->GetElementById(u"x"), nullptr);
 }
 
-TEST_F(Validation, ContentModelsAcceptTheirLanguage) {
+TEST_F(Validation, ContentModelsMatchGreedily) {
     const String dtd = u"<!DOCTYPE d [<!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT d ";
     struct Case {
         const char16_t* model;
         const char16_t* children;
         bool valid;
     } cases[] = {
-        {u"(a*, a)", u"<a/><a/>", true},  {u"(a?, a)", u"<a/>", true},   {u"(a?, a)", u"", false},
-        {u"(a | (a, b))", u"<a/><b/>", true}, {u"(a, b)+", u"<a/><b/><a/><b/>", true},
-        {u"(a, b)+", u"<a/><b/><a/>", false}, {u"((a|b)*, b)", u"<b/><a/><b/>", true},
+        // a particle takes all it can; models that are not deterministic reject what a later one needed
+        {u"(a*, a)", u"<a/><a/>", false},  {u"(a?, a)", u"<a/>", false},   {u"(a?, a)", u"", false},
+        {u"(a | (a, b))", u"<a/><b/>", false}, {u"(a, b)+", u"<a/><b/><a/><b/>", true},
+        {u"(a, b)+", u"<a/><b/><a/>", false}, {u"((a|b)*, b)", u"<b/><a/><b/>", false},
+        {u"(a?, b)", u"<b/>", true}, {u"((a|b)*)", u"<b/><a/><b/>", true},
     };
     for (const Case& c : cases) {
         const String xml = dtd + c.model + u">]><d>" + c.children + u"</d>";
         EXPECT_EQ(Validate(xml), c.valid) << ToUtf8(xml);
     }
+    EXPECT_FALSE(Validate(dtd + u"(a | (a, b))>]><d><a/><b/></d>"));
+    EXPECT_TRUE(reports.Has(ET_NONDETERMINISTIC_ELEMENT_CONTENT_MODEL));
 }
 
 TEST_F(Validation, TheDtdItselfIsChecked) {
