@@ -1,6 +1,8 @@
 #include "driver/uHBDSAProject.h"
 
 #include "controls/uGUIProject.h"
+#include "expressions/uQRReportLibrary.h"
+#include "system/iAppContext.h"
 #include "frame/uDLLApplication.h"
 #include "frame/uDLLHooks.h"
 #include "frame/uMessageBoxWhenErrorProject.h"
@@ -23,6 +25,9 @@ void TQxHbdSAProject::DoAddProjectExtensions(const IPtr<IQxProjectExtensionsInte
     AExtensions->RegisterExtension(MakeIntf<IQxProjectExtension, TQxGUIProject>());
     AExtensions->RegisterExtension(MakeIntf<IQxProjectExtension, TQxMessageBoxWhenErrorProject>());
     AExtensions->RegisterExtension(MakeIntf<IQxProjectExtension, TQxProfilerProject>());
+    // The module hosts its report expressions: grids and labels look for the channel registry and the
+    // function library on the top context, and every name an expression uses is looked up through them.
+    RegisterReportServices(GetTopAppContext());
 }
 
 IPtr<IQxApplication> TQxHbdSAProject::CreateApplication() { return MakeIntf<IQxApplication, TQxDLLApplication>(); }

@@ -1,6 +1,6 @@
 // The driver module's project: it names the tool, makes the DLL application object and lists the project
-// extensions (Windows, framework, GUI, message box on error, profiler). The module's entry hands its class
-// to the DLL project runner.
+// extensions (Windows, framework, GUI, message box on error, profiler), and puts the report channel registry
+// and function library on the top context. The module's entry hands its class to the DLL project runner.
 #pragma once
 
 #include "frame/uDLLProject.h"

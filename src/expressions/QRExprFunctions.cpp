@@ -269,8 +269,8 @@ void TQREvEnvironment::DefineProperties(TFiler* AFiler) {
             r.ReadListBegin();
             for (Integer i = 0; !r.EndOfList(); ++i) {
                 const String expression = r.ReadString();
-                // an expression without its line is dropped
-                if (i >= Count()) continue;
+                // an expression without its line is a damaged stream: refused like any line index past the end
+                if (i >= Count()) Error(SListIndexError, i);
                 delete Objects(i);
                 SetObjects(i, new TQREvEmbeddedFunction(expression));
             }

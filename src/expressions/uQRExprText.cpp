@@ -41,7 +41,6 @@ TStatement Take(String& ARest, Char ASeparator) {
     }
     std::vector<uint8_t> marks(n, kwNone);
     bool inQuote = false;
-    int brackets = 0;
     size_t i = 0, end = n - 1;
     while (true) {
         Char c = s[i];
@@ -53,8 +52,7 @@ TStatement Take(String& ARest, Char ASeparator) {
             s[i] = u' ';
             continue;
         }
-        // Inside brackets a quote is part of the name ("[O'Brien]").
-        if (c == u'\'' && brackets == 0 && i + 1 < n && s[i + 1] == u'\'') {
+        if (c == u'\'' && i + 1 < n && s[i + 1] == u'\'') {
             if (i + 2 >= n) {
                 end = n - 1;
                 break;
@@ -62,19 +60,16 @@ TStatement Take(String& ARest, Char ASeparator) {
             i += 2;
             continue;
         }
-        if (c == u'\'' && brackets == 0) inQuote = !inQuote;
-        if (!inQuote) {
-            if (c == u'[') ++brackets;
-            else if (c == u']' && brackets > 0) --brackets;
-            // Names in brackets are kept as written, keywords included.
-            else if (brackets == 0 && marks[i] == kwNone) {
-                uint8_t kw = kwNone;
-                size_t len = 0;
-                if (WordAt(s, i, u"and")) kw = kwAnd, len = 3;
-                else if (WordAt(s, i, u"not")) kw = kwNot, len = 3;
-                else if (WordAt(s, i, u"or")) kw = kwOr, len = 2;
-                for (size_t k = 0; k < len; ++k) marks[i + k] = kw;
-            }
+        if (c == u'\'') inQuote = !inQuote;
+        // Square brackets are no quotes here: a bracketed name loses its spaces like any other text
+        // ("[Unit Price]" names the field UNITPRICE), as stored expressions expect.
+        if (!inQuote && marks[i] == kwNone) {
+            uint8_t kw = kwNone;
+            size_t len = 0;
+            if (WordAt(s, i, u"and")) kw = kwAnd, len = 3;
+            else if (WordAt(s, i, u"not")) kw = kwNot, len = 3;
+            else if (WordAt(s, i, u"or")) kw = kwOr, len = 2;
+            for (size_t k = 0; k < len; ++k) marks[i + k] = kw;
         }
         if (i == n - 1 || (!inQuote && c == ASeparator)) {
             end = i;
@@ -140,7 +135,6 @@ String NormalizeStatement(String& AText, Char ASeparator) {
     String result;
     result.reserve(s.size() + 8);
     bool inQuote = false;
-    int brackets = 0;
     for (size_t i = 0; i < s.size();) {
         Char c = s[i];
         if (st.Marks[i] != kwNone) {
@@ -149,16 +143,13 @@ String NormalizeStatement(String& AText, Char ASeparator) {
             i += kw == kwOr ? 2 : 3;
             continue;
         }
-        if (c == u'\'' && brackets == 0 && i + 1 < s.size() && s[i + 1] == u'\'') {
+        if (c == u'\'' && i + 1 < s.size() && s[i + 1] == u'\'') {
             result += u"''";
             i += 2;
             continue;
         }
-        if (c == u'\'' && brackets == 0) inQuote = !inQuote;
-        else if (!inQuote && c == u'[') ++brackets;
-        else if (!inQuote && c == u']' && brackets > 0) --brackets;
-        // Spaces inside brackets belong to the name ("[Unit Price]").
-        if (!(c == u' ' && !inQuote && brackets == 0)) result += c;
+        if (c == u'\'') inQuote = !inQuote;
+        if (!(c == u' ' && !inQuote)) result += c;
         ++i;
     }
     return result;

@@ -14,6 +14,6 @@ void StripBraceComments(String& AText);
 // follows it. The keywords are overwritten by the characters of code 1 (NOT), 2 (AND) and 3 (OR).
 String TakeStatement(String& ARest, Char ASeparator);
 
-// The first statement with every space outside string literals and brackets removed and the keywords
+// The first statement with every space outside string literals removed (inside brackets too) and the keywords
 // written as " not ", " and ", " or ". Characters of codes 1 to 3 that the text itself holds stay as they are.
 String NormalizeStatement(String& AText, Char ASeparator);

@@ -31,6 +31,8 @@
 #include "driver/uHBDApplicationName.h"
 #include "driver/uHBDSAProject.h"
 #include "driver/uHBDriver.h"
+#include "expressions/iQRReportChannels.h"
+#include "expressions/QRExprFunctions.h"
 #include "frame/iGUIServicesACe.h"
 #include "frame/iSimpleIOC.h"
 #include "frame/iTalmyrEnvACe.h"
@@ -241,6 +243,18 @@ TEST_F(ModuleProjectTest, LoadRunsTheProjectAndUnloadDisposesIt) {
                            IQxZelvorStyleManagerACe::IID, IQxProfilerACe::IID})
         EXPECT_TRUE(Answers(top, g)) << ToUtf8(GUIDToString(g));
     EXPECT_TRUE(Answers(StyleContext(), IQxGUIServicesACe::IID));
+    // the report services the grids and labels look for on the top context
+    ASSERT_TRUE(Answers(top, IQxReportChannels::IID));
+    ASSERT_TRUE(Answers(top, IQxReportFunctionLibrary::IID));
+    {
+        const IPtr<IQxReportChannels> channels = Supports<IQxReportChannels>(top);
+        const String channel = channels->CreateChannel(nullptr);
+        EXPECT_TRUE(channels->FindChannel(channel));
+        channels->DropChannel(channel);
+        EXPECT_FALSE(channels->FindChannel(channel));
+        const std::unique_ptr<TQREvElement> f = AppContextGet<IQxReportFunctionLibrary>(top)->CreateFunction(u"IF");
+        EXPECT_TRUE(dynamic_cast<TQREvIfFunction*>(f.get()));
+    }
     EXPECT_TRUE(ZelvorStyleManager()->GetSelectedStyle() == TSelectedStyle::ssZelvor);
     EXPECT_TRUE(GetWaitWinManager()->ProcessFormsMessages());
     // the business layer's table, handed over at start-up, is the one checked

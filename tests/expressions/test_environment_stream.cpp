@@ -23,10 +23,45 @@ private:
     std::unique_ptr<TQREvEnvironment> fFunctions = std::make_unique<TQREvEnvironment>();
 };
 
+// Writes one expression more than it has lines, as a damaged stream would hold.
+class WidenedEnvironment : public TQREvEnvironment {
+    QX_CLASS(WidenedEnvironment, TQREvEnvironment)
+public:
+    bool Widen = false;
+    void DefineProperties(TFiler* AFiler) override {
+        if (!Widen) return TQREvEnvironment::DefineProperties(AFiler);
+        TStringList::DefineProperties(AFiler);
+        AFiler->DefineProperty(
+            u"DATA", [](TReader&) {},
+            [this](TWriter& w) {
+                w.WriteListBegin();
+                for (Integer i = 0; i < Count(); ++i) w.WriteString(Function(Strings(i))->Expression());
+                w.WriteString(u"1 + 1");
+                w.WriteListEnd();
+            },
+            true);
+    }
+};
+
+class WidenedHolder : public TComponent {
+    QX_CLASS(WidenedHolder, TComponent)
+    QX_PUBLISHED
+public:
+    explicit WidenedHolder(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+    WidenedEnvironment* Functions() const { return fFunctions.get(); }
+
+private:
+    std::unique_ptr<WidenedEnvironment> fFunctions = std::make_unique<WidenedEnvironment>();
+};
+
 } // namespace
 
 const TPublishedInfo* ReportHolder::QxPublishedInfo() {
     return QxPublish<ReportHolder>([](TPublisher<ReportHolder>& p) { p.Property(u"Functions", &ReportHolder::Functions); });
+}
+
+const TPublishedInfo* WidenedHolder::QxPublishedInfo() {
+    return QxPublish<WidenedHolder>([](TPublisher<WidenedHolder>& p) { p.Property(u"Functions", &WidenedHolder::Functions); });
 }
 
 namespace {
@@ -58,6 +93,20 @@ TEST(EnvironmentStream, NamesAndExpressionsTravelTogether) {
     env->Unprepare();
     env->Clear();
     EXPECT_EQ(env->Count(), 0);
+}
+
+TEST(EnvironmentStream, AnExpressionWithoutItsLineIsADamagedStream) {
+    RegisterClass<WidenedHolder>();
+    WidenedHolder source;
+    source.SetName(u"Report");
+    source.Functions()->AddFunction(u"Net", u"100 * 2");
+    source.Functions()->Widen = true;
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &source);
+    stream.SetPosition(0);
+    TComponent owner;
+    // refused, not read with the expression silently left out
+    EXPECT_THROW(ReadComponentFromStream(&stream, nullptr, &owner), EStringListError);
 }
 
 } // namespace

@@ -294,7 +294,7 @@ TEST_F(FieldListTest, LinksLoadTheirObjectsFromOneCachedObjectPerClass) {
         {u"Nobody.Name", u"Neznáma premenná: NOBODY.NAME"},
         {u"Partner.Secret", u"Údaj je chránený"},
         {u"Qty * 2", u"6"},
-        {u"[Unit Price] * Qty", u"7.5"},
+        {u"[Unit Price] * Qty", u"Neznáma premenná: UnitPrice"}, // the blank goes in brackets too
     };
     for (const Case& c : cases) {
         String s, e;

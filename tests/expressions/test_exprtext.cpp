@@ -24,10 +24,11 @@ TEST(ExprText, NormalizeStatementTable) {
         {u"a\r\n=\t1", u"a=1", u""},
         {u"", u"", u""},
         {u"  a or b  ", u"a or b", u""},
-        // brackets keep their contents as written
-        {u"[Unit Price] > 0", u"[Unit Price]>0", u""},
-        {u"[Price and Tax] > 0 and x", u"[Price and Tax]>0 and x", u""},
-        {u"[O'Brien] = 1 and x; y", u"[O'Brien]=1 and x", u" y"},
+        // square brackets are no quotes: their spaces go, keywords and quotes inside them count
+        {u"[Unit Price] > 0", u"[UnitPrice]>0", u""},
+        {u"[ Unit  Price ]", u"[UnitPrice]", u""},
+        {u"[Price  AND Tax] > 0 and x", u"[Price and Tax]>0 and x", u""},
+        {u"[O'Brien] = 1 and x; y", u"[O'Brien] = 1 and x; y", u""},
         {u"a = '[b c' and d", u"a='[b c' and d", u""},
     };
     for (const auto& c : cases) {

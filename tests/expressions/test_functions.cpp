@@ -192,6 +192,14 @@ TEST_F(FunctionsTest, NamedExpressionsResolveThroughTheEnvironment) {
     env.DeleteFunction(u"never there");
     EXPECT_EQ(env.Count(), 3);
     ExpectError(Ev.Calculate(u"[Late]"), u"");
+
+    // preparing again hands the functions the environment's datasets anew instead of adding them once more
+    for (int i = 0; i < 3; ++i) {
+        env.Unprepare();
+        env.Prepare();
+    }
+    EXPECT_EQ(env.Function(u"Net")->GetEvaluator()->DataSets()->GetCount(), Sets->GetCount());
+    ExpectInt(Ev.Calculate(u"[Gross]"), 25);
 }
 
 TEST_F(FunctionsTest, RecursionIsReportedAndAFailedEvaluationDoesNotLockTheName) {

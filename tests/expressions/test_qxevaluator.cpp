@@ -49,7 +49,7 @@ TEST_F(QxEvalTest, UnknownNamesAreErrorResultsNotExceptions) {
     Int64 n = 5;
     String error;
     EXPECT_FALSE(ev.TryEvalAsInteger(u"[Unit Price] + 1", n, error));
-    EXPECT_EQ(error, u"Neznáma premenná: Unit Price"); // the bracket keeps its blank
+    EXPECT_EQ(error, u"Neznáma premenná: UnitPrice"); // the prepared text has no blanks, in brackets neither
     EXPECT_EQ(ev.Eval(u"[]").strResult, u"Chyba");
 }
 
