@@ -154,10 +154,19 @@ void TQxStructure::RebuildKeyIndexes() {
 
 void TQxStructure::RegisterField(const TQxBusinessFieldDescRecord* ADesc) {
     QX_ASSERT(ADesc != nullptr);
-    auto copy = std::make_unique<TQxBusinessFieldDescRecord>(*ADesc);
+    auto copy = std::make_shared<TQxBusinessFieldDescRecord>(*ADesc);
     PrepareField(*copy);
     IndexField(copy.get());
     fOwnedFieldDescriptors.push_back(std::move(copy));
+}
+
+void TQxStructure::ReleaseFieldRecord(PQxBusinessFieldDescRecord ADesc) {
+    for (auto* list : {&fOwnedFieldDescriptors, &fKeptFieldDescriptors})
+        for (auto o = list->begin(); o != list->end(); ++o)
+            if (o->get() == ADesc) {
+                list->erase(o);
+                return;
+            }
 }
 
 void TQxStructure::UnregisterField(Integer ACode) {
@@ -167,11 +176,7 @@ void TQxStructure::UnregisterField(Integer ACode) {
     PQxBusinessFieldDescRecord d = fFieldDescriptors[static_cast<size_t>(it->second)];
     fFieldDescriptors.erase(fFieldDescriptors.begin() + it->second);
     if (IsExtraFieldCode(d->Code)) --fExtraFieldCount;
-    for (auto o = fOwnedFieldDescriptors.begin(); o != fOwnedFieldDescriptors.end(); ++o)
-        if (o->get() == d) {
-            fOwnedFieldDescriptors.erase(o);
-            break;
-        }
+    ReleaseFieldRecord(d);
     RebuildFieldIndexes();
 }
 
@@ -302,9 +307,18 @@ IPtr<IQxFieldsStructure> TQxStructure::Clone(const TQxStructureCloneRecord* AFil
     bool isNew = false;
     TQxStructure* clone = CreateClone(filter, key, isNew);
     IPtr<IQxFieldsStructure> result(static_cast<IQxFieldsStructure*>(clone));
-    if (isNew)
+    if (isNew) {
+        // The clone holds the records it refers to: one removed or cleared here later stays valid there.
+        std::unordered_map<const TQxBusinessFieldDescRecord*, std::shared_ptr<TQxBusinessFieldDescRecord>> holders;
+        for (auto* list : {&fOwnedFieldDescriptors, &fKeptFieldDescriptors})
+            for (const auto& h : *list) holders.emplace(h.get(), h);
         for (auto* d : fFieldDescriptors)
-            if (PassesFilter(*d, filter)) clone->IndexField(d);
+            if (PassesFilter(*d, filter)) {
+                clone->IndexField(d);
+                auto h = holders.find(d);
+                if (h != holders.end()) clone->fKeptFieldDescriptors.push_back(h->second);
+            }
+    }
     AfterClone(clone, key, filter, isNew);
     return result;
 }
@@ -327,7 +341,7 @@ Integer TQxStructure::AddFieldDesc(const TQxBusinessFieldDescRecord* ADesc, cons
     QX_ASSERT(ADesc != nullptr);
     fHasUniqueCodes = false;
     fCloned = true;
-    auto copy = std::make_unique<TQxBusinessFieldDescRecord>(*ADesc);
+    auto copy = std::make_shared<TQxBusinessFieldDescRecord>(*ADesc);
     if (!ANewName.empty()) copy->Name = ANewName;
     PrepareField(*copy);
     const Integer index = IndexField(copy.get());
@@ -367,6 +381,7 @@ Integer TQxStructure::AddKeyDesc(const TQxBusinessKeyDescRecord* ADesc) {
 void TQxStructure::Clear() {
     fFieldDescriptors.clear();
     fOwnedFieldDescriptors.clear();
+    fKeptFieldDescriptors.clear();
     fExtraFieldCount = 0;
     fFieldCodes.clear();
     fFieldNames.clear();

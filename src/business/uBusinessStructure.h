@@ -192,10 +192,15 @@ protected:
     Integer IndexKey(PQxBusinessKeyDescRecord ADesc);
     void RebuildFieldIndexes();
     void RebuildKeyIndexes();
+    // Drops this structure's hold on a record it no longer lists.
+    void ReleaseFieldRecord(PQxBusinessFieldDescRecord ADesc);
     bool PassesFilter(const TQxBusinessFieldDescRecord& ADesc, const TQxStructureCloneRecord& AFilter) const;
 
     std::vector<PQxBusinessFieldDescRecord> fFieldDescriptors;
-    std::vector<std::unique_ptr<TQxBusinessFieldDescRecord>> fOwnedFieldDescriptors;
+    // Shared with the clones that refer to them, so that a record removed here stays valid in a clone.
+    std::vector<std::shared_ptr<TQxBusinessFieldDescRecord>> fOwnedFieldDescriptors;
+    // The records of the source structure that this clone refers to.
+    std::vector<std::shared_ptr<TQxBusinessFieldDescRecord>> fKeptFieldDescriptors;
     Integer fExtraFieldCount = 0;
     std::unordered_map<Integer, Integer> fFieldCodes;
     std::unordered_map<String, Integer> fFieldNames;

@@ -26,6 +26,16 @@ Cardinal HashCloneFilter(const TQxStructureCloneRecord& AFilter) {
 
 TQxManagerStructure::~TQxManagerStructure() { TQxManagerStructure::ReleaseClones(); }
 
+void TQxManagerStructure::RegisterField(const TQxBusinessFieldDescRecord* ADesc) {
+    TQxStructure::RegisterField(ADesc);
+    ReleaseClones();
+}
+
+void TQxManagerStructure::UnregisterField(Integer ACode) {
+    TQxStructure::UnregisterField(ACode);
+    ReleaseClones();
+}
+
 TQxStructure* TQxManagerStructure::CreateClone(const TQxStructureCloneRecord& AFilter, String& AKey, bool& ANew) {
     AKey = IntToStr(static_cast<int32_t>(HashCloneFilter(AFilter)));
     // A hash hit counts only when the whole filter is equal: colliding filters get clones of their own.

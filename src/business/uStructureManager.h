@@ -70,6 +70,10 @@ public:
     Integer _AddRef() override { return TQxStructure::_AddRef(); }
     Integer _Release() override { return TQxStructure::_Release(); }
 
+    // A change of the fields drops the cached clones, so that the next clone shows the fields as they are.
+    void RegisterField(const TQxBusinessFieldDescRecord* ADesc) override;
+    void UnregisterField(Integer ACode) override;
+
     void AfterClone(TQxStructure* AClone, const String& AKey, const TQxStructureCloneRecord& AFilter, bool ANew) override;
     TQxStructure* CreateClone(const TQxStructureCloneRecord& AFilter, String& AKey, bool& ANew) override;
     bool DoGetCloned() override { return false; }

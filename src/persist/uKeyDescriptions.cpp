@@ -2,6 +2,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "runtime/uCoreFunc.h"
 
 namespace {
 TQxKeySQLPreparer gKeySQLPreparer = nullptr;
@@ -59,12 +60,12 @@ TQxBusinessKeyDescRecord TQxKeyDescriptions::GetItem(Integer AIndex) const {
 
 Integer TQxKeyDescriptions::IndexOfName(const String& AKeyName) const {
     for (size_t i = 0; i < fItems.size(); ++i)
-        if (SameText(fItems[i].fName, AKeyName)) return static_cast<Integer>(i);
+        if (CFxString::AnsiSame(fItems[i].fName, AKeyName)) return static_cast<Integer>(i);
     return -1;
 }
 
 Integer TQxKeyDescriptions::IndexOfExpression(const String& AKeyExpression) const {
     for (size_t i = 0; i < fItems.size(); ++i)
-        if (SameText(fItems[i].fExpression, AKeyExpression)) return static_cast<Integer>(i);
+        if (CFxString::AnsiSame(fItems[i].fExpression, AKeyExpression)) return static_cast<Integer>(i);
     return -1;
 }

@@ -145,6 +145,8 @@ TEST(ManagedCache, AssignChecksItsSourceFirst) {
     EXPECT_THROW(target->Assign(MakeIntf<IQxManagedCache<String, Integer>, OpaqueCache>()), EIntfCastError);
     EXPECT_THROW(target->Assign(nullptr), EIntfCastError);
     EXPECT_EQ(Keys(target), u"kept");
+    target->Assign(target); // from itself: the entries stay
+    EXPECT_EQ(Keys(target), u"kept");
 }
 
 namespace {

@@ -164,10 +164,19 @@ TEST(KeyDescriptions, RecordsAndList) {
     EXPECT_EQ(list.IndexOfName(u"id"), 0);
     EXPECT_EQ(list.IndexOfExpression(u"FIRM.NAME"), 1);
     EXPECT_EQ(list.IndexOfName(u"none"), -1);
-    EXPECT_THROW(list.GetItem(2), EListError);
+    // Case is ignored beyond ASCII too: key names and expressions may carry diacritics.
+    TQxBusinessKeyDescRecord number;
+    number.SetName(u"Číslo");
+    number.fExpression = u"Účet.Názov";
+    number.Flags = QxKeyFlag(kfNoSQLFragment);
+    list.Add(number);
+    EXPECT_EQ(list.IndexOfName(u"číslo"), 2);
+    EXPECT_EQ(list.IndexOfExpression(u"ÚČET.NÁZOV"), 2);
+    EXPECT_EQ(list.IndexOfName(u"Čislo"), -1);
+    EXPECT_THROW(list.GetItem(3), EListError);
     TQxKeyDescriptions copy;
     copy.Assign(&list);
-    EXPECT_EQ(copy.GetCount(), 2);
+    EXPECT_EQ(copy.GetCount(), 3);
     copy.Assign(static_cast<const TQxKeyDescriptions*>(nullptr));
     EXPECT_EQ(copy.GetCount(), 0);
 }

@@ -122,6 +122,33 @@ TEST(StructureManager, EqualFiltersShareOneClone) {
     EXPECT_NE(c1.get(), fields->Clone(&f1).get());
 }
 
+TEST(StructureManager, ClonesFollowTheFieldsAndOutliveTheirRemoval) {
+    auto m = NewManager();
+    auto def = m->GetStructure<IQxStructureDefinition>(kStructuremanagerFirm);
+    auto fields = m->GetStructure<IQxFieldsStructure>(kStructuremanagerFirm);
+    for (const auto& f : {FieldInStructuremanager(1, u"A"), FieldInStructuremanager(2, u"B")}) def->RegisterField(&f);
+    auto names = [](const IPtr<IQxFieldsStructure>& c) {
+        String r;
+        for (Integer i = 0; i < c->GetCount(); ++i) r += c->GetDesc(i)->Name + u";";
+        return r;
+    };
+    const TQxStructureCloneRecord all;
+    auto before = fields->Clone(&all);
+    def->UnregisterField(1);
+    // The cached clone listed the removed field's freed record.
+    EXPECT_EQ(names(fields->Clone(&all)), u"B;");
+    EXPECT_EQ(names(before), u"A;B;"); // a clone taken before keeps what it was given
+    const auto c = FieldInStructuremanager(3, u"C");
+    def->RegisterField(&c);
+    EXPECT_EQ(names(fields->Clone(&all)), u"B;C;");
+    // A reset clears the structure; a clone handed out before stays readable.
+    auto kept = fields->Clone(&all);
+    Supports<IQxStructureManagerService>(m)->ResetStructure(kStructuremanagerFirm);
+    EXPECT_EQ(fields->GetCount(), 0);
+    EXPECT_EQ(names(kept), u"B;C;");
+    EXPECT_EQ(names(before), u"A;B;");
+}
+
 TEST(StructureManager, HashOfTheFilterBytes) {
     EXPECT_EQ(HashCloneFilter(TQxStructureCloneRecord()), 0u);
     // One byte 1 first, then fifteen rotations by 2 bits: 1 << 30.
