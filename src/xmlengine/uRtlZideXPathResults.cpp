@@ -199,7 +199,13 @@ double XPathStringToNumber(const String& s) {
     double value = 0.0;
     if (!text.empty() && text != ".") {
         if (text[0] == '.') text.insert(text.begin(), '0');
-        std::from_chars(text.data(), text.data() + text.size(), value);
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+            // beyond the doubles: too large is an infinity, too small is zero
+            const size_t significant = text.find_first_not_of('0');
+            value = significant != std::string::npos && text[significant] != '.'
+                        ? std::numeric_limits<double>::infinity()
+                        : 0.0;
+        }
     }
     return negative ? -value : value;
 }

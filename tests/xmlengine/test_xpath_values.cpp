@@ -92,6 +92,14 @@ TEST(XPathNumberText, StringToNumberIsDoublePrecision) {
     EXPECT_EQ(XPathStringToNumber(u"0.1"), 0.1);
     EXPECT_EQ(XPathStringToNumber(u"123456.789012"), 123456.789012);
     EXPECT_EQ(XPathStringToNumber(u"-98765432109.5"), -98765432109.5);
+    // beyond the range of doubles: an infinity for too many digits, zero for a fraction too small
+    const String zeros(400, u'0');
+    EXPECT_EQ(XPathStringToNumber(u"2" + String(308, u'0')), INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u" -1" + zeros + u".5 "), -INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u"000" + zeros + u"1" + zeros), INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u"0." + zeros + u"1"), 0.0);
+    EXPECT_EQ(XPathStringToNumber(u"00" + zeros + u".0"), 0.0);
+    EXPECT_EQ(XPathStringToNumber(u"1" + String(308, u'0')), 1e308);
 }
 
 TEST(XPathScalars, ConversionsAndCoercions) {
