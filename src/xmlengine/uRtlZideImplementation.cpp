@@ -66,7 +66,7 @@ void TDomImplementation::DoRequestXPathFunctionResult(const String& namespaceURI
                                      value);
 }
 
-void TDomImplementation::DoRequestXPathVariable(TObject* sender, const String& namespaceURI,
+void TDomImplementation::DoRequestXPathVariable(TXPathExpression* sender, const String& namespaceURI,
                                                 const String& localName, TDomXPathCustomResult*& value) {
     if (OnRequestXPathVariable) OnRequestXPathVariable(sender, namespaceURI, localName, value);
 }

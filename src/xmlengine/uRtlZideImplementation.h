@@ -8,6 +8,7 @@
 class TDomCustomDocument;
 class TDomXPathCustomResult;
 class TDomXPathSyntaxNode;
+class TXPathExpression;
 
 // Base of every engine component; tells the engine's version.
 class TDomBaseComponent : public TComponent {
@@ -31,9 +32,9 @@ using TDomRequestXPathFunctionResultEvent =
     // (namespaceURI, localName, contextNode, contextPosition, contextSize, unevaluated arguments, out value)
     TMethodEvent<const String&, const String&, TDomNode*, Integer, Integer, std::vector<TDomXPathSyntaxNode*>*,
                  TDomXPathCustomResult*&>;
-// (sender, namespaceURI, localName, out value)
+// (the expression component that asks, namespaceURI, localName, out value)
 using TDomRequestXPathVariableEvent =
-    TMethodEvent<TObject*, const String&, const String&, TDomXPathCustomResult*&>;
+    TMethodEvent<TXPathExpression*, const String&, const String&, TDomXPathCustomResult*&>;
 
 class TDomImplementation : public TDomBaseComponent {
     QX_CLASS(TDomImplementation, TDomBaseComponent)
@@ -52,8 +53,8 @@ public:
                                               TDomNode* contextNode, Integer contextPosition, Integer contextSize,
                                               std::vector<TDomXPathSyntaxNode*>* arguments,
                                               TDomXPathCustomResult*& value);
-    virtual void DoRequestXPathVariable(TObject* sender, const String& namespaceURI, const String& localName,
-                                        TDomXPathCustomResult*& value);
+    virtual void DoRequestXPathVariable(TXPathExpression* sender, const String& namespaceURI,
+                                        const String& localName, TDomXPathCustomResult*& value);
     virtual TDomNodeList* Documents() const { return FDocuments.get(); }
     virtual void SetResourceResolver(TCustomResourceResolver* value);
     virtual void Clear();

@@ -141,7 +141,8 @@ TDomNode* TXmlToDomParser::ParseWithContext(TXmlInputSource* InputSource, TDomNo
     if (!ContextNode) throw EAccessViolation(u"Context node not specified.");
     auto hierarchyError = []() { throw EHierarchy_Request_Err(u"Hierarchy request error."); };
     auto* contextDoc = dynamic_cast<TDomCustomDocument*>(ContextNode);
-    if (InputSource->DeclType() != DT_UNSPECIFIED && !contextDoc) {
+    // a declaration is let through only where it replaces the content of a plain document
+    if (InputSource->DeclType() != DT_UNSPECIFIED && !dynamic_cast<TDomDocument*>(ContextNode)) {
         SendErrorNotification(ET_INVALID_XML_DECL);
         throw EParserException(u"XML declaration not allowed here.");
     }

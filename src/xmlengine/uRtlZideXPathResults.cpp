@@ -99,15 +99,41 @@ String XPathNumberToString(double value) {
         out.append(buf, r.ptr);
         return out;
     }
-    // 15 significant digits, rounded; the locale never decides the separator of XPath results.
-    char buf[40];
-    auto r = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::scientific, 14);
-    const char* e = std::find(buf, r.ptr, 'e');
+    // 15 significant digits, a sixteenth digit of 5 or more rounding up (an exact half too, which the
+    // library would round to even); the locale never decides the separator of XPath results.
     std::string digits;
-    digits.push_back(buf[0]);
-    for (const char* p = buf + 2; p < e; ++p) digits.push_back(*p);
     int exp10 = 0;
-    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp10);
+    {
+        // Enough digits to see the exact value behind the sixteenth; all of them (a double's exact expansion
+        // has at most 767) only where the first 40 cannot tell a half from a value beside it.
+        auto expand = [&](int precision) {
+            std::string text(static_cast<size_t>(precision) + 16, '\0');
+            auto r = std::to_chars(text.data(), text.data() + text.size(), mag, std::chars_format::scientific,
+                                   precision);
+            const char* e = std::find(text.data(), r.ptr, 'e');
+            digits.assign(1, text[0]);
+            digits.append(text.data() + 2, static_cast<size_t>(e - (text.data() + 2)));
+            std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp10);
+        };
+        expand(40);
+        const std::string rest = digits.substr(16);
+        if ((digits[15] == '5' && rest.find_first_not_of('0') == std::string::npos) ||
+            (digits[15] == '4' && rest.find_first_not_of('9') == std::string::npos))
+            expand(800);
+        const bool up = digits[15] >= '5';
+        digits.resize(15);
+        if (up) {
+            int k = 14;
+            while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+            if (k >= 0) {
+                ++digits[k];
+            } else {
+                digits.insert(digits.begin(), '1');
+                digits.pop_back();
+                ++exp10;
+            }
+        }
+    }
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     const int E = exp10 + 1;
     if (E >= -3 && E <= 15) {
@@ -173,7 +199,13 @@ double XPathStringToNumber(const String& s) {
     double value = 0.0;
     if (!text.empty() && text != ".") {
         if (text[0] == '.') text.insert(text.begin(), '0');
-        std::from_chars(text.data(), text.data() + text.size(), value);
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc::result_out_of_range) {
+            // beyond the doubles: too large is an infinity, too small is zero
+            const size_t significant = text.find_first_not_of('0');
+            value = significant != std::string::npos && text[significant] != '.'
+                        ? std::numeric_limits<double>::infinity()
+                        : 0.0;
+        }
     }
     return negative ? -value : value;
 }

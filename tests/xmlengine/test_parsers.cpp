@@ -333,6 +333,38 @@ TEST_F(ParserTest, ParseWithContext) {
     }
 }
 
+TEST_F(ParserTest, ADeclarationReplacesOnlyThePlainDocumentsContent) {
+    std::unique_ptr<TDomDocumentNS> nsDoc(TDomDocumentNS::Create(impl));
+    nsDoc->AppendChild(TDomElement::CreateNS(nsDoc.get(), u"", u"old"));
+    TDomDocument* plain = ParseText(u"<old/>");
+    struct Case {
+        TDomCustomDocument* Context;
+        const char16_t* Text;
+        const char16_t* Outcome; // the first node parsed, or the message of the refusal
+    } cases[] = {
+        {plain, u"<?xml version='1.0' encoding='UTF-16'?><n/>", u"n"},
+        {nsDoc.get(), u"<m/>", u"m"},
+        {nsDoc.get(), u"<?xml version='1.0'?><n/>", u"XML declaration not allowed here."},
+    };
+    for (const Case& c : cases) {
+        log.Entries.clear();
+        TXmlInputSource src(String(c.Text), String(), u"file:///new.xml", 4096, true, 0, 0, 0, 0, 1);
+        String outcome;
+        try {
+            TDomNode* first = parser->ParseWithContext(&src, c.Context, ACTION_REPLACE_CHILDREN);
+            outcome = first ? first->NodeName() : u"<none>";
+        } catch (const EParserException& e) {
+            outcome = e.Message();
+            ASSERT_EQ(log.Entries.size(), 1u) << ToUtf8(c.Text);
+            EXPECT_EQ(log.Entries[0].Type, ET_INVALID_XML_DECL);
+        }
+        EXPECT_EQ(outcome, c.Outcome) << ToUtf8(c.Text);
+    }
+    // the refused declaration left the document as it was
+    EXPECT_EQ(nsDoc->DocumentElement()->NodeName(), u"m");
+    EXPECT_EQ(plain->DocumentUri(), u"file:///new.xml");
+}
+
 TEST_F(ParserTest, ParseFileReadsBytesAndClosesTheFile) {
     String dir = IncludeTrailingPathDelimiter(GetTempPath()) + u"zide_parse_" + IntToStr(static_cast<Int64>(GetCurrentProcessId()));
     ForceDirectories(dir);

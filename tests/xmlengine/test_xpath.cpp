@@ -633,7 +633,11 @@ struct TExtensions {
         std::unique_ptr<TDomXPathCustomResult> arg((*args)[0]->Evaluate(ctx, pos, size));
         value = new TDomXPathNumberResult(arg->AsNumber() * 2);
     }
-    void Variable(TObject*, const String& uri, const String& name, TDomXPathCustomResult*& value) {
+    TXPathExpression* lastSender = nullptr;
+    // the handler is told which expression asks: it may resolve prefixes through it
+    void Variable(TXPathExpression* sender, const String& uri, const String& name,
+                  TDomXPathCustomResult*& value) {
+        lastSender = sender;
         lastUri = uri;
         if (name == u"n") value = new TDomXPathNumberResult(++variableCalls);
     }
@@ -658,6 +662,7 @@ TEST_F(XPathTest, ExtensionFunctionsAndVariables) {
     EXPECT_EQ(x.ResultAsNumber(), 3);
     ASSERT_TRUE(x.Evaluate());
     EXPECT_EQ(x.ResultAsNumber(), 7);
+    EXPECT_EQ(ext.lastSender, &x);
     // The document node has no owner document: no handler is found.
     EXPECT_EQ(ErrorOf(u"$n", doc), u"EXPath_Exception: No binding for variable $n provided.");
     EXPECT_EQ(ErrorOf(u"twice(1)", doc), u"EXPath_Exception: Unknown function name.");

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "XPathTestSupport.h"
+#include "platform/rtl/FormatSettings.h"
 #include "xmlengine/uRtlZideXPathTokenizer.h"
 
 namespace {
@@ -31,6 +32,13 @@ TEST(XPathNumberText, NumberToString) {
         {-1.25e-7, u"-1.25E-7"},
         {1234.5, u"1234.5"},
         {0.05, u"0.05"},
+        // an exact half at the sixteenth digit rounds up, not to even
+        {1234567890123.125, u"1234567890123.13"},
+        {-123456789012.3125, u"-123456789012.313"},
+        {999999999999999.5, u"1E15"},
+        {99999999999999.95, u"100000000000000"},
+        {9.999999999999995, u"9.99999999999999"},
+        {1.7976931348623157e308, u"1.79769313486232E308"},
     };
     for (const Case& c : cases) EXPECT_EQ(XPathNumberToString(c.v), c.text) << c.v;
 }
@@ -45,6 +53,14 @@ TEST(XPathNumberText, SeparatorIgnoresTheLocale) {
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(XPathNumberToString(0.75), u"0.75");
+    // nor do the process-wide format settings (Slovak ones write a comma): what string() writes, number()
+    // must read back
+    const Char separator = FormatSettings.DecimalSeparator;
+    FormatSettings.DecimalSeparator = u',';
+    EXPECT_EQ(XPathNumberToString(-2.5), u"-2.5");
+    EXPECT_EQ(XPathNumberToString(1.25e-7), u"1.25E-7");
+    EXPECT_EQ(XPathStringToNumber(XPathNumberToString(2.5)), 2.5);
+    FormatSettings.DecimalSeparator = separator;
 }
 
 TEST(XPathNumberText, StringToNumber) {
@@ -76,6 +92,14 @@ TEST(XPathNumberText, StringToNumberIsDoublePrecision) {
     EXPECT_EQ(XPathStringToNumber(u"0.1"), 0.1);
     EXPECT_EQ(XPathStringToNumber(u"123456.789012"), 123456.789012);
     EXPECT_EQ(XPathStringToNumber(u"-98765432109.5"), -98765432109.5);
+    // beyond the range of doubles: an infinity for too many digits, zero for a fraction too small
+    const String zeros(400, u'0');
+    EXPECT_EQ(XPathStringToNumber(u"2" + String(308, u'0')), INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u" -1" + zeros + u".5 "), -INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u"000" + zeros + u"1" + zeros), INFINITY);
+    EXPECT_EQ(XPathStringToNumber(u"0." + zeros + u"1"), 0.0);
+    EXPECT_EQ(XPathStringToNumber(u"00" + zeros + u".0"), 0.0);
+    EXPECT_EQ(XPathStringToNumber(u"1" + String(308, u'0')), 1e308);
 }
 
 TEST(XPathScalars, ConversionsAndCoercions) {
