@@ -249,6 +249,13 @@ TEST_F(DomVendor, NodeIdentityAndInsertion) {
     EXPECT_EQ(Root()->get_firstChild()->get_nodeValue(), u"only");
 }
 
+TEST_F(DomVendor, TextRefusedByANodeLeavesItsChildren) {
+    ASSERT_TRUE(Load(u"<!-- c --><a><b/></a>"));
+    EXPECT_THROW(Supports<IDOMNodeEx>(doc)->set_text(u"x"), EHierarchy_Request_Err);
+    EXPECT_EQ(doc->get_childNodes()->get_length(), 2);
+    EXPECT_EQ(doc->get_documentElement()->get_firstChild()->get_nodeName(), u"b");
+}
+
 TEST_F(DomVendor, NamespaceDeclarationsOnInsertion) {
     struct Case {
         const char16_t* parentNs;
