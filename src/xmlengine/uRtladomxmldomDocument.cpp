@@ -20,17 +20,15 @@ TDomDocumentXPath* CheckDoc(TDomNode* n) {
     return d;
 }
 
-// The local file that a load source names: a plain path or a "file:" URL. Other URLs need the network,
-// which this system does not have.
+// The local file that a load source names: a "file:" URL or anything else as a path ("https://..." and
+// names with a colon included). Only "http://" asks for a download, which this system cannot do.
 String LoadSourceFileName(const String& source) {
+    if (SameText(Copy(source, 1, 7), u"http://")) throw Exception(Format(u"Error downloading URL: %s", {source}));
     if (SameText(Copy(source, 1, 5), u"file:")) {
         String path;
         if (!UriUtils::UriToFilename(source, path)) throw Exception(Format(u"Invalid file URL: %s", {source}));
         return path;
     }
-    if (UriUtils::HasUriScheme(source) && Pos(u":", source) > 2)
-        throw Exception(Format(u"Error downloading URL: %s (no network access: only local files and \"file:\" URLs can be loaded)",
-                               {source}));
     return source;
 }
 
