@@ -170,6 +170,25 @@ TEST_F(Validation, ProblemsOfTheDocumentAreReportedByType) {
     EXPECT_EQ(doc->GetElementById(u"x"), nullptr);
 }
 
+TEST_F(Validation, StandaloneDocumentsMeetTheRulesOfExternalDeclarations) {
+    File("ext.dtd", "<!ELEMENT d (a,b)><!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ATTLIST a t CDATA 'x'>");
+    const String head = u"<?xml version='1.0' standalone='yes'?><!DOCTYPE d SYSTEM 'ext.dtd'>";
+    struct Case {
+        const char16_t* body;
+        std::vector<TXmlErrorType> expected;
+    } cases[] = {
+        {u"<d><a t='x'/>\n<b/></d>", {ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC}},
+        // the first text that element content refuses, in document order, is the one reported
+        {u"<d> <a t='x'/><![CDATA[c]]><b/></d>", {ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC}},
+        {u"<d><![CDATA[c]]> <a t='x'/><b/></d>", {ET_ELEMENT_CONTENT_MODEL_MISMATCH_WITH_CDATA_SECTION_WHERE_ELEMENT_ONLY}},
+        {u"<d><a/><b/></d>", {ET_UNSPECIFIED_EXT_ATTR_IN_STANDALONE_DOC}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Validate(head + c.body)) << ToUtf8(c.body);
+        EXPECT_EQ(reports.Types, c.expected) << ToUtf8(c.body);
+    }
+}
+
 TEST_F(Validation, ContentModelsAcceptTheirLanguage) {
     const String dtd = u"<!DOCTYPE d [<!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT d ";
     struct Case {
