@@ -22,10 +22,12 @@ public:
     std::vector<TXmlErrorType> Types;
     std::vector<String> Related;
     bool StopAtFirst = false;
+    bool GoOnAlways = false;
     void OnError(TObject*, TDomError* e, bool& go) {
         Types.push_back(e->RelatedException());
         Related.push_back(e->RelatedNode() ? e->RelatedNode()->NodeName() : String());
         if (StopAtFirst) go = false;
+        if (GoOnAlways) go = true;
     }
     bool Has(TXmlErrorType t) const { return std::find(Types.begin(), Types.end(), t) != Types.end(); }
 };
@@ -263,6 +265,17 @@ TEST_F(Validation, AReportAnsweredFalseStopsTheRun) {
     // the warning that there is no DTD, answered false, ends the run with the verdict still true
     EXPECT_TRUE(Validate(u"<d/>"));
     EXPECT_EQ(reports.Types, std::vector<TXmlErrorType>{ET_DOCTYPE_NOT_FOUND});
+}
+
+TEST_F(Validation, AStopIsHonouredBelowUndeclaredElementsAndAFailedValueIsKept) {
+    // the fatal error of a reference below an undeclared element ends the run as everywhere else
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d [<!ELEMENT d ANY>]><d><u>&nothing;<v/></u></d>"));
+    EXPECT_EQ(reports.Types, (std::vector<TXmlErrorType>{ET_UNDEFINED_ELEMENT_TYPE, ET_UNDEFINED_ENTITY_WFC}));
+    // a value whose expansion failed is not replaced by the part expanded before the failure
+    reports.GoOnAlways = true;
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d [<!ELEMENT d EMPTY><!ATTLIST d a CDATA #IMPLIED>]><d a='x&nothing;y'/>"));
+    EXPECT_TRUE(reports.Has(ET_UNDEFINED_ENTITY_WFC));
+    EXPECT_EQ(doc->DocumentElement()->GetAttributeNode(u"a")->NodeValue(), u"x&nothing;y");
 }
 
 TEST_F(Validation, ParameterEntitiesOfAnExternalSubsetStayBounded) {
