@@ -335,15 +335,24 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+// A COM stream moves at most 4 GiB - 1 bytes a call: a larger count asks for that much (the caller gets
+// the count moved and goes on), never for the count's low 32 bits.
+Cardinal ComCount(Int64 count) {
+    if (count <= 0) return 0;
+    return count > static_cast<Int64>(UINT32_MAX) ? UINT32_MAX : static_cast<Cardinal>(count);
+}
+} // namespace
+
 Int64 TDOMIStreamAdapter::Read(void* buffer, Int64 count) {
     Cardinal n = 0;
-    FStream->Read(buffer, static_cast<Cardinal>(count), &n);
+    FStream->Read(buffer, ComCount(count), &n);
     return n;
 }
 
 Int64 TDOMIStreamAdapter::Write(const void* buffer, Int64 count) {
     Cardinal n = 0;
-    FStream->Write(buffer, static_cast<Cardinal>(count), &n);
+    FStream->Write(buffer, ComCount(count), &n);
     return n;
 }
 

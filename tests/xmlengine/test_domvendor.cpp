@@ -430,6 +430,18 @@ TEST_F(DomVendor, IStreamFormsOfLoadAndSave) {
     EXPECT_EQ(std::string(written.begin(), written.end()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
 }
 
+TEST_F(DomVendor, IStreamCountsBeyond32BitsAreNotCutToTheirLowBits) {
+    auto* mem = new TBytesStream(TBytes{'<', 'r', '/', '>'});
+    IPtr<IStream> in(static_cast<IStream*>(new TStreamAdapter(mem, true)));
+    TDOMIStreamAdapter adapter(in);
+    char buf[8] = {};
+    // 2^32 is 0 in its low 32 bits: the read must still deliver what there is
+    EXPECT_EQ(adapter.Read(buf, Int64(1) << 32), 4);
+    EXPECT_EQ(std::string(buf, 4), "<r/>");
+    adapter.Seek(0, soBeginning);
+    EXPECT_EQ(adapter.Read(buf, -1), 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The platform document class over the vendor
 
