@@ -779,18 +779,25 @@ void TDtdValidationAgent::HandleEntityRefChildren(TDomElement* element, TDomEnti
 }
 
 namespace {
-// The child element names of an element, entity references looked through; false at a text (or CDATA
-// section) that element content does not allow, with Offender the node.
-void CollectChildNames(TDomNode* parent, bool elementContent, TUtilsWideStringList& names, TDomNode*& offender,
-                       TXmlErrorType& offence) {
+// The child element names of an element, entity references looked through; stops at the first text (or
+// CDATA section) that element content does not allow, with Offender the node: any text but white space,
+// and white space too where blankIsOffence (external declaration in a standalone document).
+void CollectChildNames(TDomNode* parent, bool elementContent, bool blankIsOffence, TUtilsWideStringList& names,
+                       TDomNode*& offender, TXmlErrorType& offence) {
     for (TDomNode* c = parent->FirstChild(); c && !offender; c = c->NextSibling()) {
         switch (c->NodeType()) {
         case ntElement_Node: names.Add(c->NodeName()); break;
-        case ntEntity_Reference_Node: CollectChildNames(c, elementContent, names, offender, offence); break;
+        case ntEntity_Reference_Node:
+            CollectChildNames(c, elementContent, blankIsOffence, names, offender, offence);
+            break;
         case ntText_Node:
-            if (elementContent && !static_cast<TDomText*>(c)->IsElementContentWhitespace()) {
+            if (!elementContent) break;
+            if (!static_cast<TDomText*>(c)->IsElementContentWhitespace()) {
                 offender = c;
                 offence = ET_ELEMENT_CONTENT_MODEL_MISMATCH_WITH_PCDATA_WHERE_ELEMENT_ONLY;
+            } else if (blankIsOffence) {
+                offender = c;
+                offence = ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC;
             }
             break;
         case ntCDATA_Section_Node:
@@ -802,13 +809,6 @@ void CollectChildNames(TDomNode* parent, bool elementContent, TUtilsWideStringLi
         default: break;
         }
     }
-}
-bool HasBlankText(TDomNode* parent) {
-    for (TDomNode* c = parent->FirstChild(); c; c = c->NextSibling()) {
-        if (c->NodeType() == ntText_Node) return true;
-        if (c->NodeType() == ntEntity_Reference_Node && HasBlankText(c)) return true;
-    }
-    return false;
 }
 } // namespace
 
@@ -844,13 +844,11 @@ void TDtdValidationAgent::ValidateElementContent(TDomElement* element, TDomEntit
     TUtilsWideStringList names;
     TDomNode* offender = nullptr;
     TXmlErrorType offence = ET_NONE;
-    CollectChildNames(element, elementContent, names, offender, offence);
+    // the first offending text in document order is the one reported
+    const bool blankIsOffence = elementContent && d->Origin() == DTD_EXTERNALLY_DECLARED && StandaloneRulesApply();
+    CollectChildNames(element, elementContent, blankIsOffence, names, offender, offence);
     if (offender) {
         Report(offence, d, element, isValid, goOn);
-        return;
-    }
-    if (elementContent && d->Origin() == DTD_EXTERNALLY_DECLARED && StandaloneRulesApply() && HasBlankText(element)) {
-        Report(ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC, d, element, isValid, goOn);
         return;
     }
     TDtdContentModel* cm = d->ContentModel();

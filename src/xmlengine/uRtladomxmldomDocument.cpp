@@ -20,17 +20,15 @@ TDomDocumentXPath* CheckDoc(TDomNode* n) {
     return d;
 }
 
-// The local file that a load source names: a plain path or a "file:" URL. Other URLs need the network,
-// which this system does not have.
+// The local file that a load source names: a "file:" URL or anything else as a path ("https://..." and
+// names with a colon included). Only "http://" asks for a download, which this system cannot do.
 String LoadSourceFileName(const String& source) {
+    if (SameText(Copy(source, 1, 7), u"http://")) throw Exception(Format(u"Error downloading URL: %s", {source}));
     if (SameText(Copy(source, 1, 5), u"file:")) {
         String path;
         if (!UriUtils::UriToFilename(source, path)) throw Exception(Format(u"Invalid file URL: %s", {source}));
         return path;
     }
-    if (UriUtils::HasUriScheme(source) && Pos(u":", source) > 2)
-        throw Exception(Format(u"Error downloading URL: %s (no network access: only local files and \"file:\" URLs can be loaded)",
-                               {source}));
     return source;
 }
 
@@ -337,15 +335,24 @@ void Tox4DOMDocument::RemoveWhitespaceTextNodes() {
 
 // ---------------------------------------------------------------------------------------------------------
 
+namespace {
+// A COM stream moves at most 4 GiB - 1 bytes a call: a larger count asks for that much (the caller gets
+// the count moved and goes on), never for the count's low 32 bits.
+Cardinal ComCount(Int64 count) {
+    if (count <= 0) return 0;
+    return count > static_cast<Int64>(UINT32_MAX) ? UINT32_MAX : static_cast<Cardinal>(count);
+}
+} // namespace
+
 Int64 TDOMIStreamAdapter::Read(void* buffer, Int64 count) {
     Cardinal n = 0;
-    FStream->Read(buffer, static_cast<Cardinal>(count), &n);
+    FStream->Read(buffer, ComCount(count), &n);
     return n;
 }
 
 Int64 TDOMIStreamAdapter::Write(const void* buffer, Int64 count) {
     Cardinal n = 0;
-    FStream->Write(buffer, static_cast<Cardinal>(count), &n);
+    FStream->Write(buffer, ComCount(count), &n);
     return n;
 }
 

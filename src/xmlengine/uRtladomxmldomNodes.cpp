@@ -258,10 +258,13 @@ DOMString Tox4DOMNode::get_xml() {
 
 void Tox4DOMNode::set_text(const DOMString& value) {
     TDomNode* n = NativeNode();
-    while (TDomNode* c = n->FirstChild()) n->RemoveChild(c);
-    TDomText* t = TDomText::Create(n->OwnerDocument());
+    std::unique_ptr<TDomText> t(TDomText::Create(n->OwnerDocument()));
     t->SetData(value);
-    n->AppendChild(t);
+    // a node that takes no text (a document) refuses before its children are gone
+    n->CheckChildType(t.get());
+    while (TDomNode* c = n->FirstChild()) n->RemoveChild(c);
+    n->AppendChild(t.get());
+    t.release();
 }
 
 void Tox4DOMNode::transformNode(const IPtr<IDOMNode>&, DOMString&) {

@@ -112,6 +112,16 @@ TEST_F(DomVendor, MalformedInputFailsWithErrorRecordAndEmptyDocument) {
     EXPECT_EQ(Error()->get_errorCode(), 0);
 }
 
+TEST_F(DomVendor, ALoadEndedByAnExceptionTellsItsOwnReason) {
+    EXPECT_FALSE(Load(u"<a><b></a>"));
+    ASSERT_FALSE(Error()->get_reason().empty());
+    // the enumeration name of the earlier error is not this load's reason, and the code is not "no error"
+    EXPECT_FALSE(Load(u"<?xml version='1.0' encoding='no-such-set'?><a/>"));
+    EXPECT_EQ(Error()->get_errorCode(), -1);
+    EXPECT_EQ(Error()->get_reason(), u"Encoding not supported error.");
+    EXPECT_FALSE(doc->hasChildNodes());
+}
+
 TEST_F(DomVendor, NamespaceErrorsOfTheSecondPassFailTheLoad) {
     for (const String& xml : {String(u"<p:a/>"), String(u"<a xmlns:p='urn:p'><q:b/></a>"),
                               String(u"<a q:x='1'/>")}) {
@@ -249,6 +259,13 @@ TEST_F(DomVendor, NodeIdentityAndInsertion) {
     EXPECT_EQ(Root()->get_firstChild()->get_nodeValue(), u"only");
 }
 
+TEST_F(DomVendor, TextRefusedByANodeLeavesItsChildren) {
+    ASSERT_TRUE(Load(u"<!-- c --><a><b/></a>"));
+    EXPECT_THROW(Supports<IDOMNodeEx>(doc)->set_text(u"x"), EHierarchy_Request_Err);
+    EXPECT_EQ(doc->get_childNodes()->get_length(), 2);
+    EXPECT_EQ(doc->get_documentElement()->get_firstChild()->get_nodeName(), u"b");
+}
+
 TEST_F(DomVendor, NamespaceDeclarationsOnInsertion) {
     struct Case {
         const char16_t* parentNs;
@@ -374,9 +391,22 @@ TEST_F(DomVendor, LoadFromFilesAndRefusedSources) {
               u"Property or Method \"load(object)\" is not supported by DOM Vendor \"QxZIDE XML v4\"");
     EXPECT_EQ(MessageOfInDomvendor<DOMException>([&] { Persist()->save(Variant(42)); }),
               u"Property or Method \"save(object)\" is not supported by DOM Vendor \"QxZIDE XML v4\"");
-    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { Persist()->load(Variant(String(u"HTTP://example.com/a.xml"))); }).substr(0, 21),
-              u"Error downloading URL");
+    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { Persist()->load(Variant(String(u"HTTP://example.com/a.xml"))); }),
+              u"Error downloading URL: HTTP://example.com/a.xml");
     EXPECT_THROW(Persist()->load(Variant(FromUtf8((dir / "missing.xml").string()))), EFOpenError);
+    // only "http://" downloads: any other name, one with a colon included, is a file name
+    EXPECT_THROW(Persist()->load(Variant(String(u"https://example.com/a.xml"))), EFOpenError);
+    {
+        TFileStream f(FromUtf8((dir / "ab:c.xml").string()), fmCreate);
+        f.WriteBuffer("<c/>", 4);
+    }
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    const bool loaded = Persist()->load(Variant(String(u"ab:c.xml")));
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Root()->get_nodeName(), u"c");
+    ASSERT_TRUE(Persist()->load(Variant(file)));
     // save replaces an existing file
     Persist()->save(Variant(file));
     TBytes saved;
@@ -398,6 +428,18 @@ TEST_F(DomVendor, IStreamFormsOfLoadAndSave) {
     Persist()->saveToStream(os);
     const TBytes written = out->Bytes();
     EXPECT_EQ(std::string(written.begin(), written.end()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
+}
+
+TEST_F(DomVendor, IStreamCountsBeyond32BitsAreNotCutToTheirLowBits) {
+    auto* mem = new TBytesStream(TBytes{'<', 'r', '/', '>'});
+    IPtr<IStream> in(static_cast<IStream*>(new TStreamAdapter(mem, true)));
+    TDOMIStreamAdapter adapter(in);
+    char buf[8] = {};
+    // 2^32 is 0 in its low 32 bits: the read must still deliver what there is
+    EXPECT_EQ(adapter.Read(buf, Int64(1) << 32), 4);
+    EXPECT_EQ(std::string(buf, 4), "<r/>");
+    adapter.Seek(0, soBeginning);
+    EXPECT_EQ(adapter.Read(buf, -1), 0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

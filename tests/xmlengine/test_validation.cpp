@@ -22,10 +22,12 @@ public:
     std::vector<TXmlErrorType> Types;
     std::vector<String> Related;
     bool StopAtFirst = false;
+    bool GoOnAlways = false;
     void OnError(TObject*, TDomError* e, bool& go) {
         Types.push_back(e->RelatedException());
         Related.push_back(e->RelatedNode() ? e->RelatedNode()->NodeName() : String());
         if (StopAtFirst) go = false;
+        if (GoOnAlways) go = true;
     }
     bool Has(TXmlErrorType t) const { return std::find(Types.begin(), Types.end(), t) != Types.end(); }
 };
@@ -170,6 +172,25 @@ TEST_F(Validation, ProblemsOfTheDocumentAreReportedByType) {
     EXPECT_EQ(doc->GetElementById(u"x"), nullptr);
 }
 
+TEST_F(Validation, StandaloneDocumentsMeetTheRulesOfExternalDeclarations) {
+    File("ext.dtd", "<!ELEMENT d (a,b)><!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ATTLIST a t CDATA 'x'>");
+    const String head = u"<?xml version='1.0' standalone='yes'?><!DOCTYPE d SYSTEM 'ext.dtd'>";
+    struct Case {
+        const char16_t* body;
+        std::vector<TXmlErrorType> expected;
+    } cases[] = {
+        {u"<d><a t='x'/>\n<b/></d>", {ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC}},
+        // the first text that element content refuses, in document order, is the one reported
+        {u"<d> <a t='x'/><![CDATA[c]]><b/></d>", {ET_WHITESPACE_IN_EXT_ELEMENT_CONTENT_IN_STANDALONE_DOC}},
+        {u"<d><![CDATA[c]]> <a t='x'/><b/></d>", {ET_ELEMENT_CONTENT_MODEL_MISMATCH_WITH_CDATA_SECTION_WHERE_ELEMENT_ONLY}},
+        {u"<d><a/><b/></d>", {ET_UNSPECIFIED_EXT_ATTR_IN_STANDALONE_DOC}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(Validate(head + c.body)) << ToUtf8(c.body);
+        EXPECT_EQ(reports.Types, c.expected) << ToUtf8(c.body);
+    }
+}
+
 TEST_F(Validation, ContentModelsMatchGreedily) {
     const String dtd = u"<!DOCTYPE d [<!ELEMENT a EMPTY><!ELEMENT b EMPTY><!ELEMENT d ";
     struct Case {
@@ -248,6 +269,17 @@ TEST_F(Validation, AReportAnsweredFalseStopsTheRun) {
     // the warning that there is no DTD, answered false, ends the run with the verdict still true
     EXPECT_TRUE(Validate(u"<d/>"));
     EXPECT_EQ(reports.Types, std::vector<TXmlErrorType>{ET_DOCTYPE_NOT_FOUND});
+}
+
+TEST_F(Validation, AStopIsHonouredBelowUndeclaredElementsAndAFailedValueIsKept) {
+    // the fatal error of a reference below an undeclared element ends the run as everywhere else
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d [<!ELEMENT d ANY>]><d><u>&nothing;<v/></u></d>"));
+    EXPECT_EQ(reports.Types, (std::vector<TXmlErrorType>{ET_UNDEFINED_ELEMENT_TYPE, ET_UNDEFINED_ENTITY_WFC}));
+    // a value whose expansion failed is not replaced by the part expanded before the failure
+    reports.GoOnAlways = true;
+    EXPECT_FALSE(Validate(u"<!DOCTYPE d [<!ELEMENT d EMPTY><!ATTLIST d a CDATA #IMPLIED>]><d a='x&nothing;y'/>"));
+    EXPECT_TRUE(reports.Has(ET_UNDEFINED_ENTITY_WFC));
+    EXPECT_EQ(doc->DocumentElement()->GetAttributeNode(u"a")->NodeValue(), u"x&nothing;y");
 }
 
 TEST_F(Validation, ParameterEntitiesOfAnExternalSubsetStayBounded) {
