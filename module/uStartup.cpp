@@ -10,6 +10,9 @@
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepObj.h"
+#include "backend/uRollDescriptors.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
 #include "controls/uControlsStartup.h"
@@ -235,6 +238,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
         {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
         {u"uDescriptorClasses", &RegisterDescriptorClasses, nullptr},
+        // the persistent class IDs of the descriptors, so that what the repository holds can be read back
+        {u"uPersistDescriptors", &InitializeuPersistDescriptors, nullptr},
+        {u"uRollDescriptors", &InitializeuRollDescriptors, nullptr},
+        {u"uRepObj", &InitializeuRepObj, nullptr},
         // backend commands and replies by class name, and the thread-end clean-up of the run service
         {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},

@@ -37,6 +37,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
+#include "persist/uPersistent.h"
 #include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
@@ -309,6 +310,29 @@ TEST_F(PublishedClassesTest, TheFrameworkControlsOfTheDialogsAreFoundByName) {
         const TClass cls = GetClass(name);
         ASSERT_NE(cls, nullptr) << ToUtf8(name);
         EXPECT_EQ(ToUtf8(cls->Name), ToUtf8(name));
+    }
+}
+
+// Descriptors are read back from their streams by persistent class ID: the module's start-up registers the
+// IDs of the class, SQL class, module, extra-field, roll, application-module, site, bitmap and about descriptors.
+TEST_F(PublishedClassesTest, DescriptorStreamsAreReadableAfterTheStartUp) {
+    struct Case {
+        Integer ClassID;
+        const char16_t* ClassName;
+    } cases[] = {{77, u"TQxPersistSQLClassDescriptor"}, {80, u"TQxClassDescriptor"},
+                 {81, u"TQxBOExtraFieldsDescriptor"},    {84, u"TQxPersistModuleDescriptor"},
+                 {82, u"TQxDefRollDescriptor"},          {24, u"TQxAppModulDescriptor"},
+                 {61, u"TQxSiteDescriptor"},             {83, u"TQxBitmapDescriptor"},
+                 {86, u"TQxAboutJwDescriptor"}};
+    for (const Case& c : cases) {
+        TQxPersistentClass cls = nullptr;
+        try {
+            cls = FindPersistentClass(c.ClassID);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.ClassID << ": " << ToUtf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(ToUtf8(cls->ClassName()), ToUtf8(c.ClassName)) << c.ClassID;
     }
 }
 
