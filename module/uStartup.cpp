@@ -12,6 +12,7 @@
 #include "backend/uBackendStartup.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
+#include "backend/uRepos.h"
 #include "backend/uRollDescriptors.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
@@ -242,6 +243,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uPersistDescriptors", &InitializeuPersistDescriptors, nullptr},
         {u"uRollDescriptors", &InitializeuRollDescriptors, nullptr},
         {u"uRepObj", &InitializeuRepObj, nullptr},
+        // the frame's repository served by the backend's where the context offers the host's storage
+        {u"uRepos", &InitializeuRepos, &FinalizeuRepos},
         // backend commands and replies by class name, and the thread-end clean-up of the run service
         {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},

@@ -38,6 +38,10 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
 #include "persist/uPersistent.h"
+#include "backend/uHostStorage.h"
+#include "backend/uRepos.h"
+#include "frame/uHostRepository.h"
+#include "system/uAppContext.h"
 #include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
@@ -334,6 +338,27 @@ TEST_F(PublishedClassesTest, DescriptorStreamsAreReadableAfterTheStartUp) {
         }
         EXPECT_EQ(ToUtf8(cls->ClassName()), ToUtf8(c.ClassName)) << c.ClassID;
     }
+}
+
+// The frame installs a foreign-language branch through its own repository: after the module's start-up a
+// context that offers the host's storage has it served by the backend's repository, so the branch lands in
+// the storage, not in the frame's in-process store.
+TEST_F(PublishedClassesTest, TheFramesRepositoryReachesTheHostsStorage) {
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    RegisterHostStorageServices(context, FromUtf8((fDir / "local.db").string()), FromUtf8((fDir / "server.db").string()));
+    {
+        TQxHostRepository frame(context, true);
+        ASSERT_TRUE(frame.OpenKey(u"\\LANG\\cs", true));
+        frame.WriteString(u"MachineName", u"PC");
+        frame.CloseKey();
+    }
+    {
+        TQxRepository repo(context, true);
+        repo.SetRootKey(ROOT);
+        ASSERT_TRUE(repo.OpenKey(u"\\LANG\\cs", false));
+        EXPECT_EQ(repo.ReadString(u"MachineName"), u"PC");
+    }
+    Supports<IQxDisposable>(context)->Dispose();
 }
 
 // The data grids' shared indicator pictures are freed with the module.
