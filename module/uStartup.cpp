@@ -10,6 +10,10 @@
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
+#include "backend/uPersistDescriptors.h"
+#include "backend/uRepObj.h"
+#include "backend/uRepos.h"
+#include "backend/uRollDescriptors.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
 #include "controls/uControlsStartup.h"
@@ -235,6 +239,12 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
         {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
         {u"uDescriptorClasses", &RegisterDescriptorClasses, nullptr},
+        // the persistent class IDs of the descriptors, so that what the repository holds can be read back
+        {u"uPersistDescriptors", &InitializeuPersistDescriptors, nullptr},
+        {u"uRollDescriptors", &InitializeuRollDescriptors, nullptr},
+        {u"uRepObj", &InitializeuRepObj, nullptr},
+        // the frame's repository served by the backend's where the context offers the host's storage
+        {u"uRepos", &InitializeuRepos, &FinalizeuRepos},
         // backend commands and replies by class name, and the thread-end clean-up of the run service
         {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},

@@ -12,6 +12,8 @@ TQxCustomTokenizer::~TQxCustomTokenizer() = default;
 
 bool TQxCustomTokenizer::IgnoreToken(Integer) { return false; }
 
+TQxRegEx::TQxPerlRegExOption TQxCustomTokenizer::GetRegExOptions() { return {TQxRegEx::preCaseLess, TQxRegEx::preAnchored}; }
+
 Integer TQxCustomTokenizer::MatchToken() {
     fLastStart = fRegEx->Start();
     const Integer start = fRegEx->Start();
@@ -87,8 +89,9 @@ Integer TQxCustomTokenizer::Line() const {
 
 Integer TQxCustomTokenizer::Column() const {
     const Integer pos = fRegEx->Start();
-    // the nearest CR LF whose LF stands before the scan position
-    for (Integer i = std::min<Integer>(pos - 1, Integer(fText.size())) - 1; i >= 1; --i)
+    // the nearest CR LF whose LF stands at or before the scan position (on the LF itself the column is 0,
+    // the line already counts the CR)
+    for (Integer i = std::min<Integer>(pos, Integer(fText.size())) - 1; i >= 1; --i)
         if (fText[i] == u'\n' && fText[i - 1] == u'\r') return pos - (i + 1);
     return pos;
 }

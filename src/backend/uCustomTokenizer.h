@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
-
-class TQxRegEx;
+#include "system/iQRLRegEx.h"
 
 struct TQxTokenRec {
     String Name;
@@ -38,6 +37,8 @@ public:
 
 protected:
     virtual bool IgnoreToken(Integer AToken);
+    // The options the constructor gives the regular-expression object.
+    virtual TQxRegEx::TQxPerlRegExOption GetRegExOptions();
     Integer MatchToken();
     String TokenName(Integer AToken) const;
 

@@ -46,15 +46,9 @@ IPtr<IInterface> CreateComponent(const IPtr<IQxApplicationContext>& AContext, co
     return component;
 }
 
-// A double quote inside a string value is doubled, so that the text export stays readable back.
-String Quoted(const String& AText) {
-    String r = u"\"";
-    for (Char c : AText) {
-        r += c;
-        if (c == u'"') r += c;
-    }
-    return r + u"\"";
-}
+// The export is for reading, one value a line: the quotes only mark where the text begins and ends, inner
+// quotes stay as they are.
+String Quoted(const String& AText) { return u"\"" + AText + u"\""; }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "ReposTestSupport.h"
 #include "backend/uRepObj.h"
@@ -149,6 +150,69 @@ TEST_F(RepObjTest, ModuleWrittenReadBackInItsLayout) {
     TQxAppModulDescriptor empty(Host.Context);
     EXPECT_FALSE(empty.Open(u"Empty", toReadOnly));
     EXPECT_FALSE(empty.IsOpen());
+}
+
+// A service type or remote mode beyond the kinds there are, or a negative bitmap size, is a damaged stream: the open fails
+// instead of holding a value no code expects, or reading a size the stream does not have.
+TEST_F(RepObjTest, OutOfRangeValuesInStreamsAreRefused) {
+    struct Case {
+        String Key;
+        std::function<void(TQxWriter&)> Write;
+        std::function<bool()> Open;
+    };
+    const Case cases[] = {
+        {u"\\APP_MODULES\\Bad",
+         [](TQxWriter& w) {
+             w.WriteInteger(24);
+             w.WriteInteger(1);
+             w.WriteListBegin();
+             w.WriteListEnd();
+             for (int i = 0; i < 3; ++i) w.WriteString(u"");
+             const uint8_t classID[16] = {};
+             w.Write(classID, 16);
+             w.WriteString(u"");
+             w.WriteBoolean(false);
+             const uint8_t serviceType = 7;
+             w.Write(&serviceType, 1);
+             w.WriteString(u"");
+             w.WriteBoolean(false);
+             w.WriteString(u"");
+             w.WriteInteger(0);
+             w.WriteString(u"");
+         },
+         [this] { return TQxAppModulDescriptor(Host.Context).Open(u"Bad", toReadOnly); }},
+        {u"\\BITMAPS\\" + QRLGuid::Pack(CLarge),
+         [](TQxWriter& w) {
+             w.WriteInteger(83);
+             w.WriteInteger(2);
+             w.WriteInteger(-1);
+         },
+         [this] { return TQxBitmapDescriptor(Host.Context).Open(CLarge, toReadOnly); }},
+        {u"\\CLASSES_ROOT\\" + QRLGuid::Pack(CRepobjClass),
+         [](TQxWriter& w) {
+             w.WriteInteger(80);
+             w.WriteInteger(1);
+             w.WriteInteger(5); // no such remote mode
+             for (int i = 0; i < 3; ++i) w.WriteString(u"");
+         },
+         [this] { return TQxClassDescriptor(Host.Context).Open(CRepobjClass, toReadOnly); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Key));
+        TQRLMemoryStream s;
+        {
+            TQxWriter w(&s, 4096);
+            c.Write(w);
+            w.FlushBuffer();
+        }
+        StoreData(c.Key, VariantOf(s));
+        try {
+            c.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const QxError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1805);
+        }
+    }
 }
 
 TEST_F(RepObjTest, SiteWrittenAndReadBack) {

@@ -241,7 +241,7 @@ TEST_P(RepositoryTest, TextExport) {
     EXPECT_EQ(Repo->CurrentPath(), u"\\Config");
     std::string text = FileText(file);
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3); // UTF-8, with or without its mark
-    EXPECT_EQ(text, "[\\Config]\r\nCount=integer:5\r\nVisible=boolean:True\r\nTitle=\"Hlavný \"\"panel\"\"\"\r\n"
+    EXPECT_EQ(text, "[\\Config]\r\nCount=integer:5\r\nVisible=boolean:True\r\nTitle=\"Hlavný \"panel\"\"\r\n"
                     "Bits=binary:0AFF\r\n\r\n\r\n[\\Config\\Sub]\r\n\r\n\r\n");
 }
 

@@ -218,6 +218,63 @@ TEST(CustomTokenizer, TokensPushBackAndPositions) {
 }
 
 namespace {
+
+// Words may end with a CR, so that the scan position can stand on the LF of a line break.
+class LineTokenizer : public TQxCustomTokenizer {
+public:
+    explicit LineTokenizer(const String& text, bool skipUnknown = false)
+        : TQxCustomTokenizer(text), fSkipUnknown(skipUnknown) {
+        fTokens = {{u"end", u""}, {u"word", u"[a-z]+\\r?"}, {u"break", u"\\r?\\n"}, {u"unknown", u""}};
+    }
+    using TQxCustomTokenizer::GetRegExOptions;
+
+protected:
+    bool IgnoreToken(Integer AToken) override { return fSkipUnknown && AToken == 3; }
+
+private:
+    bool fSkipUnknown;
+};
+
+} // namespace
+
+// Line and column of the scan position after each token; on the LF of a CR LF the line already counts the
+// CR and the column is 0.
+TEST(CustomTokenizer, LineAndColumnAfterEachToken) {
+    struct Case {
+        const char16_t* Text;
+        std::vector<std::pair<Integer, Integer>> LineColumn;
+    } cases[] = {
+        {u"ab\r\ncd", {{2, 0}, {2, 1}, {2, 3}}},
+        {u"ab\r\n\r\ncd", {{2, 0}, {2, 1}, {3, 1}, {3, 3}}},
+        {u"ab\ncd", {{1, 3}, {1, 4}, {1, 6}}},
+        {u"ab\r\n", {{2, 0}, {2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Text));
+        LineTokenizer t(c.Text);
+        String v;
+        for (const auto& [line, column] : c.LineColumn) {
+            EXPECT_NE(t.Next(v), 0);
+            EXPECT_EQ(std::pair(t.Line(), t.Column()), std::pair(line, column));
+        }
+        EXPECT_EQ(t.Next(v), 0);
+    }
+    const LineTokenizer options(u"");
+    EXPECT_EQ(const_cast<LineTokenizer&>(options).GetRegExOptions(),
+              (TQxRegEx::TQxPerlRegExOption{TQxRegEx::preCaseLess, TQxRegEx::preAnchored}));
+}
+
+// A descendant that ignores the unknown kind gets it back instead of a scan that never moves again.
+TEST(CustomTokenizer, AnIgnoredKindThatDoesNotMoveIsReturned) {
+    LineTokenizer t(u"ab?", true);
+    String v;
+    EXPECT_EQ(t.Next(v), 1);
+    EXPECT_EQ(t.Next(v), 3);
+    EXPECT_EQ(v, u"");
+    EXPECT_EQ(t.Column(), 3);
+}
+
+namespace {
 // The regular expressions run on the PCRE library, which the module loads at start-up.
 class PcreEnvironment : public ::testing::Environment {
 public:

@@ -37,6 +37,11 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
+#include "persist/uPersistent.h"
+#include "backend/uHostStorage.h"
+#include "backend/uRepos.h"
+#include "frame/uHostRepository.h"
+#include "system/uAppContext.h"
 #include "scripting/uFsScript.h"
 #include "system/uLogs.h"
 #include "uStartup.h"
@@ -310,6 +315,50 @@ TEST_F(PublishedClassesTest, TheFrameworkControlsOfTheDialogsAreFoundByName) {
         ASSERT_NE(cls, nullptr) << ToUtf8(name);
         EXPECT_EQ(ToUtf8(cls->Name), ToUtf8(name));
     }
+}
+
+// Descriptors are read back from their streams by persistent class ID: the module's start-up registers the
+// IDs of the class, SQL class, module, extra-field, roll, application-module, site, bitmap and about descriptors.
+TEST_F(PublishedClassesTest, DescriptorStreamsAreReadableAfterTheStartUp) {
+    struct Case {
+        Integer ClassID;
+        const char16_t* ClassName;
+    } cases[] = {{77, u"TQxPersistSQLClassDescriptor"}, {80, u"TQxClassDescriptor"},
+                 {81, u"TQxBOExtraFieldsDescriptor"},    {84, u"TQxPersistModuleDescriptor"},
+                 {82, u"TQxDefRollDescriptor"},          {24, u"TQxAppModulDescriptor"},
+                 {61, u"TQxSiteDescriptor"},             {83, u"TQxBitmapDescriptor"},
+                 {86, u"TQxAboutJwDescriptor"}};
+    for (const Case& c : cases) {
+        TQxPersistentClass cls = nullptr;
+        try {
+            cls = FindPersistentClass(c.ClassID);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.ClassID << ": " << ToUtf8(e.Message());
+            continue;
+        }
+        EXPECT_EQ(ToUtf8(cls->ClassName()), ToUtf8(c.ClassName)) << c.ClassID;
+    }
+}
+
+// The frame installs a foreign-language branch through its own repository: after the module's start-up a
+// context that offers the host's storage has it served by the backend's repository, so the branch lands in
+// the storage, not in the frame's in-process store.
+TEST_F(PublishedClassesTest, TheFramesRepositoryReachesTheHostsStorage) {
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    RegisterHostStorageServices(context, FromUtf8((fDir / "local.db").string()), FromUtf8((fDir / "server.db").string()));
+    {
+        TQxHostRepository frame(context, true);
+        ASSERT_TRUE(frame.OpenKey(u"\\LANG\\cs", true));
+        frame.WriteString(u"MachineName", u"PC");
+        frame.CloseKey();
+    }
+    {
+        TQxRepository repo(context, true);
+        repo.SetRootKey(ROOT);
+        ASSERT_TRUE(repo.OpenKey(u"\\LANG\\cs", false));
+        EXPECT_EQ(repo.ReadString(u"MachineName"), u"PC");
+    }
+    Supports<IQxDisposable>(context)->Dispose();
 }
 
 // The data grids' shared indicator pictures are freed with the module.
