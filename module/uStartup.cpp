@@ -10,6 +10,7 @@
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
+#include "backend/uDataProtectionClassDescriptors.h"
 #include "composite/uCompositeStartup.h"
 #include "controls/iDPIScaling.h"
 #include "controls/uControlsStartup.h"
@@ -235,6 +236,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uDataset", &InitializeuDataset, &FinalizeuDataset},
         {u"uQALMemoryData", &InitializeMemoryDataClasses, &FinalizeMemoryDataClasses},
         {u"uDescriptorClasses", &RegisterDescriptorClasses, nullptr},
+        // stored data-protection descriptors are read back through the persistent stream by their class ID
+        {u"uDataProtectionClassDescriptors", &InitializeuDataProtectionClassDescriptors, nullptr},
         // backend commands and replies by class name, and the thread-end clean-up of the run service
         {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},
