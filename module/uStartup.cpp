@@ -10,6 +10,7 @@
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
+#include "backend/uDataProtectionClassDescriptors.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
 #include "backend/uRepos.h"
@@ -245,6 +246,8 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"uRepObj", &InitializeuRepObj, nullptr},
         // the frame's repository served by the backend's where the context offers the host's storage
         {u"uRepos", &InitializeuRepos, &FinalizeuRepos},
+        // stored data-protection descriptors are read back through the persistent stream by their class ID
+        {u"uDataProtectionClassDescriptors", &InitializeuDataProtectionClassDescriptors, nullptr},
         // backend commands and replies by class name, and the thread-end clean-up of the run service
         {u"Backend.Types", &InitializeBackendTypes, &FinalizeBackendTypes},
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},

@@ -33,8 +33,9 @@ void LogFailure(const Exception& E) {
     }
 }
 
+// "Execute?C5": the profiler's views split the name, the kind and the number at the "?".
 String ActionLabel(const char16_t* AKind, bool AObjectAction, Integer ACode) {
-    return String(AKind) + (AObjectAction ? u"O" : u"C") + IntToStr(ACode);
+    return String(AKind) + u"?" + (AObjectAction ? u"O" : u"C") + IntToStr(ACode);
 }
 
 // Times a statement for the "ProfilingSQL" log.

@@ -2,6 +2,7 @@
 
 #include "backend/uNameValues.h"
 #include "backend/uPersistDescriptors.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "profiler/iProfiler.h"
 #include "runtime/iQRLGuids.h"
@@ -33,6 +34,37 @@ String ExpandTemplate(const String& ATemplate, TQxBOExtraFieldsDescriptor* AExtr
         macros.Add(u"{FieldsAssignment}=");
     }
     return ReplaceNamesByValues(ATemplate, &macros, false);
+}
+
+// The first word of a statement after blanks and comments, upper-cased.
+String FirstKeyword(const String& ASQL) {
+    size_t i = 0;
+    const size_t n = ASQL.size();
+    while (i < n) {
+        if (ASQL[i] == u' ' || ASQL[i] == u'\t' || ASQL[i] == u'\r' || ASQL[i] == u'\n') {
+            ++i;
+        } else if (ASQL.compare(i, 2, u"--") == 0) {
+            const size_t end = ASQL.find(u'\n', i);
+            i = end == String::npos ? n : end + 1;
+        } else if (ASQL.compare(i, 2, u"/*") == 0) {
+            const size_t end = ASQL.find(u"*/", i + 2);
+            i = end == String::npos ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    size_t j = i;
+    while (j < n && ((ASQL[j] >= u'A' && ASQL[j] <= u'Z') || (ASQL[j] >= u'a' && ASQL[j] <= u'z'))) ++j;
+    return UpperCase(ASQL.substr(i, j - i));
+}
+
+// A write that touched nothing means another user changed or removed the row when the statement is itself
+// the UPDATE or DELETE (also behind blanks, comments or a WITH clause). A procedure call's count of rows
+// says nothing about what the procedure wrote (Firebird answers 0 for it), so such a statement passes.
+void CheckWritten(bool AWritten, IQxSQLCommand* ACommand, const char16_t* AKeyword) {
+    if (AWritten) return;
+    const String word = FirstKeyword(ACommand->GetSQL());
+    if (word == AKeyword || word == u"WITH") throw QxError(18, sRecordChanged, esSerious);
 }
 
 // Runs AProc with the session's command for the operation, always closing the command.
@@ -107,15 +139,14 @@ void ExecuteInsertSQL(const IPtr<IContext>& AContext, const TGUID& APersistClass
                       });
 }
 
-// A write that touched nothing means another user changed or removed the row, whatever the statement
-// is (an UPDATE, a DELETE or a procedure call): the caller's transaction is rolled back by the raise.
+// A stale row raises QxError 18, which rolls the caller's transaction back.
 void ExecuteUpdateSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId,
                       const IPtr<IRc<TQxInputRowBuffer>>& AParams) {
     QX_ASSERT(AParams);
     WithCommand<bool>(AContext, APersistClassId, u"Update", u"Save",
                       [](TQxPersistSQLClassDescriptor* D) { return D->CmdUpdate(); }, true, [&](IQxSQLCommand* C) {
                           C->BindServerInputParams(AParams->Get());
-                          if (!C->Save(AParams->Get())) throw QxError(18, sRecordChanged, esSerious);
+                          CheckWritten(C->Save(AParams->Get()), C, u"UPDATE");
                           return true;
                       });
 }
@@ -123,7 +154,7 @@ void ExecuteUpdateSQL(const IPtr<IContext>& AContext, const TGUID& APersistClass
 void ExecuteDeleteSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId, const String& AObjId, Integer AObjVer) {
     WithCommand<bool>(AContext, APersistClassId, u"Delete", u"Delete",
                       [](TQxPersistSQLClassDescriptor* D) { return D->CmdDelete(); }, false, [&](IQxSQLCommand* C) {
-                          if (!C->Delete(AObjId, AObjVer)) throw QxError(18, sRecordChanged, esSerious);
+                          CheckWritten(C->Delete(AObjId, AObjVer), C, u"DELETE");
                           return true;
                       });
 }

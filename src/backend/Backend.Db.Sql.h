@@ -9,10 +9,11 @@
 IPtr<IRc<TQxRowBuffer>> ExecuteLoadSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId, const String& AObjId);
 void ExecuteInsertSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId,
                       const IPtr<IRc<TQxInputRowBuffer>>& AParams);
-// QxError 18 when the statement wrote no row (another user changed or removed it).
+// QxError 18 when the UPDATE statement wrote no row (another user changed or removed it); a procedure
+// call is not judged by its row count.
 void ExecuteUpdateSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId,
                       const IPtr<IRc<TQxInputRowBuffer>>& AParams);
-// QxError 18 when the statement deleted no row (a stale version, or the row is gone).
+// QxError 18 when the DELETE statement deleted no row (a stale version, or the row is gone).
 void ExecuteDeleteSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId, const String& AObjId, Integer AObjVer);
 Integer ExecuteCountSQL(const IPtr<IContext>& AContext, const TGUID& APersistClassId);
 

@@ -290,10 +290,18 @@ TEST_P(EntityActionsOnEngines, ProfilerLabelsOfActions) {
     object.ObjId = Maybe::Just<String>(u"A000000001");
     object.Params->Get()->NewFloatData(u"DELTA", 1, dtFloat);
     h.Execute(object);
+    TActionItem batch = ClassAction(6);
+    TQxParameters row;
+    row.NewFromDataType(dtString, u"ID")->SetAsString(u"A000000002");
+    row.NewFromDataType(dtFloat, u"AMOUNT")->SetAsFloat(5);
+    batch.AppendBatchRow(&row);
+    h.Execute(batch);
     h.Run(TPrepareActionCmd::New(ClassAction(1)));
     const String c = QRLGuid::Pack(CAccounts);
-    const std::vector<String> expected = {u"+ExecuteC1@" + c, u"-ExecuteC1@" + c, u"+ReadNextC1@" + c,
-                                          u"-ReadNextC1@" + c, u"+ExecuteO2@" + c, u"-ExecuteO2@" + c};
+    // the profiler's views read the name, the kind and the number from the text split at "?"
+    const std::vector<String> expected = {u"+Execute?C1@" + c,      u"-Execute?C1@" + c,     u"+ReadNext?C1@" + c,
+                                          u"-ReadNext?C1@" + c,     u"+Execute?O2@" + c,     u"-Execute?O2@" + c,
+                                          u"+BatchExecute?C6@" + c, u"-BatchExecute?C6@" + c};
     EXPECT_EQ(profiler->Calls, expected);
 }
 

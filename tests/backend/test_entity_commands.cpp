@@ -70,7 +70,7 @@ TEST_P(EntityCommandsOnEngines, InsertLoadUpdateDeleteAndCount) {
 }
 
 // A write that touched nothing is refused whatever its statement begins with.
-TEST_P(EntityCommandsOnEngines, AWriteThatTouchedNothingRaisesForEveryStatement) {
+TEST_P(EntityCommandsOnEngines, AStaleUpdateOrDeleteRaisesAlsoBehindBlanksCommentsOrWith) {
     struct Case {
         const char16_t* Update;
         const char16_t* Delete;
@@ -98,6 +98,28 @@ TEST_P(EntityCommandsOnEngines, AWriteThatTouchedNothingRaisesForEveryStatement)
         h.Run(TUpdateEntityCmd::New(CAccountsBlind, EntityHost::Account(u"A000000001", u"Zmena", 0, 1)));
         EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Zmena");
     }
+}
+
+// A procedure's row count says nothing about what it wrote (Firebird answers 0 for the call): a save or
+// delete through a procedure call is not refused as a stale row, and the write stays.
+TEST_P(EntityCommandsOnEngines, WritesThroughAProcedureCallAreNotJudgedByTheirRowCount) {
+    if (GetParam() != Engine::Firebird) GTEST_SKIP() << "no stored procedures";
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
+    // ": NAME" keeps the procedures' own variables away from the statement's parameters
+    h.Sql(u"CREATE PROCEDURE SAVE_ACCOUNT (AID VARCHAR(10), ANAME VARCHAR(40), AVER INTEGER) AS BEGIN "
+          u"UPDATE ACCOUNTS SET NAME = : ANAME, VER = VER + 1 WHERE ID = : AID AND VER = : AVER; END");
+    h.Sql(u"CREATE PROCEDURE DROP_ACCOUNT (AID VARCHAR(10), AVER INTEGER) AS BEGIN "
+          u"DELETE FROM ACCOUNTS WHERE ID = : AID AND VER = : AVER; END");
+    h.WriteAccounts(CAccountsBlind, u"EXECUTE PROCEDURE SAVE_ACCOUNT(:ID, :NAME, :VER)",
+                    u" execute procedure DROP_ACCOUNT(:ID, :VERSION)");
+    h.Insert(u"A000000001", u"Alfa", 10);
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] {
+                  h.Run(TUpdateEntityCmd::New(CAccountsBlind, EntityHost::Account(u"A000000001", u"Zmena", 0, 1)));
+              }),
+              0);
+    EXPECT_EQ(EntityHost::Field(h.Load(u"A000000001"), u"NAME"), u"Zmena");
+    EXPECT_EQ(ErrorCodeOfInEntityCommands([&] { h.Run(TDeleteEntityCmd::New(CAccountsBlind, u"A000000001", 2)); }), 0);
+    EXPECT_EQ(h.Count(), 0);
 }
 
 TEST_P(EntityCommandsOnEngines, EmptyObjectIdsTouchNoDatabase) {

@@ -10,11 +10,15 @@
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
+#include "backend/uDataProtectionClassDescriptors.h"
 #include "business/aClassesCaptions.h"
 #include "business/uStructureManager.h"
+#include "persist/uPersistent.h"
 #include "runtime/iDisposable.h"
 #include "system/Thread.Vars.h"
+#include "system/iAppContext.h"
 #include "system/uAppContext.h"
+#include "system/uQRLMemoryStream.h"
 
 namespace {
 
@@ -76,4 +80,24 @@ TEST_F(BusinessStartupTest, ThePlatformTheGridNamesAndTheStructureManagerComeWit
     bool managed = false;
     StructureManager::Read([&](const IPtr<IQxStructureManager>& AManager) { managed = AManager != nullptr; });
     EXPECT_TRUE(managed);
+}
+
+// A stored data-protection descriptor names its class by the class ID of the persistent stream: after the
+// module's start-up, reading the stream makes that class again.
+TEST_F(ModuleStartupTest, AStoredDataProtectionDescriptorIsReadBackByItsClassId) {
+    TQRLMemoryStream s;
+    {
+        TQxDataProtectionClassDescriptor d(GetTopAppContext());
+        d.SetName(u"Chránené");
+        TQxWriter w(&s, 4096);
+        w.WriteObject(&d);
+        w.FlushBuffer();
+    }
+    s.SetPosition(0);
+    TQxReader r(&s, 4096);
+    std::unique_ptr<TQxPersistent> back;
+    ASSERT_NO_THROW(back.reset(r.ReadRootObject(nullptr)));
+    auto* d = dynamic_cast<TQxDataProtectionClassDescriptor*>(back.get());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Name(), u"Chránené");
 }
