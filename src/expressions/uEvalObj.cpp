@@ -23,10 +23,11 @@ template <class I> IPtr<I> MustSupport(const IPtr<IInterface>& AObject) {
     return result;
 }
 
-// The parameter data type that a dataset field type stands for, for messages.
+// The parameter data type that a dataset field type stands for, for messages (as the datasets map them).
 TQxDataType FieldTypeDataType(TFieldType AType) {
     switch (AType) {
     case ftLargeint: return dtInt64;
+    case ftWideMemo: return dtMemo;
     case ftAutoInc: return dtAutoInc;
     case ftBytes: return dtBytes;
     case ftBlob: return dtBlob;

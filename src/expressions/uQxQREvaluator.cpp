@@ -56,12 +56,15 @@ bool DottedDate(const String& AText, TDateTime& ADate) {
     const size_t second = s.find(u'.', first + 1);
     if (second == String::npos) return false;
     Integer day = 0, month = 0, year = 0;
+    // a masked edit leaves blanks before the digits of an unpadded day or month (" 5. 3.2024")
     auto number = [](const String& AText, Integer& AValue) {
-        if (AText.empty()) return false;
-        for (Char c : AText)
+        const size_t start = AText.find_first_not_of(u' ');
+        if (start == String::npos) return false;
+        const String digits = AText.substr(start);
+        for (Char c : digits)
             if (c < u'0' || c > u'9') return false;
-        if (AText.size() > 9) return false;
-        AValue = StrToInt(AText);
+        if (digits.size() > 9) return false;
+        AValue = StrToInt(digits);
         return true;
     };
     if (!number(s.substr(0, first), day) || !number(s.substr(first + 1, second - first - 1), month) ||

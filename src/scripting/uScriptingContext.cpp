@@ -42,8 +42,8 @@ TScriptingContext::TScriptingContext(Integer AScriptingStackCount)
     : fScriptingStackCount(AScriptingStackCount), fCallstack(cInitialLength), fFrameStack(cInitialLength) {}
 
 void TScriptingContext::PushFrame(const String& ASource, const String& APos, const String& AFunc) {
-    // a limit of N allows N frames
-    if (fFrameStackTop + 1 >= fScriptingStackCount)
+    // frames 0 to the limit are accepted: a limit of N allows N + 1 frames
+    if (fFrameStackTop + 1 > fScriptingStackCount)
         throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
     Step();
     ++fFrameStackTop;
@@ -57,7 +57,7 @@ void TScriptingContext::PushFrame(const String& ASource, const String& APos, con
 }
 
 void TScriptingContext::PushFrameOf(const String* ASource, const String* APos, const String* AFunc) {
-    if (fFrameStackTop + 1 >= fScriptingStackCount)
+    if (fFrameStackTop + 1 > fScriptingStackCount)
         throw EScriptingStackOverflow(Format(u"Scripting callstack overflow(max %d)", {fScriptingStackCount}));
     Step();
     ++fFrameStackTop;

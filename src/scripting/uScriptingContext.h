@@ -46,7 +46,7 @@ public:
         static TCallstack Empty() { return TCallstack{}; }
     };
 
-    // AScriptingStackCount is the number of frames that may be pushed at once.
+    // AScriptingStackCount is the highest frame index: that many frames and one more may be pushed at once.
     explicit TScriptingContext(Integer AScriptingStackCount);
 
     // Raises EScriptingStackOverflow, leaving the frames as they are, when the limit is reached. A frame is

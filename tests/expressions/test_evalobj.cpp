@@ -157,6 +157,8 @@ TEST_F(ObjectEvalTest, DatasetRowsByFieldType) {
     row->Fields[u"PRICE"] = field(ftCurrency, 0, 2.5, u"", false);
     row->Fields[u"DUE"] = field(ftDate, 0, 45356, u"05.03.2024", false);
     row->Fields[u"BIG"] = field(ftLargeint, 5, 0, u"", false);
+    row->Fields[u"NOTE"] = field(ftWideMemo, 0, 0, u"poznámka", false);
+    row->Fields[u"CODE"] = field(ftFixedChar, 0, 0, u"AB", false);
     struct Case {
         const char16_t* Expr;
         const char16_t* Display;
@@ -167,6 +169,8 @@ TEST_F(ObjectEvalTest, DatasetRowsByFieldType) {
         {u"Paid", u"Áno"},
         {u"Due", u"45356"},
         {u"Big", u"Neznámy dátový typ: dtInt64"},
+        {u"Note", u"Neznámy dátový typ: dtMemo"}, // the type the datasets give such a field
+        {u"Code", u"Neznámy dátový typ: dtUnknown"},
         {u"Missing", u"Neznáma premenná: MISSING"},
     };
     for (const Case& c : cases) {

@@ -331,20 +331,20 @@ TEST_F(FsCompileSource, OtherLanguagesAreRefused) {
 } // namespace
 
 TEST_F(FsCompileSource, RecursionStopsAtTheConfiguredNumberOfFrames) {
-    // the settings allow 50 frames: the running program holds one, each active call another
+    // a limit of 50 allows 51 frames: the running program holds one, each active call another
     ASSERT_TRUE(Compile(u"var n, depth: Integer;\nprocedure Down(k: Integer);\nbegin\n  depth := k;\n"
                         u"  if k < n then Down(k + 1)\nend;\nbegin\n  Down(1)\nend."));
-    fScript->SetVariable(u"n", Variant(49));
-    fScript->Execute();
-    EXPECT_EQ(ToUtf8(Get(u"depth")), "49");
     fScript->SetVariable(u"n", Variant(50));
+    fScript->Execute();
+    EXPECT_EQ(ToUtf8(Get(u"depth")), "50");
+    fScript->SetVariable(u"n", Variant(51));
     try {
         fScript->Execute();
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(ToUtf8(e.Message()).rfind("Scripting callstack overflow(max 50)", 0), 0u) << ToUtf8(e.Message());
     }
-    EXPECT_EQ(ToUtf8(Get(u"depth")), "49");
+    EXPECT_EQ(ToUtf8(Get(u"depth")), "50");
     // the frames are given back: the same script runs again afterwards
     fScript->SetVariable(u"n", Variant(10));
     fScript->Execute();

@@ -230,7 +230,7 @@ protected:
     std::string ClientSettings() const override { return "ScriptingStackCount=7\n"; }
 };
 
-TEST_F(FsVariablesLimit, AStackLimitOfNAllowsNFrames) {
+TEST_F(FsVariablesLimit, AStackLimitOfNAllowsNPlusOneFrames) {
     Integer deepest = 0;
     Integer depth = 0;
     TfsProcVariable* f = AddProc(u"Deep", fvtInt, String(), false, [&](TfsProcVariable* p) {
@@ -245,7 +245,7 @@ TEST_F(FsVariablesLimit, AStackLimitOfNAllowsNFrames) {
         --depth;
     });
     EXPECT_THROW(f->GetValue(), EScriptingStackOverflow);
-    EXPECT_EQ(deepest, 7);
+    EXPECT_EQ(deepest, 8);
     EXPECT_EQ(CurrentScriptingContext()->FrameStackTop(), -1);
     EXPECT_FALSE(f->Executing());
 }

@@ -7,26 +7,32 @@
 
 namespace {
 
-TEST(ScriptingContext, LimitOfNAllowsNFrames) {
+TEST(ScriptingContext, LimitOfNAllowsNPlusOneFrames) {
     TScriptingContext c(3);
-    for (int i = 0; i < 3; ++i) c.PushFrame(u"s", u"1:1", u"P" + IntToStr(i));
+    for (int i = 0; i < 4; ++i) c.PushFrame(u"s", u"1:1", u"P" + IntToStr(i));
     try {
         c.PushFrame(u"s", u"1:1", u"deep");
         ADD_FAILURE() << "no overflow";
     } catch (const EScriptingStackOverflow& e) {
         EXPECT_EQ(e.Message(), u"Scripting callstack overflow(max 3)");
     }
-    EXPECT_EQ(c.FrameStackTop(), 2); // the frames stay as they were
+    EXPECT_EQ(c.FrameStackTop(), 3); // the frames stay as they were
     EXPECT_THROW(c.PushFrame(u"s", u"", u"again"), EScriptingStackOverflow);
     c.PopFrame();
     EXPECT_NO_THROW(c.PushFrame(u"s", u"", u"after a pop"));
-    for (int i = 0; i < 3; ++i) c.PopFrame();
+    for (int i = 0; i < 4; ++i) c.PopFrame();
     EXPECT_EQ(c.FrameStackTop(), -1);
     c.PopFrame(); // empty: nothing
     EXPECT_EQ(c.FrameStackTop(), -1);
 
     TScriptingContext none(0);
-    EXPECT_THROW(none.PushFrame(u"s", u"", u"f"), EScriptingStackOverflow);
+    EXPECT_NO_THROW(none.PushFrame(u"s", u"", u"f"));
+    EXPECT_THROW(none.PushFrame(u"s", u"", u"g"), EScriptingStackOverflow);
+    const String name = u"Proc";
+    EXPECT_THROW(none.PushFrameOf(&name, &name, &name), EScriptingStackOverflow);
+    none.PopFrame();
+    EXPECT_NO_THROW(none.PushFrameOf(&name, &name, &name));
+    EXPECT_EQ(none.FrameText(0), u"Proc (Proc): ");
 }
 
 TEST(ScriptingContext, CallstackTextNewestFirst) {
