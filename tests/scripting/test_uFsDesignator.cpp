@@ -228,6 +228,8 @@ TEST_F(FsDesignator, IndexOutsideStringOrArrayIsARangeError) {
             EXPECT_THROW(d->SetValue(Variant(u"Z")), EVariantRangeCheckError) << c.Index;
         }
     }
+    // a character is written from the first character of the text: an empty text has none
+    EXPECT_THROW(Make({{s, {}}, {s, {Variant(1)}}})->SetValue(Variant(u"")), ERangeError);
     // the element helper reached through a long designator checks the index too
     TfsVariable* plain = Var(u"P", fvtArray, VarArrayOf({Variant(1)}));
     TfsArrayHelper element(String(), 1, fvtInt, u"Integer");
