@@ -257,6 +257,38 @@ TEST_F(FsDesignator, ConstructorCallGivesAnObjectOfItsClass) {
     EXPECT_EQ(d->Kind(), dkOther);
 }
 
+TEST_F(FsDesignator, AConstructorCalledOnAnObjectVariableIsAnInvalidCast) {
+    // only a class name may stand before a constructor: an object that a variable holds is never made again
+    TfsClassVariable* cls = PetClass();
+    int made = 0;
+    cls->AddConstructor(u"constructor Create", [&](TObject* AInstance, TClass, const String&, Variant&) {
+        ++made;
+        if (AInstance) static_cast<TPet*>(AInstance)->Name = u"new";
+        return Variant(AInstance ? static_cast<Int64>(AInstance->QxHandle()) : Int64(0));
+    });
+    TPet held;
+    held.Name = u"kept";
+    Variant counted = VarARCFromObject(new TPet);
+    auto* countedPet = static_cast<TPet*>(VarARCInstance(counted));
+    countedPet->Name = u"kept";
+    const struct {
+        const char* Name;
+        Variant Value;
+        TPet* Pet;
+    } cases[] = {{"a handle", Variant(static_cast<Int64>(held.QxHandle())), &held},
+                 {"a counted object", counted, countedPet},
+                 {"nil", Variant(Int64(0)), nullptr}};
+    Integer k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfsVariable* v = Var(u"Pet" + IntToStr(k++), fvtClass, c.Value, u"TPet");
+        TfsDesignator* d = Make({{v, {}}, {cls->Find(u"Create"), {}}});
+        EXPECT_THROW(d->GetValue(), EInvalidCast);
+        EXPECT_EQ(made, 0);
+        if (c.Pet) EXPECT_EQ(c.Pet->Name, u"kept");
+    }
+}
+
 // A compiler whose intermediate form of a designator is the name of one variable.
 class TNameCompiler : public TfsCustomCompiler {
 public:
