@@ -183,6 +183,12 @@ TEST_F(FsDesignator, ShortFormsGiveTheSameValuesWithoutCallStackEntries) {
     EXPECT_EQ(dn->RefItem(), n);
     dn->SetValue(Variant(42));
     EXPECT_EQ(dn->GetValue(), Variant(42));
+    // a parameter read in a procedure's body is a plain slot too
+    TfsParamItem param(u"X", fvtInt, String(), false, false);
+    TfsDesignator* dp = Make({{&param, {}}});
+    ASSERT_TRUE(dp->Is<TfsVariableDesignator>());
+    dp->SetValue(Variant(7));
+    EXPECT_EQ(param.GetValue(), Variant(7));
 
     // the character of a string: read one, write the first character of what is written
     TfsDesignator* ds = Make({{s, {}}, {s, {Variant(2)}}});
