@@ -291,7 +291,9 @@ TEST_F(FsDesignator, AConstructorCalledOnAnObjectVariableIsAnInvalidCast) {
         TfsDesignator* d = Make({{v, {}}, {cls->Find(u"Create"), {}}});
         EXPECT_THROW(d->GetValue(), EInvalidCast);
         EXPECT_EQ(made, 0);
-        if (c.Pet) EXPECT_EQ(c.Pet->Name, u"kept");
+        if (c.Pet) {
+            EXPECT_EQ(c.Pet->Name, u"kept");
+        }
     }
 }
 
