@@ -181,6 +181,8 @@ void TfsClassVariable::AddPropertyEx(const String& Name, const String& Typ, TfsG
 template <class E>
 TfsMethodHelper* TfsClassVariable::DoAddIndexProperty(const String& Name, const String& Params, const String& Typ,
                                                       E CallEvent, bool AReadOnly, const String& Description) {
+    // registered as a method without attributes: the scripting service is asked all the same
+    if (!Admitted(FProgram, TScriptingAttributes{})) return nullptr;
     String decl = u"function " + Name + u"(";
     Integer i = 0;
     if (!Trim(Params).empty()) {
@@ -234,6 +236,10 @@ void TfsClassVariable::AddDefaultProperty(const String& Name, const String& Para
     }
     if (!Admitted(FProgram, AAtributes)) return;
     TfsMethodHelper* m = DoAddIndexProperty(Name, Params, Typ, std::move(CallEvent), AReadOnly, Description);
+    if (!m) {
+        for (TScriptingAttribute* a : AAtributes) delete a;
+        return;
+    }
     m->AddAttributes(AAtributes);
     FDefProperty = m;
 }
@@ -242,6 +248,10 @@ void TfsClassVariable::AddDefaultProperty(const String& Name, const String& Para
                                           const TScriptingAttributes& AAtributes, const String& Description) {
     if (!Admitted(FProgram, AAtributes)) return;
     TfsMethodHelper* m = DoAddIndexProperty(Name, Params, Typ, std::move(CallEvent), AReadOnly, Description);
+    if (!m) {
+        for (TScriptingAttribute* a : AAtributes) delete a;
+        return;
+    }
     m->AddAttributes(AAtributes);
     FDefProperty = m;
 }

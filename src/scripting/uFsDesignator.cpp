@@ -421,7 +421,8 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* A
             TfsCustomVariable* member = next->Ref();
             const TfsHostKind memberKind = next->HostKind();
             const bool method = memberKind == TfsHostKind::Method;
-            if (method || memberKind == TfsHostKind::Property) {
+            // a constructor after an object variable goes the general way, which refuses it
+            if ((method && member->Typ() != fvtConstructor) || memberKind == TfsHostKind::Property) {
                 item->SetNeedResult(true);
                 TfsLentParent lent(*item->PValue());
                 prev = item;

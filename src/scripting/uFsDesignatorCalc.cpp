@@ -82,7 +82,7 @@ void TfsDesignatorCalc::CopyCalculated(TfsCustomVariable* Item, TfsDesignatorNod
         if (arg->Typ() == fvtClass && IsObjectReference(slot) && Item->Typ() == fvtClass &&
             !Item->Is<TfsMethodHelper>() && !Item->RefItem() && !ObjectFits(slot, Item, FProgram))
             throw Exception(Format(u"Invalid scripting classes type cast %s to %s.",
-                                   {arg->GetAliasName(FProgram), Item->TypeName().empty() ? Item->Name() : Item->TypeName()}));
+                                   {arg->GetAliasNameOf(slot, FProgram), Item->TypeName().empty() ? Item->Name() : Item->TypeName()}));
         Item->Params(k)->SetValue(slot);
     }
 }

@@ -67,11 +67,13 @@ void TfsCustomVariable::ClearARCVariables(const String&) {}
 
 TfsParamItem* TfsCustomVariable::GetParam(Integer Index) const { return static_cast<TfsParamItem*>(RawItem(Index)); }
 
-String TfsCustomVariable::GetAliasName(TfsScript* AScript) const {
-    if (FTyp == fvtClass && AScript && !FValue.IsNull() && !FValue.IsEmpty()) {
+String TfsCustomVariable::GetAliasName(TfsScript* AScript) const { return GetAliasNameOf(FValue, AScript); }
+
+String TfsCustomVariable::GetAliasNameOf(const Variant& AValue, TfsScript* AScript) const {
+    if (FTyp == fvtClass && AScript && !AValue.IsNull() && !AValue.IsEmpty()) {
         Int64 handle = 0;
         try {
-            handle = FValue.AsInt64();
+            handle = AValue.AsInt64();
         } catch (const Exception&) {
             return FTypeName;
         }

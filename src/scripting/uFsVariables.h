@@ -90,6 +90,8 @@ public:
     TfsParamItem* GetParam(Integer Index) const;
     TfsParamItem* Params(Integer Index) const { return GetParam(Index); }
     String GetAliasName(TfsScript* AScript) const;
+    // GetAliasName for AValue as the symbol's value: an expression's value is the one already computed.
+    String GetAliasNameOf(const Variant& AValue, TfsScript* AScript) const;
     String GetFullTypeName() const;
     Integer GetNumberOfRequiredParams() const;
     TScriptingAttribute* GetAttribute(Integer AIndex) const;

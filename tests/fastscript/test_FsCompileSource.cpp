@@ -220,6 +220,31 @@ TEST_F(FsCompileSource, RunTimeErrorsCarryTheCallStackAndReachTheHost) {
     EXPECT_EQ(fBoxes.at(0)->Value, 2);
 }
 
+TEST_F(FsCompileSource, ATypeCastErrorNamesTheClassOfTheObject) {
+    // the argument is an expression: its class is the one of the object it gave, and it is computed once
+    const struct {
+        const char* Name;
+        const char16_t* Cast;
+    } cases[] = {{"a variable", u"TBox(o)"}, {"a function", u"TBox(Make)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fScript = NewScript();
+        RegisterBox(fScript.get());
+        ASSERT_TRUE(Compile(String(u"var o: TObject; b: TBox; n: Integer;\n"
+                                   u"function Make: TObject; begin n := n + 1; Result := o end;\n"
+                                   u"begin o := TStringList.Create; b := ") +
+                            c.Cast + u" end."));
+        try {
+            fScript->Execute();
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            const std::string m = ToUtf8(e.Message());
+            EXPECT_EQ(m.rfind("Invalid scripting classes type cast TStringList to TBox.", 0), 0u) << m;
+        }
+        EXPECT_EQ(ToUtf8(Get(u"n")), c.Cast == String(u"TBox(Make)") ? "1" : "0");
+    }
+}
+
 TEST_F(FsCompileSource, IntermediateCodeRoundTrip) {
     const String source =
         u"type TA = array[0..4] of String; var a: TA; r: String; i: Integer;\n"

@@ -237,6 +237,11 @@ TEST_F(FsClasses, WithoutTheServiceInAConnectedContextRegistrationFails) {
     fScript->ConnectToAppContext(GetTopAppContext());
     TfsClassVariable* c = AddClass(&TBase::StaticClassInfo(), String());
     EXPECT_ANY_THROW(c->AddMethod(u"procedure A", TfsCallMethodEvent(Nothing)));
+    // an indexed property is a method too: it is not registered past the missing service either
+    EXPECT_ANY_THROW(c->AddIndexProperty(u"Items", u"Integer", u"Integer", TfsCallMethodEvent(Nothing), true));
+    EXPECT_ANY_THROW(c->AddDefaultProperty(u"Cells", u"Integer", u"Integer", TfsCallMethodEvent(Nothing), true));
+    EXPECT_EQ(c->MembersCount(), 0);
+    EXPECT_EQ(c->DefProperty(), nullptr);
     fScript->ConnectToAppContext(nullptr);
     c->AddMethod(u"procedure A", TfsCallMethodEvent(Nothing));
     EXPECT_NE(c->Find(u"A"), nullptr);

@@ -183,6 +183,12 @@ TEST_F(FsDesignator, ShortFormsGiveTheSameValuesWithoutCallStackEntries) {
     EXPECT_EQ(dn->RefItem(), n);
     dn->SetValue(Variant(42));
     EXPECT_EQ(dn->GetValue(), Variant(42));
+    // a parameter read in a procedure's body is a plain slot too
+    TfsParamItem param(u"X", fvtInt, String(), false, false);
+    TfsDesignator* dp = Make({{&param, {}}});
+    ASSERT_TRUE(dp->Is<TfsVariableDesignator>());
+    dp->SetValue(Variant(7));
+    EXPECT_EQ(param.GetValue(), Variant(7));
 
     // the character of a string: read one, write the first character of what is written
     TfsDesignator* ds = Make({{s, {}}, {s, {Variant(2)}}});
@@ -228,6 +234,8 @@ TEST_F(FsDesignator, IndexOutsideStringOrArrayIsARangeError) {
             EXPECT_THROW(d->SetValue(Variant(u"Z")), EVariantRangeCheckError) << c.Index;
         }
     }
+    // a character is written from the first character of the text: an empty text has none
+    EXPECT_THROW(Make({{s, {}}, {s, {Variant(1)}}})->SetValue(Variant(u"")), ERangeError);
     // the element helper reached through a long designator checks the index too
     TfsVariable* plain = Var(u"P", fvtArray, VarArrayOf({Variant(1)}));
     TfsArrayHelper element(String(), 1, fvtInt, u"Integer");
@@ -253,6 +261,40 @@ TEST_F(FsDesignator, ConstructorCallGivesAnObjectOfItsClass) {
     EXPECT_EQ(d->Typ(), fvtClass);
     EXPECT_EQ(d->TypeName(), cls->TypeName());
     EXPECT_EQ(d->Kind(), dkOther);
+}
+
+TEST_F(FsDesignator, AConstructorCalledOnAnObjectVariableIsAnInvalidCast) {
+    // only a class name may stand before a constructor: an object that a variable holds is never made again
+    TfsClassVariable* cls = PetClass();
+    int made = 0;
+    cls->AddConstructor(u"constructor Create", [&](TObject* AInstance, TClass, const String&, Variant&) {
+        ++made;
+        if (AInstance) static_cast<TPet*>(AInstance)->Name = u"new";
+        return Variant(AInstance ? static_cast<Int64>(AInstance->QxHandle()) : Int64(0));
+    });
+    TPet held;
+    held.Name = u"kept";
+    Variant counted = VarARCFromObject(new TPet);
+    auto* countedPet = static_cast<TPet*>(VarARCInstance(counted));
+    countedPet->Name = u"kept";
+    const struct {
+        const char* Name;
+        Variant Value;
+        TPet* Pet;
+    } cases[] = {{"a handle", Variant(static_cast<Int64>(held.QxHandle())), &held},
+                 {"a counted object", counted, countedPet},
+                 {"nil", Variant(Int64(0)), nullptr}};
+    Integer k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TfsVariable* v = Var(u"Pet" + IntToStr(k++), fvtClass, c.Value, u"TPet");
+        TfsDesignator* d = Make({{v, {}}, {cls->Find(u"Create"), {}}});
+        EXPECT_THROW(d->GetValue(), EInvalidCast);
+        EXPECT_EQ(made, 0);
+        if (c.Pet) {
+            EXPECT_EQ(c.Pet->Name, u"kept");
+        }
+    }
 }
 
 // A compiler whose intermediate form of a designator is the name of one variable.

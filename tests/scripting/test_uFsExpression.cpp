@@ -132,6 +132,9 @@ TEST_F(FsExpression, PrecedenceBracketsAndGrouping) {
         // NOT takes a only: (not a) and b is false, not (a and b) would be true
         {"not a and b", {O(u"not"), S(a), O(u"and"), S(b)}, Variant(false)},
         {"not (a and b)", {O(u"not"), O(u"("), S(a), O(u"and"), S(b), O(u")")}, Variant(true)},
+        // the prefix words in any case: the compiler passes them upper-cased
+        {"NOT a AND b", {O(u"NOT"), S(a), O(u"AND"), S(b)}, Variant(false)},
+        {"10 - UNMINUS 2 * 3", {C(10), O(u"-"), O(u"UNMINUS"), C(2), O(u"*"), C(3)}, Variant(16)},
         {"6 or 3", {C(6), O(u"or"), C(3)}, Variant(7)},
         {"6 and 3", {C(6), O(u"and"), C(3)}, Variant(2)},
     };

@@ -229,7 +229,8 @@ TEST_F(FsHelpers, PropertiesCallTheHostAndBooleansAreNormalised) {
     const struct {
         Variant Host;
         bool Expected;
-    } cases[] = {{Variant(0), false}, {Variant(-1), true}, {Variant(1), true}, {Variant(false), false}};
+    } cases[] = {{Variant(0), false}, {Variant(-1), true}, {Variant(1), true}, {Variant(false), false},
+                 {Null(), false}, {Unassigned(), false}}; // no value is no truth
     for (const auto& c : cases) {
         hostValue = c.Host;
         const Variant v = flag.GetValue();
