@@ -1,5 +1,6 @@
 // Pascal script source of any shape compiled and, when it compiles, run with the standard unit: it runs,
-// raises a script error or stops at the recursion limit (64 frames) or the step budget, never crashes or
+// raises a script error or stops at the recursion limit (65 frames: a limit of 64 allows one more) or the
+// step budget, never crashes or
 // hangs. Byte 0 bit 0: late binding; bit 1: the text runs twice in one child script (a second run over
 // the state the first left); each input gets a new child of one shared main script, as hosts do.
 #include <cstdint>
