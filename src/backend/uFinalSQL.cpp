@@ -303,6 +303,11 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
         if (!finalSQL->Process(wordTemplate, search, esc ? String(1, esc) : String(), phrase ? String(1, phrase) : String(),
                                parsed, error, upper))
             throw QxError(2921, u"Chyba v rozšírenej syntaxi hľadania (%s)", esFatal, {error});
+        // an empty search gives no condition: the text around the words goes with it
+        if (parsed.empty()) {
+            AResult.clear();
+            return;
+        }
         // the text around the words is upper-cased as any other fragment is
         if (upper) {
             prefix = StringReplace(prefix, cValueName, u"UPPER(" + cValueName + u")", rfReplaceAll | rfIgnoreCase);

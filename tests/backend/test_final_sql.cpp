@@ -355,6 +355,14 @@ TEST_F(FinalSql, FullTextWordsTakeTheWildCharactersAndTheTextAroundThemIsUpperCa
     EXPECT_EQ(Final(around), u"F = UPPER('ab') AND  ( G = 'AB' )  OR H = UPPER('ab')");
     Link->DoUpper = false;
     EXPECT_EQ(Final(around), u"F = 'ab' AND  ( G = 'ab' )  OR H = 'ab'");
+
+    // an empty search is no condition at all: nothing is left of the fragment, its text around the words
+    // included (that text alone, "QTY > 0 AND ", would be a broken statement)
+    for (const char16_t* empty : {u"", u"''"}) {
+        Link->Values.GetParam(0)->SetAsString(empty);
+        const String sql = Final(u"QTY > 0 AND /*FULLTEXT*/NAME LIKE {:VALUE}/*FULLTEXT*/");
+        EXPECT_EQ(sql, u"") << ToUtf8(empty);
+    }
 }
 
 } // namespace
