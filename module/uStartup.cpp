@@ -11,6 +11,9 @@
 #include "backend/iDBTypes.h"
 #include "backend/uBackendStartup.h"
 #include "backend/uDataProtectionClassDescriptors.h"
+#include "backend/uDynamicSQLDescriptors.h"
+#include "backend/uFinalSQL.h"
+#include "backend/uFullTextCondition.h"
 #include "backend/uPersistDescriptors.h"
 #include "backend/uRepObj.h"
 #include "backend/uRepos.h"
@@ -253,6 +256,10 @@ const std::vector<TQxUnitStartup>& ModuleUnits() {
         {u"Backend.Svc", &InitializeBackendSvc, &FinalizeBackendSvc},
         {u"Backend.Repos", &InitializeBackendRepos, nullptr},
         {u"Backend.Db", &InitializeBackendDb, nullptr},
+        // dynamic SQL: the descriptors' persistent class IDs, then the full-text and final-SQL services
+        {u"uDynamicSQLDescriptors", &InitializeuDynamicSQLDescriptors, &FinalizeuDynamicSQLDescriptors},
+        {u"uFullTextCondition", &InitializeuFullTextCondition, &FinalizeuFullTextCondition},
+        {u"uFinalSQL", &InitializeuFinalSQL, &FinalizeuFinalSQL},
         // the database platform the key descriptions' SQL is prepared for, then the business layer on the
         // backend: its captions and grid names, the structure manager the object datasets ask, the link table
         {u"iDBTypes", &InitializeDBTypes, nullptr},

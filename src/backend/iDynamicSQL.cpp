@@ -74,10 +74,11 @@ void TQxEventDispatcher::RemoveListener(TObject* AListener) {
 
 void TQxEventDispatcher::DispatchEvent(const TMessage& AEvent) {
     TMessage copy = AEvent;
-    // A listener may remove itself while it handles the message.
+    // A listener may remove itself or another one while it handles the message: the walk goes over the
+    // listeners there were when it started and passes over those removed since (they may be gone).
     const std::vector<TObject*> listeners = fListeners;
     for (TObject* listener : listeners) {
-        if (!listener) continue;
+        if (!listener || std::find(fListeners.begin(), fListeners.end(), listener) == fListeners.end()) continue;
         if (auto* control = dynamic_cast<TControl*>(listener)) control->Dispatch(copy);
         else if (auto* handler = dynamic_cast<IQxMessageDispatch*>(listener)) handler->Dispatch(copy);
     }

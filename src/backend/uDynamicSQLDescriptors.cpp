@@ -330,6 +330,10 @@ TQxDynamicSQLDescriptor::~TQxDynamicSQLDescriptor() { TQxDynamicSQLDescriptor::C
 
 void TQxDynamicSQLDescriptor::ClearData() {
     TQxCustomDynamicDescriptor::ClearData();
+    FreeParts();
+}
+
+void TQxDynamicSQLDescriptor::FreeParts() {
     FreeFirstToLast(fConditions);
     FreeFirstToLast(fDataSets);
     FreeFirstToLast(fKeys);
@@ -459,9 +463,7 @@ void TQxDynamicSQLDescriptor::WriteData(TQxWriter* Writer) {
 
 void TQxDynamicSQLDescriptor::ReadData(TQxReader* Reader) {
     // a descriptor read again (a refresh) holds what was stored, never the parts twice
-    FreeFirstToLast(fConditions);
-    FreeFirstToLast(fDataSets);
-    FreeFirstToLast(fKeys);
+    FreeParts();
     TQxCustomDynamicDescriptor::ReadData(Reader);
     const Integer v = ReadVersion();
     Name = Reader->ReadString();

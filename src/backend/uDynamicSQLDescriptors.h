@@ -241,6 +241,9 @@ protected:
     void ClearData() override;
 
 private:
+    // Frees the conditions, then the datasets, then the keys, each list from the front.
+    void FreeParts();
+
     std::vector<std::unique_ptr<TQxDynamicSQLDatasetDesc>> fDataSets;
     std::vector<std::unique_ptr<TQxDynamicSQLConditionDesc>> fConditions;
     std::vector<std::unique_ptr<TQxDynamicSQLKeyDesc>> fKeys;

@@ -68,6 +68,20 @@ String SqlQuoted(const String& AText) {
 
 String Pad2(Word AValue) { return (AValue < 10 ? u"0" : u"") + IntToStr(AValue); }
 
+// A search word with the user's wild characters turned into LIKE's; its quotes are left for the word
+// service, which doubles them when it quotes the word.
+String WildSearchWord(const String& AWord) {
+    String r;
+    size_t from = 0;
+    for (;;) {
+        const size_t quote = AWord.find(u'\'', from);
+        r += ConvertWildCharsBody(AWord.substr(from, quote == String::npos ? String::npos : quote - from));
+        if (quote == String::npos) return r;
+        r.push_back(u'\'');
+        from = quote + 1;
+    }
+}
+
 // Passes the search words of a full-text condition through the registered word service and puts the
 // condition's other values into the same per-word text in the same single pass, so that neither a word
 // nor a value is read again as a name or a mark.
@@ -75,12 +89,12 @@ class TWordWithValues : public TQxInterfacedObject, public IQxFullTextConditionO
     QX_CLASS(TWordWithValues, TQxInterfacedObject)
     QX_INTERFACES(TQxInterfacedObject, IQxFullTextConditionOnWord)
 public:
-    TWordWithValues(const IPtr<IQxFullTextConditionOnWord>& AInner, TQxParameters* ALiterals)
-        : fInner(AInner), fLiterals(ALiterals) {}
+    TWordWithValues(const IPtr<IQxFullTextConditionOnWord>& AInner, TQxParameters* ALiterals, bool AWild)
+        : fInner(AInner), fLiterals(ALiterals), fWild(AWild) {}
     String Complete(const String& AWord) override {
         const String mark = fInner->GetReplaceMark();
         fInner->SetTemplate(mark);
-        const String word = fInner->Complete(AWord);
+        const String word = fInner->Complete(fWild ? WildSearchWord(AWord) : AWord);
         TQxParameters pairs;
         pairs.NewFromDataType(dtString, mark)->SetAsString(word);
         for (Integer i = 0; i < fLiterals->Count(); ++i) {
@@ -97,6 +111,7 @@ public:
 private:
     IPtr<IQxFullTextConditionOnWord> fInner;
     TQxParameters* fLiterals;
+    bool fWild;
     String fTemplate;
 };
 
@@ -279,7 +294,7 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
         auto finalSQL = IOCNew<IQxFullTextConditionFinalSQL>(*FullTextConditionIOC(), u"FullTextConditionFinalSQL");
         auto onWord = IOCNew<IQxFullTextConditionOnWord>(*FullTextConditionIOC(), u"FullTextConditionOnWord");
         onWord->SetReplaceMark(cValueName);
-        IPtr<IQxFullTextConditionOnWord> withValues(QxNew<TWordWithValues>(onWord, &literals));
+        IPtr<IQxFullTextConditionOnWord> withValues(QxNew<TWordWithValues>(onWord, &literals, wild));
         finalSQL->SetOnWord(withValues);
         String parsed, error;
         const String search = values->ParamAsString(cValueName, String());
@@ -288,6 +303,16 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
         if (!finalSQL->Process(wordTemplate, search, esc ? String(1, esc) : String(), phrase ? String(1, phrase) : String(),
                                parsed, error, upper))
             throw QxError(2921, u"Chyba v rozšírenej syntaxi hľadania (%s)", esFatal, {error});
+        // an empty search gives no condition: the text around the words goes with it
+        if (parsed.empty()) {
+            AResult.clear();
+            return;
+        }
+        // the text around the words is upper-cased as any other fragment is
+        if (upper) {
+            prefix = StringReplace(prefix, cValueName, u"UPPER(" + cValueName + u")", rfReplaceAll | rfIgnoreCase);
+            suffix = StringReplace(suffix, cValueName, u"UPPER(" + cValueName + u")", rfReplaceAll | rfIgnoreCase);
+        }
         AResult = ReplaceParamNamesByValues(prefix, &literals, false) + parsed +
                   ReplaceParamNamesByValues(suffix, &literals, false);
         return;

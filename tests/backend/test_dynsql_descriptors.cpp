@@ -440,6 +440,27 @@ TEST_P(DynSqlDescriptors, MapsAreLoadedOnceByConcurrentRequests) {
     EXPECT_EQ(right.load(), 8);
 }
 
+// A load that fails half-way publishes nothing: the request fails, and the next one loads the maps again
+// instead of reading what the failed load had put in so far.
+void FailingFill(const IPtr<IQxApplicationContext>& AContext, const IPtr<IQxStrings<String>>& AProgPoints,
+                 const IPtr<IQxStrings<String>>& ADynSources) {
+    if (gFills == 0) {
+        ++gFills;
+        AProgPoints->AddData(QRLGuid::Pack(CPoint), u"Polovica");
+        throw Exception(u"repository gone");
+    }
+    SlowFill(AContext, AProgPoints, ADynSources);
+}
+
+TEST_P(DynSqlDescriptors, AFailedLoadOfTheMapsIsLoadedAgain) {
+    gFills = 0;
+    CFxDynSql::SetFillProgPoints(&FailingFill);
+    EXPECT_THROW(CFxDynSql::GetProgPointName(Host.Context, CPoint), Exception);
+    EXPECT_EQ(CFxDynSql::GetProgPointName(Host.Context, CPoint), u"Bod");
+    EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Host.Context, CSql), QRLGuid::Pack(CPoint));
+    EXPECT_EQ(gFills.load(), 2); // the failed load and the one that stays
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, DynSqlDescriptors, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "HostTestSupport.h"
@@ -158,6 +159,47 @@ TEST(DynSqlHelpers, DispatcherHandsOneCopyToListenersInOrder) {
     d.DispatchEvent(m);
     EXPECT_EQ(hits, 1);
     d.RemoveListener(dynamic_cast<TObject*>(intf.get()));
+}
+
+// A listener that, as it handles the message, removes and frees the other one (a master closing its
+// detail): the freed listener is not reached any more, and one added meanwhile waits for the next message.
+class TClosingListener : public TObject, public IQxMessageDispatch {
+    QX_CLASS(TClosingListener, TObject)
+public:
+    void Dispatch(TMessage&) override {
+        ++Hits;
+        if (Other) {
+            Dispatcher->RemoveListener(Other);
+            delete Other;
+            Other = nullptr;
+        }
+        if (Added) Dispatcher->AddListener(std::exchange(Added, nullptr));
+    }
+    TQxEventDispatcher* Dispatcher = nullptr;
+    TObject* Other = nullptr;
+    TObject* Added = nullptr;
+    int Hits = 0;
+};
+
+TEST(DynSqlHelpers, AListenerRemovedWhileAMessageIsDispatchedIsNotReached) {
+    std::vector<std::pair<int, LRESULT>> log;
+    TQxEventDispatcher d;
+    TClosingListener closing;
+    TListener later(&log, 3, 0);
+    closing.Dispatcher = &d;
+    closing.Other = new TListener(&log, 2, 0);
+    closing.Added = &later;
+    d.AddListener(&closing);
+    d.AddListener(closing.Other);
+    TMessage m{};
+    m.Msg = 0x8001;
+    d.DispatchEvent(m);
+    EXPECT_EQ(closing.Hits, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(d.Listeners().size(), 2u);
+    d.DispatchEvent(m);
+    EXPECT_EQ(closing.Hits, 2);
+    EXPECT_EQ(log, (std::vector<std::pair<int, LRESULT>>{{3, 0}}));
 }
 
 // A run-time dynamic SQL of the test: its datasets in order, one SQL action per dataset.

@@ -320,4 +320,49 @@ TEST_F(FinalSql, FullTextWordsAndValuesArePutInOnce) {
     }
 }
 
+// Full text on a link that converts wild characters: each search word takes LIKE's wild characters, its
+// quotes doubled once; the text around the words is upper-cased as any fragment is.
+TEST_F(FinalSql, FullTextWordsTakeTheWildCharactersAndTheTextAroundThemIsUpperCased) {
+    People db;
+    Link->FullText = true;
+    Link->Bag.NewFromDataType(dtBoolean, u"{FULLTEXTON}")->SetAsBoolean(true);
+    Link->Wild = true;
+    Link->Str(u"{:VALUE}", u"");
+    struct TCase {
+        String Search;
+        std::vector<String> Found;
+    };
+    const std::vector<TCase> cases = {
+        {u"O'N*", {u"O'Neil"}},   {u"50%*", {u"50% off"}}, {u"50%", {}},
+        {u"x?y", {u"x_y"}},       {u"N* | x?y", {u"x_y", u"Novák"}},
+        {u"*a* -*o*", {u"{:VALUE}", u"##CASE"}},  {u"~x_y", {u"x_y"}},
+    };
+    const String tpl = u"/*FULLTEXT*/NAME LIKE {:VALUE} ESCAPE '~'/*FULLTEXT*/";
+    for (const auto& c : cases) {
+        Link->Values.GetParam(0)->SetAsString(c.Search);
+        const String sql = Final(tpl);
+        EXPECT_EQ(db.Names(sql), c.Found) << ToUtf8(sql);
+    }
+    Link->Values.GetParam(0)->SetAsString(u"A*B? o'k");
+    EXPECT_EQ(Final(u"/*FULLTEXT*/F LIKE {:VALUE}/*FULLTEXT*/"), u" ( F LIKE 'A%B_' AND F LIKE 'o''k' ) ");
+    Link->Wild = false;
+    EXPECT_EQ(Final(u"/*FULLTEXT*/F LIKE {:VALUE}/*FULLTEXT*/"), u" ( F LIKE 'A*B?' AND F LIKE 'o''k' ) ");
+
+    Link->Values.GetParam(0)->SetAsString(u"ab");
+    const String around = u"F = {:VALUE} AND /*FULLTEXT*/G = {:VALUE}/*FULLTEXT*/ OR H = {:value}";
+    EXPECT_EQ(Final(around, true), u"F = UPPER('ab') AND  ( G = 'AB' )  OR H = UPPER('ab')");
+    Link->DoUpper = true;
+    EXPECT_EQ(Final(around), u"F = UPPER('ab') AND  ( G = 'AB' )  OR H = UPPER('ab')");
+    Link->DoUpper = false;
+    EXPECT_EQ(Final(around), u"F = 'ab' AND  ( G = 'ab' )  OR H = 'ab'");
+
+    // an empty search is no condition at all: nothing is left of the fragment, its text around the words
+    // included (that text alone, "QTY > 0 AND ", would be a broken statement)
+    for (const char16_t* empty : {u"", u"''"}) {
+        Link->Values.GetParam(0)->SetAsString(empty);
+        const String sql = Final(u"QTY > 0 AND /*FULLTEXT*/NAME LIKE {:VALUE}/*FULLTEXT*/");
+        EXPECT_EQ(sql, u"") << ToUtf8(empty);
+    }
+}
+
 } // namespace

@@ -11,8 +11,13 @@
 #include "backend/Backend.Svc.h"
 #include "backend/iDBTypes.h"
 #include "backend/uDataProtectionClassDescriptors.h"
+#include "backend/uDynamicSQLDescriptors.h"
+#include "backend/uFinalSQL.h"
+#include "backend/uFullTextCondition.h"
 #include "business/aClassesCaptions.h"
 #include "business/uStructureManager.h"
+#include "frame/iSimpleIOC.h"
+#include "persist/uParams.h"
 #include "persist/uPersistent.h"
 #include "runtime/iDisposable.h"
 #include "system/Thread.Vars.h"
@@ -100,4 +105,46 @@ TEST_F(ModuleStartupTest, AStoredDataProtectionDescriptorIsReadBackByItsClassId)
     auto* d = dynamic_cast<TQxDataProtectionClassDescriptor*>(back.get());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->Name(), u"Chránené");
+}
+
+// Dynamic SQL stands on what the start-up installs: the descriptors' persistent class IDs (a descriptor is
+// stored and read back through them) and the containers of the full-text and final-SQL services.
+TEST_F(ModuleStartupTest, DynamicSqlDescriptorsAndServicesComeWithTheModule) {
+    const struct {
+        Integer ID;
+        TQxPersistentClass Class;
+    } classes[] = {{72, TQxDynamicSQLDescriptor::StaticPersistentClass()},
+                   {78, TQxTemplateDescriptor::StaticPersistentClass()},
+                   {60, TQxProgPointDescriptor::StaticPersistentClass()},
+                   {74, TQxRepGroupDescriptor::StaticPersistentClass()},
+                   {70, TQxProgPointRelationDescriptor::StaticPersistentClass()},
+                   {71, TQxRepGroupRelationDescriptor::StaticPersistentClass()},
+                   {89, TQxBOFieldInfoDescriptor::StaticPersistentClass()}};
+    for (const auto& c : classes) {
+        TQxPersistentClass found = nullptr;
+        EXPECT_NO_THROW(found = FindPersistentClass(c.ID)) << c.ID;
+        EXPECT_EQ(found, c.Class) << c.ID;
+    }
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    TQxDynamicSQLDescriptor written(context);
+    written.Name = u"Zákazníci";
+    written.NewCondition()->ID = u"Name";
+    TQxDynamicSQLDescriptor read(context);
+    read.LoadFromBytes(written.SaveToBytes());
+    EXPECT_EQ(read.Name, u"Zákazníci");
+    EXPECT_NE(read.GetCondition(u"NAME"), nullptr);
+
+    ASSERT_NE(FullTextConditionIOC(), nullptr);
+    ASSERT_NE(FinalSQLIOC(), nullptr);
+    auto fullText = IOCNew<IQxFullTextConditionFinalSQL>(*FullTextConditionIOC(), u"FullTextConditionFinalSQL");
+    auto onWord = IOCNew<IQxFullTextConditionOnWord>(*FullTextConditionIOC(), u"FullTextConditionOnWord");
+    onWord->SetReplaceMark(u"{:VALUE}");
+    fullText->SetOnWord(onWord);
+    String parsed, error;
+    EXPECT_TRUE(fullText->Process(u"F = {:VALUE}", u"a OR b", u"", u"", parsed, error, true)) << ToUtf8(error);
+    EXPECT_EQ(parsed, u" ( F = 'A' OR F = 'B' ) ");
+    TQxParameters values;
+    values.NewFromDataType(dtString, u"{:X}")->SetAsString(u"2");
+    EXPECT_EQ(IOCNew<IQxFinalSQL>(*FinalSQLIOC(), u"FinalSQL")->ExpandCaseOrMacro(u"S ##CASE {:X} ##1#A ##2#B ##END# T", &values, false),
+              u"S B T");
 }
