@@ -276,10 +276,35 @@ TEST_F(FsRegistration, HiddenRegistrationsLeaveNothingVisibleAndFreeTheirMarks) 
     TCountedSA::Alive = 0;
 }
 
+// Only the forms that take attributes, and the plain forms that forward to them, ask for the service.
 TEST_F(FsRegistration, ContextWithoutTheServiceRefusesEvenUnmarkedRegistrations) {
     fScript->ConnectToAppContext(GetTopAppContext());
-    EXPECT_ANY_THROW(fScript->AddConst(u"C", u"Integer", 1, TScriptingAttributes{}));
-    EXPECT_FALSE(fScript->Find(u"C"));
+    const struct {
+        const char16_t* name;
+        std::function<void()> action;
+        bool asks;
+    } cases[] = {
+        {u"C", [&] { fScript->AddConst(u"C", u"Integer", 1, TScriptingAttributes{}); }, true},
+        {u"TSet", [&] { fScript->AddEnumSet(u"TSet", u"sA"); }, true},
+        {u"Proc", [&] { fScript->AddMethod(u"procedure Proc", TfsCallMethodEvent(Nothing)); }, true},
+        {u"TBase", [&] { fScript->AddClass(&TBase::StaticClassInfo(), u"", TScriptingAttributes{}); }, true},
+        {u"TScriptOther",
+         [&] { fScript->AddClass(&TOther::StaticClassInfo(), u"TScriptOther", u"", TScriptingAttributes{}); }, true},
+        {u"PlainConst", [&] { fScript->AddConst(u"PlainConst", u"Integer", 1); }, false},
+        {u"Var", [&] { fScript->AddVariable(u"Var", u"Integer", 1); }, false},
+        {u"TEnum", [&] { fScript->AddEnum(u"TEnum", u"eA"); }, false},
+        {u"TDerived", [&] { fScript->AddClass(&TDerived::StaticClassInfo(), u""); }, false},
+    };
+    for (const auto& c : cases) {
+        bool raised = false;
+        try {
+            c.action();
+        } catch (const Exception&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.asks) << ToUtf8(c.name);
+        EXPECT_EQ(fScript->Find(c.name) != nullptr, !c.asks) << ToUtf8(c.name);
+    }
 }
 
 TEST_F(FsRegistration, GlobalMethodsObjectsAndComponents) {
