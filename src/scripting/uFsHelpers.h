@@ -50,6 +50,11 @@ public:
     // Forgets a lent object: it was never counted, so nothing is released.
     void DropLentParent() { ForgetLentParent(); }
     bool ParentLent() const { return FParentLent; }
+    // The object value for the clean-up after a call; a lent value is forgotten first.
+    Variant& OwnParentValue() {
+        ForgetLentParent();
+        return FParentValue;
+    }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
 
