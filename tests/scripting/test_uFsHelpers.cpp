@@ -311,6 +311,35 @@ TEST_F(FsHelpers, MethodReleasesObjectArgumentsAfterACall) {
     EXPECT_EQ(CountLogged("  par A: TAccount, rc 1"), 1u);
 }
 
+// A default property replaced by a later registration of its name stays usable where it is still the
+// default: on its class and on a descendant that took it over.
+TEST_F(FsHelpers, AReplacedDefaultPropertyStaysUsable) {
+    auto items = [](TObject*, TClass, const String&, Variant&) { return Variant(7); };
+    const struct {
+        const char* name;
+        std::function<void(TfsClassVariable*)> replace;
+    } cases[] = {
+        {"registered again", [&](TfsClassVariable* c) {
+             c->AddDefaultProperty(u"Items", u"Integer", u"Integer", TfsCallMethodEvent(items));
+         }},
+        {"a method of its name",
+         [&](TfsClassVariable* c) { c->AddMethod(u"function Items(I: Integer): Integer", TfsCallMethodEvent(items)); }},
+    };
+    for (const auto& cs : cases) {
+        TfsScript script;
+        TfsClassVariable* base = script.AddClass(&TComponent::StaticClassInfo(), u"");
+        base->AddDefaultProperty(u"Items", u"Integer", u"Integer", TfsCallMethodEvent(items));
+        TfsClassVariable* derived = script.AddClass(&TAccount::StaticClassInfo(), u"TComponent");
+        cs.replace(base);
+        EXPECT_EQ(base->MembersCount(), 1) << cs.name;
+        for (TfsClassVariable* c : {base, derived}) {
+            ASSERT_TRUE(c->DefProperty()) << cs.name;
+            EXPECT_EQ(c->DefProperty()->Name(), u"Items") << cs.name;
+            EXPECT_EQ(c->DefProperty()->TypeName(), u"Integer") << cs.name;
+        }
+    }
+}
+
 TEST_F(FsHelpers, ComponentMemberIsTheComponentsHandleWhileItLives) {
     TAccount form(nullptr);
     auto* child = new TAccount(&form);
