@@ -260,6 +260,12 @@ TEST_F(FsRegistration, HiddenRegistrationsLeaveNothingVisibleAndFreeTheirMarks) 
     EXPECT_EQ(placeholder->ClassRef(), &TObject::StaticClassInfo());
     EXPECT_FALSE(fScript->FindClass(u"TBase"));
     placeholder->AddMethod(u"procedure Later", TfsCallMethodEvent(Nothing)); // the host may go on
+    // members of types registered later or never: nobody sees them, the final check does not ask for them
+    auto none = [](TObject*, TClass, const String&) { return Variant(); };
+    placeholder->AddProperty(u"Amount", u"TLaterType", none);
+    placeholder->AddProperty(u"Gone", u"TNeverType", none);
+    fScript->AddType(u"TLaterType", fvtFloat);
+    EXPECT_NO_THROW(fScript->CheckUnRegisteredTypes());
     TfsClassVariable* hiddenAlias =
         fScript->AddClass(&TOther::StaticClassInfo(), u"TScriptOther", u"", TScriptingAttributes{new TCountedSA()});
     EXPECT_NE(hiddenAlias, nullptr);
