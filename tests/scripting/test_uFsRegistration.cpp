@@ -201,6 +201,19 @@ TEST_F(FsRegistration, EnumerationsAndSets) {
         }
     EXPECT_TRUE(found);
     EXPECT_THROW(fScript->AddEnumType(QxTypeInfo(static_cast<TRate*>(nullptr)), u"", {u"one"}), EAssertionFailed);
+    // an enumeration that does not start at 0: its names are counted from its minimum, not read past the end
+    TTypeInfo sub;
+    sub.Kind = tkEnumeration;
+    sub.Name = u"TSub";
+    sub.MinValue = 1;
+    sub.MaxValue = 2;
+    sub.Names = {u"sOne", u"sTwo"};
+    fScript->AddEnumType(&sub, u"Sub", {u"jeden", u"dva"});
+    String described;
+    for (Integer i = 0; i < fScript->Count(); ++i)
+        if (auto* e = dynamic_cast<TfsEnumVariable*>(fScript->GetItem(i)); e && e->Name() == u"TSub")
+            described = e->Description();
+    EXPECT_EQ(described, u"Sub\r\nsOne - jeden(1)\r\nsTwo - dva(2)\r\n");
 }
 
 TEST_F(FsRegistration, ClassesUnderTheirOwnAndAScriptingName) {
