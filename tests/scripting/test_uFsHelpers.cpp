@@ -283,6 +283,15 @@ TEST_F(FsHelpers, ArrayElementsOfOneToThreeDimensions) {
     EXPECT_TRUE(four.GetValue().IsNull());
     four.SetValue(Variant(1)); // nothing happens
 
+    // fewer indices than the array has dimensions: no index is made up
+    *arr = VarArrayCreate({0, 1, 0, 1}, varVariant);
+    TfsArrayHelper one(String(), 1, fvtInt, u"Integer");
+    one.SetParentRef(&holder);
+    one.GetParam(0)->SetValue(Variant(1));
+    EXPECT_TRUE(one.GetValue().IsNull());
+    one.SetValue(Variant(1));
+    EXPECT_TRUE(VarArrayGet(*arr, {1, 0}).IsEmpty());
+
     *arr = VarArrayCreate({0, 1}, varVariant);
     TfsArrayHelper outside(String(), 1, fvtInt, u"Integer");
     outside.SetParentRef(&holder);
