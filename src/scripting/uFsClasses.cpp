@@ -143,7 +143,9 @@ void TfsClassVariable::DoAddProperty(const String& Name, const String& Typ, cons
     if (!Admitted(FProgram, AAtributes)) return;
     TfsCustomVariable* type = FProgram ? FProgram->Find(Typ) : nullptr;
     const TfsVarType kind = type ? type->Typ() : fvtUnknown;
-    if (kind == fvtUnknown && FProgram) FProgram->AddUnRegisteredType(FTypeName + u"." + Name, Typ);
+    // what a hidden registration's placeholder holds is seen by no script: its types need no check
+    if (kind == fvtUnknown && FProgram && !FProgram->IsUnregisteredClass(this))
+        FProgram->AddUnRegisteredType(FTypeName + u"." + Name, Typ);
     auto* p = new TfsPropertyHelper(Name, kind, Typ, FProgram);
     p->AddAttributes(AAtributes);
     p->SetClassRef(FClassRef);

@@ -37,16 +37,20 @@ bool ObjectFits(const Variant& V, TfsCustomVariable* Item, TfsScript* FProgram) 
     return object->InheritsFrom(*cls->ClassRef());
 }
 
+// Assigned, not moved: a move may not raise, so a release that raises would end the process instead of
+// reaching the catch.
 void CleanValue(Variant& V) {
     if (V.VType() == varDispatch) {
+        const Variant none = Null();
         try {
-            V = Null();
+            V = none;
         } catch (...) {
             V.Data().VType = varNull; // the reference is dropped without its release
         }
     } else if (VarIsARC(V)) {
+        const Variant none;
         try {
-            V = Unassigned();
+            V = none;
         } catch (...) {
             // a failing release must not hide the call's own error
         }
@@ -157,14 +161,7 @@ void TfsDesignatorCalc::CleanHelperParent(TfsCustomHelper* AHelper) {
         AHelper->TakeParentValue(none);
         return;
     }
-    const Variant& v = AHelper->ParentValue();
-    if (v.VType() != varDispatch && !VarIsARC(v)) return;
-    Variant cleared = v.VType() == varDispatch ? Null() : Unassigned();
-    try {
-        AHelper->TakeParentValue(cleared);
-    } catch (...) {
-        // a failing release must not hide the call's own error
-    }
+    CleanValue(AHelper->OwnParentValue());
 }
 
 void TfsDesignatorCalc::SaveLocalVariables(TfsCustomVariable* Item, TfsScript* FProgram, TQxTempVariables* mTempVars) {

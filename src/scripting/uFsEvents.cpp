@@ -4,6 +4,16 @@
 #include "scripting/uFsHelpers.h"
 
 TQxFsObserver::~TQxFsObserver() {
+    // left alone, the event property would call a freed custom event the next time the object fires it
+    if (!fEvents.empty() && fInstance && TObject::QxFromHandle(fInstanceHandle) == fInstance) {
+        TfsCustomEvent* first = fEvents.front().second;
+        try {
+            PPropInfo prop = GetPropInfo(fInstance, fEventName);
+            if (prop && GetMethodProp(fInstance, prop).Data == first) SetMethodProp(fInstance, prop, first->Original());
+        } catch (...) {
+            // the host's setter refused: the observer goes all the same
+        }
+    }
     std::vector<std::pair<String, TfsCustomEvent*>> events;
     events.swap(fEvents);
     for (auto& e : events) delete e.second;

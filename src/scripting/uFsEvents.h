@@ -61,7 +61,10 @@ template <class T> TfsEventClass fsEventClassOf() {
 class TQxFsObserver : public TObject {
     QX_CLASS(TQxFsObserver, TObject)
 public:
-    TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper) : fInstance(AInstance), fEventHelper(AEventHelper) {}
+    TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper)
+        : fInstance(AInstance), fInstanceHandle(AInstance ? AInstance->QxHandle() : 0), fEventHelper(AEventHelper) {}
+    // Frees the custom events; an observed object that is still there and still calls the first of them gets
+    // back the handler it had before the scripts came.
     ~TQxFsObserver() override;
     TQxFsObserver(const TQxFsObserver&) = delete;
     TQxFsObserver& operator=(const TQxFsObserver&) = delete;
@@ -88,6 +91,7 @@ private:
 
     std::vector<std::pair<String, TfsCustomEvent*>> fEvents;
     TObject* fInstance;
+    Int64 fInstanceHandle; // tells whether fInstance still lives
     String fEventName;
     TfsEventHelper* fEventHelper;
     TQxFsObServerDestroyNotify* fDestroyNotifier = nullptr;

@@ -634,6 +634,15 @@ void TfsEventHelper::SetValue(const Variant& Value) {
 
 // ---- TfsUniqueItemList
 
+TfsUniqueItemList::~TfsUniqueItemList() { TfsUniqueItemList::Clear(); }
+
+void TfsUniqueItemList::Clear() {
+    TfsItemList::Clear();
+    std::vector<TObject*> replaced;
+    replaced.swap(fReplaced);
+    for (TObject* item : replaced) delete item;
+}
+
 void TfsUniqueItemList::Add(TObject* Item) {
     auto sameKind = [](TObject* a, TObject* b) {
         if (a->Is<TfsPropertyHelper>()) return b->Is<TfsPropertyHelper>();
@@ -646,7 +655,10 @@ void TfsUniqueItemList::Add(TObject* Item) {
             auto* other = static_cast<TfsCustomVariable*>(FItems[i]);
             if (sameKind(Item, other) && AnsiSameText(other->Name(), v->Name())) {
                 FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
-                delete other;
+                if (other->Is<TfsMethodHelper>())
+                    fReplaced.push_back(other);
+                else
+                    delete other;
                 break;
             }
         }

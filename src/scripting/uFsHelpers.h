@@ -50,6 +50,11 @@ public:
     // Forgets a lent object: it was never counted, so nothing is released.
     void DropLentParent() { ForgetLentParent(); }
     bool ParentLent() const { return FParentLent; }
+    // The object value for the clean-up after a call; a lent value is forgotten first.
+    Variant& OwnParentValue() {
+        ForgetLentParent();
+        return FParentValue;
+    }
     TfsScript* Prog() const { return FProgram; }
     void SetProg(TfsScript* Value) { FProgram = Value; }
 
@@ -267,6 +272,14 @@ private:
 class TfsUniqueItemList : public TfsItemList {
     QX_CLASS(TfsUniqueItemList, TfsItemList)
 public:
+    TfsUniqueItemList() = default;
+    ~TfsUniqueItemList() override;
+    void Clear() override;
     void Add(TObject* Item) override;
     TfsCustomHelper* GetItem(Integer Index) const { return static_cast<TfsCustomHelper*>(RawItem(Index)); }
+
+private:
+    // Replaced methods are no longer found but go only with the list: a class's default property, its own
+    // or one a descendant took over, may still be one of them.
+    std::vector<TObject*> fReplaced;
 };

@@ -146,14 +146,11 @@ void TfsScript::ConnectKormitToScriptigClass(TClass AClass, TfsClassVariable* AC
     AddRegisteredClass(name, AClassVariable);
 }
 
-void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& Value, const String& Description) {
-    AddConst(Name, Typ, Value, TScriptingAttributes{}, Description);
-}
-
-void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& Value,
-                         const TScriptingAttributes& AAtributes, const String& Description) {
-    if (!CheckAttributes(AAtributes)) return;
-    if (Find(Name)) {
+namespace {
+// A read-only item; the attributes (already admitted) go with it or are freed when it cannot be made.
+void AddConstItem(TfsScript* AScript, const String& Name, const String& Typ, const Variant& Value,
+                  const TScriptingAttributes& AAtributes, const String& Description) {
+    if (AScript->Find(Name)) {
         FreeAttributes(AAtributes);
         throw ERegistrationDuplicityConstantError(Format(u"Konštanta %s je už zaregistrovaná.", {Name}));
     }
@@ -161,14 +158,26 @@ void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& V
         FreeAttributes(AAtributes);
         RaiseAssertion(Format(u"Konštanta \"%s\" nemá definovaný typ.", {Name}), __FILE__, __LINE__);
     }
-    const TfsVarType kind = TypeOfName(Typ);
+    const TfsVarType kind = AScript->TypeOfName(Typ);
     auto v = std::make_unique<TfsVariable>(Name, kind, Typ);
     v->AddAttributes(AAtributes);
     v->SetValue(Value);
     v->SetIsReadOnly(true);
     v->SetDescription(Description);
-    if (kind == fvtUnknown) AddUnRegisteredType(Name, Typ);
-    Add(Name, v.release());
+    if (kind == fvtUnknown) AScript->AddUnRegisteredType(Name, Typ);
+    AScript->Add(Name, v.release());
+}
+} // namespace
+
+// Without attributes there is nothing the scripting service could hide: it is not asked.
+void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& Value, const String& Description) {
+    AddConstItem(this, Name, Typ, Value, TScriptingAttributes{}, Description);
+}
+
+void TfsScript::AddConst(const String& Name, const String& Typ, const Variant& Value,
+                         const TScriptingAttributes& AAtributes, const String& Description) {
+    if (!CheckAttributes(AAtributes)) return;
+    AddConstItem(this, Name, Typ, Value, AAtributes, Description);
 }
 
 namespace {

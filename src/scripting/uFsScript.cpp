@@ -247,6 +247,10 @@ void TfsScript::AddEventClass(TfsEventClass AEventClass) {
 
 void TfsScript::KeepUnregisteredClass(TfsClassVariable* AClass) { fUnregisteredClasses.push_back(AClass); }
 
+bool TfsScript::IsUnregisteredClass(const TfsClassVariable* AClass) const {
+    return std::find(fUnregisteredClasses.begin(), fUnregisteredClasses.end(), AClass) != fUnregisteredClasses.end();
+}
+
 Variant TfsScript::GetVariable(const String& Index) {
     if (TfsCustomVariable* v = Find(Index)) return v->GetValue();
     return Null();

@@ -305,6 +305,7 @@ public:
 
     // Placeholder class items of hidden registrations, freed with the script.
     void KeepUnregisteredClass(TfsClassVariable* AClass);
+    bool IsUnregisteredClass(const TfsClassVariable* AClass) const;
 
 private:
     struct TItem {

@@ -123,11 +123,43 @@ TEST_F(FsCustomEvents, NotifierOfAnObserverFreedFirstDoesNothing) {
     auto* notifier = new TQxFsObServerDestroyNotify(fButton, o.get());
     o->SetDestroyNotifier(notifier);
     Hook(*o, u"s", u"A");
-    o.reset(); // frees its event, detaches the notifier and leaves the property alone
+    o.reset(); // frees its event and detaches the notifier
     EXPECT_EQ(fButton->ComponentCount(), 1);
-    fButton->OnClick = nullptr;
     delete fButton; // the notifier goes with its owner and reaches nobody (the sanitizer watches)
     fButton = nullptr;
+}
+
+// An observer that goes while its object lives gives the object back its earlier handler, unless the host
+// has put another one there meanwhile; an object that is gone is not touched.
+TEST_F(FsCustomEvents, AnObserverThatGoesFirstGivesALiveObjectItsHandlerBack) {
+    struct THost : TObject {
+        void Clicked(TObject*) {}
+    } first, second;
+    const TNotifyEvent earlier(&first, &THost::Clicked);
+    const TNotifyEvent later(&second, &THost::Clicked);
+    const struct {
+        const char* name;
+        bool hostReplaces;
+        bool objectGoes;
+    } cases[] = {
+        {"the scripts' handler installed", false, false},
+        {"the host put another handler there", true, false},
+        {"the object is gone", false, true},
+    };
+    for (const auto& c : cases) {
+        auto* button = new THostButton(nullptr);
+        button->OnClick = earlier;
+        auto o = std::make_unique<TQxFsObserver>(button, nullptr);
+        o->SetEventName(u"OnClick");
+        Hook(*o, u"1", u"A");
+        Hook(*o, u"2", u"B");
+        if (c.hostReplaces) button->OnClick = later;
+        if (c.objectGoes) delete button; // no notifier: only the handle tells (the sanitizer watches)
+        o.reset();
+        if (c.objectGoes) continue;
+        EXPECT_TRUE(button->OnClick == (c.hostReplaces ? later : earlier)) << c.name;
+        delete button;
+    }
 }
 
 TEST_F(FsCustomEvents, TwoEventMembersOfOneNameOnOneComponent) {

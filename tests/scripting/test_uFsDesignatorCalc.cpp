@@ -225,6 +225,51 @@ TEST_F(FsDesignatorCalc, VarParametersGoBackAndValuesAreCleaned) {
     TfsDesignatorCalc::CleanDispatchParams(x); // not a procedure: nothing
 }
 
+// An automation reference whose first release raises.
+class TFailingRelease : public IInterface {
+public:
+    Integer Releases = 0;
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return 2; }
+    Integer _Release() override {
+        if (++Releases == 1) throw Exception(u"release failed");
+        return 1;
+    }
+};
+
+// The value's reference is taken over without a count of its own: the interface does not count.
+Variant DispatchOf(TFailingRelease& AIntf) {
+    Variant v;
+    v.Data().VType = varDispatch;
+    v.Data().VUnknown = &AIntf;
+    return v;
+}
+
+TEST_F(FsDesignatorCalc, AReleaseThatRaisesIsSwallowedAndTheReferenceDropped) {
+    TfsProcVariable* p = AddProc(u"P", fvtVariant, u"Variant", true, [](TfsProcVariable*) {});
+    AddParam(p, u"A", fvtVariant);
+    TfsPropertyHelper prop(u"Name", fvtString, String(), fScript.get());
+    const struct {
+        const char* name;
+        std::function<Variant&()> holder;
+        std::function<void()> clean;
+    } cases[] = {
+        {"a parameter", [&]() -> Variant& { return *p->Params(0)->PValue(); },
+         [&] { TfsDesignatorCalc::CleanDispatchParams(p); }},
+        {"a function's result", [&]() -> Variant& { return *p->RefItem()->PValue(); },
+         [&] { TfsDesignatorCalc::CleanDispatchParams(p); }},
+        {"a member's object", [&]() -> Variant& { return prop.OwnParentValue(); },
+         [&] { TfsDesignatorCalc::CleanDispatchVariables(&prop); }},
+    };
+    for (const auto& c : cases) {
+        TFailingRelease intf;
+        c.holder() = DispatchOf(intf);
+        EXPECT_NO_THROW(c.clean()) << c.name;
+        EXPECT_TRUE(c.holder().IsNull()) << c.name;
+        EXPECT_EQ(intf.Releases, 1) << c.name; // dropped: never released again
+    }
+}
+
 TEST_F(FsDesignatorCalc, SaveLocalVariablesOnlyOfARunningProcedure) {
     TQxTempVariables saved;
     bool insideSaved = false;

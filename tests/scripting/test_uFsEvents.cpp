@@ -193,6 +193,7 @@ TEST_F(FsEvents, ADestroyedComponentLeavesNoObserverBehind) {
     auto* late = new TButtonLike(nullptr);
     Assign(fScript.get(), late, Variant(u"FirstClick"));
     fHelper.reset();
+    EXPECT_FALSE(late->OnClick().Assigned()); // given back what it had: it would call a freed custom event
     delete late;
 }
 

@@ -284,6 +284,15 @@ TEST_F(FsHelpers, ArrayElementsOfOneToThreeDimensions) {
     EXPECT_TRUE(four.GetValue().IsNull());
     four.SetValue(Variant(1)); // nothing happens
 
+    // fewer indices than the array has dimensions: no index is made up
+    *arr = VarArrayCreate({0, 1, 0, 1}, varVariant);
+    TfsArrayHelper one(String(), 1, fvtInt, u"Integer");
+    one.SetParentRef(&holder);
+    one.GetParam(0)->SetValue(Variant(1));
+    EXPECT_TRUE(one.GetValue().IsNull());
+    one.SetValue(Variant(1));
+    EXPECT_TRUE(VarArrayGet(*arr, {1, 0}).IsEmpty());
+
     *arr = VarArrayCreate({0, 1}, varVariant);
     TfsArrayHelper outside(String(), 1, fvtInt, u"Integer");
     outside.SetParentRef(&holder);
@@ -310,6 +319,35 @@ TEST_F(FsHelpers, MethodReleasesObjectArgumentsAfterACall) {
     EXPECT_EQ(m.GetParam(1)->GetValue().AsInteger(), 3);
     EXPECT_EQ(CountLogged("clear method helper .Keep (called from 9:9)"), 1u);
     EXPECT_EQ(CountLogged("  par A: TAccount, rc 1"), 1u);
+}
+
+// A default property replaced by a later registration of its name stays usable where it is still the
+// default: on its class and on a descendant that took it over.
+TEST_F(FsHelpers, AReplacedDefaultPropertyStaysUsable) {
+    auto items = [](TObject*, TClass, const String&, Variant&) { return Variant(7); };
+    const struct {
+        const char* name;
+        std::function<void(TfsClassVariable*)> replace;
+    } cases[] = {
+        {"registered again", [&](TfsClassVariable* c) {
+             c->AddDefaultProperty(u"Items", u"Integer", u"Integer", TfsCallMethodEvent(items));
+         }},
+        {"a method of its name",
+         [&](TfsClassVariable* c) { c->AddMethod(u"function Items(I: Integer): Integer", TfsCallMethodEvent(items)); }},
+    };
+    for (const auto& cs : cases) {
+        TfsScript script;
+        TfsClassVariable* base = script.AddClass(&TComponent::StaticClassInfo(), u"");
+        base->AddDefaultProperty(u"Items", u"Integer", u"Integer", TfsCallMethodEvent(items));
+        TfsClassVariable* derived = script.AddClass(&TAccount::StaticClassInfo(), u"TComponent");
+        cs.replace(base);
+        EXPECT_EQ(base->MembersCount(), 1) << cs.name;
+        for (TfsClassVariable* c : {base, derived}) {
+            ASSERT_TRUE(c->DefProperty()) << cs.name;
+            EXPECT_EQ(c->DefProperty()->Name(), u"Items") << cs.name;
+            EXPECT_EQ(c->DefProperty()->TypeName(), u"Integer") << cs.name;
+        }
+    }
 }
 
 TEST_F(FsHelpers, ComponentMemberIsTheComponentsHandleWhileItLives) {

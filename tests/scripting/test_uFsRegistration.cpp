@@ -201,6 +201,19 @@ TEST_F(FsRegistration, EnumerationsAndSets) {
         }
     EXPECT_TRUE(found);
     EXPECT_THROW(fScript->AddEnumType(QxTypeInfo(static_cast<TRate*>(nullptr)), u"", {u"one"}), EAssertionFailed);
+    // an enumeration that does not start at 0: its names are counted from its minimum, not read past the end
+    TTypeInfo sub;
+    sub.Kind = tkEnumeration;
+    sub.Name = u"TSub";
+    sub.MinValue = 1;
+    sub.MaxValue = 2;
+    sub.Names = {u"sOne", u"sTwo"};
+    fScript->AddEnumType(&sub, u"Sub", {u"jeden", u"dva"});
+    String described;
+    for (Integer i = 0; i < fScript->Count(); ++i)
+        if (auto* e = dynamic_cast<TfsEnumVariable*>(fScript->GetItem(i)); e && e->Name() == u"TSub")
+            described = e->Description();
+    EXPECT_EQ(described, u"Sub\r\nsOne - jeden(1)\r\nsTwo - dva(2)\r\n");
 }
 
 TEST_F(FsRegistration, ClassesUnderTheirOwnAndAScriptingName) {
@@ -260,6 +273,12 @@ TEST_F(FsRegistration, HiddenRegistrationsLeaveNothingVisibleAndFreeTheirMarks) 
     EXPECT_EQ(placeholder->ClassRef(), &TObject::StaticClassInfo());
     EXPECT_FALSE(fScript->FindClass(u"TBase"));
     placeholder->AddMethod(u"procedure Later", TfsCallMethodEvent(Nothing)); // the host may go on
+    // members of types registered later or never: nobody sees them, the final check does not ask for them
+    auto none = [](TObject*, TClass, const String&) { return Variant(); };
+    placeholder->AddProperty(u"Amount", u"TLaterType", none);
+    placeholder->AddProperty(u"Gone", u"TNeverType", none);
+    fScript->AddType(u"TLaterType", fvtFloat);
+    EXPECT_NO_THROW(fScript->CheckUnRegisteredTypes());
     TfsClassVariable* hiddenAlias =
         fScript->AddClass(&TOther::StaticClassInfo(), u"TScriptOther", u"", TScriptingAttributes{new TCountedSA()});
     EXPECT_NE(hiddenAlias, nullptr);
@@ -276,10 +295,35 @@ TEST_F(FsRegistration, HiddenRegistrationsLeaveNothingVisibleAndFreeTheirMarks) 
     TCountedSA::Alive = 0;
 }
 
+// Only the forms that take attributes, and the plain forms that forward to them, ask for the service.
 TEST_F(FsRegistration, ContextWithoutTheServiceRefusesEvenUnmarkedRegistrations) {
     fScript->ConnectToAppContext(GetTopAppContext());
-    EXPECT_ANY_THROW(fScript->AddConst(u"C", u"Integer", 1, TScriptingAttributes{}));
-    EXPECT_FALSE(fScript->Find(u"C"));
+    const struct {
+        const char16_t* name;
+        std::function<void()> action;
+        bool asks;
+    } cases[] = {
+        {u"C", [&] { fScript->AddConst(u"C", u"Integer", 1, TScriptingAttributes{}); }, true},
+        {u"TSet", [&] { fScript->AddEnumSet(u"TSet", u"sA"); }, true},
+        {u"Proc", [&] { fScript->AddMethod(u"procedure Proc", TfsCallMethodEvent(Nothing)); }, true},
+        {u"TBase", [&] { fScript->AddClass(&TBase::StaticClassInfo(), u"", TScriptingAttributes{}); }, true},
+        {u"TScriptOther",
+         [&] { fScript->AddClass(&TOther::StaticClassInfo(), u"TScriptOther", u"", TScriptingAttributes{}); }, true},
+        {u"PlainConst", [&] { fScript->AddConst(u"PlainConst", u"Integer", 1); }, false},
+        {u"Var", [&] { fScript->AddVariable(u"Var", u"Integer", 1); }, false},
+        {u"TEnum", [&] { fScript->AddEnum(u"TEnum", u"eA"); }, false},
+        {u"TDerived", [&] { fScript->AddClass(&TDerived::StaticClassInfo(), u""); }, false},
+    };
+    for (const auto& c : cases) {
+        bool raised = false;
+        try {
+            c.action();
+        } catch (const Exception&) {
+            raised = true;
+        }
+        EXPECT_EQ(raised, c.asks) << ToUtf8(c.name);
+        EXPECT_EQ(fScript->Find(c.name) != nullptr, !c.asks) << ToUtf8(c.name);
+    }
 }
 
 TEST_F(FsRegistration, GlobalMethodsObjectsAndComponents) {
