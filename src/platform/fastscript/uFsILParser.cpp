@@ -1196,7 +1196,8 @@ void TBuilder::AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, P
         if (param->IsVarParam() && (!ex->Root() || !ex->Root()->Is<TfsDesignatorNode>() || ex->IsReadOnly()))
             Fail(u"Variable expected", Attr(a, u"pos"));
         const TfsVarType pk = param->Typ();
-        if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor && pk != fvtClass &&
+        // an object argument must be of the parameter's class or a descendant, as in an assignment
+        if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor &&
             !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()},
                                TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(a, u"pos"));
