@@ -9,6 +9,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
+#include "scripting/uFsRegistration.h"
 #include "scripting/uFsScript.h"
 
 namespace {
@@ -83,6 +84,7 @@ bool ClassCompatible(TfsScript* AScript, const String& L, const String& R) {
 bool SetOfEnum(TfsScript* AScript, const String& ASetType, const String& AEnumType) {
     if (!AScript) return false;
     TfsCustomVariable* set = AScript->Find(ASetType);
+    if (auto* over = fsAs<TfsEnumSetExVariable>(set)) return SameText(over->EnumName(), AEnumType);
     return set && set->Typ() == fvtEnum && SameText(set->TypeName(), AEnumType);
 }
 
@@ -599,6 +601,8 @@ String TfsExpression::Optimize(TfsDesignator* Designator) {
     case Op::opDivFloat: result = u"/"; break;
     default: return u" ";
     }
+    // a set's union, difference or intersection is no Variant arithmetic: the full expression keeps its meaning
+    if (CFxSetOperations::CanProcess(op->FLeft, op->FRight)) return u" ";
     const auto sameVariable = [Designator](TfsExpressionNode* ANode) {
         auto* d = dynamic_cast<TfsDesignatorNode*>(ANode);
         return d && d->Designator()->Is<TfsVariableDesignator>() &&

@@ -149,6 +149,19 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"var m: array[0..1, 0..2] of Integer; r: Integer; begin m[0, 0] := 2; m[1, 2] := 7; m[1, 0] := 5;\n"
          u"r := m[1, m[0, 0]] end.",
          "7"},
+        {"class arguments: a descendant, nil and the class itself",
+         u"var r: Integer; procedure P(o: TObject; b: TBox); begin if o is TBox then r := r + 1;\n"
+         u"if b = nil then r := r + 10 end; var x: TBox; begin x := TBox.Create(1); P(x, nil); P(nil, x) end.",
+         "11"},
+        {"a set type over an enumeration",
+         u"type TC = (cA, cB, cC); TS = set of TC; var s: TS; r: Integer;\n"
+         u"begin if not (cA in s) then r := 1; s := [cA, cC]; if cC in s then r := r + 10;\n"
+         u"s := s + [cB]; if cB in s then r := r + 100; s := s - [cA]; if not (cA in s) then r := r + 1000 end.",
+         "1111"},
+        {"a registered set grows by union",
+         u"var f: TReplaceFlags; r: String; begin f := [rfReplaceAll]; f := f + [rfIgnoreCase];\n"
+         u"r := StringReplace('aAa', 'a', '-', f) end.",
+         "---"},
         {"host exception caught by the script",
          u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end "
          u"end.",
@@ -179,6 +192,10 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         {u"var a: array[0..1, 0..1] of Integer; r: Integer;\nbegin r := a[1] end.",
          "Not enough actual parameters", "2:12"},
         {u"var a: array[0..100000000] of Integer;", "Constant out of range", "1:8"},
+        {u"procedure P(b: TBox); begin end;\nvar l: TStringList;\nbegin P(l) end.", "Incompatible types", "3:9"},
+        {u"procedure P(b: TBox); begin end;\nbegin P(1) end.", "Incompatible types", "2:9"},
+        {u"type TS = set of TNone;", "Unknown identifier: TNone", "1:18"},
+        {u"type TS = set of Integer;", "Incompatible types", "1:18"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Source));

@@ -10,6 +10,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uFsClasses.h"
+#include "scripting/uFsDesignatorCalc.h"
 #include "scripting/uFsExpression.h"
 #include "scripting/uFsRegistration.h"
 #include "scripting/uFsStatements.h"
@@ -82,6 +83,7 @@ bool KnownAttributes(const String& AName, PEl E) {
         {u"array", {u"of"}},
         {u"dim", {}},
         {u"enum", {}},
+        {u"setof", {u"of", u"ofpos"}},
         {u"item", {u"name"}},
         {u"procedure", {u"name", u"result"}},
         {u"param", {u"name", u"type", u"var", u"const"}},
@@ -687,6 +689,8 @@ void TBuilder::DeclareVar(PEl E) {
             v = std::make_unique<TfsVariable>(name, t->Typ(), typeName.empty() ? type : typeName);
             // numbers, Booleans and strings start at their zero; objects and variants at Null
             if (const Variant zero = ZeroOf(t->Typ()); !zero.IsEmpty()) v->SetValue(zero);
+            // a set starts empty, so that IN answers false before the first assignment
+            if (t->Is<TfsEnumSetExVariable>()) v->SetValue(MaskToSetVariant(0));
         }
     }
     v->SetSourcePos(Attr(E, u"pos"));
@@ -765,6 +769,16 @@ void TBuilder::DeclareType(PEl E) {
             v->SetIsReadOnly(true);
             fScope->Add(names[i], v);
         }
+    } else if (IsEl(t, u"setof")) {
+        const String of = Attr(t, u"of");
+        const String ofPos = HasAttr(t, u"ofpos") ? Attr(t, u"ofpos") : Attr(t, u"pos");
+        TfsCustomVariable* e = fScope->Find(of);
+        if (!e || !IsTypeItem(e)) Fail(Format(u"Unknown identifier: %s", {of}), ofPos);
+        // the elements are bit numbers of one mask: only an enumeration's values are that
+        if (e->Typ() != fvtEnum || !SameText(e->Name(), e->TypeName()) || e->Is<TfsEnumSetExVariable>() ||
+            e->Is<TfsEnumSetVariable>())
+            Fail(u"Incompatible types", ofPos);
+        fScope->Add(name, new TfsEnumSetExVariable(name, e->TypeName()));
     } else {
         Invalid(t);
     }
@@ -1196,7 +1210,8 @@ void TBuilder::AddArguments(TfsDesignatorItem* AItem, TfsCustomVariable* ASym, P
         if (param->IsVarParam() && (!ex->Root() || !ex->Root()->Is<TfsDesignatorNode>() || ex->IsReadOnly()))
             Fail(u"Variable expected", Attr(a, u"pos"));
         const TfsVarType pk = param->Typ();
-        if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor && pk != fvtClass &&
+        // an object argument must be of the parameter's class or a descendant, as in an assignment
+        if (pk != fvtVariant && pk != fvtUnknown && pk != fvtConstructor &&
             !fsTypesCompatible(fScope, TfsTypeRec{pk, param->TypeName()},
                                TfsTypeRec{ex->Typ(), ex->TypeName()}))
             Fail(u"Incompatible types", Attr(a, u"pos"));

@@ -776,6 +776,14 @@ void TParser::ParseTypeSection() {
             }
             ExpectSym(u")");
             Close();
+        } else if (IsName() && fTok.Upper == u"SET") {
+            // "set" stays an identifier elsewhere: scripts may name things so
+            OpenAt(u"setof", Pos());
+            Next();
+            ExpectKey(kwOf, u"of");
+            Attr(u"ofpos", Pos());
+            Attr(u"of", TakeName());
+            Close();
         } else {
             Expected(u"array");
         }
