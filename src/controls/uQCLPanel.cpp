@@ -544,6 +544,12 @@ TSize TQCLCustPanel::AutoSizeExtent() {
                  Integer(std::clamp<Int64>(h, 0, cMaxControlExtent))};
 }
 
+void TQCLCustPanel::NonAlignedChildChanged(TControl* AChild) {
+    TCustomPanel::NonAlignedChildChanged(AChild);
+    // a child placed by its own bounds is followed at once, as an aligned one is
+    if (fAutoSize && !fAutoSizing) Realign();
+}
+
 void TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
     TCustomPanel::AlignControls(AControl, ARect);
     if (!fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;

@@ -141,6 +141,7 @@ protected:
     void CreateWnd() override;
     void PaintNonClient(HDC dc) override;
     void AlignControls(TControl* AControl, TRect& ARect) override;
+    void NonAlignedChildChanged(TControl* AChild) override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
 
 private:

@@ -474,18 +474,36 @@ void QRLSystem::RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool
         return true;
     };
     int status = 0;
-    while (true) {
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r < 0 && errno != EINTR) RaiseLastOSError(static_cast<Cardinal>(errno));
-        if (r == pid) break;
-        if (outputOpen) outputOpen = readAvailable(50);
-        else Sleep(10);
-    }
-    // What the child wrote before it ended; a descendant that keeps the pipe open is not waited for.
-    while (outputOpen) {
-        pollfd p{outRead.Get(), POLLIN, 0};
-        if (::poll(&p, 1, 0) <= 0) break;
-        outputOpen = readAvailable(0);
+    bool reaped = false;
+    try {
+        while (true) {
+            const pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r < 0 && errno != EINTR) {
+                reaped = errno == ECHILD;
+                RaiseLastOSError(static_cast<Cardinal>(errno));
+            }
+            if (r == pid) {
+                reaped = true;
+                break;
+            }
+            if (outputOpen) outputOpen = readAvailable(50);
+            else Sleep(10);
+        }
+        // What the child wrote before it ended; a descendant that keeps the pipe open is not waited for.
+        while (outputOpen) {
+            pollfd p{outRead.Get(), POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0) break;
+            outputOpen = readAvailable(0);
+        }
+    } catch (...) {
+        if (!reaped) {
+            // The output cannot be kept: the child, no longer read, meets a closed pipe and ends; it is
+            // waited for, so that no dead process is left behind.
+            outRead.Close();
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        throw;
     }
 }
 

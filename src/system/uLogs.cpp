@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,6 +68,7 @@ const char16_t* const cFmtError = u" (FmtError!)";
 const char16_t* const cWriteExceptionError = u"WriteException Internal Error.";
 constexpr Integer cDefaultMaxLogSize = 1073741824;
 constexpr Integer cDefaultMaxLogFileParts = 5;
+constexpr Integer cMaxTextIndent = 1024; // the rightmost column a log text is aligned to
 constexpr Integer cDefaultRefreshInterval = 60;
 constexpr Cardinal cMinRefreshInterval = 10000;
 
@@ -464,7 +466,9 @@ String TQxCustomLog::FormatLine(TDateTime ATime, TQxLogLevel ALevel, const Strin
         lineFormat, {CFxDateTime::FormatDateTime(stamp, ATime), IntToStr(static_cast<Int64>(ALevel)),
                      QRLSystem::ThreadIDToHex(QRLSystem::GetCurrentThreadId(), 4), fName,
                      QRLSystem::WorkingSetSizeHuman()});
-    const Integer indent = gFile ? gFile->TextIndent.load() : -1;
+    // the text starts at most in column 1024: a larger indent from the configuration would make every
+    // line as long as it says (gigabytes near the largest integer)
+    const Integer indent = gFile ? std::min<Integer>(gFile->TextIndent.load(), cMaxTextIndent) : -1;
     if (indent < 0) return head + u" " + AText;
     const Integer dots = indent - Length(head) - 1;
     return head + u" " + (dots > 0 ? StringOfChar(u'.', dots) : String()) + u" " + AText;

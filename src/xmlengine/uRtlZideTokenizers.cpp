@@ -644,7 +644,11 @@ void TXmlElementCMTokenizer::Next() {
     auto lookahead = [this] { return FUCS4Reader->NextCharInfo().CodePoint; };
     try {
         FUCS4Reader->Next();
-        while (IsWhiteSpace(current())) FUCS4Reader->Next();
+        bool spaced = false;
+        while (IsWhiteSpace(current())) {
+            FUCS4Reader->Next();
+            spaced = true;
+        }
         const UCS4Char c = current();
         switch (c) {
         case '#':
@@ -674,6 +678,8 @@ void TXmlElementCMTokenizer::Next() {
         case '?':
             FTokenType = DTD_ECM_FREQUENCY_TOKEN;
             FTokenValue->AddUCS4Char(c);
+            // an occurrence sign belongs to the name or ")" right before it: "(a) *" is not well-formed
+            if (spaced) FErrorType = ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL;
             break;
         case ',':
         case '|':

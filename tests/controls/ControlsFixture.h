@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageBox.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/StyleHooks.h"
 #include "system/uAppContext.h"
 
 // The client settings the controls read: the veil of modal dialogs and the scaling of the interface.
@@ -61,6 +66,25 @@ public:
     bool GetShowChromiumDevTool() override { return false; }
     Integer GetThrottleLatency() override { return 0; }
     bool GetPreviewWithoutPrinter() override { return false; }
+};
+
+// The style service registers hooks for forms and radio buttons that stay for the rest of the process
+// (forms styled later still need them). A test that starts it keeps one of these beside it: the classes'
+// registrations go back to what they were, so that the tests after it paint with the platform's own hooks.
+class TStyleHooksKept {
+public:
+    TStyleHooksKept() {
+        for (TClass c : {&TCustomForm::StaticClassInfo(), &TForm::StaticClassInfo(), &TRadioButton::StaticClassInfo()})
+            fSaved.push_back({c, TCustomStyleEngine::SavedStyleHooks(c)});
+    }
+    ~TStyleHooksKept() {
+        for (const auto& [c, saved] : fSaved) TCustomStyleEngine::RestoreStyleHooks(c, saved);
+    }
+    TStyleHooksKept(const TStyleHooksKept&) = delete;
+    TStyleHooksKept& operator=(const TStyleHooksKept&) = delete;
+
+private:
+    std::vector<std::pair<TClass, std::optional<std::vector<TStyleHookClass>>>> fSaved;
 };
 
 class ControlsFixture : public ::testing::Test {

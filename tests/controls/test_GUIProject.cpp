@@ -96,6 +96,7 @@ protected:
     IPtr<IQxApplicationContext> fOwn;
     IPtr<IQxProject> fProject;
     IPtr<IQxProjectExtensions> fList;
+    TStyleHooksKept fHooks;
 };
 
 TEST_F(GUIProject, ServicesGoToTheTopContextButTheGUIServicesToTheProjectsOwn) {

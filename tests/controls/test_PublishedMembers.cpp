@@ -214,6 +214,39 @@ TEST_F(PublishedMembers, PanelAutoSizeTakesTheSizeItsChildrenNeed) {
     EXPECT_EQ(bar->Width(), 100);
 }
 
+TEST_F(PublishedMembers, PanelAutoSizeFollowsAChildThatIsMovedOrResized) {
+    auto* panel = Place<TQCLPanel>(10, 10, 200, 150);
+    panel->SetBevelOuter(bvNone);
+    auto* a = new TQCLPanel(Form);
+    a->SetParent(panel);
+    a->SetBounds(10, 10, 50, 20);
+    auto* b = new TQCLPanel(Form);
+    b->SetParent(panel);
+    b->SetBounds(30, 40, 40, 30);
+    panel->SetAutoSize(true);
+    ASSERT_EQ(panel->BoundsRect(), Bounds(10, 10, 70, 70));
+    struct Case {
+        const char* What;
+        TControl* Child;
+        TRect Bounds;
+        Integer Width, Height;
+    } cases[] = {
+        {"grows", a, Bounds(10, 10, 150, 20), 160, 70},
+        {"moves down", b, Bounds(30, 100, 40, 30), 160, 130},
+        {"shrinks", a, Bounds(10, 10, 20, 20), 70, 130},
+        {"moves back", b, Bounds(30, 40, 40, 30), 70, 70},
+    };
+    for (const Case& c : cases) {
+        c.Child->SetBounds(c.Bounds.Left, c.Bounds.Top, c.Bounds.Width(), c.Bounds.Height());
+        EXPECT_EQ(panel->Width(), c.Width) << c.What;
+        EXPECT_EQ(panel->Height(), c.Height) << c.What;
+    }
+    // a panel that does not size itself stays as it is
+    panel->SetAutoSize(false);
+    a->SetBounds(10, 10, 300, 20);
+    EXPECT_EQ(panel->Width(), 70);
+}
+
 // ---- edit
 
 TEST_F(PublishedMembers, EditAutoSizeFollowsTheFont) {

@@ -64,6 +64,7 @@ protected:
     Integer Show(TQCLMessageBoxForm* AForm) { return QCLDialog::ShowModal(AForm, nullptr); }
 
     TFormScript fForms;
+    TStyleHooksKept fHooks;
 };
 
 TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {

@@ -1,5 +1,4 @@
-// The confirmation master: remembered answers by question, the warn-at-end box, the error summary. (Runs
-// late in the program: its style set-up is undone at the end, which leaves later styled tests without hooks.)
+// The confirmation master: remembered answers by question, the warn-at-end box, the error summary.
 #include <gtest/gtest.h>
 
 #include "ControlsFixture.h"
@@ -38,6 +37,7 @@ protected:
         FinalizeZelvorStylesACe();
     }
     TFormScript fForms;
+    TStyleHooksKept fHooks;
 };
 
 TEST_F(AutoConfirmation, AnAnswerForAllIsRememberedPerQuestion) {

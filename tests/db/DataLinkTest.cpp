@@ -369,3 +369,55 @@ TEST_F(DbTest, FieldDataLinkFocusesItsControl) {
     form.Hide();
     link.SetDataSource(nullptr);
 }
+
+TEST_F(DbTest, LinksHearOfAChangedFieldList) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TRecordingLink layout;
+    layout.SetDataSource(&src);
+    TFieldDataLink link;
+    TComponent control;
+    control.SetName(u"EditName");
+    link.SetControl(&control);
+    TControlEvents ev;
+    ev.link = &link;
+    link.OnDataChange = {&ev, &TControlEvents::DataChange};
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    Fill(2);
+    ASSERT_EQ(link.Field(), ds.FieldByName(u"Name"));
+    layout.Take();
+    ev.log.clear();
+
+    // the field the control shows goes away while the dataset is open: the control forgets it quietly
+    delete ds.FieldByName(u"Name");
+    EXPECT_EQ(ds.FindField(u"Name"), nullptr);
+    EXPECT_EQ(link.Field(), nullptr);
+    EXPECT_EQ(ev.log, (Log{"Data -"}));
+    EXPECT_EQ(layout.Take(), (std::vector<std::string>{"FieldListChanged"}));
+    ev.log.clear();
+    ds.Next();
+    EXPECT_EQ(ev.log, (Log{"Data -"}));
+    layout.Take();
+
+    // another field going away leaves the control as it is
+    TField* id = ds.FieldByName(u"ID");
+    link.SetFieldName(u"Amount");
+    TField* value = link.Field();
+    ASSERT_NE(value, nullptr);
+    ev.log.clear();
+    delete id;
+    EXPECT_EQ(link.Field(), value);
+    EXPECT_EQ(ev.log, Log{});
+    EXPECT_EQ(layout.Take(), (std::vector<std::string>{"FieldListChanged"}));
+
+    // while controls are disabled the control has let its field go and finds it again afterwards
+    link.SetFieldName(u"Born");
+    ds.DisableControls();
+    delete value;
+    EXPECT_EQ(layout.Take(), std::vector<std::string>{});
+    ds.EnableControls();
+    EXPECT_EQ(link.Field(), ds.FieldByName(u"Born"));
+    ds.Close();
+    link.SetControl(nullptr);
+}

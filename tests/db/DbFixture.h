@@ -78,6 +78,7 @@ protected:
     void DataSetScrolled(Integer distance) override { Log.push_back("Scrolled " + std::to_string(distance)); }
     void EditingChanged() override { Log.push_back(Editing() ? "Editing on" : "Editing off"); }
     void LayoutChanged() override { Log.emplace_back("LayoutChanged"); }
+    void FieldListChanged() override { Log.emplace_back("FieldListChanged"); }
     void RecordChanged(TField* field) override {
         Log.push_back(field ? "RecordChanged " + ToUtf8(field->FieldName()) : "RecordChanged");
     }

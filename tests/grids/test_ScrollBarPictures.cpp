@@ -100,16 +100,19 @@ TEST_F(MultiGrid, AMemoATreeAndAGridKeepTheirClientsBesideTheirBars) {
     RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     check("styled");
     auto styled = ControlPicture(form);
+    // the form's own frame under the style: a form hook that an earlier style service left registered
+    // paints the frame itself, and the client then starts elsewhere in the picture
+    const TRect sm = GetNonClientMargins(form->Handle());
     TStyleManager::SetStyle(nullptr);
     FinalizeuQxMultiGrid();
     TStyleEngine::Finalize();
     const TScrollBarParts gv = ScrollBarPartsOf(grid->Handle(), true);
-    EXPECT_EQ(styled->Canvas()->Pixel(fm.Left + grid->Left() + gv.Track.Left + 8, fm.Top + grid->Top() + gv.Track.Bottom - 3),
+    EXPECT_EQ(styled->Canvas()->Pixel(sm.Left + grid->Left() + gv.Track.Left + 8, sm.Top + grid->Top() + gv.Track.Bottom - 3),
               ColorToRGB(cStyledTrack));
-    EXPECT_EQ(styled->Canvas()->Pixel(fm.Left + grid->Left() + gv.Up.Left + 8, fm.Top + grid->Top() + gv.Up.Top + 8),
+    EXPECT_EQ(styled->Canvas()->Pixel(sm.Left + grid->Left() + gv.Up.Left + 8, sm.Top + grid->Top() + gv.Up.Top + 8),
               ColorToRGB(cStyledPart));
     // the client's last column is the grid's, next to the bar
-    EXPECT_NE(styled->Canvas()->Pixel(fm.Left + grid->Left() + gv.Bar.Left - 1, fm.Top + grid->Top() + gv.Track.Bottom - 3),
+    EXPECT_NE(styled->Canvas()->Pixel(sm.Left + grid->Left() + gv.Bar.Left - 1, sm.Top + grid->Top() + gv.Track.Bottom - 3),
               ColorToRGB(cStyledTrack));
     if (const char* dir = std::getenv("KB_GRID_PICTURES"))
         styled->SaveToPNGFile(String(dir, dir + std::strlen(dir)) + u"/bars_styled.png");

@@ -259,6 +259,7 @@ TEST_F(SelectionDialogs, FileSelectionRowsSortedIgnoringCaseAndTheDefaultFile) {
 // With no file to offer, the list's place says so, and OK tells the person that no file was chosen (in a box
 // of the framework's style) before it gives nothing.
 TEST_F(SelectionDialogs, AnEmptyFileSelectionSaysSoAndItsOKTellsThePerson) {
+    TStyleHooksKept hooks;
     Touch("x.csv");
     // the framework's style manager beside the fixture's image lists, as the GUI project registers it
     InitializeZelvorStylesACe();

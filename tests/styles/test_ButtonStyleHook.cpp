@@ -223,6 +223,7 @@ TEST_F(ButtonHook, EngineRegistryAndRelease) {
     mine->DestroyHandle();
     EXPECT_EQ(TStyleEngine::FindHook(mine), nullptr);
     // Releasing a form's hook releases its hooked children; a child without a hook is left alone.
+    const auto formHooks = TCustomStyleEngine::SavedStyleHooks(&TForm::StaticClassInfo());
     TCustomStyleEngine::RegisterStyleHook<TForm, TStyleHook>();
     form->Perform(WM_NULL, 0, 0);
     ASSERT_NE(TStyleEngine::FindHook(form), nullptr);
@@ -232,9 +233,37 @@ TEST_F(ButtonHook, EngineRegistryAndRelease) {
     TCustomStyleEngine::UnRegisterStyleHook<TForm, TStyleHook>();
     // A registered class whose list went empty: the engine refuses to guess.
     EXPECT_THROW(TStyleEngine::HandleMessage(form, *std::make_unique<TMessage>()), EStyleEngineException);
+    TCustomStyleEngine::RestoreStyleHooks(&TForm::StaticClassInfo(), formHooks); // as the test found it
     // After the end of the engine, notifications do nothing.
     TStyleEngine::Finalize();
     TStyleEngine::Notification(snReleaseAllStyleHooks, nullptr);
     EXPECT_TRUE(TStyleEngine::Finalized());
     TStyleEngine::Initialize();
+}
+
+TEST_F(ButtonHook, RegistrationsPutBackAsTheyWere) {
+    const TClass mineClass = &TMyButton::StaticClassInfo(), buttonClass = &TButton::StaticClassInfo();
+    // a class registered for a while only: afterwards it is not registered at all and takes its ancestor's
+    const auto none = TCustomStyleEngine::SavedStyleHooks(mineClass);
+    ASSERT_FALSE(none.has_value());
+    TCustomStyleEngine::RegisterStyleHook<TMyButton, TOtherHook>();
+    auto* mine = new TMyButton(form);
+    mine->SetParent(form);
+    mine->Perform(WM_NULL, 0, 0);
+    EXPECT_TRUE(dynamic_cast<TOtherHook*>(TStyleEngine::FindHook(mine)));
+    TCustomStyleEngine::RestoreStyleHooks(mineClass, none);
+    EXPECT_EQ(TCustomStyleEngine::RegisteredHooks(mineClass), nullptr);
+    EXPECT_EQ(TStyleEngine::FindHook(mine), nullptr); // the hook made from it went
+    EXPECT_NO_THROW(mine->Perform(WM_NULL, 0, 0));
+    EXPECT_TRUE(dynamic_cast<TFaceHook*>(TStyleEngine::FindHook(mine)));
+    // a registered class gets its list back, in its order
+    const auto before = TCustomStyleEngine::SavedStyleHooks(buttonClass);
+    ASSERT_TRUE(before.has_value());
+    TCustomStyleEngine::RegisterStyleHook<TButton, TOtherHook>();
+    TCustomStyleEngine::UnRegisterStyleHook<TButton, TFaceHook>();
+    TCustomStyleEngine::RestoreStyleHooks(buttonClass, before);
+    const std::vector<TStyleHookClass>* now = TCustomStyleEngine::RegisteredHooks(buttonClass);
+    ASSERT_NE(now, nullptr);
+    ASSERT_EQ(now->size(), before->size());
+    for (size_t i = 0; i < now->size(); ++i) EXPECT_EQ((*now)[i].HookClass, (*before)[i].HookClass);
 }

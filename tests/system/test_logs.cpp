@@ -218,6 +218,23 @@ TEST_F(LogsTest, TextIndentAndLayout) {
                                  Tid() + " (X) c");
 }
 
+TEST_F(LogsTest, AnAbsurdTextIndentIsHeldToAThousandColumns) {
+    WriteConfig("Enabled=1\nLevel=6\nTarget=file\nTextIndent=10000000");
+    Start();
+    TQxCustomLog* log = NewLog(u"X");
+    const TDateTime t = Now();
+    const String line = log->FormatLine(t, logWarning, u"text");
+    ASSERT_EQ(line.size(), 1025u + 4u); // the text starts after column 1024, not ten million
+    EXPECT_EQ(line.substr(1020), u".... text");
+    for (const char* indent : {"2147483647", "1024"}) {
+        WriteConfig(std::string("Enabled=1\nLevel=6\nTarget=file\nTextIndent=") + indent);
+        Reload();
+        EXPECT_EQ(log->FormatLine(t, logWarning, u"text"), line) << indent;
+    }
+    log->WriteEvent(logInfo, u"still written");
+    EXPECT_EQ(TextsOf("X").back().substr(TextsOf("X").back().size() - 13), "still written");
+}
+
 TEST_F(LogsTest, FormattedWritesNeverRaise) {
     WriteConfig("Enabled=1\nLevel=6\nTarget=file");
     Start();

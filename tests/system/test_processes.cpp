@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -172,6 +173,33 @@ TEST_F(ProcessTest, RunConsoleAppOfAMissingProgramRaises) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), u"Create process \"qrl-surely-not-on-the-path-1234 x\" failed.");
     }
+}
+
+namespace {
+// Its writes fail: the disk under it is full.
+class TFullStream : public TMemoryStream {
+public:
+    Int64 Write(const void*, Int64) override { throw EWriteError(u"Stream write error"); }
+    using TStream::Write;
+};
+} // namespace
+
+TEST_F(ProcessTest, RunConsoleAppWaitsForTheChildWhenItsOutputCannotBeKept) {
+    // the child writes its process id for the test, then more than a pipe holds, and ends
+    const std::string pidFile = Path("child.pid");
+    TFullStream out;
+    EXPECT_THROW(QRLSystem::RunConsoleApp(u"/bin/sh -c \"echo $$ > '" + UPath("child.pid") +
+                                              u"'; printf x; sleep 0.2; head -c 300000 /dev/zero\"",
+                                          &out, false),
+                 EWriteError);
+    const pid_t child = static_cast<pid_t>(std::stol(ReadAll(pidFile)));
+    ASSERT_GT(child, 0);
+    // nothing of it is left to reap: it was waited for before the error came back
+    int status = 0;
+    pid_t r = 0;
+    for (int i = 0; i < 300 && (r = ::waitpid(child, &status, WNOHANG)) == 0; ++i) ::usleep(10000);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(errno, ECHILD);
 }
 
 TEST_F(ProcessTest, TheWatchdogStartsOnce) {

@@ -433,3 +433,23 @@ TEST_F(ControlEvents, AnEditKeepsItsCharCaseAndShowsASelectionUnfocusedOnlyWitho
     edit->SetHideSelection(false);
     EXPECT_TRUE(highlighted());
 }
+
+TEST_F(ControlEvents, AnEditsTextSetByTheProgramIsNoUsersModification) {
+    edit->SetFocus();
+    Char key = u'7';
+    edit->Perform(WM_CHAR, WPARAM(key), 0);
+    EXPECT_EQ(edit->Text(), u"7");
+    EXPECT_TRUE(edit->Modified());
+    EXPECT_EQ(edit->Perform(EM_GETMODIFY, 0, 0), 1);
+    edit->SetText(u"SK31 1200");
+    EXPECT_FALSE(edit->Modified());
+    EXPECT_EQ(edit->Perform(EM_GETMODIFY, 0, 0), 0);
+    // the same text again changes nothing, the mark neither
+    edit->SetModified(true);
+    edit->SetText(u"SK31 1200");
+    EXPECT_TRUE(edit->Modified());
+    // what the user changes after it is modified again
+    edit->SetSelStart(9);
+    edit->SetSelText(u" 0000");
+    EXPECT_TRUE(edit->Modified());
+}

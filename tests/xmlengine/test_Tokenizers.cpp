@@ -373,6 +373,9 @@ TEST(ElementCMTokenizer, Tokens) {
                     {DTD_ECM_INVALID_MARKUP_TOKEN, u"1", ET_INVALID_CONTENT_MODEL_TOKEN_IN_ELEMENT_DECL},
                     {DTD_ECM_NAME_TOKEN, u"ab"}, {DTD_ECM_CLOSING_BRACKET_TOKEN, u")"}, kCmEnd}},
         {u"\uFEFFa", {{DTD_ECM_NAME_TOKEN, u"\uFEFFa"}, kCmEnd}}, // not swallowed as a mark
+        {u"(a) *", {{DTD_ECM_OPENING_BRACKET_TOKEN, u"("}, {DTD_ECM_NAME_TOKEN, u"a"},
+                    {DTD_ECM_CLOSING_BRACKET_TOKEN, u")"},
+                    {DTD_ECM_FREQUENCY_TOKEN, u"*", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL}, kCmEnd}},
     };
     for (const Case& c : cases) EXPECT_EQ(CMTokens(c.Text), c.Tokens) << ToUtf8(c.Text);
 }

@@ -303,6 +303,8 @@ TEST_F(ParserTest, ContentModelsAreBuilt) {
     // a malformed content model is reported and the parse ends
     EXPECT_EQ(ParseFailure(u"<!DOCTYPE a [<!ELEMENT a (b,c|d)>]><a/>"), u"Parser error.");
     EXPECT_EQ(log.Entries.back().Type, ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL);
+    EXPECT_EQ(ParseFailure(u"<!DOCTYPE a [<!ELEMENT a (b) *><!ELEMENT b EMPTY>]><a/>"), u"Parser error.");
+    EXPECT_EQ(log.Entries.back().Type, ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL);
 }
 
 TEST_F(ParserTest, ParseWithContext) {

@@ -192,6 +192,12 @@ TEST(XmlSignals, ContentSpecifications) {
         {u"(a)(b)", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u"("},
         {u"(a|#PCDATA)", ET_KEYWORD_PCDATA_NOT_ALLOWED, u"#PCDATA"},
         {u"(,a)", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u","},
+        // an occurrence sign follows its name or bracket directly; white space elsewhere is fine
+        {u" ( a? , (b|c)+ )* ", ET_NONE, u""},
+        {u"(a) *", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u"*"},
+        {u"(a ?,b)", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u"?"},
+        {u"((a|b)\t+,c)", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u"+"},
+        {u"(#PCDATA|a)\n*", ET_MALFORMED_CONTENT_MODEL_IN_ELEMENT_DECL, u"*"},
     };
     for (const Case& c : cases) {
         auto s = Make<TXmlElementTypeDeclarationSignal>();

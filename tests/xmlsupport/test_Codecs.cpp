@@ -130,6 +130,29 @@ TEST(Codecs, InvalidInputRaisesAndReadingGoesOnAfterIt) {
     }
 }
 
+TEST(Codecs, ALoneHighSurrogateIsOneBadCharacterAndTheNextUnitStays) {
+    constexpr Decoded bad{0xFFFFFFFF, 0};
+    struct Case {
+        const char* What;
+        std::vector<Byte> Bytes; // UTF-16LE
+        std::vector<Decoded> Expected;
+    };
+    const Case cases[] = {
+        {"letter after", {'x', 0, 0x00, 0xD8, 'y', 0}, {{'x', 2}, bad, {'y', 2}}},
+        {"pair after", {0x00, 0xD8, 0x3D, 0xD8, 0x00, 0xDE}, {bad, {0x1F600, 4}}},
+        {"line end after", {0x00, 0xD8, 0x0D, 0, 0x0A, 0, 'z', 0}, {bad, {0x0A, 4}, {'z', 2}}},
+        {"carriage return before", {0x0D, 0, 0x00, 0xD8, 'y', 0}, {{0x0A, 2}, bad, {'y', 2}}},
+        {"high after", {0x00, 0xD8, 0x00, 0xD8, 'y', 0}, {bad, bad, {'y', 2}}},
+        {"odd byte after", {0x00, 0xD8, 'y'}, {bad, bad}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAll(u"UTF-16LE", c.Bytes), c.Expected) << c.What;
+        std::vector<Byte> be = c.Bytes;
+        for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+        EXPECT_EQ(DecodeAll(u"UTF-16BE", be), c.Expected) << c.What << " (big-endian)";
+    }
+}
+
 TEST(Codecs, ReplacementInsteadOfErrorWhenAsked) {
     std::unique_ptr<TUnicodeCodec> codec(TEncodingRepository::CreateCodecByAlias(u"US-ASCII"));
     codec->ErrorAction = eaReplace;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "platform/xmlsupport/CustomOutputStream.h"
@@ -25,6 +28,17 @@ public:
 
 private:
     Int64 fRoom;
+};
+
+// Its writes fail with what Fail throws.
+class TFailingStream : public TMemoryStream {
+public:
+    std::function<void()> Fail;
+    Int64 Write(const void*, Int64) override {
+        Fail();
+        return 0;
+    }
+    using TStream::Write;
 };
 
 } // namespace
@@ -70,4 +84,20 @@ TEST(UtilsCustomOutputStream, NeedsATarget) {
     TUtilsCustomOutputStream out(&target, 16);
     char c;
     EXPECT_THROW(out.Read(&c, 1), EReadError);
+}
+
+TEST(UtilsCustomOutputStream, ItsEndSurvivesAnyFailureOfTheLastFlush) {
+    const std::function<void()> failures[] = {
+        [] { throw EWriteError(u"Stream write error"); },
+        [] { throw std::bad_alloc(); },
+        [] { throw std::runtime_error("disk gone"); },
+        [] { throw 42; },
+    };
+    for (const auto& fail : failures) {
+        TFailingStream target;
+        target.Fail = fail;
+        auto* out = new TUtilsCustomOutputStream(&target, 16);
+        out->WriteBlock("abc", 3);
+        EXPECT_NO_THROW(delete out);
+    }
 }

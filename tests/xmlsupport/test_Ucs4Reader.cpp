@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/xmlsupport/Ucs4Reader.h"
@@ -237,6 +238,34 @@ TEST(Ucs4Reader, UndecodableBytesRaiseOnceAndReadingGoesOn) {
     EXPECT_THROW(r2->Next(), EConvertError);
     r2->Next();
     EXPECT_TRUE(r2->Eof());
+}
+
+TEST(Ucs4Reader, ALoneHighSurrogateKeepsTheCharacterAfterIt) {
+    // "<a>x", U+D800 alone, "y</a>" in UTF-16LE, through a window of each size
+    std::vector<Byte> bytes;
+    for (char16_t u : std::u16string(u"<a>x\xD800y</a>")) {
+        bytes.push_back(static_cast<Byte>(u & 0xFF));
+        bytes.push_back(static_cast<Byte>(u >> 8));
+    }
+    for (Integer bufSize : {0, 1, 3, 9, 4096}) {
+        auto s = StreamOf(bytes);
+        auto r = ReaderOf(s.get(), u"UTF-16LE", bufSize);
+        std::vector<UCS4Char> got;
+        int errors = 0;
+        for (int guard = 0; guard < 100; ++guard) {
+            try {
+                r->Next();
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(e.Message(), u"Invalid UTF-16LE encoding");
+                ++errors;
+                continue;
+            }
+            if (r->Eof()) break;
+            got.push_back(r->CurrentCharInfo().CodePoint);
+        }
+        EXPECT_EQ(errors, 1) << bufSize;
+        EXPECT_EQ(got, (std::vector<UCS4Char>{'<', 'a', '>', 'x', 'y', '<', '/', 'a', '>'})) << bufSize;
+    }
 }
 
 TEST(Ucs4Reader, ARealU009CIsAnErrorNotTheEnd) {

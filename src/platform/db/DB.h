@@ -1513,6 +1513,9 @@ protected:
     // Field is a pointer to the field to focus; a control that takes the focus sets it to null.
     virtual void FocusControl(TField** field) { (void)field; }
     virtual void LayoutChanged() { DataSetChanged(); }
+    // Fields came or went while the dataset is open, maybe from a field's destructor: a link that keeps
+    // a field must let it go here, without raising. The grids follow their fields' free notifications.
+    virtual void FieldListChanged() {}
     virtual void RecordChanged(TField* field) { (void)field; }
     virtual void UpdateData() {}
     virtual Integer GetActiveRecord() const;

@@ -104,6 +104,11 @@ void TFieldDataLink::FocusControl(TField** field) {
     control->SetFocus();
 }
 
+void TFieldDataLink::FieldListChanged() {
+    // the field may be going away right now (from its destructor): found again by name or forgotten
+    AssignField(fFieldName.empty() ? nullptr : DataSet()->FindField(fFieldName));
+}
+
 void TFieldDataLink::DataEvent(TDataEvent event, NativeInt info) {
     TDataLink::DataEvent(event, info);
     if (event == deDisabledStateChange) {

@@ -37,6 +37,7 @@ protected:
 
     void ActiveChanged() override;
     void LayoutChanged() override;
+    void FieldListChanged() override;
     void EditingChanged() override;
     void RecordChanged(TField* field) override;
     void UpdateData() override;

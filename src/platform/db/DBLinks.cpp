@@ -286,6 +286,9 @@ void TDataLink::DataEvent(TDataEvent event, NativeInt info) {
             LayoutChanged();
         break;
     }
+    case deFieldListChange:
+        FieldListChanged();
+        break;
     case deUpdateRecord:
         UpdateRecord();
         break;

@@ -152,6 +152,7 @@ void TControl::SetParent(TControl* value) {
             if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
             if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
             if (!old->Destroying() && fAlign != alNone) ow->Realign();
+            else if (!old->Destroying()) ow->NonAlignedChildChanged(this);
         }
     }
     fParent = value;
@@ -172,6 +173,7 @@ void TControl::SetParent(TControl* value) {
     UpdateAnchorRules();
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (fAlign != alNone) pw->Realign();
+        else pw->NonAlignedChildChanged(this);
     }
     Invalidate();
 }
@@ -387,6 +389,7 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     if (!pw || !pw->fControlState.Contains(csAligning)) {
         UpdateAnchorRules();
         if (pw && fAlign != alNone) pw->Realign();
+        else if (pw) pw->NonAlignedChildChanged(this);
     }
     Invalidate();
     if (resized) Resize();

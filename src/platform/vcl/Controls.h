@@ -491,6 +491,9 @@ public:
     void Realign();
     // Places the aligned children in Rect and leaves in it the area they did not take.
     virtual void AlignControls(TControl* control, TRect& rect);
+    // A child that is not aligned came, went, moved or changed its size outside a layout: a control that
+    // sizes itself to its children lays them out again.
+    virtual void NonAlignedChildChanged(TControl* child) { (void)child; }
     // Where aligned children go (the client area; panels leave their bevels).
     virtual TRect AlignArea() const { return ClientRect(); }
 

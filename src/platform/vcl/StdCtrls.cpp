@@ -265,12 +265,13 @@ void TCustomEdit::SetImeMode(TImeMode v) {
 }
 
 void TCustomEdit::SetText(const String& text) {
-    // A text set from outside is no user's change: nothing to undo; the caret goes to the end.
+    // A text set from outside is no user's change: nothing to undo, not modified; the caret goes to the end.
     const String v = InCharCase(text);
     if (v == Text()) return;
     fSelStart = fAnchor = Integer(v.size());
     fSelLength = 0;
     fCanUndo = false;
+    fModified = false;
     TWinControl::SetText(v);
 }
 

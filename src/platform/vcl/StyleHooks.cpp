@@ -150,6 +150,32 @@ void TCustomStyleEngine::UnRegisterStyleHook(TClass controlClass, TClass hookCla
     Notify(snStyleHookUnregistered, &data);
 }
 
+std::optional<std::vector<TStyleHookClass>> TCustomStyleEngine::SavedStyleHooks(TClass controlClass) {
+    auto it = State().Registry.find(controlClass);
+    if (it == State().Registry.end()) return std::nullopt;
+    return it->second;
+}
+
+void TCustomStyleEngine::RestoreStyleHooks(TClass controlClass,
+                                           const std::optional<std::vector<TStyleHookClass>>& saved) {
+    auto& registry = State().Registry;
+    std::vector<TClass> replaced;
+    if (auto it = registry.find(controlClass); it != registry.end()) {
+        for (const TStyleHookClass& h : it->second) replaced.push_back(h.HookClass);
+        if (saved)
+            it->second = *saved;
+        else
+            registry.erase(it);
+    } else if (saved) {
+        registry[controlClass] = *saved;
+    }
+    // hooks made from the registrations now gone are let go; the controls get them again as registered
+    for (TClass hook : replaced) {
+        TStyleHookUnregistered data{controlClass, hook};
+        Notify(snStyleHookUnregistered, &data);
+    }
+}
+
 const std::vector<TStyleHookClass>* TCustomStyleEngine::RegisteredHooks(TClass controlClass) {
     auto it = State().Registry.find(controlClass);
     return it == State().Registry.end() ? nullptr : &it->second;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/vcl/Themes.h"
@@ -98,6 +99,10 @@ public:
     }
     // The hook classes of a control class (the last registered last); nullptr when the class is not registered.
     static const std::vector<TStyleHookClass>* RegisteredHooks(TClass controlClass);
+    // What is registered for a control class now (nothing: not registered at all) and putting exactly that
+    // back, for who registers hooks for a while: unregistering alone leaves the class registered with none.
+    static std::optional<std::vector<TStyleHookClass>> SavedStyleHooks(TClass controlClass);
+    static void RestoreStyleHooks(TClass controlClass, const std::optional<std::vector<TStyleHookClass>>& saved);
     // Installs the system hook with the engine that answers it (nullptr: no engine).
     static void SetEngine(IStyleEngine* engine);
     static IStyleEngine* Engine();

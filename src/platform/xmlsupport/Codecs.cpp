@@ -238,7 +238,10 @@ bool TUTF16Codec::ReadUnit(Word& U, Integer& Got) {
     Got = 0;
     if (!ReadByte(b1)) return false;
     Got = 1;
-    if (!ReadByte(b2)) return false;
+    if (!ReadByte(b2)) {
+        U = b1; // the odd byte, for a decoder that gives it back
+        return false;
+    }
     Got = 2;
     U = BigEndian() ? static_cast<Word>((b1 << 8) | b2) : static_cast<Word>((b2 << 8) | b1);
     return true;
@@ -261,11 +264,20 @@ bool TUTF16Codec::DecodeChar(UCS4Char& C, Integer& Size) {
     if (u >= 0xD800 && u <= 0xDBFF) {
         Word low = 0;
         const bool ok = ReadUnit(low, got);
-        Size += got;
         if (!ok || low < 0xDC00 || low > 0xDFFF) {
+            // the lone high surrogate alone is the bad character; what follows it is read again
+            if (ok) {
+                const Byte hi = static_cast<Byte>(low >> 8), lo = static_cast<Byte>(low & 0xFF);
+                const Byte back[2] = {BigEndian() ? hi : lo, BigEndian() ? lo : hi};
+                GiveBack(back, 2);
+            } else if (got == 1) {
+                const Byte odd = static_cast<Byte>(low);
+                GiveBack(&odd, 1);
+            }
             C = InvalidInput();
             return true;
         }
+        Size += got;
         C = 0x10000 + ((static_cast<UCS4Char>(u) - 0xD800) << 10) + (low - 0xDC00);
         return true;
     }

@@ -53,10 +53,13 @@ public:
     // one piece through OnWrite. False, with nothing written, when one of them cannot be encoded.
     bool WriteBMPRun(const Char* S, size_t N, Integer& ByteCount);
     // Drops any character held back by the line-end normalisation (after a repositioning).
-    void ResetState() { fHasPending = fPendingError = false; }
-    // True while a character read behind a carriage return waits to be delivered: the bytes of the
-    // input window then lie ahead of the next character.
-    bool HasPendingChar() const { return fHasPending; }
+    void ResetState() {
+        fHasPending = fPendingError = false;
+        fHeldCount = 0;
+    }
+    // True while a character read behind a carriage return, or bytes given back, wait to be delivered:
+    // the bytes of the input window then lie ahead of the next character.
+    bool HasPendingChar() const { return fHasPending || fHeldCount > 0; }
     // True when every byte below 0x80 is one character of that code point: a reader may take runs of
     // such bytes straight from the input window.
     virtual bool DecodesAsciiBytesAsThemselves() const { return false; }
@@ -94,11 +97,21 @@ protected:
     virtual bool WritesBMPRunAsItIs(const Char* S, size_t N) const;
 
     bool ReadByte(Byte& B) {
+        if (fHeldCount > 0) {
+            B = fHeld[0];
+            --fHeldCount;
+            for (int i = 0; i < fHeldCount; ++i) fHeld[i] = fHeld[i + 1];
+            return true;
+        }
         if (InputWindow && InputWindow->Pos != InputWindow->End) {
             B = *InputWindow->Pos++;
             return true;
         }
         return ByteSupply && ByteSupply(B);
+    }
+    // Gives back bytes read past an undecodable sequence (at most 4): the next read starts with them.
+    void GiveBack(const Byte* B, Integer Count) {
+        for (Integer i = 0; i < Count && fHeldCount < 4; ++i) fHeld[fHeldCount++] = B[i];
     }
     // Reports an undecodable sequence: raises, or returns the replacement character.
     UCS4Char InvalidInput();
@@ -108,6 +121,8 @@ private:
     bool fPendingError = false;
     UCS4Char fPending = 0;
     Integer fPendingSize = 0;
+    Byte fHeld[4] = {};
+    int fHeldCount = 0;
     std::vector<Byte> fOut;
 };
 
@@ -137,7 +152,7 @@ protected:
     bool EncodeChar(UCS4Char C, std::vector<Byte>& Out) override;
     bool EncodeBMPRun(const Char* S, size_t N, std::vector<Byte>& Out) override;
     bool WritesBMPRunAsItIs(const Char* S, size_t N) const override;
-    // One 16-bit unit; Got tells how many bytes were there (0, 1 or 2).
+    // One 16-bit unit; Got tells how many bytes were there (0, 1 or 2; with 1, U holds that byte).
     bool ReadUnit(Word& U, Integer& Got);
 };
 

@@ -12,8 +12,9 @@ TUtilsCustomOutputStream::TUtilsCustomOutputStream(TStream* Stream, Integer BufS
 TUtilsCustomOutputStream::~TUtilsCustomOutputStream() {
     try {
         FlushBuffer();
-    } catch (const Exception&) {
-        // A destructor must not throw; callers that need the outcome call FlushBuffer before freeing.
+    } catch (...) {
+        // A destructor must not throw (whatever the target raised would end the process); callers that
+        // need the outcome call FlushBuffer before freeing.
     }
 }
 
