@@ -71,7 +71,7 @@ void* MallocCopy(const TBytes& AData) {
 
 TQxZipFile::~TQxZipFile() {
     try {
-        Close();
+        TQxZipFile::Close();
     } catch (...) {
         Discard();
     }

@@ -399,10 +399,10 @@ Integer TQxBasicCollection::TQxBucketKeyComparer::Compare(TQxBucket* const& left
     return AnsiCompareStr(left->Key(), right->Key());
 }
 
-TQxBasicCollection::~TQxBasicCollection() { Clear(); }
+TQxBasicCollection::~TQxBasicCollection() { TQxBasicCollection::Clear(); }
 
 void TQxBasicCollection::CheckIndex(Integer Index) const {
-    if (Index < 0 || Index >= Count()) QxRaiseArgumentOutOfRange();
+    if (Index < 0 || Index >= Count()) QxRaiseArgumentOutOfRange(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the collection's own; no descendant overrides Count
 }
 
 TQxBucket* TQxBasicCollection::GetBucket(Integer Index) const {
@@ -419,7 +419,7 @@ void TQxBasicCollection::DoBucketNotify(TQxBucket* Bucket, TQxBucketEventType Ev
 }
 
 void TQxBasicCollection::Clear() {
-    while (Count() > 0) Delete(Count() - 1);
+    while (Count() > 0) Delete(Count() - 1); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the collection's own; no descendant overrides Count or Delete
 }
 
 void TQxBasicCollection::ImportContainer(TQxContainer* AContainer) {

@@ -9,8 +9,8 @@ TQxHierarchicalPersistent::~TQxHierarchicalPersistent() {
 }
 
 void TQxHierarchicalPersistent::Clear() {
-    ClearData();
-    ClearMembers();
+    ClearData();    // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the base's own; the overrides only reset members that free themselves
+    ClearMembers(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the base's own; no descendant overrides it
 }
 
 void TQxHierarchicalPersistent::ClearMembers() {

@@ -39,7 +39,7 @@ TQxApplicationContext::TQxApplicationContext(const IPtr<IQxApplicationContext>& 
 TQxApplicationContext::~TQxApplicationContext() {
     // The count is 0 here: keep calls of the services that touch this object from freeing it again.
     fRefCount = 1;
-    Dispose();
+    TQxApplicationContext::Dispose();
 }
 
 HRESULT TQxApplicationContext::QueryInterface(const TGUID& iid, void** obj) {

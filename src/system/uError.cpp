@@ -55,30 +55,30 @@ void QxError::TakeFromSource(const Exception& E) {
 
 QxError::QxError(Integer AErrCode, const String& AMessage, TQxErrorSeverity ASeverity) {
     Init(AErrCode, AMessage, ASeverity);
-    DoAfterCreate();
+    QxError::DoAfterCreate();
 }
 
 QxError::QxError(Integer AErrCode, const String& AMessage, TQxErrorSeverity ASeverity, TVarRecs AParams) {
     Init(AErrCode, FormatOrKeep(AMessage, AParams), ASeverity);
-    DoAfterCreate();
+    QxError::DoAfterCreate();
 }
 
 QxError::QxError(const Exception& E, Integer AErrCode, const String& AMessage, TQxErrorSeverity ASeverity) {
     Init(AErrCode, AMessage, ASeverity);
     TakeFromSource(E);
-    DoAfterCreate();
+    QxError::DoAfterCreate();
 }
 
 QxError::QxError(const Exception& E, Integer AErrCode, const String& AMessage, TQxErrorSeverity ASeverity,
                  TVarRecs AParams) {
     Init(AErrCode, FormatOrKeep(AMessage, AParams), ASeverity);
     TakeFromSource(E);
-    DoAfterCreate();
+    QxError::DoAfterCreate();
 }
 
 QxError::QxError(const Exception& E) {
     const TConvertChoice c = ChooseFor(E);
     Init(c.Code, c.Message, c.Severity);
     TakeFromSource(E);
-    DoAfterCreate();
+    QxError::DoAfterCreate();
 }

@@ -79,7 +79,7 @@ void* TQRLMemoryStream::Realloc(Integer& NewCapacity) {
 }
 
 void TQRLMemoryStream::SetCapacity(Integer NewCapacity) {
-    SetPointer(Realloc(NewCapacity), FSize);
+    SetPointer(Realloc(NewCapacity), FSize); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the stream's own; no descendant overrides Realloc
     FCapacity = NewCapacity;
 }
 

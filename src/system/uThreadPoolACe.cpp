@@ -28,7 +28,7 @@ bool TypeMatches(const IPtr<ITask>& ATask, TQxThreadPoolTypes ATypes) {
 
 TQxThreadPoolACe::~TQxThreadPoolACe() {
     try {
-        ShutDown();
+        TQxThreadPoolACe::ShutDown();
     } catch (...) {
     }
 }

@@ -246,7 +246,7 @@ TDtdAttDeclCollection::TDtdAttDeclCollection(TDtdModel* aOwner, const String& aN
     FObjectType = DTD_ATTLIST_DECLARATION;
 }
 
-TDtdAttDeclCollection::~TDtdAttDeclCollection() { Clear(); }
+TDtdAttDeclCollection::~TDtdAttDeclCollection() { TDtdAttDeclCollection::Clear(); }
 
 void TDtdAttDeclCollection::Clear() {
     for (Integer i = 0; i < FAttributeDeclarations.Length(); ++i) delete FAttributeDeclarations.Item(i);
@@ -287,7 +287,7 @@ TDtdElementDecl::TDtdElementDecl(TDtdModel* aOwner, const String& aName, TDtdCon
     FObjectType = DTD_ELEMENT_DECLARATION;
 }
 
-TDtdElementDecl::~TDtdElementDecl() { Clear(); }
+TDtdElementDecl::~TDtdElementDecl() { TDtdElementDecl::Clear(); }
 
 void TDtdElementDecl::Clear() {
     for (Integer i = 0; i < FCreatedContentModels.Length(); ++i) delete FCreatedContentModels.Item(i);
@@ -444,7 +444,7 @@ TDtdNotationDecl::TDtdNotationDecl(TDtdModel* aOwner, const String& aName, const
 
 TDtdModel::TDtdModel() { ResetToDefaults(); }
 
-TDtdModel::~TDtdModel() { ClearDeclarations(); }
+TDtdModel::~TDtdModel() { TDtdModel::ClearDeclarations(); }
 
 void TDtdModel::ClearDeclarations() {
     for (TDtdNamedObjectMap* m :

@@ -76,7 +76,7 @@ TDomPERepository::TDomPERepository(TXmlCustomReader* AOwner) : FOwner(AOwner) {
     FPEList->SetDuplicates(TDuplicates::dupError);
 }
 
-TDomPERepository::~TDomPERepository() { Clear(); }
+TDomPERepository::~TDomPERepository() { TDomPERepository::Clear(); }
 
 void TDomPERepository::ResolveExternalText(const String& BaseUri, const String& PubId, const String& SysId,
                                            String& Text, TXmlErrorType& Error) {

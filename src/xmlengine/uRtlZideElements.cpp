@@ -117,7 +117,7 @@ bool TDomAttr::NodeSweepable(const TCustomOwnedObject* owner) const {
 
 TDomAttr::~TDomAttr() {
     if (Swept()) return; // the element and its map go in the same sweep
-    if (TDomElement* e = OwnerElement()) {
+    if (TDomElement* e = TDomAttr::OwnerElement()) {
         bool ro = e->IsReadonly();
         e->SetReadOnly(false);
         try {
@@ -268,7 +268,7 @@ bool TDomElement::NodeSweepable(const TCustomOwnedObject* owner) const {
 void TDomElement::RemoveAllAttributes(bool destroy) {
     while (FRecord && !FRecord->Listing.empty()) {
         auto* a = static_cast<TDomAttr*>(FRecord->Listing.front());
-        RemoveAttributeNode(a);
+        RemoveAttributeNode(a); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the element's own; no descendant overrides it
         if (destroy) delete a;
     }
 }
@@ -347,8 +347,8 @@ TDomNodeList* TDomElement::GetElementsByTagNameNS(const String& namespaceURI, co
 }
 
 TDomAttr* TDomElement::RemoveAttributeNode(TDomAttr* oldAttr) {
-    Attributes()->RemoveItem(oldAttr);
-    DoAttrModified(this, AC_REMOVAL, oldAttr);
+    Attributes()->RemoveItem(oldAttr);          // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the element's own; no descendant overrides it
+    DoAttrModified(this, AC_REMOVAL, oldAttr); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the element's own; no descendant overrides it
     return oldAttr;
 }
 

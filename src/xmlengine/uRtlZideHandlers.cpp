@@ -190,7 +190,7 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
 
 TXmlNamespaceSignalGenerator::TXmlNamespaceSignalGenerator(TComponent* AOwner) : TXmlCustomHandler(AOwner) {}
 
-TXmlNamespaceSignalGenerator::~TXmlNamespaceSignalGenerator() { Reset(); }
+TXmlNamespaceSignalGenerator::~TXmlNamespaceSignalGenerator() { TXmlNamespaceSignalGenerator::Reset(); }
 
 void TXmlNamespaceSignalGenerator::SetNextHandler(TXmlCustomHandler* Value) {
     if (Value == FNextHandler) return;
@@ -236,7 +236,7 @@ std::unique_ptr<TXmlSignal> TXmlNamespaceSignalGenerator::HoldAttribute(TXmlAttr
 }
 
 void TXmlNamespaceSignalGenerator::Reset() {
-    ClearPrefixMappingStack();
+    ClearPrefixMappingStack(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the generator's own; no descendant overrides it
     ReleaseAttributeSignals();
     FStartElementIsOpen = false;
 }

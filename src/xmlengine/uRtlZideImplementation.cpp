@@ -11,8 +11,8 @@ TDomImplementation::TDomImplementation(TComponent* aOwner)
 
 TDomImplementation::~TDomImplementation() {
     BeginDestroy();
-    Clear();
-    SetResourceResolver(nullptr);
+    TDomImplementation::Clear();
+    TDomImplementation::SetResourceResolver(nullptr);
 }
 
 void TDomImplementation::AddDocument(TDomCustomDocument* doc) { FOwnedDocumentsList.push_back(doc); }

@@ -282,7 +282,7 @@ TDomDocumentPosition PositionOf(TDomNode* a, TDomNode* b) {
 
 } // namespace
 
-TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { Clear(); }
+TDomXPathNodeSetResult::~TDomXPathNodeSetResult() { TDomXPathNodeSetResult::Clear(); }
 
 TDomXPathNamespace* TDomXPathNodeSetResult::CreateXPathNamespace(TDomElement* aOwnerElement,
                                                                  const String& aNamespaceUri, const String& aPrefix) {

@@ -25,7 +25,7 @@ String TDomXPathSyntaxNode::LookupNamespaceURI(const String& aPrefix) const {
 
 // ---- stack ----
 
-TDomXPathSyntaxNodeStack::~TDomXPathSyntaxNodeStack() { Clear(); }
+TDomXPathSyntaxNodeStack::~TDomXPathSyntaxNodeStack() { TDomXPathSyntaxNodeStack::Clear(); }
 
 void TDomXPathSyntaxNodeStack::Clear() {
     // Each node leaves its tree's ownership as it is destroyed.

@@ -128,7 +128,9 @@ void TDataSource::SetState(TDataSetState value) {
 TDataLink::TDataLink() = default;
 
 TDataLink::~TDataLink() {
+    // a link going away tells its owner nothing: the owner is usually going away too
     fActive = false;
+    fEditing = false;
     if (fDataSource) fDataSource->RemoveDataLink(this);
 }
 

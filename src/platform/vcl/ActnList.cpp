@@ -11,7 +11,7 @@
 // --- links ---
 
 TBasicActionLink::TBasicActionLink(TObject* client) {
-    AssignClient(client);
+    TBasicActionLink::AssignClient(client);
 }
 
 TBasicActionLink::~TBasicActionLink() {
@@ -257,7 +257,7 @@ bool TActionLink::DoShowHint(String& hintStr) {
 // --- TControlActionLink ---
 
 TControlActionLink::TControlActionLink(TObject* client) : TActionLink(client) {
-    AssignClient(client);
+    TControlActionLink::AssignClient(client);
 }
 
 void TControlActionLink::AssignClient(TObject* client) {

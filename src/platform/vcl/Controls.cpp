@@ -122,7 +122,7 @@ TControl::~TControl() {
     DockingControlGone(this);
     DragDropControlGone(this);
     while (!fControls.empty()) delete fControls.back(); // each child leaves the list as it goes
-    SetParent(nullptr);
+    TControl::SetParent(nullptr);
 }
 
 TControl* TControl::Controls(Integer index) const {
@@ -145,7 +145,7 @@ void TControl::SetParent(TControl* value) {
         if (p == this) throw EInvalidOperation(u"Control cannot have itself as parent");
     if (fParent) {
         TControl* old = fParent;
-        if (!Destroying() || !old->Destroying()) Invalidate();
+        if (!Destroying() || !old->Destroying()) Invalidate(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the control's own: the parent repaints where it was; the overrides would touch parts already gone
         std::erase(old->fControls, this);
         if (auto* ow = dynamic_cast<TWinControl*>(old)) {
             std::erase(ow->fTabList, static_cast<TWinControl*>(nullptr));
@@ -839,7 +839,7 @@ void TWinControl::DestroyHandle() {
     // Children's windows go with ours; their controls forget their handles.
     std::vector<TWinControl*> all;
     GetTabOrderList(all);
-    DestroyWnd();
+    DestroyWnd(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the control's own; the overrides only drop state of a control going away
     fShowingState = false;
     for (TWinControl* w : all) {
         SetWindowControl(w->fHandle, nullptr);

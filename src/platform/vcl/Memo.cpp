@@ -516,7 +516,7 @@ void TCustomMemo::PaintWindow(HDC dc) {
 // ---- Style hook ----------------------------------------------------------------------------------------------------
 TMemoStyleHook::TMemoStyleHook(TWinControl* AControl) : TStyleHook(AControl) {
     OverrideEraseBkgnd = true;
-    UpdateColors();
+    TMemoStyleHook::UpdateColors();
 }
 
 void TMemoStyleHook::UpdateColors() {

@@ -97,7 +97,7 @@ TShortCut TextToShortCut(const String& text) {
 // --- TMenuActionLink ---
 
 TMenuActionLink::TMenuActionLink(TObject* client) : TActionLink(client) {
-    AssignClient(client);
+    TMenuActionLink::AssignClient(client);
 }
 
 void TMenuActionLink::AssignClient(TObject* client) {

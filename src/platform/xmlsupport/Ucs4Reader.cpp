@@ -178,7 +178,7 @@ TUtilsUCS4Reader::TUtilsUCS4Reader(TStream* Stream, Integer BufSize, const Strin
     fInitial.TabsInLine = InitialTabsInLine;
     fInput = std::make_unique<TBufferedInput>(Stream, BufSize);
     ChooseCodec(Encoding);
-    Reset();
+    TUtilsUCS4Reader::Reset();
 }
 
 TUtilsUCS4Reader::~TUtilsUCS4Reader() = default;
@@ -198,7 +198,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
             codec = std::move(markCodec);
             skip = true;
         } else {
-            codec.reset(TEncodingRepository::CreateCodecByAlias(DefaultEncoding()));
+            codec.reset(TEncodingRepository::CreateCodecByAlias(TUtilsUCS4Reader::DefaultEncoding()));
         }
     } else if (markCodec && TEncodingRepository::CodecAnswersTo(*markCodec, Encoding)) {
         codec = std::move(markCodec);
@@ -218,7 +218,7 @@ void TUtilsUCS4Reader::ChooseCodec(const String& Encoding) {
             codec = std::move(markCodec);
             skip = true;
         } else {
-            codec.reset(TEncodingRepository::CreateCodecByAlias(DefaultEncoding()));
+            codec.reset(TEncodingRepository::CreateCodecByAlias(TUtilsUCS4Reader::DefaultEncoding()));
         }
     }
     if (!codec) throw EUtilsUCS4ReaderException(u"Default Encoding not specified.");
