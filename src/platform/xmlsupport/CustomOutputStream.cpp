@@ -11,7 +11,7 @@ TUtilsCustomOutputStream::TUtilsCustomOutputStream(TStream* Stream, Integer BufS
 
 TUtilsCustomOutputStream::~TUtilsCustomOutputStream() {
     try {
-        FlushBuffer();
+        TUtilsCustomOutputStream::FlushBuffer();
     } catch (...) {
         // A destructor must not throw (whatever the target raised would end the process); callers that
         // need the outcome call FlushBuffer before freeing.
