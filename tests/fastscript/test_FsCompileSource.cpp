@@ -162,6 +162,13 @@ TEST_F(FsCompileSource, ProgramsRunFromSource) {
          u"var f: TReplaceFlags; r: String; begin f := [rfReplaceAll]; f := f + [rfIgnoreCase];\n"
          u"r := StringReplace('aAa', 'a', '-', f) end.",
          "---"},
+        {"a registered set starts empty, globally and in a procedure",
+         u"var f: TReplaceFlags; r: Integer;\n"
+         u"procedure P; var g: TReplaceFlags; begin if not (rfIgnoreCase in g) then r := r + 100;\n"
+         u"g := g + [rfIgnoreCase]; if rfIgnoreCase in g then r := r + 1000 end;\n"
+         u"begin if not (rfReplaceAll in f) then r := 1; f := f + [rfReplaceAll]; if rfReplaceAll in f then\n"
+         u"r := r + 10; P end.",
+         "1111"},
         {"host exception caught by the script",
          u"var b: TBox; r: Integer; begin b := TBox.Create(1); try b.Fail('no'); r := 1 except r := 2 end "
          u"end.",

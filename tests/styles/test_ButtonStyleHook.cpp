@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -46,8 +49,11 @@ struct ButtonHook : ::testing::Test {
     std::vector<std::pair<WPARAM, LPARAM>> commands;
     Integer splitWidth = 0;
     bool dropDownSeen = false;
+    std::optional<std::vector<TStyleHookClass>> savedButton;
 
     void SetUp() override {
+        // put back as found: a class left registered with no hook would make the engine refuse its controls
+        savedButton = TCustomStyleEngine::SavedStyleHooks(&TButton::StaticClassInfo());
         TCustomStyleEngine::RegisterStyleHook<TButton, TFaceHook>();
         TStyleEngine::Initialize();
         TStyleManager::SetStyle(&style);
@@ -78,6 +84,7 @@ struct ButtonHook : ::testing::Test {
         TStyleManager::SetStyle(nullptr);
         TStyleEngine::Finalize();
         TCustomStyleEngine::UnRegisterStyleHook<TButton, TFaceHook>();
+        TCustomStyleEngine::RestoreStyleHooks(&TButton::StaticClassInfo(), savedButton);
         SetCursorPos(0, 0);
     }
     TFaceHook* Hook() { return static_cast<TFaceHook*>(TStyleEngine::FindHook(button)); }

@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "WindowStyleFixture.h"
 #include "platform/vcl/Forms.h"
@@ -35,6 +37,7 @@ uint32_t RgbInFormStyleHook(TBitmap& b, Integer x, Integer y) { return b.PixelVa
 struct FormHook : StyleClasses {
     TQVclCustomStyle Style;
     TQCLForm* Form = nullptr;
+    std::optional<std::vector<TStyleHookClass>> SavedForm, SavedRadio;
 
     void SetUp() override {
         StyleClasses::SetUp();
@@ -45,6 +48,9 @@ struct FormHook : StyleClasses {
         TBytesStream in(out.Bytes());
         ASSERT_TRUE(Style.Source()->LoadFromStream(&in));
         Style.Source()->Fonts()->GetFont(ktfCaptionTextNormal)->SetColor(clWhite);
+        // a class left registered with no hook would make the engine refuse its controls in later tests
+        SavedForm = TCustomStyleEngine::SavedStyleHooks(&TForm::StaticClassInfo());
+        SavedRadio = TCustomStyleEngine::SavedStyleHooks(&TRadioButton::StaticClassInfo());
         TCustomStyleEngine::RegisterStyleHook<TForm, TProbeFormHook>();
         TCustomStyleEngine::RegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
         TStyleEngine::Initialize();
@@ -61,6 +67,8 @@ struct FormHook : StyleClasses {
         TStyleEngine::Finalize();
         TCustomStyleEngine::UnRegisterStyleHook<TForm, TProbeFormHook>();
         TCustomStyleEngine::UnRegisterStyleHook<TRadioButton, TQCLCustRadioButtonStyleHook>();
+        TCustomStyleEngine::RestoreStyleHooks(&TForm::StaticClassInfo(), SavedForm);
+        TCustomStyleEngine::RestoreStyleHooks(&TRadioButton::StaticClassInfo(), SavedRadio);
         StyleClasses::TearDown();
     }
     TProbeFormHook* Hook() { return dynamic_cast<TProbeFormHook*>(TStyleEngine::FindHook(Form)); }

@@ -1,5 +1,8 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -70,7 +73,13 @@ struct Manager : ::testing::Test {
     TTestManager* M = nullptr;
     IPtr<IInterface> Keep;
 
+    // the service leaves its form and radio-button hooks registered for the rest of the process; the tests
+    // after this one must find the registrations as they were
+    std::vector<std::pair<TClass, std::optional<std::vector<TStyleHookClass>>>> SavedHooks;
+
     void SetUp() override {
+        for (TClass c : {&TCustomForm::StaticClassInfo(), &TForm::StaticClassInfo(), &TRadioButton::StaticClassInfo()})
+            SavedHooks.push_back({c, TCustomStyleEngine::SavedStyleHooks(c)});
         Dir = std::filesystem::temp_directory_path() / ("kbmanager" + std::to_string(getpid()));
         std::filesystem::create_directories(Dir);
         setenv("XDG_CONFIG_HOME", (Dir / "config").c_str(), 1);
@@ -100,6 +109,7 @@ struct Manager : ::testing::Test {
         FinalizeLogs();
         SetLogsModuleFileNameForTests(String());
         std::filesystem::remove_all(Dir);
+        for (const auto& [c, saved] : SavedHooks) TCustomStyleEngine::RestoreStyleHooks(c, saved);
     }
     void Write(const char* name, const std::string& text) { std::ofstream(Dir / name, std::ios::binary) << text; }
     // A style whose combo-box button is a picture of one colour.

@@ -153,6 +153,38 @@ TEST(Codecs, ALoneHighSurrogateIsOneBadCharacterAndTheNextUnitStays) {
     }
 }
 
+TEST(Codecs, ABrokenUTF8SequenceIsOneBadCharacterAndTheByteThatBrokeItStays) {
+    constexpr Decoded bad{0xFFFFFFFF, 0};
+    struct Case {
+        const char* What;
+        std::vector<Byte> Bytes;
+        std::vector<Decoded> Expected;
+    };
+    const Case cases[] = {
+        {"markup after a lead", {0xC3, '<', 'a'}, {bad, {'<', 1}, {'a', 1}}},
+        {"markup after two of three", {'x', 0xE2, 0x82, '<'}, {{'x', 1}, bad, {'<', 1}}},
+        {"markup after three of four", {0xF0, 0x9F, 0x98, '>'}, {bad, {'>', 1}}},
+        {"a whole character after a lead", {0xC3, 0xC3, 0xA1}, {bad, {0xE1, 2}}},
+        {"a four-byte character after a lead", {0xE2, 0xF0, 0x9F, 0x98, 0x80}, {bad, {0x1F600, 4}}},
+        {"line end after a lead", {0xC3, 0x0D, 0x0A, 'z'}, {bad, {0x0A, 2}, {'z', 1}}},
+        {"carriage return before", {0x0D, 0xC3, '<'}, {{0x0A, 1}, bad, {'<', 1}}},
+        {"a lead after a lead, cut at the end", {0xC3, 0xC3}, {bad, bad}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeAll(u"UTF-8", c.Bytes), c.Expected) << c.What;
+
+    // with replacement the bad character covers only the bytes of the broken sequence
+    std::unique_ptr<TUnicodeCodec> codec(TEncodingRepository::CreateCodecByAlias(u"UTF-8"));
+    codec->ErrorAction = eaReplace;
+    const std::vector<Byte> bytes = {0xE2, 0x82, '<'};
+    size_t pos = 0;
+    codec->ByteSupply = [&](Byte& b) { return pos < bytes.size() ? (b = bytes[pos++], true) : false; };
+    Integer n = 0;
+    EXPECT_EQ(codec->ReadUCS4Char(n), 0xFFFDu);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(codec->ReadUCS4Char(n), static_cast<UCS4Char>('<'));
+    EXPECT_EQ(n, 1);
+}
+
 TEST(Codecs, ReplacementInsteadOfErrorWhenAsked) {
     std::unique_ptr<TUnicodeCodec> codec(TEncodingRepository::CreateCodecByAlias(u"US-ASCII"));
     codec->ErrorAction = eaReplace;

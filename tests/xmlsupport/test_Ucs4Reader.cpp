@@ -268,6 +268,31 @@ TEST(Ucs4Reader, ALoneHighSurrogateKeepsTheCharacterAfterIt) {
     }
 }
 
+TEST(Ucs4Reader, ABrokenUTF8SequenceKeepsTheMarkupAfterIt) {
+    // "<a>", a lead byte without its follower, "</a>", a sequence cut after two of three bytes, "<b/>",
+    // through a window of each size
+    const std::vector<Byte> bytes = {'<', 'a', '>', 0xC3, '<', '/', 'a', '>', 0xE2, 0x82, '<', 'b', '/', '>'};
+    for (Integer bufSize : {0, 1, 2, 3, 5, 9, 4096}) {
+        auto s = StreamOf(bytes);
+        auto r = ReaderOf(s.get(), u"UTF-8", bufSize);
+        std::vector<UCS4Char> got;
+        int errors = 0;
+        for (int guard = 0; guard < 100; ++guard) {
+            try {
+                r->Next();
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(e.Message(), u"Invalid UTF-8 encoding");
+                ++errors;
+                continue;
+            }
+            if (r->Eof()) break;
+            got.push_back(r->CurrentCharInfo().CodePoint);
+        }
+        EXPECT_EQ(errors, 2) << bufSize;
+        EXPECT_EQ(got, (std::vector<UCS4Char>{'<', 'a', '>', '<', '/', 'a', '>', '<', 'b', '/', '>'})) << bufSize;
+    }
+}
+
 TEST(Ucs4Reader, ARealU009CIsAnErrorNotTheEnd) {
     auto s = StreamOf({'a', 0xC2, 0x9C, 'b'});
     auto r = ReaderOf(s.get());

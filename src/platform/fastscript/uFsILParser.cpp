@@ -338,6 +338,27 @@ bool IsTypeItem(TfsCustomVariable* AItem) {
              AItem->Is<TfsCustomHelper>() || AItem->Is<TfsCustomExpression>());
 }
 
+// A set type the host registered with the names of its elements: its name is found as a variable that
+// carries it, like an enumeration's; the set item registered under the same name tells them apart.
+bool IsRegisteredSetType(const TfsScript* AScope, const String& AName) {
+    for (const TfsScript* s = AScope; s; s = s->Parent()) {
+        Integer lo = 0, hi = s->Count();
+        while (lo < hi) {
+            const Integer mid = lo + (hi - lo) / 2;
+            if (AnsiCompareText(s->ItemName(mid), AName) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo == s->Count() || AnsiCompareText(s->ItemName(lo), AName) != 0) continue;
+        // the nearest scope that has the name decides
+        for (Integer i = lo; i < s->Count() && AnsiCompareText(s->ItemName(i), AName) == 0; ++i)
+            if (fsAs<TfsEnumSetVariable>(s->GetItem(i))) return true;
+        return false;
+    }
+    return false;
+}
+
 // ---- the builder
 
 struct TWith {
@@ -690,7 +711,8 @@ void TBuilder::DeclareVar(PEl E) {
             // numbers, Booleans and strings start at their zero; objects and variants at Null
             if (const Variant zero = ZeroOf(t->Typ()); !zero.IsEmpty()) v->SetValue(zero);
             // a set starts empty, so that IN answers false before the first assignment
-            if (t->Is<TfsEnumSetExVariable>()) v->SetValue(MaskToSetVariant(0));
+            if (t->Is<TfsEnumSetExVariable>() || (t->Typ() == fvtEnum && IsRegisteredSetType(fScope, type)))
+                v->SetValue(MaskToSetVariant(0));
         }
     }
     v->SetSourcePos(Attr(E, u"pos"));

@@ -186,11 +186,13 @@ bool TUTF8Codec::DecodeChar(UCS4Char& C, Integer& Size) {
             C = InvalidInput();
             return true;
         }
-        ++Size;
         if ((cb & 0xC0) != 0x80) {
+            // the broken sequence alone is the bad character; the byte that broke it starts the next one
+            GiveBack(&cb, 1);
             C = InvalidInput();
             return true;
         }
+        ++Size;
         v = (v << 6) | (cb & 0x3F);
     }
     if (v < minimum || v > 0x10FFFF || IsSurrogate(v)) v = InvalidInput();
