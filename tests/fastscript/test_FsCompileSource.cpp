@@ -203,6 +203,7 @@ TEST_F(FsCompileSource, ErrorsFromSourceHaveRowAndColumn) {
         {u"procedure P(b: TBox); begin end;\nbegin P(1) end.", "Incompatible types", "2:9"},
         {u"type TS = set of TNone;", "Unknown identifier: TNone", "1:18"},
         {u"type TS = set of Integer;", "Incompatible types", "1:18"},
+        {u"type TS = set of TReplaceFlags;", "Incompatible types", "1:18"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Source));

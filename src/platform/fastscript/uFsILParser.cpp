@@ -798,7 +798,7 @@ void TBuilder::DeclareType(PEl E) {
         if (!e || !IsTypeItem(e)) Fail(Format(u"Unknown identifier: %s", {of}), ofPos);
         // the elements are bit numbers of one mask: only an enumeration's values are that
         if (e->Typ() != fvtEnum || !SameText(e->Name(), e->TypeName()) || e->Is<TfsEnumSetExVariable>() ||
-            e->Is<TfsEnumSetVariable>())
+            e->Is<TfsEnumSetVariable>() || IsRegisteredSetType(fScope, of))
             Fail(u"Incompatible types", ofPos);
         fScope->Add(name, new TfsEnumSetExVariable(name, e->TypeName()));
     } else {
