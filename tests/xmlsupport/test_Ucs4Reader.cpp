@@ -240,6 +240,24 @@ TEST(Ucs4Reader, UndecodableBytesRaiseOnceAndReadingGoesOn) {
     EXPECT_TRUE(r2->Eof());
 }
 
+// Reads to the end, going on after each encoding error (which must carry AMessage); the characters read go to
+// AGot, the number of errors is the answer.
+template <class TReader> int ReadAllCountingErrors(TReader& AReader, const String& AMessage, std::vector<UCS4Char>& AGot) {
+    int errors = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        try {
+            AReader.Next();
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), AMessage);
+            ++errors;
+            continue;
+        }
+        if (AReader.Eof()) break;
+        AGot.push_back(AReader.CurrentCharInfo().CodePoint);
+    }
+    return errors;
+}
+
 TEST(Ucs4Reader, ALoneHighSurrogateKeepsTheCharacterAfterIt) {
     // "<a>x", U+D800 alone, "y</a>" in UTF-16LE, through a window of each size
     std::vector<Byte> bytes;
@@ -251,18 +269,7 @@ TEST(Ucs4Reader, ALoneHighSurrogateKeepsTheCharacterAfterIt) {
         auto s = StreamOf(bytes);
         auto r = ReaderOf(s.get(), u"UTF-16LE", bufSize);
         std::vector<UCS4Char> got;
-        int errors = 0;
-        for (int guard = 0; guard < 100; ++guard) {
-            try {
-                r->Next();
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), u"Invalid UTF-16LE encoding");
-                ++errors;
-                continue;
-            }
-            if (r->Eof()) break;
-            got.push_back(r->CurrentCharInfo().CodePoint);
-        }
+        const int errors = ReadAllCountingErrors(*r, u"Invalid UTF-16LE encoding", got);
         EXPECT_EQ(errors, 1) << bufSize;
         EXPECT_EQ(got, (std::vector<UCS4Char>{'<', 'a', '>', 'x', 'y', '<', '/', 'a', '>'})) << bufSize;
     }
@@ -276,18 +283,7 @@ TEST(Ucs4Reader, ABrokenUTF8SequenceKeepsTheMarkupAfterIt) {
         auto s = StreamOf(bytes);
         auto r = ReaderOf(s.get(), u"UTF-8", bufSize);
         std::vector<UCS4Char> got;
-        int errors = 0;
-        for (int guard = 0; guard < 100; ++guard) {
-            try {
-                r->Next();
-            } catch (const EConvertError& e) {
-                EXPECT_EQ(e.Message(), u"Invalid UTF-8 encoding");
-                ++errors;
-                continue;
-            }
-            if (r->Eof()) break;
-            got.push_back(r->CurrentCharInfo().CodePoint);
-        }
+        const int errors = ReadAllCountingErrors(*r, u"Invalid UTF-8 encoding", got);
         EXPECT_EQ(errors, 2) << bufSize;
         EXPECT_EQ(got, (std::vector<UCS4Char>{'<', 'a', '>', '<', '/', 'a', '>', '<', 'b', '/', '>'})) << bufSize;
     }
