@@ -59,7 +59,13 @@ TQxFsObserver::~TQxFsObserver() {
     std::vector<std::pair<String, TfsCustomEvent*>> events;
     events.swap(fEvents);
     for (auto& e : events) delete e.second;
-    if (fDestroyNotifier) fDestroyNotifier->fObServer = nullptr;
+    if (fDestroyNotifier) {
+        // still owned by a live object: it would stay there for nothing and keep its name taken
+        TQxFsObServerDestroyNotify* notifier = fDestroyNotifier;
+        fDestroyNotifier = nullptr;
+        notifier->fObServer = nullptr;
+        delete notifier;
+    }
 }
 
 void TQxFsObserver::AddCustomEvent(const String& AScriptID, TfsCustomEvent* AEvent) {

@@ -74,8 +74,8 @@ class TQxFsObserver : public TObject {
 public:
     TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper)
         : fInstance(AInstance), fInstanceHandle(AInstance ? AInstance->QxHandle() : 0), fEventHelper(AEventHelper) {}
-    // Frees the custom events; an observed object that is still there and still calls the first of them gets
-    // back the handler it had before the scripts came.
+    // Frees the custom events and the notifier; an observed object that is still there and still calls the
+    // first of them gets back the handler it had before the scripts came.
     ~TQxFsObserver() override;
     TQxFsObserver(const TQxFsObserver&) = delete;
     TQxFsObserver& operator=(const TQxFsObserver&) = delete;

@@ -243,6 +243,12 @@ TEST_F(FsEvents, ADestroyedComponentLeavesNoObserverBehind) {
     Assign(fScript.get(), late, Variant(u"FirstClick"));
     fHelper.reset();
     EXPECT_FALSE(late->OnClick().Assigned()); // given back what it had: it would call a freed custom event
+    EXPECT_EQ(late->ComponentCount(), 0);     // nor does its notifier stay
+    // so the next registration's helper watches it under the same name
+    fHelper = std::make_unique<TfsEventHelper>(u"OnClick", u"OnPress", fsEventClassOf<TfsNotifyEvent>());
+    Assign(fScript.get(), late, Variant(u"FirstClick"));
+    EXPECT_NE(late->FindComponent(u"ObServerDestroyNotifier_OnClick"), nullptr);
+    fHelper.reset();
     delete late;
 }
 
