@@ -57,12 +57,20 @@ void CopyWholeItem(TMenuItem* ATarget, TMenuItem* ASource) {
     ATarget->OnClick = ASource->OnClick;
 }
 
+// An item that its name finds again. Names are unique among an owner's components: where the owner has given
+// the name to another one already (items without a name, a name in another letter case), nobody owns the
+// item; the menu tree it is added to frees it all the same.
+TMenuItem* NewNamedItem(TComponent* AOwner, const String& AName) {
+    auto* item = new TMenuItem(AOwner && AOwner->FindComponent(AName) ? nullptr : AOwner);
+    item->SetName(AName);
+    return item;
+}
+
 void CopyBackup(TMenu* AOwner, TMenuItem* ABackupParent, TMenuItem* AParent, const String& ACode) {
     for (Integer i = 0; i < AParent->Count(); ++i) {
         TMenuItem* item = AParent->Items(i);
-        auto* copy = new TMenuItem(AOwner);
+        TMenuItem* copy = NewNamedItem(AOwner, ACode + item->Name());
         CopyWholeItem(copy, item);
-        copy->SetName(ACode + item->Name());
         ABackupParent->Add(copy);
         CopyBackup(AOwner, copy, item, ACode);
     }
@@ -131,8 +139,7 @@ void TQxMenuMerger::CopyMenuItem(TMenuItem* ATarget, TMenuItem* ASource, bool AR
 
 void TQxMenuMerger::CreateCopy(TQxPreviouslyMenuInfo* AInfo, TComponent* Owner, TMenuItem* ATargetParent,
                                TMenuItem* ASource) {
-    auto* item = new TMenuItem(Owner);
-    item->SetName(ASource->Name());
+    TMenuItem* item = NewNamedItem(Owner, ASource->Name());
     if (StartsWithRightmostMark(ASource->Caption())) AInfo->AddRightmostMenuItem(item);
     AInfo->AddCreatedMenuItem(item);
     CopyMenuItem(item, ASource, false, false);

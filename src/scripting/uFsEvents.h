@@ -13,13 +13,17 @@
 
 class TfsEventHelper;
 class TfsProcVariable;
+class TQxFsObserver;
 class TQxFsObServerDestroyNotify;
 
 // The base of the host's custom-event classes, one per event signature.
 class TfsCustomEvent : public TObject {
     QX_CLASS(TfsCustomEvent, TObject)
 public:
-    TfsCustomEvent(TObject* AObject, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AObject) {}
+    TfsCustomEvent(TObject* AObject, TfsProcVariable* AHandler);
+    ~TfsCustomEvent() override;
+    TfsCustomEvent(const TfsCustomEvent&) = delete;
+    TfsCustomEvent& operator=(const TfsCustomEvent&) = delete;
     // The method to install on the event property: this object's handler of the event's signature.
     virtual TMethod GetMethod() = 0;
     // The event type the class serves; the class record answers it without an instance.
@@ -33,12 +37,19 @@ public:
     void SetNext(TfsCustomEvent* Value) { fNext = Value; }
     const TMethod& Original() const { return fOriginal; }
     void SetOriginal(const TMethod& Value) { fOriginal = Value; }
+    // A procedure is being freed: the custom events that run it are taken off their objects (those kept by
+    // no observer just forget it), so that no object calls a freed procedure.
+    static void HandlerGone(const TfsProcVariable* AHandler);
 
 protected:
     TfsProcVariable* FHandler;
     TObject* FInstance;
     TfsCustomEvent* fNext = nullptr;
     TMethod fOriginal;
+
+private:
+    friend class TQxFsObserver;
+    TQxFsObserver* fObserver = nullptr; // the observer that keeps this event, when there is one
 };
 
 // The class reference of a custom-event class: its event type name and its constructor.
@@ -63,8 +74,8 @@ class TQxFsObserver : public TObject {
 public:
     TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper)
         : fInstance(AInstance), fInstanceHandle(AInstance ? AInstance->QxHandle() : 0), fEventHelper(AEventHelper) {}
-    // Frees the custom events; an observed object that is still there and still calls the first of them gets
-    // back the handler it had before the scripts came.
+    // Frees the custom events and the notifier; an observed object that is still there and still calls the
+    // first of them gets back the handler it had before the scripts came.
     ~TQxFsObserver() override;
     TQxFsObserver(const TQxFsObserver&) = delete;
     TQxFsObserver& operator=(const TQxFsObserver&) = delete;
@@ -77,7 +88,7 @@ public:
 
     TfsCustomEvent* CustomEvent(const String& AScriptID) const;
     TfsCustomEvent* LastEvent() const { return fEvents.empty() ? nullptr : fEvents.back().second; }
-    void AddCustomEvent(const String& AScriptID, TfsCustomEvent* AEvent) { fEvents.emplace_back(AScriptID, AEvent); }
+    void AddCustomEvent(const String& AScriptID, TfsCustomEvent* AEvent);
     Integer Count() const { return static_cast<Integer>(fEvents.size()); }
     const String& Key(Integer Index) const { return fEvents[static_cast<size_t>(Index)].first; }
     TObject* Instance() const { return fInstance; }
@@ -87,7 +98,14 @@ public:
 
 private:
     friend class TQxFsObServerDestroyNotify;
+    friend class TfsCustomEvent;
     void SetEventMethod(const TMethod& AMethod);
+    bool InstanceAlive() const;
+    // Unlinks the event at Index and frees it. For an event whose procedure is being freed (AReleased) the
+    // property is set only where it still calls that event, and a refusing setter is ignored.
+    void RemoveAt(size_t Index, bool AReleased);
+    // The event's procedure is being freed.
+    void ReleaseEvent(TfsCustomEvent* AEvent);
 
     std::vector<std::pair<String, TfsCustomEvent*>> fEvents;
     TObject* fInstance;

@@ -543,7 +543,10 @@ TQxFsObserver* TfsEventHelper::GetObserver(TObject* Instance, const Variant& AIn
     auto* observer = new TQxFsObserver(Instance, this);
     if (auto* component = dynamic_cast<TComponent*>(Instance)) {
         auto* notifier = new TQxFsObServerDestroyNotify(component, observer);
-        notifier->SetName(u"ObServerDestroyNotifier_" + FName);
+        // names are unique among the component's own: the same event of another registration of the class
+        // may watch the object already, and its notifier keeps the name
+        const String name = u"ObServerDestroyNotifier_" + FName;
+        if (!component->FindComponent(name)) notifier->SetName(name);
         observer->SetDestroyNotifier(notifier);
     } else if (VarIsARC(AInstanceValue)) {
         auto watch = std::make_shared<TWatch>(TWatch{this, Instance ? Instance->QxHandle() : 0});

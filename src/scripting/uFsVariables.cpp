@@ -6,6 +6,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "scripting/uARCVariants.h"
 #include "scripting/uFsClasses.h"
+#include "scripting/uFsEvents.h"
 #include "scripting/uFsHelpers.h"
 #include "scripting/uFsScript.h"
 #include "scripting/uScriptingContext.h"
@@ -268,6 +269,7 @@ TfsProcVariable::TfsProcVariable(const String& AName, TfsVarType ATyp, const Str
 }
 
 TfsProcVariable::~TfsProcVariable() {
+    TfsCustomEvent::HandlerGone(this);
     if (FRefItem && FRefItem->RefItem() && FRefItem->RefItem()->Is<TfsArrayHelper>()) {
         delete FRefItem->RefItem();
         FRefItem->SetRefItem(nullptr);

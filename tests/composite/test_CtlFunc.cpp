@@ -162,7 +162,7 @@ TEST_F(CtlFunc, FindsControlsAndMenuItemsByName) {
     auto* outer = new TPanel(Form.get());
     outer->SetParent(Form.get());
     outer->SetName(u"Amount");
-    auto* inner = new TEdit(Form.get());
+    auto* inner = new TEdit(outer); // names are unique per owner only
     inner->SetParent(outer);
     inner->SetName(u"AMOUNT");
     EXPECT_EQ(FindControlByName(Form.get(), u"amount", nullptr), outer);

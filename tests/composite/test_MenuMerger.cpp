@@ -129,6 +129,24 @@ TEST_F(MenuMerger, NamesMatchExactlyWhenMerging) {
     EXPECT_EQ(Shape(Main->Items()), u"File[Open],Window");
 }
 
+// Every item of either menu is copied under a name its owner must not give twice: unnamed separators of the
+// form's menu and an agenda item whose name the form uses elsewhere merge and come back all the same.
+TEST_F(MenuMerger, NamesTheOwnerHasAlreadyDoNotStopTheMerge) {
+    NewItem(Form.get(), File, String(), u"-");
+    NewItem(Form.get(), File, String(), u"Close");
+    auto* panel = new TComponent(Form.get());
+    panel->SetName(u"mList"); // not an item of the menu
+    Main->Merge(Source);
+    EXPECT_EQ(Shape(Main->Items()), u"Soubor[Open,-,Close,Export],Window,List,Help");
+    TMenuItem* list = TQxMainMenu::MenuItemByName(u"mList", Main->Items());
+    ASSERT_TRUE(list);
+    list->SetChecked(true);
+    Main->UnMerge();
+    EXPECT_EQ(Shape(Main->Items()), u"File[Open,-,Close],Window");
+    EXPECT_TRUE(FindMenuItemByName(u"mList", Source->Items())->Checked()); // found by its name again
+    EXPECT_EQ(Form->FindComponent(u"mList"), panel);
+}
+
 TEST_F(MenuMerger, AnAgendaDestroyedBeforeTheUnmergeIsNotReached) {
     Main->Merge(Source);
     Agenda.reset();

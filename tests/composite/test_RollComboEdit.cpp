@@ -108,8 +108,8 @@ protected:
         ProcessWindowMessages();
         UseSystemMessageClock();
     }
-    TQxCustRollComboEdit* NewEdit(TWinControl* AParent, const String& AName, Integer ATop) {
-        auto* edit = new TQxCustRollComboEdit(Form);
+    TQxCustRollComboEdit* NewEdit(TWinControl* AParent, const String& AName, Integer ATop, TComponent* AOwner = nullptr) {
+        auto* edit = new TQxCustRollComboEdit(AOwner ? AOwner : Form);
         edit->SetName(AName);
         edit->SetParent(AParent);
         edit->SetBounds(20, ATop, 160, 22);
@@ -622,7 +622,7 @@ TEST_F(RollComboEdit, ExtraPropertiesPackApplyAndAreStoredPerPath) {
     auto* other = new TPanel(Form);
     other->SetName(u"Q");
     other->SetParent(Form);
-    auto* twin = NewEdit(other, u"E", 100);
+    auto* twin = NewEdit(other, u"E", 100, other); // of another owner, as in a frame of its own
     auto* direct = NewEdit(Form, u"F", 140);
     (void)direct;
     twin->SetPackedExtraProperties(u"Name;;90;0;0");

@@ -992,7 +992,7 @@ TEST_F(MultiGrid, AStreamedGridBuildsItsLayoutsWhenLoadedAndKeepsItsColumnWidths
     TMemoryStream out;
     WriteComponentToStream(&out, loaded);
     out.SetPosition(0);
-    auto* again = new TQxMultiGrid(form);
+    auto* again = new TQxMultiGrid(new TComponent(form)); // of another owner: the name "Grid" is taken in form
     ReadComponentFromStream(&out, again);
     EXPECT_EQ(again->ColumnCount(), 2);
     EXPECT_EQ(again->GapSize(), 16);
@@ -1070,7 +1070,7 @@ TEST_F(MultiGrid, ACodeListColumnThatDoesNotCompleteKeepsItThroughAFormFile) {
     TMemoryStream out;
     WriteComponentToStream(&out, loaded);
     out.SetPosition(0);
-    auto* again = new TQxMultiGrid(form);
+    auto* again = new TQxMultiGrid(new TComponent(form)); // of another owner: the name "Grid" is taken in form
     ReadComponentFromStream(&out, again);
     EXPECT_FALSE(again->ColumnByName(u"colFirm")->Complete());
     EXPECT_TRUE(again->ColumnByName(u"colBank")->Complete());

@@ -144,6 +144,34 @@ TEST(Components, OwnerFreesChildrenAndFreeNotificationClearsReferences) {
     EXPECT_EQ(watcher.Watched, nullptr);
 }
 
+// Form files find components by name: two of one owner never share one, whatever the letter case.
+TEST(Components, ANameTakenBySiblingIsRefused) {
+    TComponent owner;
+    auto* first = new TComponent(&owner);
+    auto* second = new TComponent(&owner);
+    first->SetName(u"Child");
+    try {
+        second->SetName(u"cHILD");
+        FAIL();
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(e.Message(), u"A component named cHILD already exists");
+    }
+    EXPECT_EQ(second->Name(), u"");
+    EXPECT_EQ(owner.FindComponent(u"child"), first);
+
+    first->SetName(u"CHILD"); // its own name in another case
+    EXPECT_EQ(first->Name(), u"CHILD");
+    auto* third = new TComponent(&owner);
+    third->SetName(u""); // any number of unnamed ones
+    second->SetName(u"");
+    first->SetName(u"Other"); // the old name is free again
+    second->SetName(u"Child");
+    EXPECT_EQ(owner.FindComponent(u"child"), second);
+    TComponent loose1, loose2; // without an owner nothing is shared
+    loose1.SetName(u"Child");
+    loose2.SetName(u"Child");
+}
+
 TEST(Components, AssignWithoutSupportRaises) {
     TComponent a, b;
     EXPECT_THROW(a.Assign(&b), EConvertError);

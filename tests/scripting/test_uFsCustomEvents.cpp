@@ -123,9 +123,9 @@ TEST_F(FsCustomEvents, NotifierOfAnObserverFreedFirstDoesNothing) {
     auto* notifier = new TQxFsObServerDestroyNotify(fButton, o.get());
     o->SetDestroyNotifier(notifier);
     Hook(*o, u"s", u"A");
-    o.reset(); // frees its event and detaches the notifier
-    EXPECT_EQ(fButton->ComponentCount(), 1);
-    delete fButton; // the notifier goes with its owner and reaches nobody (the sanitizer watches)
+    o.reset(); // frees its event and takes its notifier off the button
+    EXPECT_EQ(fButton->ComponentCount(), 0);
+    delete fButton; // reaches nobody (the sanitizer watches)
     fButton = nullptr;
 }
 
@@ -173,6 +173,8 @@ TEST_F(FsCustomEvents, TwoEventMembersOfOneNameOnOneComponent) {
     ASSERT_NE(o1, nullptr);
     ASSERT_NE(o2, nullptr);
     EXPECT_EQ(fButton->ComponentCount(), 2);
+    EXPECT_EQ(fButton->FindComponent(u"ObServerDestroyNotifier_OnClick"), fButton->Components(0));
+    EXPECT_EQ(fButton->Components(1)->Name(), u""); // the name is taken
     // both hear when the component goes
     delete fButton;
     fButton = nullptr;

@@ -154,6 +154,55 @@ TEST_F(FsEvents, RemovingTheMiddleOfThreeLinksTheFirstToTheThird) {
     delete third;
 }
 
+// A script that goes takes its procedures off the objects it hooked: clicking afterwards runs what is left
+// of the chain and never the freed procedure (the sanitizer watches).
+TEST_F(FsEvents, AScriptThatGoesUnhooksItsProcedures) {
+    const struct {
+        const char* name;
+        bool hostHandler;
+        bool mainHooks;
+        bool mainFirst; // the main script hooks before the child, or after it
+        bool clearOnly; // the child is cleared (as before a recompile) instead of freed
+    } cases[] = {
+        {"the child alone, no host handler", false, false, false, false},
+        {"the child alone over the host's handler", true, false, false, false},
+        {"the child first, then the main script", true, true, false, false},
+        {"the main script first, then the child", true, true, true, false},
+        {"the child cleared, not freed", true, true, false, true},
+    };
+    THost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = std::make_unique<TfsScript>();
+        child->SetParent(fScript.get());
+        auto* p = new TfsProcVariable(u"H", fvtInt, String(), child.get(), false);
+        p->Prog()->Statement()->Add(new TCodeStatement(p->Prog(), [] { gCalls->push_back(u"child"); }));
+        child->Add(u"H", p);
+        TButtonLike button(nullptr);
+        if (c.hostHandler) button.SetOnClick(TNotifyEvent(&host, &THost::Clicked));
+        if (c.mainHooks && c.mainFirst) Assign(fScript.get(), &button, Variant(u"FirstClick"));
+        Assign(child.get(), &button, Variant(u"H"));
+        if (c.mainHooks && !c.mainFirst) Assign(fScript.get(), &button, Variant(u"FirstClick"));
+        if (c.clearOnly)
+            child->Clear();
+        else
+            child.reset();
+        const Calls hostOnly = c.hostHandler ? Calls{u"host"} : Calls{};
+        EXPECT_EQ(Clicks(button), c.mainHooks ? Calls{u"first"} : hostOnly);
+        if (!c.mainHooks) continue;
+        // the handler the button had before the scripts is still kept for the last one to give back
+        Assign(fScript.get(), &button, Variant(u"0"));
+        EXPECT_EQ(Clicks(button), hostOnly);
+    }
+    // an event that no observer keeps just forgets the procedure
+    auto* p = AddProc(u"Loose", fvtInt, String(), false, [](TfsProcVariable*) {});
+    TButtonLike button(nullptr);
+    std::unique_ptr<TfsCustomEvent> loose(fsEventClassOf<TfsNotifyEvent>()->Create(&button, p));
+    fScript->Remove(p);
+    delete p;
+    EXPECT_EQ(loose->Handler(), nullptr);
+}
+
 TEST_F(FsEvents, OnlyAProcedureCanHandleAnEvent) {
     TButtonLike button(nullptr);
     fScript->AddVariable(u"Counter", u"Integer", Variant(0));
@@ -194,6 +243,12 @@ TEST_F(FsEvents, ADestroyedComponentLeavesNoObserverBehind) {
     Assign(fScript.get(), late, Variant(u"FirstClick"));
     fHelper.reset();
     EXPECT_FALSE(late->OnClick().Assigned()); // given back what it had: it would call a freed custom event
+    EXPECT_EQ(late->ComponentCount(), 0);     // nor does its notifier stay
+    // so the next registration's helper watches it under the same name
+    fHelper = std::make_unique<TfsEventHelper>(u"OnClick", u"OnPress", fsEventClassOf<TfsNotifyEvent>());
+    Assign(fScript.get(), late, Variant(u"FirstClick"));
+    EXPECT_NE(late->FindComponent(u"ObServerDestroyNotifier_OnClick"), nullptr);
+    fHelper.reset();
     delete late;
 }
 

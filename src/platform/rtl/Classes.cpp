@@ -368,7 +368,14 @@ bool ActionOnTarget(TBasicAction* action, TObject* target, bool execute) {
 bool TComponent::ExecuteAction(TBasicAction* action) { return ActionOnTarget(action, this, true); }
 bool TComponent::UpdateAction(TBasicAction* action) { return ActionOnTarget(action, this, false); }
 
-void TComponent::SetName(const String& name) { fName = name; }
+void TComponent::SetName(const String& name) {
+    // components are found by name in their owner (form files, scripts): a sibling's name is refused
+    if (!name.empty() && fOwner) {
+        TComponent* other = fOwner->FindComponent(name);
+        if (other && other != this) throw EComponentError(u"A component named " + name + u" already exists");
+    }
+    fName = name;
+}
 
 TComponent* TComponent::Components(Integer index) const {
     if (index < 0 || index >= ComponentCount())

@@ -175,6 +175,7 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TComponentStateItem { csLoading, csReading, csWriting, csDestroying, csDesigning };
 
 using TComponentState = TSet<TComponentStateItem>;
+QX_EXCEPTION(EComponentError, Exception)
 class TComponent;
 class TBasicAction;
 using TGetChildProc = std::function<void(TComponent*)>;
