@@ -16,6 +16,7 @@
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/DisplaySDL.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
@@ -270,6 +271,86 @@ TEST_F(DisplayTest, TheScreenShowsTheFormsOwnPicture) {
         own->SaveToPNGFile(FromUtf8(std::string(keep) + "/painted.png"));
     }
     std::remove(file.c_str());
+}
+
+namespace {
+// A control of no window that fills itself with its colour.
+class TColourBlock : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+
+protected:
+    void Paint() override {
+        Canvas()->Brush()->SetColor(Color());
+        Canvas()->FillRect(TRect(0, 0, Width(), Height()));
+    }
+};
+} // namespace
+
+// A control taken from the form (or moved onto another panel) leaves the form's colour where it stood,
+// on the form's picture and on the screen.
+TEST_F(DisplayTest, AControlTakenAwayLeavesTheFormsColourBehind) {
+    const TColor formColour = TColor(0x00D0B090), blockColour = TColor(0x000000C0);
+    const uint32_t formPixel = 0x90B0D0, blockPixel = 0xC00000;
+    struct TCase {
+        const char* Name;
+        bool Windowed;
+        bool ToOtherPanel;
+    };
+    const TCase cases[] = {
+        {"panel to no parent", true, false},
+        {"panel to another panel", true, true},
+        {"graphic control to no parent", false, false},
+        {"graphic control to another panel", false, true},
+    };
+    const std::string file = ::testing::TempDir() + "display_away_" + std::to_string(::getpid()) + ".xwd";
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm form(nullptr);
+        form.SetCaption(u"Odobratý panel");
+        form.SetBorderStyle(bsDialog);
+        form.SetBounds(220, 160, 320, 200);
+        form.SetColor(formColour);
+        auto* other = new TPanel(&form);
+        other->SetParent(&form);
+        other->SetBounds(180, 20, 120, 120);
+        TControl* block = nullptr;
+        if (c.Windowed) {
+            auto* panel = new TPanel(&form);
+            panel->SetBevelOuter(bvNone);
+            block = panel;
+        } else block = new TColourBlock(&form);
+        block->SetParent(&form);
+        block->SetBounds(20, 20, 80, 60);
+        block->SetColor(blockColour);
+        form.Show();
+        auto pump = [] {
+            for (int i = 0; i < 20; ++i) {
+                Application()->ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        pump();
+        TRect r;
+        GetWindowRect(form.Handle(), r);
+        const TPoint at = form.ClientToScreen(TPoint(50, 50));
+        auto painted = [&] {
+            TBitmap* own = GetWindowSurface(form.Handle());
+            return own ? own->ScanLine(at.Y - r.Top)[at.X - r.Left] & 0xFFFFFF : 0u;
+        };
+        auto shown = [&] {
+            const TRootPicture shot = Screenshot(fDisplay, file);
+            std::remove(file.c_str());
+            return shot.Width > 0 ? shot.At(at.X, at.Y) : 0u;
+        };
+        EXPECT_EQ(painted(), blockPixel);
+        EXPECT_EQ(shown(), blockPixel);
+        block->SetParent(c.ToOtherPanel ? other : nullptr);
+        pump();
+        EXPECT_EQ(painted(), formPixel) << std::hex << painted();
+        EXPECT_EQ(shown(), formPixel) << std::hex << shown();
+        if (!c.ToOtherPanel) delete block;
+    }
 }
 
 TEST_F(DisplayTest, AShownFormWaitsWithoutSpinning) {

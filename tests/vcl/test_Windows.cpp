@@ -215,6 +215,12 @@ TEST_F(WindowsFixture, PaintingLandsOnTheSurfaceOfTheTopLevelWindow) {
     EXPECT_EQ(s->PixelValue(12, 12), 0xFF0000FFu);
     EXPECT_EQ(s->PixelValue(25, 25), 0xFFFF0000u);
     EXPECT_EQ(GetWindowSurface(child), nullptr);
+    // a child window that goes leaves its parent's picture where it stood
+    DestroyWindow(child);
+    UpdateWindow(top);
+    s = GetWindowSurface(top);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->PixelValue(12, 12), 0xFFFF0000u);
     DestroyWindow(top);
 }
 

@@ -333,7 +333,17 @@ bool DestroyWindow(HWND wnd) {
     std::lock_guard<std::recursive_mutex> lock(gLock);
     TWindowRec* w = Find(wnd);
     if (!w) return true;
-    if (TWindowRec* p = Find(w->Parent)) std::erase(p->Children, wnd);
+    if (TWindowRec* p = Find(w->Parent)) {
+        std::erase(p->Children, wnd);
+        if (w->Style & WS_VISIBLE) {
+            // What the child covered shows its parent again, as when it is hidden.
+            const TRect r = w->Bounds;
+            cairo_rectangle_int_t cr{r.Left, r.Top, r.Width(), r.Height()};
+            cairo_region_t* rg = cairo_region_create_rectangle(&cr);
+            AddUpdate(p, rg, true, RDW_NOCHILDREN);
+            cairo_region_destroy(rg);
+        }
+    }
     auto qit = gQueues.find(w->ThreadId);
     if (qit != gQueues.end()) {
         TThreadQueue& q = *qit->second;
