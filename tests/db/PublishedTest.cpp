@@ -18,7 +18,9 @@ TEST(DbPublished, FieldsTravelThroughAComponentStream) {
     TMemoryStream stream;
     WriteComponentToStream(&stream, f);
     stream.SetPosition(0);
-    TComponent* read = ReadComponentFromStream(&stream, nullptr, &owner);
+    // into an owner of its own: the name is taken in the first one
+    TComponent other;
+    TComponent* read = ReadComponentFromStream(&stream, nullptr, &other);
     ASSERT_NE(read, nullptr);
     auto* g = dynamic_cast<TFloatField*>(read);
     ASSERT_NE(g, nullptr);
