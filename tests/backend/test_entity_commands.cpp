@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "EntityTestSupport.h"
+#include "backend/Backend.Repos.h"
 #include "runtime/iOID.h"
 #include "runtime/uCoreFunc.h"
 #include "backend/Backend.Svc.h"

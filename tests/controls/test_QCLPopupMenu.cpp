@@ -6,6 +6,7 @@
 #include "controls/uControlsStartup.h"
 #include "controls/uQCLPopupMenu.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Themes.h"
 

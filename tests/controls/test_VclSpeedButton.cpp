@@ -5,6 +5,7 @@
 #include "StyledControls.h"
 #include "controls/uVclSpeedButton.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 
 namespace {

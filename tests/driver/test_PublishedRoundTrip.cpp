@@ -19,6 +19,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 

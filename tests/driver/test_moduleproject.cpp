@@ -13,6 +13,7 @@
 
 #include "../styles/StyleFixture.h"
 #include "business/aClassesCaptions.h"
+#include "business/iBusinessObjects.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQCLMessageBoxForm.h"

@@ -11,6 +11,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Observers.h"
+#include "platform/vcl/Themes.h"
 
 namespace {
 

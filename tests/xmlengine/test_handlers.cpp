@@ -10,6 +10,7 @@
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideUtils.h"
+#include "xmlengine/uRtlZideValidationAgent.h"
 
 namespace {
 
