@@ -472,6 +472,13 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                         }
                     }
                     SetCurrentCellNotifying(cell.X, cell.Y, true, true, false);
+                    // A cell the application refused starts no selection: the release would stretch it there.
+                    const bool taken =
+                        FCurrent.Y == cell.Y && (FOptions.Contains(goRowSelect) || FCurrent.X == cell.X);
+                    if (!taken) {
+                        KillTimer(Handle(), cGridTimer);
+                        FGridState = gsNormal;
+                    }
                 }
             }
         }

@@ -723,8 +723,18 @@ TEST_F(GridFixture, ACellTheApplicationRefusesStaysUnselected) {
     Show();
     Key(VK_RIGHT);
     EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+    // A press and release on a refused cell starts no selection either.
     Click(140, 30);
     EXPECT_EQ(grid->Col(), 1);
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+    watcher.Refused = TGridCoord{3, 3};
+    Click(205, 80);
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+    Click(140, 30, MK_SHIFT); // a cell it takes: Shift still stretches the selection
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 2, 1}));
+    watcher.Refused = TGridCoord{2, 1};
     Click(205, 30);
     EXPECT_EQ(grid->Col(), 3);
     // A grid that shrinks past its current cell brings it inside, onto a refused cell too: the old one is gone.
