@@ -136,9 +136,11 @@ void TQVclInplaceEditList::EditButtonClicked() { OnEditButtonClick(Grid()); }
 
 void TQVclInplaceEditList::LoadPickList() {
     if (FPickListLoaded) return;
-    // The list survives across cells: a new cell's items never add to the last one's.
-    PickList()->Items()->Clear();
-    if (OnGetPickListitems) OnGetPickListitems(Grid()->Col(), Grid()->Row(), PickList()->Items());
+    if (OnGetPickListitems) {
+        // The list survives across cells: what the handler adds for this cell never piles on the last one's.
+        PickList()->Items()->Clear();
+        OnGetPickListitems(Grid()->Col(), Grid()->Row(), PickList()->Items());
+    }
     FPickListLoaded = PickList()->Items()->Count() > 0;
 }
 

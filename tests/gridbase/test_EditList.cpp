@@ -120,6 +120,27 @@ TEST_F(EditListFixture, TheListDropsDownSizedToItsRowsAndUpwardsAtTheScreenBotto
     EXPECT_FALSE(e->PickListLoaded());
 }
 
+TEST_F(EditListFixture, ItemsPutIntoTheListKeepWithoutAHandlerAndAHandlerFillsItAfresh) {
+    auto* e = Edit(1, 1);
+    e->OnGetPickListitems = nullptr;
+    auto* list = e->PickList();
+    list->Items()->Add(u"one");
+    list->Items()->Add(u"two");
+    e->OpenDropDownList();
+    EXPECT_EQ(list->Items()->Count(), 2);
+    EXPECT_EQ(list->Height(), 2 * list->ItemHeight() + 4);
+    EXPECT_TRUE(e->PickListLoaded());
+    e->CloseDropDownList(false);
+
+    // A handler fills the list of a new cell afresh, never on top of what stood there.
+    grid->SetEditorMode(false);
+    e = Edit(1, 1);
+    e->OpenDropDownList();
+    ASSERT_EQ(list->Items()->Count(), 3);
+    EXPECT_EQ(list->Items()->Strings(0), u"A");
+    e->CloseDropDownList(false);
+}
+
 TEST_F(EditListFixture, KeysPickFromTheListAndEscapeLeavesTheTextAlone) {
     grid->SetCells(1, 1, u"A");
     auto* e = Edit(1, 1);
