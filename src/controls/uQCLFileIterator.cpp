@@ -91,17 +91,18 @@ void TQCLCustFileIterator::Cancel() {
 }
 
 void TQCLCustFileIterator::IterateFolder(const String& AFolder) {
-    const String folder = ExcludeTrailingPathDelimiter(AFolder);
+    // the root folder "/" already ends with its delimiter
+    const String folder = IncludeTrailingPathDelimiter(ExcludeTrailingPathDelimiter(AFolder));
     TSearchRec rec;
     TSearchGuard guard(rec);
     TQCLFileInfo info;
-    for (Integer found = FindFirst(folder + PathDelim + u"*.*", faAnyFile, rec); found == 0 && FStatus != fsTerminated;
+    for (Integer found = FindFirst(folder + u"*.*", faAnyFile, rec); found == 0 && FStatus != fsTerminated;
          found = FindNext(rec)) {
         if (rec.Attr & faDirectory) {
             // a link to a folder is not entered: one to a folder above would repeat the tree without end
             if (!rec.Name.empty() && rec.Name[0] != u'.' && FOptions.Contains(fiRecurseFolders) &&
                 !(rec.Attr & faSymLink))
-                IterateFolder(folder + PathDelim + rec.Name);
+                IterateFolder(folder + rec.Name);
             continue;
         }
         if (FOptions.Contains(fiDetails)) {
@@ -110,7 +111,7 @@ void TQCLCustFileIterator::IterateFolder(const String& AFolder) {
             info.Attr = rec.Attr;
         }
         bool canAdd = true;
-        const String name = FOptions.Contains(fiPath) ? folder + PathDelim + rec.Name : rec.Name;
+        const String name = FOptions.Contains(fiPath) ? folder + rec.Name : rec.Name;
         DoAddFileQuery(name, info, canAdd);
         if (canAdd) DoAddFile(name, info);
     }

@@ -289,7 +289,9 @@ Cardinal QRLSystem::PageFileUsage() { return static_cast<Cardinal>(StatmBytes(5)
 
 String QRLSystem::GetUserAppDataPath() { return ConfigHome(); }
 
-String QRLSystem::GetUserZelvorAppDataPath() { return GetUserAppDataPath() + PathDelim + u"Zelvor Software"; }
+String QRLSystem::GetUserZelvorAppDataPath() {
+    return IncludeTrailingPathDelimiter(GetUserAppDataPath()) + u"Zelvor Software";
+}
 
 String QRLSystem::PlatformName() {
     switch (OSVersion().Platform) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "controls/uQCLFileIterator.h"
+#include "platform/rtl/System.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +82,43 @@ TEST_F(QCLFileIterator, WalksDepthFirstWithFullNames) {
     fIterator.Iterate();
     EXPECT_EQ(fFiles.size(), 5u);
     EXPECT_TRUE(fFiles.count(In("a.txt")));
+}
+
+namespace {
+// Notes the folders the walk enters and goes no deeper than the root.
+class TRootOnlyIterator : public TQCLFileIterator {
+    QX_CLASS(TRootOnlyIterator, TQCLFileIterator)
+public:
+    using TQCLFileIterator::TQCLFileIterator;
+    std::vector<String> Folders;
+
+protected:
+    void IterateFolder(const String& AFolder) override {
+        Folders.push_back(AFolder);
+        if (Folders.size() == 1) TQCLFileIterator::IterateFolder(AFolder);
+    }
+};
+} // namespace
+
+TEST_F(QCLFileIterator, TheRootOfTheFileSystemJoinsNamesWithOneDelimiter) {
+    TRootOnlyIterator it;
+    std::vector<String> names;
+    fOnFile = [&](const String& name) { names.push_back(name); };
+    it.OnAddFile = TQCLAddFileEvent(this, &QCLFileIterator::AddFile);
+    it.SetRootFolder(u"/");
+    it.Iterate();
+    ASSERT_GT(it.Folders.size(), 2u); // the root has folders of its own
+    for (size_t i = 1; i < it.Folders.size(); ++i) {
+        EXPECT_EQ(it.Folders[i].substr(0, 1), u"/");
+        EXPECT_NE(it.Folders[i].substr(0, 2), u"//") << ToUtf8(it.Folders[i]);
+    }
+    for (const String& n : names) EXPECT_NE(n.substr(0, 2), u"//") << ToUtf8(n);
+    // A root given with two trailing delimiters joins with one as well.
+    fFiles.clear();
+    fIterator.SetRootFolder(Root() + u"//");
+    fIterator.Iterate();
+    EXPECT_TRUE(fFiles.count(In("a.txt")));
+    EXPECT_TRUE(fFiles.count(In("sub/c.txt")));
 }
 
 TEST_F(QCLFileIterator, ALinkToAFolderIsNotEntered) {

@@ -94,6 +94,8 @@ TEST(SysInfo, XdgFolders) {
     EXPECT_EQ(GetXdgFolder(u"KB_XDG_SET", u".config"), u"/data/x");
     EXPECT_EQ(GetXdgFolder(u"KB_XDG_EMPTY", u".config"), u"/home/ja/.config");
     EXPECT_EQ(GetXdgFolder(u"KB_XDG_MISSING", u".local/share"), u"/home/ja/.local/share");
+    setenv("HOME", "/", 1); // a service's home: one delimiter
+    EXPECT_EQ(GetXdgFolder(u"KB_XDG_MISSING", u".config"), u"/.config");
     ::unsetenv("HOME");
     EXPECT_EQ(GetXdgFolder(u"KB_XDG_MISSING", u".config"), u"");
     if (home) setenv("HOME", savedHome.c_str(), 1);

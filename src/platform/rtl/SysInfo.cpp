@@ -1,4 +1,5 @@
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/FileUtils.h"
 #include <atomic>
 
 #include <dlfcn.h>
@@ -81,7 +82,7 @@ String GetXdgFolder(const String& AVariable, const String& AUnderHome) {
     const String v = GetEnvironmentVariable(AVariable);
     if (!v.empty()) return v;
     const String home = GetEnvironmentVariable(u"HOME");
-    return home.empty() ? String() : home + PathDelim + AUnderHome;
+    return home.empty() ? String() : IncludeTrailingPathDelimiter(home) + AUnderHome;
 }
 
 bool SetEnvironmentVariable(const String& AName, const String& AValue) {
