@@ -8,6 +8,7 @@
 #include "styles/iZELVORStylesACe.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Themes.h"
 #include "runtime/iDisposable.h"
 #include "runtime/iQRLStrings.h"
@@ -26,19 +27,6 @@ TQxTabSheet* AsQxSheet(TQvclTabSheet* APage) {
 void WithoutFlicker(TWinControl* AControl, const std::function<void()>& AProc) {
     if (AControl && AControl->ParentWin()) CFxAntiFlicker::Run(AControl->ParentWin(), AProc, true, false);
     else AProc();
-}
-
-// The accelerator of a caption: the character after a single "&".
-bool IsAccel(Char AKey, const String& ACaption) {
-    for (size_t i = 0; i + 1 < ACaption.size(); ++i)
-        if (ACaption[i] == u'&') {
-            if (ACaption[i + 1] == u'&') {
-                ++i;
-                continue;
-            }
-            return AnsiUpperCase(String(1, ACaption[i + 1])) == AnsiUpperCase(String(1, AKey));
-        }
-    return false;
 }
 
 void SetNavigatorsVisible(TWinControl* AParent, bool AVisible) {

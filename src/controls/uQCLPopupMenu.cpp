@@ -8,6 +8,7 @@
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -27,19 +28,6 @@ bool EndsWithRadioSuffix(const String& s) {
 
 String WithoutRadioSuffix(const String& s) {
     return EndsWithRadioSuffix(s) ? s.substr(0, s.size() - kRadioSuffix.size()) : s;
-}
-
-// The hot key of a caption: the character after a single "&", 0 when none.
-Char HotKeyOf(const String& s) {
-    for (size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != u'&') continue;
-        if (s[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return s[i + 1];
-    }
-    return 0;
 }
 
 Char UpperChar(Char c) {
@@ -98,9 +86,9 @@ void RethinkLines(std::vector<TQCLPopupEntry>& AEntries) {
 void RethinkHotkeys(std::vector<TQCLPopupEntry>& AEntries) {
     std::vector<Char> used;
     for (const TQCLPopupEntry& e : AEntries)
-        if (Char k = HotKeyOf(e.Caption)) used.push_back(UpperChar(k));
+        if (Char k = AcceleratorOf(e.Caption)) used.push_back(UpperChar(k));
     for (TQCLPopupEntry& e : AEntries) {
-        if (e.IsLine() || e.Caption.empty() || HotKeyOf(e.Caption)) continue;
+        if (e.IsLine() || e.Caption.empty() || AcceleratorOf(e.Caption)) continue;
         for (size_t i = 0; i < e.Caption.size(); ++i) {
             const Char c = UpperChar(e.Caption[i]);
             const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c > 0x7F;
@@ -507,7 +495,7 @@ void TQCLCustActionPopupMenuEx::MoveSelection(Integer ADelta) {
 bool TQCLCustActionPopupMenuEx::SelectByHotKey(Char AKey) {
     for (Integer i = 0; i < EntryCount(); ++i) {
         const TQCLPopupEntry& e = Entry(i);
-        if (e.Visible && UpperChar(HotKeyOf(e.Caption)) == UpperChar(AKey) && AKey != 0) {
+        if (e.Visible && UpperChar(AcceleratorOf(e.Caption)) == UpperChar(AKey) && AKey != 0) {
             SetSelected(i);
             ExecuteEntry(i);
             return true;

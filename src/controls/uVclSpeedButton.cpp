@@ -4,6 +4,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
@@ -663,18 +664,7 @@ void TVCLCustomSpeedButton::RefreshHotState() {
     Perform(over ? CM_MOUSEENTER : CM_MOUSELEAVE, 0, 0);
 }
 
-bool TVCLCustomSpeedButton::IsAccelChar(Char Ch) const {
-    const String& caption = Caption();
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != u'&') continue;
-        if (caption[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return AnsiUpperCase(String(1, caption[i + 1])) == AnsiUpperCase(String(1, Ch));
-    }
-    return false;
-}
+bool TVCLCustomSpeedButton::IsAccelChar(Char Ch) const { return IsAccel(Ch, Caption()); }
 
 void TVCLCustomSpeedButton::Dispatch(TMessage& m) {
     switch (m.Msg) {

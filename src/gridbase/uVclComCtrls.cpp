@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/Forms.h"
@@ -22,21 +23,6 @@ bool Contains(TWinControl* AParent, TControl* AControl) {
         if (c == AParent) return true;
     return false;
 }
-
-// The accelerator of a caption: the character after a single "&".
-Char AcceleratorOf(const String& ACaption) {
-    for (size_t i = 0; i + 1 < ACaption.size(); ++i) {
-        if (ACaption[i] != u'&') continue;
-        if (ACaption[i + 1] == u'&') {
-            ++i;
-            continue;
-        }
-        return ACaption[i + 1];
-    }
-    return 0;
-}
-
-Char Upper(Char c) { return c >= u'a' && c <= u'z' ? Char(c - 32) : c; }
 
 // An error of an event handler that has nobody to return to is shown as the application shows errors.
 } // namespace
@@ -282,11 +268,10 @@ void TQVclCustomTabControl::Dispatch(TMessage& m) {
         return;
     }
     case CM_DIALOGCHAR: {
-        const Char key = Upper(Char(m.WParam));
+        const Char key = Char(m.WParam);
         if (CanFocus())
             for (Integer i = 0; i < Tabs()->Count(); ++i) {
-                const Char accel = AcceleratorOf(Tabs()->Strings(i));
-                if (accel && Upper(accel) == key && CanSelectTab(i)) {
+                if (IsAccel(key, Tabs()->Strings(i)) && CanSelectTab(i)) {
                     m.Result = 1;
                     if (CanChange()) {
                         ApplyTabIndex(i);

@@ -23,6 +23,7 @@
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/AppExceptions.h"
 
 namespace {
@@ -313,16 +314,6 @@ HWND KeyTarget() {
 bool FocusTakesText() {
     TWinControl* c = FindControl(GetFocus());
     return c && c->TextRole() == TTextRole::trEdit;
-}
-
-// The accelerator of a caption ("&Nie": n), 0 when it has none.
-Char AcceleratorOf(const String& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i)
-        if (caption[i] == u'&') {
-            if (caption[i + 1] != u'&') return caption[i + 1];
-            ++i;
-        }
-    return 0;
 }
 
 Char LowerOf(Char c) {

@@ -1,6 +1,7 @@
 #include "platform/vcl/FormStyleHook.h"
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
@@ -15,17 +16,6 @@ String WithoutAccelerator(const String& caption) {
     return out;
 }
 
-// The character after the single "&" of a caption; 0 without one.
-Char AcceleratorOfInFormStyleHook(const String& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != u'&') continue;
-        if (caption[i + 1] != u'&') return caption[i + 1];
-        ++i;
-    }
-    return 0;
-}
-
-bool SameKey(Char a, Char b) { return AnsiUpperCase(String(1, a)) == AnsiUpperCase(String(1, b)); }
 }  // namespace
 
 // ---- Main-menu bar ----------------------------------------------------------------------------------------------
@@ -70,7 +60,7 @@ bool TFormStyleHook::TMainMenuBarStyleHook::SelectByKey(Char key) {
     if (!menu || !key) return false;
     for (Integer i = 0; i < menu->Items()->Count(); ++i) {
         TMenuItem* item = menu->Items()->Items(i);
-        if (item->Visible() && item->Enabled() && SameKey(AcceleratorOfInFormStyleHook(item->Caption()), key)) {
+        if (item->Visible() && item->Enabled() && IsAccel(key, item->Caption())) {
             item->Click();
             return true;
         }
