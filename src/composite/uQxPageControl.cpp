@@ -188,7 +188,7 @@ bool TQxPageControl::IsSoleHiddenTabPage(TQxTabSheet* APage) const {
 }
 
 bool TQxPageControl::ShowPage(TQxTabSheet* APage) {
-    if (APage && IsSoleHiddenTabPage(APage)) return true;
+    if (IsSoleHiddenTabPage(APage)) return true;
     if (APage == TQxCustomPageControl::ActivePage()) return true;
     if (!CanChange()) return false;
     WithoutFlicker(this, [&] {

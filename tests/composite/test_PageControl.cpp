@@ -151,6 +151,19 @@ TEST_F(PageControl, AFrameThatCannotBeLeftKeepsItsPage) {
     EXPECT_EQ(Pages->ActivePage(), Sheets[2]);
 }
 
+TEST_F(PageControl, ShowingNoPageIsAnAssertionAndChangesNothing) {
+    Log.clear();
+    try {
+        Pages->ShowPage(nullptr);
+        ADD_FAILURE() << "no assertion";
+    } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(e.Message().substr(0, 17), u"Assertion failure");
+    }
+    EXPECT_EQ(Pages->ActivePage(), Sheets[0]);
+    EXPECT_TRUE(Frames[0]->GetActivated());
+    EXPECT_TRUE(Log.empty());
+}
+
 TEST_F(PageControl, HidingTabsWithAVetoAndTheFallbackToThePreviousTab) {
     EXPECT_FALSE(Pages->SetPageVisible(Sheets[1], true));
     EXPECT_FALSE(Pages->SetPageVisible(nullptr, false)) << "no page, nothing to change";
