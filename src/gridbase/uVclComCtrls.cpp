@@ -785,7 +785,9 @@ TQvclTabSheet::~TQvclTabSheet() {
 void TQvclTabSheet::SetPageControl(TQVclPageControl* AValue) {
     if (AValue == FPageControl) return;
     if (FPageControl) FPageControl->RemovePage(this);
+    // the parent follows: a sheet taken off its page control does not stay in its window
     if (AValue) AValue->InsertPage(this);
+    else TWinControl::SetParent(nullptr);
 }
 
 void TQvclTabSheet::SetParent(TControl* AValue) {

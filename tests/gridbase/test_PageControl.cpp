@@ -102,6 +102,22 @@ TEST_F(PageFixture, AUserSwitchAsksLeavesChangesAndEnters) {
     EXPECT_EQ(log, (std::vector<String>{u"changing"}));
 }
 
+TEST_F(PageFixture, ASheetsParentFollowsItsPageControl) {
+    auto* other = new TTestPages(form);
+    other->SetParent(form);
+    sheets[2]->SetPageControl(other);
+    EXPECT_EQ(sheets[2]->Parent(), other);
+    EXPECT_EQ(other->PageCount(), 1);
+    sheets[2]->SetPageControl(nullptr);
+    EXPECT_EQ(sheets[2]->PageControl(), nullptr);
+    EXPECT_EQ(sheets[2]->Parent(), nullptr);
+    EXPECT_EQ(other->PageCount(), 0);
+    EXPECT_EQ(other->ControlCount(), 0);
+    sheets[2]->SetPageControl(pages);
+    EXPECT_EQ(sheets[2]->Parent(), pages);
+    EXPECT_EQ(pages->PageCount(), 3);
+}
+
 TEST_F(PageFixture, AcceleratorsSelectTabsUnlessTheChangeIsRefused) {
     EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'a', 0), 1);
     EXPECT_EQ(pages->ActivePage(), sheets[2]);
