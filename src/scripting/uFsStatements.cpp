@@ -31,14 +31,6 @@ bool LeaveLoop(TfsScript* AProg) {
     return false;
 }
 
-// The exception variables that exist, with the values they hold.
-std::vector<std::pair<const char16_t*, Variant>> HandledException(TfsScript* AProg) {
-    std::vector<std::pair<const char16_t*, Variant>> result;
-    for (const char16_t* name : {u"ExceptionClassName", u"ExceptionMessage"})
-        if (TfsCustomVariable* v = AProg->Find(name)) result.emplace_back(name, v->GetValue());
-    return result;
-}
-
 } // namespace
 
 // ---- assignments
@@ -269,17 +261,10 @@ void TfsTryStmt::Execute() {
                 TfsStatement::Execute();
             } catch (const Exception& e) {
                 CurrentScriptingContext()->SetErrorReported(false);
-                // a handler around this one sees its own exception again once this handler is done
-                const std::vector<std::pair<const char16_t*, Variant>> outer = HandledException(FProgram);
+                // they keep the exception after the handler: a script reads them later too
                 FProgram->SetVariable(u"ExceptionClassName", Variant(String(e.ClassName())));
                 FProgram->SetVariable(u"ExceptionMessage", Variant(e.Message()));
-                try {
-                    FExceptStmt->Execute();
-                } catch (...) {
-                    for (const auto& [name, value] : outer) FProgram->SetVariable(name, value);
-                    throw;
-                }
-                for (const auto& [name, value] : outer) FProgram->SetVariable(name, value);
+                FExceptStmt->Execute();
             }
             return;
         }

@@ -410,6 +410,9 @@ TEST_F(FsStatements, CppForAndCase) {
 
 TEST_F(FsStatements, TryExceptGivesTheHandlerTheExceptionReportedOnce) {
     TfsVariable* x = Var(u"X", 0);
+    // as a compiled script has them
+    Var(u"ExceptionClassName", Variant(String()));
+    Var(u"ExceptionMessage", Variant(String()));
     String seenClass, seenMessage;
     auto* t = Stmt<TfsTryStmt>(u"1:1");
     t->SetIsExcept(true);
@@ -426,6 +429,9 @@ TEST_F(FsStatements, TryExceptGivesTheHandlerTheExceptionReportedOnce) {
     EXPECT_EQ(seenMessage, u"bad value");
     EXPECT_EQ(fErrors, (std::vector<String>{u"3:3 bad value"}));
     EXPECT_FALSE(CurrentScriptingContext()->ErrorReported()); // caught: a later error is reported again
+    // the handler's exception stays readable after the handler
+    EXPECT_EQ(VarToStr(fScript->GetVariable(u"ExceptionClassName")), u"EConvertError");
+    EXPECT_EQ(VarToStr(fScript->GetVariable(u"ExceptionMessage")), u"bad value");
 }
 
 TEST_F(FsStatements, AnExceptionThroughTryFinallyIsReportedOnce) {
