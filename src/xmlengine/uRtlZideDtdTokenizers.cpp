@@ -290,11 +290,11 @@ void TXmlDtdDetailTokenizer::Next() {
         case '>': FTokenType = DTD_DETAIL_DECL_END_TOKEN; break;
         case '[': FTokenType = DTD_DETAIL_COND_SECT_OPENER_TOKEN; break;
         case ']':
+            FTokenType = DTD_DETAIL_COND_SECT_END_TOKEN;
             if (Lookahead() == ']') {
                 Advance();
                 if (Lookahead() == '>') {
                     Advance();
-                    FTokenType = DTD_DETAIL_COND_SECT_END_TOKEN;
                     StartAtCurrent();
                     break;
                 }

@@ -105,7 +105,8 @@ TEST(DtdDetailTokenizer, LexicalTokens) {
     EXPECT_EQ(DetailTokens(u"<!ELEMNT")[0], Tok(DTD_DETAIL_ELEMENT_DECL_START_TOKEN, "") + "!ET_ELEMENT_DECL_START_EXPECTED");
     EXPECT_EQ(DetailTokens(u"<x")[0], Tok(DTD_DETAIL_INVALID_MARKUP_TOKEN, "") + "!ET_INVALID_MARKUP_DECL");
     EXPECT_EQ(DetailTokens(u"'open")[0], Tok(DTD_DETAIL_QUOTED_STRING_TOKEN, "'open") + "!ET_QUOTATION_MARK_EXPECTED");
-    EXPECT_EQ(DetailTokens(u"]x")[0], Tok(DTD_DETAIL_INVALID_MARKUP_TOKEN, "") + "!ET_INVALID_CHARACTER");
+    EXPECT_EQ(DetailTokens(u"]x")[0], Tok(DTD_DETAIL_COND_SECT_END_TOKEN, "") + "!ET_INVALID_CHARACTER");
+    EXPECT_EQ(DetailTokens(u"]]x")[0], Tok(DTD_DETAIL_COND_SECT_END_TOKEN, "") + "!ET_INVALID_CHARACTER");
 }
 
 TEST(DtdDetailTokenizer, IgnoredSectionEndsAtItsBalancingEnd) {
