@@ -592,7 +592,7 @@ TEST_F(CursorXML, GroupValuesFromTheFirstGroup) {
 
 TEST_F(CursorXML, TypedWrites) {
     IPtr<IQxXMLDOMDocument> doc = LoadXml(
-        u"<R><S>old</S><I/><F>1</F><D>x</D><D0>x</D0><M>a<X/>b</M></R>");
+        u"<R><S>old</S><I/><F>1</F><D>x</D><D0>x</D0><M>a<X/>b</M><E><Y/></E></R>");
     doc->WriteAsString(u"s", u"new & <x>");
     doc->WriteAsInteger(u"I", -42); // an empty element gets the text, not lost
     doc->WriteAsFloat(u"F", 12.5);
@@ -601,6 +601,8 @@ TEST_F(CursorXML, TypedWrites) {
     auto* object = dynamic_cast<TQxXMLDOMDocument*>(Supports<IQxInstance>(doc)->GetInstance());
     ASSERT_TRUE(object);
     EXPECT_TRUE(object->WriteElement(u"M", u"c"));
+    EXPECT_TRUE(object->WriteElement(u"E", u"e")); // only element children: the text joins them
+    EXPECT_EQ(doc->ReadAsString(u"E", u""), u"e");
     EXPECT_FALSE(object->WriteElement(u"missing", u"c"));
     EXPECT_EQ(doc->ReadAsString(u"S", u""), u"new & <x>");
     EXPECT_EQ(doc->ReadAsInteger(u"I", 0), -42);
@@ -608,7 +610,7 @@ TEST_F(CursorXML, TypedWrites) {
     EXPECT_EQ(doc->ReadAsString(u"D", u""), u"20240131");
     EXPECT_EQ(doc->ReadAsString(u"D0", u"def"), u"");
     EXPECT_EQ(doc->ReadAsString(u"M", u""), u"c");
-    EXPECT_EQ(doc->GetElementCount(), 6);
+    EXPECT_EQ(doc->GetElementCount(), 7);
 }
 
 TEST_F(CursorXML, AttributesAreEscapedAndReadBackAfterSaving) {
