@@ -154,14 +154,14 @@ void TQxCustomObjectDataSet::SetMappings(TStrings* Value) {
 }
 
 String TQxCustomObjectDataSet::BusinessObjectCLSID() {
-    if (fPackedBusinessObjectCLSID.empty()) fPackedBusinessObjectCLSID = QRLGuid::Pack(GetBusinessObjectCLSID());
+    // a closed dataset may take another class: the packed text follows it, or objects are made of the old one
+    const TGUID id = GetBusinessObjectCLSID();
+    if (fPackedBusinessObjectCLSID.empty() || QRLGuid::Unpack(fPackedBusinessObjectCLSID) != id)
+        fPackedBusinessObjectCLSID = QRLGuid::Pack(id);
     return fPackedBusinessObjectCLSID;
 }
 
-void TQxCustomObjectDataSet::SetBusinessObjectCLSID(const String& Value) {
-    (void)Value;
-    QX_ASSERT(false);
-}
+void TQxCustomObjectDataSet::SetBusinessObjectCLSID(const String&) { QX_ASSERT(false); }
 
 // ---- objects ----------------------------------------------------------------------------------------------------
 
@@ -820,11 +820,9 @@ void CopyPublishedMethod(TObject* ATarget, TObject* ASource, const Char* AName) 
 void TQxCustomObjectDataSet::QxAssignDataset(TQxCustomObjectDataSet* ASource) {
     QX_ASSERT(ASource);
     NotifyScriptsOfReplacement(ASource, this);
-    try {
-        SetBusinessObjectCLSID(ASource->BusinessObjectCLSID());
-    } catch (const EAssertionFailed&) {
-        // this class does not own its class identifier
-    }
+    // only a dataset that owns its class identifier publishes it
+    if (PPropInfo clsid = GetPropInfo(this, u"BusinessObjectCLSID"))
+        SetStrProp(this, clsid, ASource->BusinessObjectCLSID());
     while (ASource->Fields()->Count() > 0) (*ASource->Fields())[0]->SetDataSet(this);
     SetAutoCalcFields(ASource->AutoCalcFields());
     SetCachedUpdates(ASource->CachedUpdates());

@@ -73,8 +73,13 @@ TEST_F(ObjectDataSet, BrowsesTheObjectsOfItsMonikers) {
     EXPECT_EQ(DS.GetMonikerById(u"0000000003")->GetOID(), u"0000000003");
     DS.Close();
     EXPECT_EQ(DS.CurrentObjectOID(), u"");
-    // a closed dataset takes another class; an open one refuses
+    // a closed dataset takes another class, and its packed identifier follows; an open one refuses
+    EXPECT_EQ(DS.BusinessObjectCLSID(), QRLGuid::Pack(CAccount));
+    const String other = QRLGuid::CreateNewPacked();
+    DS.SetBusinessObjectCLSID(other);
+    EXPECT_EQ(DS.BusinessObjectCLSID(), other);
     DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    EXPECT_EQ(DS.BusinessObjectCLSID(), QRLGuid::Pack(CAccount));
     DS.Open();
     EXPECT_THROW(DS.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount)), EDatabaseError);
 }
