@@ -368,7 +368,10 @@ void TQxDBNavigator::UpdateButtonTexts() {
 }
 
 void TQxDBNavigator::Layout() {
-    if (LoadingNow() || !HandleAllocated() || !fButtons[qxnbFirst]) return;
+    // a button freed from outside leaves a gap the layout cannot place
+    const bool whole =
+        fDropDownButton && std::all_of(fButtons.begin(), fButtons.end(), [](TQxNavButton* b) { return b; });
+    if (LoadingNow() || !HandleAllocated() || !whole) return;
     Integer x = 0;
     for (TQxNavigateBtn b : kMoveButtons) {
         TQxNavButton* button = fButtons[b];

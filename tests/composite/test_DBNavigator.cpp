@@ -541,3 +541,12 @@ TEST_F(DBNavigator, AFormSettingItsParentFollowingPropertiesReadsBackAndWritesTh
         text = std::move(written);
     }
 }
+
+TEST_F(DBNavigator, AButtonFreedFromOutsideLeavesTheLayoutAlone) {
+    const Integer left = Nav->GetButton(qxnbAppend)->Left();
+    delete Nav->GetButton(qxnbDelete);
+    EXPECT_EQ(Nav->GetButton(qxnbDelete), nullptr);
+    Nav->SetWidth(300);
+    Nav->SetBtnMoveWidth(30);
+    EXPECT_EQ(Nav->GetButton(qxnbAppend)->Left(), left);
+}
