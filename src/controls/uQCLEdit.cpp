@@ -2,6 +2,7 @@
 
 #include "controls/iImageListACe.h"
 #include "controls/iQCLFunc.h"
+#include "controls/uEditFunc.h"
 #include "controls/uQCLImageList.h"
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLLabel.h"
@@ -279,7 +280,7 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
         return;
     }
-    if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift))))) fDataLink->Edit();
+    DataLinkKeyDown(this, fDataLink.get(), Key, Shift);
     TCustomMaskEdit::KeyDown(Key, Shift);
 }
 
@@ -298,14 +299,7 @@ void TQCLCustEdit::KeyPress(Char& Key) {
         Key = 0;
         return;
     }
-    bool valid = IsValidChar(Key);
-    if (Bound()) {
-        if (Key >= 32 && !valid) {
-            MessageBeep(0);
-            Key = 0;
-        }
-        if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
-    }
+    DataLinkKeyPress(this, fDataLink.get(), Key, IsValidChar(Key));
     TCustomMaskEdit::KeyPress(Key);
 }
 
