@@ -55,6 +55,8 @@ IPtr<IDOMChildText> DirectChildren(const IPtr<IXMLNode>& ANode) {
     return ANode->NodeType() == ntElement ? Supports<IDOMChildText>(ANode->DOMNode()) : IPtr<IDOMChildText>();
 }
 
+Char AsciiLower(Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; }
+
 // Names compare ignoring case; the same text needs no case mapping, and names that first differ in two
 // ASCII letters of different case-folded value differ whatever the case mapping does with the rest (the
 // texts before that place are equal and map equally).
@@ -66,16 +68,13 @@ bool SameName(const String& AName1, const String& AName2) {
     size_t i = 0;
     while (AName1[i] == AName2[i]) ++i;
     const Char a = AName1[i], b = AName2[i];
-    auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
-    if (a < 0x80 && b < 0x80) {
-        if (lower(a) != lower(b)) return false;
-    }
+    if (a < 0x80 && b < 0x80 && AsciiLower(a) != AsciiLower(b)) return false;
     // names of ASCII letters match as they do in every locale: a Turkish one must not make "I" and "i" differ
     bool ascii = true;
     for (size_t j = i; j < n && ascii; ++j) ascii = AName1[j] < 0x80 && AName2[j] < 0x80;
     if (ascii) {
         for (; i < n; ++i)
-            if (lower(AName1[i]) != lower(AName2[i])) return false;
+            if (AsciiLower(AName1[i]) != AsciiLower(AName2[i])) return false;
         return true;
     }
     return CFxString::AnsiSame(AName1, AName2);
@@ -528,10 +527,7 @@ bool ViewNameIs(const TQxXMLView& AView, TViewIndex ANode, const String& AName) 
     while (i < n && static_cast<Char>(static_cast<unsigned char>(name[i])) == AName[i]) ++i;
     if (i == n) return true;
     const Char a = static_cast<unsigned char>(name[i]), b = AName[i];
-    if (b < 0x80) {
-        auto lower = [](Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; };
-        if (lower(a) != lower(b)) return false;
-    }
+    if (b < 0x80 && AsciiLower(a) != AsciiLower(b)) return false;
     return SameName(AView.Name(ANode), AName);
 }
 

@@ -246,12 +246,11 @@ TCustomOwnedNode* TCustomOwnedNode::ReplaceChildNode(TCustomOwnedNode* newChild,
     if (newChild->FParent && newChild->FParent->ReadOnly()) RaiseTreeError(TTreeErrorKind::NoModificationAllowed);
     if (oldChild->FParent != this) RaiseTreeError(TTreeErrorKind::NotFound);
     if (newChild == oldChild) return oldChild;
-    if (TCustomOwnedNode* p = newChild->FParent) {
+    if (newChild->FParent) {
         // the new child leaves its parent (possibly this node) first
         DoBeforeRemove(newChild);
         Unlink(newChild);
         DoAfterRemove(newChild);
-        (void)p;
     }
     TCustomOwnedNode* after = oldChild->FNextSibling;
     DoBeforeRemove(oldChild);
