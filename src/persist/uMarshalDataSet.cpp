@@ -31,7 +31,9 @@ TBytes NodeBytes(const IPtr<IQxDataTreeNode>& ARow, const IPtr<IQxDataTreeNode>&
     return BytesAsBase64(ARow) ? QRLBase64::DecodeBase64(AValue->GetAsString()) : AValue->GetAsData();
 }
 
-[[noreturn]] void UnknownType(Integer) { RaiseAssertion(u"Assertion failure", __FILE__, __LINE__); }
+[[noreturn]] void UnknownType(Integer AType) {
+    RaiseAssertion(u"Assertion failure: field type " + IntToStr(AType), __FILE__, __LINE__);
+}
 
 void FieldToNode(TField* AField, const IPtr<IQxDataTreeNode>& ANode) {
     const bool isNull = AField->IsNull();

@@ -257,7 +257,8 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
         marshal.LoadSQLite3Table(bad, u"X", db.get(), u"bad");
         ADD_FAILURE();
     } catch (const EAssertionFailed& e) {
-        EXPECT_EQ(e.Message().substr(0, 19), u"Assertion failure (");
+        const String named = u"Assertion failure: field type " + IntToStr(Integer(ftGuid)) + u" (";
+        EXPECT_EQ(e.Message().substr(0, named.size()), named);
     }
 }
 
