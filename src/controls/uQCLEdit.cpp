@@ -19,6 +19,11 @@
 namespace {
 constexpr const char16_t* cQCLEditMask = u"*****";
 
+// A field that data protection hides from the user: the edit shows the mask, which is never its value.
+bool FieldProtected(TComponent* AEdit, TQxFieldDataLink* ALink) {
+    return ALink->Field() && !TComponentHelper::IsDataLinkFieldAccessible(AEdit, ALink);
+}
+
 // a style that does not name the colour leaves the button unfilled; the edit is still made
 TColor ZelvorColor(const String& AName) { return ZelvorNamedColor(AName, cNoButtonFill, true); }
 } // namespace
@@ -149,6 +154,8 @@ void TQCLCustEdit::UpdateData(TObject*) {
 
 void TQCLCustEdit::UpdateFieldText() {
     QX_ASSERT(Bound() && fDataLink->Field());
+    // a protected field shows the mask: that is never its value
+    if (FieldProtected(this, fDataLink.get())) return;
     fDataLink->Field()->SetText(Text());
 }
 
@@ -159,7 +166,12 @@ void TQCLCustEdit::Change() {
     TCustomMaskEdit::Change();
 }
 
-bool TQCLCustEdit::EditCanModify() { return Bound() ? fDataLink->Edit() : TCustomMaskEdit::EditCanModify(); }
+bool TQCLCustEdit::EditCanModify() {
+    if (!Bound()) return TCustomMaskEdit::EditCanModify();
+    // nothing is typed over the mask of a protected field
+    return !FieldProtected(this, fDataLink.get()) && fDataLink->Edit();
+}
+
 
 void TQCLCustEdit::Reset() {
     if (Bound()) {
@@ -280,6 +292,10 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
         return;
     }
+    // over the mask of a protected field Delete deletes nothing
+    if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift)))) &&
+        FieldProtected(this, fDataLink.get()))
+        Key = 0;
     DataLinkKeyDown(this, fDataLink.get(), Key, Shift);
     TCustomMaskEdit::KeyDown(Key, Shift);
 }
@@ -299,6 +315,9 @@ void TQCLCustEdit::KeyPress(Char& Key) {
         Key = 0;
         return;
     }
+    // nothing is typed over the mask of a protected field
+    if (Bound() && (Key == 8 || Key == 22 || Key == 24 || Key >= 32) && FieldProtected(this, fDataLink.get()))
+        Key = 0;
     DataLinkKeyPress(this, fDataLink.get(), Key, IsValidChar(Key));
     TCustomMaskEdit::KeyPress(Key);
 }
@@ -332,7 +351,7 @@ void TQCLCustEdit::GuardedEditAction(TMessage& message) {
                 DoUnlinkedTextChange();
                 UpdateState();
             }
-        } else if (fDataLink->Edit()) {
+        } else if (EditCanModify()) {
             TCustomMaskEdit::Dispatch(message);
             switch (message.Msg) {
             case WM_CUT: DoAfterCut(); break;

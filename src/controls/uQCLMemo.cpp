@@ -215,7 +215,9 @@ void TQCLCustMemo::UpdateData(TObject*) {
 
 void TQCLCustMemo::Change() {
     if (Bound() && FMemoLoaded) FDataLink->Modified();
-    FMemoLoaded = true;
+    // A bound memo is loaded only by the field's own text: a change of the caption or the mask (or of an error
+    // shown in place of the text) would otherwise be written over the field's value.
+    if (!Bound()) FMemoLoaded = true;
     TCustomMemo::Change();
 }
 
@@ -235,7 +237,8 @@ void TQCLCustMemo::SetFocused(bool Value) {
 void TQCLCustMemo::CMEnter(TMessage& message) {
     SetFocused(true);
     TCustomMemo::Dispatch(message);
-    if (Bound() && FDataLink->CanModify()) TCustomEdit::SetReadOnly(false);
+    // Not loaded, it shows a caption or the mask: that stays read-only until the text is loaded.
+    if (Bound() && FDataLink->CanModify() && FMemoLoaded) TCustomEdit::SetReadOnly(false);
 }
 
 void TQCLCustMemo::CMExit(TMessage& message) {
@@ -263,6 +266,8 @@ void TQCLCustMemo::KeyDown(Word& Key, TShiftState Shift) {
     if (Key == 0) return;
     if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift))))
         FDataLink->Edit();
+    // Over a caption or the mask Delete deletes nothing.
+    if (Bound() && !FMemoLoaded && Key == VK_DELETE) return;
     WithoutEvent(OnKeyDown, [&] { TCustomMemo::KeyDown(Key, Shift); });
     if (Key == u'A' && Shift == (1u << ssCtrl)) SelectAll();
 }

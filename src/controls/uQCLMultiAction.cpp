@@ -387,6 +387,8 @@ void TQCLCustMultiAction::TQCLMultiMenuControl::ActionChange(TObject* Sender, bo
 }
 
 namespace {
+// The control's value goes on to the menu item whatever it is: asking whether it is still linked after the
+// control took the new value would compare it with the action's old one and drop every change.
 TContainedAction* MenuItemActionOf(TControl* AClient) {
     auto* c = dynamic_cast<TQCLCustMultiAction::TQCLMultiMenuControl*>(AClient);
     return c && c->MenuItem() ? static_cast<TContainedAction*>(c->MenuItem()->Action()) : nullptr;
@@ -395,23 +397,19 @@ TContainedAction* MenuItemActionOf(TControl* AClient) {
 
 void TQCLCustMultiAction::TQCLMultiMenuActionLink::SetCaption(const String& v) {
     TControlActionLink::SetCaption(v);
-    if (IsCaptionLinked())
-        if (TContainedAction* a = MenuItemActionOf(Client())) a->SetCaption(Client()->Caption());
+    if (TContainedAction* a = MenuItemActionOf(Client())) a->SetCaption(Client()->Caption());
 }
 void TQCLCustMultiAction::TQCLMultiMenuActionLink::SetEnabled(bool v) {
     TControlActionLink::SetEnabled(v);
-    if (IsEnabledLinked())
-        if (TContainedAction* a = MenuItemActionOf(Client())) a->SetEnabled(Client()->Enabled());
+    if (TContainedAction* a = MenuItemActionOf(Client())) a->SetEnabled(Client()->Enabled());
 }
 void TQCLCustMultiAction::TQCLMultiMenuActionLink::SetHint(const String& v) {
     TControlActionLink::SetHint(v);
-    if (IsHintLinked())
-        if (TContainedAction* a = MenuItemActionOf(Client())) a->SetHint(Client()->Hint());
+    if (TContainedAction* a = MenuItemActionOf(Client())) a->SetHint(Client()->Hint());
 }
 void TQCLCustMultiAction::TQCLMultiMenuActionLink::SetVisible(bool v) {
     TControlActionLink::SetVisible(v);
-    if (IsVisibleLinked())
-        if (TContainedAction* a = MenuItemActionOf(Client())) a->SetVisible(Client()->Visible());
+    if (TContainedAction* a = MenuItemActionOf(Client())) a->SetVisible(Client()->Visible());
 }
 
 // ---- popup menu holder -----------------------------------------------------------------------------------------

@@ -1043,15 +1043,18 @@ Int64 TMemBlobStream::Write(const void* buffer, Int64 count) {
     if (!FOpened || !FCached || FMode == bmRead || count <= 0) return 0;
     if (FDataSet->State() == dsFilter) DatabaseError(SNotEditing, FDataSet);
     if (FBuffer != FDataSet->ActiveBuffer()) return 0;
-    TMemBlobData* old = FDataSet->GetBlobSlot(FBuffer, FField->Offset());
-    // the stored record shares the array: change a copy of it
-    auto* fresh = new TMemBlobData;
-    if (old) fresh->Data = old->Data;
-    if (static_cast<Int64>(fresh->Data.size()) < FPosition + count)
-        fresh->Data.resize(static_cast<size_t>(FPosition + count));
-    std::memcpy(fresh->Data.data() + FPosition, buffer, static_cast<size_t>(count));
-    FDataSet->SetBlobSlot(FBuffer, FField->Offset(), fresh);
-    ReleaseBlob(fresh); // the slot holds it now
+    TMemBlobData* data = FDataSet->GetBlobSlot(FBuffer, FField->Offset());
+    if (!data || data->RefCount > 1) {
+        // a stored record (or another buffer) shares the array: change a copy of it, once
+        auto* fresh = new TMemBlobData;
+        if (data) fresh->Data = data->Data;
+        FDataSet->SetBlobSlot(FBuffer, FField->Offset(), fresh);
+        ReleaseBlob(fresh); // the slot holds it now
+        data = fresh;
+    }
+    if (static_cast<Int64>(data->Data.size()) < FPosition + count)
+        data->Data.resize(static_cast<size_t>(FPosition + count));
+    std::memcpy(data->Data.data() + FPosition, buffer, static_cast<size_t>(count));
     FPosition += count;
     FModified = true;
     return count;

@@ -982,10 +982,11 @@ void TQVclInplaceEdit::Invalidate() {
 void TQVclInplaceEdit::Hide() {
     if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
     Invalidate();
-    const bool hadFocus = Focused();
+    // The focus goes to the grid before the window hides: hiding a focused control hands the focus to the form,
+    // and the grid would take it back as coming from outside (an enter, and the editor shown again).
+    if (Focused() && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE);
     TCustomMaskEdit::SetVisible(false);
-    if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
 }
 
 bool TQVclInplaceEdit::PosEqual(const TRect& ARect) { return BoundsRect() == ARect; }

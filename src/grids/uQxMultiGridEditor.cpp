@@ -361,11 +361,12 @@ void TQxInplaceEdit::SetFocus() {
 
 void TQxInplaceEdit::Hide() {
     if (!HandleAllocated()) return;
-    const bool focused = Focused();
     Invalidate();
+    // The focus goes to the grid before the window hides: hiding a focused control hands the focus to the form,
+    // and the grid would take it back as coming from outside (an exit and an enter).
+    if (Focused() && FGrid && FGrid->GridControl() && FGrid->GridControl()->CanFocus()) FGrid->GridControl()->SetFocus();
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER);
     SetVisible(false);
-    if (focused && FGrid && FGrid->GridControl() && FGrid->GridControl()->CanFocus()) FGrid->GridControl()->SetFocus();
 }
 
 void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {

@@ -128,7 +128,10 @@ void TQxProfilerACe::ExitProc(const String& AArea, const String& AClass, const S
 void TQxProfilerACe::Start() {
     TQxACeLockGuard guard(static_cast<IQxProfilerACe&>(*this));
     QX_ASSERT(fDataStore);
-    Supports<IQxProfilerDataStoreInternals>(fDataStore)->Open();
+    // A store that cannot be opened fails the start before anything changes.
+    IPtr<IQxProfilerDataStoreInternals> internals = Supports<IQxProfilerDataStoreInternals>(fDataStore);
+    QX_ASSERT(internals);
+    internals->Open();
     fEnabled.fetch_add(1, std::memory_order_acq_rel);
 }
 

@@ -119,9 +119,10 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
         Invalidate();
         return;
     case WM_LBUTTONDBLCLK:
+        // A press as WM_LBUTTONDOWN, and left to the button as well: its own tracking turns the release that
+        // follows into the second click (the WM_COMMAND sent to the parent is no click here).
         ButtonDown(message);
         Invalidate();
-        Handled = true;
         return;
     case WM_LBUTTONUP:
         if (c->DragMode() != dmAutomatic) ReleaseCapture();

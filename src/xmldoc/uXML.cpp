@@ -1,5 +1,6 @@
 #include "xmldoc/uXML.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -128,13 +129,25 @@ IPtr<IQxXMLDOMDocument> NewXMLDOMDocument() {
 
 struct TQxXMLDOMDocument::TViewState {
     std::unique_ptr<TQxXMLView> View;
-    // the DOM of the document, once a cursor needed it: every cursor on the view goes over to it
-    IPtr<IQRLXMLDocument> Full;
+    // Every cursor on the view. They go over to the DOM together, while its nodes still stand where the
+    // view has them: once one cursor has changed the DOM, a place in the view names no node there.
+    std::vector<TQxXMLDOMDocument*> Cursors;
+
+    static void Join(TQxXMLDOMDocument* ACursor, const std::shared_ptr<TViewState>& AState) {
+        ACursor->fView = AState;
+        if (AState) AState->Cursors.push_back(ACursor);
+    }
+    static void Drop(TQxXMLDOMDocument* ACursor) {
+        if (!ACursor->fView) return;
+        std::vector<TQxXMLDOMDocument*>& cursors = ACursor->fView->Cursors;
+        cursors.erase(std::remove(cursors.begin(), cursors.end(), ACursor), cursors.end());
+        ACursor->fView.reset();
+    }
 };
 
 TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
     QX_ASSERT(ADocument);
-    fView = ADocument->fView;
+    TViewState::Join(this, ADocument->fView);
     fViewNode = ADocument->fViewNode;
     fXMLDocument = ADocument->fXMLDocument;
     fPlatformDocument = ADocument->fPlatformDocument;
@@ -142,8 +155,12 @@ TQxXMLDOMDocument::TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument) {
     fDOMNode = ADocument->fDOMNode;
 }
 
+TQxXMLDOMDocument::~TQxXMLDOMDocument() {
+    TViewState::Drop(this);
+}
+
 void TQxXMLDOMDocument::Reset() {
-    fView.reset();
+    TViewState::Drop(this);
     fViewNode = TQxXMLView::cRoot;
     fNode = nullptr;
     fDOMNode = nullptr;
@@ -159,43 +176,46 @@ void TQxXMLDOMDocument::NewDocument() {
 }
 
 bool TQxXMLDOMDocument::InView() {
-    if (!fView) return false;
-    if (!fView->Full) return true;
-    // another cursor needed the DOM, and may have changed it since
-    LeaveView();
-    return false;
+    return fView != nullptr;
 }
 
 void TQxXMLDOMDocument::LeaveView() {
     if (!fView) return;
-    const std::shared_ptr<TViewState> state = std::move(fView);
-    fView.reset();
+    const std::shared_ptr<TViewState> state = fView;
     const TQxXMLView& view = *state->View;
-    if (!state->Full) {
-        // the same bytes the view was read from, loaded as LoadFromStream loads them
-        IPtr<IQRLXMLDocument> document = QRLXmlFunc::NewXmlDocument(u"1.0");
-        document->SetPreserveWhiteSpace(false);
-        TPointerStream stream(view.Data().data(), static_cast<Int64>(view.Data().size()));
-        document->LoadFromStream(&stream, xetUnknown);
-        state->Full = document;
-    }
-    fXMLDocument = state->Full;
-    fPlatformDocument = dynamic_cast<TXMLDocument*>(fXMLDocument.get());
-    fNode = nullptr;
-    fDOMNode = nullptr;
-    // the nodes of the view are those of the DOM, in the same order: the cursor's place is its path
+    // the same bytes the view was read from, loaded as LoadFromStream loads them
+    IPtr<IQRLXMLDocument> document = QRLXmlFunc::NewXmlDocument(u"1.0");
+    document->SetPreserveWhiteSpace(false);
+    TPointerStream stream(view.Data().data(), static_cast<Int64>(view.Data().size()));
+    document->LoadFromStream(&stream, xetUnknown);
+    // the nodes of the view are those of the fresh DOM, in the same order: each cursor's place is its path
+    const std::vector<TQxXMLDOMDocument*> cursors = state->Cursors;
+    std::vector<IPtr<IXMLNode>> nodes;
+    nodes.reserve(cursors.size());
     std::vector<Integer> path;
-    for (TQxXMLView::TIndex n = fViewNode; n != TQxXMLView::cRoot; n = view.Parent(n)) {
-        Integer index = 0;
-        for (TQxXMLView::TIndex s = view.PreviousSibling(n); s != TQxXMLView::cNone; s = view.PreviousSibling(s))
-            ++index;
-        path.push_back(index);
+    for (TQxXMLDOMDocument* cursor : cursors) {
+        path.clear();
+        for (TQxXMLView::TIndex n = cursor->fViewNode; n != TQxXMLView::cRoot; n = view.Parent(n)) {
+            Integer index = 0;
+            for (TQxXMLView::TIndex s = view.PreviousSibling(n); s != TQxXMLView::cNone; s = view.PreviousSibling(s))
+                ++index;
+            path.push_back(index);
+        }
+        IPtr<IXMLNode> node;
+        if (!path.empty()) {
+            node = document->DocumentElement();
+            for (auto i = path.rbegin(); i != path.rend(); ++i) node = node->ChildNodes()->Nodes(*i);
+        }
+        nodes.push_back(node);
     }
-    fViewNode = TQxXMLView::cRoot;
-    if (path.empty()) return;
-    IPtr<IXMLNode> node = fXMLDocument->DocumentElement();
-    for (auto i = path.rbegin(); i != path.rend(); ++i) node = node->ChildNodes()->Nodes(*i);
-    SetNode(node);
+    for (size_t i = 0; i < cursors.size(); ++i) {
+        TQxXMLDOMDocument* cursor = cursors[i];
+        TViewState::Drop(cursor);
+        cursor->fViewNode = TQxXMLView::cRoot;
+        cursor->fXMLDocument = document;
+        cursor->fPlatformDocument = dynamic_cast<TXMLDocument*>(document.get());
+        cursor->SetNode(nodes[i]);
+    }
 }
 
 bool TQxXMLDOMDocument::LoadView(TStream* AStream, bool ASkipWhiteSpace) {
@@ -212,7 +232,7 @@ bool TQxXMLDOMDocument::LoadView(TStream* AStream, bool ASkipWhiteSpace) {
         return false;
     }
     Reset();
-    fView = std::make_shared<TViewState>();
+    TViewState::Join(this, std::make_shared<TViewState>());
     fView->View = std::move(view);
     return true;
 }
@@ -383,7 +403,7 @@ bool TQxXMLDOMDocument::LoadFromBorrowedBytes(const Byte* AData, size_t ASize, b
     if (ASkipWhiteSpace && ASize > 0 && ASize < 0x3FFFFFFF) {
         if (std::unique_ptr<TQxXMLView> view = TQxXMLView::Borrow(AData, ASize)) {
             Reset();
-            fView = std::make_shared<TViewState>();
+            TViewState::Join(this, std::make_shared<TViewState>());
             fView->View = std::move(view);
             return true;
         }

@@ -92,6 +92,7 @@ class TQxXMLDOMDocument : public TQxInterfacedObject, public IQxXMLDOMDocument {
     QX_INTERFACES(TQxInterfacedObject, IQxXMLDOMDocument)
 public:
     TQxXMLDOMDocument() = default;
+    ~TQxXMLDOMDocument() override;
     // Shares ADocument's document and starts at its cursor.
     explicit TQxXMLDOMDocument(TQxXMLDOMDocument* ADocument);
     static TQxXMLDOMDocument* CreateFrom(TQxXMLDOMDocument* ADocument) { return QxNew<TQxXMLDOMDocument>(ADocument); }
@@ -209,8 +210,7 @@ private:
     // A loaded document read through its compact view while only reads are asked of it.
     struct TViewState;
     bool InView();
-    // Builds the DOM of the viewed document (once for all the cursors on it) and puts the cursor on the
-    // node it stood on in the view.
+    // Builds the DOM of the viewed document and puts every cursor on the view on the node it stood on.
     void LeaveView();
     bool LoadView(TStream* AStream, bool ASkipWhiteSpace);
     std::shared_ptr<TViewState> fView;

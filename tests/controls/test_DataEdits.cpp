@@ -194,6 +194,24 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
     EXPECT_FALSE(hidden->ReadOnly());
 }
 
+// The mask is never the field's value: typing, Delete and leaving do not write it back.
+TEST_F(DataEdits, NothingTypedOverTheMaskReachesTheField) {
+    auto* hidden = Place<TQCLEdit>(10, 10, 150, 23);
+    hidden->SetDataSource(&source);
+    hidden->SetDataField(u"Amount");
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    const String before = ds.FieldByName(u"Amount")->AsString();
+    ASSERT_EQ(hidden->Text(), u"*****");
+    hidden->SetFocus();
+    hidden->SetSelStart(0);
+    SendMessage(hidden->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+    Type(u"7");
+    other->SetFocus();
+    EXPECT_EQ(hidden->Text(), u"*****");
+    if (ds.State() == dsEdit) ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsString(), before);
+}
+
 TEST_F(DataEdits, AReadOnlyEditThatIsLeftNoLongerCountsItselfFocused) {
     ds.Hidden.clear();
     static_cast<TFloatField*>(ds.FieldByName(u"Amount"))->SetDisplayFormat(u"0.00");

@@ -250,6 +250,38 @@ TEST_F(Memo, AProtectedFieldShowsTheMaskAndIsNotLoaded) {
     EXPECT_EQ(ds.FieldByName(u"Note")->AsString(), u"first line\r\nsecond line");
 }
 
+// Delete, typing and leaving over a caption or the mask, as a person does it: the shown text stays, the memo stays
+// not loaded and the field keeps its value.
+TEST_F(Memo, DeleteAndTypingOverACaptionOrTheMaskNeverReachTheField) {
+    struct Case {
+        const char16_t* Field;
+        bool AutoDisplay;
+        const char16_t* Shown;
+    } cases[] = {{u"Name", true, u"*****"}, {u"Amount", true, u"*****"}, {u"Amount", false, u"*****"},
+                 {u"Note", false, u"(Note)"}};
+    ds.Hidden.insert(u"Name");
+    auto* other = new TEdit(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 200, 80, 20);
+    for (const Case& c : cases) {
+        const String before = ds.FieldByName(c.Field)->AsString();
+        TQCLMemo* m = PlaceMemo(c.Field, c.AutoDisplay);
+        ASSERT_EQ(m->Text(), String(c.Shown)) << ToUtf8(c.Field);
+        m->SetFocus();
+        Key(m, VK_HOME, 1u << ssCtrl);
+        Key(m, VK_DELETE);
+        EXPECT_EQ(m->Text(), String(c.Shown)) << ToUtf8(c.Field);
+        EXPECT_FALSE(m->MemoLoaded()) << ToUtf8(c.Field);
+        Type(u"xy");
+        Key(m, VK_DELETE);
+        EXPECT_EQ(m->Text(), String(c.Shown)) << ToUtf8(c.Field);
+        other->SetFocus();
+        if (ds.State() == dsEdit) ds.Post();
+        EXPECT_EQ(ds.FieldByName(c.Field)->AsString(), before) << ToUtf8(c.Field);
+        delete m;
+    }
+}
+
 TEST_F(Memo, CtrlASelectsAllAndEscapeNeverReachesTheKeyPressEvent) {
     TQCLMemo* m = PlaceMemo(String());
     m->SetText(u"some text\r\nmore");

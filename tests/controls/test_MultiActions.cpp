@@ -133,6 +133,32 @@ TEST_F(MultiActions, ASingleItemIsTheMenuItemItselfAndMenuClicksRunTheirItem) {
     EXPECT_EQ(a->ExecuteItem_Index(), 0);
 }
 
+// Later changes of the action reach its menu entry; a disabled action's entry is disabled and its click runs
+// nothing.
+TEST_F(MultiActions, TheMenuEntryFollowsLaterChangesOfTheAction) {
+    TQCLMultiAction* a = NewMulti(u"Send", {u"Send now"});
+    a->SetHint(u"old hint");
+    TMenuItem* item = a->CreateMenuItem(); // owned by the action
+    a->SetCaption(u"Odoslať");
+    a->SetHint(u"new hint");
+    EXPECT_EQ(item->Caption(), u"Odoslať");
+    EXPECT_EQ(item->Hint(), u"new hint");
+    a->SetVisible(false);
+    EXPECT_FALSE(item->Visible());
+    a->SetVisible(true);
+    EXPECT_TRUE(item->Visible());
+    a->SetEnabled(false);
+    EXPECT_FALSE(item->Enabled());
+    item->Click();
+    ProcessMessages();
+    EXPECT_TRUE(Ran.empty());
+    a->SetEnabled(true);
+    EXPECT_TRUE(item->Enabled());
+    item->Click();
+    ProcessMessages();
+    EXPECT_EQ(Ran, std::vector<Integer>{0});
+}
+
 TEST_F(MultiActions, AKeyPressedInAFormRunsTheItemOfItsExtendedShortcut) {
     TQCLMultiAction* a = NewMulti(u"Print", {u"Print", u"Preview", u"Pdf"});
     a->ExtendedShortCuts()->Add(u"");

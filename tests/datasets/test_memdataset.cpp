@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestClock.h"
 #include "datasets/MemDataSetTestSupport.h"
 
 namespace {
@@ -276,6 +277,54 @@ TEST_F(MemDataSetTest, BlobsAreSharedUntilChangedAndCancelledChangesLeaveTheStor
     }
     ds.Post();
     EXPECT_EQ(ds.FieldByName(u"Data")->AsBytes().size(), 11u);
+}
+
+// A blob written in pieces grows in place while the record being edited holds it alone: 4 MB in 16 KB writes
+// copied the whole array on every write (half a gigabyte, 11 s in the sanitizer build); a stored record that
+// shares the array still keeps its value.
+TEST_F(MemDataSetTest, ABlobWrittenInPiecesIsCopiedOnlyWhileShared) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"Data", ftBlob);
+    ds.Open();
+    ds.AppendRecord({1});
+    ds.Edit();
+    {
+        std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(u"Data"), bmWrite));
+        s->WriteBuffer("stored", 6);
+    }
+    ds.Post();
+    std::vector<Byte> piece(16 * 1024);
+    const Integer pieces = 256;
+    const auto started = ThreadCpuTime();
+    ds.Edit();
+    {
+        std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(u"Data"), bmReadWrite));
+        for (Integer i = 0; i < pieces; ++i) {
+            std::fill(piece.begin(), piece.end(), static_cast<Byte>(i));
+            s->WriteBuffer(piece.data(), static_cast<Int64>(piece.size()));
+        }
+    }
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(2));
+    const TBytes written = ds.FieldByName(u"Data")->AsBytes();
+    ASSERT_EQ(written.size(), piece.size() * pieces);
+    for (Integer i = 0; i < pieces; i += 37) EXPECT_EQ(written[size_t(i) * piece.size() + 5], static_cast<Byte>(i));
+    ds.Cancel();
+    EXPECT_EQ(ds.FieldByName(u"Data")->AsString(), u"stored");
+}
+
+// BCD values sort as numbers, as the other numeric types do.
+TEST_F(MemDataSetTest, BcdValuesSortAsNumbers) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"Rate", ftBCD);
+    ds.Open();
+    const double rates[] = {10.5, -2.25, 3.0, 0.125};
+    for (Integer i = 0; i < 4; ++i) ds.AppendRecord({i + 1, rates[i]});
+    ds.SortOnFields(u"Rate", false, false);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{2, 4, 3, 1}));
+    ds.SortOnFields(u"Rate", false, true);
+    EXPECT_EQ(Ids(ds), (std::vector<Integer>{1, 3, 4, 2}));
 }
 
 TEST_F(MemDataSetTest, SortingByFieldsKeepsCreationOrderForEqualKeysAndNullsFirst) {

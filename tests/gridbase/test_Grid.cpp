@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -821,6 +822,61 @@ TEST_F(GridFixture, TheEditorForwardsNavigationAndGuardsItsText) {
     SendMessage(ed->Handle(), WM_CHAR, u'\r', 0);
     EXPECT_EQ(ed->SelLength(), 0);
     EXPECT_TRUE(ed->Visible());
+}
+
+// The editor hands the focus to the grid itself when it goes: the grid is entered once when tabbed into and left
+// once when tabbed out of, whatever the editor did in between, and a hidden editor stays hidden.
+TEST_F(GridFixture, TheEditorGoingKeepsTheFocusInTheGridWithoutEnterOrExit) {
+    auto* before = new TEdit(form);
+    before->SetParent(form);
+    before->SetBounds(0, 300, 80, 20);
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    auto* after = new TEdit(form);
+    after->SetParent(form);
+    after->SetBounds(100, 300, 80, 20);
+    struct TCount {
+        Integer Enters = 0, Exits = 0;
+        void Enter(TObject*) { ++Enters; }
+        void Exit(TObject*) { ++Exits; }
+    } count;
+    sg->OnEnter = TNotifyEvent(&count, &TCount::Enter);
+    sg->OnExit = TNotifyEvent(&count, &TCount::Exit);
+    form->Show();
+    before->SetFocus();
+    auto press = [](Word AKey) { SendMessage(GetFocus(), WM_KEYDOWN, AKey, 0); };
+    press(VK_TAB);
+    ASSERT_EQ(GetFocus(), sg->Handle());
+    ASSERT_EQ(count.Enters, 1);
+    struct Step {
+        const char* Name;
+        std::function<void()> Do;
+        bool Shown;
+    } steps[] = {
+        {"F2", [&] { press(VK_F2); }, true},
+        {"Down in the editor", [&] { press(VK_DOWN); }, false},
+        {"Up", [&] { press(VK_UP); }, false},
+        {"editor mode on", [&] { sg->SetEditorMode(true); }, true},
+        {"editor mode off", [&] { sg->SetEditorMode(false); }, false},
+        {"F2 again", [&] { press(VK_F2); }, true},
+        {"Hide", [&] { sg->InplaceEditor()->Hide(); }, false},
+        {"editor mode off and on", [&] { sg->SetEditorMode(false); sg->SetEditorMode(true); }, true},
+        {"Move to nothing", [&] { sg->InplaceEditor()->Move(TRect(0, 0, 0, 0)); }, false},
+    };
+    for (const Step& step : steps) {
+        step.Do();
+        EXPECT_EQ(count.Enters, 1) << step.Name;
+        EXPECT_EQ(count.Exits, 0) << step.Name;
+        TQVclInplaceEdit* ed = sg->InplaceEditor();
+        ASSERT_NE(ed, nullptr) << step.Name;
+        EXPECT_EQ(ed->Visible(), step.Shown) << step.Name;
+        EXPECT_EQ(GetFocus(), step.Shown ? ed->Handle() : sg->Handle()) << step.Name;
+    }
+    press(VK_TAB);
+    EXPECT_EQ(GetFocus(), after->Handle());
+    EXPECT_EQ(count.Enters, 1);
+    EXPECT_EQ(count.Exits, 1);
 }
 
 TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {

@@ -60,6 +60,18 @@ TEST_F(MultiGridKeys, TypedTextIsWrittenIntoTheRecord) {
     EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Zuzana");
 }
 
+// The editor hands the focus to the grid itself when it goes, and stays hidden: hiding it first let the form
+// take the focus, and the grid's taking it back showed the editor again with the focus in it.
+TEST_F(MultiGridKeys, TheEditorGoingLeavesTheFocusInTheGrid) {
+    grid->SetEditMode(true);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    grid->InplaceEdit()->SetFocus();
+    ASSERT_EQ(GetFocus(), grid->InplaceEdit()->Handle());
+    grid->InplaceEdit()->Hide();
+    EXPECT_EQ(GetFocus(), grid->Handle());
+    EXPECT_FALSE(IsWindowVisible(grid->InplaceEdit()->Handle()));
+}
+
 TEST_F(MultiGridKeys, TabMovesBetweenCellsAndLeavesTheGridAtItsEnds) {
     WithoutAppend();
     grid->SetEditMode(true);

@@ -526,6 +526,30 @@ TEST_F(ServiceTest, StartAndStopNest) {
     fHandler->Stop();
 }
 
+namespace {
+// A store with nothing to open: only the recording interface.
+class TRecordingOnlyStore : public TInterfacedObject, public IQxProfilerDataStore {
+    QX_CLASS(TRecordingOnlyStore, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxProfilerDataStore)
+public:
+    Integer Records = 0;
+    void EnterProc(Cardinal, Cardinal, Int64, const IPtr<IQxMethodData>&) override { ++Records; }
+    void ExitProc(Cardinal, Cardinal, Int64, const IPtr<IQxMethodData>&) override { ++Records; }
+    Cardinal GetMethodID(const String&, const String&, const String&, Cardinal) override { return 1; }
+};
+} // namespace
+
+TEST_F(ServiceTest, StartWithAStoreThatCannotOpenFailsAndLeavesProfilingStopped) {
+    IPtr<TRecordingOnlyStore> store(new TRecordingOnlyStore);
+    fController->SetDataStore(IPtr<IQxProfilerDataStore>(store.get()));
+    EXPECT_THROW(fHandler->Start(), EAssertionFailed);
+    EXPECT_FALSE(fHandler->GetEnabled());
+    fController->EnterProc(u"BO", u"TQxFoo", u"Load", nullptr, 1);
+    EXPECT_EQ(store->Records, 0);
+    EXPECT_THROW(fHandler->Stop(), EAssertionFailed);
+    fController->SetDataStore(nullptr);
+}
+
 TEST_F(ServiceTest, AProfilerTakenBeforeTheStoreRecordsOnceItExists) {
     IPtr<IQxProfiler> bo = fService->GetBOProfiler();
     EXPECT_FALSE(bo->GetEnabled());

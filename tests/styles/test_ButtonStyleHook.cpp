@@ -110,6 +110,30 @@ TEST_F(ButtonHook, PressAndReleaseInsideClicksTheParent) {
     EXPECT_EQ(commands[0].second, LPARAM(button->Handle()));
 }
 
+// A double click as the display sends it (press, release, double-click press, release) clicks the button twice,
+// as it does without a style: the hook's second press must reach the button's own tracking too.
+TEST_F(ButtonHook, ADoubleClickClicksTheButtonTwice) {
+    struct TCount {
+        Integer Clicks = 0;
+        void Click(TObject*) { ++Clicks; }
+    } count;
+    button->OnClick = TNotifyEvent(&count, &TCount::Click);
+    ASSERT_NE(Hook(), nullptr);
+    struct Step {
+        Cardinal Msg;
+        WPARAM Keys;
+        Integer Clicks;
+    } steps[] = {{WM_LBUTTONDOWN, MK_LBUTTON, 0}, {WM_LBUTTONUP, 0, 1}, {WM_LBUTTONDBLCLK, MK_LBUTTON, 1},
+                 {WM_LBUTTONUP, 0, 2}};
+    for (const Step& step : steps) {
+        SendMessage(button->Handle(), step.Msg, step.Keys, XY(5, 5));
+        EXPECT_EQ(count.Clicks, step.Clicks) << "after message " << step.Msg;
+    }
+    EXPECT_EQ(commands.size(), 2u);
+    EXPECT_FALSE(Hook()->Pressed());
+    EXPECT_EQ(GetCapture(), HWND(0));
+}
+
 TEST_F(ButtonHook, LeavingWhilePressedAndReleasingOutside) {
     Send(WM_LBUTTONDOWN, 0, XY(5, 5));
     Send(WM_MOUSEMOVE, 0, XY(-30, 5)); // left of the button, over the form

@@ -237,6 +237,29 @@ TEST_F(XMLView, CursorsFollowTheDocumentIntoTheDOM) {
     EXPECT_EQ(second->ReadAsString(u"b", u""), u"x");
 }
 
+
+// A cursor's place is a node: another cursor that changes the children around it does not move it to another
+// node, whether the document was read through the view or by the DOM.
+TEST_F(XMLView, ACursorStaysOnItsNodeWhenAnotherRearrangesItsSiblings) {
+    const std::string xml = "<O><Rows><Row><A>1</A></Row><Row><A>2</A></Row></Rows></O>";
+    for (bool view : {false, true}) {
+        String failure;
+        IPtr<IQxXMLDOMDocument> doc = Load(xml, view, failure);
+        ASSERT_TRUE(doc) << ToUtf8(failure);
+        IPtr<IQxXMLDOMDocument> b = doc->Clone();
+        ASSERT_TRUE(b->FindElement(u"Row", true, 2));
+        IPtr<IQxXMLDOMDocument> a = doc->Clone();
+        ASSERT_TRUE(a->FindElement(u"Rows", false, 1));
+        a->ClearChildElements();
+        a->CreateChildElement(u"X1");
+        ASSERT_TRUE(a->OpenParent());
+        a->CreateChildElement(u"X2");
+        EXPECT_EQ(b->GetElementName(), u"Row") << "view " << view;
+        EXPECT_EQ(b->ReadAsString(u"A", u"none"), u"2") << "view " << view;
+        EXPECT_EQ(a->GetElementName(), u"X2") << "view " << view;
+    }
+}
+
 } // namespace
 
 namespace {
