@@ -92,8 +92,11 @@ public:
     // The element at AIndex of the prepared queue; nullptr when unprepared or past the end.
     TQREvElement* Peek(Integer AIndex) const;
     TQREvaluator* GetEvaluator() const { return Evaluator.get(); }
+    // Holds this function until it is freed, then nullptr: the wrappers of prepared expressions follow it.
+    const std::shared_ptr<TQREvElement*>& Life() const { return FLife; }
 
 private:
+    std::shared_ptr<TQREvElement*> FLife = std::make_shared<TQREvElement*>(this);
     std::unique_ptr<TQREvaluator> Evaluator;
     String FExpression;
     bool FInEvaluate = false;
