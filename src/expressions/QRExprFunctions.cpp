@@ -149,7 +149,10 @@ TQREvElement* TQREvEmbeddedFunction::Peek(Integer AIndex) const {
 
 TQREvEnvironment::TQREvEnvironment() { SetOwnsObjects(true); }
 
-TQREvEnvironment::~TQREvEnvironment() { Clear(); }
+TQREvEnvironment::~TQREvEnvironment() {
+    *fLife = nullptr;
+    Clear();
+}
 
 TQREvEmbeddedFunction* TQREvEnvironment::Function(const String& AName) const {
     const Integer i = IndexOf(AnsiUpperCase(AName));

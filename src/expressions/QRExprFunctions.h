@@ -121,6 +121,8 @@ public:
     void Unprepare();
     bool Prepared() const { return PrepareCount > 0; }
     Integer GetPrepareCount() const { return PrepareCount; }
+    // Holds this environment until it is freed, then nullptr: the evaluators given it follow it.
+    const std::shared_ptr<TQREvEnvironment*>& Life() const { return fLife; }
     void Update() {}
 
     void SetDataSetsList(const IPtr<IQxList<TDataSet*>>& ADataSets);
@@ -142,6 +144,7 @@ private:
     void PrepareFunction(TQREvEmbeddedFunction* AFunction);
 
     Integer PrepareCount = 0;
+    std::shared_ptr<TQREvEnvironment*> fLife = std::make_shared<TQREvEnvironment*>(this);
     bool FUnpreparing = false; // this environment's Unprepare is running
     IPtr<IQxList<TDataSet*>> FDatasets;
 };

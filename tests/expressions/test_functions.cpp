@@ -230,6 +230,24 @@ TEST_F(FunctionsTest, APreparedExpressionOutlivesTheFunctionItNames) {
     }
 }
 
+// An evaluator whose environment is freed first prepares as one without an environment.
+TEST_F(FunctionsTest, AnEvaluatorOutlivesItsEnvironment) {
+    TQREvaluator ev;
+    {
+        TQREvEnvironment env;
+        env.AddFunction(u"F", u"10");
+        env.Prepare();
+        ev.SetEnvironment(&env);
+        EXPECT_EQ(ev.Environment(), &env);
+        ev.Prepare(u"[F] + 1");
+        ExpectInt(ev.Value(), 11);
+        ev.UnPrepare();
+    }
+    EXPECT_EQ(ev.Environment(), nullptr);
+    ev.Prepare(u"[F] + 1");
+    EXPECT_EQ(ev.Value().Kind, resError);
+}
+
 TEST_F(FunctionsTest, RecursionIsReportedAndAFailedEvaluationDoesNotLockTheName) {
     TQREvEnvironment env;
     env.SetDataSetsList(Sets);
