@@ -1,6 +1,7 @@
 #include "controls/uQCLPopupMenu.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "controls/iDPIScaling.h"
 #include "controls/iImageListACe.h"
@@ -633,6 +634,15 @@ TQCLCustPopupMenu::TQCLCustPopupMenu(TComponent* AOwner)
 
 void TQCLCustPopupMenu::SetStyle(TActionBarStyle* AValue) {
     if (AValue == fStyle) return;
+    // The menus' own look is each menu's own object, freed with its menu: one taken from another menu makes
+    // this menu's own look instead of pointing at the other's.
+    const auto& registered = ActionBarStyles();
+    if (AValue && typeid(*AValue) == typeid(TQxCorrectedPopupStyle) &&
+        std::find(registered.begin(), registered.end(), AValue) == registered.end()) {
+        if (!fOwnedStyle) fOwnedStyle = std::make_unique<TQxCorrectedPopupStyle>();
+        fStyle = fOwnedStyle.get();
+        return;
+    }
     fStyle = AValue;
     if (fOwnedStyle && fOwnedStyle.get() != AValue) fOwnedStyle.reset();
 }

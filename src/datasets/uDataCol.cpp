@@ -27,8 +27,13 @@ String Cut(const String& AKey, const String& ACandidate, bool APartial) {
 TQxDataItem::TQxDataItem() = default;
 
 TQxDataItem::~TQxDataItem() {
-    // an item that goes by itself is only taken out of its collection
-    if (fCollection) fCollection->NotifyDataItem(this, deRemove);
+    // an item that goes by itself is only taken out of its collection, whatever its handlers raise: an
+    // exception cannot leave a destructor
+    fGoing = true;
+    try {
+        if (fCollection) fCollection->NotifyDataItem(this, deRemove);
+    } catch (...) {
+    }
 }
 
 bool TQxDataItem::GetInterface(const TGUID& iid, void** obj) {
@@ -216,7 +221,13 @@ void TQxDataCollection::NotifyDataItem(TQxDataItem* AItem, TQxDataItemEventType 
     switch (AEvent) {
     case deRemove:
         AItem->fCollection = nullptr;
-        Remove(AItem);
+        try {
+            Remove(AItem);
+        } catch (...) {
+            // a refused removal leaves the item where it was, still this collection's own
+            if (IndexOf(AItem) >= 0) AItem->fCollection = Self();
+            throw;
+        }
         break;
     case deInsert:
         AItem->fCollection = nullptr;
@@ -391,7 +402,17 @@ void TQxDataCollection::Move(Integer CurIndex, Integer NewIndex) {
 
 void TQxDataCollection::Delete(Integer Index) {
     TQxDataItem* item = GetItem(Index);
-    if (fOnDeleteDataItem) fOnDeleteDataItem(item);
+    if (fOnDeleteDataItem) {
+        if (item->fGoing) {
+            // the handler is told, but the item is being freed: it leaves the list all the same
+            try {
+                fOnDeleteDataItem(item);
+            } catch (...) {
+            }
+        } else {
+            fOnDeleteDataItem(item);
+        }
+    }
     // the handler may have changed the list; usually the item is still where it was, which keeps clearing a
     // large collection (from its end) linear
     auto it = static_cast<size_t>(Index) < fItems.size() && fItems[static_cast<size_t>(Index)] == item

@@ -98,6 +98,7 @@ protected:
 private:
     friend class TQxDataCollection;
     IQxCustomDataCollection* fCollection = nullptr;
+    bool fGoing = false; // being freed: its collection's delete handler cannot keep it
     bool fSelected = false;
     Integer fGroupID = 0;
     IPtr<IQxProfiler> fProfiler;

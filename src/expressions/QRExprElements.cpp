@@ -270,8 +270,9 @@ TQREvResult TQREvElementDataField::Value(TQRFiFo&) {
 }
 
 TQREvResult TQREvElementWrapper::Value(TQRFiFo& FiFo) {
-    if (!FEmbeddedFunction) return TQREvResult::Error(String());
-    return FEmbeddedFunction->Value(FiFo);
+    TQREvElement* function = EmbeddedFunction();
+    if (!function) return TQREvResult::Error(FLife ? FGoneError : String());
+    return function->Value(FiFo);
 }
 
 namespace {

@@ -187,11 +187,17 @@ class TQREvElementWrapper : public TQREvElement {
     QX_CLASS(TQREvElementWrapper, TQREvElement)
 public:
     explicit TQREvElementWrapper(TQREvElement* AEmbeddedFunction) : FEmbeddedFunction(AEmbeddedFunction) {}
+    // Follows an element that may be freed before the wrapper: ALife holds nullptr once the element is gone,
+    // and the wrapper then answers the error AGoneError.
+    TQREvElementWrapper(std::shared_ptr<TQREvElement* const> ALife, const String& AGoneError)
+        : FLife(std::move(ALife)), FGoneError(AGoneError) {}
     TQREvResult Value(TQRFiFo& FiFo) override;
-    TQREvElement* EmbeddedFunction() const { return FEmbeddedFunction; }
+    TQREvElement* EmbeddedFunction() const { return FLife ? *FLife : FEmbeddedFunction; }
 
 private:
-    TQREvElement* FEmbeddedFunction;
+    TQREvElement* FEmbeddedFunction = nullptr;
+    std::shared_ptr<TQREvElement* const> FLife;
+    String FGoneError;
 };
 
 // The value of the next element of the queue; the incomplete-expression error when the queue is exhausted.

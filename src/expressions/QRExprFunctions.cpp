@@ -127,7 +127,7 @@ TQREvResult TQREvQxDataProtectionCatchFunction::Calculate() {
 TQREvEmbeddedFunction::TQREvEmbeddedFunction(const String& AExpression)
     : Evaluator(std::make_unique<TQREvaluator>()), FExpression(AExpression) {}
 
-TQREvEmbeddedFunction::~TQREvEmbeddedFunction() = default;
+TQREvEmbeddedFunction::~TQREvEmbeddedFunction() { *FLife = nullptr; }
 
 TQREvResult TQREvEmbeddedFunction::Value(TQRFiFo&) {
     if (FInEvaluate) return TQREvResult::Error(SQREvRecursiveCall);
@@ -149,7 +149,10 @@ TQREvElement* TQREvEmbeddedFunction::Peek(Integer AIndex) const {
 
 TQREvEnvironment::TQREvEnvironment() { SetOwnsObjects(true); }
 
-TQREvEnvironment::~TQREvEnvironment() { Clear(); }
+TQREvEnvironment::~TQREvEnvironment() {
+    *fLife = nullptr;
+    Clear();
+}
 
 TQREvEmbeddedFunction* TQREvEnvironment::Function(const String& AName) const {
     const Integer i = IndexOf(AnsiUpperCase(AName));
@@ -177,7 +180,9 @@ TQREvResult TQREvEnvironment::Value(const String& AName) {
 }
 
 std::unique_ptr<TQREvElement> TQREvEnvironment::Element(const String& AName) {
-    if (TQREvEmbeddedFunction* function = Function(AName)) return std::make_unique<TQREvElementWrapper>(function);
+    // a function deleted (or cleared away) later answers as an absent name would have
+    if (TQREvEmbeddedFunction* function = Function(AName))
+        return std::make_unique<TQREvElementWrapper>(function->Life(), Format(SQREvUnknownFunction, {AName}));
     return std::make_unique<TQREvElementError>(Format(SQREvUnknownFunction, {AName}));
 }
 

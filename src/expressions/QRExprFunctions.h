@@ -92,8 +92,11 @@ public:
     // The element at AIndex of the prepared queue; nullptr when unprepared or past the end.
     TQREvElement* Peek(Integer AIndex) const;
     TQREvaluator* GetEvaluator() const { return Evaluator.get(); }
+    // Holds this function until it is freed, then nullptr: the wrappers of prepared expressions follow it.
+    const std::shared_ptr<TQREvElement*>& Life() const { return FLife; }
 
 private:
+    std::shared_ptr<TQREvElement*> FLife = std::make_shared<TQREvElement*>(this);
     std::unique_ptr<TQREvaluator> Evaluator;
     String FExpression;
     bool FInEvaluate = false;
@@ -118,6 +121,8 @@ public:
     void Unprepare();
     bool Prepared() const { return PrepareCount > 0; }
     Integer GetPrepareCount() const { return PrepareCount; }
+    // Holds this environment until it is freed, then nullptr: the evaluators given it follow it.
+    const std::shared_ptr<TQREvEnvironment*>& Life() const { return fLife; }
     void Update() {}
 
     void SetDataSetsList(const IPtr<IQxList<TDataSet*>>& ADataSets);
@@ -139,6 +144,7 @@ private:
     void PrepareFunction(TQREvEmbeddedFunction* AFunction);
 
     Integer PrepareCount = 0;
+    std::shared_ptr<TQREvEnvironment*> fLife = std::make_shared<TQREvEnvironment*>(this);
     bool FUnpreparing = false; // this environment's Unprepare is running
     IPtr<IQxList<TDataSet*>> FDatasets;
 };

@@ -484,11 +484,16 @@ TQREvResult TQREvaluator::ResolveIdentifier(const String& AText) {
             return r;
         }
     }
-    if (!FEnvironment) return TQREvResult::Str(String());
-    std::unique_ptr<TQREvElement> element = FEnvironment->Element(AText);
+    TQREvEnvironment* environment = Environment();
+    if (!environment) return TQREvResult::Str(String());
+    std::unique_ptr<TQREvElement> element = environment->Element(AText);
     if (!element || dynamic_cast<TQREvElementError*>(element.get())) return TQREvResult::Str(String());
     Put(element.release());
     return TQREvResult::Str(String());
+}
+
+void TQREvaluator::SetEnvironment(TQREvEnvironment* AValue) {
+    FEnvironment = AValue ? AValue->Life() : nullptr;
 }
 
 // ---- evaluation -----------------------------------------------------------------------------------------

@@ -55,8 +55,9 @@ public:
 
     const String& ReportChannel() const { return fReportChannel; }
     void SetReportChannel(const String& AValue) { fReportChannel = AValue; }
-    TQREvEnvironment* Environment() const { return FEnvironment; }
-    void SetEnvironment(TQREvEnvironment* AValue) { FEnvironment = AValue; }
+    // The environment, or nullptr once it is freed: the evaluator does not own it.
+    TQREvEnvironment* Environment() const { return FEnvironment ? *FEnvironment : nullptr; }
+    void SetEnvironment(TQREvEnvironment* AValue);
     bool Prepared() const { return FPrepared; }
     TQRFiFo* GetFifo() const { return FiFo.get(); }
     bool IsAggreg() const;
@@ -88,7 +89,7 @@ private:
     IPtr<IQxList<TDataSet*>> FDataSets;
     std::unique_ptr<TQRFiFo> FiFo;
     bool FPrepared = false;
-    TQREvEnvironment* FEnvironment = nullptr;
+    std::shared_ptr<TQREvEnvironment* const> FEnvironment;
     Integer FDepth = 0;     // the deepest nesting of the prepared expression
     Integer FParseBase = 0; // the thread's nesting when the parse began
 };

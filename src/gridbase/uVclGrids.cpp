@@ -162,23 +162,25 @@ void TQVclCustomGrid::Initialize() {
 }
 
 // ---- Storage of lines -------------------------------------------------------------------------------------------
+// An index outside the lines answers the default: element 0 is the block's count, and past the end is
+// not the grid's.
 Integer TQVclCustomGrid::GetColWidths(Integer Index) const {
-    if (!FColWidths || Index >= FColCount) return FDefaultColWidth;
+    if (!FColWidths || Index < 0 || Index >= FColCount) return FDefaultColWidth;
     return FColWidths[Index + 1];
 }
 
 Integer TQVclCustomGrid::GetRowHeights(Integer Index) const {
-    if (!FRowHeights || Index >= FRowCount) return FDefaultRowHeight;
+    if (!FRowHeights || Index < 0 || Index >= FRowCount) return FDefaultRowHeight;
     return FRowHeights[Index + 1];
 }
 
 bool TQVclCustomGrid::GetTabStops(Integer Index) const {
-    if (!FTabStops) return true;
+    if (!FTabStops || Index < 0 || Index >= FColCount) return true;
     return (FTabStops[Index + 1] & 0xFF) != 0;
 }
 
 TAlignment TQVclCustomGrid::GetColAlignments(Integer Index) const {
-    if (!FColAlignments) return FDefaultColAlignment;
+    if (!FColAlignments || Index < 0 || Index >= FColCount) return FDefaultColAlignment;
     return TAlignment(FColAlignments[Index + 1] & 0xFF);
 }
 
@@ -405,6 +407,9 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
 
 void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
     if (FromIndex == ToIndex) return;
+    // refused before anything moves: the blocks hold exactly ColCount entries
+    if (FromIndex < 0 || FromIndex >= FColCount || ToIndex < 0 || ToIndex >= FColCount)
+        InvalidGridOperation(sIndexOutOfRange);
     // Each block a column has goes with it, whichever of them exist: an alignment or a tab stop set without
     // any width change follows its column too.
     MoveExtentEntry(FColWidths, FromIndex + 1, ToIndex + 1);
@@ -421,6 +426,8 @@ void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
 
 void TQVclCustomGrid::ReorderRow(Integer FromIndex, Integer ToIndex) {
     if (FromIndex == ToIndex) return;
+    if (FromIndex < 0 || FromIndex >= FRowCount || ToIndex < 0 || ToIndex >= FRowCount)
+        InvalidGridOperation(sIndexOutOfRange);
     MoveExtentEntry(FRowHeights, FromIndex + 1, ToIndex + 1);
     AdjustIndexForMove(FCurrent.Y, FromIndex, ToIndex);
     AdjustIndexForMove(FAnchor.Y, FromIndex, ToIndex);
@@ -431,11 +438,13 @@ void TQVclCustomGrid::ReorderRow(Integer FromIndex, Integer ToIndex) {
 }
 
 void TQVclCustomGrid::DeleteColumn(Integer ACol) {
+    if (ACol < 0 || ACol >= FColCount) InvalidGridOperation(sIndexOutOfRange);
     ReorderColumn(ACol, FColCount - 1);
     SetColCount(FColCount - 1);
 }
 
 void TQVclCustomGrid::DeleteRow(Integer ARow) {
+    if (ARow < 0 || ARow >= FRowCount) InvalidGridOperation(sIndexOutOfRange);
     ReorderRow(ARow, FRowCount - 1);
     SetRowCount(FRowCount - 1);
 }

@@ -174,7 +174,14 @@ TQxBucket::TQxBucket(const TQxVarRec& AData) : fType(AData.VType) {
 
 TQxBucket::TQxBucket(const String&, const TQxVarRec& AData) : TQxBucket(AData) {}
 
-TQxBucket::~TQxBucket() { NotifyContainer(beRemove); }
+// A bucket that is freed goes whatever its container's hook answers: an exception cannot leave a destructor.
+TQxBucket::~TQxBucket() {
+    fGoing = true;
+    try {
+        NotifyContainer(beRemove);
+    } catch (...) {
+    }
+}
 
 TQxBucket* TQxBucket::Clone() const { return new TQxBucket(Data()); }
 
@@ -376,7 +383,15 @@ IPtr<IInterface> TQxBucket::AsInterface() const {
 // ---- TQxContainer
 
 void TQxContainer::DoBucketNotify(TQxBucket* Bucket, TQxBucketEventType Event) {
-    fOnBucketNotify(Bucket, Event);
+    if (Event == beRemove && Bucket->fGoing) {
+        // the hook is told, but the bucket is being freed: the container must forget it all the same
+        try {
+            fOnBucketNotify(Bucket, Event);
+        } catch (...) {
+        }
+    } else {
+        fOnBucketNotify(Bucket, Event);
+    }
     if (Event == beInsert) Bucket->fOwner = fBucketOwner;
     else if (Event == beRemove) Bucket->fOwner = nullptr;
 }
@@ -439,13 +454,27 @@ TQxCollection* TQxBasicCollection::Clone() const {
     return c;
 }
 
+// The bucket listed just now takes this collection as its owner. When its old collection refuses to let it go,
+// it stays there and leaves this list again: in both lists it would be freed twice.
+void TQxBasicCollection::TakeOwnership(TQxBucket* AData) {
+    try {
+        AData->SetOwner(fBucketOwner);
+    } catch (...) {
+        if (AData->Owner() != fBucketOwner) {
+            auto it = std::find(fItems.begin(), fItems.end(), AData);
+            if (it != fItems.end()) fItems.erase(it);
+        }
+        throw;
+    }
+}
+
 Integer TQxBasicCollection::Add(TQxBucket* AData) {
     QX_ASSERT(AData != nullptr);
     const Integer present = IndexOf(AData);
     if (present >= 0) return present; // twice in the list would be freed twice
     fItems.push_back(AData);
     const Integer index = Count() - 1;
-    AData->SetOwner(fBucketOwner);
+    TakeOwnership(AData);
     DoChange();
     return index;
 }
@@ -455,7 +484,7 @@ void TQxBasicCollection::Insert(Integer Index, TQxBucket* AData) {
     if (Index < 0 || Index > Count()) QxRaiseArgumentOutOfRange();
     if (IndexOf(AData) >= 0) return;
     fItems.insert(fItems.begin() + Index, AData);
-    AData->SetOwner(fBucketOwner);
+    TakeOwnership(AData);
     DoChange();
 }
 

@@ -123,6 +123,7 @@ private:
     friend class TQxBasicCollection;
     [[noreturn]] static void ConvertError();
     TQxContainer* fOwner = nullptr;
+    bool fGoing = false; // being freed: its container's hook cannot keep it
     // the value and the bucket's own copies of what the element referred to
     TQxVarRec::TType fType = TQxVarRec::vtInteger;
     Integer fInteger = 0;
@@ -234,5 +235,6 @@ public:
 
 private:
     void CheckIndex(Integer Index) const;
+    void TakeOwnership(TQxBucket* AData);
     std::vector<TQxBucket*> fItems;
 };

@@ -263,9 +263,15 @@ IPtr<IQxInterfaceMap> TQxInterfaceMap::New() { return QxNew<TQxInterfaceMap, IQx
 
 TQxCustomInterfaceMap::~TQxCustomInterfaceMap() { TQxCustomInterfaceMap::DoClear(); }
 
+// The references are released once the map is empty: a release that reaches the map (an interface that
+// takes its own key out) must not shift the entries still to be released.
 void TQxCustomInterfaceMap::DoClear() {
-    for (Integer i = 0; i < GetCount(); ++i) SetIntfAt(i, nullptr);
+    std::vector<IInterface*> released;
+    released.reserve(static_cast<size_t>(GetCount()));
+    for (Integer i = 0; i < GetCount(); ++i) released.push_back(reinterpret_cast<IInterface*>(Word(i)));
     TQxCustomPointerMap::DoClear();
+    for (IInterface* intf : released)
+        if (intf) intf->_Release();
 }
 
 void TQxCustomInterfaceMap::DoLoadValue(const IPtr<IQxDataTreeNode>&, const String&) {

@@ -1,5 +1,8 @@
 #include "runtime/uClasses.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/rtl/Variants.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "system/uHelperTObject.h"
@@ -10,22 +13,28 @@ TQxObjectStringList::~TQxObjectStringList() {
     TQxObjectStringList::Clear();
 }
 
+// An object is freed only once it is out of the list: its destructor may look at the list (or take its own
+// line out) and must find a consistent one.
 void TQxObjectStringList::PutObject(Integer index, TObject* obj) {
     TObject* current = GetObject(index);
     if (current == obj) return;
-    delete current;
     TQRLStringList::PutObject(index, obj);
+    delete current;
 }
 
 void TQxObjectStringList::Delete(Integer index) {
-    delete GetObject(index); // checks the index before anything is freed
+    TObject* current = GetObject(index); // checks the index before anything changes
     TQRLStringList::Delete(index);
+    delete current;
 }
 
 void TQxObjectStringList::Clear() {
+    std::vector<TObject*> objects;
     const Integer n = GetCount();
-    for (Integer i = 0; i < n; ++i) delete GetObject(i);
+    objects.reserve(static_cast<size_t>(n));
+    for (Integer i = 0; i < n; ++i) objects.push_back(GetObject(i));
     TQRLStringList::Clear();
+    for (TObject* o : objects) delete o;
 }
 
 void TQxObjectStringList::Move(Integer curIndex, Integer newIndex) {
@@ -100,7 +109,7 @@ TQxSortedInterfaceList::TQxSortedInterfaceList(TDuplicates ADuplicates)
 }
 
 TQxSortedInterfaceList::~TQxSortedInterfaceList() {
-    fObjects.clear();
+    Clear();
     fValues = nullptr;
 }
 
@@ -116,15 +125,17 @@ void TQxSortedInterfaceList::Delete(const String& AValue) {
     if (i >= 0) Delete(i);
 }
 
+// The references are released only once the list is consistent again: a release may reach the list (an
+// interface that deletes its own key when it goes), and must not find its key still listed.
 void TQxSortedInterfaceList::Delete(Integer AIndex) {
     const Integer objectIndex = fValues->GetDataValue(AIndex);
-    fObjects[static_cast<size_t>(objectIndex)] = nullptr;
+    const IPtr<IInterface> released = std::exchange(fObjects[static_cast<size_t>(objectIndex)], nullptr);
     fValues->Delete(AIndex);
 }
 
 void TQxSortedInterfaceList::Clear() {
+    const std::vector<IPtr<IInterface>> released = std::exchange(fObjects, {});
     fValues->Clear();
-    fObjects.clear();
 }
 
 Integer TQxSortedInterfaceList::IndexOf(const String& AValue) { return fValues->IndexOf(AValue); }
@@ -150,7 +161,8 @@ IPtr<IInterface> TQxSortedInterfaceList::GetObject(Integer AIndex) {
 }
 
 void TQxSortedInterfaceList::SetObject(Integer AIndex, const IPtr<IInterface>& AValue) {
-    fObjects[static_cast<size_t>(fValues->GetDataValue(AIndex))] = AValue;
+    const IPtr<IInterface> released =
+        std::exchange(fObjects[static_cast<size_t>(fValues->GetDataValue(AIndex))], AValue);
 }
 
 IPtr<IInterface> TQxSortedInterfaceList::GetObjectByObjectIndex(Integer AIndex) {

@@ -361,12 +361,15 @@ TseBitmap* TseBitmapList::GetImage(Integer index) const {
     return fItems[size_t(index)];
 }
 
+// The list owns its bitmaps and frees each when cleared: one listed already is not listed a second time.
 Integer TseBitmapList::Add(TseBitmap* bitmap) {
+    if (const Integer at = IndexOf(bitmap); at >= 0) return at;
     fItems.push_back(bitmap);
     return Count() - 1;
 }
 
 void TseBitmapList::Insert(Integer index, TseBitmap* bitmap) {
+    if (IndexOf(bitmap) >= 0) return;
     index = std::clamp<Integer>(index, 0, Count());
     fItems.insert(fItems.begin() + index, bitmap);
 }

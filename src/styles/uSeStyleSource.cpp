@@ -211,10 +211,13 @@ TSeStyleObject* TSeStyleSource::Form() const {
 }
 
 void TSeStyleSource::ReplaceBitmap(TseBitmap* source, TseBitmap* dest) {
-    if (!source || !dest || FBitmaps->Count() == 0 || FObjects.empty()) return;
+    // a bitmap replaced by itself stays: freeing it would leave it freed in the list
+    if (!source || !dest || source == dest || FBitmaps->Count() == 0 || FObjects.empty()) return;
     dest->SetName(source->Name());
-    Integer at = FBitmaps->IndexOf(source);
-    if (at < 0) return;
+    if (FBitmaps->IndexOf(source) < 0) return;
+    // a Dest listed already leaves its old place, so that the list holds it (and frees it) once
+    FBitmaps->Remove(dest);
+    const Integer at = FBitmaps->IndexOf(source);
     FBitmaps->Remove(source);
     FBitmaps->Insert(at, dest);
     for (TSeStyleObject* o : FObjects) o->AfterLoad();

@@ -1,12 +1,12 @@
 #include "system/uFileUtils.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumText.h"
@@ -45,10 +45,13 @@ bool DeleteEntries(const String& APath, bool AIgnoreError) {
 
 // A name for a file of this process next to AFileName that no other file has: hidden, and never taken
 // for the target itself.
+// The number comes from the kernel's pool, so that a forked child does not repeat its parent's names.
 String SideName(const String& AFileName, const char16_t* AKind) {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
+    uint64_t random = 0;
+    while (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+        if (errno != EINTR) RaiseFileError(AFileName, errno);
     const String folder = ExtractFilePath(AFileName);
-    return folder + u"." + ExtractFileName(AFileName) + AKind + IntToHex(static_cast<Int64>(random() >> 16), 12);
+    return folder + u"." + ExtractFileName(AFileName) + AKind + IntToHex(static_cast<Int64>(random >> 16), 12);
 }
 
 } // namespace

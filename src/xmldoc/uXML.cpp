@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Encoding.h"
@@ -441,9 +442,35 @@ void TQxXMLDOMDocument::CreateEmpty(const String& ADocumentElementName, const St
 
 // --- copying ---------------------------------------------------------------------------------------------
 
+// A node and, for the kinds whose children are copied, the snapshot of its children.
+struct TQxXMLDOMDocument::TCopySource {
+    IPtr<IXMLNode> Node;
+    std::vector<TCopySource> Children;
+
+    static TCopySource Of(const IPtr<IXMLNode>& ANode) {
+        TCopySource s{ANode, {}};
+        const TNodeType kind = ANode->NodeType();
+        if (kind == ntElement || kind == ntDocument) {
+            IPtr<IXMLNodeList> children = ANode->ChildNodes();
+            const Integer n = children->Count();
+            s.Children.reserve(static_cast<size_t>(n));
+            for (Integer i = 0; i < n; ++i) s.Children.push_back(Of(children->Nodes(i)));
+        }
+        return s;
+    }
+};
+
+// The source's subtree is taken as it stands before anything is added: the target may lie inside it (a
+// document copied into itself, or from its clone), and the copy would otherwise copy itself without end.
 IPtr<IXMLNode> TQxXMLDOMDocument::CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource) {
     QX_ASSERT(ASource);
     QX_ASSERT(ATarget);
+    const TCopySource source = TCopySource::Of(ASource);
+    return CopySnapshot(ATarget, source);
+}
+
+IPtr<IXMLNode> TQxXMLDOMDocument::CopySnapshot(const IPtr<IXMLNode>& ATarget, const TCopySource& ASnapshot) {
+    const IPtr<IXMLNode>& ASource = ASnapshot.Node;
     IPtr<IXMLDocument> doc = Document();
     auto newAttribute = [&](const IPtr<IXMLNode>& AAttr) {
         // Stored like SetAttributeValue stores it: the engine resolves references when it reads a value,
@@ -454,8 +481,7 @@ IPtr<IXMLNode> TQxXMLDOMDocument::CopyNode(const IPtr<IXMLNode>& ATarget, const 
         return attr;
     };
     auto copyChildren = [&](const IPtr<IXMLNode>& ATo) {
-        IPtr<IXMLNodeList> children = ASource->ChildNodes();
-        for (Integer i = 0, n = children->Count(); i < n; ++i) CopyNode(ATo, children->Nodes(i));
+        for (const TCopySource& child : ASnapshot.Children) CopySnapshot(ATo, child);
     };
     const TNodeType kind = ASource->NodeType();
     switch (kind) {

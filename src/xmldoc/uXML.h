@@ -205,6 +205,8 @@ private:
     IPtr<IXMLNode> FindChild(const IPtr<IXMLNode>& ANode, const String& AName);
     bool FindIn(const IPtr<IXMLNode>& ANode, const String& AName, bool ARecursive, Integer& ACounter);
     IPtr<IXMLNode> CopyNode(const IPtr<IXMLNode>& ATarget, const IPtr<IXMLNode>& ASource);
+    struct TCopySource;
+    IPtr<IXMLNode> CopySnapshot(const IPtr<IXMLNode>& ATarget, const TCopySource& ASource);
     void SaveToMemory(TBytes& ABytes);
 
     // A loaded document read through its compact view while only reads are asked of it.

@@ -332,6 +332,22 @@ TEST_F(QCLPopupMenu, FreedWhileShown) {
     EXPECT_TRUE(fClicked.empty());
 }
 
+// The menus' own look taken from another menu stays this menu's own: it does not go with the other menu.
+TEST_F(QCLPopupMenu, TheOwnLookOfAnotherMenuOutlivesThatMenu) {
+    Add(u"Jeden");
+    auto other = std::make_unique<TQCLPopupMenu>(nullptr);
+    TActionBarStyle* theirs = other->Style();
+    fMenu->SetStyle(theirs);
+    EXPECT_NE(dynamic_cast<TQxCorrectedPopupStyle*>(fMenu->Style()), nullptr);
+    other.reset();
+    Show([](TQCLCustActionPopupMenuEx*) {});
+    // and it is still the own look: not written to a form file
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, fMenu.get());
+    const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    EXPECT_EQ(bytes.find("StyleName"), std::string::npos);
+}
+
 // A look registered by another name.
 struct TNamedLook : TPlatformDefaultStyleActionBars {
     String GetStyleName() const override { return u"Iný vzhľad"; }

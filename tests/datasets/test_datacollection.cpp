@@ -90,6 +90,35 @@ TEST(DataCollection, OwnsItemsItDeletesButNotItemsThatLeave) {
     EXPECT_EQ(log.Destroyed, 3);
 }
 
+// A collection whose delete handler raises: moving an item out is refused and leaves it where it was, still
+// the collection's own; an item that is freed goes all the same and the exception does not leave its destructor.
+TEST(DataCollection, ARefusedRemovalLeavesTheItemWhereItWas) {
+    struct Refuser {
+        bool Refuse = true;
+        void OnDelete(TQxDataItem*) {
+            if (Refuse) throw QxError(1, u"kept", esSerious);
+        }
+    } refuser;
+    TTestItemLog log;
+    auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    auto other = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    auto* a = new TTestItem(u"a", u"1", &log);
+    auto* b = new TTestItem(u"b", u"2", &log);
+    c->AddItem(a);
+    c->AddItem(b);
+    c->SetOnDeleteDataItem(TQxDataItemNotifyEvent(&refuser, &Refuser::OnDelete));
+    EXPECT_EQ(CodeOf([&] { a->SetCollection(other.get()); }), 1);
+    EXPECT_EQ(c->IndexOf(a), 0);
+    EXPECT_EQ(other->GetCount(), 0);
+    EXPECT_EQ(a->Collection(), c.get());
+    delete b; // the handler raises, but a freed item goes
+    EXPECT_EQ(c->GetCount(), 1);
+    EXPECT_EQ(log.Destroyed, 1);
+    refuser.Refuse = false;
+    c = nullptr; // still the collection's own: freed with it
+    EXPECT_EQ(log.Destroyed, 2);
+}
+
 TEST(DataCollection, AnInsertAtAPositionOutsideTheListKeepsTheItemWhereItWas) {
     TTestItemLog log;
     auto a = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);

@@ -3,6 +3,7 @@
 #include "expressions/EvalFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "datasets/RxMemDS.h"
@@ -200,6 +201,51 @@ TEST_F(FunctionsTest, NamedExpressionsResolveThroughTheEnvironment) {
     }
     EXPECT_EQ(env.Function(u"Net")->GetEvaluator()->DataSets()->GetCount(), Sets->GetCount());
     ExpectInt(Ev.Calculate(u"[Gross]"), 25);
+}
+
+// A prepared expression outlives the function it names: a function deleted or cleared away answers as an
+// absent name, and one added again under that name is not the one the expression took.
+TEST_F(FunctionsTest, APreparedExpressionOutlivesTheFunctionItNames) {
+    const std::pair<const char*, std::function<void(TQREvEnvironment&)>> removals[] = {
+        {"DeleteFunction", [](TQREvEnvironment& env) { env.DeleteFunction(u"f"); }},
+        {"Clear", [](TQREvEnvironment& env) { env.Clear(); }},
+    };
+    for (const auto& [what, remove] : removals) {
+        SCOPED_TRACE(what);
+        TQREvEnvironment env;
+        env.SetDataSetsList(Sets);
+        env.AddFunction(u"F", u"10");
+        env.Prepare();
+        TQREvaluator ev;
+        ev.SetEnvironment(&env);
+        ev.Prepare(u"[F] + 1");
+        ExpectInt(ev.Value(), 11);
+        remove(env);
+        ExpectError(ev.Value(), u"Neznáma funkcia: F");
+        env.AddFunction(u"F", u"40");
+        ExpectError(ev.Value(), u"Neznáma funkcia: F");
+        ev.UnPrepare();
+        ev.Prepare(u"[F] + 1"); // prepared again it finds the new one
+        ExpectInt(ev.Value(), 41);
+    }
+}
+
+// An evaluator whose environment is freed first prepares as one without an environment.
+TEST_F(FunctionsTest, AnEvaluatorOutlivesItsEnvironment) {
+    TQREvaluator ev;
+    {
+        TQREvEnvironment env;
+        env.AddFunction(u"F", u"10");
+        env.Prepare();
+        ev.SetEnvironment(&env);
+        EXPECT_EQ(ev.Environment(), &env);
+        ev.Prepare(u"[F] + 1");
+        ExpectInt(ev.Value(), 11);
+        ev.UnPrepare();
+    }
+    EXPECT_EQ(ev.Environment(), nullptr);
+    ev.Prepare(u"[F] + 1");
+    EXPECT_EQ(ev.Value().Kind, resError);
 }
 
 TEST_F(FunctionsTest, RecursionIsReportedAndAFailedEvaluationDoesNotLockTheName) {

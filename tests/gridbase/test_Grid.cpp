@@ -154,6 +154,52 @@ TEST(ExtentBlocks, ResizeMoveAndCompare) {
     EXPECT_FALSE(c);
 }
 
+// A column or row index outside the lines is refused before anything moves, whichever block exists.
+TEST_F(GridFixture, LineIndexesOutsideTheGridAreRefusedAndChangeNothing) {
+    for (Integer i = 0; i < 5; ++i) {
+        grid->SetColWidths(i, 10 + i);
+        grid->SetRowHeights(i, 20 + i);
+        grid->SetTabStops(i, i % 2 == 0);
+        grid->SetColAlignments(i, i == 1 ? taRightJustify : taCenter);
+    }
+    const auto state = [this] {
+        std::vector<Integer> v{grid->ColCount(), grid->RowCount()};
+        for (Integer i = 0; i < 5; ++i)
+            v.insert(v.end(), {grid->GetColWidths(i), grid->GetRowHeights(i), Integer(grid->GetTabStops(i)),
+                               Integer(grid->GetColAlignments(i))});
+        return v;
+    };
+    const auto before = state();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"DeleteColumn(5)", [this] { grid->DeleteColumn(5); }},
+        {"DeleteColumn(-1)", [this] { grid->DeleteColumn(-1); }},
+        {"ReorderColumn(1, 5)", [this] { grid->ReorderColumn(1, 5); }},
+        {"ReorderColumn(-1, 2)", [this] { grid->ReorderColumn(-1, 2); }},
+        {"ReorderColumn(7, 0)", [this] { grid->ReorderColumn(7, 0); }},
+        {"DeleteRow(5)", [this] { grid->DeleteRow(5); }},
+        {"DeleteRow(-1)", [this] { grid->DeleteRow(-1); }},
+        {"ReorderRow(1, 5)", [this] { grid->ReorderRow(1, 5); }},
+        {"ReorderRow(-1, 2)", [this] { grid->ReorderRow(-1, 2); }},
+    };
+    for (const auto& [what, op] : cases) {
+        SCOPED_TRACE(what);
+        try {
+            op();
+            ADD_FAILURE() << "not refused";
+        } catch (const EInvalidGridOperation& e) {
+            EXPECT_EQ(e.Message(), u"Grid index out of range");
+        }
+        EXPECT_EQ(state(), before);
+    }
+    // Reading outside the lines answers the defaults, never the block's count or what lies past it.
+    EXPECT_EQ(grid->GetColWidths(-1), grid->DefaultColWidth());
+    EXPECT_EQ(grid->GetRowHeights(-1), grid->DefaultRowHeight());
+    EXPECT_TRUE(grid->GetTabStops(-1));
+    EXPECT_TRUE(grid->GetTabStops(5));
+    EXPECT_EQ(grid->GetColAlignments(-1), grid->DefaultColAlignment());
+    EXPECT_EQ(grid->GetColAlignments(5), grid->DefaultColAlignment());
+}
+
 TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     grid->SetColWidths(1, 11);
     grid->SetColWidths(2, 22);

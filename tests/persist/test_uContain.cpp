@@ -178,3 +178,44 @@ TEST(Collections, OwnershipNotificationsAndOrder) {
     EXPECT_EQ(b.Last()->Key(), u"beta");
     EXPECT_EQ(b.Remove(b.Last()), 2);
 }
+
+namespace {
+// A collection's hook that refuses to let its buckets go.
+struct Refuser : TObject {
+    void Notified(TQxBucket*, TQxBucketEventType e) {
+        if (e == beRemove && Refuse) throw QxError(1, u"kept", esSerious);
+    }
+    bool Refuse = true;
+};
+} // namespace
+
+// A move the old collection refuses leaves the bucket where it was, in one list only; a bucket freed while its
+// collection's hook raises still goes, and the exception does not leave its destructor.
+TEST(Collections, ARefusedMoveLeavesTheBucketWhereItWas) {
+    Refuser r;
+    TQxBasicCollection a;
+    a.SetOnBucketNotify(TQxContainerNotifyEvent(&r, &Refuser::Notified));
+    auto* x = new TQxBucket(QxArg::Int(1));
+    auto* y = new TQxBucket(QxArg::Int(2));
+    a.Add(x);
+    a.Add(y);
+    {
+        TQxBasicCollection b;
+        const std::pair<const char*, std::function<void()>> moves[] = {
+            {"Add", [&] { b.Add(x); }},
+            {"Insert", [&] { b.Insert(0, x); }},
+        };
+        for (const auto& [what, move] : moves) {
+            SCOPED_TRACE(what);
+            EXPECT_EQ(ErrorCode(move), 1);
+            EXPECT_EQ(x->Owner(), &a);
+            EXPECT_EQ(a.IndexOf(x), 0);
+            EXPECT_EQ(b.IndexOf(x), -1);
+            EXPECT_EQ(b.Count(), 0);
+        }
+    }
+    delete y; // refused by the hook, but a bucket that is freed goes
+    EXPECT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.IndexOf(y), -1);
+    r.Refuse = false;
+}

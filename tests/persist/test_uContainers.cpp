@@ -484,3 +484,35 @@ TEST_F(Containers, HostileTreesEndInErrorsNotCrashes) {
         }
     }
 }
+
+namespace {
+// An interface that takes its own key out of the map when it goes.
+class TMapLeaver : public TInterfacedObject {
+    QX_CLASS(TMapLeaver, TInterfacedObject)
+public:
+    TMapLeaver(IQxInterfaceMap* AMap, const String& AKey, int* AAlive) : fMap(AMap), fKey(AKey), fAlive(AAlive) {
+        ++*fAlive;
+    }
+    ~TMapLeaver() override {
+        --*fAlive;
+        fMap->Remove(fKey);
+    }
+
+private:
+    IQxInterfaceMap* fMap;
+    String fKey;
+    int* fAlive;
+};
+} // namespace
+
+// Clearing releases every interface once the map is empty: one that takes its own key out skips no other.
+TEST_F(Containers, ClearingAnInterfaceMapReleasesEveryInterface) {
+    int alive = 0;
+    IPtr<IQxInterfaceMap> m = TQxInterfaceMap::New();
+    for (const Char* k : {u"a", u"b", u"c", u"d"})
+        m->Add(k, MakeIntf<IInterface, TMapLeaver>(m.get(), String(k), &alive));
+    EXPECT_EQ(alive, 4);
+    m->Clear();
+    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(m->GetCount(), 0);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -51,6 +54,35 @@ TEST(Interfaces, GuidTextRoundTripsAndRejectsGarbage) {
     EXPECT_EQ(StringToGUID(u"{6a1f0c2e-0b7d-4d3a-9c55-1e2f3a4b5c6d}"), g);
     EXPECT_THROW(StringToGUID(u"6A1F0C2E-0B7D-4D3A-9C55-1E2F3A4B5C6D"), EConvertError);
     EXPECT_NE(CreateGUID(), CreateGUID());
+}
+
+// A child forked after the parent's first GUID must not draw the parent's next ones.
+TEST(Interfaces, ForkedChildDrawsOtherGuidsThanItsParent) {
+    (void)CreateGUID();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TGUID g[4];
+        for (auto& x : g) x = CreateGUID();
+        const bool written = ::write(fds[1], g, sizeof g) == static_cast<ssize_t>(sizeof g);
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    TGUID theirs[4];
+    size_t got = 0;
+    while (got < sizeof theirs) {
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(theirs) + got, sizeof theirs - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, sizeof theirs);
+    for (const TGUID& mine : {CreateGUID(), CreateGUID(), CreateGUID(), CreateGUID()})
+        for (const TGUID& other : theirs) EXPECT_NE(mine, other);
 }
 
 TEST(Objects, ClassNamesAndAssertions) {

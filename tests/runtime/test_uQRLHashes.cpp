@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "runtime/iQRLStrings.h"
@@ -27,6 +29,18 @@ public:
 
 private:
     int* fAlive;
+};
+
+// A listener that leaves the list when it goes.
+class TLeaver : public TInterfacedObject {
+    QX_CLASS(TLeaver, TInterfacedObject)
+public:
+    TLeaver(TQxSortedInterfaceList* AList, const String& AKey) : fList(AList), fKey(AKey) {}
+    ~TLeaver() override { fList->Delete(fKey); }
+
+private:
+    TQxSortedInterfaceList* fList;
+    String fKey;
 };
 
 } // namespace
@@ -237,4 +251,40 @@ TEST(QxSortedInterfaceList, SlotsStayAndARefusedKeysInterfaceKeepsItsSlot) {
         EXPECT_EQ(acc.GetCount(), 2);
     }
     EXPECT_EQ(alive2, 0);
+}
+
+// Releasing an interface whose release deletes its own key takes only that key: the list is consistent before
+// the reference goes.
+TEST(QxSortedInterfaceList, AReleaseThatDeletesItsOwnKeyTakesNoOtherKey) {
+    const std::pair<const char*, std::function<void(TQxSortedInterfaceList&)>> cases[] = {
+        {"Delete(key)", [](TQxSortedInterfaceList& l) { l.Delete(u"b"); }},
+        {"Delete(index)", [](TQxSortedInterfaceList& l) { l.Delete(l.IndexOf(u"b")); }},
+        {"SetObject", [](TQxSortedInterfaceList& l) { l.SetObject(l.IndexOf(u"b"), nullptr); }},
+    };
+    for (const auto& [what, drop] : cases) {
+        SCOPED_TRACE(what);
+        int alive = 0;
+        TQxSortedInterfaceList l;
+        l.Add(u"a", MakeIntf<IInterface, TIntf>(&alive));
+        l.Add(u"b", MakeIntf<IInterface, TLeaver>(&l, String(u"b")));
+        l.Add(u"c", MakeIntf<IInterface, TIntf>(&alive));
+        drop(l);
+        ASSERT_EQ(l.GetCount(), 2);
+        EXPECT_EQ(l.GetItem(0), u"a");
+        EXPECT_EQ(l.GetItem(1), u"c");
+        EXPECT_NE(l.FindObject(u"c"), nullptr);
+        EXPECT_EQ(alive, 2);
+    }
+    // clearing or freeing a list of such listeners
+    for (bool clear : {true, false}) {
+        auto l = std::make_unique<TQxSortedInterfaceList>();
+        for (const Char* k : {u"a", u"b", u"c"}) l->Add(k, MakeIntf<IInterface, TLeaver>(l.get(), String(k)));
+        if (clear) {
+            l->Clear();
+            EXPECT_EQ(l->GetCount(), 0);
+            l->Add(u"d", nullptr);
+            EXPECT_EQ(l->GetCount(), 1);
+        }
+        l.reset();
+    }
 }

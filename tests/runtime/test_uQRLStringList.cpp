@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/LocaleGuard.h"
 #include "runtime/uClasses.h"
 #include "runtime/uHelperTStrings.h"
@@ -16,6 +18,16 @@ struct TQRLStringListTracked : TObject {
     explicit TQRLStringListTracked(int* alive) : fAlive(alive) { ++*fAlive; }
     ~TQRLStringListTracked() override { --*fAlive; }
     int* fAlive;
+};
+
+// An object that takes its own line out of the list when it is freed.
+struct TSelfRemoving : TObject {
+    explicit TSelfRemoving(TStrings* AList) : fList(AList) {}
+    ~TSelfRemoving() override {
+        const Integer at = fList->IndexOfObject(this);
+        if (at >= 0) fList->Delete(at);
+    }
+    TStrings* fList;
 };
 
 IPtr<IComparerString> Ordinal() {
@@ -101,6 +113,28 @@ TEST_F(QRLStringListTest, ObjectStringListFreesReplacedDeletedAndClearedObjects)
         l.AddObject(u"d", new TQRLStringListTracked(&alive));
     }
     EXPECT_EQ(alive, 0);
+}
+
+// An object freed by the list is out of it first: one that removes its own line takes no other line.
+TEST_F(QRLStringListTest, ObjectStringListFreesAnObjectOnlyOnceItIsOutOfTheList) {
+    const std::pair<const char*, std::function<void(TQxObjectStringList&)>> cases[] = {
+        {"Delete", [](TQxObjectStringList& l) { l.Delete(1); }},
+        {"SetObjects", [](TQxObjectStringList& l) { l.SetObjects(1, nullptr); }},
+    };
+    for (const auto& [what, drop] : cases) {
+        SCOPED_TRACE(what);
+        TQxObjectStringList l;
+        l.AddObject(u"a", nullptr);
+        l.AddObject(u"b", new TSelfRemoving(&l));
+        l.AddObject(u"c", nullptr);
+        drop(l);
+        EXPECT_EQ(l.IndexOf(u"a"), 0);
+        EXPECT_GE(l.IndexOf(u"c"), 1);
+    }
+    TQxObjectStringList l;
+    for (const Char* k : {u"a", u"b", u"c"}) l.AddObject(k, new TSelfRemoving(&l));
+    l.Clear();
+    EXPECT_EQ(l.GetCount(), 0);
 }
 
 TEST_F(QRLStringListTest, ListHelpers) {

@@ -399,6 +399,32 @@ TEST_F(StyleSource, ColoursAndFontsFromTheObjects) {
     EXPECT_EQ(dynamic_cast<TSeActiveBitmap*>(s.GetObjectByName(u"Form\\Active"))->ActiveBitmap()->Image(), nullptr);
 }
 
+// A bitmap replaced by itself, or by one the list holds already, stays listed once and alive: the list
+// frees what it holds when it is cleared.
+TEST_F(StyleSource, ReplacingABitmapByOneListedAlreadyListsItOnce) {
+    TSeStyleSource s;
+    BuildStyleInStyleSource(s);
+    ASSERT_GE(s.Bitmaps()->Count(), 2);
+    const Integer count = s.Bitmaps()->Count();
+    TseBitmap* first = s.Bitmaps()->GetImage(0);
+    TseBitmap* second = s.Bitmaps()->GetImage(1);
+    const String secondName = second->Name();
+    s.ReplaceBitmap(first, first);
+    EXPECT_EQ(s.Bitmaps()->Count(), count);
+    EXPECT_EQ(s.Bitmaps()->GetImage(0), first);
+    s.ReplaceBitmap(second, first); // the first one takes the second's place and name; the second goes
+    EXPECT_EQ(s.Bitmaps()->Count(), count - 1);
+    EXPECT_EQ(s.Bitmaps()->IndexOf(first), 0);
+    EXPECT_EQ(first->Name(), secondName);
+    EXPECT_EQ(s.Bitmaps()->GetBitmapByName(secondName), first);
+    // a bitmap added twice is listed once
+    EXPECT_EQ(s.Bitmaps()->Add(first), 0);
+    s.Bitmaps()->Insert(1, first);
+    EXPECT_EQ(s.Bitmaps()->Count(), count - 1);
+    s.Clear();
+    EXPECT_EQ(s.Bitmaps()->Count(), 0);
+}
+
 TEST_F(StyleSource, ColoursAndCharacterSetsTravelAsIdentifiers) {
     TSeStyleObject o;
     o.SetName(u"Named");

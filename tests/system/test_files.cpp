@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,4 +235,35 @@ TEST(QALJclUtils, AdvBuildFileList) {
     EXPECT_TRUE(QALJclUtils::AdvBuildFileList(dir / u"*", faDirectory, files, amSupersetOf, 1u << flFullNames));
     EXPECT_EQ(files, std::vector<String>{dir / u"sub"});
     EXPECT_FALSE(QALJclUtils::AdvBuildFileList(dir / u"*", 0, files, amCustom, 0));
+}
+
+// A child forked from a process that has written a file before must pick other side names than its parent:
+// the child's replaced file, kept aside, stays in the way of the parent's own.
+TEST(TQxWholeFile, ForkedChildPicksOtherSideNames) {
+    TempDir dir;
+    const String target = dir / u"data.bin";
+    WriteWholeFile(target, "a", 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            TQxWholeFile f(target);
+            f.Write("b", 1);
+            f.Finish();
+            // leaves without keeping or rolling back: the replaced file stays aside
+            ::_exit(f.Commit(true) ? 0 : 1);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    TQxWholeFile f(target);
+    f.Write("c", 1);
+    f.Finish();
+    EXPECT_NO_THROW(EXPECT_TRUE(f.Commit(true)));
+    f.Keep();
+    std::ifstream in(ToUtf8(target));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "c");
 }

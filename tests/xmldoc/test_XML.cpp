@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "XmlDocTestSupport.h"
 #include "platform/LocaleGuard.h"
@@ -820,6 +821,36 @@ TEST_F(CursorXML, CopyingDocuments) {
     ASSERT_TRUE(self->OpenElement(u"A"));
     self->LoadFromDocument(self, true);
     EXPECT_EQ(self->GetElementName(), u"A");
+}
+
+// A document copied into itself, also through a clone, copies the source as it stood before the copy.
+TEST_F(CursorXML, ADocumentCopiedIntoItselfCopiesTheSourceAsItStood) {
+    struct Case {
+        const char* What;
+        bool SourceAtRoot; // the clone's cursor on the root instead of A
+        std::function<void(const IPtr<IQxXMLDOMDocument>& target, const IPtr<IQxXMLDOMDocument>& source)> Copy;
+        const char16_t* Expected;
+    } cases[] = {
+        {"LoadFromDocument", false, [](auto& t, auto& s) { t->LoadFromDocument(s, false); }, u"<R><A><A/></A></R>"},
+        {"AppendDocument", false, [](auto& t, auto& s) { t->AppendDocument(s); }, u"<R><A><R><A/></R></A></R>"},
+        {"LoadFromDocument of the root", true, [](auto& t, auto& s) { t->LoadFromDocument(s, false); },
+         u"<R><A><R><A/></R></A></R>"},
+    };
+    for (const Case& c : cases) {
+        for (bool clone : {false, true}) {
+            if (c.SourceAtRoot && !clone) continue;
+            SCOPED_TRACE(std::string(c.What) + (clone ? " from a clone" : ""));
+            IPtr<IQxXMLDOMDocument> d = LoadXml(u"<R><A/></R>");
+            ASSERT_TRUE(d->OpenElement(u"A"));
+            IPtr<IQxXMLDOMDocument> source = clone ? d->Clone() : d;
+            if (c.SourceAtRoot) source->OpenRoot();
+            c.Copy(d, source);
+            d->OpenRoot();
+            TBytes bytes;
+            d->SaveToBytes(bytes, 65001);
+            EXPECT_EQ(bytes, Utf8(ToUtf8(Decl(u"UTF-8") + c.Expected + u"\r\n")));
+        }
+    }
 }
 
 TEST_F(CursorXML, DeclarationStandAloneAndFileName) {

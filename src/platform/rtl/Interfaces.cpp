@@ -1,8 +1,11 @@
 #include "platform/rtl/Interfaces.h"
 
-#include <cstring>
-#include <random>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "platform/rtl/SysInfo.h"
 #include "platform/rtl/SysUtils.h"
 
 bool TGUID::operator<(const TGUID& o) const {
@@ -39,10 +42,22 @@ TGUID StringToGUID(const String& s) {
     return QxGuid(a.c_str());
 }
 
+// Every GUID is drawn from the kernel's pool: a per-thread generator seeded with one 32-bit value repeats
+// another thread's sequence after some tens of thousands of threads, and a forked child repeats its parent's.
 TGUID CreateGUID() {
-    thread_local std::mt19937_64 gen{std::random_device{}()};
+    uint64_t ab[2];
+    for (size_t got = 0; got < sizeof ab;) {
+        const ssize_t n = ::getrandom(reinterpret_cast<char*>(ab) + got, sizeof ab - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            EOSError e(u"getrandom: " + SysErrorMessage(static_cast<Cardinal>(errno)));
+            e.ErrorCode = static_cast<Cardinal>(errno);
+            throw e;
+        }
+        got += static_cast<size_t>(n);
+    }
     TGUID g;
-    const uint64_t a = gen(), b = gen();
+    const uint64_t a = ab[0], b = ab[1];
     g.D1 = static_cast<uint32_t>(a >> 32);
     g.D2 = static_cast<uint16_t>(a >> 16);
     g.D3 = static_cast<uint16_t>((a & 0x0FFF) | 0x4000);
