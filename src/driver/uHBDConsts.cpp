@@ -1,5 +1,7 @@
 #include "driver/uHBDConsts.h"
 
+#include "driver/uMixFunc.h"
+#include "platform/rtl/NumText.h"
 #include "runtime/iLocalization.h"
 #include "xmldoc/uXML.h"
 
@@ -38,6 +40,18 @@ bool CFxHBDriverCommon::LocalPaymentAccordingDriver(TQxPaymentOrderType APayment
     return false;
 }
 
+TQxPaymentOrderType CFxHBDriverCommon::PaymentTypeOf(const String& AText) {
+    const String text = TrimWhiteSpace(AText);
+    Int64 value = 0;
+    if (TryStrToInt64(text, value)) return value == 0 ? potAutomatic : value == 1 ? potLocal : potForeign;
+    // digits too many for any integer type are still a number, and not 0 or 1
+    size_t i = !text.empty() && (text[0] == u'+' || text[0] == u'-') ? 1 : 0;
+    if (i == text.size()) return potAutomatic;
+    for (; i < text.size(); ++i)
+        if (text[i] < u'0' || text[i] > u'9') return potAutomatic;
+    return potForeign;
+}
+
 bool CFxHBDriverCommon::IsThereAutomaticPaymentType(const IPtr<IQxXMLDOMDocument>& AXMLDoc) {
     QX_ASSERT(AXMLDoc);
     IPtr<IQxXMLDOMDocument> doc = AXMLDoc->Clone();
@@ -45,7 +59,7 @@ bool CFxHBDriverCommon::IsThereAutomaticPaymentType(const IPtr<IQxXMLDOMDocument
     doc->OpenFirstChild();
     do {
         // only elements are payment rows: a comment between the rows is not one without a payment type
-        if (doc->GetElementType() == xeSubElement && doc->ReadAsInteger(u"PaymentType", 0) == potAutomatic)
+        if (doc->GetElementType() == xeSubElement && PaymentTypeOf(doc->ReadAsString(u"PaymentType", u"")) == potAutomatic)
             return true;
     } while (doc->NextElement());
     return false;

@@ -25,6 +25,10 @@ public:
     // True when the type leaves the choice to the driver (AIsLocalPayment untouched); otherwise False with
     // AIsLocalPayment telling domestic from foreign. Any ordinal but 0 and 1 counts as foreign.
     static bool LocalPaymentAccordingDriver(TQxPaymentOrderType APaymentType, bool& AIsLocalPayment);
+    // The type a row's "PaymentType" text names: absent, 0 or no integer leave it to the driver, 1 is
+    // domestic, every other integer foreign. The whole number counts (256 is foreign, not 0), and white
+    // space around it is no part of it.
+    static TQxPaymentOrderType PaymentTypeOf(const String& AText);
     // Some row of the payment order has "PaymentType" 0, absent or not an integer.
     static bool IsThereAutomaticPaymentType(const IPtr<IQxXMLDOMDocument>& AXMLDoc);
 };

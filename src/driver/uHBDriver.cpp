@@ -49,47 +49,7 @@ Integer ReadStreamInto(TMemoryStream* AStream, Byte* ABuffer, Integer ASize) {
 
 } // namespace
 
-// ---- CFxHBDriverParticularSolution, CFxHBDriver
-
-bool CFxHBDriverParticularSolution::WritePaymentData(const String& AData, const String& APath,
-                                                     const String& AFileName, const String& ADriverName,
-                                                     TQxParameters* AHBDParams, TQxParameters* ANonVisualMessages) {
-    const String fullName = APath + AFileName;
-    const String exists = Format(u"Súbor %s\r\nuž existuje a nebol prepísaný.", {fullName});
-    const String existsLog = u"Payment file " + fullName + u" exists; a non-visual run does not overwrite it";
-    bool replace = false;
-    if (FileExists(fullName)) {
-        // nobody can be asked in a non-visual run, so an existing file is never replaced there
-        if (ANonVisualMessages) {
-            AppendFailureNV(ANonVisualMessages, exists, existsLog);
-            return false;
-        }
-        const Integer answer =
-            ShowMsgBox(ApplicationTitle(), Format(u"Súbor \"%s\" existuje.\r\n\r\nSkutočne ho chcete prepísať?", {AFileName}),
-                       QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 2, 0, nullptr, false, 0);
-        if (answer != mrYes) return false;
-        replace = true;
-    }
-    try {
-        TQxWholeFile file(fullName);
-        CFxHBDriver::FileWriteString(file, AData, AHBDParams);
-        file.Finish();
-        if (!file.Commit(replace)) {
-            if (ANonVisualMessages) AppendFailureNV(ANonVisualMessages, exists, existsLog);
-            else ShowMsg(ADriverName, exists, QRLMessageBox::mdWarning, nullptr, false, 0);
-            return false;
-        }
-        file.Keep();
-        return true;
-    } catch (const EOSError& E) {
-        const String text = Format(u"Súbor %s\r\nnie je možné vytvoriť.", {AFileName}) + u"\r\n" + E.Message();
-        if (ANonVisualMessages)
-            AppendFailureNV(ANonVisualMessages, text, u"Payment file " + fullName + u" cannot be written: " + E.Message());
-        else
-            ShowMsg(ADriverName, text, QRLMessageBox::mdWarning, nullptr, false, 0);
-        return false;
-    }
-}
+// ---- CFxHBDriver
 
 namespace {
 

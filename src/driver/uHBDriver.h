@@ -89,21 +89,6 @@ private:
     std::unique_ptr<TQxParameters> fLastRunResults;
 };
 
-// Writing of the payment files that the drivers produce.
-class CFxHBDriverParticularSolution {
-public:
-    CFxHBDriverParticularSolution() = delete;
-    // Writes AData as the file APath + AFileName in the code page that AHBDParams choose, whole or not at
-    // all. True when the file was written; False when it could not be written or an existing file was
-    // not to be overwritten. With ANonVisualMessages (a non-visual run) nobody is asked or shown anything:
-    // an existing file is left alone, and every failure is appended to the messages' "ErrorMessage_NV"
-    // and logged. Without it an existing file is replaced only after the person's Yes, and a failure is
-    // shown.
-    static bool WritePaymentData(const String& AData, const String& APath, const String& AFileName,
-                                 const String& ADriverName, TQxParameters* AHBDParams,
-                                 TQxParameters* ANonVisualMessages = nullptr);
-};
-
 class CFxHBDriver {
 public:
     CFxHBDriver() = delete;

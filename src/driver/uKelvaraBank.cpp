@@ -1,6 +1,8 @@
 #include "driver/uKelvaraBank.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/iHBD.h"
@@ -10,6 +12,7 @@
 #include "driver/uKelvaraBankPropertiesDialog.h"
 #include "persist/uParams.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Encoding.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
@@ -78,11 +81,10 @@ Integer ChoiceDialog(const String& ACaption, const std::vector<String>& AItems, 
     return services.ChoiceDialog(nullptr, ACaption, AItems, ADefaultIndex, 0, AHints);
 }
 
-// A question about one file: the file in the box's details where the dialogs offer them (an export may
-// ask twice, and the specified text names no file).
-// The question names its file in its text: an export may ask about two files, and a person must see which
-// one is meant without opening the details. Enter answers No, the second button: the file stays unless the
-// person says otherwise.
+// A question about one file: the question's own text, then the file's path on a line of its own (also in the
+// box's details where the dialogs offer them). An export may ask about two files, and a person must see
+// which one is meant without opening the details. Enter answers No, the second button: the file stays
+// unless the person says otherwise.
 Integer AskAboutFile(const String& ACaption, const String& AText, const String& AFile) {
     const TQxDialogServices& services = DialogServices();
     const String text = AText + u"\r\n\r\n" + AFile;
@@ -111,9 +113,9 @@ public:
     bool ReadDate(const String& AName, String& AText, String& AProblem) {
         String field;
         IPtr<IQxXMLDOMDocument> source = Source(AName, field);
-        const String text = source ? source->ReadAsString(field, u"") : String();
-        const TDateTime date = source ? source->ReadAsDateTime(field, 0) : 0;
-        if (StrIsBlank(text)) {
+        const String text = source ? TrimWhiteSpace(source->ReadAsString(field, u"")) : String();
+        const TDateTime date = text.empty() ? 0 : StrYYYYMMDDToDate(text);
+        if (text.empty()) {
             AProblem = Format(u"V platobnom príkaze chýba dátum %s.", {AName});
             return false;
         }
@@ -169,7 +171,7 @@ public:
     TAmount Amount(String& AText) const {
         const String& text = fTexts[rfAmount];
         if (!fFound[rfAmount] || StrIsBlank(text)) return amMissing;
-        return BankAmount(text, AText);
+        return BankAmount(TrimWhiteSpace(text), AText);
     }
     String AmountProblem(TAmount AProblem, Integer ARowNumber) const {
         if (AProblem == amMissing) return Format(u"Platba č. %d: chýba suma (Amount).", {ARowNumber});
@@ -177,13 +179,11 @@ public:
             return Format(
                 u"Platba č. %d: suma (Amount) \"%s\" je príliš veľká: platobný súbor banky zapíše sumu "
                 u"presne len s najviac %d číslicami pred desatinnou čiarkou.",
-                {ARowNumber, fTexts[rfAmount], cAmountDigits});
-        return Format(u"Platba č. %d: suma (Amount) \"%s\" nie je číslo.", {ARowNumber, fTexts[rfAmount]});
+                {ARowNumber, TrimWhiteSpace(fTexts[rfAmount]), cAmountDigits});
+        return Format(u"Platba č. %d: suma (Amount) \"%s\" nie je číslo.", {ARowNumber, TrimWhiteSpace(fTexts[rfAmount])});
     }
-    Integer Int(TField AField) const {
-        Integer value = 0;
-        return fFound[AField] && TryStrToInt(fTexts[AField], value) ? value : 0;
-    }
+    // The text as the document holds it, accents and all.
+    const String& Raw(TField AField) const { return fTexts[AField]; }
     const String& Company(TCompanyField AField) {
         if (!fCompanyRead) {
             fCompanyRead = true;
@@ -197,11 +197,9 @@ private:
     // The bank's form is a fixed one of 17 significant digits, two of them decimals.
     static constexpr Integer cAmountDigits = 15;
 
-    // Blanks around, a sign, digits with one "." or "," and an exponent are read; anything else is no number.
+    // A sign, digits with one "." or "," and an exponent are read; anything else is no number.
     static TAmount BankAmount(StringView AText, String& AOut) {
         size_t i = 0, end = AText.size();
-        while (i < end && AText[i] == u' ') ++i;
-        while (end > i && AText[end - 1] == u' ') --end;
         bool negative = false;
         if (i < end && (AText[i] == u'+' || AText[i] == u'-')) negative = AText[i++] == u'-';
         std::string digits;
@@ -384,7 +382,7 @@ private:
 // run: who pays the charges is never guessed.
 String ForeignChargesCode(const String& AForeignIssue) {
     Integer issue = 0;
-    if (!TryStrToInt(AForeignIssue, issue)) return String();
+    if (!TryStrToInt(TrimWhiteSpace(AForeignIssue), issue)) return String();
     return issue == 1 ? u"13" : issue == 2 ? u"14" : u"15";
 }
 
@@ -394,6 +392,87 @@ String PaymentFileName(const String& APrefix, const String& ALabel) {
     return StrPadL(APrefix + Trim(ALabel), 4, u'0') + StrPadL(IntToStr(month), 2, u'0') +
            StrPadL(IntToStr(day), 2, u'0') + u".CSV";
 }
+
+// Field 4 of a domestic line, the target's bank code: the part after "/" (four digits, "123/08" gives 0008)
+// or the bank code of an IBAN, where the last four characters of the text would hold the "/" or name
+// another bank; the last four characters of the text as read (the whole text when shorter) where it names
+// neither.
+String DomesticBankCode(const String& ATarget, const String& ABankPart) {
+    if (StrIsBlank(ATarget) || ATarget.find(u'/') != String::npos || IsIBAN(ATarget)) return ABankPart;
+    return ATarget.size() <= 4 ? ATarget : ATarget.substr(ATarget.size() - 4);
+}
+
+// The characters that the payment file's code page cannot hold, by row and field: the conversion writes
+// them as "?" or leaves them out, and the file stays as it writes them, but the person is told.
+class TLostCharacters {
+public:
+    explicit TLostCharacters(TQxParameters* ASettings) : fSettings(ASettings) {}
+
+    // The characters of AValue, written into field AField of row ARow (0: the order's own values).
+    void Note(Integer ARow, const char16_t* AField, const String& AValue) {
+        for (size_t i = 0; i < AValue.size(); ++i) {
+            // every code page of the bank's files holds ASCII, and control characters are written as blanks
+            if (AValue[i] < 0x80) continue;
+            const bool pair = AValue[i] >= 0xD800 && AValue[i] <= 0xDBFF && i + 1 < AValue.size() &&
+                              AValue[i + 1] >= 0xDC00 && AValue[i + 1] <= 0xDFFF;
+            const StringView character(AValue.data() + i, pair ? 2 : 1);
+            const char32_t code =
+                pair ? 0x10000 + ((char32_t(AValue[i]) - 0xD800) << 10) + (char32_t(AValue[i + 1]) - 0xDC00)
+                     : char32_t(AValue[i]);
+            if (pair) ++i;
+            if (!Kept(code, character)) Add(ARow, AField, code, character);
+        }
+    }
+    bool Empty() const { return fEntries.empty(); }
+    String Message() const {
+        String text = u"Znaky, ktoré kódová stránka platobného súboru nemá, sú v súbore zapísané ako \"?\" alebo "
+                      u"vynechané:";
+        for (const TEntry& e : fEntries) {
+            text += u"\r\n" + (e.Row == 0 ? Format(u"Platobný príkaz, pole %s: ", {String(e.Field)})
+                                           : Format(u"Platba č. %d, pole %s: ", {e.Row, String(e.Field)}));
+            text += e.Characters;
+        }
+        return text;
+    }
+
+private:
+    struct TEntry {
+        Integer Row;
+        const char16_t* Field;
+        std::vector<char32_t> Codes;
+        String Characters;
+    };
+
+    bool Kept(char32_t ACode, StringView ACharacter) {
+        const auto known = fKept.find(ACode);
+        if (known != fKept.end()) return known->second;
+        // made for the first character past ASCII: an order of plain texts needs none
+        if (!fEncoding)
+            fEncoding.reset(QRLEncoding::NewEncoding(CFxHBDEncoding::PaymentOrderCodePage(fSettings)));
+        const bool kept = fEncoding->GetString(fEncoding->GetBytes(ACharacter)) == ACharacter;
+        fKept.emplace(ACode, kept);
+        return kept;
+    }
+    void Add(Integer ARow, const char16_t* AField, char32_t ACode, StringView ACharacter) {
+        TEntry* entry = nullptr;
+        for (auto it = fEntries.rbegin(); it != fEntries.rend() && it->Row == ARow; ++it)
+            if (String(it->Field) == AField) entry = &*it;
+        if (!entry) {
+            fEntries.push_back({ARow, AField, {}, String()});
+            entry = &fEntries.back();
+        }
+        if (std::find(entry->Codes.begin(), entry->Codes.end(), ACode) != entry->Codes.end()) return;
+        entry->Codes.push_back(ACode);
+        // the character itself, and its number: a character that shows nothing is still named
+        String code = IntToHex(Integer(ACode), 4);
+        entry->Characters += (entry->Characters.empty() ? u"\"" : u", \"") + String(ACharacter) + u"\" (U+" + code + u")";
+    }
+
+    TQxParameters* fSettings;
+    std::unique_ptr<TEncoding> fEncoding;
+    std::unordered_map<char32_t, bool> fKept;
+    std::vector<TEntry> fEntries;
+};
 
 // A label or file name must not lead out of the export folder.
 bool HasPathSeparator(const String& AText) {
@@ -509,6 +588,7 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
 
     TPaymentOrderReader reader(ADocument);
     TPaymentText localLines, foreignLines;
+    TLostCharacters lost(PropertiesParams());
     IPtr<IQxXMLDOMDocument> rows = ADocument->Clone();
     if (rows->FindElement(u"Rows", false, 1) && rows->HasSubElements()) {
         rows->OpenFirstChild();
@@ -522,6 +602,8 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         const String ownAccount = reader.ReadString(u"BankAccount.BankAccount");
         const String ownCurrency = reader.ReadString(u"BankAccount.CurrencyCode");
         const String ownAccountNumber = AccountPart(ownAccount, 1);
+        lost.Note(0, u"BankAccount.BankAccount", ownAccountNumber);
+        lost.Note(0, u"BankAccount.CurrencyCode", ownCurrency);
         TPaymentRow row;
         using R = TPaymentRow;
         Integer rowNumber = 0;
@@ -536,41 +618,53 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
                 Refuse(nvMessages, row.AmountProblem(amountRead, rowNumber));
                 return false;
             }
-            const String urgency = row.Text(R::rfUrgent) == u"0" ? u"N" : u"Y";
+            const String urgency = TrimWhiteSpace(row.Raw(R::rfUrgent)) == u"0" ? u"N" : u"Y";
             const String& target = row.Text(R::rfTargetBankAccount);
-            const auto paymentType = static_cast<TQxPaymentOrderType>(static_cast<Byte>(row.Int(R::rfPaymentType)));
+            const TQxPaymentOrderType paymentType = CFxHBDriverCommon::PaymentTypeOf(row.Raw(R::rfPaymentType));
             bool domestic = false;
             if (CFxHBDriverCommon::LocalPaymentAccordingDriver(paymentType, domestic)) domestic = !foreign;
+            // the value as written, its characters the code page cannot hold noted for the person
+            auto F = [&](const char16_t* AName, const String& AValue) -> const String& {
+                lost.Note(rowNumber, AName, AValue);
+                return AValue;
+            };
             if (domestic) {
                 TLineWriter line(localLines);
                 String targetPrefix, targetNumber, targetBank;
                 AccountParts(target, targetPrefix, targetNumber, targetBank);
-                line.Field(ownAccountNumber).Field(targetNumber).Field(targetPrefix);
-                line.Field(row.Text(R::rfSpecSymbol)).Field(targetBank);
-                line.Field(Copy(row.Company(R::cfName), 1, 35)).Empty().Field(dueDate);
-                line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
-                line.Field(row.Text(R::rfDescription)).Empty().Field(sentDate).Empty().Bare(amount);
+                targetBank = DomesticBankCode(target, targetBank);
+                line.Field(ownAccountNumber).Field(F(u"TargetBankAccount", targetNumber));
+                line.Field(F(u"TargetBankAccount", targetPrefix));
+                line.Field(F(u"SpecSymbol", row.Text(R::rfSpecSymbol))).Field(F(u"TargetBankAccount", targetBank));
+                line.Field(F(u"TargetCompany.Name", Copy(row.Company(R::cfName), 1, 35))).Empty().Field(dueDate);
+                line.Field(F(u"VarSymbol", row.Text(R::rfVarSymbol))).Empty().Empty().Empty();
+                line.Field(F(u"ConstSymbolCode", row.Text(R::rfConstSymbolCode)));
+                line.Field(F(u"Description", row.Text(R::rfDescription))).Empty().Field(sentDate).Empty().Bare(amount);
                 line.Field(urgency).End();
             } else {
                 const String& issue = row.Text(R::rfForeignIssue);
                 const String charges = ForeignChargesCode(issue);
                 if (charges.empty()) {
                     Refuse(nvMessages,
-                           Trim(issue).empty()
+                           TrimWhiteSpace(issue).empty()
                                ? Format(u"Platba č. %d: chýba kód poplatkov (ForeignIssue).", {rowNumber})
                                : Format(u"Platba č. %d: kód poplatkov (ForeignIssue) \"%s\" nie je číslo.",
-                                        {rowNumber, issue}));
+                                        {rowNumber, TrimWhiteSpace(issue)}));
                     return false;
                 }
                 TLineWriter line(foreignLines);
-                line.Field(ownCurrency).Field(row.Text(R::rfCurrencyCode)).Field(ownAccountNumber).Empty().Empty();
-                line.Field(row.Text(R::rfDescription)).Field(dueDate).Empty();
-                line.Field(Copy(row.Company(R::cfStreet), 1, 35)).Field(row.Company(R::cfPostCode));
-                line.Field(Copy(row.Company(R::cfCity), 1, 22)).Field(StrPadR(row.Text(R::rfSwiftCode), 11, u' '));
-                line.Field(row.Company(R::cfCountry)).Field(target).Field(Copy(row.Company(R::cfName), 1, 35));
+                line.Field(ownCurrency).Field(F(u"CurrencyCode", row.Text(R::rfCurrencyCode))).Field(ownAccountNumber);
+                line.Empty().Empty().Field(F(u"Description", row.Text(R::rfDescription))).Field(dueDate).Empty();
+                line.Field(F(u"TargetCompany.Street", Copy(row.Company(R::cfStreet), 1, 35)));
+                line.Field(F(u"TargetCompany.PostCode", row.Company(R::cfPostCode)));
+                line.Field(F(u"TargetCompany.City", Copy(row.Company(R::cfCity), 1, 22)));
+                line.Field(F(u"SwiftCode", StrPadR(row.Text(R::rfSwiftCode), 11, u' ')));
+                line.Field(F(u"TargetCompany.Country", row.Company(R::cfCountry))).Field(F(u"TargetBankAccount", target));
+                line.Field(F(u"TargetCompany.Name", Copy(row.Company(R::cfName), 1, 35)));
                 line.Empty().Field(charges).Bare(amount);
-                line.Field(row.Text(R::rfVarSymbol)).Empty().Empty().Field(row.Text(R::rfConstSymbolCode));
-                line.Field(urgency).Empty().Field(row.Text(R::rfTargetBankCountryCode)).End();
+                line.Field(F(u"VarSymbol", row.Text(R::rfVarSymbol))).Empty().Empty();
+                line.Field(F(u"ConstSymbolCode", row.Text(R::rfConstSymbolCode))).Field(urgency).Empty();
+                line.Field(F(u"TargetBankCountryCode", row.Text(R::rfTargetBankCountryCode))).End();
             }
         } while (rows->NextElement());
     }
@@ -616,9 +710,10 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         if (answer == mrCancel) return false;
         f->Replace = answer == mrYes;
         // the file is then created as the framework creates a file it may replace: asked once more, by its
-        // name, and only Yes replaces it; No ends the run with nothing written
+        // name, and only Yes replaces it; No ends the run with nothing written. The box carries the driver's
+        // name as every other message of the run: the host may be a program without a title of its own.
         if (f->Replace &&
-            ShowMsgBox(ApplicationTitle(), Format(cReplaceQuestion, {f->Name}), QRLMessageBox::mdConfirm,
+            ShowMsgBox(GetDriverName(), Format(cReplaceQuestion, {f->Name}), QRLMessageBox::mdConfirm,
                        QRLMessageBox::mdbYesNo, 2, 0, nullptr, false, 0) != mrYes)
             return false;
     }
@@ -658,6 +753,7 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         message += u"Súbor tuzemských platieb: \r\n" + Trim(path) + Trim(local.Name) + u"\r\n" + u"\r\n";
     if (!abroad.Name.empty() && abroad.File) message += u"Súbor zahraničných platieb: \r\n" + Trim(path) + Trim(abroad.Name);
     message = u"Elektronický platobný príkaz bol úspešne vytvorený.\r\n\r\n" + String(u"\r\n") + message;
+    if (!lost.Empty()) message += u"\r\n\r\n" + lost.Message();
     if (AVisual)
         ShowMsg(GetDriverName(), message, QRLMessageBox::mdInformation, nullptr, false, 0);
     else

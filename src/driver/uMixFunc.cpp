@@ -1,6 +1,7 @@
 #include "driver/uMixFunc.h"
 
 #include "persist/uParams.h"
+#include "platform/rtl/Character.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLEncodings.h"
@@ -204,6 +205,10 @@ Integer PaymentOrderEncoding(TQxParameters* AHBDParams) {
 
 } // namespace
 
+Integer CFxHBDEncoding::PaymentOrderCodePage(TQxParameters* AHBDParams) {
+    return CodePageOf(PaymentOrderEncoding(AHBDParams));
+}
+
 TBytes CFxHBDEncoding::PaymentOrderConvertCharSet(const TBytes& AContentUTF16, TQxParameters* AHBDParams) {
     const Integer encoding = PaymentOrderEncoding(AHBDParams);
     const Integer codePage = CodePageOf(encoding);
@@ -265,6 +270,13 @@ TBytes CFxHBDEncoding::BankStatementConvertCharSet(const TBytes& AContent, TQxPa
     const Integer codePage = CodePageOf(encoding);
     if (encoding == hbdUTF_16) return AContent;
     return QRLEncoding::Convert(AContent, codePage, Integer(1200));
+}
+
+String TrimWhiteSpace(StringView AText) {
+    size_t from = 0, to = AText.size();
+    while (from < to && TCharacter::IsWhiteSpace(AText[from])) ++from;
+    while (to > from && TCharacter::IsWhiteSpace(AText[to - 1])) --to;
+    return String(AText.substr(from, to - from));
 }
 
 // ---- accounts -------------------------------------------------------------------------------------------

@@ -23,7 +23,13 @@ public:
                                               TQxHBDEncoding AHBDEncoding);
     // The code page of a stored encoding ordinal; EQRLEncoding for one outside the enumeration.
     static Integer CodePageOf(Integer AOrdinal);
+    // The code page of payment files that the settings choose.
+    static Integer PaymentOrderCodePage(TQxParameters* AHBDParams);
 };
+
+// AText without the white space of any kind (blanks, tabs, line breaks, no-break spaces) around it: a number
+// written on a line of its own in an indented document is still that number.
+String TrimWhiteSpace(StringView AText);
 
 // Kinds of account parts: 0 prefix, 1 number, 2 bank code, 3 account without bank code, 4 country
 // letters, 5 check digits, 6 and 7 national check characters, 8 owner, 9 branch, 10 currency,

@@ -432,6 +432,42 @@ std::vector<TTraced> Traced(const fs::path& ATrace, const std::string& AWindow) 
 }
 } // namespace
 
+// The hint under the payment-type choice keeps a margin on its right as on its left: its text never touches
+// the border of its panel.
+TEST_F(DisplayDriverTest, TheChoicesHintKeepsAMarginOnItsRight) {
+    const std::string display = TestDisplay();
+    WriteOrder(fOrder, 0); // the rows leave the type open: the driver asks for it
+    THost host(fDir, display, Args());
+    unsigned long w = WaitForWindow(display, "Parametre výstupu", 60);
+    ASSERT_NE(w, 0u) << host.Err();
+    Keys(display, w, "Return");
+    WaitWindowGone(display, "Parametre výstupu");
+    const std::string caption = "Voľba typu príkazu";
+    w = WaitForWindow(display, caption, 30);
+    ASSERT_NE(w, 0u) << host.Err();
+    ASSERT_TRUE(host.Shows(caption, "Pre platby, na ktorých"));
+    std::vector<TTraced> controls = Traced(fDir / "trace", caption);
+    const auto hint = std::find_if(controls.begin(), controls.end(), [](const TTraced& c) {
+        return c.Caption.rfind("Pre platby, na ktorých", 0) == 0;
+    });
+    ASSERT_NE(hint, controls.end());
+    // the smallest panel around the hint is the one it lies in
+    const TTraced* panel = nullptr;
+    for (const TTraced& c : controls)
+        if (c.Class.find("Panel") != std::string::npos && c.X <= hint->X && c.Y <= hint->Y &&
+            c.X + c.W >= hint->X + hint->W && c.Y + c.H >= hint->Y + hint->H &&
+            (!panel || c.W * c.H < panel->W * panel->H))
+            panel = &c;
+    ASSERT_NE(panel, nullptr);
+    const int left = hint->X - panel->X;
+    const int right = panel->X + panel->W - (hint->X + hint->W);
+    EXPECT_GE(left, 4);
+    EXPECT_GE(right, left) << "left " << left << ", right " << right;
+    Keys(display, w, "Escape");
+    EXPECT_EQ(host.Wait(), 1) << host.Err();
+    ExpectUntouched();
+}
+
 // The list's navigator shows where each button moves, and resting the pointer on a button tells its name
 // in a hint, as a person finds them out.
 TEST_F(DisplayDriverTest, TheStatementListsNavigatorButtonsTellTheirNamesInHints) {
@@ -502,13 +538,20 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
         unsigned long w = QuestionAfterTheLabel(display);
         ASSERT_NE(w, 0u) << host.Err();
         Keys(display, w, key);
-        // asked once more when the file is made, under the program's name
-        w = WaitForWindow(display, "hbdhost", 30);
-        ASSERT_NE(w, 0u) << host.Err();
-        Keys(display, w, key);
-        // replaced: the driver tells which file it wrote
+        // asked once more when the file is made, under the driver's name as its other boxes
         w = WaitForWindow(display, "KelvaraBank", 30);
         ASSERT_NE(w, 0u) << host.Err();
+        EXPECT_TRUE(host.Shows("KelvaraBank", "Skutočne ho chcete prepísať?"));
+        Keys(display, w, key);
+        // replaced: the driver tells which file it wrote, in a box of its own
+        const unsigned long question = w;
+        w = 0;
+        for (int i = 0; i < 1500 && (w == 0 || w == question); ++i) {
+            w = FindShownWindow(display, "KelvaraBank");
+            if (w == 0 || w == question) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(w, 0u) << host.Err();
+        ASSERT_NE(w, question) << host.Err();
         Keys(display, w, "Return");
         EXPECT_EQ(host.Wait(), 0) << host.Err();
         int replaced = 0;

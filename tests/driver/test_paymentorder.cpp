@@ -391,7 +391,12 @@ TEST_F(PaymentOrderTest, RowsGoToTheirFile) {
         const char16_t* ForeignOrLocal; // nullptr: not given
         bool Domestic;
     } cases[] = {{"1", u"Z", true},   {"2", nullptr, false}, {"7", nullptr, false}, {"0", u"Z", false},
-                 {"0", u"z", true},   {"0", nullptr, true},  {"", u"Z", false},     {"257", u"Z", true}};
+                 {"0", u"z", true},   {"0", nullptr, true},  {"", u"Z", false},
+                 // the whole number counts: 256 and 257 are neither 0 nor 1
+                 {"256", nullptr, false}, {"257", u"Z", false}, {"257", nullptr, false}, {"-1", nullptr, false},
+                 {"4294967296", nullptr, false}, {"99999999999999999999", nullptr, false}, {"abc", nullptr, true},
+                 // white space around the number is no part of it
+                 {"\n   2\n  ", nullptr, false}, {"\t1\r\n", u"Z", true}, {"\n 0 \n", u"Z", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.PaymentType);
         fDriver = TQxCustomHBDriver::Create<TQxKelvaraBankHBDriver>();
@@ -401,6 +406,103 @@ TEST_F(PaymentOrderTest, RowsGoToTheirFile) {
         ASSERT_TRUE(Send(OrderInPaymentorder(Row(c.PaymentType))));
         EXPECT_EQ(Files(), std::vector<std::string>{c.Domestic ? "T0000517.CSV" : "Z0000517.CSV"});
     }
+}
+
+// The choice is asked exactly when some row leaves the type open, judged as the rows are sorted: a type of
+// 256, or one on its own indented line, leaves nothing open.
+TEST_F(PaymentOrderTest, VisualRunAsksForTheTypeOnlyWhereARowLeavesItOpen) {
+    fDriver->SetExtraProperty(u"RunVisual", u"A");
+    SetInteractionScript(&fScript);
+    fScript.Answer(mrOk); // label
+    fScript.Answer(mrOk); // the success notice
+    ASSERT_TRUE(Send(OrderInPaymentorder(Row("256") + Row("\n      1\n    "))));
+    EXPECT_EQ(fScript.PendingAnswers(), 0u);
+    ASSERT_EQ(fScript.Questions().size(), 2u);
+    EXPECT_EQ(fScript.Questions()[1].Caption, u"KelvaraBank");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"T0000517.CSV", "Z0000517.CSV"}));
+}
+
+// Field 4 of a domestic line names the target's bank: the code after "/" and an IBAN's bank code, where the
+// last four characters would hold the "/" or name another bank; the last four characters of the text where
+// it names neither.
+TEST_F(PaymentOrderTest, DomesticBankCodeByFormOfAccount) {
+    const struct {
+        const char* Account;
+        const char* Number;
+        const char* Prefix;
+        const char* Bank;
+    } cases[] = {
+        {"123/0300", "0000000123", "000000", "0300"},
+        {"19-2000145399/0800", "2000145399", "000019", "0800"},
+        {"123/08", "0000000123", "000000", "0008"},
+        {"SK3112000000198742637541", "8742637541", "000019", "1200"},
+        {"SK31 1200 0000 1987 4263 7541", "8742637541", "000019", "1200"},
+        {"1234567890", "1234567890", "000000", "7890"},
+        {"19-2000145399 0800", "2000145399", "000019", "0800"},
+        {"12", "0000000012", "000000", "12"},
+    };
+    std::string rows, expected;
+    for (const auto& c : cases) {
+        rows += "<Row><PaymentType>1</PaymentType><Amount>1</Amount><TargetBankAccount>" + std::string(c.Account) +
+                "</TargetBankAccount></Row>";
+        expected += "\"2000145399\";\"" + std::string(c.Number) + "\";\"" + c.Prefix + "\";\"\";\"" + c.Bank +
+                    "\";\"\";\"\";\"2026-05-18\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"2026-05-16\";\"\";1,00;\"Y\"\r\n";
+    }
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), expected);
+}
+
+// An order written by an XML tool puts values on lines of their own, indented: white space of any kind around a
+// number, a date or a flag is no part of it.
+TEST_F(PaymentOrderTest, WhiteSpaceAroundNumbersIsNoPartOfThem) {
+    const std::string order =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PaymentOrder>\n"
+        "  <SentDate>\n    20260516\n  </SentDate>\n  <DueDate>\t20260518\r\n</DueDate>\n"
+        "  <BankAccount><BankAccount>19-2000145399/0800</BankAccount><CurrencyCode>EUR</CurrencyCode></BankAccount>\n"
+        "  <Rows>\n"
+        "    <Row>\n      <PaymentType>\n        1\n      </PaymentType>\n"
+        "      <Amount>\n        1234.5\n      </Amount>\n      <Urgent>\n        0\n      </Urgent>\n"
+        "      <TargetBankAccount>123/0300</TargetBankAccount>\n    </Row>\n"
+        "    <Row><PaymentType>2</PaymentType><Amount>&#9;7&#160;</Amount>"
+        "<ForeignIssue>\n        2\n      </ForeignIssue></Row>\n"
+        "  </Rows>\n</PaymentOrder>\n";
+    ASSERT_TRUE(Send(order)) << ToUtf8(fDriver->LastErrorMessageNV());
+    EXPECT_EQ(ReadFile(fDir / "T0000517.CSV"), DomesticLine("", "", "", "1234,50", "N"));
+    EXPECT_NE(ReadFile(fDir / "Z0000517.CSV").find(";\"14\";7,00;"), std::string::npos);
+
+    // what is no number is still told, without the white space around it
+    EXPECT_FALSE(Send(OrderInPaymentorder("<Row><PaymentType>1</PaymentType><Amount>\n  12a\n</Amount></Row>")));
+    EXPECT_EQ(fDriver->LastErrorMessageNV(), u"Platba č. 1: suma (Amount) \"12a\" nie je číslo.");
+}
+
+// Characters the file's code page cannot hold are written as the conversion writes them (the file stays byte for
+// byte what it was), and the run's message names the row, the field and each character lost.
+TEST_F(PaymentOrderTest, CharactersTheCodePageCannotHoldAreNamed) {
+    const std::string rows =
+        "<Row><PaymentType>1</PaymentType><Amount>1</Amount><TargetBankAccount>123/0300</TargetBankAccount>"
+        "<Description>Ďakujeme \xF0\x9F\x98\x80 za\xE2\x80\x8B 日本 § 5</Description></Row>"
+        "<Row><PaymentType>2</PaymentType><Amount>2</Amount><TargetBankAccount>DE89370400440532013000</TargetBankAccount>"
+        "<TargetCompany><Name>山田</Name></TargetCompany><Description>ok</Description><ForeignIssue>3</ForeignIssue></Row>";
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    const String domestic = u"\"2000145399\";\"0000000123\";\"000000\";\"\";\"0300\";\"\";\"\";\"2026-05-18\";\"\";"
+                            u"\"\";\"\";\"\";\"\";\"Dakujeme \U0001F600 za\u200B 日本 § 5\";\"\";\"2026-05-16\";\"\";"
+                            u"1,00;\"Y\"\r\n";
+    EXPECT_EQ(Utf8Bytes(ReadFile(fDir / "T0000517.CSV")), QRLEncoding::Convert(domestic, 1250));
+    const String message = fDriver->LastErrorMessageNV();
+    const String told =
+        u"\r\n\r\nZnaky, ktoré kódová stránka platobného súboru nemá, sú v súbore zapísané ako \"?\" alebo "
+        u"vynechané:\r\n"
+        u"Platba č. 1, pole Description: \"\U0001F600\" (U+1F600), \"\u200B\" (U+200B), \"日\" (U+65E5), "
+        u"\"本\" (U+672C)\r\n"
+        u"Platba č. 2, pole TargetCompany.Name: \"山\" (U+5C71), \"田\" (U+7530)";
+    ASSERT_GE(message.size(), told.size());
+    EXPECT_EQ(message.substr(message.size() - told.size()), told) << ToUtf8(message);
+
+    // a code page that holds them all has nothing to tell
+    for (const auto& f : Files()) fs::remove(fDir / f);
+    Settings({{u"SupportEncoding", {}, {}, true}, {u"ExportEncoding", {}, 1, {}}});
+    ASSERT_TRUE(Send(OrderInPaymentorder(rows)));
+    EXPECT_EQ(fDriver->LastErrorMessageNV().find(u"Znaky"), String::npos);
 }
 
 TEST_F(PaymentOrderTest, NothingToPay) {
@@ -547,7 +649,8 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     EXPECT_EQ(q[2].DefaultButton, 2); // Enter keeps the file
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
     EXPECT_EQ(q[4].Text, asked);
-    EXPECT_EQ(q[5].Caption, ApplicationTitle());
+    // the driver's name, as every other box of the run: the host may be a program without a title
+    EXPECT_EQ(q[5].Caption, u"KelvaraBank");
     EXPECT_EQ(q[5].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
     EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdConfirm);
     EXPECT_EQ(q[6].Caption, u"KelvaraBank");

@@ -239,6 +239,13 @@ TEST_F(HbdHostTest, BadInputFailsWithAMessage) {
         {{"--set", "ImportPath=" + fDir.string(), "import", (fDir / "out.xml").string()}, 1,
          "the driver produced no statement:\nKelvaraBank: Súbor výpisu nie je zadaný"},
         {{"--visual", "info"}, 1, "--visual needs a terminal: the standard input is not one"},
+        // the driver takes any other value for N or for domestic: a typo would change the run unseen
+        {{"--extra", "RunVisual=yes", "info"}, 2,
+         "the extra property RunVisual is A (visual mode) or N (without dialogs), not \"yes\""},
+        {{"--extra", "RunVisual=a", "info"}, 2, "RunVisual is A (visual mode) or N (without dialogs), not \"a\""},
+        {{"--extra=ForeignOrLocal=Q", "info"}, 2, "ForeignOrLocal is Z (foreign) or T (domestic), not \"Q\""},
+        {{"--extra", "foreignorlocal=z", "info"}, 2, "ForeignOrLocal is Z (foreign) or T (domestic), not \"z\""},
+        {{"--extra", "ForeignOrLocal=", "info"}, 2, "ForeignOrLocal is Z (foreign) or T (domestic), not \"\""},
     };
     for (const auto& c : cases) {
         const TRun r = Run(c.Args);
@@ -323,6 +330,26 @@ std::string OrderText(int ARows = 0) {
            "<Row><PaymentType>1</PaymentType><Amount>12.5</Amount><TargetBankAccount>123/0800</TargetBankAccount>"
            "</Row><Row><PaymentType>2</PaymentType><Amount>7</Amount><ForeignIssue>3</ForeignIssue></Row>" +
            rows + "</Rows></PaymentOrder>";
+}
+
+// The values of ForeignOrLocal that the host takes do what they say for a row without a payment type.
+TEST_F(HbdHostTest, ForeignOrLocalSortsTheRowsWithoutAType) {
+    const fs::path order = fDir / "order.xml";
+    WriteText(order, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><PaymentOrder><SentDate>20260516</SentDate>"
+                     "<DueDate>20260518</DueDate><BankAccount><BankAccount>2000145399/7910</BankAccount>"
+                     "</BankAccount><Rows><Row><Amount>3</Amount><TargetBankAccount>123/0800</TargetBankAccount>"
+                     "<ForeignIssue>3</ForeignIssue></Row></Rows></PaymentOrder>");
+    for (const char* value : {"Z", "T"}) {
+        const fs::path out = fDir / value;
+        fs::create_directory(out);
+        const TRun r = Run({"--set", "ExportPath=" + out.string(), "--extra", std::string("ForeignOrLocal=") + value,
+                            "export", order.string()});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().filename().string());
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].substr(0, 1), value);
+    }
 }
 
 TEST_F(HbdHostTest, ExportTellsWhatWasWrittenOrWhyNot) {
@@ -523,9 +550,12 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
     TRun r = RunAnswering(args, "o\n2\na\na\n");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(InOrder(
-        r.Err, {"[Parametre výstupu] dialóg Označenie súboru:\nKB", "[Voľba typu príkazu] dialóg Tuzemský",
-                "(1) Tuzemský, (2) Zahraničný, (s) Storno?", "Súbor už existuje - má byť prepísaný?",
-                (out / "0ZKB").string(), "(a) Áno, (n) Nie, (s) Storno?", "Skutočne ho chcete prepísať?",
+        r.Err, {"[Parametre výstupu] dialóg Označenie súboru:\nKB",
+                // the caption alone on its line, the hint under it, the items one a line
+                "[Voľba typu príkazu] dialóg\nPre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, "
+                "aký typ príkazu sa má vygenerovať.\n  (1) Tuzemský\n  (2) Zahraničný\nČíslo (Enter: 1), (s) Storno? ",
+                "Súbor už existuje - má byť prepísaný?", (out / "0ZKB").string(), "(a) Áno, (n) Nie, (s) Storno?",
+                "[KelvaraBank] Súbor \"0ZKB", "Skutočne ho chcete prepísať?",
                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
     EXPECT_EQ(content("0TKB"), domestic);

@@ -156,7 +156,8 @@ void Usage(FILE* AOut) {
                "                     (--set help lists the settings and their types)\n"
                "  --extra KEY=VALUE  an extra property of this run (RunVisual, FileNaming, ForeignOrLocal,\n"
                "                     ImportFile: the statement file, a path (full, or from the current folder)\n"
-               "                     or a name in ImportPath); all but RunVisual serve a run without dialogs\n"
+               "                     or a name in ImportPath); all but RunVisual serve a run without dialogs;\n"
+               "                     RunVisual is A or N, ForeignOrLocal Z (foreign) or T (domestic)\n"
                "  --visual           visual mode (also --extra RunVisual=A): the driver asks its questions in\n"
                "                     windows on the display (DISPLAY, unless KB_DISPLAY=0), else on this terminal\n"
                "  --help, --version\n"
@@ -246,6 +247,17 @@ std::string KnownExtra(const std::string& AKey) {
 bool ParseBoolean(const std::string& AKey, const std::string& AValue);
 Integer ParseInteger(const std::string& AKey, const std::string& AValue);
 
+// The driver takes any RunVisual but A for a run without dialogs and any ForeignOrLocal but Z for domestic:
+// a typo ("yes", "z") would run without dialogs or send the payments to the domestic file, so only the
+// values it knows are taken.
+void CheckExtraValue(const TKeyValue& AExtra) {
+    if (AExtra.Key == "RunVisual" && AExtra.Value != "A" && AExtra.Value != "N")
+        throw EUsage("the extra property RunVisual is A (visual mode) or N (without dialogs), not \"" + AExtra.Value +
+                     "\"");
+    if (AExtra.Key == "ForeignOrLocal" && AExtra.Value != "Z" && AExtra.Value != "T")
+        throw EUsage("the extra property ForeignOrLocal is Z (foreign) or T (domestic), not \"" + AExtra.Value + "\"");
+}
+
 // A value of the wrong type is refused when the command line is read, before the driver does anything.
 void CheckSettingValue(const TKeyValue& ASetting) {
     switch (KnownSetting(ASetting.Key).Kind) {
@@ -314,6 +326,7 @@ TOptions ParseOptions(int argc, char** argv) {
         } else if (a == "--extra") {
             TKeyValue kv = SplitKeyValue(a, value());
             kv.Key = KnownExtra(kv.Key);
+            CheckExtraValue(kv);
             o.Extras.push_back(kv);
         } else if (a == "--visual") {
             flag();

@@ -120,7 +120,8 @@ std::string ReadConsoleLine(const TInteractionQuestion& q) {
 // A choice: the items numbered from 1; Enter takes the default item. A list shows one item a line.
 Integer AskConsoleChoice(const TInteractionQuestion& q) {
     const Integer count = static_cast<Integer>(q.Items.size());
-    const bool list = q.Input == TInteractionInput::iiList;
+    // a choice's items go one a line under its hint, as a list's do
+    const bool list = q.Input == TInteractionInput::iiList || q.Input == TInteractionInput::iiChoice;
     for (;;) {
         if (list) {
             if (count == 0) std::fputs("  (nie je z čoho vyberať)\n", stderr);
@@ -148,11 +149,33 @@ Integer AskConsoleChoice(const TInteractionQuestion& q) {
     }
 }
 
+// A choice's text without the items it begins with: they are listed below it, numbered.
+String ChoiceHint(const TInteractionQuestion& q) {
+    StringView text(q.Text);
+    for (const String& item : q.Items) {
+        const size_t end = text.find(u'\n');
+        StringView line = text.substr(0, end);
+        if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+        if (line != StringView(item)) break;
+        text = end == StringView::npos ? StringView() : text.substr(end + 1);
+    }
+    while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n')) text.remove_suffix(1);
+    return String(text);
+}
+
 Integer AskConsole(const TInteractionQuestion& q, String* AText) {
+    if (q.Input == TInteractionInput::iiChoice) {
+        // the caption on a line of its own, the hint under it, then the items
+        std::fprintf(stderr, "\n[%s]%s\n", ConsoleText(q.Caption).c_str(),
+                     q.Kind == TInteractionKind::ikModalDialog ? " dialóg" : "");
+        const String hint = ChoiceHint(q);
+        if (!hint.empty()) std::fprintf(stderr, "%s\n", ConsoleText(hint).c_str());
+        return AskConsoleChoice(q);
+    }
     std::fprintf(stderr, "\n[%s] %s\n", ConsoleText(q.Caption).c_str(),
                  q.Kind == TInteractionKind::ikModalDialog ? ("dialóg " + ConsoleText(q.Text)).c_str()
                                                            : ConsoleText(q.Text).c_str());
-    if (q.Input == TInteractionInput::iiChoice || q.Input == TInteractionInput::iiList) return AskConsoleChoice(q);
+    if (q.Input == TInteractionInput::iiList) return AskConsoleChoice(q);
     std::vector<TConsoleChoice> choices = ConsoleChoices(q);
     if (q.Input == TInteractionInput::iiText && AText)
         choices.insert(choices.begin() + 1, {'u', "Upraviť", mrNone});
