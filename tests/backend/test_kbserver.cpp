@@ -3,14 +3,17 @@
 // signal with what was committed kept and what a client left open rolled back, and started again.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -787,4 +790,86 @@ TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {
               std::string::npos)
         << refused.Err();
     EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+}
+
+namespace {
+
+// Everything the server's logs in AFolder hold.
+std::string LoggedIn(const std::filesystem::path& AFolder) {
+    std::string logged;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(AFolder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::ifstream in(it->path(), std::ios::binary);
+        logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return logged;
+}
+
+// The lines of AText that hold AWhat.
+std::vector<std::string> LinesWith(const std::string& AText, const std::string& AWhat) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < AText.size()) {
+        const size_t end = std::min(AText.find('\n', at), AText.size());
+        const std::string line = AText.substr(at, end - at);
+        if (line.find(AWhat) != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// "127.0.0.1:PORT" of a client socket, as the server sees its peer.
+std::string AddressOf(const IPtr<TQxTCPSocket>& ASocket) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(ASocket->Handle(), reinterpret_cast<sockaddr*>(&a), &len);
+    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+// Reads until the server hangs up (or a generous time passes).
+void UntilHungUp(const IPtr<TQxTCPSocket>& ASocket) {
+    char scratch[256];
+    for (int i = 0; i < 1000 && ASocket->WaitReadable(30000); ++i)
+        if (::recv(ASocket->Handle(), scratch, sizeof scratch, 0) <= 0) return;
+}
+
+// A configuration whose system log is written into the folder "logs" beside it.
+void WriteLoggedConfig(const TempDir& ADir, const std::string& AMore = std::string()) {
+    std::filesystem::create_directories(ADir.Path() / "logs");
+    std::ofstream(ToUtf8(ADir.File("TALMYR.CFG"))) << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\n" << AMore
+                                                   << "[Logs]\nLogsDirectory=" << (ADir.Path() / "logs").string()
+                                                   << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+}
+
+} // namespace
+
+// Started from another folder with its configuration named relatively, the server names its database by
+// the whole path (in its start line and its log); a file that is no database stops it with the engine's
+// words, the database's whole path and none of the server's own SQL.
+TEST(KbServer, TheDatabaseIsNamedWholeAndAFailureWithoutTheServersSQL) {
+    TempDir dir, elsewhere;
+    std::filesystem::create_directories(dir.Path() / "cfg/logs");
+    std::ofstream((dir.Path() / "cfg/TALMYR.CFG").string())
+        << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\n[Logs]\nLogsDirectory=logs\nTarget=file\n"
+        << "[Log.SysLog]\nEnabled=1\n";
+    const std::string whole = (dir.Path() / "cfg/firma.db").lexically_normal().string();
+    const std::vector<std::string> args = {"--config", "../" + dir.Path().filename().string() + "/cfg"};
+    {
+        TServerProcess server(args, {"env", "-C", elsewhere.Path().string()});
+        const std::string line = server.Line();
+        EXPECT_EQ(line.rfind("kbserver: serving " + whole + " on 127.0.0.1:", 0), 0u) << line << server.Err();
+        server.Signal(SIGTERM);
+        EXPECT_EQ(server.Wait(), 0) << server.Err();
+    }
+    // the log names the engine too ("sqlite:PATH")
+    EXPECT_EQ(LinesWith(LoggedIn(dir.Path() / "cfg/logs"), "kbserver: serving sqlite:" + whole + " on ").size(), 1u)
+        << LoggedIn(dir.Path() / "cfg/logs");
+
+    std::ofstream(whole, std::ios::trunc) << std::string(4096, 'x');
+    TServerProcess broken(args, {"env", "-C", elsewhere.Path().string()});
+    EXPECT_EQ(broken.Wait(), 1);
+    EXPECT_EQ(broken.Err(), "kbserver: the database " + whole + ": file is not a database\n");
+    const std::string logged = LoggedIn(dir.Path() / "cfg/logs");
+    EXPECT_EQ(LinesWith(logged, "kbserver: the database " + whole + ": file is not a database").size(), 1u) << logged;
+    EXPECT_EQ(logged.find("PRAGMA"), std::string::npos) << logged;
 }
