@@ -873,3 +873,115 @@ TEST(KbServer, TheDatabaseIsNamedWholeAndAFailureWithoutTheServersSQL) {
     EXPECT_EQ(LinesWith(logged, "kbserver: the database " + whole + ": file is not a database").size(), 1u) << logged;
     EXPECT_EQ(logged.find("PRAGMA"), std::string::npos) << logged;
 }
+
+// Peers that send garbage or vanish in the middle of a request each leave a line naming them; a burst of
+// the same makes one more line with its count, not a line each. A client that hangs up between requests,
+// or without a word, is no event.
+TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCount) {
+    TempDir dir;
+    WriteLoggedConfig(dir);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))});
+    const uint16_t port = PortOf(server.Line());
+    ASSERT_NE(port, 0) << server.Err();
+
+    IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    TQxTCPSocket::Connect(u"127.0.0.1", port);
+
+    // a frame that stops in its middle, its client gone
+    auto gone = TQxTCPSocket::Connect(u"127.0.0.1", port);
+    const std::string goneAt = AddressOf(gone);
+    const std::string half("\x64\x00\x00\x00\x05\x00\x00", 7);
+    gone->SendAll(half.data(), half.size());
+    gone = nullptr;
+    const std::string goneLine = "Backend server: client gone in the middle of a request, from " + goneAt + ": ";
+    for (int i = 0; i < 600 && LinesWith(LoggedIn(dir.Path() / "logs"), goneLine).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // twenty peers, one after another, announce frames larger than any
+    std::vector<std::string> peers;
+    for (int i = 0; i < 20; ++i) {
+        auto s = TQxTCPSocket::Connect(u"127.0.0.1", port);
+        peers.push_back(AddressOf(s));
+        s->SendAll("\xff\xff\xff\xff", 4);
+        UntilHungUp(s);
+    }
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+
+    const std::string logged = LoggedIn(dir.Path() / "logs");
+    EXPECT_EQ(LinesWith(logged, goneLine).size(), 1u) << logged;
+    EXPECT_EQ(LinesWith(logged, "client gone").size(), 1u) << logged;
+    const std::vector<std::string> protocol = LinesWith(logged, "Backend server: protocol error, ");
+    ASSERT_EQ(protocol.size(), 2u) << logged;
+    EXPECT_NE(protocol[0].find("protocol error, from " + peers.front() + ": The frame is too large"), std::string::npos) << protocol[0];
+    EXPECT_NE(protocol[1].find("protocol error, 19 more times within a minute, the last from " + peers.back() +
+                               ": The frame is too large"),
+              std::string::npos)
+        << protocol[1];
+    EXPECT_EQ(LinesWith(logged, "Backend server:").size(), 3u) << logged;
+}
+
+// Idle connections past the bound cost no thread: each client past it is told at once why it is not
+// served (one line in the log, a burst one more with its count), and once a client goes another is
+// served.
+TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
+    constexpr int kBound = 256; // as the README says
+    TempDir dir;
+    WriteLoggedConfig(dir);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))});
+    const uint16_t port = PortOf(server.Line());
+    ASSERT_NE(port, 0) << server.Err();
+    auto threads = [&] {
+        int n = 0;
+        std::error_code ec;
+        const std::string folder = "/proc/" + std::to_string(server.Pid()) + "/task";
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+    IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    const int before = threads();
+
+    // the system hands the connections over in the order they came: the idle ones fill the bound
+    std::vector<IPtr<TQxTCPSocket>> idle;
+    for (int i = 0; i < kBound; ++i) idle.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+    std::vector<std::string> refused;
+    for (int i = 0; i < 20; ++i) {
+        IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            client->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            ADD_FAILURE() << "client " << i << " past the bound was served";
+        } catch (const ETCPRemoteError& E) {
+            refused.push_back(ToUtf8(E.Message()));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+    ASSERT_EQ(refused.size(), 20u);
+    EXPECT_EQ(refused.front(), "ETCPDisconnected: The server serves at most 256 connections at a time and all are taken: "
+                               "try again later.");
+    EXPECT_LE(threads(), before + kBound + 2);
+
+    // one goes: another client is served in its place
+    idle.pop_back();
+    bool served = false;
+    for (int i = 0; i < 600 && !served; ++i) {
+        try {
+            IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            served = true;
+        } catch (const ETCPRemoteError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(served);
+    idle.clear();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+    const std::string logged = LoggedIn(dir.Path() / "logs");
+    const std::vector<std::string> lines = LinesWith(logged, "Backend server: connection refused, ");
+    ASSERT_GE(lines.size(), 2u) << logged;
+    EXPECT_NE(lines[0].find("connection refused, from 127.0.0.1:"), std::string::npos) << lines[0];
+    // the retries while the one that went was not yet reaped are refused too, in the same burst (a machine
+    // slow enough to take more than a minute may write its count twice)
+    EXPECT_LE(lines.size(), 3u) << logged;
+    EXPECT_NE(lines[1].find(" more times within a minute, the last from 127.0.0.1:"), std::string::npos) << lines[1];
+}
