@@ -14,9 +14,12 @@
 // whoever reaches the port has the data (the wire has no log-on). It logs through the framework's logs,
 // configured by the "Logs" sections of the same TALMYR.CFG (a relative Logs.LogsDirectory is taken from
 // DIR; a file that the framework or its logs would pass over, or whose Server numbers are no numbers, is
-// refused). On a signal it stops accepting, lets requests in flight finish and answer, refuses later ones
-// in words, rolls back what clients left open and closes every connection. Exit codes: 0 stopped by a
-// signal, 1 failed (a port in use and a wrong TALMYR.CFG included), 2 wrong use of the command line.
+// refused); besides start and stop, the log gets a line for each connection refused, protocol error and
+// client gone in the middle of a request (a burst of one kind: one line with its count). It serves at most
+// 256 connections at a time; a client past that is told so in words. On a signal it stops accepting, lets
+// requests in flight finish and answer, refuses later ones in words, rolls back what clients left open and
+// closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use and a wrong
+// TALMYR.CFG included), 2 wrong use of the command line.
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
