@@ -778,6 +778,16 @@ String PeerOf(int AHandle) {
     return FromUtf8(text) + u":" + IntToStr(static_cast<Integer>(ntohs(a.sin_port)));
 }
 
+// True when the peer has hung up (or reset the connection) and nothing of it is left to read.
+bool HungUp(TQxTCPSocket& ASocket) {
+    char next = 0;
+    for (;;) {
+        const ssize_t n = ::recv(ASocket.Handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
+
 } // namespace
 
 // What the server meets from its peers goes to the system log, one line an event; a burst of one kind (a
@@ -801,7 +811,7 @@ public:
             } else {
                 b.Open = true;
                 b.Until = now + cWindow;
-                lines.push_back(Line(AKind, 1, APeer, AWhy));
+                lines.push_back(Line(AKind, 0, APeer, AWhy));
             }
         }
         Write(lines);
@@ -824,11 +834,13 @@ private:
         Integer More = 0;
         String LastPeer, LastWhy;
     };
-    static String Line(TKind AKind, Integer ACount, const String& APeer, const String& AWhy) {
+    // The line of an event (AMore zero) or of the AMore that followed it within the minute.
+    static String Line(TKind AKind, Integer AMore, const String& APeer, const String& AWhy) {
         static const char16_t* const names[ekCount] = {u"connection refused", u"protocol error",
                                                        u"client gone in the middle of a request", u"accept failed"};
         String line = u"Backend server: " + String(names[AKind]);
-        line += ACount == 1 ? u", " : u", " + IntToStr(ACount) + u" more times within a minute, the last ";
+        line += u", ";
+        if (AMore > 0) line += IntToStr(AMore) + (AMore == 1 ? u" more time" : u" more times") + u" within a minute, the last ";
         if (!APeer.empty()) line += u"from " + APeer + u": ";
         return line + AWhy;
     }
@@ -1167,16 +1179,20 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 break;
             }
             writer->BeginWrite();
+            // the request was read whole (a failure after that is the command's, not the peer's)
+            bool read = false, ran = false;
             try {
                 TMaybe<TSessionConnectionItem> connection;
                 IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
                 reader->EndRead();
+                read = true;
                 // a request read whole is in flight: a stop from now on lets it finish
                 if (setState(TConnection::csBusy)) {
                     // read after the stop: refused before anything of it is done, so that the client knows
                     writer->HandleException(ETCPServerStopping(cServerStoppingText));
                     refusalSent = true;
                 } else {
+                    ran = true;
                     IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection)
                                              : fService->Execute(cmd, connection);
                     QX_ASSERT(msg);
@@ -1184,7 +1200,7 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 }
             } catch (const Exception& E) {
                 // a frame whose values are not a request: answered, the connection goes on
-                if (dynamic_cast<const ETCPProtocolError*>(&E))
+                if (!read && dynamic_cast<const ETCPProtocolError*>(&E))
                     fEvents->Report(TEvents::ekProtocolError, AConnection.Peer, E.Message());
                 reader->EndRead();
                 writer->BeginWrite();
@@ -1194,11 +1210,14 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 writer->BeginWrite();
                 writer->HandleException(Exception(FromUtf8(E.what())));
             }
+            // a client that hung up while its request ran is gone, though the system still takes its answer
+            const bool gone = ran && HungUp(*socket);
+            if (gone) fEvents->Report(TEvents::ekGone, AConnection.Peer, u"it hung up before its answer");
             try {
                 writer->EndWrite();
                 writer->Send();
             } catch (const Exception& E) {
-                fEvents->Report(TEvents::ekGone, AConnection.Peer, u"its answer could not be sent: " + E.Message());
+                if (!gone) fEvents->Report(TEvents::ekGone, AConnection.Peer, u"its answer could not be sent: " + E.Message());
                 open = false;
             } catch (...) {
                 open = false;

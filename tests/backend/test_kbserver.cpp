@@ -874,9 +874,9 @@ TEST(KbServer, TheDatabaseIsNamedWholeAndAFailureWithoutTheServersSQL) {
     EXPECT_EQ(logged.find("PRAGMA"), std::string::npos) << logged;
 }
 
-// Peers that send garbage or vanish in the middle of a request each leave a line naming them; a burst of
-// the same makes one more line with its count, not a line each. A client that hangs up between requests,
-// or without a word, is no event.
+// Peers that send garbage or vanish in the middle of a request (cut off in the middle of their frame, or
+// hung up while it ran) each leave a line naming them; more of the same make one more line with their count,
+// not a line each. A client that hangs up between requests, or without a word, is no event.
 TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCount) {
     TempDir dir;
     WriteLoggedConfig(dir);
@@ -905,12 +905,41 @@ TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCoun
         s->SendAll("\xff\xff\xff\xff", 4);
         UntilHungUp(s);
     }
+
+    // a client that hangs up while its request waits for another client's transaction: once it has run, what
+    // the request began is rolled back, and another client's transaction does not wait for it
+    IPtr<TQxRemoteBackendService> holder(new TQxRemoteBackendService(u"127.0.0.1", port));
+    const auto held = NewConnectionInKbserver();
+    holder->Run(TStartTransactionCmd::New(taReadCommited), held);
+    auto waiting = TQxTCPSocket::Connect(u"127.0.0.1", port);
+    const std::string waitingAt = AddressOf(waiting);
+    {
+        IPtr<IQxTCPWriter> w = NewTCPWriter(waiting);
+        w->BeginWrite();
+        TMaybeHelper::Serialize<TSessionConnectionItem>(w, &TSessionConnectionItem::SerializeTo, NewConnectionInKbserver());
+        TCmd::SerializeTo(w, TStartTransactionCmd::New(taReadCommited));
+        w->EndWrite();
+        w->Send();
+    }
+    waiting = nullptr;
+    holder->Run(TRollbackTransactionCmd::New(), held);
+    const auto after = NewConnectionInKbserver();
+    const auto start = std::chrono::steady_clock::now();
+    holder->Run(TStartTransactionCmd::New(taReadCommited), after);
+    holder->Run(TCommitTransactionCmd::New(), after);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the gone client's transaction was held";
+
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(), 0) << server.Err();
 
     const std::string logged = LoggedIn(dir.Path() / "logs");
     EXPECT_EQ(LinesWith(logged, goneLine).size(), 1u) << logged;
-    EXPECT_EQ(LinesWith(logged, "client gone").size(), 1u) << logged;
+    const std::vector<std::string> goneLines = LinesWith(logged, "client gone");
+    ASSERT_EQ(goneLines.size(), 2u) << logged;
+    EXPECT_NE(goneLines[1].find("client gone in the middle of a request, 1 more time within a minute, the last from " + waitingAt +
+                           ": it hung up before its answer"),
+              std::string::npos)
+        << goneLines[1];
     const std::vector<std::string> protocol = LinesWith(logged, "Backend server: protocol error, ");
     ASSERT_EQ(protocol.size(), 2u) << logged;
     EXPECT_NE(protocol[0].find("protocol error, from " + peers.front() + ": The frame is too large"), std::string::npos) << protocol[0];
@@ -918,7 +947,7 @@ TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCoun
                                ": The frame is too large"),
               std::string::npos)
         << protocol[1];
-    EXPECT_EQ(LinesWith(logged, "Backend server:").size(), 3u) << logged;
+    EXPECT_EQ(LinesWith(logged, "Backend server:").size(), 4u) << logged;
 }
 
 // Idle connections past the bound cost no thread: each client past it is told at once why it is not
