@@ -1,5 +1,6 @@
 #include "backend/uHostBackend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
