@@ -1,13 +1,16 @@
 #include "backend/uHostBackend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <system_error>
 #include <optional>
 #include <unicode/ucol.h>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -748,6 +751,8 @@ IPtr<ICmd> ReadBackendRequest(const IPtr<IQxTCPReader>& AReader, TMaybe<TSession
 struct TQxBackendServer::TConnection {
     UInt64 Client = 0;
     IPtr<TQxTCPSocket> Socket;
+    // The client's address and port, as the log names it.
+    String Peer;
     std::thread Thread;
     bool Done = false;
     // Idle: waiting for the client's next frame; Reading: a frame has begun; Busy: a request read whole is
@@ -760,8 +765,118 @@ namespace {
 const char16_t* const cServerStoppingText = u"The server is stopping: the request was not carried out.";
 // How long a refused client may take to read the refusal and hang up before its connection is closed.
 constexpr Integer cRefusalLinger = 500;
+// Refused connections kept lingering at once; past that they are closed as soon as they are told.
+constexpr size_t cMaxLingering = 64;
+
+// "ADDRESS:PORT" of the socket's peer.
+String PeerOf(int AHandle) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getpeername(AHandle, reinterpret_cast<sockaddr*>(&a), &len) != 0 || a.sin_family != AF_INET ||
+        !::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text))
+        return u"an unknown peer";
+    return FromUtf8(text) + u":" + IntToStr(static_cast<Integer>(ntohs(a.sin_port)));
+}
+
+// True when the peer has hung up (or reset the connection) and nothing of it is left to read.
+bool HungUp(TQxTCPSocket& ASocket) {
+    char next = 0;
+    for (;;) {
+        const ssize_t n = ::recv(ASocket.Handle(), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
 
 } // namespace
+
+// What the server meets from its peers goes to the system log, one line an event; a burst of one kind (a
+// scan, a flood of connections) is one line with its count a minute, so that it cannot fill the disk nor
+// hide the rest.
+class TQxBackendServer::TEvents {
+public:
+    enum TKind { ekRefused, ekProtocolError, ekGone, ekAcceptFailed, ekCount };
+
+    void Report(TKind AKind, const String& APeer, const String& AWhy) {
+        std::vector<String> lines;
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            const auto now = std::chrono::steady_clock::now();
+            Due(now, lines);
+            TBurst& b = fBursts[AKind];
+            if (b.Open) {
+                ++b.More;
+                b.LastPeer = APeer;
+                b.LastWhy = AWhy;
+            } else {
+                b.Open = true;
+                b.Until = now + cWindow;
+                lines.push_back(Line(AKind, 0, APeer, AWhy));
+            }
+        }
+        Write(lines);
+    }
+    // Writes the counts of the bursts whose minute is over (all of them when AAll).
+    void Flush(bool AAll) {
+        std::vector<String> lines;
+        {
+            std::lock_guard<std::mutex> g(fLock);
+            Due(AAll ? std::chrono::steady_clock::time_point::max() : std::chrono::steady_clock::now(), lines);
+        }
+        Write(lines);
+    }
+
+private:
+    static constexpr std::chrono::seconds cWindow{60};
+    struct TBurst {
+        bool Open = false;
+        std::chrono::steady_clock::time_point Until;
+        Integer More = 0;
+        String LastPeer, LastWhy;
+    };
+    // The line of an event (AMore zero) or of the AMore that followed it within the minute.
+    static String Line(TKind AKind, Integer AMore, const String& APeer, const String& AWhy) {
+        static const char16_t* const names[ekCount] = {u"connection refused", u"protocol error",
+                                                       u"client gone in the middle of a request", u"accept failed"};
+        String line = u"Backend server: " + String(names[AKind]);
+        line += u", ";
+        if (AMore > 0) line += IntToStr(AMore) + (AMore == 1 ? u" more time" : u" more times") + u" within a minute, the last ";
+        if (!APeer.empty()) line += u"from " + APeer + u": ";
+        return line + AWhy;
+    }
+    // The bursts whose minute ended by ANow: their counts are written, and one still going on gets another
+    // minute.
+    void Due(std::chrono::steady_clock::time_point ANow, std::vector<String>& ALines) {
+        for (Integer k = 0; k < ekCount; ++k) {
+            TBurst& b = fBursts[k];
+            if (!b.Open || ANow < b.Until) continue;
+            if (b.More == 0) {
+                b.Open = false;
+                continue;
+            }
+            ALines.push_back(Line(static_cast<TKind>(k), b.More, b.LastPeer, b.LastWhy));
+            b.More = 0;
+            b.Until = std::chrono::steady_clock::now() + cWindow;
+        }
+    }
+    static void Write(const std::vector<String>& ALines) {
+        for (const String& l : ALines) CFxLog::Log(GetSysLog(), llSystem, l);
+    }
+
+    std::mutex fLock;
+    TBurst fBursts[ekCount];
+};
+
+struct TQxBackendServer::TRefused {
+    IPtr<TQxTCPSocket> Socket;
+    std::chrono::steady_clock::time_point Until;
+};
+
+String TQxBackendServer::TooManyConnectionsText(Integer AMaxConnections) {
+    return u"The server serves at most " + IntToStr(AMaxConnections) +
+           u" connections at a time and all are taken: try again later.";
+}
 
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APort)
     : TQxBackendServer(AService, APort, TSettings()) {}
@@ -772,7 +887,7 @@ TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, uint16_t APor
 TQxBackendServer::TQxBackendServer(const IPtr<IService>& AService, std::unique_ptr<TQxTCPListener> AListener,
                                    const TSettings& ASettings)
     : fService(AService), fKeeper(Supports<IQxBackendSessionKeeper>(AService)), fSettings(ASettings),
-      fListener(std::move(AListener)) {
+      fListener(std::move(AListener)), fEvents(std::make_unique<TEvents>()) {
     QX_ASSERT(fListener);
     if (::pipe2(fStopSignal, O_CLOEXEC | O_NONBLOCK) != 0)
         throw ETCPDisconnected(u"Cannot make the server's stop signal: " + FromUtf8(std::strerror(errno)));
@@ -793,6 +908,10 @@ uint16_t TQxBackendServer::Port() const { return fListener->Port(); }
 Integer TQxBackendServer::ConnectionCount() {
     std::lock_guard<std::mutex> g(fLock);
     return static_cast<Integer>(fConnections.size());
+}
+
+Integer TQxBackendServer::Served() {
+    return static_cast<Integer>(std::count_if(fConnections.begin(), fConnections.end(), [](const auto& c) { return !c->Done; }));
 }
 
 Integer TQxBackendServer::AcceptFailures() {
@@ -819,6 +938,8 @@ void TQxBackendServer::Stop() {
     if (fAcceptThread.joinable()) fAcceptThread.join();
     // each client's thread finishes its request and answers it, then rolls back what its client left
     Reap(true);
+    // the counts of bursts still being counted
+    fEvents->Flush(true);
 }
 
 // Joins the threads of finished connections (all of them when AAll).
@@ -838,41 +959,95 @@ void TQxBackendServer::Reap(bool AAll) {
         if (c->Thread.joinable()) c->Thread.join();
 }
 
-// A new connection gets a thread of its own; after a stop it is only told so.
+// A new connection gets a thread of its own while fewer than MaxConnections are served; after a stop it is
+// only told so.
 void TQxBackendServer::Admit(const IPtr<TQxTCPSocket>& ASocket) {
     // a client that takes nothing of its answer for this long is gone: its thread does not wait for ever
     ASocket->SetSendTimeout(fSettings.RecvTimeout);
     // a client whose machine went away without a word is found out, and what it held is let go
     ASocket->SetKeepAlive(fSettings.KeepAliveTime, fSettings.KeepAliveInterval);
-    std::lock_guard<std::mutex> g(fLock);
-    auto c = std::make_unique<TConnection>();
-    c->Client = ++fNextClient;
-    c->Socket = ASocket;
-    TConnection* conn = c.get();
-    fConnections.push_back(std::move(c));
-    try {
-        conn->Thread = std::thread([this, conn] {
-            const TThreadEndGuard end;
-            Serve(*conn);
-            std::lock_guard<std::mutex> done(fLock);
-            conn->Socket = nullptr; // the last reference: the socket closes
-            conn->Done = true;
-        });
-    } catch (const std::system_error& E) {
-        // no thread to be had (a system limit): this client is told so and let go, the server goes on
-        fConnections.pop_back();
-        ++fAcceptFailures;
-        const String why = u"The server cannot take another connection now: " + FromUtf8(E.what());
-        CFxLog::Log(GetSysLog(), llException, u"Backend server: " + why);
-        try {
-            IPtr<IQxTCPWriter> writer = NewTCPWriter(ASocket);
-            writer->BeginWrite();
-            writer->HandleException(ETCPDisconnected(why));
-            writer->EndWrite();
-            writer->Send();
-        } catch (...) {
+    const String peer = PeerOf(ASocket->Handle());
+    String refused;
+    bool stopped = false;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        stopped = fStopped;
+        // every thread a client holds costs the machine: past the bound a client is told so at once
+        if (!stopped && fSettings.MaxConnections > 0 && Served() >= fSettings.MaxConnections)
+            refused = TooManyConnectionsText(fSettings.MaxConnections);
+        else if (!stopped) {
+            auto c = std::make_unique<TConnection>();
+            c->Client = ++fNextClient;
+            c->Socket = ASocket;
+            c->Peer = peer;
+            TConnection* conn = c.get();
+            fConnections.push_back(std::move(c));
+            try {
+                conn->Thread = std::thread([this, conn] {
+                    const TThreadEndGuard end;
+                    Serve(*conn);
+                    std::lock_guard<std::mutex> done(fLock);
+                    conn->Socket = nullptr; // the last reference: the socket closes
+                    conn->Done = true;
+                });
+            } catch (const std::system_error& E) {
+                // no thread to be had (a system limit): this client is told so and let go, the server goes on
+                fConnections.pop_back();
+                ++fAcceptFailures;
+                refused = u"The server cannot take another connection now: " + FromUtf8(E.what());
+            }
         }
     }
+    // after a stop only the stop's own refusal, without a thread
+    if (stopped) RefuseConnection(ASocket, String(), ETCPServerStopping(cServerStoppingText));
+    if (!refused.empty()) RefuseConnection(ASocket, peer, ETCPDisconnected(refused));
+}
+
+void TQxBackendServer::RefuseConnection(const IPtr<TQxTCPSocket>& ASocket, const String& APeer, const Exception& AWhy) {
+    if (!APeer.empty()) fEvents->Report(TEvents::ekRefused, APeer, AWhy.Message());
+    try {
+        IPtr<IQxTCPWriter> writer = NewTCPWriter(ASocket);
+        writer->BeginWrite();
+        writer->HandleException(AWhy);
+        writer->EndWrite();
+        writer->Send();
+        ASocket->ShutdownWriting();
+    } catch (...) {
+        return; // gone already
+    }
+    // closed with its request unread, the connection would be reset, and the reset may overtake the reason
+    fRefused.push_back({ASocket, std::chrono::steady_clock::now() + std::chrono::milliseconds(cRefusalLinger)});
+    if (fRefused.size() > cMaxLingering) {
+        SweepRefused(0);
+        if (fRefused.size() > cMaxLingering) fRefused.erase(fRefused.begin());
+    }
+}
+
+void TQxBackendServer::SweepRefused(Integer AWait) {
+    if (fRefused.empty()) return;
+    std::vector<pollfd> p;
+    p.reserve(fRefused.size());
+    for (const TRefused& r : fRefused) p.push_back({r.Socket->Handle(), POLLIN, 0});
+    while (::poll(p.data(), p.size(), AWait) < 0 && errno == EINTR) {
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<TRefused> kept;
+    for (size_t i = 0; i < fRefused.size(); ++i) {
+        bool ended = now >= fRefused[i].Until;
+        if (p[i].revents) {
+            char scratch[4096];
+            for (;;) {
+                const ssize_t n = ::recv(p[i].fd, scratch, sizeof scratch, MSG_DONTWAIT);
+                if (n > 0) continue;
+                if (n < 0 && errno == EINTR) continue;
+                // the client hung up (or is gone); nothing more waits to be read
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) ended = true;
+                break;
+            }
+        }
+        if (!ended) kept.push_back(std::move(fRefused[i]));
+    }
+    fRefused = std::move(kept);
 }
 
 void TQxBackendServer::AcceptLoop() {
@@ -888,7 +1063,8 @@ void TQxBackendServer::AcceptLoop() {
         try {
             s = fListener->Accept(cTick);
         } catch (const ETCPAcceptFailed& E) {
-            CFxLog::Log(GetSysLog(), llException, u"Backend server: " + E.Message());
+            // no descriptor left, say: it comes again at every try until a client goes
+            fEvents->Report(TEvents::ekAcceptFailed, String(), E.Message());
             std::unique_lock<std::mutex> g(fLock);
             ++fAcceptFailures;
             if (fWake.wait_for(g, std::chrono::milliseconds(fSettings.AcceptRetryDelay), [this] { return fStopped; })) break;
@@ -897,6 +1073,8 @@ void TQxBackendServer::AcceptLoop() {
             return; // the listener was closed
         }
         Reap(false);
+        SweepRefused(0);
+        fEvents->Flush(false);
         if (fKeeper && fSettings.SessionIdleLimit > 0 &&
             std::chrono::steady_clock::now() - lastSweep >= std::chrono::milliseconds(cTick)) {
             lastSweep = std::chrono::steady_clock::now();
@@ -916,6 +1094,7 @@ void TQxBackendServer::AcceptLoop() {
         Admit(s);
     }
     fListener->Close();
+    while (!fRefused.empty()) SweepRefused(cTick);
 }
 
 bool TQxBackendServer::WaitForFrame(TQxTCPSocket& ASocket) {
@@ -975,9 +1154,13 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 farewell = true;
                 break;
             }
+            // a frame begins, or the client hung up between requests (which is no event)
+            char first = 0;
+            const bool begun = ::recv(socket->Handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
             try {
                 reader->BeginRead();
             } catch (const ETCPProtocolError& E) {
+                fEvents->Report(TEvents::ekProtocolError, AConnection.Peer, E.Message());
                 // not a frame of ours: say why and hang up, since nothing after it can be trusted
                 try {
                     writer->BeginWrite();
@@ -987,28 +1170,39 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 } catch (...) {
                 }
                 break;
-            } catch (...) {
+            } catch (const Exception& E) {
                 // the client went away or its frame stopped arriving; or the server stopped reading it
+                farewell = setState(TConnection::csIdle);
+                if (begun && !farewell) fEvents->Report(TEvents::ekGone, AConnection.Peer, E.Message());
+                break;
+            } catch (...) {
                 farewell = setState(TConnection::csIdle);
                 break;
             }
             writer->BeginWrite();
+            // the request was read whole (a failure after that is the command's, not the peer's)
+            bool read = false, ran = false;
             try {
                 TMaybe<TSessionConnectionItem> connection;
                 IPtr<ICmd> cmd = ReadBackendRequest(reader, connection);
                 reader->EndRead();
+                read = true;
                 // a request read whole is in flight: a stop from now on lets it finish
                 if (setState(TConnection::csBusy)) {
                     // read after the stop: refused before anything of it is done, so that the client knows
                     writer->HandleException(ETCPServerStopping(cServerStoppingText));
                     refusalSent = true;
                 } else {
+                    ran = true;
                     IPtr<IMsg> msg = fKeeper ? fKeeper->ExecuteFor(AConnection.Client, cmd, connection)
                                              : fService->Execute(cmd, connection);
                     QX_ASSERT(msg);
                     TMsg::SerializeTo(writer, msg);
                 }
             } catch (const Exception& E) {
+                // a frame whose values are not a request: answered, the connection goes on
+                if (!read && dynamic_cast<const ETCPProtocolError*>(&E))
+                    fEvents->Report(TEvents::ekProtocolError, AConnection.Peer, E.Message());
                 reader->EndRead();
                 writer->BeginWrite();
                 writer->HandleException(E);
@@ -1017,9 +1211,15 @@ void TQxBackendServer::Serve(TConnection& AConnection) {
                 writer->BeginWrite();
                 writer->HandleException(Exception(FromUtf8(E.what())));
             }
+            // a client that hung up while its request ran is gone, though the system still takes its answer
+            const bool gone = ran && HungUp(*socket);
+            if (gone) fEvents->Report(TEvents::ekGone, AConnection.Peer, u"it hung up before its answer");
             try {
                 writer->EndWrite();
                 writer->Send();
+            } catch (const Exception& E) {
+                if (!gone) fEvents->Report(TEvents::ekGone, AConnection.Peer, u"its answer could not be sent: " + E.Message());
+                open = false;
             } catch (...) {
                 open = false;
             }

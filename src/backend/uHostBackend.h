@@ -126,7 +126,10 @@ class TQxTCPSocket;
 // Serves a backend service over TCP (the loopback interface unless told otherwise): each request frame holds the optional session
 // connection, the command and an end tag; each answer frame the message (or the failure) and an end tag.
 // Each client has its own thread; when the client goes, its socket is closed, its thread joined and (with
-// a service that keeps sessions) the sessions it alone used are rolled back and released.
+// a service that keeps sessions) the sessions it alone used are rolled back and released. It serves at most
+// MaxConnections clients at a time; one past that is told so in a failure frame and let go. A connection
+// refused, a peer's protocol error and a client gone in the middle of a request each write one line with
+// the peer's address to the system log; more of the same kind within a minute make one line with their count.
 class TQxBackendServer : public TObject {
     QX_CLASS(TQxBackendServer, TObject)
 public:
@@ -144,6 +147,8 @@ public:
         // when its peer no longer answers (Server.KeepAliveTime and KeepAliveInterval); zero or less: never.
         Integer KeepAliveTime = 0;
         Integer KeepAliveInterval = 1;
+        // How many clients are served at a time (each has a thread); zero or less: no bound.
+        Integer MaxConnections = 256;
     };
     explicit TQxBackendServer(const IPtr<IService>& AService, uint16_t APort = 0);
     TQxBackendServer(const IPtr<IService>& AService, uint16_t APort, const TSettings& ASettings);
@@ -161,17 +166,30 @@ public:
     // Failures to accept since the start.
     Integer AcceptFailures();
 
+    // What a client past MaxConnections is told.
+    static String TooManyConnectionsText(Integer AMaxConnections);
+
 private:
     struct TConnection;
+    class TEvents;
+    struct TRefused;
     void AcceptLoop();
     void Serve(TConnection& AConnection);
     void Reap(bool AAll);
+    // Connections whose client is still served (under fLock).
+    Integer Served();
     void Admit(const IPtr<TQxTCPSocket>& ASocket);
     // Waits for the client's next frame; false when the server stops first.
     bool WaitForFrame(TQxTCPSocket& ASocket);
     // Tells the client that the server is stopping (its request, if it sends one, is not carried out),
     // then lets the client read that before the connection closes.
     void Refuse(TQxTCPSocket& ASocket, const IPtr<IQxTCPWriter>& AWriter, bool ASend);
+    // Tells a new client in a failure frame why it is not served, logs it with APeer (unless empty), and
+    // keeps its socket a moment (see SweepRefused) so that the client reads the reason instead of a reset.
+    void RefuseConnection(const IPtr<TQxTCPSocket>& ASocket, const String& APeer, const Exception& AWhy);
+    // Reads and drops what refused clients still send, waiting up to AWait ms; closes those that hung up
+    // or lingered long enough. The accept thread's own.
+    void SweepRefused(Integer AWait);
 
     IPtr<IService> fService;
     IPtr<IQxBackendSessionKeeper> fKeeper;
@@ -186,6 +204,8 @@ private:
     bool fStopped = false;
     // Written once when the server stops: wakes every connection waiting for its client's next frame.
     int fStopSignal[2] = {-1, -1};
+    std::unique_ptr<TEvents> fEvents;
+    std::vector<TRefused> fRefused;
 };
 
 // The client side: a backend service that sends each command to a server and reads its message back.

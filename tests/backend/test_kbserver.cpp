@@ -3,14 +3,17 @@
 // signal with what was committed kept and what a client left open rolled back, and started again.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -787,4 +790,227 @@ TEST(KbServer, StartProblemsAreToldBeforeAnythingIsMade) {
               std::string::npos)
         << refused.Err();
     EXPECT_FALSE(std::filesystem::exists(second + "/kbserver.db"));
+}
+
+namespace {
+
+// Everything the server's logs in AFolder hold.
+std::string LoggedIn(const std::filesystem::path& AFolder) {
+    std::string logged;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(AFolder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::ifstream in(it->path(), std::ios::binary);
+        logged += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return logged;
+}
+
+// The lines of AText that hold AWhat.
+std::vector<std::string> LinesWith(const std::string& AText, const std::string& AWhat) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < AText.size()) {
+        const size_t end = std::min(AText.find('\n', at), AText.size());
+        const std::string line = AText.substr(at, end - at);
+        if (line.find(AWhat) != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// "127.0.0.1:PORT" of a client socket, as the server sees its peer.
+std::string AddressOf(const IPtr<TQxTCPSocket>& ASocket) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    ::getsockname(ASocket->Handle(), reinterpret_cast<sockaddr*>(&a), &len);
+    return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+}
+
+// Reads until the server hangs up (or a generous time passes).
+void UntilHungUp(const IPtr<TQxTCPSocket>& ASocket) {
+    char scratch[256];
+    for (int i = 0; i < 1000 && ASocket->WaitReadable(30000); ++i)
+        if (::recv(ASocket->Handle(), scratch, sizeof scratch, 0) <= 0) return;
+}
+
+// A configuration whose system log is written into the folder "logs" beside it.
+void WriteLoggedConfig(const TempDir& ADir, const std::string& AMore = std::string()) {
+    std::filesystem::create_directories(ADir.Path() / "logs");
+    std::ofstream(ToUtf8(ADir.File("TALMYR.CFG"))) << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\n" << AMore
+                                                   << "[Logs]\nLogsDirectory=" << (ADir.Path() / "logs").string()
+                                                   << "\nTarget=file\n[Log.SysLog]\nEnabled=1\n";
+}
+
+} // namespace
+
+// Started from another folder with its configuration named relatively, the server names its database by
+// the whole path (in its start line and its log); a file that is no database stops it with the engine's
+// words, the database's whole path and none of the server's own SQL.
+TEST(KbServer, TheDatabaseIsNamedWholeAndAFailureWithoutTheServersSQL) {
+    TempDir dir, elsewhere;
+    std::filesystem::create_directories(dir.Path() / "cfg/logs");
+    std::ofstream((dir.Path() / "cfg/TALMYR.CFG").string())
+        << "[Client]\nDefaultConnection=sqlite:firma.db\n[Server]\nPort=0\n[Logs]\nLogsDirectory=logs\nTarget=file\n"
+        << "[Log.SysLog]\nEnabled=1\n";
+    const std::string whole = (dir.Path() / "cfg/firma.db").lexically_normal().string();
+    const std::vector<std::string> args = {"--config", "../" + dir.Path().filename().string() + "/cfg"};
+    {
+        TServerProcess server(args, {"env", "-C", elsewhere.Path().string()});
+        const std::string line = server.Line();
+        EXPECT_EQ(line.rfind("kbserver: serving " + whole + " on 127.0.0.1:", 0), 0u) << line << server.Err();
+        server.Signal(SIGTERM);
+        EXPECT_EQ(server.Wait(), 0) << server.Err();
+    }
+    // the log names the engine too ("sqlite:PATH")
+    EXPECT_EQ(LinesWith(LoggedIn(dir.Path() / "cfg/logs"), "kbserver: serving sqlite:" + whole + " on ").size(), 1u)
+        << LoggedIn(dir.Path() / "cfg/logs");
+
+    std::ofstream(whole, std::ios::trunc) << std::string(4096, 'x');
+    TServerProcess broken(args, {"env", "-C", elsewhere.Path().string()});
+    EXPECT_EQ(broken.Wait(), 1);
+    EXPECT_EQ(broken.Err(), "kbserver: the database " + whole + ": file is not a database\n");
+    const std::string logged = LoggedIn(dir.Path() / "cfg/logs");
+    EXPECT_EQ(LinesWith(logged, "kbserver: the database " + whole + ": file is not a database").size(), 1u) << logged;
+    EXPECT_EQ(logged.find("PRAGMA"), std::string::npos) << logged;
+}
+
+// Peers that send garbage or vanish in the middle of a request (cut off in the middle of their frame, or
+// hung up while it ran) each leave a line naming them; more of the same make one more line with their count,
+// not a line each. A client that hangs up between requests, or without a word, is no event.
+TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCount) {
+    TempDir dir;
+    WriteLoggedConfig(dir);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))});
+    const uint16_t port = PortOf(server.Line());
+    ASSERT_NE(port, 0) << server.Err();
+
+    IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    TQxTCPSocket::Connect(u"127.0.0.1", port);
+
+    // a frame that stops in its middle, its client gone
+    auto gone = TQxTCPSocket::Connect(u"127.0.0.1", port);
+    const std::string goneAt = AddressOf(gone);
+    const std::string half("\x64\x00\x00\x00\x05\x00\x00", 7);
+    gone->SendAll(half.data(), half.size());
+    gone = nullptr;
+    const std::string goneLine = "Backend server: client gone in the middle of a request, from " + goneAt + ": ";
+    for (int i = 0; i < 600 && LinesWith(LoggedIn(dir.Path() / "logs"), goneLine).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // twenty peers, one after another, announce frames larger than any
+    std::vector<std::string> peers;
+    for (int i = 0; i < 20; ++i) {
+        auto s = TQxTCPSocket::Connect(u"127.0.0.1", port);
+        peers.push_back(AddressOf(s));
+        s->SendAll("\xff\xff\xff\xff", 4);
+        UntilHungUp(s);
+    }
+
+    // a client that hangs up while its request waits for another client's transaction: once it has run, what
+    // the request began is rolled back, and another client's transaction does not wait for it
+    IPtr<TQxRemoteBackendService> holder(new TQxRemoteBackendService(u"127.0.0.1", port));
+    const auto held = NewConnectionInKbserver();
+    holder->Run(TStartTransactionCmd::New(taReadCommited), held);
+    auto waiting = TQxTCPSocket::Connect(u"127.0.0.1", port);
+    const std::string waitingAt = AddressOf(waiting);
+    {
+        IPtr<IQxTCPWriter> w = NewTCPWriter(waiting);
+        w->BeginWrite();
+        TMaybeHelper::Serialize<TSessionConnectionItem>(w, &TSessionConnectionItem::SerializeTo, NewConnectionInKbserver());
+        TCmd::SerializeTo(w, TStartTransactionCmd::New(taReadCommited));
+        w->EndWrite();
+        w->Send();
+    }
+    waiting = nullptr;
+    holder->Run(TRollbackTransactionCmd::New(), held);
+    const auto after = NewConnectionInKbserver();
+    const auto start = std::chrono::steady_clock::now();
+    holder->Run(TStartTransactionCmd::New(taReadCommited), after);
+    holder->Run(TCommitTransactionCmd::New(), after);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the gone client's transaction was held";
+
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+
+    const std::string logged = LoggedIn(dir.Path() / "logs");
+    EXPECT_EQ(LinesWith(logged, goneLine).size(), 1u) << logged;
+    const std::vector<std::string> goneLines = LinesWith(logged, "client gone");
+    ASSERT_EQ(goneLines.size(), 2u) << logged;
+    EXPECT_NE(goneLines[1].find("client gone in the middle of a request, 1 more time within a minute, the last from " + waitingAt +
+                           ": it hung up before its answer"),
+              std::string::npos)
+        << goneLines[1];
+    const std::vector<std::string> protocol = LinesWith(logged, "Backend server: protocol error, ");
+    ASSERT_EQ(protocol.size(), 2u) << logged;
+    EXPECT_NE(protocol[0].find("protocol error, from " + peers.front() + ": The frame is too large"), std::string::npos) << protocol[0];
+    EXPECT_NE(protocol[1].find("protocol error, 19 more times within a minute, the last from " + peers.back() +
+                               ": The frame is too large"),
+              std::string::npos)
+        << protocol[1];
+    EXPECT_EQ(LinesWith(logged, "Backend server:").size(), 4u) << logged;
+}
+
+// Idle connections past the bound cost no thread: each client past it is told at once why it is not
+// served (one line in the log, a burst one more with its count), and once a client goes another is
+// served.
+TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
+    constexpr int kBound = 256; // as the README says
+    TempDir dir;
+    WriteLoggedConfig(dir);
+    TServerProcess server({"--config", ToUtf8(dir.File(""))});
+    const uint16_t port = PortOf(server.Line());
+    ASSERT_NE(port, 0) << server.Err();
+    auto threads = [&] {
+        int n = 0;
+        std::error_code ec;
+        const std::string folder = "/proc/" + std::to_string(server.Pid()) + "/task";
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
+        return n;
+    };
+    IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    const int before = threads();
+
+    // the system hands the connections over in the order they came: the idle ones fill the bound
+    std::vector<IPtr<TQxTCPSocket>> idle;
+    for (int i = 0; i < kBound; ++i) idle.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+    std::vector<std::string> refused;
+    for (int i = 0; i < 20; ++i) {
+        IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            client->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            ADD_FAILURE() << "client " << i << " past the bound was served";
+        } catch (const ETCPRemoteError& E) {
+            refused.push_back(ToUtf8(E.Message()));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+    ASSERT_EQ(refused.size(), 20u);
+    EXPECT_EQ(refused.front(), "ETCPDisconnected: The server serves at most 256 connections at a time and all are taken: "
+                               "try again later.");
+    EXPECT_LE(threads(), before + kBound + 2);
+
+    // one goes: another client is served in its place
+    idle.pop_back();
+    bool served = false;
+    for (int i = 0; i < 600 && !served; ++i) {
+        try {
+            IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+            served = true;
+        } catch (const ETCPRemoteError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    EXPECT_TRUE(served);
+    idle.clear();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0) << server.Err();
+    const std::string logged = LoggedIn(dir.Path() / "logs");
+    const std::vector<std::string> lines = LinesWith(logged, "Backend server: connection refused, ");
+    ASSERT_GE(lines.size(), 2u) << logged;
+    EXPECT_NE(lines[0].find("connection refused, from 127.0.0.1:"), std::string::npos) << lines[0];
+    // the retries while the one that went was not yet reaped are refused too, in the same burst (a machine
+    // slow enough to take more than a minute may write its count twice)
+    EXPECT_LE(lines.size(), 3u) << logged;
+    EXPECT_NE(lines[1].find(" more times within a minute, the last from 127.0.0.1:"), std::string::npos) << lines[1];
 }

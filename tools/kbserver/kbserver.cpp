@@ -14,9 +14,13 @@
 // whoever reaches the port has the data (the wire has no log-on). It logs through the framework's logs,
 // configured by the "Logs" sections of the same TALMYR.CFG (a relative Logs.LogsDirectory is taken from
 // DIR; a file that the framework or its logs would pass over, or whose Server numbers are no numbers, is
-// refused). On a signal it stops accepting, lets requests in flight finish and answer, refuses later ones
-// in words, rolls back what clients left open and closes every connection. Exit codes: 0 stopped by a
-// signal, 1 failed (a port in use and a wrong TALMYR.CFG included), 2 wrong use of the command line.
+// refused); besides start and stop, the log gets a line for each connection refused, protocol error and
+// client gone in the middle of a request (a burst of one kind: one line with its count). It serves at most
+// 256 connections at a time; a client past that is told so in words. On a signal it stops accepting, lets
+// requests in flight finish and answer, refuses later ones in words, rolls back what clients left open and
+// closes every connection. Exit codes: 0 stopped by a signal, 1 failed (a port in use and a wrong
+// TALMYR.CFG included), 2 wrong use of the command line.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -117,12 +121,15 @@ TOptions ParseOptions(int argc, char** argv) {
     return o;
 }
 
+// A file by its whole path: the log and the start line name it wherever the server was started from.
+std::string Whole(const fs::path& AFile) { return fs::absolute(AFile).lexically_normal().string(); }
+
 // The database the options or the configuration name; an SQLite file relative to the configuration folder.
 std::string DatabaseOf(const TOptions& AOptions) {
     std::string connection = AOptions.Database;
     const bool fromConfig = connection.empty();
     if (fromConfig) connection = ToUtf8(TalmyrSettings().DefaultConnection);
-    if (connection.empty()) return (fs::path(AOptions.Config) / "kbserver.db").string();
+    if (connection.empty()) return Whole(fs::path(AOptions.Config) / "kbserver.db");
     THostDatabase d;
     try {
         d = THostDatabase::Parse(FromUtf8(connection));
@@ -140,9 +147,9 @@ std::string DatabaseOf(const TOptions& AOptions) {
     std::error_code ec;
     const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
     if (!fs::is_directory(folder, ec))
-        throw std::runtime_error("the folder " + folder.string() + " of the database " + file.string() +
+        throw std::runtime_error("the folder " + Whole(folder) + " of the database " + Whole(file) +
                                  " does not exist");
-    return file.string();
+    return Whole(file);
 }
 
 void StartUnits() {
@@ -212,9 +219,13 @@ int ServeLogged(const TOptions& AOptions) {
     // session of the server's own stays for its life, so that the database stays open between clients
     // (Firebird would otherwise close it, and unload its ICU collations, each time the last client goes).
     const auto own = Core::Types::Maybe::Just(TSessionConnectionItem::Create(CreateGUID(), false, u"", u"", false));
-    // the engine's words ("file is not a database") do not say which file
+    // the engine's words ("file is not a database") do not say which file; the statement that met them,
+    // on the lines after them, is the server's own and tells the person nothing
     const auto naming = [&](const String& AWhy) {
-        const std::string why = ToUtf8(AWhy), name = ToUtf8(ShownDatabase(shown));
+        std::string why = ToUtf8(AWhy);
+        why.erase(std::min(why.find_first_of("\r\n"), why.size()));
+        while (!why.empty() && why.back() == ' ') why.pop_back();
+        const std::string name = ToUtf8(ShownDatabase(shown));
         return std::runtime_error(why.find(name) != std::string::npos ? why : "the database " + name + ": " + why);
     };
     try {
