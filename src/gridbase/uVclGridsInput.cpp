@@ -977,8 +977,10 @@ void TQVclInplaceEdit::Hide() {
     Invalidate();
     const bool hadFocus = Focused();
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE);
-    TCustomMaskEdit::SetVisible(false);
+    // the focus goes back to the grid before the editor hides, so that it never passes through the form
+    // (which would leave the grid)
     if (hadFocus && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
+    TCustomMaskEdit::SetVisible(false);
 }
 
 bool TQVclInplaceEdit::PosEqual(const TRect& ARect) { return BoundsRect() == ARect; }

@@ -364,8 +364,10 @@ void TQxInplaceEdit::Hide() {
     const bool focused = Focused();
     Invalidate();
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER);
-    SetVisible(false);
+    // the focus goes back to the grid before the editor hides, so that it never passes through the form
+    // (which would leave the grid)
     if (focused && FGrid && FGrid->GridControl() && FGrid->GridControl()->CanFocus()) FGrid->GridControl()->SetFocus();
+    SetVisible(false);
 }
 
 void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
