@@ -53,8 +53,8 @@ void TQxFrameController::Activate() {
     CheckNotDisposed();
     if (fIsInteractive)
         for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
-            const IPtr<IQxFrameSetup> setup = Supports<IQxFrameSetup>(frame);
-            const IPtr<IQxWinControl> dock = setup ? setup->GetDock() : nullptr;
+            // a frame without its setup is a cast error, as in every broadcast; one without a dock is skipped
+            const IPtr<IQxWinControl> dock = AsInFrameController<IQxFrameSetup>(frame)->GetDock();
             if (dock && dock->IsOnVisiblePage()) frame->Activate();
         }
     for (const IPtr<IQxFrameController>& child : Members(fControllers)) AsInFrameController<IQxFrame>(child)->Activate();
@@ -132,8 +132,7 @@ void TQxFrameController::SetIsInteractive(bool AValue) {
 void TQxFrameController::FormShow() {
     CheckNotDisposed();
     for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
-        const IPtr<IQxFrameSetup> setup = Supports<IQxFrameSetup>(frame);
-        const IPtr<IQxWinControl> dock = setup ? setup->GetDock() : nullptr;
+        const IPtr<IQxWinControl> dock = AsInFrameController<IQxFrameSetup>(frame)->GetDock();
         if (dock && dock->IsOnVisiblePage() && !frame->GetActivated()) frame->Activate();
     }
     for (const IPtr<IQxFrameController>& child : Members(fControllers)) child->FormShow();

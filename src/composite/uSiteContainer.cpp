@@ -197,8 +197,20 @@ void TQxCustomSiteContainer::CloseSite() {
     if (fSite && (fClosePrepared || (!refused && CanCloseSiteNow()))) {
         IPtr<IQxSite> site = fSite;
         fSiteClosed = true;
-        site->SetContainer(nullptr);
-        site->Close();
+        try {
+            site->SetContainer(nullptr);
+            site->Close();
+        } catch (...) {
+            // a close that failed did not close: the site stays linked and the next CloseSite tries again
+            fSiteClosed = false;
+            if (fSite == site) {
+                try {
+                    site->SetContainer(IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(this)));
+                } catch (...) {
+                }
+            }
+            throw;
+        }
     }
 }
 

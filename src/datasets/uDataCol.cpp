@@ -36,6 +36,14 @@ TQxDataItem::~TQxDataItem() {
     }
 }
 
+void TQxDataItem::operator delete(TQxDataItem* AItem, std::destroying_delete_t) {
+    // taken out while it is still whole: the handlers may ask its key and ID
+    if (AItem->fCollection) AItem->fCollection->NotifyDataItem(AItem, deRemove);
+    void* block = dynamic_cast<void*>(AItem); // the start of the whole object, as it was allocated
+    AItem->~TQxDataItem();
+    ::operator delete(block);
+}
+
 bool TQxDataItem::GetInterface(const TGUID& iid, void** obj) {
     return QxFindInterface<IQxProfilerInjection2>(this, iid, obj) || TQxNoRefCountObject::GetInterface(iid, obj);
 }
@@ -291,19 +299,35 @@ Integer TQxDataCollection::AddItem(TQxDataItem* Item) {
 }
 
 Integer TQxDataCollection::InsertSorted(TQxDataItem* Item) {
+    // An item without a readable key of its own stands where the sort puts such items. Any other failure
+    // (another item's key) passes on, with the item where it was: the order must not be trusted past it.
+    String key;
+    bool readable = true;
+    try {
+        key = Item->GetKey();
+    } catch (...) {
+        readable = false;
+    }
+    Integer was = -1;
     if (Item->fCollection == Self()) {
         auto it = std::find(fItems.begin(), fItems.end(), Item);
-        if (it != fItems.end()) fItems.erase(it);
-    } else {
+        if (it != fItems.end()) {
+            was = static_cast<Integer>(it - fItems.begin());
+            fItems.erase(it);
+        }
+    }
+    Integer pos = fDescendingOrder ? 0 : -1;
+    if (readable) {
+        try {
+            pos = IndexOfKey(key, false, true);
+        } catch (...) {
+            if (was >= 0) fItems.insert(fItems.begin() + was, Item);
+            throw;
+        }
+    }
+    if (Item->fCollection != Self()) {
         if (Item->fCollection) Item->fCollection->NotifyDataItem(Item, deRemove);
         Item->fCollection = Self();
-    }
-    Integer pos;
-    try {
-        pos = IndexOfKey(Item->GetKey(), false, true);
-    } catch (...) {
-        // an item without a readable key stands where the sort puts such items, never half inserted
-        pos = fDescendingOrder ? 0 : -1;
     }
     if (pos < 0) {
         fItems.push_back(Item);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "persist/uKeysDefinition.h"
@@ -38,13 +39,15 @@ inline constexpr Integer InvalidOrder = 3408;
 } // namespace QxDataColErrors
 
 // One record of a data dataset. The item belongs to at most one collection, which frees it when it deletes
-// it; an item that leaves by itself (another collection, its destruction) is only taken out. A concrete item
-// leaves its collection in its own destructor: here its ID and keys are no longer its own.
+// it; an item that leaves by itself (another collection, its destruction) is only taken out. An item freed
+// by `delete` leaves its collection before any of its destructors runs, so the collection's handlers see
+// the whole item; one that ends otherwise (on the stack) leaves from the base destructor.
 class TQxDataItem : public TQxNoRefCountObject, public IQxProfilerInjection2 {
     QX_CLASS(TQxDataItem, TQxNoRefCountObject)
 public:
     TQxDataItem();
     ~TQxDataItem() override;
+    static void operator delete(TQxDataItem* AItem, std::destroying_delete_t);
     HRESULT QueryInterface(const TGUID& iid, void** obj) override { return TQxNoRefCountObject::QueryInterface(iid, obj); }
     Integer _AddRef() override { return -1; }
     Integer _Release() override { return -1; }

@@ -717,12 +717,14 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
     case WM_SETFOCUS: {
         const bool fromEditor =
             InplaceEditor() && InplaceEditor()->HandleAllocated() && HWND(m.WParam) == InplaceEditor()->Handle();
+        // the column's input method comes back with the focus from the editor too; only the grid's own is
+        // remembered from outside
         if (!fromEditor) {
             FOriginalImeName = FImeName;
             FOriginalImeMode = FImeMode;
             FOriginalKbLayout = GetKeyboardLayout(0);
-            ApplyColumnImeMode(false);
         }
+        ApplyColumnImeMode(false);
         TQVclCustomGrid::Dispatch(m);
         return;
     }

@@ -97,13 +97,25 @@ Integer TQxThreadCollection::_Release() {
     const Integer r = --fRefCount;
     if (r != 0) return r;
     for (;;) {
+        Integer ownHolds = 0;
         {
             std::lock_guard<std::mutex> g(fStateLock);
             if (fHolds > 0) {
-                // Refused for now (QxLockedReleaseMessage): the holder's last UnlockList frees the collection.
-                fReleasePending = true;
-                return 0;
+                // The lock is re-entrant: entering it now succeeds only for the thread that holds it, and a
+                // holder that drops the last reference has nobody left to unlock and free the collection.
+                if (!fLock->TryEnter()) {
+                    // Refused for now (QxLockedReleaseMessage): the holder's last UnlockList frees the collection.
+                    fReleasePending = true;
+                    return 0;
+                }
+                ownHolds = fHolds;
+                fHolds = 0;
             }
+        }
+        if (ownHolds > 0) {
+            for (; ownHolds > 0; --ownHolds) fLock->Leave();
+            DestroyLocked();
+            return 0;
         }
         if (fLock->TryEnter()) {
             DestroyLocked();

@@ -106,7 +106,11 @@ public:
         Write(u"BeforeContainerUnlink");
         if (FailUnlink) throw Exception(u"unlink failed");
     }
-    void Close() override { Write(u"Close"); }
+    bool FailClose = false;
+    void Close() override {
+        Write(u"Close");
+        if (FailClose) throw Exception(u"close failed");
+    }
     void DestroyForm(bool) override { Write(u"DestroyForm"); }
     void ApplySiteCommand(const String& ACommand) override { Write(u"ApplySiteCommand " + ACommand); }
     void OpenDone() override { Write(u"OpenDone"); }

@@ -309,6 +309,49 @@ TEST_F(Frames, TheControllerActivatesOnlyFramesOnVisiblePagesAndOnlyWhenInteract
     EXPECT_TRUE(shown->GetActivated());
 }
 
+TEST_F(Frames, ActivateAndFormShowRaiseTheCastErrorForAFrameWithoutItsSetup) {
+    // a frame of the controller that has no setup (and so no dock) to ask
+    struct TBareFrame : public TQxInterfacedObject,
+                        public IQxFrame,
+                        public IQxAppContext2,
+                        public IQxContextualObject2,
+                        public IQxFrameControllerInjection {
+        QX_INTERFACES(TQxInterfacedObject, IQxFrame, IQxAppContext2, IQxContextualObject2, IQxFrameControllerInjection)
+    public:
+        Integer Activations = 0;
+        void ConnectToAppContext(const IPtr<IQxApplicationContext>&) override {}
+        void InitContext(const IPtr<IQxContext>&) override {}
+        void SetFrameController(const IPtr<IQxFrameController>&) override {}
+        void Activate() override { ++Activations; }
+        void Deactivate() override {}
+        bool GetActivated() override { return false; }
+        void Refresh() override {}
+        String GetName() override { return u"Bare"; }
+        void SetName(const String&) override {}
+        void LoadProperties(TQxParameters*) override {}
+        void SaveProperties(TQxParameters*) override {}
+        void ResetToDefault() override {}
+        bool GetReadOnly() override { return false; }
+        void SetReadOnly(bool) override {}
+        void FocusControl(TDataSource*, const String&, bool&) override {}
+        bool CanLeave() override { return true; }
+        void Resync() override {}
+        void SetFirstFocus() override {}
+    };
+    IPtr<IQxFrame> shown = AddFrame(u"Shown", 1, IPtr<IQxWinControl>(QxNew<TTestDock>(u"", true)));
+    auto* bare = QxNew<TBareFrame>();
+    IPtr<IQxFrame> bareRef(static_cast<IQxFrame*>(bare));
+    Controller->Add(bareRef);
+    Controller->SetIsInteractive(true);
+    EXPECT_THROW(RootFrame()->Activate(), EIntfCastError);
+    EXPECT_TRUE(shown->GetActivated()); // the frames before it keep what they received
+    RootFrame()->Deactivate();
+    EXPECT_THROW(Controller->FormShow(), EIntfCastError);
+    EXPECT_TRUE(shown->GetActivated());
+    EXPECT_EQ(bare->Activations, 0);
+    Controller->Remove(bareRef);
+}
+
 TEST_F(Frames, CanLeaveStopsAtTheFirstFrameThatRefusesAndFocusAtTheFirstThatFocuses) {
     IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
     IPtr<IQxFrame> b = AddFrame(u"B", 2, IPtr<IQxWinControl>(QxNew<TTestDock>()));

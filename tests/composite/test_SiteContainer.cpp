@@ -119,6 +119,24 @@ TEST_F(SiteContainer, ClosingAsksTheSiteAndAFrozenContainerNeverCloses) {
     EXPECT_EQ(Log, (TLog{u"site: CloseQuery", u"site: SetContainer nil", u"site: Close"}));
 }
 
+TEST_F(SiteContainer, ASiteWhoseCloseFailedStaysLinkedAndClosesOnTheNextTry) {
+    Link();
+    Site->FailClose = true;
+    EXPECT_THROW(Container->CloseSite(), Exception);
+    EXPECT_EQ(Container->GetSite(), SiteRef);
+    EXPECT_EQ(Site->Container, ContainerRef);
+    Site->FailClose = false;
+    Log.clear();
+    Container->CloseSite();
+    ASSERT_FALSE(Log.empty());
+    EXPECT_EQ(Log.back(), u"site: Close");
+    EXPECT_EQ(Site->Container, nullptr);
+    // a close that succeeded is not repeated
+    Log.clear();
+    Container->CloseSite();
+    EXPECT_TRUE(Log.empty());
+}
+
 TEST_F(SiteContainer, ASiteIsParkedInAKeptRollThatHasNoneElseClosed) {
     auto* roll = new TFakeRoll;
     IPtr<IQxRoll> rollRef(roll);

@@ -1,11 +1,15 @@
 // The data-aware combo box on a memory dataset: item values, protection, read-only, the drop-down width, the
 // case-correcting auto-complete, and its styled frame.
+#include <functional>
+
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLComboBox.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/TypInfo.h"
 #include "controls/uQCLEdit.h"
+#include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -97,6 +101,70 @@ TEST_F(DataCombo, LeavingABoundBoxWhileTheRecordIsEditedWritesItAndStillReportsT
     ds.Post();
     box->Perform(CM_EXIT, 0, 0);
     EXPECT_EQ(exits.Count, 2);
+}
+
+TEST_F(DataCombo, ABoundBoxWritesOrRefusesWithTheFocusBackByEveryRoadOut) {
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    struct TRefuser : TObject {
+        void Check(TField* AField) {
+            if (AField->AsString() == u"bad") throw Exception(u"refused");
+        }
+    } refuser;
+    ds.FieldByName(u"Answer")->OnValidate = TFieldNotifyEvent(&refuser, &TRefuser::Check);
+    auto* other = Place<TEdit>(10, 50, 80, 20);
+    auto* second = new TForm(Form);
+    auto* elsewhere = new TEdit(second);
+    elsewhere->SetParent(second);
+    // an error of a road that is a message reaches the application's handler, as in the message loop
+    struct TShownErrors : TObject {
+        std::vector<String> Shown;
+        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
+        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
+        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
+    } shownErrors;
+    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
+        shownErrors.Shown.clear();
+        try {
+            ALeave();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
+    };
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Leave;
+        TWinControl* To;
+    };
+    const TRoad roads[] = {
+        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
+        {"Tab", [&] { SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0); }, other},
+        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        for (const String typed : {u"maybe", u"bad"}) {
+            Form->Show();
+            box->SetFocus();
+            box->SelectAll();
+            Type(typed);
+            ASSERT_EQ(ds.State(), dsEdit);
+            if (typed == u"bad") {
+                EXPECT_EQ(errorOf(road.Leave), u"refused");
+                EXPECT_TRUE(box->Focused());
+                EXPECT_EQ(Form->ActiveControl(), box);
+            } else {
+                road.Leave();
+                EXPECT_EQ(GetFocus(), road.To->Handle());
+                EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), typed);
+            }
+            ds.Cancel();
+            second->Hide();
+        }
+    }
+    ds.FieldByName(u"Answer")->OnValidate = TFieldNotifyEvent();
 }
 
 TEST_F(DataCombo, ADropDownShowsAnyTextAndTheListWidensToItsItems) {

@@ -119,6 +119,34 @@ TEST(DataCollection, ARefusedRemovalLeavesTheItemWhereItWas) {
     EXPECT_EQ(log.Destroyed, 2);
 }
 
+TEST(DataCollection, AnItemDestroyedByItselfReachesTheDeleteHandlerWhole) {
+    TTestItemLog log;
+    auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    struct TSeen {
+        std::vector<String> Keys, IDs;
+        void OnDelete(TQxDataItem* AItem) {
+            Keys.push_back(AItem->GetKey());
+            IDs.push_back(AItem->GetID());
+        }
+    } seen;
+    c->SetOnDeleteDataItem(TQxDataItemNotifyEvent(&seen, &TSeen::OnDelete));
+    c->AddItem(new TTestItem(u"a", u"1", &log));
+    TQxDataItem* b = new TTestItem(u"b", u"2", &log);
+    c->AddItem(b);
+    delete b;
+    EXPECT_EQ(seen.Keys, std::vector<String>{u"b"});
+    EXPECT_EQ(seen.IDs, std::vector<String>{u"2"});
+    EXPECT_EQ(c->GetCount(), 1);
+    EXPECT_EQ(log.Destroyed, 1);
+    {
+        TTestItem onStack(u"s", u"3"); // leaves from the base destructor, after its own part
+        c->AddItem(&onStack);
+        EXPECT_EQ(c->GetCount(), 2);
+        c->SetOnDeleteDataItem(TQxDataItemNotifyEvent());
+    }
+    EXPECT_EQ(c->GetCount(), 1);
+}
+
 TEST(DataCollection, AnInsertAtAPositionOutsideTheListKeepsTheItemWhereItWas) {
     TTestItemLog log;
     auto a = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
@@ -202,6 +230,49 @@ TEST(DataCollection, SortedInsertAndBinarySearch) {
     c->Exchange(0, 1);
     c->SetSorted(true);
     EXPECT_EQ(Keys(coll), before);
+}
+
+TEST(DataCollection, OnlyTheNewItemsOwnUnreadableKeyIsPlacedAnotherItemsErrorPassesOn) {
+    for (const bool byKeyChange : {false, true}) {
+        SCOPED_TRACE(byKeyChange ? "key change" : "add");
+        auto c = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+        auto* coll = static_cast<TQxDataCollection*>(c.get());
+        auto* a = new TTestItem(u"a", u"1");
+        auto* x = new TTestItem(u"x", u"2");
+        c->AddItem(a);
+        c->AddItem(x);
+        c->SetSorted(true);
+        auto* n = new TTestItem(u"c", u"4");
+        if (byKeyChange) c->AddItem(n);
+        x->KeyFails = true;
+        const std::vector<TQxDataItem*> before = [&] {
+            std::vector<TQxDataItem*> r;
+            for (Integer i = 0; i < c->GetCount(); ++i) r.push_back(c->GetItem(i));
+            return r;
+        }();
+        try {
+            if (byKeyChange) n->SetKey(u"b");
+            else c->AddItem(n);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"no key");
+        }
+        if (byKeyChange) {
+            for (Integer i = 0; i < c->GetCount(); ++i) EXPECT_EQ(c->GetItem(i), before[size_t(i)]);
+        } else {
+            EXPECT_EQ(c->IndexOf(n), -1);
+            EXPECT_EQ(n->Collection(), nullptr);
+            delete n;
+        }
+        // the new item's own unreadable key is the recorded case: it goes where such items stand
+        x->KeyFails = false;
+        auto* k = new TTestItem(u"k", u"5");
+        k->KeyFails = true;
+        c->AddItem(k);
+        EXPECT_EQ(c->GetItem(c->GetCount() - 1), k);
+        k->KeyFails = false;
+        EXPECT_EQ(Keys(coll).front(), u"a");
+    }
 }
 
 TEST(DataCollection, IntegerKeysAndDescendingOrder) {

@@ -632,6 +632,27 @@ TEST_F(RowsDataSet, ShowsTheRowsOfTheHeadersCurrentObject) {
     EXPECT_THROW(R.Open(), QxError);
 }
 
+TEST_F(RowsDataSet, AHeaderSourceSwitchedBetweenTwoOpenDatasetsFollowsTheNewOne) {
+    TQxObjectDataSet DS2;
+    DS2.SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    DS2.SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    DS2.AddMoniker(Space->GetBusinessMoniker(CAccount, u"0000000002", false));
+    DS2.Open();
+    Source.SetDataSet(&DS2);
+    EXPECT_EQ(R.HeaderDataSet(), &DS2);
+    // the row's edit edits the new header, and its post stores the row
+    const String row = R.CurrentObjectOID();
+    R.Edit();
+    EXPECT_EQ(DS2.State(), dsEdit);
+    EXPECT_EQ(DS.State(), dsBrowse);
+    R.FieldByName(u"NAME")->SetAsString(u"Riadok druhej hlavičky");
+    DS2.Post();
+    EXPECT_EQ(R.State(), dsBrowse);
+    EXPECT_EQ(Stored(row, u"NAME"), u"Riadok druhej hlavičky");
+    Source.SetDataSet(&DS);
+    EXPECT_EQ(R.HeaderDataSet(), &DS);
+}
+
 // The rows' sorter exists before the first sort: opening reads the order the collection already has, and a
 // sort tells the rows dataset's own listeners.
 TEST_F(RowsDataSet, OpeningReadsTheSortTheRowsAlreadyHaveAndASortIsTold) {

@@ -919,6 +919,26 @@ TEST_F(ModuleRunsTest, ImportFileAsAPathOrAName) {
     }
 }
 
+// Without an import folder the host's full path still names the statement; a bare name has no folder to be in,
+// and the reason names the missing setting.
+TEST_F(ModuleRunsTest, ABlankImportFolderTakesOnlyAFullPath) {
+    const fs::path elsewhere = fDir / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteFile(elsewhere / "full.txt", Transfer("1"));
+    SetText(u"ImportPath", u"  ");
+    HandIn(fSettings);
+    const int32_t size = Import(FromUtf8((elsewhere / "full.txt").string()));
+    ASSERT_GT(size, 0);
+    EXPECT_NE(Utf16Text(ReceivedData(size)).find(u"<Amount>1</Amount>"), String::npos);
+    HandIn(fSettings);
+    EXPECT_EQ(Import(u"full.txt"), 0);
+    auto results = RunResults();
+    EXPECT_NE(results->ParamAsString(u"ErrorMessage_NV", u"")
+                  .find(u"Adresár výpisov (ImportPath) nie je zadaný, preto sa nedá v operácii pokračovať."),
+              String::npos);
+    EXPECT_EQ(results->ParamAsString(u"Result_State", u""), u"N");
+}
+
 TEST_F(ModuleRunsTest, StatementDatesAndOwnAccounts) {
     HandIn(fSettings);
     auto line = [](const std::string& AOwn, const std::string& ADate) {

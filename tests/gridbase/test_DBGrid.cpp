@@ -14,6 +14,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
@@ -541,6 +542,87 @@ TEST_F(DBGridFixture, LeavingWithTextThatDoesNotConvertReportsTheFieldsErrorWher
     form->Show();
 }
 
+TEST_F(DBGridFixture, LeavingFromTheEditorByAnyRoadWritesCancelsOrRefusesWithTheFocusBack) {
+    OpenPeople(3);
+    grid->SetOptions(grid->Options() - TDBGridOptions{dgTabs}); // Tab leaves the grid
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 80, 16);
+    auto* second = new TForm(form);
+    second->SetBounds(600, 0, 200, 100);
+    auto* elsewhere = new TEdit(second);
+    elsewhere->SetParent(second);
+    TCount exits;
+    grid->OnExit = TNotifyEvent(&exits, &TCount::Hit);
+    // an error of a road that is a message reaches the application's handler, as in the message loop
+    struct TShownErrors : TObject {
+        std::vector<String> Shown;
+        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
+        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
+        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
+    } shownErrors;
+    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
+        shownErrors.Shown.clear();
+        try {
+            ALeave();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
+    };
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Leave;
+        TWinControl* To;
+    };
+    const TRoad roads[] = {
+        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, 1, At(2, 2)); }, other},
+        {"Tab", [&] { SendMessage(Editor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, other},
+        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        const auto leave = [&] {
+            ASSERT_EQ(GetFocus(), Editor()->Handle());
+            road.Leave();
+        };
+        // a typed value on a new record is written
+        form->Show();
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        Key(VK_INSERT);
+        TypeOnGrid(u'N');
+        exits.Count = 0;
+        leave();
+        EXPECT_EQ(exits.Count, 1);
+        EXPECT_EQ(GetFocus(), road.To->Handle());
+        EXPECT_EQ(ds->State(), dsInsert);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"N");
+        ds->Cancel();
+        // an untouched new record is cancelled
+        form->Show();
+        grid->SetFocus();
+        Key(VK_INSERT);
+        grid->SetEditorMode(true);
+        leave();
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(ds->RecordCount(), 3);
+        // a refused value raises, the grid keeps the focus and the record its edit
+        form->Show();
+        grid->SetFocus();
+        grid->SetSelectedIndex(2);
+        TypeOnGrid(u'1');
+        Type(u"-2");
+        EXPECT_EQ(errorOf(leave), u"'1-2' is not a valid floating point value for field 'Amount'");
+        EXPECT_TRUE(grid->Focused() || GetFocus() == Editor()->Handle());
+        EXPECT_EQ(form->ActiveControl(), grid);
+        EXPECT_EQ(ds->State(), dsEdit);
+        EXPECT_DOUBLE_EQ(ds->FieldByName(u"Amount")->AsFloat(), 10.0);
+        ds->Cancel();
+        second->Hide();
+    }
+}
+
 TEST_F(DBGridFixture, TheEditorIsMultiLineAndTakesTheFocusOnlyWhereTheFormAcceptsTheGrid) {
     OpenPeople(3);
     grid->SetFocus();
@@ -920,6 +1002,15 @@ TEST_F(DBGridFixture, AColumnsInputMethodAppliesWhileItIsCurrentAndTheGridsRetur
     grid->SetSelectedIndex(1);
     SendMessage(grid->Handle(), WM_KILLFOCUS, 0, 0);
     EXPECT_EQ(grid->ImeName(), u"");
+    // the focus coming back from the grid's own editor brings the column's method back
+    grid->SetFocus();
+    grid->SetEditorMode(true);
+    ASSERT_EQ(GetFocus(), Editor()->Handle());
+    EXPECT_EQ(grid->ImeName(), u"");
+    grid->SetFocus();
+    EXPECT_TRUE(grid->Focused());
+    EXPECT_EQ(grid->ImeName(), u"Hangul");
+    EXPECT_EQ(grid->ImeMode(), imHanguel);
     // Under a Korean system locale the editor stays shown.
     SetSysLocalePrimaryLanguage(LANG_KOREAN);
     TQVclDBGrid korean(nullptr);

@@ -172,7 +172,7 @@ TEST_F(EditListFixture, KeysPickFromTheListAndEscapeLeavesTheTextAlone) {
     EXPECT_EQ(grid->GetCells(1, 1), u"C");
     Key(e->Handle(), VK_DOWN, 1 << ssAlt);
     Key(e->Handle(), VK_UP);
-    SendMessage(e->Handle(), WM_KILLFOCUS, 0, 0);
+    SendMessage(e->Handle(), WM_KILLFOCUS, WPARAM(grid->Handle()), 0); // to the grid: it stays in editing
     EXPECT_FALSE(e->ListVisible());
     EXPECT_EQ(grid->GetCells(1, 1), u"C");
 

@@ -11,7 +11,9 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/Observers.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Themes.h"
 
 namespace {
@@ -522,6 +524,77 @@ TEST_F(GridFixture, TheEditorOpensWithACharacterAndWritesBack) {
     EXPECT_EQ(sg->Col(), 3);
     EXPECT_EQ(sg->InplaceCol(), -1);
     EXPECT_FALSE(sg->InplaceEditor()->Visible());
+}
+
+TEST_F(GridFixture, AStringGridsEditorWritesOrRefusesWithTheFocusBackByEveryRoadOut) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetBounds(0, 0, 400, 200);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    struct TMask : TObject {
+        void Get(TObject*, Integer ACol, Integer, String& AMask) { AMask = ACol == 2 ? u"000" : u""; }
+    } mask;
+    sg->OnGetEditMask = TGetEditEvent(&mask, &TMask::Get);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 210, 80, 20);
+    auto* second = new TForm(form);
+    auto* elsewhere = new TEdit(second);
+    elsewhere->SetParent(second);
+    // an error of a road that is a message reaches the application's handler, as in the message loop
+    struct TShownErrors : TObject {
+        std::vector<String> Shown;
+        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
+        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
+        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
+    } shownErrors;
+    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
+        shownErrors.Shown.clear();
+        try {
+            ALeave();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
+    };
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Leave;
+        TWinControl* To;
+    };
+    const TRoad roads[] = {
+        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
+        {"Tab", [&] { SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, other},
+        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
+    };
+    form->Show();
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        const auto typeInto = [&](Integer ACol, const String& AText) {
+            form->Show();
+            sg->SetFocus();
+            sg->SetCol(ACol);
+            sg->SetRow(1);
+            SendMessage(sg->Handle(), WM_CHAR, AText[0], 0);
+            ProcessWindowMessages();
+            for (Char ch : AText.substr(1)) SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, ch, 0);
+            ASSERT_EQ(GetFocus(), sg->InplaceEditor()->Handle());
+        };
+        typeInto(1, u"typed");
+        road.Leave();
+        EXPECT_EQ(sg->GetCells(1, 1), u"typed");
+        EXPECT_EQ(GetFocus(), road.To->Handle());
+        // a value its mask refuses keeps the focus in the editor
+        typeInto(2, u"1");
+        EXPECT_EQ(errorOf(road.Leave), u"Invalid input value.  Use escape key to abandon changes");
+        EXPECT_EQ(GetFocus(), sg->InplaceEditor()->Handle());
+        EXPECT_EQ(form->ActiveControl(), sg);
+        for (Char ch : String(u"23")) SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, ch, 0);
+        road.Leave(); // completed, it goes
+        EXPECT_EQ(sg->GetCells(2, 1), u"123");
+        EXPECT_EQ(GetFocus(), road.To->Handle());
+        second->Hide();
+    }
 }
 
 TEST_F(GridFixture, StringGridCellsRowsAndColumns) {

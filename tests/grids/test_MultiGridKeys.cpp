@@ -3,8 +3,11 @@
 // check of typed keys, F2, and a click moving the record.
 #include "MultiGridGridFixture.h"
 
+#include <functional>
+
 #include "grids/uQxMultiGridEditor.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
@@ -70,6 +73,89 @@ TEST_F(MultiGridKeys, TheEditorGoingLeavesTheFocusInTheGrid) {
     grid->InplaceEdit()->Hide();
     EXPECT_EQ(GetFocus(), grid->Handle());
     EXPECT_FALSE(IsWindowVisible(grid->InplaceEdit()->Handle()));
+}
+
+TEST_F(MultiGridKeys, LeavingFromTheEditorByAnyRoadWritesCancelsOrRefusesWithTheFocusBack) {
+    WithoutAppend();
+    auto o = grid->Options();
+    o.Include(TQxMultiGrid::goCancelOnExit);
+    grid->SetOptions(o);
+    struct TRefuser : TObject {
+        void Check(TField* AField) {
+            if (AField->AsString() == u"bad") throw Exception(u"refused");
+        }
+    } refuser;
+    ds->FieldByName(u"Name")->OnValidate = TFieldNotifyEvent(&refuser, &TRefuser::Check);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(0, 302, 80, 16);
+    auto* second = new TForm(form);
+    auto* elsewhere = new TEdit(second);
+    elsewhere->SetParent(second);
+    // an error of a road that is a message reaches the application's handler, as in the message loop
+    struct TShownErrors : TObject {
+        std::vector<String> Shown;
+        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
+        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
+        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
+    } shownErrors;
+    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
+        shownErrors.Shown.clear();
+        try {
+            ALeave();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
+    };
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Leave;
+        TWinControl* To;
+    };
+    const TRoad roads[] = {
+        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
+        {"Tab", [&] { KeyToEditor(VK_TAB); }, other},
+        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        // the name column of the last record: Tab goes out of the grid from there
+        const auto inName = [&] {
+            form->Show();
+            grid->SetFocus();
+            grid->SetEditMode(true);
+            grid->SetSelectedColumn(name);
+            grid->UpdateEdit();
+            ASSERT_EQ(GetFocus(), grid->InplaceEdit()->Handle());
+        };
+        ds->Last();
+        inName();
+        grid->InplaceEdit()->SelectAll();
+        TypeToEditor(u"Zuzana");
+        road.Leave();
+        EXPECT_EQ(GetFocus(), road.To->Handle());
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Zuzana");
+        ds->Cancel();
+        // an untouched new record is cancelled
+        ds->Append();
+        inName();
+        road.Leave();
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(ds->RecordCount(), 60);
+        // a refused value raises and the grid keeps the focus
+        ds->Last();
+        inName();
+        grid->InplaceEdit()->SelectAll();
+        TypeToEditor(u"bad");
+        EXPECT_EQ(errorOf(road.Leave), u"refused");
+        EXPECT_TRUE(grid->Focused() || GetFocus() == grid->InplaceEdit()->Handle());
+        EXPECT_TRUE(form->ActiveControl() == grid || form->ActiveControl() == grid->InplaceEdit());
+        EXPECT_NE(ds->State(), dsBrowse);
+        ds->Cancel();
+        second->Hide();
+    }
+    ds->FieldByName(u"Name")->OnValidate = TFieldNotifyEvent();
 }
 
 TEST_F(MultiGridKeys, TabMovesBetweenCellsAndLeavesTheGridAtItsEnds) {

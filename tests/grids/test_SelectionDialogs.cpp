@@ -77,10 +77,23 @@ class TNoteFrame : public TQxInterfacedObject,
                    public IQxAppContext2,
                    public IQxContextualObject2,
                    public IQxFrameControllerInjection,
+                   public IQxFrameSetup,
                    public IQxDisposable {
     QX_INTERFACES(TQxInterfacedObject, IQxFrame, IQxAppContext2, IQxContextualObject2, IQxFrameControllerInjection,
-                  IQxDisposable)
+                  IQxFrameSetup, IQxDisposable)
 public:
+    // a frame without a dock: the controller's showing skips it
+    IPtr<IQxWinControl> GetDock() override { return nullptr; }
+    void SetDock(const IPtr<IQxWinControl>&) override {}
+    TDataSource* GetDataSource() override { return nullptr; }
+    void SetDataSource(TDataSource*) override {}
+    TGUID GetCLSID() override { return TGUID{}; }
+    void SetCLSID(const TGUID&) override {}
+    IPtr<IQxFrameContextContainer> GetFrameContext() override { return nullptr; }
+    TGUID GetDataConversionCLSID() override { return TGUID{}; }
+    void SetDataConversionCLSID(const TGUID&) override {}
+    IPtr<IQxFrameDataStamp> GetDataStamp() override { return nullptr; }
+    void SetDataStamp(const IPtr<IQxFrameDataStamp>&) override {}
     String Loaded;
     bool Connected = false, Disposed = false;
     bool* DisposedFlag = nullptr;

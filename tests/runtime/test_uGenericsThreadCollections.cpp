@@ -215,6 +215,41 @@ TEST_F(ObjectListTest, LastReleaseWhileAnotherThreadHoldsTheLockWaitsForItsUnloc
     EXPECT_EQ(TTracked::Live.load(), 0);
 }
 
+// Counts its live instances; held by interface references.
+class TCounted : public TInterfacedObject {
+    QX_CLASS(TCounted, TInterfacedObject)
+public:
+    TCounted() { ++Live; }
+    ~TCounted() override { --Live; }
+    static inline int Live = 0;
+};
+
+TEST_F(ObjectListTest, TheLastReferenceDroppedByTheLockHolderFreesTheListAndWhatItHolds) {
+    {
+        auto l = CFxObjectCollectionsFactory<TTracked>::NewThreadObjectList(true);
+        l->Add(new TTracked(1));
+        auto inner = l->LockList();
+        l->LockList(); // held twice, re-entrant
+        l = nullptr;   // nobody is left to unlock it
+    }
+    EXPECT_EQ(TTracked::Live.load(), 0);
+    TCounted::Live = 0;
+    {
+        auto l = CFxCollectionsFactory<IPtr<IInterface>>::NewThreadList(dupAccept);
+        l->Add(IPtr<IInterface>(new TCounted));
+        auto inner = l->LockList();
+        l = nullptr;
+    }
+    EXPECT_EQ(TCounted::Live, 0);
+    {
+        auto s = CFxCollectionsFactory<IPtr<IInterface>>::NewThreadStrings(dupAccept);
+        s->AddData(u"a", IPtr<IInterface>(new TCounted));
+        auto inner = s->LockList();
+        s = nullptr;
+    }
+    EXPECT_EQ(TCounted::Live, 0);
+}
+
 TEST(ThreadListTest, ElementTypeNames) {
     EXPECT_EQ(QxElementTypeName<Integer>(), u"Integer");
     EXPECT_EQ(QxElementTypeName<String>(), u"string");

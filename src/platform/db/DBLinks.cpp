@@ -40,6 +40,10 @@ void TDataSource::SetDataSet(TDataSet* value) {
     if (fDataSet) {
         fDataSet->RemoveFreeNotification(this);
         fDataSet->RemoveDataSource(this);
+        // the links see the old dataset go before the new one comes, so that a link that looks at its
+        // dataset when it becomes active sees the new one
+        fDataSet = nullptr;
+        if (value) UpdateState();
     }
     fDataSet = value;
     if (value) {

@@ -14,6 +14,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Docking.h"
+#include "platform/vcl/FocusChain.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Hints.h"
@@ -1119,6 +1120,77 @@ void TWinControl::ExitBeforeFocusChange() {
     fExitDone = true;
 }
 
+// ---- the windows that the focus leaves and enters -----------------------------------------------------------------
+namespace {
+thread_local Integer tLeaving = 0;
+// The windows left before the focus change under way: the kill-focus messages of that change (also those of a
+// window that hands the focus to its parent while it is left) do not leave them again.
+thread_local std::vector<HWND> tLeft;
+
+bool AlreadyLeft(TWinControl* c) {
+    return c->HandleAllocated() && std::find(tLeft.begin(), tLeft.end(), c->Handle()) != tLeft.end();
+}
+
+// The next window up that the focus leaves for To (or enters coming from it): none at the common parent, and
+// none at the top-level window.
+TWinControl* NextUp(TWinControl* c, const TControl* other) {
+    TWinControl* p = c->ParentWin();
+    return p && p->Parent() && !ContainsControl(p, other) ? p : nullptr;
+}
+
+// CM_EXIT to the windows that the focus leaves after it has gone from Wnd to To.
+void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
+    const TControl* other = FindControl(to);
+    if (ContainsControl(wnd, other)) return;
+    for (TWinControl* c = wnd; c; c = NextUp(c, other))
+        if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
+}
+
+// CM_ENTER to the windows that the focus enters coming from From, outermost first.
+void EnterAfterFocusChange(TWinControl* wnd, HWND from) {
+    if (tLeaving == 0) tLeft.clear(); // the change has arrived
+    const TControl* other = FindControl(from);
+    if (ContainsControl(wnd, other)) return;
+    std::vector<TWinControl*> entered{wnd};
+    for (TWinControl* p = NextUp(wnd, other); p; p = NextUp(p, other)) entered.push_back(p);
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) (*it)->Perform(CM_ENTER, 0, 0);
+}
+} // namespace
+
+bool ContainsControl(const TControl* outer, const TControl* inner) {
+    if (!outer) return false;
+    for (const TControl* c = inner; c; c = c->Parent())
+        if (c == outer) return true;
+    return false;
+}
+
+bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool()>& stillWanted) {
+    if (tLeaving == 0) tLeft.clear();
+    ++tLeaving;
+    bool left = false;
+    struct TDone {
+        bool& Left;
+        ~TDone() {
+            if (--tLeaving == 0 && !Left) tLeft.clear(); // the focus stays: nothing was left for good
+        }
+    } done{left};
+    for (TWinControl* c = from; c; c = NextUp(c, to)) {
+        if (!AlreadyLeft(c)) {
+            if (c->HandleAllocated()) tLeft.push_back(c->Handle());
+            c->Perform(CM_EXIT, 0, 0);
+        }
+        if (!stillWanted()) return false;
+    }
+    left = true;
+    return true;
+}
+
+bool FocusBeingLeft() { return tLeaving > 0; }
+
+void ForgetLeftWindows() {
+    if (tLeaving == 0) tLeft.clear();
+}
+
 bool TWinControl::Focused() const { return fHandle && GetFocus() == fHandle; }
 
 void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) const {
@@ -1296,13 +1368,13 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SETFOCUS:
         if (TCustomForm* f = ParentForm()) f->FocusChanged(this);
         fExitDone = false;
-        Perform(CM_ENTER, 0, 0);
+        EnterAfterFocusChange(this, HWND(m.WParam));
         return;
-    // Entering and leaving come as CM_ENTER and CM_EXIT, which controls override; a form's focus change
-    // has sent CM_EXIT already.
+    // Entering and leaving come as CM_ENTER and CM_EXIT, which controls override, to this window and to the
+    // parents that the focus enters or leaves; a form's focus change has left them already.
     case WM_KILLFOCUS:
         if (fExitDone) fExitDone = false;
-        else Perform(CM_EXIT, 0, 0);
+        else LeaveAfterFocusChange(this, HWND(m.WParam));
         return;
     case CM_ENTER: DoEnter(); return;
     case CM_EXIT: DoExit(); return;

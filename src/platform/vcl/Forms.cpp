@@ -1,4 +1,5 @@
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/FocusChain.h"
 
 #include "platform/vcl/Menus.h"
 
@@ -322,16 +323,32 @@ void TCustomForm::SetActiveControl(TWinControl* v) {
     if (v && Visible() && fActive) FocusControl(v);
 }
 
+namespace {
+// Counts the focus requests of the thread (the focus is the thread's), so that a move learns of a newer one.
+thread_local Integer tFocusRequest = 0;
+} // namespace
+
 void TCustomForm::FocusControl(TWinControl* control) {
     if (control && control != this && !control->CanFocus()) return;
-    // The control that has the focus leaves first; when it takes the focus back meanwhile, that stands.
-    const Integer request = ++fFocusRequest;
-    if (TWinControl* old = FindControl(GetFocus()); old && old != control && old != this && old->ParentForm() == this) {
-        old->ExitBeforeFocusChange();
-        if (request != fFocusRequest) return;
+    TWinControl* target = control && control != this ? control : this;
+    // The focus is on its way elsewhere: a window that hides or disables itself while it is left (a grid that
+    // hides its editor) needs no other place for it.
+    if (FocusBeingLeft() && target == this) return;
+    const Integer request = ++tFocusRequest;
+    fFocusRequest = request;
+    TWinControl* old = FindControl(GetFocus());
+    // A window being left that takes the focus back while it still holds it (its own editor has it) keeps it
+    // where it is.
+    if (FocusBeingLeft() && target != this && ContainsControl(target, old)) {
+        fActiveControl = target;
+        return;
     }
-    fActiveControl = control == this ? nullptr : control;
-    ::SetFocus(control ? control->Handle() : Handle());
+    // The windows that the focus leaves go first; when one of them takes the focus back meanwhile, that stands.
+    if (old && !ContainsControl(old, target) && !LeaveFocusFor(old, target, [&] { return request == tFocusRequest; }))
+        return;
+    fActiveControl = target == this ? nullptr : target;
+    ::SetFocus(target->Handle());
+    ForgetLeftWindows();
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control) {
