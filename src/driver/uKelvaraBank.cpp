@@ -710,10 +710,10 @@ bool TQxKelvaraBankHBDriver::ExportPayments(const IPtr<IQxXMLDOMDocument>& ADocu
         if (answer == mrCancel) return false;
         f->Replace = answer == mrYes;
         // the file is then created as the framework creates a file it may replace: asked once more, by its
-        // name, and only Yes replaces it; No ends the run with nothing written. The box carries the driver's
-        // name as every other message of the run: the host may be a program without a title of its own.
+        // name, and only Yes replaces it; No ends the run with nothing written. That question is the framework's
+        // and carries the application's title, the host's own name.
         if (f->Replace &&
-            ShowMsgBox(GetDriverName(), Format(cReplaceQuestion, {f->Name}), QRLMessageBox::mdConfirm,
+            ShowMsgBox(ApplicationTitle(), Format(cReplaceQuestion, {f->Name}), QRLMessageBox::mdConfirm,
                        QRLMessageBox::mdbYesNo, 2, 0, nullptr, false, 0) != mrYes)
             return false;
     }

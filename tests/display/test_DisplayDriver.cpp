@@ -538,20 +538,13 @@ TEST_F(DisplayDriverTest, TheOverwriteQuestionTakesTheAccentlessLetterAndTheArro
         unsigned long w = QuestionAfterTheLabel(display);
         ASSERT_NE(w, 0u) << host.Err();
         Keys(display, w, key);
-        // asked once more when the file is made, under the driver's name as its other boxes
+        // asked once more when the file is made, under the program's name
+        w = WaitForWindow(display, "hbdhost", 30);
+        ASSERT_NE(w, 0u) << host.Err();
+        Keys(display, w, key);
+        // replaced: the driver tells which file it wrote
         w = WaitForWindow(display, "KelvaraBank", 30);
         ASSERT_NE(w, 0u) << host.Err();
-        EXPECT_TRUE(host.Shows("KelvaraBank", "Skutočne ho chcete prepísať?"));
-        Keys(display, w, key);
-        // replaced: the driver tells which file it wrote, in a box of its own
-        const unsigned long question = w;
-        w = 0;
-        for (int i = 0; i < 1500 && (w == 0 || w == question); ++i) {
-            w = FindShownWindow(display, "KelvaraBank");
-            if (w == 0 || w == question) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_NE(w, 0u) << host.Err();
-        ASSERT_NE(w, question) << host.Err();
         Keys(display, w, "Return");
         EXPECT_EQ(host.Wait(), 0) << host.Err();
         int replaced = 0;

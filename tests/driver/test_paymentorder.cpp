@@ -649,8 +649,8 @@ TEST_F(PaymentOrderTest, VisualRunAsksForLabelTypeAndOverwrite) {
     EXPECT_EQ(q[2].DefaultButton, 2); // Enter keeps the file
     EXPECT_EQ(q[3].Text, u"Názov súboru:\r\nZ0000517.CSV");
     EXPECT_EQ(q[4].Text, asked);
-    // the driver's name, as every other box of the run: the host may be a program without a title
-    EXPECT_EQ(q[5].Caption, u"KelvaraBank");
+    // the framework's question, under the application's title
+    EXPECT_EQ(q[5].Caption, ApplicationTitle());
     EXPECT_EQ(q[5].Text, u"Súbor \"Z0000517.CSV\" existuje.\r\n\r\nSkutočne ho chcete prepísať?");
     EXPECT_EQ(q[5].MsgType, QRLMessageBox::mdConfirm);
     EXPECT_EQ(q[6].Caption, u"KelvaraBank");
