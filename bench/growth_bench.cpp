@@ -9,6 +9,11 @@
 
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
+#include "datasets/uDataset.h"
+#include "persist/uParamsStream.h"
+#include "runtime/iQRLEncodings.h"
+#include "system/QALPcre.h"
+#include "system/uLogs.h"
 #include "persist/uDataTree.h"
 #include "persist/uMarshal.h"
 #include "platform/vcl/Forms.h"
@@ -20,6 +25,19 @@
 #include "xmldoc/uXMLTree.h"
 
 namespace {
+
+// the units the datasets stand on (parameter types, logs, regular expressions), started once on first use
+void Start() {
+    static const bool started = [] {
+        InitializeQRLEncodings();
+        InitializeuParamsStream();
+        InitializeLogs();
+        InitializePCRE();
+        InitializeuDataset();
+        return true;
+    }();
+    (void)started;
+}
 
 // Typing a note of N characters into a word-wrapping memo, key by key; after each key the memo finds the
 // caret's line, as painting does.
@@ -42,13 +60,18 @@ void BM_MemoTyping(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoTyping)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// Filling a hashed list with N lines and emptying it from the end.
+// Emptying a hashed list of N lines from the end (filled outside the measured time).
 void BM_HashedListEmptiedFromTheEnd(benchmark::State& state) {
     const Integer n = Integer(state.range(0));
     for (auto _ : state) {
-        TQRLHashedStringList l;
-        for (Integer i = 0; i < n; ++i) l.Add(u"riadok " + IntToStr(i));
-        while (l.GetCount() > 0) l.Delete(l.GetCount() - 1);
+        state.PauseTiming();
+        auto l = std::make_unique<TQRLHashedStringList>();
+        for (Integer i = 0; i < n; ++i) l->Add(u"riadok " + IntToStr(i));
+        state.ResumeTiming();
+        while (l->GetCount() > 0) l->Delete(l->GetCount() - 1);
+        state.PauseTiming();
+        l.reset();
+        state.ResumeTiming();
     }
     state.SetComplexityN(n);
 }
@@ -56,6 +79,7 @@ BENCHMARK(BM_HashedListEmptiedFromTheEnd)->Arg(10000)->Arg(20000)->Arg(40000)->U
 
 // Putting N selected records (every record) into the dataset's order.
 void BM_SortBookmarkList(benchmark::State& state) {
+    Start();
     const Integer n = Integer(state.range(0));
     TTestDataDataSet ds;
     for (Integer i = 0; i < n; ++i) ds.Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
@@ -105,6 +129,7 @@ BENCHMARK(BM_XMLTreeTextOfLines)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benc
 
 // Loading 2,000 rows of N text fields stored without a size, each of which takes the longest text of its column.
 void BM_MarshalTextFieldsWithoutASize(benchmark::State& state) {
+    Start();
     const Integer n = Integer(state.range(0));
     TRxMemoryData ds;
     for (Integer f = 0; f < n; ++f) ds.FieldDefs()->Add(u"F" + IntToStr(f), ftString, 20);
