@@ -127,9 +127,15 @@ TQxFrame::TNewAndDock::TNewAndDock() : fFrameContext(IOCNew<IQxFrameContextConta
 
 void TQxFrame::TNewAndDock::ReleaseForm() {
     if (!fFrame) return;
+    // taken out while it goes (its disposal may come back here); a form that refuses to go stays
     const IPtr<IQxFrameForm> form = std::move(fFrame);
     fFrame = nullptr;
-    As<IQxDisposable>(form)->Dispose();
+    try {
+        As<IQxDisposable>(form)->Dispose();
+    } catch (...) {
+        if (!fFrame) fFrame = form;
+        throw;
+    }
 }
 
 void TQxFrame::TNewAndDock::Execute(IPtr<IQxFrame>& AFrame) {
@@ -300,9 +306,18 @@ void TQxFrame::SetCLSID(const TGUID& AValue) {
     const bool hadForm = fBehavior != fBehaviorNotCreated;
     const String name = GetName();
     const bool readOnly = GetReadOnly();
+    // an old form that refuses to go keeps the frame as it was
+    const IPtr<IQxFrameBehavior> oldBehavior = fBehavior;
+    const IPtr<IQxFrame> oldFrame = fFrame;
     fBehavior = fBehaviorNotCreated;
     fFrame = IOCNew<IQxFrame>(FrameParts(), u"NullFrame");
-    Setup()->SetCLSID(AValue);
+    try {
+        Setup()->SetCLSID(AValue);
+    } catch (...) {
+        fBehavior = oldBehavior;
+        fFrame = oldFrame;
+        throw;
+    }
     if (hadForm) {
         fActivateEvent->SwitchSetNameOn(name);
         fActivateEvent->TurnSetReadOnlyOn(readOnly);

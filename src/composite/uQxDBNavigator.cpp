@@ -722,7 +722,8 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
         auto moveOnce = [&] { ADown ? mover->MoveRecordDown() : mover->MoveRecordUp(); };
         IQxNavigatorGrid* grid = LinkedMultiGrid();
         TStringList ids;
-        if (grid) grid->FillStringsFromSelectedRows(&ids);
+        // only marked rows move together: without any, the grid's answer would be the current row
+        if (grid && grid->HasSelectedRows()) grid->FillStringsFromSelectedRows(&ids);
         TNavRowSeek seek(ds);
         if (!grid || ids.Count() == 0 || ds->State() == dsEdit || ds->State() == dsInsert || !seek.Available()) {
             moveOnce();

@@ -93,6 +93,7 @@ void TQCLCustActionListController::Notification(TComponent* AComponent, TOperati
     drop(fToolControls);
     if (AComponent == fKeepApartBox) fKeepApartBox = nullptr;
     if (AComponent == fControlBox) {
+        fAlignStoppedBox = nullptr;
         // The keep-apart box goes with its parent.
         if (fKeepApartBox) fKeepApartBox->RemoveFreeNotification(this);
         fKeepApartBox = nullptr;
@@ -122,11 +123,21 @@ void TQCLCustActionListController::SetActionList(TActionList* Value) {
 void TQCLCustActionListController::SetControlBox(TQCLControlBox* Value) {
     if (Value == fControlBox && Value) return;
     if (fControlBox) fControlBox->RemoveFreeNotification(this);
+    // replaced during a rebuild (from OnPrepare): the old box realigns again, the new one waits for the end
+    const bool stopped = fAlignStoppedBox != nullptr;
+    if (fAlignStoppedBox) {
+        fAlignStoppedBox = nullptr;
+        fControlBox->EnableAlign();
+    }
     FreeControls();
     fControlBox = Value;
     if (fControlBox) {
         fControlBox->FreeNotification(this);
         fControlBox->SetLayoutDistance(fControlsDistance);
+        if (stopped) {
+            fControlBox->DisableAlign();
+            fAlignStoppedBox = fControlBox;
+        }
     }
     RefreshActions();
 }
@@ -180,11 +191,16 @@ String FirstLine(const String& AText) {
 void TQCLCustActionListController::RefreshActions() {
     if (fRefreshActionsIsRunning) return;
     fRefreshActionsIsRunning = true;
-    TQCLControlBox* box = fControlBox;
-    if (box) box->DisableAlign();
+    if (fControlBox) {
+        fControlBox->DisableAlign();
+        fAlignStoppedBox = fControlBox;
+    }
     std::vector<TMenuItem*> keptApart;
     auto finish = [&] {
-        if (box && fControlBox == box) box->EnableAlign();
+        if (TQCLControlBox* box = fAlignStoppedBox) {
+            fAlignStoppedBox = nullptr;
+            box->EnableAlign();
+        }
         fRefreshActionsIsRunning = false;
     };
     try {

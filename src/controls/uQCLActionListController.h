@@ -73,6 +73,8 @@ private:
     // -1 while the controller has not hidden the box.
     Integer fHiddenControlBoxWidth = -1;
     bool fRefreshActionsIsRunning = false;
+    // The box whose realigning a running rebuild stopped; it is the control box (a replaced one resumes at once).
+    TQCLControlBox* fAlignStoppedBox = nullptr;
     std::unique_ptr<TStringList> fActiveShortCut;
     Integer fButtonHeight = 25;
     Integer fSeparatorHeight = 2;

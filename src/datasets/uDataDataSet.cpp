@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessDescriptions.h"
@@ -625,13 +626,16 @@ bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
 
 std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& ABookmarks) {
     std::vector<TBytes> result;
+    // looked up sorted: a search through the whole list for every record costs records x selection
+    std::vector<TBytes> sought(ABookmarks);
+    std::sort(sought.begin(), sought.end());
     DisableControls();
     const TBookmark saved = GetBookmark();
     try {
         First();
         while (!Eof()) {
             const TBookmark b = GetBookmark();
-            if (std::find(ABookmarks.begin(), ABookmarks.end(), b) != ABookmarks.end()) result.push_back(b);
+            if (std::binary_search(sought.begin(), sought.end(), b)) result.push_back(b);
             Next();
         }
     } catch (...) {
@@ -646,8 +650,15 @@ std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& 
 
 std::vector<TBytes> TQxDataDataSet::GetInvalidBookmarks(const std::vector<TBytes>& ABookmarks) {
     std::vector<TBytes> result;
-    for (const TBytes& b : ABookmarks)
-        if (!Collection()->Exists(b)) result.push_back(b);
+    if (ABookmarks.empty()) return result;
+    // the items gathered once: a search through the collection for every bookmark costs bookmarks x items
+    std::unordered_set<const TQxDataItem*> items;
+    IQxCustomDataCollection* c = Collection();
+    for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
+    for (const TBytes& b : ABookmarks) {
+        const TQxDataItem* p = TQxDataItem::BookmarkReference(b);
+        if (!p || !items.count(p)) result.push_back(b);
+    }
     return result;
 }
 

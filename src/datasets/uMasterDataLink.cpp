@@ -4,6 +4,7 @@
 #include "datasets/uDataset.h"
 #include "persist/uParams.h"
 #include "runtime/iQRLStrings.h"
+#include "runtime/iQRLTokenReader.h"
 
 TQxMasterDataLink::TQxMasterDataLink(TQxCustomDataSet* ADataSet)
     : fDataSet(ADataSet), fMasterFields(std::make_unique<TQxParameters>()) {}
@@ -14,9 +15,9 @@ void TQxMasterDataLink::FillMasterFieldValues(TQxParameters* AParams) {
     AParams->Clear();
     TDataSet* master = DataSource() ? DataSource()->DataSet() : nullptr;
     if (!master || !master->Active()) return;
-    String rest = fDataSet->MasterFields();
-    while (!rest.empty()) {
-        const String token = QRLToken::GetToken(rest, u";, \r\n");
+    TQRLTokenReader rest(fDataSet->MasterFields());
+    while (!rest.AtEnd()) {
+        const String token = rest.Next(u";, \r\n");
         if (token.empty()) continue;
         TField* field = master->FieldByName(token);
         TQxParameter* p = FieldToParameter(field);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "backend/iReposStorage.h"
 #include "business/uBusObjExt.h"
@@ -271,12 +272,19 @@ void TQxCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQxBusinessObject>& AO
 
 void TQxCustomObjectDataSet::DoOnNewRecord() {
     fNewObject = CreateBusinessObject();
-    if (fCarriedObject) fNewObject->Assign(fCarriedObject);
-    ReadObjectIntoRow(fNewObject, u"DataProtectionDoOnNewRecord");
-    RowToBuffer(Row(), ActiveBuffer(), true, false);
-    fActiveBufferFromInsert = ActiveBuffer();
-    NotifyLinkedDatasets(1);
-    TQxDataDataSet::DoOnNewRecord();
+    try {
+        if (fCarriedObject) fNewObject->Assign(fCarriedObject);
+        ReadObjectIntoRow(fNewObject, u"DataProtectionDoOnNewRecord");
+        RowToBuffer(Row(), ActiveBuffer(), true, false);
+        fActiveBufferFromInsert = ActiveBuffer();
+        NotifyLinkedDatasets(1);
+        TQxDataDataSet::DoOnNewRecord();
+    } catch (...) {
+        // a refused insertion goes back to browsing without a cancel: no object is left in insertion
+        fNewObject = nullptr;
+        fActiveBufferFromInsert = nullptr;
+        throw;
+    }
 }
 
 void TQxCustomObjectDataSet::DoAfterPost() {
@@ -384,9 +392,11 @@ void TQxCustomObjectDataSet::SetSelected(const String& AID, bool ARefresh) {
 }
 
 void TQxCustomObjectDataSet::SetSelected(const std::vector<String>& AIDs, bool ARefresh) {
+    // looked up in a set: a search through the list for every item costs items x IDs
+    const std::unordered_set<String> ids(AIDs.begin(), AIDs.end());
     for (Integer i = 0; i < Collection()->GetCount(); ++i) {
         TQxDataItem* item = Collection()->GetItem(i);
-        if (std::find(AIDs.begin(), AIDs.end(), item->GetID()) != AIDs.end()) SetSelected(item, ARefresh);
+        if (ids.count(item->GetID())) SetSelected(item, ARefresh);
     }
 }
 
@@ -587,6 +597,10 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
                                u"se zmení po zmene položky \"%s\".\r\n%s",
                                {AField->DisplayLabel(), AField->DisplayLabel(), e.Message()}),
                         QRLMessageBox::mdWarning, GetParentForm(), false, 0);
+                // the object kept its value: the record shows it again instead of the refused one
+                ReadObjectIntoRow(o, u"DataProtectionInternalUpdateFields");
+                RowToBuffer(Row(), ABuffer, true, false);
+                DataEvent(deRecordChange, 0);
                 Abort();
             }
         }

@@ -146,8 +146,20 @@ void RaiseHandler(const Exception& E, const void* ARaiseAddress) {
     } catch (...) {
         // no memory for the stack: the notifiers still hear of the exception
     }
-    std::shared_lock<std::shared_mutex> guard(gNotifierLock);
-    for (const TJclExceptNotifyMethod& notifier : gNotifiers) {
+    // called outside the lock: a notifier may add or remove notifiers (itself among them)
+    std::vector<TJclExceptNotifyMethod> notifiers;
+    try {
+        std::shared_lock<std::shared_mutex> guard(gNotifierLock);
+        notifiers = gNotifiers;
+    } catch (...) {
+        return; // no memory for the list
+    }
+    for (const TJclExceptNotifyMethod& notifier : notifiers) {
+        {
+            // one that another removed in this round (its object may be gone) is not called
+            std::shared_lock<std::shared_mutex> guard(gNotifierLock);
+            if (std::find(gNotifiers.begin(), gNotifiers.end(), notifier) == gNotifiers.end()) continue;
+        }
         try {
             notifier(&E, ARaiseAddress, false);
         } catch (...) {

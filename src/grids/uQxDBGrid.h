@@ -248,6 +248,7 @@ public:
     void FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool AUseRowSelect);
     void FillListFromSelectedRows(std::vector<TBytes>& AList, bool AUseRowSelect);
     void FillStringsFromSelectedRows(TStrings* AList) override { FillListFromSelectedRows(AList, true); }
+    bool HasSelectedRows() override { return !ReachableSelectedRows().empty(); }
     Integer SelectRows(TQxParameters* AIDs) override { return SelectRowsFromParams(AIDs); }
     void FillStringFromSelectedRows(String& AResult, bool AUseRowSelect);
     void FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList);

@@ -198,6 +198,7 @@ public:
     TQxDataItem* GetSelectedDataItem(Integer Index);
     TQxDataItem* SelectedDataItem(Integer Index) { return GetSelectedDataItem(Index); }
     void FillStringsFromSelectedRows(TStrings* AList) override;
+    bool HasSelectedRows() override { return SelectedRowCount() > 0; }
     void FillSortedStringsFromSelectedRows(TStrings* AList);
     String GetTitleForClipboard(std::vector<TQxMultiGridCustomColumn*>& AColumns);
     void SaveSelectedRowsToClipboard();

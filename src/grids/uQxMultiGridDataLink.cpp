@@ -74,16 +74,22 @@ void RegisterMarks() {
 } // namespace
 
 void AcquireMultiGridIndicators() {
-    if (gIndicatorUsers++ > 0) return;
+    if (gIndicatorUsers > 0) {
+        ++gIndicatorUsers;
+        return;
+    }
+    // the user counts once the list is whole: a failed build leaves no user behind and no list half made
     RegisterMarks();
     TBitmap first;
     LoadBitmapResource(&first, HInstance(), cMarkNames[0]);
-    gIndicators = std::make_unique<TQxImageList>(first.Width(), first.Height());
+    auto list = std::make_unique<TQxImageList>(first.Width(), first.Height());
     for (const char16_t* name : cMarkNames) {
         TBitmap b;
         LoadBitmapResource(&b, HInstance(), name);
-        gIndicators->AddMasked(&b, TColor(0xFFFFFF));
+        list->AddMasked(&b, TColor(0xFFFFFF));
     }
+    gIndicators = std::move(list);
+    gIndicatorUsers = 1;
 }
 
 void ReleaseMultiGridIndicators() {

@@ -159,7 +159,9 @@ void TQxMultiGrid::LayoutChanged() {
     }
     ArrangeColumns();
     OnLayoutsChanged(this);
-    for (TQxGridEventCustomSink* s : fSinks->ToArray()) s->ColumnLayoutChanged();
+    // a sink that another one removed (and may have freed) in this round is not called
+    for (TQxGridEventCustomSink* s : fSinks->ToArray())
+        if (fSinks->IndexOf(s) >= 0) s->ColumnLayoutChanged();
     RepaintGrid();
 }
 

@@ -25,6 +25,7 @@
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 #include "system/Core.System.h"
+#include "runtime/iQRLTokenReader.h"
 
 namespace {
 // Runs the work and then the finish, also when the work raises.
@@ -149,9 +150,9 @@ Integer TQxMultiGrid::SelectRows(const String& ARows) {
     StartWaitWin(SMarkCaption, SMarkText, 0);
     try {
         const TIDIndex index(ds->Collection());
-        String rest = ARows;
-        while (!rest.empty()) {
-            const String token = StrGetToken(rest, u";");
+        TQRLTokenReader rest(ARows);
+        while (!rest.AtEnd()) {
+            const String token = rest.Next(u";");
             if (token.empty()) continue;
             if (Trim(token).empty()) break;  // a blank piece ends the list
             if (TQxDataItem* item = index.Find(token)) FBookmarks->AddItem(item->AsDataBookmark());

@@ -92,16 +92,20 @@ void NodeToField(const IPtr<IQxDataTreeNode>& ARow, const IPtr<IQxDataTreeNode>&
 }
 
 // A text field stored without a size (the table saver of old wrote none) would hold nothing: it takes the
-// longest text at its position in the rows.
-Integer LongestText(const IPtr<IQxDataTreeNode>& ARows, Integer APosition) {
-    size_t longest = 0;
-    if (!ARows) return 0;
-    for (IPtr<IQxDataTreeNode> row = ARows->GetFirstChild(); row; row = row->GetNext()) {
-        IPtr<IQxDataTreeNode> value = row->GetFirstChild();
-        for (Integer n = 0; value && n < APosition; ++n) value = value->GetNext();
-        if (value) longest = std::max(longest, value->GetAsString().size());
-    }
-    return static_cast<Integer>(std::min<size_t>(longest, INT32_MAX));
+// longest text at its position in the rows. The positions that ask (marked in AAsked) are measured in one walk
+// of the rows: a walk per field would cost rows x fields^2.
+std::vector<Integer> LongestTexts(const IPtr<IQxDataTreeNode>& ARows, const std::vector<bool>& AAsked) {
+    std::vector<size_t> longest(AAsked.size(), 0);
+    if (ARows)
+        for (IPtr<IQxDataTreeNode> row = ARows->GetFirstChild(); row; row = row->GetNext()) {
+            size_t n = 0;
+            for (IPtr<IQxDataTreeNode> value = row->GetFirstChild(); value && n < AAsked.size();
+                 value = value->GetNext(), ++n)
+                if (AAsked[n]) longest[n] = std::max(longest[n], value->GetAsString().size());
+        }
+    std::vector<Integer> result;
+    for (size_t l : longest) result.push_back(static_cast<Integer>(std::min<size_t>(l, INT32_MAX)));
+    return result;
 }
 
 Integer FieldTypeOfColumn(TSQLite3DataType ADeclType) {
@@ -197,12 +201,20 @@ void TQxMarshal::LoadDataSet(const IPtr<IQxDataTreeNode>& AData, const String& A
     IPtr<IQxDataTreeNode> defs = table->GetChildren(u"FieldDefs");
     if (!defs) return;
     IPtr<IQxDataTreeNode> rows = table->GetChildren(u"Rows");
+    auto sizeless = [](const IPtr<IQxDataTreeNode>& ADef) {
+        const Integer type = ADef->ReadInteger(u"DataType", 0);
+        return ADef->ReadInteger(u"Size", 0) == 0 && (type == ftString || type == ftWideString);
+    };
+    std::vector<bool> asked;
+    for (IPtr<IQxDataTreeNode> def = defs->GetFirstChild(); def; def = def->GetNext()) asked.push_back(sizeless(def));
+    std::vector<Integer> longest;
+    if (std::find(asked.begin(), asked.end(), true) != asked.end()) longest = LongestTexts(rows, asked);
     Integer position = 0;
     for (IPtr<IQxDataTreeNode> def = defs->GetFirstChild(); def; def = def->GetNext(), ++position) {
         const Integer type = def->ReadInteger(u"DataType", 0);
         if (type < 0 || type > ftLastFieldType) UnknownType(type);
         Integer size = def->ReadInteger(u"Size", 0);
-        if (size == 0 && (type == ftString || type == ftWideString)) size = LongestText(rows, position);
+        if (size == 0 && (type == ftString || type == ftWideString)) size = longest[size_t(position)];
         ADataSet->FieldDefs()->Add(def->ReadString(u"Name", String()), static_cast<TFieldType>(type), size, false);
     }
     ADataSet->Open();

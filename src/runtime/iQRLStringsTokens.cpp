@@ -2,6 +2,7 @@
 #include "runtime/iQRLStringsTokens.h"
 
 #include "runtime/iGenericsCollectionsFactory.h"
+#include "runtime/iQRLTokenReader.h"
 
 namespace {
 
@@ -130,6 +131,28 @@ String QRLString::GetDelimitedSubstr(const String& AStr, const String& ALeftDeli
     return AAlowOpenEnd ? rest : String();
 }
 
+// ---- TQRLTokenReader ----
+
+String TQRLTokenReader::Next(const String& ASeparators) {
+    const size_t b = SkipSeparators(fText, ASeparators, fPos);
+    const size_t e = FindSeparator(fText, ASeparators, b);
+    fPos = SkipSeparators(fText, ASeparators, e);
+    return fText.substr(b, e - b);
+}
+
+bool TQRLTokenReader::Next(const String& ASeparators, String& AToken, bool AIgnoreBlank) {
+    if (AIgnoreBlank) {
+        AToken = Next(ASeparators);
+        return !AToken.empty();
+    }
+    AToken.clear();
+    if (AtEnd()) return false;
+    const size_t e = FindSeparator(fText, ASeparators, fPos);
+    AToken = fText.substr(fPos, e - fPos);
+    fPos = e < fText.size() ? e + 1 : e;
+    return true;
+}
+
 // ---- QRLToken ----
 
 String QRLToken::GetToken(String& AStr, const String& ASeparators) {
@@ -170,10 +193,10 @@ void QRLToken::TokenToStrings(const String& Str, Char Separator, TStrings* List,
     List->BeginUpdate();
     try {
         List->Clear();
-        String rest = Str;
+        TQRLTokenReader rest(Str);
         const String seps(1, Separator);
         String token;
-        while (GetToken(rest, seps, token, IgnoreBlank)) List->Add(token);
+        while (rest.Next(seps, token, IgnoreBlank)) List->Add(token);
     } catch (...) {
         List->EndUpdate();
         throw;
@@ -190,9 +213,9 @@ void QRLToken::TokenToStringsX(const String& Str, const String& Separators, TStr
     List->BeginUpdate();
     try {
         if (AClear) List->Clear();
-        String rest = Str;
-        while (!rest.empty()) {
-            const String token = GetToken(rest, Separators);
+        TQRLTokenReader rest(Str);
+        while (!rest.AtEnd()) {
+            const String token = rest.Next(Separators);
             if (!token.empty()) List->Add(token);
         }
     } catch (...) {

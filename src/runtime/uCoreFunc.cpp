@@ -16,6 +16,7 @@
 #include "runtime/iQRLStrings.h"
 #include "system/QALJclUtils.h"
 #include "system/iQRLSystem.h"
+#include "runtime/iQRLTokenReader.h"
 
 namespace {
 
@@ -175,9 +176,9 @@ bool CFxString::AnsiSame(const String& AStr1, const String& AStr2) {
 
 bool CFxString::AnsiSearchTokensInText(const String& ASearching, const String& ASearched) {
     const String searched = SearchForm(ASearched);
-    String rest = ASearching;
+    TQRLTokenReader rest(ASearching);
     while (true) {
-        const String token = StrGetToken(rest, u" ");
+        const String token = rest.Next(u" ");
         if (QRLString::IsBlank(token)) return true;
         if (searched.find(SearchForm(token)) == String::npos) return false;
     }
@@ -221,9 +222,9 @@ String CFxString::RemoveXmlBannedChars(const String& AText) {
 void CFxString::TokensToList(const String& AStr, const String& ASeparators, TStrings* AList, bool AClear) {
     QX_ASSERT(AList != nullptr);
     if (AClear) AList->Clear();
-    String rest = AStr;
+    TQRLTokenReader rest(AStr);
     while (true) {
-        const String token = StrGetToken(rest, ASeparators);
+        const String token = rest.Next(ASeparators);
         if (token.empty()) break;
         AList->Add(token);
     }

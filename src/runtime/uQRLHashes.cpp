@@ -1,5 +1,7 @@
 #include "runtime/uQRLHashes.h"
 
+#include <algorithm>
+
 #include "runtime/iQRLStrings.h"
 
 // ---- TQxSLHash ----
@@ -73,6 +75,25 @@ Integer TQxSLHash::IndexOf(const String& Key) const {
 }
 
 void TQxSLHash::Renumber(Integer AFrom, Integer ADelta) {
+    const Integer n = fStringList->GetCount();
+    const Integer moved = n - std::max<Integer>(AFrom, 0);
+    // Few lines from AFrom on (a change near the end): their entries are found through their own keys, at the
+    // cost of a bucket each, instead of walking every entry. Within one pass an index is held by one entry
+    // only: upwards the last line moves first, downwards the first.
+    if (moved * (n / Integer(fBuckets.size()) + 8) < n) {
+        auto move = [&](Integer i) {
+            for (TQxSLHashItem* e = fBuckets[HashOf(KeyOf(fStringList->Get(i)))]; e; e = e->Next)
+                if (e->Index == i) {
+                    e->Index += ADelta;
+                    return;
+                }
+        };
+        if (ADelta > 0)
+            for (Integer i = n - 1; i >= AFrom; --i) move(i);
+        else
+            for (Integer i = std::max<Integer>(AFrom, 0); i < n; ++i) move(i);
+        return;
+    }
     for (TQxSLHashItem* head : fBuckets)
         for (TQxSLHashItem* e = head; e; e = e->Next)
             if (e->Index >= AFrom) e->Index += ADelta;

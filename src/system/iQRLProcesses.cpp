@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComObj.h"
@@ -37,9 +40,12 @@ struct TChildState {
     Cardinal ExitCode = STILL_ACTIVE;
     bool Closed = false;   // the caller gave it up: reap and forget it once it ends
     bool NewGroup = false; // killed with its group at finalisation
+    UInt64 Reaper = 0;     // the ticket of the thread waiting to reap it once given up, 0 without one
 };
-std::mutex gChildLock;
-std::map<pid_t, TChildState> gChildren;
+// Never destroyed: a reaper thread may still wake while the process ends.
+std::mutex& gChildLock = *new std::mutex;
+std::map<pid_t, TChildState>& gChildren = *new std::map<pid_t, TChildState>;
+UInt64 gLastReaper = 0;
 
 Cardinal ExitCodeOf(int status) {
     if (WIFEXITED(status)) return static_cast<Cardinal>(WEXITSTATUS(status));
@@ -388,6 +394,30 @@ void CloseProcessHandles(TProcessInformation& AProcessInfo) {
     auto it = gChildren.find(pid);
     if (pid > 0 && it != gChildren.end()) it->second.Closed = true;
     SweepClosedChildren();
+    it = gChildren.find(pid);
+    if (pid <= 0 || it == gChildren.end() || it->second.Reaper != 0) return;
+    // Still running: a thread waits for its end and reaps it then, so that it does not stay a zombie until
+    // the next process call. The process descriptor names this very process (it is not reaped yet, so its
+    // id is not reused); the ticket tells the thread whether the record is still the one it waits for.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return; // left to the next sweep
+    const UInt64 ticket = ++gLastReaper;
+    try {
+        std::thread([pid, fd, ticket] {
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+            }
+            ::close(fd);
+            std::lock_guard<std::mutex> guard(gChildLock);
+            auto child = gChildren.find(pid);
+            if (child == gChildren.end() || child->second.Reaper != ticket) return;
+            PollChild(pid, child->second);
+            if (child->second.Ended) gChildren.erase(child);
+        }).detach();
+        it->second.Reaper = ticket;
+    } catch (const std::system_error&) {
+        ::close(fd); // no thread to spare: left to the next sweep
+    }
 }
 
 void FinalizeQRLProcesses() {

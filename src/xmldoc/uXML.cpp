@@ -15,6 +15,7 @@
 #include "runtime/uCoreFunc.h"
 #include "system/uQRLMemoryStream.h"
 #include "xmldoc/iQRLXmlFunc.h"
+#include "runtime/iQRLTokenReader.h"
 
 namespace {
 
@@ -1222,10 +1223,10 @@ String CFxXML::EscapeDelimiters(const String& AText) {
 IPtr<IQxXMLDOMDocument> CFxXML::GetXMLFromPath(const IPtr<IQxXMLDOMDocument>& AXML, const String& APath) {
     if (!AXML) return {};
     IPtr<IQxXMLDOMDocument> cursor = AXML->Clone();
-    String rest = APath;
+    TQRLTokenReader rest(APath);
     bool stepped = false;
     for (;;) {
-        const String token = QRLToken::GetToken(rest, u"/");
+        const String token = rest.Next(u"/");
         if (QRLString::IsBlank(token)) return stepped ? cursor : IPtr<IQxXMLDOMDocument>();
         if (!cursor->OpenElement(token)) return {};
         stepped = true;

@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -14,6 +17,7 @@
 #include "system/iQRLSystem.h"
 #include "system/uQRLMemoryStream.h"
 #include "platform/rtl/FalseAlarms.h"
+#include "runtime/iQRLTokenReader.h"
 
 using namespace QxExpat;
 
@@ -750,9 +754,9 @@ bool TQxXMLTree::WalkElementPath(const String& APath, const String& ASeparator, 
     PQxXMLElement saved = fCurrentElement;
     try {
         bool ok = GoToRootElement();
-        String path = APath;
+        TQRLTokenReader path(APath);
         while (ok) {
-            const String token = QRLToken::GetToken(path, ASeparator);
+            const String token = path.Next(ASeparator);
             // a blank segment ends the walk: no element may be looked for or made with a blank name
             if (QRLString::IsBlank(token)) break;
             if (AEnsureExists) EnsureChildElementExists(token, String());
@@ -794,6 +798,18 @@ void TQxXMLTree::SetReadBufferSize(Integer AValue) {
 // it must not unwind through the parser's own frames.
 struct TQxXMLTree::TParseState {
     std::unique_ptr<Exception> Error;
+    // The element text that the character data is growing (its slot in the element), with its length and
+    // room: a text that comes in many pieces is neither measured nor moved for each of them.
+    Char** Text = nullptr;
+    size_t Length = 0, Room = 0;
+
+    // Gives the text being grown its exact size; the next piece measures its element's text again.
+    void EndText() noexcept {
+        // a smaller block that cannot be had leaves the larger one, which is as good
+        if (Text && *Text && Room > Length + 1)
+            if (void* p = std::realloc(*Text, (Length + 1) * sizeof(Char))) *Text = static_cast<Char*>(p);
+        Text = nullptr;
+    }
 
     template <class F> void Guard(F&& AWork) {
         if (Error) return;
@@ -827,6 +843,7 @@ void TQxXMLTree::OnXmlDecl(void* AUserData, const XML_Char* AVersion, const XML_
 
 void TQxXMLTree::OnStartElement(void* AUserData, const XML_Char* AName, const XML_Char** AAtts) {
     TQxXMLTree* t = TreeOf(AUserData);
+    t->fParse->EndText();
     t->fParse->Guard([&] {
         if (t->fRoot->Element) {
             if (t->fCurrentElement && t->fCurrentElement->Text && BufIsBlank(t->fCurrentElement->Text))
@@ -843,6 +860,7 @@ void TQxXMLTree::OnStartElement(void* AUserData, const XML_Char* AName, const XM
 
 void TQxXMLTree::OnEndElement(void* AUserData, const XML_Char*) {
     TQxXMLTree* t = TreeOf(AUserData);
+    t->fParse->EndText();
     t->fParse->Guard([&] {
         if (!t->IsRootElement()) QX_ASSERT(t->GoToParentElement(1));
         t->fCanProcessText = false;
@@ -859,14 +877,26 @@ void TQxXMLTree::OnCharacterData(void* AUserData, const XML_Char* AChars, int AL
         for (int i = 0; i < ALen; ++i)
             if (AChars[i] == u'\n' && (i == 0 || AChars[i - 1] != u'\r')) ++extra;
         Char*& text = t->fCurrentElement->Text;
-        const size_t old = BufLen(text);
-        QRLMem::CharReallocMem(text, static_cast<NativeInt>(old + ALen + extra + 1));
-        Char* d = text + old;
+        TParseState& s = *t->fParse;
+        if (s.Text != &text) {
+            s.EndText();
+            s.Text = &text;
+            s.Length = BufLen(text);
+            s.Room = text ? s.Length + 1 : 0;
+        }
+        const size_t needed = s.Length + static_cast<size_t>(ALen) + extra + 1;
+        if (needed > s.Room) {
+            const size_t room = std::max(needed, s.Room * 2);
+            QRLMem::CharReallocMem(text, static_cast<NativeInt>(room));
+            s.Room = room;
+        }
+        Char* d = text + s.Length;
         for (int i = 0; i < ALen; ++i) {
             if (AChars[i] == u'\n' && (i == 0 || AChars[i - 1] != u'\r')) *d++ = u'\r';
             *d++ = AChars[i];
         }
         *d = 0;
+        s.Length = static_cast<size_t>(d - text);
     });
 }
 
@@ -928,10 +958,12 @@ void TQxXMLTree::LoadFromStream(TStream* AStream, const String& AEncoding) {
             if (status != XML_STATUS_OK) throw parseError();
         } while (count != 0);
     } catch (...) {
+        state.EndText();
         fParse = nullptr;
         XML_ParserFree(parser);
         throw;
     }
+    state.EndText();
     fParse = nullptr;
     XML_ParserFree(parser);
     GoToRootElement();

@@ -36,6 +36,7 @@ public:
     bool Focuses = false;
     bool Disposed = false;
     bool FailsToDock = false;
+    bool RefusesToGo = false; // Dispose raises
     String Loaded; // the "Value" of the last settings loaded, "nil" for defaults
     IPtr<IQxFrameController> Controller;
     IPtr<IQxFrameContextContainer> Context;
@@ -78,6 +79,7 @@ public:
     void SetFirstFocus() override { Write(u"SetFirstFocus"); }
     void SetFrameController(const IPtr<IQxFrameController>& AValue) override { Controller = AValue; }
     void Dispose() override {
+        if (RefusesToGo) throw Exception(u"cannot go");
         Disposed = true;
         Controller = nullptr;
         Context = nullptr;

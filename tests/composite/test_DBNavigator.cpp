@@ -60,6 +60,7 @@ public:
     Integer Finds = 0, Deletes = 0;
     void FindValueInGrid() override { ++Finds; }
     void DoDelete() override { ++Deletes; }
+    bool HasSelectedRows() override { return !Selected.empty(); }
     void FillStringsFromSelectedRows(TStrings* AIDs) override {
         for (const String& id : Selected) AIDs->Add(id);
     }

@@ -237,6 +237,31 @@ TEST_F(Frames, ChangingTheClassIdDisposesTheFormAndTheNextActivationMakesTheNewO
     EXPECT_TRUE(SameObject(Controller->FindFrame(u"F"), frame));
 }
 
+// An old form that refuses to go leaves the frame as it was: its form, its class id, shown.
+TEST_F(Frames, AFormThatRefusesToGoKeepsTheFrameAsItWas) {
+    IPtr<IQxFrame> frame = AddFrame(u"F", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    auto setup = Supports<IQxFrameSetup>(frame);
+    frame->Activate();
+    ASSERT_EQ(Forms.size(), 1u);
+    Form(0)->RefusesToGo = true;
+    EXPECT_THROW(setup->SetCLSID(TestClassID(2)), Exception);
+    EXPECT_EQ(setup->GetCLSID(), TestClassID(1));
+    EXPECT_TRUE(frame->GetActivated());
+    Log.clear();
+    frame->Refresh();
+    ASSERT_FALSE(Log.empty());
+    EXPECT_EQ(Log.back(), u"form1: Refresh") << "the old form is still the frame's";
+    frame->Activate();
+    EXPECT_EQ(Forms.size(), 1u) << "no second form of the old class";
+    // once it lets go, the change goes through
+    Form(0)->RefusesToGo = false;
+    setup->SetCLSID(TestClassID(2));
+    EXPECT_TRUE(Form(0)->Disposed);
+    frame->Activate();
+    ASSERT_EQ(Forms.size(), 2u);
+    EXPECT_EQ(Form(1)->Name, u"F");
+}
+
 TEST_F(Frames, ANullClassIdRefusesTheFirstActivation) {
     IPtr<IQxFrame> frame = Controller->Add(u"F", IPtr<IQxWinControl>(QxNew<TTestDock>()), TGUID{}, {}, nullptr, TGUID{}, nullptr);
     try {

@@ -529,3 +529,39 @@ TEST_F(Controller, HiddenControlBoxStartsAsItsStreamedDefaultAndRestoresTheWidth
     Ctl->SetHiddenControlBox(false);
     EXPECT_EQ(Box->Width(), 100);
 }
+
+// A control box replaced from OnPrepare while the controls are built: both boxes realign again afterwards.
+TEST_F(Controller, AControlBoxReplacedWhileBuildingRealignsAgain) {
+    auto* other = new TQCLControlBox(Form);
+    other->SetParent(Form);
+    other->SetBounds(120, 0, 100, 280);
+    // a panel filling each box shows whether the box still aligns its children
+    auto filler = [&](TQCLControlBox* ABox) {
+        auto* p = new TPanel(Form);
+        p->SetParent(ABox);
+        p->SetAlign(alClient);
+        return p;
+    };
+    TPanel* oldFill = filler(Box);
+    TPanel* newFill = filler(other);
+    NewAction<TQCLAction>(u"Ok");
+    NewAction<TQCLAction>(u"Cancel");
+    struct Swap : TObject {
+        TQCLActionListController* Ctl;
+        TQCLControlBox* To;
+        void Prepare(TObject*, TContainedAction*, bool&) {
+            if (Ctl->ControlBox() != To) Ctl->SetControlBox(To);
+        }
+    } swap;
+    swap.Ctl = Ctl;
+    swap.To = other;
+    Ctl->SetControlBox(Box);
+    Ctl->OnPrepare = TQCLPrepareActionEvent(&swap, &Swap::Prepare);
+    Ctl->SetActionList(List);
+    EXPECT_EQ(Ctl->ControlBox(), other);
+    Box->SetBounds(0, 0, 90, 250);
+    other->SetBounds(120, 0, 110, 260);
+    EXPECT_EQ(oldFill->Width(), Box->ClientWidth()) << "the replaced box";
+    EXPECT_EQ(newFill->Width(), other->ClientWidth()) << "the box now in use";
+    Ctl->OnPrepare = TQCLPrepareActionEvent();
+}

@@ -137,6 +137,28 @@ TEST_F(MarshalDataSetTest, DatasetTreeRoundTripKeepsEveryTypeAndNulls) {
     EXPECT_FALSE(back.Active());
 }
 
+// Text fields stored without a size (as the saver of old wrote them) take the longest text at their position.
+TEST_F(MarshalDataSetTest, TextFieldsWithoutASizeTakeTheLongestTextOfTheirColumn) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"A", ftString, 40);
+    ds.FieldDefs()->Add(u"N", ftInteger);
+    ds.FieldDefs()->Add(u"B", ftWideString, 40);
+    ds.FieldDefs()->Add(u"C", ftString, 40);
+    ds.Open();
+    ds.AppendRecord({String(u"krátky"), 1, String(u"najdlhší text v stĺpci"), String(u"c")});
+    ds.AppendRecord({String(u"o niečo dlhší"), 22, String(u"b"), String()});
+    IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
+    marshal.SaveDataSet(tree, u"T", &ds);
+    IPtr<IQxDataTreeNode> defs = tree->GetChildren(u"T")->GetChildren(u"FieldDefs");
+    for (IPtr<IQxDataTreeNode> def = defs->GetFirstChild(); def; def = def->GetNext()) def->WriteInteger(u"Size", 0, -1);
+    TRxMemoryData back;
+    marshal.LoadDataSet(tree, u"T", &back);
+    EXPECT_EQ(back.FieldByName(u"A")->Size(), 13);
+    EXPECT_EQ(back.FieldByName(u"B")->Size(), 22);
+    EXPECT_EQ(back.FieldByName(u"C")->Size(), 1);
+    EXPECT_EQ(back.FieldByName(u"B")->AsString(), u"najdlhší text v stĺpci");
+}
+
 TEST_F(MarshalDataSetTest, DatasetIntoAnSQLiteTableAndBack) {
     const TBytes blob = Zlib("a zlib stream is data like any other");
     TRxMemoryData ds;

@@ -291,9 +291,31 @@ TEST_F(ObjectDataSet, ForcedUpdatesReportARefusedChange) {
     ASSERT_FALSE(TScriptedDialogs::Shown.empty());
     EXPECT_EQ(TScriptedDialogs::Shown.back().find(u"Upozornenie|Zmena hodnoty \"IBAN\" nie je povolená"), 0u);
     EXPECT_EQ(Account()->Iban, u"SK1");
+    EXPECT_EQ(Field(u"IBAN"), u"SK1") << "the record shows the value the object kept";
     DS.FieldByName(u"NAME")->SetAsString(u"Hneď");
     EXPECT_EQ(Account()->Name, u"Hneď");
-    DS.Cancel();
+    // the rest of the edit saves, without the refused value
+    Account()->IbanLocked = false;
+    const size_t shown = TScriptedDialogs::Shown.size();
+    DS.Post();
+    EXPECT_EQ(TScriptedDialogs::Shown.size(), shown);
+    EXPECT_EQ(Stored(u"0000000001", u"NAME || IBAN"), u"HneďSK1");
+}
+
+struct TRefuseNew : TObject {
+    void NewRecord(TDataSet*) { throw EAbort(DBConsts::SOperationAborted); }
+};
+
+// An insertion refused while the new record is made leaves no object in insertion.
+TEST_F(ObjectDataSet, ARefusedAppendLeavesNoNewObject) {
+    TRefuseNew refuse;
+    DS.OnNewRecord = TDataSetNotifyEvent(&refuse, &TRefuseNew::NewRecord);
+    EXPECT_THROW(DS.Append(), EAbort);
+    EXPECT_EQ(DS.State(), dsBrowse);
+    EXPECT_FALSE(DS.NewObject());
+    EXPECT_EQ(DS.RecordCount(), 3);
+    EXPECT_FALSE(DS.CurrentObjectOID().empty()) << "a stored object is current again";
+    DS.OnNewRecord = TDataSetNotifyEvent();
 }
 
 // Calculated fields named "link.field" read the linked object; other names are left alone.

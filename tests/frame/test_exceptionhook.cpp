@@ -296,3 +296,36 @@ TEST_F(ThreadStackTest, TheSystemServicesRenderStacksOnlyWhileTheUnitRuns) {
 }
 
 } // namespace
+
+// A notifier may leave the list while it is told of an exception (it would wait on itself otherwise), and one
+// that another notifier removed in the same round is not told any more.
+TEST_F(ExceptionHookTest, ANotifierMayRemoveItselfOrAnotherWhileNotified) {
+    struct TNotified : TObject {
+        int Heard = 0;
+        TNotified* Drop = nullptr;
+        bool LeaveAfterFirst = false;
+        void Notify(const TObject*, const void*, bool) {
+            ++Heard;
+            if (LeaveAfterFirst) CFxExceptionProvider::RemoveNotifier(TJclExceptNotifyMethod(this, &TNotified::Notify));
+            if (Drop) {
+                CFxExceptionProvider::RemoveNotifier(TJclExceptNotifyMethod(Drop, &TNotified::Notify));
+                Drop = nullptr;
+            }
+        }
+    } leaving, dropping, dropped;
+    leaving.LeaveAfterFirst = true;
+    dropping.Drop = &dropped;
+    ASSERT_TRUE(CFxExceptionProvider::Hook());
+    for (TNotified* n : {&leaving, &dropping, &dropped})
+        ASSERT_TRUE(CFxExceptionProvider::AddNotifier(TJclExceptNotifyMethod(n, &TNotified::Notify)));
+    for (int i = 0; i < 2; ++i) {
+        try {
+            KbRaiseConvertErrorForTheHook(u"zlý vstup");
+        } catch (const EConvertError&) {
+        }
+    }
+    EXPECT_EQ(leaving.Heard, 1);
+    EXPECT_EQ(dropping.Heard, 2);
+    EXPECT_EQ(dropped.Heard, 0);
+    CFxExceptionProvider::RemoveNotifier(TJclExceptNotifyMethod(&dropping, &TNotified::Notify));
+}

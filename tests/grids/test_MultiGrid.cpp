@@ -13,6 +13,7 @@
 
 #include "MultiGridGridFixture.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/Resources.h"
 #include "controls/uQCLPopupWindow.h"
 #include "system/QALPcre.h"
 #include "runtime/EnvPins.h"
@@ -82,6 +83,52 @@ TEST_F(MultiGrid, SinksHearEveryRelayoutInRegistrationOrderAndTheBaseIsAbstract)
     grid->RemoveSink(&b);
     TQxGridEventCustomSink base;
     EXPECT_THROW(base.ColumnLayoutChanged(), EAbstractError);
+}
+
+// A sink that takes another one away while the grid tells them of a new layout: the one taken away is not
+// told (it may be gone).
+TEST_F(MultiGrid, ASinkRemovedByAnotherInTheSameRoundIsNotCalled) {
+    struct TSink : TQxGridEventCustomSink {
+        std::vector<int>* Log;
+        int Id;
+        TQxMultiGrid* Grid = nullptr;
+        TSink* Drop = nullptr;
+        TSink(std::vector<int>* ALog, int AId) : Log(ALog), Id(AId) {}
+        void ColumnLayoutChanged() override {
+            Log->push_back(Id);
+            if (Drop) {
+                Grid->RemoveSink(Drop);
+                delete Drop;
+                Drop = nullptr;
+            }
+        }
+    };
+    std::vector<int> log;
+    TSink first(&log, 1), last(&log, 3);
+    first.Grid = grid;
+    first.Drop = new TSink(&log, 2);
+    grid->AddSink(&first);
+    grid->AddSink(first.Drop);
+    grid->AddSink(&last);
+    AddColumn(u"Name");
+    EXPECT_EQ(log, (std::vector<int>{1, 3}));
+    grid->RemoveSink(&first);
+    grid->RemoveSink(&last);
+}
+
+// A grid whose indicator images cannot be made is refused and counts as no user: the next grid makes them.
+TEST(MultiGridIndicators, AFailedBuildLeavesNoUserBehind) {
+    ASSERT_EQ(MultiGridIndicators(), nullptr);
+    RegisterBitmapResource(HInstance(), u"GRDINSERT", [](TBitmap*) { throw EResNotFound(u"poškodený obrázok"); });
+    EXPECT_THROW(std::make_unique<TQxMultiGrid>(), EResNotFound);
+    EXPECT_EQ(MultiGridIndicators(), nullptr);
+    UnregisterResource(HInstance(), u"BITMAP", u"GRDINSERT");
+    {
+        auto grid = std::make_unique<TQxMultiGrid>();
+        ASSERT_NE(MultiGridIndicators(), nullptr);
+        EXPECT_EQ(MultiGridIndicators()->Count(), 5);
+    }
+    EXPECT_EQ(MultiGridIndicators(), nullptr) << "the last grid took them away";
 }
 
 TEST(MultiGridIndicators, TheSharedImageListLivesFromTheFirstGridToTheLast) {

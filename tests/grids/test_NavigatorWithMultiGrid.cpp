@@ -109,3 +109,32 @@ TEST_F(NavigatorWithMultiGrid, TheMarkedRowsMoveTogether) {
     grid->SetDataSource(nullptr);
     items.Close();
 }
+
+// Without marked rows Up and Down move the current record alone and mark nothing, whether the grid marks
+// several rows or not: the grid answers the current row for an empty selection, which is no selection.
+TEST_F(NavigatorWithMultiGrid, WithoutMarkedRowsOnlyTheCurrentRowMovesAndNothingIsMarked) {
+    for (const bool multiSelect : {false, true}) {
+        SCOPED_TRACE(multiSelect ? "goMultiSelect" : "single select");
+        TMovableItems items;
+        for (Integer i = 1; i <= 4; ++i) items.Add(u"k" + IntToStr(i), u"000000000" + IntToStr(i), u"Row" + IntToStr(i), i);
+        items.Open();
+        TDataSource itemSource;
+        itemSource.SetDataSet(&items);
+        grid->SetDataSource(&itemSource);
+        nav->SetDataSource(&itemSource);
+        auto o = grid->Options();
+        if (multiSelect) o.Include(TQxMultiGrid::goMultiSelect); else o.Exclude(TQxMultiGrid::goMultiSelect);
+        grid->SetOptions(o);
+        ASSERT_TRUE(items.SeekID(u"0000000002"));
+        nav->BtnClick(qxnbDown);
+        EXPECT_EQ(items.Ids(), u"0000000001;0000000003;0000000002;0000000004;");
+        EXPECT_EQ(grid->SelectedRowCount(), 0);
+        nav->BtnClick(qxnbUp);
+        EXPECT_EQ(items.Ids(), u"0000000001;0000000002;0000000003;0000000004;");
+        EXPECT_EQ(grid->SelectedRowCount(), 0);
+        EXPECT_EQ(items.FieldByName(u"Name")->AsString(), u"Row2");
+        nav->SetDataSource(nullptr);
+        grid->SetDataSource(nullptr);
+        items.Close();
+    }
+}

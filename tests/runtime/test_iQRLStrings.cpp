@@ -4,6 +4,7 @@
 #include "platform/LocaleGuard.h"
 #include "platform/PinnedSettings.h"
 #include "runtime/iQRLStrings.h"
+#include "runtime/iQRLTokenReader.h"
 
 namespace {
 
@@ -364,4 +365,32 @@ TEST(QRLStringVariant, VarToStrGivesEmptyTextForNull) {
     EXPECT_EQ(QRLString::VarToStr(Variant(12)), u"12");
     EXPECT_EQ(QRLString::VarToStr(Variant(u"x")), u"x");
     EXPECT_EQ(QRLString::VarToStr(Variant(true)), u"True");
+}
+
+// The token reader answers as QRLToken::GetToken cutting the rest does, token by token, in both of its ways.
+TEST(QRLTokenReader, TakesTheTokensAsGetTokenCutsThem) {
+    const String texts[] = {u"", u";", u";;a;;b ;c", u"a;b;", u"  x  y ", u";a;;b ;", u"jeden;dva\r\ntri, štyri"};
+    const String seps[] = {u";", u" ", u";, \r\n"};
+    for (const String& text : texts)
+        for (const String& sep : seps) {
+            SCOPED_TRACE(ToUtf8(text) + " / " + ToUtf8(sep));
+            {
+                String rest = text;
+                TQRLTokenReader reader(text);
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_EQ(reader.AtEnd(), rest.empty());
+                    EXPECT_EQ(reader.Next(sep), QRLToken::GetToken(rest, sep));
+                    EXPECT_EQ(reader.Rest(), rest);
+                }
+            }
+            for (const bool ignoreBlank : {false, true}) {
+                String rest = text, expected, got;
+                TQRLTokenReader reader(text);
+                for (int i = 0; i < 10; ++i) {
+                    EXPECT_EQ(reader.Next(sep, got, ignoreBlank), QRLToken::GetToken(rest, sep, expected, ignoreBlank));
+                    EXPECT_EQ(got, expected);
+                    EXPECT_EQ(reader.Rest(), rest);
+                }
+            }
+        }
 }

@@ -288,3 +288,29 @@ TEST(QxSortedInterfaceList, AReleaseThatDeletesItsOwnKeyTakesNoOtherKey) {
         l.reset();
     }
 }
+
+// Changes near the end of a long list move only the entries behind them; each still finds its own line, also
+// among equal lines.
+TEST(QRLHashedStringList, ChangesNearTheEndOfALongListKeepEveryEntryOnItsLine) {
+    TQRLHashedStringList l;
+    l.SetDuplicates(dupAccept);
+    for (Integer i = 0; i < 5000; ++i) l.Add(u"r" + QRLString::IntToStr(i));
+    // equal lines side by side near the end, then changes behind and before them
+    l.Insert(4990, u"dvakrát");
+    l.Insert(4990, u"dvakrát");
+    l.Delete(4996);
+    l.Insert(l.GetCount(), u"koniec");
+    l.Delete(4985);
+    EXPECT_EQ(l.IndexOf(u"dvakrát"), 4989);
+    EXPECT_EQ(l.IndexOf(u"koniec"), l.GetCount() - 1);
+    for (Integer i = 0; i < l.GetCount(); ++i)
+        if (l.Get(i) != u"dvakrát") EXPECT_EQ(l.IndexOf(l.Get(i)), i) << ToUtf8(l.Get(i));
+    l.Delete(4989);
+    EXPECT_EQ(l.IndexOf(u"dvakrát"), 4989) << "the other one, moved";
+    // emptied from the end
+    while (l.GetCount() > 0) {
+        EXPECT_EQ(l.IndexOf(l.Get(l.GetCount() - 1)), l.GetCount() - 1);
+        l.Delete(l.GetCount() - 1);
+    }
+    EXPECT_EQ(l.IndexOf(u"r0"), -1);
+}

@@ -113,6 +113,37 @@ TEST_F(ProcessTest, ExitCodesAndWaiting) {
     CloseProcessHandles(info);
 }
 
+// A program started without waiting is reaped as soon as it ends, not at the next process call: no zombie
+// stays behind, whether it ends at once or later.
+TEST_F(ProcessTest, AProgramStartedWithoutWaitingLeavesNoZombie) {
+    // the children of this process running the given program, zombies included
+    auto children = [](const std::string& AComm) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            std::ifstream stat(e.path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text)) continue;
+            const size_t open = text.find('('), close = text.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close + 2 > text.size()) continue;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (text.substr(open + 1, close - open - 1) == AComm && ppid == ::getpid()) ++n;
+        }
+        return n;
+    };
+    MakeScript("quick.sh", "exit 3");
+    MakeScript("later.sh", "sleep 0.3");
+    for (const char* name : {"quick.sh", "later.sh"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(QRLSystem::ExecFile(UPath(name), true, false));
+        // gone once ended and reaped; a zombie would stay listed
+        for (int i = 0; i < 500 && children(name) > 0; ++i) ::usleep(20000);
+        EXPECT_EQ(children(name), 0);
+    }
+}
+
 TEST_F(ProcessTest, ExecFileOfAMissingProgramFails) {
     EXPECT_FALSE(QRLSystem::ExecFile(UPath("no such program"), false, true));
     EXPECT_FALSE(QRLSystem::ExecFile(u"", false, true));

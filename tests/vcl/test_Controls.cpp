@@ -6,6 +6,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -427,4 +428,52 @@ TEST_F(ControlsFixture, PaintingGoesThroughTheTreeInThePlatformsOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"Outer erase", "Outer paint", "Outer frame", "Second erase",
                                              "Second paint", "Second frame", "First erase", "First paint",
                                              "First frame"}));
+}
+
+// Space held down is one press: the key's repeats click nothing; a button clicks once at the release, a check
+// box and a radio button once; a button that loses the focus before the release is not clicked.
+TEST_F(ControlsFixture, AHeldSpaceClicksOnce) {
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    auto* button = new TButton(form);
+    auto* check = new TCheckBox(form);
+    auto* radio = new TRadioButton(form);
+    auto* other = new TButton(form);
+    Integer top = 0;
+    for (TWinControl* c : std::initializer_list<TWinControl*>{button, check, radio, other}) {
+        c->SetParent(form);
+        c->SetBounds(10, top += 30, 80, 25);
+        c->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    }
+    form->Show();
+    const LPARAM first = 1, repeat = 1 | (LPARAM(1) << 30), up = LPARAM(0xC0000001u);
+    const struct {
+        TWinControl* Control;
+        Integer ClicksBeforeRelease;
+    } cases[] = {{button, 0}, {check, 1}, {radio, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Control->ClassName()));
+        clicks = 0;
+        c.Control->SetFocus();
+        SendMessage(c.Control->Handle(), WM_KEYDOWN, VK_SPACE, first);
+        for (int i = 0; i < 3; ++i) SendMessage(c.Control->Handle(), WM_KEYDOWN, VK_SPACE, repeat);
+        EXPECT_EQ(clicks, c.ClicksBeforeRelease);
+        SendMessage(c.Control->Handle(), WM_KEYUP, VK_SPACE, up);
+        EXPECT_EQ(clicks, 1);
+    }
+    EXPECT_TRUE(check->Checked()) << "toggled once";
+    // the press goes with the focus
+    clicks = 0;
+    button->SetFocus();
+    SendMessage(button->Handle(), WM_KEYDOWN, VK_SPACE, first);
+    other->SetFocus();
+    SendMessage(button->Handle(), WM_KEYUP, VK_SPACE, up);
+    EXPECT_EQ(clicks, 0);
+    // Return clicks at once
+    button->SetFocus();
+    SendMessage(button->Handle(), WM_KEYDOWN, VK_RETURN, first);
+    EXPECT_EQ(clicks, 1);
 }

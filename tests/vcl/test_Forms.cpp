@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/Forms.h"
@@ -94,6 +95,57 @@ TEST(Forms, AModalFormAnsweredByAScript) {
     script.Click(u"NoSuchButton");
     EXPECT_THROW(dlg.ShowModal(), EInvalidOperation);
     EXPECT_EQ(Application()->ModalLevel(), 0);
+}
+
+// Whoever answers a modal form, the window and the control that had the focus have it again afterwards, so that
+// leaving that control runs its exit.
+TEST(Forms, AModalFormGivesTheFocusBack) {
+    ScriptGuard guard;
+    TForm main;
+    main.SetBounds(0, 0, 300, 200);
+    auto* first = new TEdit(&main);
+    first->SetParent(&main);
+    first->SetBounds(10, 10, 100, 23);
+    auto* second = new TEdit(&main);
+    second->SetParent(&main);
+    second->SetBounds(10, 40, 100, 23);
+    Integer exits = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&exits};
+    first->OnExit = TNotifyEvent(&counter, &Counter::Hit);
+    main.Show();
+    TNameDialog dlg;
+    TFormScript script;
+    TInteractionScript answers;
+    const std::function<void()> ways[] = {
+        [&] {
+            script.Type(u"NameEdit", u"C:\\Doklady").Click(u"OkButton");
+            SetFormScript(&script);
+            EXPECT_EQ(dlg.ShowModal(), mrOk);
+            SetFormScript(nullptr);
+        },
+        [&] {
+            answers.Answer(mrOk);
+            SetInteractionScript(&answers);
+            EXPECT_EQ(dlg.ShowModal(), mrOk);
+            SetInteractionScript(nullptr);
+        },
+        [&] { EXPECT_THROW(dlg.ShowModal(), ENonInteractive); },
+    };
+    for (size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(i);
+        first->SetFocus();
+        const HWND active = GetActiveWindow();
+        ways[i]();
+        EXPECT_EQ(GetActiveWindow(), active);
+        EXPECT_EQ(GetFocus(), first->Handle());
+        exits = 0;
+        SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        EXPECT_EQ(exits, 1);
+        EXPECT_EQ(GetFocus(), second->Handle());
+    }
 }
 
 TEST(Forms, TheDriversQuestionsAndNobody) {

@@ -53,8 +53,11 @@ protected:
         SetInteractionScript(nullptr);
         form.reset();
     }
-    // A press of the space bar on the button clicks it, through the window procedure.
-    void Press(HWND wnd) { SendMessage(wnd, WM_KEYDOWN, VK_SPACE, 0); }
+    // A press of the space bar on the button clicks it at the release, through the window procedure.
+    void Press(HWND wnd) {
+        SendMessage(wnd, WM_KEYDOWN, VK_SPACE, 0);
+        SendMessage(wnd, WM_KEYUP, VK_SPACE, 0);
+    }
     THandlerErrorsHandlers h;
     std::unique_ptr<TForm> form;
     TButton* button = nullptr;
@@ -70,8 +73,10 @@ TEST_F(HandlerErrors, OnExceptionHearsTheErrorAndTheSenderGoesOn) {
     EXPECT_EQ(h.Heard[0].first, button);
     EXPECT_EQ(h.Heard[0].second, u"Účet neexistuje");
     // posted messages: the loop handles the one after the error as well
-    PostMessage(button->Handle(), WM_KEYDOWN, VK_SPACE, 0);
-    PostMessage(button->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    for (int i = 0; i < 2; ++i) {
+        PostMessage(button->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+        PostMessage(button->Handle(), WM_KEYUP, VK_SPACE, 0);
+    }
     EXPECT_NO_THROW(Application()->ProcessMessages());
     EXPECT_EQ(h.Clicks, 3);
     EXPECT_EQ(h.Heard.size(), 3u);

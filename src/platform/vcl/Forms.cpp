@@ -546,6 +546,15 @@ TModalResult TCustomForm::ShowModal() {
     fModal = true;
     fModalResult = 0;
     ++Application()->fModalLevel;
+    // the window that was active and the focus in it come back when the modal form ends, whoever answered
+    // it: a control left without the focus would run no exit when the user goes on
+    const HWND activeBefore = ::GetActiveWindow(), focusBefore = ::GetFocus();
+    auto restore = [&] {
+        const HWND self = HandleAllocated() ? Handle() : 0;
+        auto usable = [&](HWND h) { return h && h != self && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); };
+        if (usable(activeBefore)) ::SetActiveWindow(activeBefore);
+        if (usable(focusBefore)) ::SetFocus(focusBefore);
+    };
     TModalResult result = 0;
     try {
         PlaceByPosition();
@@ -558,11 +567,13 @@ TModalResult TCustomForm::ShowModal() {
         fModal = false;
         --Application()->fModalLevel;
         if (Visible()) SetVisible(false);
+        restore();
         throw;
     }
     fModal = false;
     --Application()->fModalLevel;
     SetVisible(false);
+    restore();
     return result;
 }
 

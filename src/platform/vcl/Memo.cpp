@@ -168,40 +168,104 @@ Integer TCustomMemo::LineHeight() {
     return std::max(1, m.c.TextHeight(u"Wy"));
 }
 
+namespace {
+// The end of the hard line that holds position AFrom (its break not counted) and where the next one begins.
+void HardLineFrom(const String& t, Integer AFrom, Integer& AEnd, Integer& ANext) {
+    const Integer n = Integer(t.size());
+    Integer i = AFrom;
+    while (i < n && t[size_t(i)] != u'\r' && t[size_t(i)] != u'\n') ++i;
+    AEnd = i;
+    ANext = i < n ? i + 1 : n;
+    if (i < n && t[size_t(i)] == u'\r' && ANext < n && t[size_t(ANext)] == u'\n') ++ANext;
+}
+
+// How many characters from AStart (at most ACount) fit into AWidth: the prefix doubles until it does not fit,
+// then halves back, so that a line costs measurements of about its own length, not of the rest of the text.
+Integer FittingCount(TMeasure& m, const String& t, Integer AStart, Integer ACount, Integer AWidth) {
+    auto fits = [&](Integer c) { return m.Width(t.substr(size_t(AStart), size_t(c))) <= AWidth; };
+    Integer lo = 0, hi = -1; // lo fits; hi (when set) does not
+    for (Integer k = 1;; k *= 2) {
+        if (k >= ACount) {
+            if (fits(ACount)) return ACount;
+            hi = ACount;
+            break;
+        }
+        if (!fits(k)) {
+            hi = k;
+            break;
+        }
+        lo = k;
+    }
+    while (hi - lo > 1) {
+        const Integer mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+} // namespace
+
 const std::vector<TMemoLine>& TCustomMemo::ShownLines() {
     const Integer width = EditRect().Width();
     const String fontKey = Font()->Name() + u"/" + IntToStr(Font()->Height());
-    if (fShownWidth == width && fShownWrap == fWordWrap && fShownText == Text() && fShownFont == fontKey)
-        return fShown;
-    fShown.clear();
     const String& t = Text();
+    const bool sameLayout = fShownWidth == width && fShownWrap == fWordWrap && fShownFont == fontKey && !fShown.empty();
+    if (sameLayout && fShownText == t) return fShown;
+    // A change (a typed key) wraps again only from shortly before it up to where the old lines go on unchanged:
+    // a line's breaks depend only on the text from its start to the end of its hard line.
+    const Integer n = Integer(t.size()), oldN = Integer(fShownText.size());
+    Integer from = 0, same = 0, keep = 0;
+    if (sameLayout) {
+        const Integer common = std::min(n, oldN);
+        while (from < common && t[size_t(from)] == fShownText[size_t(from)]) ++from;
+        while (same < common - from && t[size_t(n - 1 - same)] == fShownText[size_t(oldN - 1 - same)]) ++same;
+        size_t j = 0;
+        while (j + 1 < fShown.size() && fShown[j].Next <= from) ++j;
+        keep = Integer(j >= 2 ? j - 2 : 0);
+    }
+    std::vector<TMemoLine> old;
+    old.swap(fShown);
+    fShown.assign(old.begin(), old.begin() + keep);
+    const Integer delta = n - oldN;
+    size_t oldAt = size_t(keep);
+    // True when the old lines go on unchanged from the line starting at AStart: they are taken over, moved.
+    auto rejoin = [&](Integer AStart) {
+        if (!sameLayout || AStart < n - same) return false;
+        while (oldAt < old.size() && old[oldAt].Start < AStart - delta) ++oldAt;
+        if (oldAt >= old.size() || old[oldAt].Start != AStart - delta) return false;
+        for (size_t i = oldAt; i < old.size(); ++i)
+            fShown.push_back({old[i].Start + delta, old[i].Length, old[i].Next + delta});
+        return true;
+    };
     TMeasure m(Font());
-    for (const TMemoLine& hard : HardLines(t)) {
-        if (!fWordWrap || width <= 0 || m.Width(t.substr(size_t(hard.Start), size_t(hard.Length))) <= width) {
-            fShown.push_back(hard);
-            continue;
-        }
-        // Breaks after the last space that fits, or inside a word longer than the width.
-        Integer start = hard.Start;
-        const Integer end = hard.Start + hard.Length;
-        while (start < end) {
-            Integer fit = start;
-            Integer x = 0;
-            while (fit < end) {
-                x = m.Width(t.substr(size_t(start), size_t(fit - start + 1)));
-                if (x > width) break;
-                ++fit;
+    Integer start = keep < Integer(old.size()) && sameLayout ? old[size_t(keep)].Start : 0;
+    bool done = false;
+    while (!done) {
+        Integer end = 0, next = 0;
+        HardLineFrom(t, start, end, next);
+        if (!fWordWrap || width <= 0) {
+            if (rejoin(start)) break;
+            fShown.push_back({start, end - start, next});
+        } else {
+            // Breaks after the last space that fits, or inside a word longer than the width.
+            while (true) {
+                if (rejoin(start)) {
+                    done = true;
+                    break;
+                }
+                const Integer fit = start + FittingCount(m, t, start, end - start, width);
+                if (fit >= end) {
+                    fShown.push_back({start, end - start, next});
+                    break;
+                }
+                Integer brk = fit;
+                while (brk > start && t[size_t(brk - 1)] != u' ' && t[size_t(brk - 1)] != u'\t') --brk;
+                if (brk == start) brk = std::max(fit, start + 1);
+                fShown.push_back({start, brk - start, brk});
+                start = brk;
             }
-            if (fit >= end) {
-                fShown.push_back({start, end - start, hard.Next});
-                break;
-            }
-            Integer brk = fit;
-            while (brk > start && t[size_t(brk - 1)] != u' ' && t[size_t(brk - 1)] != u'\t') --brk;
-            if (brk == start) brk = std::max(fit, start + 1);
-            fShown.push_back({start, brk - start, brk});
-            start = brk;
         }
+        if (done || end >= n) break;
+        start = next;
     }
     if (fShown.empty()) fShown.push_back({0, 0, 0});
     fShownText = t;

@@ -49,9 +49,15 @@ TRadioButton* NextInGroup(TRadioButton* from, bool forward) {
 }
 } // namespace
 
+namespace {
+// Set while a repeat of a held key is handled (user-interface thread only).
+bool gRadioKeyRepeat = false;
+} // namespace
+
 void TRadioButton::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
-    if (key == VK_SPACE) Click();
+    // a held Space clicks once, not once per repeat
+    if (key == VK_SPACE && !gRadioKeyRepeat) Click();
     if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) {
         // the arrows move the focus and the check within the group
         if (TRadioButton* next = NextInGroup(this, key == VK_RIGHT || key == VK_DOWN)) {
@@ -63,7 +69,18 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TRadioButton::WndProc(TMessage& message) {
-    TWinControl::WndProc(message);
+    if (message.Msg != WM_KEYDOWN || !(message.LParam & (LPARAM(1) << 30))) {
+        TWinControl::WndProc(message);
+        return;
+    }
+    gRadioKeyRepeat = true;
+    try {
+        TWinControl::WndProc(message);
+    } catch (...) {
+        gRadioKeyRepeat = false;
+        throw;
+    }
+    gRadioKeyRepeat = false;
 }
 
 void TRadioButton::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONRADIO, fChecked); }

@@ -614,7 +614,13 @@ bool TButton::WantsKey(Word key) const { return key == VK_RETURN && Focused(); }
 
 void TButton::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
-    if (key == VK_SPACE || key == VK_RETURN) Click();
+    if (key == VK_RETURN) Click();
+    // Space held down is one press, as with the mouse: the face shows it pressed and the click comes at its
+    // release; the key's repeats add none
+    if (key == VK_SPACE && !fPressed) {
+        fPressed = true;
+        Invalidate();
+    }
     // the arrows move between the buttons side by side, as in a dialog: the previous or the next one of the
     // same parent in the tab order, round
     const bool back = key == VK_LEFT || key == VK_UP, ahead = key == VK_RIGHT || key == VK_DOWN;
@@ -730,6 +736,21 @@ void TButton::Dispatch(TMessage& m) {
     }
     if (m.Msg == WM_LBUTTONDOWN) fPressed = true;
     if (m.Msg == WM_LBUTTONUP) fPressed = false;
+    if (m.Msg == WM_KILLFOCUS && fPressed) {
+        // the press goes with the focus, without a click
+        fPressed = false;
+        Invalidate();
+    }
+    if (m.Msg == WM_KEYUP && m.WParam == VK_SPACE) {
+        const bool pressed = fPressed;
+        TWinControl::Dispatch(m);
+        if (pressed && fPressed) {
+            fPressed = false;
+            Invalidate();
+            Click();
+        }
+        return;
+    }
     TWinControl::Dispatch(m);
 }
 
@@ -818,13 +839,33 @@ void TCustomCheckBox::Toggle() {
     }
 }
 
+namespace {
+// Set while a repeat of a held key is handled (user-interface thread only).
+bool gCheckBoxKeyRepeat = false;
+} // namespace
+
 void TCustomCheckBox::KeyDown(Word& key, TShiftState shift) {
     TWinControl::KeyDown(key, shift);
-    if (key == VK_SPACE) Click();
+    // a held Space toggles once, not once per repeat
+    if (key == VK_SPACE && !gCheckBoxKeyRepeat) Click();
 }
 
 void TCustomCheckBox::Dispatch(TMessage& m) {
     switch (m.Msg) {
+    case WM_KEYDOWN:
+        if (m.LParam & (LPARAM(1) << 30)) {
+            gCheckBoxKeyRepeat = true;
+            try {
+                TWinControl::Dispatch(m);
+            } catch (...) {
+                gCheckBoxKeyRepeat = false;
+                throw;
+            }
+            gCheckBoxKeyRepeat = false;
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
     case BM_GETCHECK: m.Result = fState; return;
     case BM_SETCHECK:
         fState = TCheckBoxState(std::min<WPARAM>(m.WParam, cbGrayed));

@@ -241,15 +241,26 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
     Invalidate();
 }
 
+namespace {
+// Numbers the children from AFrom on (nil: none to number) after their previous sibling: a child added or taken
+// away moves only those behind it, so that adding children one by one does not cost their count squared.
+void RenumberFrom(PVirtualNode AFrom) {
+    Cardinal i = AFrom && AFrom->PrevSibling ? AFrom->PrevSibling->Index + 1 : 0;
+    for (PVirtualNode c = AFrom; c; c = c->NextSibling) c->Index = i++;
+}
+} // namespace
+
 void TBaseVirtualTree::Unlink(PVirtualNode ANode) {
     PVirtualNode parent = ANode->Parent;
     if (!parent) return;
+    PVirtualNode next = ANode->NextSibling;
     if (ANode->PrevSibling) ANode->PrevSibling->NextSibling = ANode->NextSibling;
     else parent->FirstChild = ANode->NextSibling;
     if (ANode->NextSibling) ANode->NextSibling->PrevSibling = ANode->PrevSibling;
     else parent->LastChild = ANode->PrevSibling;
     ANode->Parent = ANode->PrevSibling = ANode->NextSibling = nullptr;
-    RenumberChildren(parent);
+    RenumberFrom(next);
+    --parent->ChildCount;
 }
 
 void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADestination, TVTNodeAttachMode AMode) {
@@ -282,7 +293,8 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADes
     if (before) before->PrevSibling = ANode;
     else parent->LastChild = ANode;
     parent->States |= VNState(vsHasChildren);
-    RenumberChildren(parent);
+    RenumberFrom(ANode);
+    ++parent->ChildCount;
 }
 
 PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {

@@ -1,0 +1,54 @@
+// The children of a virtual tree's node keep their positions as indices, and their count, through every kind of
+// insertion, removal and move.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/vcl/VirtualTrees.h"
+
+namespace {
+
+// Each child's index is its position; the node counts its children.
+void ExpectNumbered(PVirtualNode AParent) {
+    Cardinal i = 0;
+    for (PVirtualNode c = AParent->FirstChild; c; c = c->NextSibling, ++i) {
+        ASSERT_EQ(c->Index, i);
+        ASSERT_EQ(c->Parent, AParent);
+    }
+    EXPECT_EQ(AParent->ChildCount, i);
+}
+
+PVirtualNode ChildAt(PVirtualNode AParent, Cardinal AIndex) {
+    PVirtualNode c = AParent->FirstChild;
+    while (c && AIndex--) c = c->NextSibling;
+    return c;
+}
+
+} // namespace
+
+TEST(VirtualTreeNodes, ChildrenKeepTheirPositionsAsIndices) {
+    TVirtualStringTree tree;
+    PVirtualNode root = tree.RootNode();
+    PVirtualNode other = tree.AddChild(nullptr);
+    std::mt19937 rng(11);
+    for (int step = 0; step < 400; ++step) {
+        const Cardinal n = root->ChildCount;
+        const int op = n < 3 ? 0 : int(rng() % 6);
+        PVirtualNode some = n ? ChildAt(root, Cardinal(rng() % n)) : nullptr;
+        switch (op) {
+        case 0: tree.AddChild(nullptr); break;
+        case 1: tree.InsertNode(some, amInsertBefore); break;
+        case 2: tree.InsertNode(some, amInsertAfter); break;
+        case 3:
+            if (some != other) tree.DeleteNode(some);
+            break;
+        case 4: tree.MoveTo(ChildAt(root, n - 1), root->FirstChild, amInsertBefore); break;
+        case 5:
+            if (some != other) tree.MoveTo(some, other, amAddChildLast);
+            break;
+        }
+        ExpectNumbered(root);
+        ExpectNumbered(other);
+        if (HasFailure()) return;
+    }
+}
