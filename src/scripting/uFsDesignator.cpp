@@ -163,12 +163,12 @@ void TfsDesignator::CompileLateBinding() {
 
 Variant TfsDesignator::GetValue() {
     ResolveLateBinding();
-    return DoCalc(Null(), false);
+    return DoCalcOf<false>(Null(), false, nullptr);
 }
 
 void TfsDesignator::SetValue(const Variant& Value) {
     ResolveLateBinding();
-    DoCalc(Value, true);
+    DoCalcOf<false>(Value, true, nullptr);
 }
 
 // ---- TfsDesignatorItem
@@ -182,6 +182,8 @@ TfsNodeKind TfsDesignatorItem::KindOf(TfsCustomVariable* ARef) {
     return TfsNodeKind::Other;
 }
 
+bool TfsDesignatorItem::AnyVarParam() const { return FRef && ::AnyVarParam(FRef); }
+
 void TfsDesignatorItem::Classify() {
     FNodeKind = KindOf(FRef);
     FHostKind = TfsHostKind::None;
@@ -193,11 +195,50 @@ void TfsDesignatorItem::Classify() {
     else if (cls == &TfsPropertyHelper::StaticClassInfo()) FHostKind = TfsHostKind::Property;
 }
 
+// The arguments of a call that has var parameters, or whose arguments are handed in or kept: apart from
+// CalcNode, so that the common call stays small enough for the compiler to keep its value moves inline.
+namespace {
+
+[[gnu::noinline]] void ReadCallArguments(TfsDesignator* self, Integer i, TfsDesignatorItem* di, Integer argc,
+                                         TfsValueBuffer& temp, std::unique_ptr<TfsVarTargets>& targets,
+                                         const TfsNodeArgs* AArgs) {
+    TfsCustomVariable* item = di->Ref();
+    if (AArgs && AArgs->In)
+        for (Integer k = 0; k < argc; ++k) temp[k] = (*AArgs->In)[static_cast<size_t>(k)];
+    else if (item->IsMacro())
+        TfsDesignatorCalc::CalculateParams(item, temp, self, i);
+    else if (di->VarArgs()) {
+        targets = std::make_unique<TfsVarTargets>();
+        ReadArguments(item, di, argc, &temp[0], *targets);
+    } else
+        for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
+    if (AArgs && AArgs->Out) AArgs->Out->assign(&temp[0], &temp[0] + argc);
+}
+
+// What a call wrote into its var parameters, back into the arguments: where they pointed when read, or,
+// for a call of a running procedure, once its variables are back.
+[[gnu::noinline]] void WriteBackVarArguments(TfsDesignator* self, Integer i, TfsDesignatorItem* di, Integer argc,
+                                             std::unique_ptr<TfsVarTargets>& targets, TRecursiveCall* recursive) {
+    TfsCustomVariable* item = di->Ref();
+    if (recursive) {
+        for (Integer k = 0; k < argc; ++k)
+            if (item->Params(k)->IsVarParam()) recursive->VarBack.emplace_back(k, item->Params(k)->GetValue());
+        if (targets) recursive->Targets = std::move(*targets);
+    } else if (targets && !targets->empty()) {
+        for (Integer k = 0; k < argc; ++k)
+            if (item->Params(k)->IsVarParam())
+                WriteVarArgument(di->Arg(k), targets.get(), k, item->Params(k)->GetValue());
+    } else {
+        TfsDesignatorCalc::CopyBackVarParams(item, self, i);
+    }
+}
+
+} // namespace
+
 // The steps of one node; the kind of its symbol was decided once, so that nothing here tests classes.
 void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                              const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
-                             TfsLentParent* ALent, std::vector<Variant>* AArgsOut,
-                             const std::vector<Variant>* AArgsIn) {
+                             TfsLentParent* ALent, const TfsNodeArgs* AArgs) {
     TfsCustomVariable* item = di->Ref();
     const String& pos = di->SourcePos();
     // The entry names the node through this designator, which outlives it: a shared helper's own
@@ -232,22 +273,21 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         }
         finish();
     };
-    // where the var arguments pointed when they were read: written back there
-    TfsVarTargets targets;
+    // where the var arguments pointed when they were read: written back there (made only for such a call)
+    std::unique_ptr<TfsVarTargets> targets;
     try {
         const Integer argc = item->Count();
+        // var parameters, or arguments handed in or kept: the steps for them stay out of every other call
+        const bool special = argc > 0 && (AArgs || di->VarArgs());
         if (argc > 0) {
             // every argument first, then the parameters: an argument may read a parameter of the same symbol
             TfsValueBuffer temp(argc);
-            if (AArgsIn)
-                for (Integer k = 0; k < argc; ++k) temp[k] = (*AArgsIn)[static_cast<size_t>(k)];
+            if (special) [[unlikely]]
+                ReadCallArguments(this, i, di, argc, temp, targets, AArgs);
             else if (item->IsMacro())
                 TfsDesignatorCalc::CalculateParams(item, temp, this, i);
-            else if (AnyVarParam(item))
-                ReadArguments(item, di, argc, &temp[0], targets);
             else
                 for (Integer k = 0; k < argc; ++k) temp[k] = di->Arg(k)->GetValue();
-            if (AArgsOut) AArgsOut->assign(&temp[0], &temp[0] + argc);
             if (item->Typ() == fvtClass)
                 TfsDesignatorCalc::CopyCalculated(item, this, i, temp, FProgram); // with the type-cast test
             else
@@ -269,20 +309,8 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
             }
             val = item->GetValue();
         }
-        if (argc > 0 && (!proc || proc->HasVarParams())) {
-            if (recursive) {
-                for (Integer k = 0; k < argc; ++k)
-                    if (item->Params(k)->IsVarParam())
-                        recursive->VarBack.emplace_back(k, item->Params(k)->GetValue());
-                recursive->Targets = std::move(targets);
-            } else if (!targets.empty()) {
-                for (Integer k = 0; k < argc; ++k)
-                    if (item->Params(k)->IsVarParam())
-                        WriteVarArgument(di->Arg(k), &targets, k, item->Params(k)->GetValue());
-            } else {
-                TfsDesignatorCalc::CopyBackVarParams(item, this, i);
-            }
-        }
+        if (special) [[unlikely]]
+            WriteBackVarArguments(this, i, di, argc, targets, recursive.get());
     } catch (Exception& e) {
         AppendCallstack(e, ACtx);
         clearOnError();
@@ -389,7 +417,8 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
     finish();
 }
 
-Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* ABind) {
+template <bool ABinding>
+Variant TfsDesignator::DoCalcOf(const Variant& AValue, bool AFlag, TfsVarTarget* ABind) {
     Variant val = Null();
     TfsCustomVariable* prev = nullptr;
     TScriptingContext* ctx = CurrentScriptingContext();
@@ -405,17 +434,18 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* A
             continue;
         }
         TfsCustomVariable* item = di->Ref();
-        if (ABind && i + 1 == n) {
+        if (ABinding && i + 1 == n) {
             // the last node of a var argument: what it is called on and its arguments are kept
             ABind->Designator = this;
             ABind->Parent = val;
             ABind->Prev = prev;
-            CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev, nullptr, &ABind->Args);
+            const TfsNodeArgs keep{&ABind->Args, nullptr};
+            CalcNode(ctx, i, n, di, kind, AValue, AFlag, val, prev, nullptr, &keep);
             continue;
         }
         // "v.Member(...)" on a variable holding a counted object, with a host property or method: the member
         // gets the object lent from the variable (see TfsLentParent), one count pair fewer per call.
-        if (!ABind && kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
+        if (!ABinding && kind == TfsNodeKind::Other && i + 1 < n && di->HostKind() == TfsHostKind::Variable &&
             item->Count() == 0 && !item->OnGetVarValue() && VarIsARC(*item->PValue())) {
             auto* next = static_cast<TfsDesignatorItem*>(FItems[static_cast<size_t>(i + 1)]);
             TfsCustomVariable* member = next->Ref();
@@ -430,7 +460,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* A
                 // a write, a macro's source arguments, a property with indices and var arguments go the
                 // general way
                 if ((AFlag && i + 1 == n) || member->IsMacro() || (!method && member->Count() > 0) ||
-                    (member->Count() > 0 && AnyVarParam(member)))
+                    (member->Count() > 0 && next->VarArgs()))
                     CalcNode(ctx, i, n, next, TfsNodeKind::Helper, AValue, AFlag, val, prev, &lent);
                 else
                     CallHostMember(ctx, i, n, next, static_cast<TfsCustomHelper*>(member), method, val, prev, lent);
@@ -464,7 +494,7 @@ Variant TfsDesignator::DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* A
 
 Variant TfsDesignator::ReadVarTarget(TfsVarTarget& ATarget) {
     ResolveLateBinding();
-    return DoCalc(Null(), false, &ATarget);
+    return DoCalcOf<true>(Null(), false, &ATarget);
 }
 
 void TfsDesignator::WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value) {
@@ -476,8 +506,8 @@ void TfsDesignator::WriteVarTarget(const TfsVarTarget& ATarget, const Variant& V
     auto* di = GetItem(n - 1);
     Variant val = ATarget.Parent;
     TfsCustomVariable* prev = ATarget.Prev;
-    CalcNode(CurrentScriptingContext(), n - 1, n, di, di->NodeKind(), Value, true, val, prev, nullptr, nullptr,
-             &ATarget.Args);
+    const TfsNodeArgs given{nullptr, &ATarget.Args};
+    CalcNode(CurrentScriptingContext(), n - 1, n, di, di->NodeKind(), Value, true, val, prev, nullptr, &given);
 }
 
 String TfsDesignator::CallstackEntryText(Integer AIndex) {

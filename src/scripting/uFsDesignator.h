@@ -40,6 +40,7 @@ public:
     void SetRef(TfsCustomVariable* Value) {
         FRef = Value;
         FNodeKind = TfsNodeKind::Unknown;
+        FVarArgs = -1;
     }
     TfsNodeKind NodeKind() {
         if (FNodeKind == TfsNodeKind::Unknown) Classify();
@@ -56,11 +57,18 @@ public:
     }
     const String& SourcePos() const { return FSourcePos; }
     void SetSourcePos(const String& Value) { FSourcePos = Value; }
+    // Whether a parameter of the symbol is a var parameter: asked once, not on every call.
+    bool VarArgs() {
+        if (FVarArgs < 0) FVarArgs = AnyVarParam() ? 1 : 0;
+        return FVarArgs != 0;
+    }
 
 private:
     static TfsNodeKind KindOf(TfsCustomVariable* ARef);
     void Classify();
+    bool AnyVarParam() const;
     bool FFlag = false;
+    int8_t FVarArgs = -1;
     TfsNodeKind FNodeKind = TfsNodeKind::Unknown;
     TfsHostKind FHostKind = TfsHostKind::None;
     TfsCustomVariable* FRef = nullptr;
@@ -68,6 +76,13 @@ private:
 };
 
 class TfsDesignator;
+
+// The arguments of a var argument's last node: kept as they were read (Out), or handed in again for the
+// write-back (In).
+struct TfsNodeArgs {
+    std::vector<Variant>* Out = nullptr;
+    const std::vector<Variant>* In = nullptr;
+};
 
 // Where the designator of a var argument pointed when the call read the argument: the value before its last
 // node and that node's arguments (a short designator: its indices). The write-back after the call goes to the
@@ -93,9 +108,10 @@ public:
     void SetDoNewInstance(TfsClassVariable* Item) override;
     Variant GetValue() override;
     void SetValue(const Variant& Value) override;
-    // The walk over the items; AFlag true writes AValue into the last item. ABind set: reads, and remembers
-    // in it where.
-    Variant DoCalc(const Variant& AValue, bool AFlag, TfsVarTarget* ABind = nullptr);
+    // The walk over the items; AFlag true writes AValue into the last item. ABinding: reads, and remembers in
+    // ABind where; an instance of its own, so that its checks stay out of every other evaluation.
+    template <bool ABinding>
+    Variant DoCalcOf(const Variant& AValue, bool AFlag, TfsVarTarget* ABind);
     // The value, read as a var argument: ATarget remembers where, for WriteVarTarget.
     virtual Variant ReadVarTarget(TfsVarTarget& ATarget);
     virtual void WriteVarTarget(const TfsVarTarget& ATarget, const Variant& Value);
@@ -129,8 +145,7 @@ protected:
     // computed.
     void CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsNodeKind kind,
                   const Variant& AValue, bool AFlag, Variant& val, TfsCustomVariable*& prev,
-                  TfsLentParent* ALent = nullptr, std::vector<Variant>* AArgsOut = nullptr,
-                  const std::vector<Variant>* AArgsIn = nullptr);
+                  TfsLentParent* ALent = nullptr, const TfsNodeArgs* AArgs = nullptr);
     // CalcNode's steps for a registered host method or property (AMethod) on an object lent from a variable.
     void CallHostMember(TScriptingContext* ACtx, Integer i, Integer n, TfsDesignatorItem* di, TfsCustomHelper* helper,
                         bool AMethod, Variant& val, TfsCustomVariable*& prev, TfsLentParent& ALent);

@@ -38,8 +38,9 @@ bool ObjectFits(const Variant& V, TfsCustomVariable* Item, TfsScript* FProgram) 
 }
 
 // Assigned, not moved: a move may not raise, so a release that raises would end the process instead of
-// reaching the catch.
-void CleanValue(Variant& V) {
+// reaching the catch. Apart from the test below, which every call of every procedure makes for each
+// parameter.
+[[gnu::noinline]] void ReleaseValue(Variant& V) {
     if (V.VType() == varDispatch) {
         const Variant none = Null();
         try {
@@ -55,6 +56,10 @@ void CleanValue(Variant& V) {
             // a failing release must not hide the call's own error
         }
     }
+}
+
+inline void CleanValue(Variant& V) {
+    if (V.VType() == varDispatch || VarIsARC(V)) [[unlikely]] ReleaseValue(V);
 }
 
 } // namespace
