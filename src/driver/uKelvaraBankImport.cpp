@@ -93,12 +93,14 @@ bool IsBlankLine(StringView ALine) {
 }
 
 // The bank writes amounts with "," (its own form) or with "."; the process's locale plays no part.
+// "NAN" and "INF" read as floats too, but are no amount that the host could book.
 double StatementAmount(const String& AText) {
     Extended value = 0;
-    if (TryStrToFloat(AText, value, BankFormatSettings())) return static_cast<double>(value);
     TFormatSettings dot = BankFormatSettings();
     dot.DecimalSeparator = u'.';
-    if (TryStrToFloat(AText, value, dot)) return static_cast<double>(value);
+    if ((TryStrToFloat(AText, value, BankFormatSettings()) || TryStrToFloat(AText, value, dot)) &&
+        std::isfinite(static_cast<double>(value)))
+        return static_cast<double>(value);
     throw EConvertError(Format(u"suma \"%s\" nie je číslo", {AText}));
 }
 
