@@ -1,5 +1,7 @@
 // The statement import of the Kelvara Bank driver: the bank's semicolon-separated statement file becomes
 // the "Rows" of the statement document.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 
@@ -223,6 +225,11 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
 // The file is decoded once as a whole; its lines end at CR, LF or CR LF, as a string list reads them.
 void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& AFileName,
                        const TImportOptions& AOptions) {
+    // a device reads as an empty statement and a pipe holds the open until someone writes: only a file
+    // with data is a statement
+    struct stat sb {};
+    if (::stat(ToUtf8(AFileName).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        throw EFOpenError(u"nie je obyčajný súbor");
     std::unique_ptr<TEncoding> cp1250(TEncoding::GetEncoding(DefaultSystemCodePage));
     String text;
     {
