@@ -1,5 +1,7 @@
 // The statement import of the Kelvara Bank driver: the bank's semicolon-separated statement file becomes
 // the "Rows" of the statement document.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 
@@ -93,12 +95,14 @@ bool IsBlankLine(StringView ALine) {
 }
 
 // The bank writes amounts with "," (its own form) or with "."; the process's locale plays no part.
+// "NAN" and "INF" read as floats too, but are no amount that the host could book.
 double StatementAmount(const String& AText) {
     Extended value = 0;
-    if (TryStrToFloat(AText, value, BankFormatSettings())) return static_cast<double>(value);
     TFormatSettings dot = BankFormatSettings();
     dot.DecimalSeparator = u'.';
-    if (TryStrToFloat(AText, value, dot)) return static_cast<double>(value);
+    if ((TryStrToFloat(AText, value, BankFormatSettings()) || TryStrToFloat(AText, value, dot)) &&
+        std::isfinite(static_cast<double>(value)))
+        return static_cast<double>(value);
     throw EConvertError(Format(u"suma \"%s\" nie je číslo", {AText}));
 }
 
@@ -221,6 +225,11 @@ void AddStatementRow(const IPtr<IQxXMLDOMDocument>& ARows, const std::vector<Str
 // The file is decoded once as a whole; its lines end at CR, LF or CR LF, as a string list reads them.
 void ReadStatementFile(const IPtr<IQxXMLDOMDocument>& ADocument, const String& AFileName,
                        const TImportOptions& AOptions) {
+    // a device reads as an empty statement and a pipe holds the open until someone writes: only a file
+    // with data is a statement
+    struct stat sb {};
+    if (::stat(ToUtf8(AFileName).c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
+        throw EFOpenError(u"nie je obyčajný súbor");
     std::unique_ptr<TEncoding> cp1250(TEncoding::GetEncoding(DefaultSystemCodePage));
     String text;
     {

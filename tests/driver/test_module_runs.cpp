@@ -835,6 +835,9 @@ TEST_F(ModuleRunsTest, FailedImportsAnswerZeroAndKeepThePreviousStatement) {
     } cases[] = {{std::string("a;b;c\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 3 polia, výpis ich má 38."},
                  {std::string("a;b;c;d;e\r\n"), u"nie je možné načítať.\r\nRiadok 1: riadok má 5 polí, výpis ich má 38."},
                  {Transfer("abc"), u"nie je možné načítať.\r\nRiadok 1: suma \"abc\" nie je číslo."},
+                 // read as numbers they would reach the host as the amounts "NAN" and "INF"
+                 {Transfer("NAN"), u"nie je možné načítať.\r\nRiadok 1: suma \"NAN\" nie je číslo."},
+                 {Transfer("-inf"), u"nie je možné načítať.\r\nRiadok 1: suma \"-inf\" nie je číslo."},
                  {std::nullopt, u"s.txt\r\nneexistuje."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.Reason));

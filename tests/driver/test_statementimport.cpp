@@ -1,6 +1,8 @@
 // The statement import of the bank driver, in process, through the exports' bodies on the one driver.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include <filesystem>
@@ -263,6 +265,24 @@ TEST_F(StatementImportTest, FailuresAnswerZeroAndKeepThePreviousStatement) {
     }
     // the empty name is stored as it is
     EXPECT_EQ(Block()->ParamAsString(u"StatementFileName", u"x"), u"");
+}
+
+// A device or a pipe is no statement file: one would be read as an empty statement, the other would hold
+// the host's thread in its open until someone writes.
+TEST_F(StatementImportTest, SpecialFilesAreNoStatement) {
+    fs::create_symlink("/dev/null", fDir / "in" / "null.txt");
+    ASSERT_EQ(::mkfifo((fDir / "in" / "pipe.txt").c_str(), 0600), 0);
+    for (const char16_t* file : {u"null.txt", u"pipe.txt"}) {
+        SCOPED_TRACE(ToUtf8(file));
+        FinalizeuKelvaraBank();
+        InitializeuKelvaraBank();
+        HandInSettings();
+        SetExtra(u"ImportFile", file);
+        fLastError.clear();
+        EXPECT_EQ(Receive(), 0);
+        const String why = HBDriver()->LastRunResults()->ParamAsString(u"ErrorMessage_NV", u"");
+        EXPECT_NE(why.find(u"nie je možné načítať.\r\nnie je obyčajný súbor"), String::npos) << ToUtf8(why);
+    }
 }
 
 // The host's first file name is the one for the driver's life: naming another changes nothing.
