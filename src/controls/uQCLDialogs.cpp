@@ -2,6 +2,7 @@
 #include "controls/uQxInputDialog.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -61,6 +62,27 @@ public:
 
 private:
     std::vector<std::function<void()>> fSteps;
+};
+
+// The parent form as long as it lives: a dialog's answer may free it, and then nothing is undone on it.
+class TParentFormWatch : public TComponent {
+public:
+    explicit TParentFormWatch(TCustomForm* AForm) : TComponent(nullptr), fForm(AForm) {
+        if (fForm) fForm->FreeNotification(this);
+    }
+    ~TParentFormWatch() override {
+        if (fForm) fForm->RemoveFreeNotification(this);
+    }
+    TCustomForm* Form() const { return fForm; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation AOperation) override {
+        TComponent::Notification(AComponent, AOperation);
+        if (AOperation == opRemove && AComponent == fForm) fForm = nullptr;
+    }
+
+private:
+    TCustomForm* fForm;
 };
 
 } // namespace
@@ -175,11 +197,19 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     const NativeInt appExStyle = CFxShowWindows::GetAppExtStyle();
     undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
 
+    // the steps of the undo list share it, so that it watches until the last of them has run
+    auto parentWatch = std::make_shared<TParentFormWatch>(parent);
+    if (parent) undo.Add([parentWatch, AForm, parent] {
+        // a freed parent is no popup parent the form could show over again
+        if (!parentWatch->Form() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
+    });
     if (parent && !FormInterface<IQxNoVeilForm>(AForm)) {
         IPtr<IQxApplicationContext> context = GetTopAppContext();
         if (context) {
             TWinControlHelper::BlurDialog(parent, context);
-            undo.Add([parent] { TWinControlHelper::UnblurDialog(parent); });
+            undo.Add([parentWatch] {
+                if (TCustomForm* living = parentWatch->Form()) TWinControlHelper::UnblurDialog(living);
+            });
         }
     }
 
