@@ -64,25 +64,26 @@ private:
     std::vector<std::function<void()>> fSteps;
 };
 
-// The parent form as long as it lives: a dialog's answer may free it, and then nothing is undone on it.
-class TParentFormWatch : public TComponent {
+// A component as long as it lives: work run around it may free it (a dialog's answer its parent form, a
+// rebuild the control it ran on), and then nothing is undone on it.
+template <class T> class TLivingWatch : public TComponent {
 public:
-    explicit TParentFormWatch(TCustomForm* AForm) : TComponent(nullptr), fForm(AForm) {
-        if (fForm) fForm->FreeNotification(this);
+    explicit TLivingWatch(T* AObject) : TComponent(nullptr), fObject(AObject) {
+        if (fObject) fObject->FreeNotification(this);
     }
-    ~TParentFormWatch() override {
-        if (fForm) fForm->RemoveFreeNotification(this);
+    ~TLivingWatch() override {
+        if (fObject) fObject->RemoveFreeNotification(this);
     }
-    TCustomForm* Form() const { return fForm; }
+    T* Living() const { return fObject; }
 
 protected:
     void Notification(TComponent* AComponent, TOperation AOperation) override {
         TComponent::Notification(AComponent, AOperation);
-        if (AOperation == opRemove && AComponent == fForm) fForm = nullptr;
+        if (AOperation == opRemove && AComponent == fObject) fObject = nullptr;
     }
 
 private:
-    TCustomForm* fForm;
+    T* fObject;
 };
 
 } // namespace
@@ -198,17 +199,17 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
 
     // the steps of the undo list share it, so that it watches until the last of them has run
-    auto parentWatch = std::make_shared<TParentFormWatch>(parent);
+    auto parentWatch = std::make_shared<TLivingWatch<TCustomForm>>(parent);
     if (parent) undo.Add([parentWatch, AForm, parent] {
         // a freed parent is no popup parent the form could show over again
-        if (!parentWatch->Form() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
+        if (!parentWatch->Living() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
     });
     if (parent && !FormInterface<IQxNoVeilForm>(AForm)) {
         IPtr<IQxApplicationContext> context = GetTopAppContext();
         if (context) {
             TWinControlHelper::BlurDialog(parent, context);
             undo.Add([parentWatch] {
-                if (TCustomForm* living = parentWatch->Form()) TWinControlHelper::UnblurDialog(living);
+                if (TCustomForm* living = parentWatch->Living()) TWinControlHelper::UnblurDialog(living);
             });
         }
     }
@@ -280,7 +281,12 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
     }
     auto* overrideAlign = QxControlIntf<IQCLControlOverrideAlign>(AControl);
     bool redrawOff = false, alignOff = false;
+    const TLivingWatch<TWinControl> watch(AControl);
     auto after = [&] {
+        if (!watch.Living()) { // freed by the work: nothing to enable again
+            AntiFlickerSet().erase(AControl);
+            return;
+        }
         if (alignOff) {
             AControl->EnableAlign();
             if (overrideAlign) overrideAlign->AfterEnableAlign();

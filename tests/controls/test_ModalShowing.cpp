@@ -515,3 +515,17 @@ TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {
     EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown);
     StopWaitWin(0);
 }
+
+TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts) {
+    TTestDialog form;
+    form.Show();
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    bool activeInside = false;
+    CFxAntiFlicker::Run(panel, [&] {
+        activeInside = CFxAntiFlicker::Active();
+        delete std::exchange(panel, nullptr); // the work rebuilds the form without it
+    }, true, true);
+    EXPECT_TRUE(activeInside);
+    EXPECT_FALSE(CFxAntiFlicker::Active());
+}
