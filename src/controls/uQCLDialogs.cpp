@@ -2,6 +2,7 @@
 #include "controls/uQxInputDialog.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 
@@ -61,6 +62,28 @@ public:
 
 private:
     std::vector<std::function<void()>> fSteps;
+};
+
+// A component as long as it lives: work run around it may free it (a dialog's answer its parent form, a
+// rebuild the control it ran on), and then nothing is undone on it.
+template <class T> class TLivingWatch : public TComponent {
+public:
+    explicit TLivingWatch(T* AObject) : TComponent(nullptr), fObject(AObject) {
+        if (fObject) fObject->FreeNotification(this);
+    }
+    ~TLivingWatch() override {
+        if (fObject) fObject->RemoveFreeNotification(this);
+    }
+    T* Living() const { return fObject; }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation AOperation) override {
+        TComponent::Notification(AComponent, AOperation);
+        if (AOperation == opRemove && AComponent == fObject) fObject = nullptr;
+    }
+
+private:
+    T* fObject;
 };
 
 } // namespace
@@ -175,11 +198,19 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
     const NativeInt appExStyle = CFxShowWindows::GetAppExtStyle();
     undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
 
+    // the steps of the undo list share it, so that it watches until the last of them has run
+    auto parentWatch = std::make_shared<TLivingWatch<TCustomForm>>(parent);
+    if (parent) undo.Add([parentWatch, AForm, parent] {
+        // a freed parent is no popup parent the form could show over again
+        if (!parentWatch->Living() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
+    });
     if (parent && !FormInterface<IQxNoVeilForm>(AForm)) {
         IPtr<IQxApplicationContext> context = GetTopAppContext();
         if (context) {
             TWinControlHelper::BlurDialog(parent, context);
-            undo.Add([parent] { TWinControlHelper::UnblurDialog(parent); });
+            undo.Add([parentWatch] {
+                if (TCustomForm* living = parentWatch->Living()) TWinControlHelper::UnblurDialog(living);
+            });
         }
     }
 
@@ -250,7 +281,12 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
     }
     auto* overrideAlign = QxControlIntf<IQCLControlOverrideAlign>(AControl);
     bool redrawOff = false, alignOff = false;
+    const TLivingWatch<TWinControl> watch(AControl);
     auto after = [&] {
+        if (!watch.Living()) { // freed by the work: nothing to enable again
+            AntiFlickerSet().erase(AControl);
+            return;
+        }
         if (alignOff) {
             AControl->EnableAlign();
             if (overrideAlign) overrideAlign->AfterEnableAlign();

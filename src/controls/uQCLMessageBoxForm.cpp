@@ -356,9 +356,12 @@ void TQCLMessageBoxForm::ActivateHandler(TObject*) {
     const bool systemModal = FParams & (1 << MB::mdpSystemModal);
     if (systemModal) {
         const TRect bounds = BoundsRect();
+        const HWND window = HandleAllocated() ? Handle() : 0;
         SetBorderStyle(bsSingle);
         SetBorderIcons(TBorderIcons{biSystemMenu});
         SetBoundsRect(bounds);
+        // the new border made a new window: the request to take over the wait window went to the old one
+        if (window != 0 && (!HandleAllocated() || Handle() != window) && !fTookOverWaitWin) SetWaitWinBoard();
     }
     SetDisableExitButton(!HasButton(mbOK) && !HasButton(mbCancel));
     if (systemModal) SetWindowPos(Handle(), cHWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

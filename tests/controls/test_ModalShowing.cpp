@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "platform/rtl/SysInfo.h"
 
@@ -490,4 +491,41 @@ TEST_F(ModalShowing, AHiddenParentGivesWayToTheVisibleFormOfItsControl) {
     EXPECT_EQ(QCLDialog::ShowModal(&dialog, &hidden), mrOk);
     EXPECT_EQ(dialog.PopupParent(), &visible);
     edit->SetParent(nullptr);
+}
+
+TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {
+    // the dialog's answer frees the veiled parent: nothing is done to it afterwards
+    auto* parent = new TTestDialog;
+    parent->SetCaption(u"Hlavné");
+    parent->Show();
+    TTestDialog dialog;
+    struct TFreeParent : TObject {
+        TTestDialog* Parent = nullptr;
+        void Click(TObject*) { delete std::exchange(Parent, nullptr); }
+    } freer;
+    freer.Parent = parent;
+    dynamic_cast<TButton*>(dialog.FindComponent(u"OK"))->OnClick = TNotifyEvent(&freer, &TFreeParent::Click);
+    TFormScript script;
+    script.Click(u"OK");
+    SetFormScript(&script);
+    StartWaitWin(u"", u"work", 0);
+    EXPECT_EQ(QCLDialog::ShowModal(&dialog, parent), mrOk);
+    EXPECT_EQ(freer.Parent, nullptr);
+    EXPECT_EQ(dialog.PopupParent(), nullptr);
+    EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown);
+    StopWaitWin(0);
+}
+
+TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts) {
+    TTestDialog form;
+    form.Show();
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    bool activeInside = false;
+    CFxAntiFlicker::Run(panel, [&] {
+        activeInside = CFxAntiFlicker::Active();
+        delete std::exchange(panel, nullptr); // the work rebuilds the form without it
+    }, true, true);
+    EXPECT_TRUE(activeInside);
+    EXPECT_FALSE(CFxAntiFlicker::Active());
 }

@@ -242,6 +242,28 @@ TEST_F(MessageBoxTest, TheWaitWindowShowsInTheCaptionWhileTheBoxIsUp) {
     EXPECT_EQ(GetWaitWinManager()->Board().get(), before.get());
 }
 
+TEST_F(MessageBoxTest, ASystemModalBoxShowsTheWaitWindowInItsCaptionToo) {
+    // its activation gives it a single border, and with it a new window
+    auto form = Box(u"x", MB::mdbOk, 0, 1 << MB::mdpSystemModal, String(), u"Import");
+    struct TProbe : TObject {
+        TQCLMessageBoxForm* Form = nullptr;
+        String Seen;
+        void Click(TObject*) {
+            StartWaitWin(u"Čakajte", u"načítavam", 0);
+            Seen = Form->Caption();
+            StopWaitWin(0);
+        }
+    } probe;
+    probe.Form = form.get();
+    Button(form.get(), 0)->OnClick = TNotifyEvent(&probe, &TProbe::Click);
+    const IPtr<IQxWaitWinBoard> before = GetWaitWinManager()->Board();
+    fForms.Key(0x10).Click(u"btn0");
+    EXPECT_EQ(Show(form.get()), mrOk);
+    EXPECT_EQ(probe.Seen, u"Import - Čakajte - načítavam");
+    EXPECT_EQ(form->Caption(), u"Import");
+    EXPECT_EQ(GetWaitWinManager()->Board().get(), before.get());
+}
+
 TEST_F(MessageBoxTest, QCLMessageBoxSoundsRefusesAndRunsOnTheMainThread) {
     // the sound: always but for a confirmation without beep
     fForms.Click(u"btn0");
