@@ -4,6 +4,8 @@
 // time; work that redoes everything for each step takes four times.
 #include <benchmark/benchmark.h>
 
+#include "DatasetUnits.h"
+
 #include <memory>
 #include <string>
 
@@ -26,18 +28,7 @@
 
 namespace {
 
-// the units the datasets stand on (parameter types, logs, regular expressions), started once on first use
-void Start() {
-    static const bool started = [] {
-        InitializeQRLEncodings();
-        InitializeuParamsStream();
-        InitializeLogs();
-        InitializePCRE();
-        InitializeuDataset();
-        return true;
-    }();
-    (void)started;
-}
+void Start() { StartDatasetUnits(); }
 
 // Typing a note of N characters into a word-wrapping memo, key by key; after each key the memo finds the
 // caret's line, as painting does.

@@ -3,6 +3,8 @@
 // and key values; only the records a view shows open a moniker and read an object.
 #include <benchmark/benchmark.h>
 
+#include "DatasetUnits.h"
+
 #include <memory>
 
 #include "../tests/business/HostObjects.h"
@@ -21,18 +23,7 @@
 
 namespace {
 
-// the units the datasets stand on (parameter types, logs, regular expressions), started once on first use
-void Start() {
-    static const bool started = [] {
-        InitializeQRLEncodings();
-        InitializeuParamsStream();
-        InitializeLogs();
-        InitializePCRE();
-        InitializeuDataset();
-        return true;
-    }();
-    (void)started;
-}
+void Start() { StartDatasetUnits(); }
 
 constexpr Integer kRows = 100000;
 constexpr Integer kLookups = 1000;

@@ -10,6 +10,7 @@
 #include "controls/uQCLEdit.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/StdCtrls.h"
+#include "FocusRoads.h"
 
 namespace {
 
@@ -117,33 +118,10 @@ TEST_F(DataCombo, ABoundBoxWritesOrRefusesWithTheFocusBackByEveryRoadOut) {
     auto* second = new TForm(Form);
     auto* elsewhere = new TEdit(second);
     elsewhere->SetParent(second);
-    // an error of a road that is a message reaches the application's handler, as in the message loop
-    struct TShownErrors : TObject {
-        std::vector<String> Shown;
-        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
-        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
-        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
-    } shownErrors;
-    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
-        shownErrors.Shown.clear();
-        try {
-            ALeave();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
-    };
-    struct TRoad {
-        const char* Name;
-        std::function<void()> Leave;
-        TWinControl* To;
-    };
-    const TRoad roads[] = {
-        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
-        {"Tab", [&] { SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0); }, other},
-        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
-    };
-    for (const TRoad& road : roads) {
+    TFocusRoads focus(other, [&] { SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0); }, second, elsewhere);
+    const auto errorOf = [&](const std::function<void()>& ALeave) { return focus.ErrorOf(ALeave); };
+    const auto& roads = focus.Roads();
+    for (const auto& road : roads) {
         SCOPED_TRACE(road.Name);
         for (const String typed : {u"maybe", u"bad"}) {
             Form->Show();

@@ -18,6 +18,7 @@
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
+#include "FocusRoads.h"
 
 namespace {
 
@@ -554,33 +555,10 @@ TEST_F(DBGridFixture, LeavingFromTheEditorByAnyRoadWritesCancelsOrRefusesWithThe
     elsewhere->SetParent(second);
     TCount exits;
     grid->OnExit = TNotifyEvent(&exits, &TCount::Hit);
-    // an error of a road that is a message reaches the application's handler, as in the message loop
-    struct TShownErrors : TObject {
-        std::vector<String> Shown;
-        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
-        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
-        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
-    } shownErrors;
-    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
-        shownErrors.Shown.clear();
-        try {
-            ALeave();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
-    };
-    struct TRoad {
-        const char* Name;
-        std::function<void()> Leave;
-        TWinControl* To;
-    };
-    const TRoad roads[] = {
-        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, 1, At(2, 2)); }, other},
-        {"Tab", [&] { SendMessage(Editor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, other},
-        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
-    };
-    for (const TRoad& road : roads) {
+    TFocusRoads focus(other, [&] { SendMessage(Editor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, second, elsewhere, At(2, 2));
+    const auto errorOf = [&](const std::function<void()>& ALeave) { return focus.ErrorOf(ALeave); };
+    const auto& roads = focus.Roads();
+    for (const auto& road : roads) {
         SCOPED_TRACE(road.Name);
         const auto leave = [&] {
             ASSERT_EQ(GetFocus(), Editor()->Handle());

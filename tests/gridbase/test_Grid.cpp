@@ -15,6 +15,7 @@
 #include "platform/vcl/Observers.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Themes.h"
+#include "FocusRoads.h"
 
 namespace {
 
@@ -541,34 +542,11 @@ TEST_F(GridFixture, AStringGridsEditorWritesOrRefusesWithTheFocusBackByEveryRoad
     auto* second = new TForm(form);
     auto* elsewhere = new TEdit(second);
     elsewhere->SetParent(second);
-    // an error of a road that is a message reaches the application's handler, as in the message loop
-    struct TShownErrors : TObject {
-        std::vector<String> Shown;
-        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
-        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
-        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
-    } shownErrors;
-    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
-        shownErrors.Shown.clear();
-        try {
-            ALeave();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
-    };
-    struct TRoad {
-        const char* Name;
-        std::function<void()> Leave;
-        TWinControl* To;
-    };
-    const TRoad roads[] = {
-        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
-        {"Tab", [&] { SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, other},
-        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
-    };
+    TFocusRoads focus(other, [&] { SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_TAB, 0); }, second, elsewhere);
+    const auto errorOf = [&](const std::function<void()>& ALeave) { return focus.ErrorOf(ALeave); };
+    const auto& roads = focus.Roads();
     form->Show();
-    for (const TRoad& road : roads) {
+    for (const auto& road : roads) {
         SCOPED_TRACE(road.Name);
         const auto typeInto = [&](Integer ACol, const String& AText) {
             form->Show();

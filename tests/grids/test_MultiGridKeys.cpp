@@ -12,6 +12,7 @@
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
+#include "FocusRoads.h"
 
 namespace multigrid_test {
 namespace {
@@ -92,33 +93,10 @@ TEST_F(MultiGridKeys, LeavingFromTheEditorByAnyRoadWritesCancelsOrRefusesWithThe
     auto* second = new TForm(form);
     auto* elsewhere = new TEdit(second);
     elsewhere->SetParent(second);
-    // an error of a road that is a message reaches the application's handler, as in the message loop
-    struct TShownErrors : TObject {
-        std::vector<String> Shown;
-        TShownErrors() { SetApplicationOnException(TExceptionEvent(this, &TShownErrors::Heard)); }
-        ~TShownErrors() override { SetApplicationOnException(TExceptionEvent()); }
-        void Heard(TObject*, Exception* AError) { Shown.push_back(AError->Message()); }
-    } shownErrors;
-    const auto errorOf = [&](const std::function<void()>& ALeave) -> String {
-        shownErrors.Shown.clear();
-        try {
-            ALeave();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return shownErrors.Shown.empty() ? String() : shownErrors.Shown.back();
-    };
-    struct TRoad {
-        const char* Name;
-        std::function<void()> Leave;
-        TWinControl* To;
-    };
-    const TRoad roads[] = {
-        {"another control clicked", [&] { SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, other},
-        {"Tab", [&] { KeyToEditor(VK_TAB); }, other},
-        {"another form", [&] { second->Show(); elsewhere->SetFocus(); }, elsewhere},
-    };
-    for (const TRoad& road : roads) {
+    TFocusRoads focus(other, [&] { KeyToEditor(VK_TAB); }, second, elsewhere);
+    const auto errorOf = [&](const std::function<void()>& ALeave) { return focus.ErrorOf(ALeave); };
+    const auto& roads = focus.Roads();
+    for (const auto& road : roads) {
         SCOPED_TRACE(road.Name);
         // the name column of the last record: Tab goes out of the grid from there
         const auto inName = [&] {

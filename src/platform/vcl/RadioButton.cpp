@@ -5,6 +5,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
+#include "platform/vcl/KeyRepeat.h"
 
 const TPublishedInfo* TRadioButton::QxPublishedInfo() {
     return QxPublish<TRadioButton>([](TPublisher<TRadioButton>& p) {
@@ -69,18 +70,8 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TRadioButton::WndProc(TMessage& message) {
-    if (message.Msg != WM_KEYDOWN || !(message.LParam & (LPARAM(1) << 30))) {
-        TWinControl::WndProc(message);
-        return;
-    }
-    gRadioKeyRepeat = true;
-    try {
-        TWinControl::WndProc(message);
-    } catch (...) {
-        gRadioKeyRepeat = false;
-        throw;
-    }
-    gRadioKeyRepeat = false;
+    if (IsKeyRepeat(message)) HandleKeyRepeat(gRadioKeyRepeat, [&] { TWinControl::WndProc(message); });
+    else TWinControl::WndProc(message);
 }
 
 void TRadioButton::PaintWindow(HDC dc) { PaintCheckControl(this, dc, DFCS_BUTTONRADIO, fChecked); }

@@ -11,6 +11,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
+#include "platform/vcl/KeyRepeat.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
 QX_DEFINE_ENUM_TYPEINFO(TEllipsisPosition, epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis)
@@ -853,18 +854,8 @@ void TCustomCheckBox::KeyDown(Word& key, TShiftState shift) {
 void TCustomCheckBox::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case WM_KEYDOWN:
-        if (m.LParam & (LPARAM(1) << 30)) {
-            gCheckBoxKeyRepeat = true;
-            try {
-                TWinControl::Dispatch(m);
-            } catch (...) {
-                gCheckBoxKeyRepeat = false;
-                throw;
-            }
-            gCheckBoxKeyRepeat = false;
-            return;
-        }
-        TWinControl::Dispatch(m);
+        if (IsKeyRepeat(m)) HandleKeyRepeat(gCheckBoxKeyRepeat, [&] { TWinControl::Dispatch(m); });
+        else TWinControl::Dispatch(m);
         return;
     case BM_GETCHECK: m.Result = fState; return;
     case BM_SETCHECK:
