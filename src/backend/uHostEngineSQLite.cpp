@@ -1,5 +1,8 @@
 // The host session's SQLite engine: one file in write-ahead-log mode, the collations over ICU, and the
 // writers of the file taking turns (uHostWriteGate).
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "backend/uHostBackend.h"
@@ -87,6 +90,21 @@ private:
     THostWriteScope fScope;
 };
 
+// Puts the file in write-ahead-log mode. A file not yet in it (a new one) is switched under a lock of its
+// own, and SQLite gives up at once, without its busy wait, when another connection reads or writes the file
+// meanwhile (as the first connections of a new file do together): the switch is tried again until the busy
+// time-out, as any other wait for the file.
+void UseWriteAheadLog(TSQLite3Database& ADb, Integer ABusyTimeOut) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<Integer>(ABusyTimeOut, 0));
+    for (Integer pause = 1;; pause = std::min<Integer>(pause * 2, 50)) {
+        const int rc = W::sqlite3_exec(ADb.Db(), "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            throw ESQLite3Error(ADb.ErrorMessage());
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+}
+
 class TSQLiteConnection : public THostEngineConnection {
 public:
     TSQLiteConnection(const String& AFileName, Integer ABusyTimeOut) : fGate(THostWriteGate::Of(AFileName)) {
@@ -94,7 +112,7 @@ public:
         fDb.Open();
         fDb.SetBusyTimeOut(ABusyTimeOut);
         // readers never wait for the writer nor it for them, and a commit writes the log only once
-        std::unique_ptr<TSQLite3Statement>(fDb.CreateStatement(u"PRAGMA journal_mode = WAL"))->Step();
+        UseWriteAheadLog(fDb, ABusyTimeOut);
         RegisterDBCollations(fDb.Db());
     }
     ~TSQLiteConnection() override {

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "HostTestSupport.h"
 #include "ReposTestSupport.h"
 #include "frame/uHostRepository.h"
+#include "persist/SQLite3DB.h"
 #include "platform/rtl/StringList.h"
 #include "system/iQRLSystem.h"
 #include "system/uError.h"
@@ -345,6 +347,33 @@ TEST(Repository, ContextWithoutStorageServices) {
     EXPECT_THROW(TQxRepository(bare, true), EInvalidCast);
     EXPECT_THROW(TQxRepository(bare, false), EInvalidCast);
     Supports<IQxDisposable>(bare)->Dispose();
+}
+
+// The server's store is made by the first requests of its clients, often many at once: a storage that opens
+// the new file while another connection still writes it (before the file keeps its log beside it) waits for
+// that writer, as for any other, instead of failing at once with the file locked.
+TEST(Repository, AStorageOpeningANewFileThatAnotherConnectionWritesWaitsForIt) {
+    ReposHost host;
+    TSQLite3Database other;
+    other.SetFileName(host.ServerFile);
+    other.Open();
+    other.SetBusyTimeOut(10000);
+    other.ExecSQL(u"BEGIN IMMEDIATE");
+    other.ExecSQL(u"CREATE TABLE OTHER (A INTEGER)");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.ExecSQL(u"COMMIT");
+    });
+    std::string why;
+    try {
+        TQxRepository server(host.Context, false);
+        server.SetRootKey(ROOT);
+        EXPECT_TRUE(server.OpenKey(u"\\Shared", true));
+    } catch (const Exception& E) {
+        why = ToUtf8(E.Message());
+    }
+    writer.join();
+    EXPECT_EQ(why, "");
 }
 
 } // namespace

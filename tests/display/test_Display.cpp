@@ -490,12 +490,17 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         if (v.Thumb.IsEmpty()) throw std::runtime_error("the memo's bar has no thumb");
         TRect down = v.Down;
         down.Offset(at.Left, at.Top);
+        // a loaded machine can hold a click or a drag for many seconds: the person waits for what it did to
+        // arrive (a lost click still fails below, once the time is out)
+        auto waitFor = [&](const std::function<bool()>& ADone) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!OnUiThread(ADone) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        };
         // each click waits for the one before to arrive: on a busy machine they could otherwise meet in the queue
         for (int i = 1; i <= 3; ++i) {
             ClickAt(down);
-            // a loaded machine can hold a click for seconds: a lost one still fails below
-            for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) < i; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            waitFor([&] { return memo->TopLine() >= i && GetCapture() != memo->Handle(); });
         }
         afterClicks = OnUiThread([&] { return memo->TopLine(); });
         const TScrollBarParts now = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
@@ -503,7 +508,8 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(grip.X) + " " + std::to_string(grip.Y) +
                                      " sleep 0.1 mousedown 1 sleep 0.1 mousemove " + std::to_string(grip.X) + " " +
                                      std::to_string(grip.Y + 40) + " sleep 0.1 mouseup 1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // the drag is over once the bar let the mouse go after moving the lines
+        waitFor([&] { return memo->TopLine() > afterClicks && GetCapture() != memo->Handle(); });
         afterDrag = OnUiThread([&] { return memo->TopLine(); });
         // what the screen shows after the memo painted its lines again: the bar is still there
         const TScrollBarParts shown = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
