@@ -131,6 +131,16 @@ TEST(ReposCommands, KeysWithValuesAnswerTheAskedNamesForEveryKey) {
     EXPECT_EQ(ReposStorageOf(r.H.Context)->Get_CurrentPath(), u"\\Zoznam");
 }
 
+// No sub key is nameless: deleting one deletes nothing, neither the key the path opens nor the root.
+TEST(ReposCommands, DeletingAKeyWithoutANameDeletesNothing) {
+    ReposCmds r;
+    r.Write(ROOT, {u"Firma", u"Účty"}, u"Banka", u"Tatra");
+    for (const TPath& path : {TPath{u"Firma"}, TPath{u"Firma", u"Účty"}, TPath{}}) {
+        EXPECT_TRUE(Supports<IEmptyMsg>(r.Run(TDeleteReposKeyCmd::New(ROOT, path, u""))));
+        EXPECT_EQ(r.Value(TReadReposValueCmd::New(ROOT, {u"Firma", u"Účty"}, u"Banka")).AsString(), u"Tatra");
+    }
+}
+
 TEST(ReposCommands, WriteThatCannotMakeItsKeyRaisesAndWritesNothing) {
     ReposCmds r;
     const String tooLong(300, u'k');
