@@ -153,9 +153,9 @@ IPtr<IMsg> TDeleteReposKeyCmd::Run(const IPtr<IContext>& AContext) {
     IPtr<IQxComStorage> s = ReposStorageOf(AContext);
     String pathText;
     if (!OpenPath(s, fRoot, fPath, pathText)) return TEmptyMsg::New();
-    // no sub key is nameless: the storage reads an empty name as the open key itself, whose whole tree
-    // would go
-    if (fName.empty()) return TEmptyMsg::New();
+    // no sub key is nameless or has "\" in its name: the storage reads such a name as a path (an empty one
+    // as the open key itself, one beginning with "\" from the root), and that key's whole tree would go
+    if (fName.empty() || fName.find(u'\\') != String::npos) return TEmptyMsg::New();
     if (s->KeyExists(fName) && !s->DeleteKey(fName)) throw TError(Format(SDeleteKeyFailed, {pathText, fName}));
     return TEmptyMsg::New();
 }

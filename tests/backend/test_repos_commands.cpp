@@ -131,13 +131,19 @@ TEST(ReposCommands, KeysWithValuesAnswerTheAskedNamesForEveryKey) {
     EXPECT_EQ(ReposStorageOf(r.H.Context)->Get_CurrentPath(), u"\\Zoznam");
 }
 
-// No sub key is nameless: deleting one deletes nothing, neither the key the path opens nor the root.
-TEST(ReposCommands, DeletingAKeyWithoutANameDeletesNothing) {
+// No sub key is nameless or has "\" in its name: deleting one deletes nothing, neither the key the path opens,
+// nor one above it, nor the root.
+TEST(ReposCommands, DeletingAKeyWithoutASubKeyNameDeletesNothing) {
     ReposCmds r;
     r.Write(ROOT, {u"Firma", u"Účty"}, u"Banka", u"Tatra");
-    for (const TPath& path : {TPath{u"Firma"}, TPath{u"Firma", u"Účty"}, TPath{}}) {
-        EXPECT_TRUE(Supports<IEmptyMsg>(r.Run(TDeleteReposKeyCmd::New(ROOT, path, u""))));
-        EXPECT_EQ(r.Value(TReadReposValueCmd::New(ROOT, {u"Firma", u"Účty"}, u"Banka")).AsString(), u"Tatra");
+    struct Case {
+        TPath Path;
+        String Name;
+    };
+    for (const Case& c : {Case{{u"Firma"}, u""}, Case{{u"Firma", u"Účty"}, u""}, Case{{}, u""},
+                          Case{{u"Firma"}, u"\\"}, Case{{u"Firma", u"Účty"}, u"\\Firma"}}) {
+        EXPECT_TRUE(Supports<IEmptyMsg>(r.Run(TDeleteReposKeyCmd::New(ROOT, c.Path, c.Name)))) << ToUtf8(c.Name);
+        EXPECT_EQ(r.Value(TReadReposValueCmd::New(ROOT, {u"Firma", u"Účty"}, u"Banka")).AsString(), u"Tatra") << ToUtf8(c.Name);
     }
 }
 
