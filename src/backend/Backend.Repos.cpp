@@ -1,5 +1,6 @@
 #include "backend/Backend.Repos.h"
 
+#include "backend/Backend.Op.h"
 #include "backend/Backend.ReposPassword.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -215,12 +216,19 @@ void TWriteReposValueCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
 
 IPtr<IMsg> TWriteReposValueCmd::Run(const IPtr<IContext>& AContext) {
     IPtr<IQxComStorage> s = ReposStorageOf(AContext);
-    String pathText;
-    bool atRoot;
-    if (!OpenPath(s, fRoot, fPath, true, pathText, atRoot))
-        throw TError(Format(SOpenKeyFailed, {atRoot ? String(u"\\") : pathText}));
-    s->WriteData(fName, fValue);
-    return TEmptyMsg::New();
+    // the keys of the path made before one that cannot be go back with the refusal (inside the session's
+    // open transaction they stay for its owner to keep or roll back)
+    return Transaction::Run<IPtr<IMsg>>(
+        AContext,
+        [&]() -> IPtr<IMsg> {
+            String pathText;
+            bool atRoot;
+            if (!OpenPath(s, fRoot, fPath, true, pathText, atRoot))
+                throw TError(Format(SOpenKeyFailed, {atRoot ? String(u"\\") : pathText}));
+            s->WriteData(fName, fValue);
+            return TEmptyMsg::New();
+        },
+        false);
 }
 
 IPtr<IDeleteReposValueCmd> TDeleteReposValueCmd::New(TQxRootKey ARoot, const std::vector<String>& APath, const String& AName) {

@@ -157,6 +157,8 @@ TEST(ReposCommands, WriteThatCannotMakeItsKeyRaisesAndWritesNothing) {
         EXPECT_EQ(e.Message(), u"Nepodarilo sa otvoriť kľúč v repozitore: Nad\\" + tooLong);
     }
     EXPECT_TRUE(r.Value(TReadReposValueCmd::New(ROOT, {u"Nad", tooLong, u"Pod"}, u"X")).IsEmpty());
+    // nor is any key of the path made
+    EXPECT_EQ(KeysOf(r.Run(TGetReposKeysCmd::New(ROOT, {}, false, {}))), TPath{});
 }
 
 TEST(ReposCommands, TimestampIsRenewed) {
