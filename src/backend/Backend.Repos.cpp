@@ -1,5 +1,6 @@
 #include "backend/Backend.Repos.h"
 
+#include "backend/Backend.Op.h"
 #include "backend/Backend.ReposPassword.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -153,6 +154,9 @@ IPtr<IMsg> TDeleteReposKeyCmd::Run(const IPtr<IContext>& AContext) {
     IPtr<IQxComStorage> s = ReposStorageOf(AContext);
     String pathText;
     if (!OpenPath(s, fRoot, fPath, pathText)) return TEmptyMsg::New();
+    // no sub key is nameless or has "\" in its name: the storage reads such a name as a path (an empty one
+    // as the open key itself, one beginning with "\" from the root), and that key's whole tree would go
+    if (fName.empty() || fName.find(u'\\') != String::npos) return TEmptyMsg::New();
     if (s->KeyExists(fName) && !s->DeleteKey(fName)) throw TError(Format(SDeleteKeyFailed, {pathText, fName}));
     return TEmptyMsg::New();
 }
@@ -212,12 +216,19 @@ void TWriteReposValueCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
 
 IPtr<IMsg> TWriteReposValueCmd::Run(const IPtr<IContext>& AContext) {
     IPtr<IQxComStorage> s = ReposStorageOf(AContext);
-    String pathText;
-    bool atRoot;
-    if (!OpenPath(s, fRoot, fPath, true, pathText, atRoot))
-        throw TError(Format(SOpenKeyFailed, {atRoot ? String(u"\\") : pathText}));
-    s->WriteData(fName, fValue);
-    return TEmptyMsg::New();
+    // the keys of the path made before one that cannot be go back with the refusal (inside the session's
+    // open transaction they stay for its owner to keep or roll back)
+    return Transaction::Run<IPtr<IMsg>>(
+        AContext,
+        [&]() -> IPtr<IMsg> {
+            String pathText;
+            bool atRoot;
+            if (!OpenPath(s, fRoot, fPath, true, pathText, atRoot))
+                throw TError(Format(SOpenKeyFailed, {atRoot ? String(u"\\") : pathText}));
+            s->WriteData(fName, fValue);
+            return TEmptyMsg::New();
+        },
+        false);
 }
 
 IPtr<IDeleteReposValueCmd> TDeleteReposValueCmd::New(TQxRootKey ARoot, const std::vector<String>& APath, const String& AName) {

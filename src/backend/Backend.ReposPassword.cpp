@@ -1,5 +1,6 @@
 #include "backend/Backend.ReposPassword.h"
 
+#include "backend/Backend.Op.h"
 #include "backend/Backend.Repos.h"
 #include "persist/uParamsScalar.h"
 #include "system/iQALCrypt.h"
@@ -84,7 +85,14 @@ void TSetPasswordCmd::Deserialize(const IPtr<IQxTCPReader>& AReader) {
 }
 
 IPtr<IMsg> TSetPasswordCmd::Run(const IPtr<IContext>& AContext) {
-    if (!SamePassword(fOldPassword, GetStoredPassword(AContext))) return TValueMsg::New(Variant(false));
-    SetStoredPassword(AContext, fNewPassword);
-    return TValueMsg::New(Variant(true));
+    // the check and the change are one transaction: of two sessions changing the same password at once, the
+    // second compares with what the first stored, instead of both being told they changed it
+    return Transaction::Run<IPtr<IMsg>>(
+        AContext,
+        [&]() -> IPtr<IMsg> {
+            if (!SamePassword(fOldPassword, GetStoredPassword(AContext))) return TValueMsg::New(Variant(false));
+            SetStoredPassword(AContext, fNewPassword);
+            return TValueMsg::New(Variant(true));
+        },
+        false);
 }

@@ -63,9 +63,16 @@ public:
     bool Lock(const String& AKey, Integer ATimeOut, TQxLockInfo& ALockInfo, TQxParameters* AParameters,
               bool AReleaseFromMainListAtDestroy) override {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeOut > 0 ? ATimeOut : 0);
+        // a refusal fills the record with the holder's; every try asks again with the caller's own, or a
+        // lock taken after waiting would carry the previous holder's GUID and name
+        const TQxLockInfo given = ALockInfo;
         for (;;) {
-            if (TryLock(AKey, ATimeOut, ALockInfo, AParameters, AReleaseFromMainListAtDestroy)) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
+            TQxLockInfo info = given;
+            const bool taken = TryLock(AKey, ATimeOut, info, AParameters, AReleaseFromMainListAtDestroy);
+            if (taken || std::chrono::steady_clock::now() >= deadline) {
+                ALockInfo = info;
+                return taken;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

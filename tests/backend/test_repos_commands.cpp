@@ -131,6 +131,22 @@ TEST(ReposCommands, KeysWithValuesAnswerTheAskedNamesForEveryKey) {
     EXPECT_EQ(ReposStorageOf(r.H.Context)->Get_CurrentPath(), u"\\Zoznam");
 }
 
+// No sub key is nameless or has "\" in its name: deleting one deletes nothing, neither the key the path opens,
+// nor one above it, nor the root.
+TEST(ReposCommands, DeletingAKeyWithoutASubKeyNameDeletesNothing) {
+    ReposCmds r;
+    r.Write(ROOT, {u"Firma", u"Účty"}, u"Banka", u"Tatra");
+    struct Case {
+        TPath Path;
+        String Name;
+    };
+    for (const Case& c : {Case{{u"Firma"}, u""}, Case{{u"Firma", u"Účty"}, u""}, Case{{}, u""},
+                          Case{{u"Firma"}, u"\\"}, Case{{u"Firma", u"Účty"}, u"\\Firma"}}) {
+        EXPECT_TRUE(Supports<IEmptyMsg>(r.Run(TDeleteReposKeyCmd::New(ROOT, c.Path, c.Name)))) << ToUtf8(c.Name);
+        EXPECT_EQ(r.Value(TReadReposValueCmd::New(ROOT, {u"Firma", u"Účty"}, u"Banka")).AsString(), u"Tatra") << ToUtf8(c.Name);
+    }
+}
+
 TEST(ReposCommands, WriteThatCannotMakeItsKeyRaisesAndWritesNothing) {
     ReposCmds r;
     const String tooLong(300, u'k');
@@ -141,6 +157,8 @@ TEST(ReposCommands, WriteThatCannotMakeItsKeyRaisesAndWritesNothing) {
         EXPECT_EQ(e.Message(), u"Nepodarilo sa otvoriť kľúč v repozitore: Nad\\" + tooLong);
     }
     EXPECT_TRUE(r.Value(TReadReposValueCmd::New(ROOT, {u"Nad", tooLong, u"Pod"}, u"X")).IsEmpty());
+    // nor is any key of the path made
+    EXPECT_EQ(KeysOf(r.Run(TGetReposKeysCmd::New(ROOT, {}, false, {}))), TPath{});
 }
 
 TEST(ReposCommands, TimestampIsRenewed) {

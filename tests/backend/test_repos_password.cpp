@@ -2,6 +2,9 @@
 // converted as it is read.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "HostTestSupport.h"
 #include "backend/Backend.Repos.h"
 #include "backend/Backend.ReposPassword.h"
@@ -73,6 +76,38 @@ TEST(ReposPassword, NoneStoredThenSetVerifiedAndChanged) {
     EXPECT_TRUE(p.Set(u"Tajné-heslo", u"nové"));
     EXPECT_TRUE(p.Verify(u"nové"));
     EXPECT_FALSE(p.Verify(u"Tajné-heslo"));
+}
+
+// Two sessions change the same password at once: only one change is reported done, and it is the one stored.
+TEST(ReposPassword, OfTwoChangesAtOnceOnlyTheStoredOneSucceeds) {
+    PasswordHost p;
+    auto sessionOf = [](uint8_t ANumber) {
+        TSessionConnectionItem c{};
+        c.SessionID.D4[7] = ANumber;
+        c.ID = c.SessionID;
+        return Core::Types::Maybe::Just(c);
+    };
+    const auto first = sessionOf(1), second = sessionOf(2);
+    auto change = [&](const Core::Types::TMaybe<TSessionConnectionItem>& ASession, const String& AOld, const String& ANew) {
+        return Supports<IValueMsg>(p.H.Service->Run(TSetPasswordCmd::New(AOld, ANew), ASession))->Value().AsBoolean();
+    };
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(change(first, u"", u"staré"));
+        std::atomic<bool> go{false};
+        bool done[2] = {false, false};
+        auto changer = [&](int AIndex) {
+            while (!go) std::this_thread::yield();
+            done[AIndex] = change(AIndex == 0 ? first : second, u"staré", AIndex == 0 ? u"prvé" : u"druhé");
+        };
+        std::thread a(changer, 0), b(changer, 1);
+        go = true;
+        a.join();
+        b.join();
+        ASSERT_NE(done[0], done[1]) << "round " << round;
+        const String stored = done[0] ? u"prvé" : u"druhé";
+        ASSERT_TRUE(p.Verify(stored)) << "round " << round;
+        ASSERT_TRUE(change(first, stored, u""));
+    }
 }
 
 TEST(ReposPassword, SamePasswordStoredTwiceGivesTwoTextsThatBothVerify) {

@@ -94,6 +94,32 @@ TEST_F(ServerLock, WaitEndsAtTheTimeOutOrWhenTheHolderLetsGo) {
     patient.ReleaseAll();
 }
 
+// A refusal tells who holds the key; the lock taken after the wait is still the waiter's own.
+TEST_F(ServerLock, ALockTakenAfterWaitingIsTheWaitersOwn) {
+    TQxServerLock a(cLock, cConnA, 0);
+    TQxServerLock b(cLock, cConnA, 5000);
+    TQxLockInfo first = TQxLockInfo::Init();
+    first.ZelvorLoginUserName = u"anna";
+    ASSERT_TRUE(a.Acquire(u"K", first));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        a.Release(u"K");
+    });
+    TQxLockInfo second = TQxLockInfo::Init();
+    second.ZelvorLoginUserName = u"boris";
+    EXPECT_TRUE(b.Acquire(u"K", second));
+    releaser.join();
+    EXPECT_NE(second.GUID, first.GUID);
+    EXPECT_EQ(second.ZelvorLoginUserName, u"boris");
+    TQxLockInfo seen = TQxLockInfo::Init();
+    ASSERT_TRUE(a.IsAcquired(u"K", seen, nullptr));
+    EXPECT_EQ(seen.GUID, second.GUID);
+    EXPECT_EQ(seen.ZelvorLoginUserName, u"boris");
+    a.Release(u"K", first.GUID); // the instance that is gone releases nothing
+    EXPECT_TRUE(a.IsAcquired(u"K"));
+    b.ReleaseAll();
+}
+
 TEST_F(ServerLock, SetFormAndPrefixesSeeKeysWithoutTheScope) {
     TQxServerLock a(cLock, cConnA, 0);
     TQxServerLock b(cLock, cConnA, 0);
