@@ -34,6 +34,9 @@ const TCharTables& CharTables() {
 // Characters above the tables are identifier characters hashing to their own code.
 inline bool IsIdentChar(Char c) { return c >= kTableSize || CharTables().Ident[c]; }
 inline Integer HashOf(Char c) { return c >= kTableSize ? Integer(c) : CharTables().Hash[c]; }
+// No word hashes past the table, so a sum that has passed it stops there: a long run of high codes would
+// otherwise leave the 32-bit range and come back negative.
+inline Integer AddHash(Integer AHash, Char c) { return AHash >= kHashCount ? AHash : AHash + HashOf(c); }
 
 struct TKeyword {
     const char16_t* Word;
@@ -379,7 +382,7 @@ void TLxBasePasLex::Next() {
 void TLxBasePasLex::ScanIdentifier() {
     Integer hash = 0;
     while (IsIdentChar(At(fRun))) {
-        hash += HashOf(At(fRun));
+        hash = AddHash(hash, At(fRun));
         ++fRun;
     }
     fTokenID = ptIdentifier;
@@ -505,7 +508,7 @@ void TLxBasePasLex::ScanDirective(bool AAnsi) {
     const Integer nameStart = fRun;
     Integer hash = 0;
     while (IsIdentChar(At(fRun))) {
-        hash += HashOf(At(fRun));
+        hash = AddHash(hash, At(fRun));
         ++fRun;
     }
     const Integer nameLen = fRun - nameStart;

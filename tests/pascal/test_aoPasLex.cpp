@@ -94,6 +94,19 @@ TEST(Lexer, IdentifiersEndAtAccentedLettersButNotAboveThem) {
     EXPECT_EQ(whole[0].Kind, ptIdentifier);
 }
 
+TEST(Lexer, LongIdentifiersOfHighCodesStayIdentifiers) {
+    // the hash of a word sums its characters' codes: tens of thousands of high ones pass the 32-bit range
+    const String name(40000, Char(0xFFFF));
+    const auto word = LexAll(name);
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_EQ(word[0].Kind, ptIdentifier);
+    EXPECT_EQ(word[0].Ex, ptUnknown);
+    const auto directive = LexAll(u"{$" + name + u"}x");
+    ASSERT_EQ(directive.size(), 2u);
+    EXPECT_EQ(directive[0].Kind, ptCompDirect);
+    EXPECT_EQ(directive[1].Kind, ptIdentifier);
+}
+
 TEST(Lexer, MessagesForBadInput) {
     MessageLog log;
     LexAll(u"} | 'abc\nx", false, &log);
