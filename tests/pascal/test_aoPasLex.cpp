@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "PascalTestSupport.h"
 #include "pascal/aoPasLex.h"
 
@@ -340,6 +342,32 @@ TEST(LookAhead, SkipsSwitchedOffBranches) {
         EXPECT_EQ(lex.AheadToken(), c.Ahead) << ToUtf8(c.Text);
         EXPECT_EQ(lex.Token(), u"a") << ToUtf8(c.Text);
     }
+}
+
+TEST(LookAhead, DirectivesAheadStayAheadAndManySymbolsCostNoMore) {
+    String text = u"a {$DEFINE Q}{$IFDEF NOPE} b {$ENDIF} c {$IFDEF Q} d {$ENDIF}";
+    TLxPasLex lex;
+    lex.SetOrigin(text.c_str());
+    lex.InitAhead();
+    EXPECT_EQ(lex.AheadToken(), u"c");
+    lex.AheadNext();
+    EXPECT_EQ(lex.AheadToken(), u"d");
+    // what the look-ahead read changed nothing of the main lexer's symbols and frames
+    EXPECT_FALSE(lex.IsDefined(u"Q"));
+    EXPECT_EQ(lex.SkipDepth(), 0);
+    EXPECT_EQ(lex.Token(), u"a");
+
+    // A symbol defined on every line while every statement looks ahead: the look-ahead copied every symbol
+    // each time, so this took minutes instead of well under a second.
+    String src = u"begin\n";
+    for (int i = 0; i < 12000; ++i) src += u"  {$DEFINE S} {$IFDEF MSWINDOWS} x := 1;\n";
+    src += u"end.";
+    TLxSimplePasPar parser;
+    auto stream = TextStream(src);
+    const auto start = std::chrono::steady_clock::now();
+    parser.Run(u"", stream.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(parser.Lexer()->TokenID(), ptNull);
 }
 
 TEST(LookAhead, StatusRestoresThePosition) {
