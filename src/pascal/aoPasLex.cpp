@@ -34,6 +34,9 @@ const TCharTables& CharTables() {
 // Characters above the tables are identifier characters hashing to their own code.
 inline bool IsIdentChar(Char c) { return c >= kTableSize || CharTables().Ident[c]; }
 inline Integer HashOf(Char c) { return c >= kTableSize ? Integer(c) : CharTables().Hash[c]; }
+// No word hashes past the table, so a sum that has passed it stops there: a long run of high codes would
+// otherwise leave the 32-bit range and come back negative.
+inline Integer AddHash(Integer AHash, Char c) { return AHash >= kHashCount ? AHash : AHash + HashOf(c); }
 
 struct TKeyword {
     const char16_t* Word;
@@ -379,7 +382,7 @@ void TLxBasePasLex::Next() {
 void TLxBasePasLex::ScanIdentifier() {
     Integer hash = 0;
     while (IsIdentChar(At(fRun))) {
-        hash += HashOf(At(fRun));
+        hash = AddHash(hash, At(fRun));
         ++fRun;
     }
     fTokenID = ptIdentifier;
@@ -505,7 +508,7 @@ void TLxBasePasLex::ScanDirective(bool AAnsi) {
     const Integer nameStart = fRun;
     Integer hash = 0;
     while (IsIdentChar(At(fRun))) {
-        hash += HashOf(At(fRun));
+        hash = AddHash(hash, At(fRun));
         ++fRun;
     }
     const Integer nameLen = fRun - nameStart;
@@ -523,6 +526,7 @@ void TLxBasePasLex::ScanDirective(bool AAnsi) {
 }
 
 void TLxBasePasLex::OpenFrame(bool ADefined) {
+    OwnConditions();
     fFrames.push_back({ADefined, fSkipDepth});
     if (!ADefined) ++fSkipDepth;
 }
@@ -560,6 +564,7 @@ void TLxBasePasLex::ProcessDirective() {
     }
     case ptElseDirect:
     case ptElseIfDirect:
+        OwnConditions();
         if (fFrames.empty()) break;
         if (fFrames.back().Defined) {
             ++fSkipDepth;
@@ -573,6 +578,7 @@ void TLxBasePasLex::ProcessDirective() {
         break;
     case ptEndIfDirect:
     case ptIfEndDirect:
+        OwnConditions();
         if (fFrames.empty()) break;
         fSkipDepth = fFrames.back().StartCount;
         fFrames.pop_back();
@@ -666,7 +672,7 @@ bool TLxBasePasLex::IsJunk() const {
                                         ptIfDefDirect, ptIfNDefDirect, ptIfOptDirect, ptSlashesComment,
                                         ptSpace, ptUndefDirect};
     if (In(fTokenID, junk)) return true;
-    return fUseDefines && fSkipDepth > 0 && fTokenID != ptNull;
+    return fUseDefines && Conditions().fSkipDepth > 0 && fTokenID != ptNull;
 }
 
 bool TLxBasePasLex::IsSpace() const { return fTokenID == ptCRLF || fTokenID == ptSpace; }
@@ -764,9 +770,13 @@ String TLxBasePasLex::DirectiveParam() const {
     return UpperCase(StringView(fOrigin + p, end - p));
 }
 
-void TLxBasePasLex::AddDefine(const String& ADefine) { fDefines.push_back(ADefine); }
+void TLxBasePasLex::AddDefine(const String& ADefine) {
+    OwnConditions();
+    fDefines.push_back(ADefine);
+}
 
 void TLxBasePasLex::RemoveDefine(const String& ADefine) {
+    OwnConditions();
     for (auto it = fDefines.begin(); it != fDefines.end(); ++it)
         if (SameText(*it, ADefine)) {
             fDefines.erase(it);
@@ -775,12 +785,13 @@ void TLxBasePasLex::RemoveDefine(const String& ADefine) {
 }
 
 bool TLxBasePasLex::IsDefined(const String& ADefine) const {
-    for (const String& d : fDefines)
+    for (const String& d : Conditions().fDefines)
         if (SameText(d, ADefine)) return true;
     return false;
 }
 
 void TLxBasePasLex::ClearDefines() {
+    fConditionsOf = nullptr;
     fFrames.clear();
     fDefines.clear();
     fSkipDepth = 0;
@@ -795,9 +806,26 @@ void TLxBasePasLex::InitDefines() {
 }
 
 void TLxBasePasLex::CloneDefinesFrom(const TLxBasePasLex* ALexer) {
-    fDefines = ALexer->fDefines;
-    fSkipDepth = ALexer->fSkipDepth;
-    fFrames = ALexer->fFrames;
+    const TLxBasePasLex& from = ALexer->Conditions();
+    if (&from == this) return;
+    fDefines = from.fDefines;
+    fSkipDepth = from.fSkipDepth;
+    fFrames = from.fFrames;
+    fConditionsOf = nullptr;
+}
+
+void TLxBasePasLex::BorrowConditions(const TLxBasePasLex* AOwner) {
+    fConditionsOf = &AOwner->Conditions();
+    if (fConditionsOf == this) fConditionsOf = nullptr;
+}
+
+void TLxBasePasLex::OwnConditions() {
+    if (!fConditionsOf) return;
+    const TLxBasePasLex* from = fConditionsOf;
+    fConditionsOf = nullptr;
+    fDefines = from->fDefines;
+    fSkipDepth = from->fSkipDepth;
+    fFrames = from->fFrames;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -823,7 +851,7 @@ void TLxPasLex::InitAhead() {
     fAheadLex->SetCommentState(fCommentState);
     // Symbols and frames first: a directive right after the current token is read with them and keeps its
     // effect, so a branch it switches off stays hidden from the look-ahead.
-    fAheadLex->CloneDefinesFrom(this);
+    fAheadLex->BorrowConditions(this);
     fAheadLex->SetRunPos(fRun);
     fAheadLex->SetLineNumber(fLineNumber);
     fAheadLex->SetLinePos(fLinePos);
@@ -840,9 +868,10 @@ TLxPasLexStatus TLxPasLex::Status() const {
     s.RunPos = fRun;
     s.TokenPos = fTokenPos;
     s.TokenID = fTokenID;
-    s.Defines = fDefines;
-    s.SkipDepth = fSkipDepth;
-    s.Frames = fFrames;
+    const TLxBasePasLex& conditions = Conditions();
+    s.Defines = conditions.fDefines;
+    s.SkipDepth = conditions.fSkipDepth;
+    s.Frames = conditions.fFrames;
     return s;
 }
 
@@ -855,6 +884,7 @@ void TLxPasLex::SetStatus(const TLxPasLexStatus& AStatus) {
     fRun = AStatus.RunPos;
     fTokenPos = AStatus.TokenPos;
     fTokenID = AStatus.TokenID;
+    fConditionsOf = nullptr;
     fDefines = AStatus.Defines;
     fSkipDepth = AStatus.SkipDepth;
     fFrames = AStatus.Frames;

@@ -71,7 +71,7 @@ public:
     void SetTextDefines(const std::vector<String>& ADefines) { fTextDefines = ADefines; }
     bool UseDefines() const { return fUseDefines; }
     void SetUseDefines(bool Value) { fUseDefines = Value; }
-    Integer SkipDepth() const { return fSkipDepth; }
+    Integer SkipDepth() const { return Conditions().fSkipDepth; }
     Integer DirectiveParamOrigin() const { return fDirectiveParamOrigin; }
 
     bool AsmCode() const { return fAsmCode; }
@@ -132,6 +132,13 @@ protected:
     std::vector<String> fTextDefines;
     Integer fSkipDepth = 0;
     std::vector<TDefineFrame> fFrames; // top is the last
+    // The look-ahead lexer reads its owner's symbols and frames in place until a directive of its own changes
+    // them: a copy at every look-ahead made the cost of a text grow with its symbols times its look-aheads.
+    const TLxBasePasLex* fConditionsOf = nullptr;
+    const TLxBasePasLex& Conditions() const { return fConditionsOf ? *fConditionsOf : *this; }
+    void BorrowConditions(const TLxBasePasLex* AOwner);
+    void OwnConditions();
+    friend class TLxPasLex;
 
     TDirectiveEvent fOnCompDirect, fOnDefineDirect, fOnElseDirect, fOnEndIfDirect, fOnIfDefDirect,
         fOnIfNDefDirect, fOnIfOptDirect, fOnIncludeDirect, fOnResourceDirect, fOnUnDefDirect, fOnIfDirect,

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "PascalTestSupport.h"
 #include "pascal/aoPasLex.h"
 
@@ -92,6 +94,19 @@ TEST(Lexer, IdentifiersEndAtAccentedLettersButNotAboveThem) {
     const auto whole = LexAll(u"ab\u0400cd", true);
     ASSERT_EQ(whole.size(), 1u);
     EXPECT_EQ(whole[0].Kind, ptIdentifier);
+}
+
+TEST(Lexer, LongIdentifiersOfHighCodesStayIdentifiers) {
+    // the hash of a word sums its characters' codes: tens of thousands of high ones pass the 32-bit range
+    const String name(40000, Char(0xFFFF));
+    const auto word = LexAll(name);
+    ASSERT_EQ(word.size(), 1u);
+    EXPECT_EQ(word[0].Kind, ptIdentifier);
+    EXPECT_EQ(word[0].Ex, ptUnknown);
+    const auto directive = LexAll(u"{$" + name + u"}x");
+    ASSERT_EQ(directive.size(), 2u);
+    EXPECT_EQ(directive[0].Kind, ptCompDirect);
+    EXPECT_EQ(directive[1].Kind, ptIdentifier);
 }
 
 TEST(Lexer, MessagesForBadInput) {
@@ -327,6 +342,32 @@ TEST(LookAhead, SkipsSwitchedOffBranches) {
         EXPECT_EQ(lex.AheadToken(), c.Ahead) << ToUtf8(c.Text);
         EXPECT_EQ(lex.Token(), u"a") << ToUtf8(c.Text);
     }
+}
+
+TEST(LookAhead, DirectivesAheadStayAheadAndManySymbolsCostNoMore) {
+    String text = u"a {$DEFINE Q}{$IFDEF NOPE} b {$ENDIF} c {$IFDEF Q} d {$ENDIF}";
+    TLxPasLex lex;
+    lex.SetOrigin(text.c_str());
+    lex.InitAhead();
+    EXPECT_EQ(lex.AheadToken(), u"c");
+    lex.AheadNext();
+    EXPECT_EQ(lex.AheadToken(), u"d");
+    // what the look-ahead read changed nothing of the main lexer's symbols and frames
+    EXPECT_FALSE(lex.IsDefined(u"Q"));
+    EXPECT_EQ(lex.SkipDepth(), 0);
+    EXPECT_EQ(lex.Token(), u"a");
+
+    // A symbol defined on every line while every statement looks ahead: the look-ahead copied every symbol
+    // each time, so this took minutes instead of well under a second.
+    String src = u"begin\n";
+    for (int i = 0; i < 12000; ++i) src += u"  {$DEFINE S} {$IFDEF MSWINDOWS} x := 1;\n";
+    src += u"end.";
+    TLxSimplePasPar parser;
+    auto stream = TextStream(src);
+    const auto start = std::chrono::steady_clock::now();
+    parser.Run(u"", stream.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(parser.Lexer()->TokenID(), ptNull);
 }
 
 TEST(LookAhead, StatusRestoresThePosition) {

@@ -308,6 +308,21 @@ TEST(Grammar, MalformedInputAlwaysEnds) {
     EXPECT_THROW(ParseText(deep, u"begin x := " + nested + u" end."), ESyntaxError);
 }
 
+TEST(SourceLoading, AFolderIsRefusedLikeAMissingFileAndTheParserGoesOn) {
+    ProbeParser p;
+    for (const String& name : {FromUtf8(::testing::TempDir()), String(u"/"), String(u"/no/such/folder/x.pas")}) {
+        try {
+            p.Run(name, nullptr);
+            ADD_FAILURE() << ToUtf8(name);
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(e.Message().rfind(u"Cannot open file \"" + name + u"\"", 0), 0u) << ToUtf8(e.Message());
+        }
+    }
+    ParseText(p, u"begin x := 1 end.");
+    EXPECT_TRUE(p.Log.Entries.empty());
+    EXPECT_EQ(p.Lexer()->TokenID(), ptNull);
+}
+
 TEST(SourceLoading, FilesByMarkUtf8OrCodePage) {
     const std::string dir = ::testing::TempDir();
     struct Case {

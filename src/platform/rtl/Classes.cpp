@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -140,7 +141,16 @@ static int OpenFile(const String& fileName, Word mode, Cardinal rights) {
         default: flags |= O_RDONLY; break;
         }
     }
-    return ::open(ToUtf8(fileName).c_str(), flags, static_cast<mode_t>(rights));
+    const int fd = ::open(ToUtf8(fileName).c_str(), flags, static_cast<mode_t>(rights));
+    // Linux opens a folder for reading; it has no bytes to read (its size reads as the largest offset), and
+    // on the other platform opening one fails: refuse it like a file that cannot be opened.
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
 }
 
 TFileStream::TFileStream(const String& fileName, Word mode, Cardinal rights)
