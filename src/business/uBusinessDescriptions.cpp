@@ -1,5 +1,7 @@
 #include "business/uBusinessDescriptions.h"
 
+#include <cmath>
+
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLFloats.h"
@@ -81,7 +83,8 @@ Integer KeyToInt(const String& S) {
 
 double KeyToFloat(const String& S) {
     double v = 0;
-    if (S.empty() || !QRLFloat::TryStrToFloat(S, v)) return 0;
+    // NaN is no number and would equal every key, so that keys no longer order: it counts as 0.
+    if (S.empty() || !QRLFloat::TryStrToFloat(S, v) || std::isnan(v)) return 0;
     return v;
 }
 

@@ -36,6 +36,11 @@ TEST(KeyComparison, ByKeyType) {
         {"currency reversed", ktCurrency, u"20", u"100.5", -1},
         {"unknown as locale text", ktUnknown, u"b", u"a", 1},
         {"unknown equal", ktUnknown, u"a", u"A", 0},
+        // "NaN" is no number: it counts as 0, as any text that does not convert, so keys stay ordered.
+        {"NaN float before 1", ktFloat, u"NaN", u"1", -1},
+        {"NaN float after -1", ktFloat, u"nan", u"-1", 1},
+        {"NaN date-time as 0", ktDateTime, u"NaN", u"0", 0},
+        {"NaN currency after -2", ktCurrency, u"-2", u"NAN", -1},
     };
     UserLocalePin pin(kInvariantLocale);
     for (const auto& c : cases)
