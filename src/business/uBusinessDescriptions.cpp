@@ -1,5 +1,7 @@
 #include "business/uBusinessDescriptions.h"
 
+#include <cmath>
+
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLFloats.h"
@@ -55,8 +57,11 @@ String MakeNumericDisplayFormatEx(Integer AWidth, Integer ADecimals, Integer AMi
         const Integer hashes = AExtend ? std::max(ADecimals, 9) - AMinDecimals : ADecimals - AMinDecimals;
         if (hashes > 0) decimals += String(static_cast<size_t>(hashes), u'#');
     }
+    // A double has at most 309 integer digits: more optional digits format alike, and a width read from a
+    // field's definition (up to INT_MAX) must not build a text of gigabytes.
+    constexpr int64_t cMaxLeadingDigits = 330;
+    const int64_t lead = std::min<int64_t>(int64_t(AWidth) - ADecimals - 1, cMaxLeadingDigits);
     String result;
-    const Integer lead = AWidth - ADecimals - 1;
     if (lead > 0) result = String(static_cast<size_t>(lead), u'#');
     return result + u"0," + decimals;
 }
@@ -81,7 +86,8 @@ Integer KeyToInt(const String& S) {
 
 double KeyToFloat(const String& S) {
     double v = 0;
-    if (S.empty() || !QRLFloat::TryStrToFloat(S, v)) return 0;
+    // NaN is no number and would equal every key, so that keys no longer order: it counts as 0.
+    if (S.empty() || !QRLFloat::TryStrToFloat(S, v) || std::isnan(v)) return 0;
     return v;
 }
 

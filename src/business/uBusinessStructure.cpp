@@ -184,7 +184,7 @@ void TQxStructure::RegisterKey(const TQxBusinessKeyDescRecord* ADesc) {
     QX_ASSERT(ADesc != nullptr);
     CheckNewKey(*ADesc);
     CheckKey(*ADesc);
-    auto copy = std::make_unique<TQxBusinessKeyDescRecord>(*ADesc);
+    auto copy = std::make_shared<TQxBusinessKeyDescRecord>(*ADesc);
     IndexKey(copy.get());
     fOwnedKeyDescriptors.push_back(std::move(copy));
 }
@@ -193,7 +193,7 @@ bool TQxStructure::TryRegisterKey(const TQxBusinessKeyDescRecord* ADesc) {
     QX_ASSERT(ADesc != nullptr);
     if (fKeyNames.count(NameKey(ADesc->fName))) return false;
     CheckKey(*ADesc);
-    auto copy = std::make_unique<TQxBusinessKeyDescRecord>(*ADesc);
+    auto copy = std::make_shared<TQxBusinessKeyDescRecord>(*ADesc);
     IndexKey(copy.get());
     fOwnedKeyDescriptors.push_back(std::move(copy));
     return true;
@@ -204,11 +204,12 @@ void TQxStructure::UnregisterKey(const String& AKeyName) {
     if (it == fKeyNames.end()) return;
     PQxBusinessKeyDescRecord d = fKeyDescriptors[static_cast<size_t>(it->second)];
     fKeyDescriptors.erase(fKeyDescriptors.begin() + it->second);
-    for (auto o = fOwnedKeyDescriptors.begin(); o != fOwnedKeyDescriptors.end(); ++o)
-        if (o->get() == d) {
-            fOwnedKeyDescriptors.erase(o);
-            break;
-        }
+    for (auto* list : {&fOwnedKeyDescriptors, &fKeptKeyDescriptors})
+        for (auto o = list->begin(); o != list->end(); ++o)
+            if (o->get() == d) {
+                list->erase(o);
+                break;
+            }
     RebuildKeyIndexes();
 }
 
@@ -355,8 +356,18 @@ void TQxStructure::AddFields(const TQxBusinessFieldDescArray& AFields) {
 
 void TQxStructure::AddAllKeys(const IPtr<IQxKeysStructure>& ASource) {
     QX_ASSERT(ASource);
+    // A source of this module shares its records, so that one it removes or clears stays valid here.
+    std::unordered_map<const TQxBusinessKeyDescRecord*, std::shared_ptr<TQxBusinessKeyDescRecord>> holders;
+    if (auto* source = dynamic_cast<TQxStructure*>(ASource.get()))
+        for (auto* list : {&source->fOwnedKeyDescriptors, &source->fKeptKeyDescriptors})
+            for (const auto& h : *list) holders.emplace(h.get(), h);
     const Integer n = ASource->GetCount();
-    for (Integer i = 0; i < n; ++i) IndexKey(ASource->GetDesc(i));
+    for (Integer i = 0; i < n; ++i) {
+        PQxBusinessKeyDescRecord d = ASource->GetDesc(i);
+        IndexKey(d);
+        auto h = holders.find(d);
+        if (h != holders.end()) fKeptKeyDescriptors.push_back(h->second);
+    }
 }
 
 bool TQxStructure::AddKey(const IPtr<IQxKeysStructure>& ASource, const String& AName) {
@@ -371,7 +382,7 @@ Integer TQxStructure::AddKeyDesc(const TQxBusinessKeyDescRecord* ADesc) {
     QX_ASSERT(ADesc != nullptr);
     fHasUniqueCodes = false;
     fCloned = true;
-    auto copy = std::make_unique<TQxBusinessKeyDescRecord>(*ADesc);
+    auto copy = std::make_shared<TQxBusinessKeyDescRecord>(*ADesc);
     CheckNewKey(*copy);
     const Integer index = IndexKey(copy.get());
     fOwnedKeyDescriptors.push_back(std::move(copy));
@@ -387,6 +398,7 @@ void TQxStructure::Clear() {
     fFieldNames.clear();
     fKeyDescriptors.clear();
     fOwnedKeyDescriptors.clear();
+    fKeptKeyDescriptors.clear();
     fKeyNames.clear();
     fCloned = false;
     fHasUniqueCodes = true;

@@ -74,7 +74,8 @@ public:
 class IQxKeysStructureCloneServices : public IInterface {
 public:
     QX_INTERFACE_ID("{E8E508E8-E3D3-441A-AFBC-451B2310CE9E}")
-    // The source's records are referred to, not copied: the caller keeps the source alive.
+    // The source's records are referred to, not copied; those of a structure of this module stay valid here
+    // when the source drops them.
     virtual void AddAllKeys(const IPtr<IQxKeysStructure>& ASource) = 0;
     virtual bool AddKey(const IPtr<IQxKeysStructure>& ASource, const String& AName) = 0;
     virtual Integer AddKeyDesc(const TQxBusinessKeyDescRecord* ADesc) = 0;
@@ -205,7 +206,10 @@ protected:
     std::unordered_map<Integer, Integer> fFieldCodes;
     std::unordered_map<String, Integer> fFieldNames;
     std::vector<PQxBusinessKeyDescRecord> fKeyDescriptors;
-    std::vector<std::unique_ptr<TQxBusinessKeyDescRecord>> fOwnedKeyDescriptors;
+    // Shared with the structures that took them over by reference (AddAllKeys).
+    std::vector<std::shared_ptr<TQxBusinessKeyDescRecord>> fOwnedKeyDescriptors;
+    // The records of another structure that this one refers to.
+    std::vector<std::shared_ptr<TQxBusinessKeyDescRecord>> fKeptKeyDescriptors;
     std::unordered_map<String, Integer> fKeyNames;
     bool fCloned = false;
     bool fHasUniqueCodes = true;

@@ -63,8 +63,10 @@ void TQxBOFieldRollParams::SetFlags(TQxBOFieldRollParamKind AKind) {
 
 TQxParameter* TQxBOFieldRollParams::Param(TQxDataType ADataType, const String& AParamName,
                                           TQxBOFieldRollParamKind AKind) {
+    // The parameter first: a type the list refuses leaves the flags as they were.
+    TQxParameter* param = Params()->GetOrCreateParam(ADataType, AParamName);
     SetFlags(AKind);
-    return Params()->GetOrCreateParam(ADataType, AParamName);
+    return param;
 }
 
 void TQxBOFieldRollParams::AddDependencies(const std::vector<Integer>& ADependsOn) {
@@ -117,8 +119,9 @@ void TQxBOFieldRollParams::Add(const String& AParamName, const String& AValue, c
 
 void TQxBOFieldRollParams::Add(const String& AParamName, bool AValue, const std::vector<Integer>& ADependsOn,
                                TQxDataType AParamType) {
-    AddDependencies(ADependsOn);
+    // The caller's type may be refused: the codes count only with the parameter made.
     Add(AParamName, AValue, pkUnrelated, AParamType);
+    AddDependencies(ADependsOn);
 }
 
 void TQxBOFieldRollParams::Add(const String& AParamName, TObject* AValue, const std::vector<Integer>& ADependsOn) {

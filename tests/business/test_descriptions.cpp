@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "business/uBusinessDescriptions.h"
 #include "persist/uParams.h"
 #include "persist/uParamsScalar.h"
 #include "runtime/EnvPins.h"
 #include "runtime/iFormatSettings.h"
+#include "platform/rtl/NumText.h"
 
 namespace {
 
@@ -36,6 +39,11 @@ TEST(KeyComparison, ByKeyType) {
         {"currency reversed", ktCurrency, u"20", u"100.5", -1},
         {"unknown as locale text", ktUnknown, u"b", u"a", 1},
         {"unknown equal", ktUnknown, u"a", u"A", 0},
+        // "NaN" is no number: it counts as 0, as any text that does not convert, so keys stay ordered.
+        {"NaN float before 1", ktFloat, u"NaN", u"1", -1},
+        {"NaN float after -1", ktFloat, u"nan", u"-1", 1},
+        {"NaN date-time as 0", ktDateTime, u"NaN", u"0", 0},
+        {"NaN currency after -2", ktCurrency, u"-2", u"NAN", -1},
     };
     UserLocalePin pin(kInvariantLocale);
     for (const auto& c : cases)
@@ -102,6 +110,26 @@ TEST(FieldDescriptions, NumericDisplayFormats) {
     EXPECT_EQ(MakeNumericDisplayFormatEx(10, 2, 2, true), u"#######0,.00#######");
     EXPECT_EQ(MakeNumericDisplayFormatEx(10, 4, 2, false), u"#####0,.00##");
     EXPECT_THROW(MakeNumericDisplayFormatEx(10, 1, 2, false), EAssertionFailed);
+}
+
+// A field's width comes from its definition; a huge one must not build a format of as many characters
+// (INT_MAX asked for gigabytes). Optional digits beyond those of the largest double change nothing.
+TEST(FieldDescriptions, HugeWidthsGiveBoundedFormatsThatFormatAlike) {
+    UserLocalePin pin(kInvariantLocale);
+    const String bounded = MakeNumericDisplayFormat(50000000, 2);
+    EXPECT_LE(bounded.size(), 1000u);
+    EXPECT_EQ(bounded, MakeNumericDisplayFormat(INT_MAX, 2));
+    EXPECT_EQ(bounded.substr(bounded.size() - 5), u"0,.00");
+    const String unbounded = String(2000, u'#') + u"0,.00";
+    for (double v : {1.5e308, -1234567.891, 0.0})
+        EXPECT_EQ(FormatFloat(bounded, v), FormatFloat(unbounded, v)) << v;
+    EXPECT_EQ(MakeNumericDisplayFormat(INT_MAX, -1), MakeNumericDisplayFormat(INT_MAX, 0)); // no overflow
+    TQxBusinessFieldDescRecord f;
+    f.DataType = dtFloat;
+    f.Size = INT_MAX;
+    f.Precision = 2;
+    f.InitDefaultDisplayFormat(QRLFormatSettings::Current());
+    EXPECT_EQ(f.fDisplayFormat, String(100, u'#'));
 }
 
 TEST(FieldDescriptions, RecordsAndHelpers) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "BusinessStubs.h"
@@ -151,6 +152,25 @@ TEST(RollParams, DependenciesCountOnceAndSetOnlyTheExistFlag) {
     EXPECT_EQ(q.InternalDependsOn->GetCount(), 1);
     EXPECT_FALSE(q.IsExistFilter());
     EXPECT_EQ(q.Params()->ParamByName(u"P")->AsString(), u"v");
+}
+
+// A parameter type the list refuses leaves the record as it was: no flag, no dependency, no parameter.
+TEST(RollParams, ARefusedParameterChangesNothing) {
+    const std::function<void(TQxBOFieldRollParams&)> refused[] = {
+        [](TQxBOFieldRollParams& r) { r.Add(dtBCD, u"X", pkRelated); },
+        [](TQxBOFieldRollParams& r) { r.Add(u"X", 5, pkUnrelated, dtUnknown); },
+        [](TQxBOFieldRollParams& r) { r.Add(u"X", true, pkRelated, dtAutoInc); },
+        [](TQxBOFieldRollParams& r) { r.Add(u"X", true, std::vector<Integer>{4}, dtBCD); },
+    };
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(i);
+        TQxBOFieldRollParams r;
+        EXPECT_THROW(refused[i](r), Exception);
+        EXPECT_FALSE(r.IsRelatedFilter());
+        EXPECT_FALSE(r.IsExistFilter());
+        EXPECT_EQ(r.InternalDependsOn->GetCount(), 0);
+        EXPECT_EQ(r.Params()->Count(), 0);
+    }
 }
 
 TEST(RollParams, KindFromMoniker) {

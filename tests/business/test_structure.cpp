@@ -276,3 +276,31 @@ TEST(BusinessStructure, CloneServicesCopyAndRename) {
     }
     EXPECT_EQ(t.keys->GetCount(), 1);
 }
+
+// Keys taken over by reference stay valid when the source removes them while both structures live.
+TEST(BusinessStructure, KeysTakenByReferenceOutliveTheirRemovalFromTheSource) {
+    auto manager = MakeIntf<IQxStructureManager, TQxStructureManager>();
+    const TGUID cls = QxGuid("{5B0190E2-BCCA-11D1-950D-0000E8D78F5A}");
+    auto source = manager->GetStructure<IQxStructureDefinition>(cls);
+    for (const char16_t* name : {u"K1", u"K2"}) {
+        const TQxBusinessKeyDescRecord k = Key(name, u"A.X");
+        source->RegisterKey(&k);
+    }
+    auto* target = QxNew<TQxStructure>();
+    Structure t(target);
+    Supports<IQxKeysStructureCloneServices>(target->AsStructure())
+        ->AddAllKeys(manager->GetStructure<IQxKeysStructure>(cls));
+
+    source->UnregisterKey(u"K1");
+    Supports<IQxStructureManagerService>(manager)->ResetStructure(cls); // clears K2 in the source
+    ASSERT_EQ(t.keys->GetCount(), 2);
+    EXPECT_EQ(t.keys->GetDesc(0)->fName, u"K1");
+    EXPECT_EQ(t.keys->GetDesc(1)->fSQL, u"A.X");
+    t.def->UnregisterKey(u"k2");
+    EXPECT_EQ(t.keys->GetCount(), 1);
+    manager = nullptr;
+    source = nullptr;
+    PQxBusinessKeyDescRecord k = nullptr;
+    ASSERT_TRUE(t.keys->FindDesc(u"k1", k));
+    EXPECT_EQ(k->fName, u"K1");
+}
