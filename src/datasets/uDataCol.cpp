@@ -37,8 +37,12 @@ TQxDataItem::~TQxDataItem() {
 }
 
 void TQxDataItem::operator delete(TQxDataItem* AItem, std::destroying_delete_t) {
-    // taken out while it is still whole: the handlers may ask its key and ID
-    if (AItem->fCollection) AItem->fCollection->NotifyDataItem(AItem, deRemove);
+    // taken out while it is still whole: the handlers may ask its key and ID; it goes whatever they raise
+    AItem->fGoing = true;
+    try {
+        if (AItem->fCollection) AItem->fCollection->NotifyDataItem(AItem, deRemove);
+    } catch (...) {
+    }
     void* block = dynamic_cast<void*>(AItem); // the start of the whole object, as it was allocated
     AItem->~TQxDataItem();
     ::operator delete(block);
