@@ -5,6 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <thread>
+#include <atomic>
 
 #include "profiler/iJclCrc32.h"
 #include "platform/vcl/Forms.h"
@@ -472,6 +473,30 @@ TEST(ProfilerStore, UnexpectedTagStopsTheReplay) {
     store->Dispose();
 }
 
+// A thread that took its method id just before profiling stopped writes its record after the export consumed
+// the recording: the record is dropped, and the next export keeps what was recorded since.
+TEST(ProfilerStore, ARecordOfAnIdGivenBeforeTheExportIsDropped) {
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    const Cardinal late = store->GetMethodID(u"BO", u"C", u"Late", 1);
+    {
+        OutputGuard g{NewOutput()};
+        store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    }
+    store->EnterProc(late, 1, 5, nullptr);
+    const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
+    store->EnterProc(id, 1, 10, nullptr);
+    store->ExitProc(id, 1, 30, nullptr);
+    OutputGuard g{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    auto m = Entry(g.Out, u"BO.C.M");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetSpendTime(), 20);
+    EXPECT_EQ(List(g.Out)->GetCount(), 1);
+    store->Dispose();
+}
+
 // --- the service ---
 
 namespace {
@@ -524,6 +549,35 @@ TEST_F(ServiceTest, StartAndStopNest) {
     fHandler->Start();
     EXPECT_THROW(fHandler->AddEnabledThread(10), EAssertionFailed);
     fHandler->Stop();
+}
+
+// Threads keep recording while profiling stops and the records are exported: every export replays.
+TEST_F(ServiceTest, ThreadsRecordingWhileProfilingStopsAndExports) {
+    SetStore();
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (!done) {
+                fController->EnterProc(u"BO", u"C", u"M", nullptr, -1);
+                fController->ExitProc(u"BO", u"C", u"M", nullptr, -1);
+            }
+        });
+    std::vector<std::string> failures;
+    for (int i = 0; i < 150; ++i) {
+        fHandler->Start();
+        std::this_thread::yield();
+        fHandler->Stop();
+        OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+        try {
+            Supports<IQxExportStatistics>(fService)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+        } catch (const Exception& e) {
+            failures.push_back(ToUtf8(e.Message()));
+        }
+    }
+    done = true;
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first with " << failures.front();
 }
 
 namespace {
