@@ -41,7 +41,11 @@ TQxProfilerDataStore::TQxMethodData::TQxMethodData(const std::vector<String>& AN
         case TVarRec::vtChar: text = String(1, v.VChar); break;
         case TVarRec::vtString: text = v.VString; break;
         case TVarRec::vtInt64: text = Decimal(v.VInt64); break;
-        case TVarRec::vtUInt64: text = Decimal(Int64(v.VUInt64)); break;
+        case TVarRec::vtUInt64: { // above the largest Int64 it must not turn negative
+            const std::string u = std::to_string(v.VUInt64);
+            text = String(u.begin(), u.end());
+            break;
+        }
         default: RaiseAssertion(Decimal(Int64(v.VType)), __FILE__, __LINE__);
         }
         fValues.emplace_back(ANames[i], text);

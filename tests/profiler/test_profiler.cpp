@@ -156,6 +156,14 @@ TEST(ProfilerRecords, BytesOfEnterAndExit) {
     store->Dispose();
 }
 
+TEST(ProfilerRecords, MethodDataValuesAsText) {
+    IPtr<IQxMethodData> data(new TQxProfilerDataStore::TQxMethodData(
+        {u"i", u"b", u"c", u"s", u"i64", u"u64"},
+        {-5, false, char16_t(u'Ž'), String(u"x=y"), Int64(INT64_MIN), UInt64(18446744073709551615ull)}));
+    EXPECT_EQ(data->GetText(),
+              u"i=-5\r\nb=0\r\nc=Ž\r\ns=x=y\r\ni64=-9223372036854775808\r\nu64=18446744073709551615\r\n");
+}
+
 TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
     IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
     store->Initialize();
