@@ -78,7 +78,7 @@ String TQxMethodStatistics::Seconds(Int64 ATicks) {
 
 String TQxMethodStatistics::GetNumberOfCallsText() { return QRLFloat::FormatFloat(u"#,##0", fNumberOfCalls); }
 String TQxMethodStatistics::GetSpendTimeText() { return Seconds(fSpendTime); }
-String TQxMethodStatistics::GetSpendTimeWithoutChildrenText() { return Seconds(fSpendTime - fChildrenSpendTime); }
+String TQxMethodStatistics::GetSpendTimeWithoutChildrenText() { return Seconds(GetSpendTimeWithoutChildren()); }
 String TQxMethodStatistics::GetMinCallText() { return Seconds(fMinCall); }
 String TQxMethodStatistics::GetMaxCallText() { return Seconds(fMaxCall); }
 

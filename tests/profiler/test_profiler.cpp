@@ -774,6 +774,46 @@ TEST(ProfileFile, ASectionOfSmallestEntriesLoads) {
     EXPECT_EQ(s.Position(), s.Size());
 }
 
+// Calls and times of a damaged file may be anything: every text and every order of the list is still made.
+TEST(ProfileFile, ExtremeCallsAndTimesAreShownAndSorted) {
+    TQRLMemoryStream s;
+    auto put = [&](const void* p, int n) { s.WriteBuffer(p, n); };
+    auto byte = [&](Byte b) { put(&b, 1); };
+    auto int32 = [&](Integer v) { put(&v, 4); };
+    auto int64 = [&](Int64 v) { put(&v, 8); };
+    const struct {
+        Integer Calls;
+        Int64 Time, Min, Max, ChildrenTime;
+    } entries[] = {{INT_MIN, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MAX},
+                   {INT_MAX, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MIN},
+                   {-1, -5, -7, -9, 3}};
+    byte(2), int64(1000); // the section: version, frequency
+    byte(1), int32(Integer(std::size(entries)));
+    Byte name = 'a';
+    for (const auto& e : entries) {
+        byte(1);                                                 // the entry's version
+        byte(1), int32(1), byte('A'), int32(0), int32(1), byte(name++); // call data of the first version
+        int32(e.Calls), int64(e.Time), int64(e.Min), int64(e.Max);
+        byte(1), int32(0); // no children
+        int64(e.ChildrenTime), byte(0);
+    }
+    s.Seek(0, soBeginning);
+    OutputGuard g{NewOutput()};
+    Supports<IQxProfilerStream>(g.Out)->ReadFromStream(&s);
+    IPtr<IQxMethodsList> l = List(g.Out);
+    ASSERT_EQ(l->GetCount(), 3);
+    for (Word field = sfMethod; field <= sfThread; ++field) {
+        l->SetSort(field);
+        for (Integer i = 0; i < l->GetCount(); ++i) {
+            IPtr<IQxMethodStatistics> e = l->GetItem(i);
+            EXPECT_FALSE(e->GetSpendTimeWithoutChildrenText().empty());
+            EXPECT_FALSE(e->GetAvgCallText().empty());
+        }
+    }
+    l->SetSort(sfMethod);
+    EXPECT_EQ(l->GetItem(2)->GetSpendTimeWithoutChildren(), -8);
+}
+
 TEST(ProfileFile, ChildrenOfChildrenAreRefused) {
     // an entry whose child has a child of its own: written by hand, never by the profiler
     OutputGuard g{NewOutput()};
