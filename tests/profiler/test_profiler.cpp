@@ -1,6 +1,8 @@
 // The profiler: method ids and records, the replay into statistics, the service, and the profile file.
 #include <gtest/gtest.h>
 
+#include "TestClock.h"
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -862,6 +864,29 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     const String second = FromUtf8(dir + "/two.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
     EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
+    std::filesystem::remove_all(dir);
+}
+
+// A long profile is written in many small pieces: the cost of saving grows in proportion to its size.
+TEST_F(ServiceTest, SavingALongProfileCostsInProportionToItsSize) {
+    SetStore();
+    fHandler->Start();
+    const Integer methods = 1000;
+    const String longName(2000, u'm');
+    for (Integer i = 0; i < methods; ++i) {
+        const String name = longName + FromUtf8(std::to_string(i));
+        fController->EnterProc(u"BO", u"C", name, nullptr, 2 * i + 1);
+        fController->ExitProc(u"BO", u"C", name, nullptr, 2 * i + 2);
+    }
+    fHandler->Stop();
+    const std::string dir = ::testing::TempDir() + "/kb_long_profile_test";
+    std::filesystem::create_directories(dir);
+    const String file = FromUtf8(dir + "/long.ap");
+    const auto started = ThreadCpuTime();
+    CFxProfilerOutputStatistic::SaveToFile(fHandler, file);
+    const auto spent = ThreadCpuTime() - started;
+    EXPECT_LT(spent, std::chrono::seconds(3));
+    EXPECT_GT(std::filesystem::file_size(ToUtf8(file)), uintmax_t(methods) * 2 * 2000);
     std::filesystem::remove_all(dir);
 }
 
