@@ -9,7 +9,6 @@
 #include "system/iQRLTempFunc.h"
 #include "system/uLogs.h"
 #include "system/uHelperTStream.h"
-#include "system/uQRLMemoryStream.h"
 #include "system/uQRLWriteBufferedStream.h"
 
 namespace {
@@ -180,7 +179,8 @@ TStream* TQxProfilerDataStore::CreateStream() {
         if (!fTempFileName.empty()) DeleteFile(fTempFileName);
         fTempFileName.clear();
     }
-    return new TQRLMemoryStream;
+    // grows in proportion to its size, so a long recording is not copied over again and again
+    return new TMemoryStream;
 }
 
 void TQxProfilerDataStore::Open() {

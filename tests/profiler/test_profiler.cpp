@@ -177,6 +177,36 @@ TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
     EXPECT_FALSE(FileExists(file));
 }
 
+// Without a temporary file the records go to memory: a long recording costs in proportion to its size there too,
+// and replays the same.
+TEST(ProfilerRecords, ALongRecordingInMemory) {
+    const char* saved = getenv("TMPDIR");
+    const std::string savedDir = saved ? saved : "";
+    setenv("TMPDIR", (::testing::TempDir() + "/kb_no_such_folder/inner").c_str(), 1);
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    if (saved) setenv("TMPDIR", savedDir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(store->TempFileName().empty());
+    const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
+    IPtr<IQxMethodData> data(new TQxProfilerDataStore::TQxMethodData({u"SQL"}, {String(4000, u's')}));
+    const Integer calls = 1000;
+    const auto started = ThreadCpuTime();
+    for (Integer i = 0; i < calls; ++i) {
+        store->EnterProc(id, 1, 2 * i, data);
+        store->ExitProc(id, 1, 2 * i + 1, nullptr);
+    }
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(2));
+    OutputGuard g{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    auto m = Entry(g.Out, u"BO.C.M");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetNumberOfCalls(), calls);
+    EXPECT_EQ(m->GetSpendTime(), calls);
+    store->Dispose();
+}
+
 TEST(ProfilerRecords, MethodDataVersionsAndBounds) {
     for (const TBytes& bytes : {TBytes{2, 0, 0, 0, 0}, TBytes{0, 0, 0, 0, 0}, TBytes{1, 0xFF, 0xFF, 0xFF, 0x7F}}) {
         TQRLMemoryStream s(bytes);
