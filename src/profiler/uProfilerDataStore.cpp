@@ -9,7 +9,6 @@
 #include "system/iQRLTempFunc.h"
 #include "system/uLogs.h"
 #include "system/uHelperTStream.h"
-#include "system/uQRLMemoryStream.h"
 #include "system/uQRLWriteBufferedStream.h"
 
 namespace {
@@ -41,7 +40,11 @@ TQxProfilerDataStore::TQxMethodData::TQxMethodData(const std::vector<String>& AN
         case TVarRec::vtChar: text = String(1, v.VChar); break;
         case TVarRec::vtString: text = v.VString; break;
         case TVarRec::vtInt64: text = Decimal(v.VInt64); break;
-        case TVarRec::vtUInt64: text = Decimal(Int64(v.VUInt64)); break;
+        case TVarRec::vtUInt64: { // above the largest Int64 it must not turn negative
+            const std::string u = std::to_string(v.VUInt64);
+            text = String(u.begin(), u.end());
+            break;
+        }
         default: RaiseAssertion(Decimal(Int64(v.VType)), __FILE__, __LINE__);
         }
         fValues.emplace_back(ANames[i], text);
@@ -92,10 +95,20 @@ void TQxProfilerDataStore::TQxMethodData::ReadFromStream(TStream* AStream) {
 
 // --- method table ---
 
+namespace {
+// The table and its generation from which the calling thread took its last id.
+struct TIssuedId {
+    const void* Table = nullptr;
+    uint64_t Generation = 0;
+};
+thread_local TIssuedId tIssued;
+} // namespace
+
 Cardinal TQxProfilerDataStore::TQxHashList::GetMethodID(const String& AArea, const String& AClass,
                                                         const String& AMethod, Cardinal AThreadID) {
     const String key = TQxProfilerMathodCallData::MethodKey(AArea, AClass, AMethod, AThreadID);
     std::lock_guard<std::mutex> guard(fLock);
+    tIssued = {this, fGeneration};
     const auto found = fHashList.find(key);
     if (found != fHashList.end()) return found->second;
     Cardinal id = ComputeCrc32OfText(key);
@@ -108,6 +121,7 @@ Cardinal TQxProfilerDataStore::TQxHashList::GetMethodID(const String& AArea, con
 
 void TQxProfilerDataStore::TQxHashList::Clear() {
     std::lock_guard<std::mutex> guard(fLock);
+    ++fGeneration;
     fHashList.clear();
     fIndexOfId.clear();
     fData.clear();
@@ -118,6 +132,11 @@ IPtr<IQxProfilerMathodCallData> TQxProfilerDataStore::TQxHashList::FindMethod(Ca
     const auto found = fIndexOfId.find(AMethodID);
     if (found == fIndexOfId.end()) throw EProfiler(u"Cannot find method!");
     return fData[found->second];
+}
+
+bool TQxProfilerDataStore::TQxHashList::IssuedBeforeLastClear() {
+    std::lock_guard<std::mutex> guard(fLock);
+    return tIssued.Table == this && tIssued.Generation != fGeneration;
 }
 
 Integer TQxProfilerDataStore::TQxHashList::GetCount() {
@@ -144,7 +163,7 @@ TQxProfilerDataStore::~TQxProfilerDataStore() {
 }
 
 void TQxProfilerDataStore::Initialize() {
-    fCriticalSection = std::make_unique<std::mutex>();
+    fCriticalSection = std::make_unique<std::recursive_mutex>();
     fMethodsList = IPtr<IQxHashList>(new TQxHashList);
 }
 
@@ -160,7 +179,8 @@ TStream* TQxProfilerDataStore::CreateStream() {
         if (!fTempFileName.empty()) DeleteFile(fTempFileName);
         fTempFileName.clear();
     }
-    return new TQRLMemoryStream;
+    // grows in proportion to its size, so a long recording is not copied over again and again
+    return new TMemoryStream;
 }
 
 void TQxProfilerDataStore::Open() {
@@ -174,7 +194,11 @@ void TQxProfilerDataStore::WriteRecord(Byte ATag, Cardinal AMethodID, Int64 APer
     head[0] = ATag;
     std::memcpy(head + 1, &AMethodID, 4);
     std::memcpy(head + 5, &APerfCntr, 8);
-    std::lock_guard<std::mutex> guard(*fCriticalSection);
+    std::lock_guard<std::recursive_mutex> guard(*fCriticalSection);
+    // A thread that took its id just before profiling stopped may write after an export consumed the records:
+    // its call was not recorded in time, and a record of it would fail the next replay.
+    if (auto* table = dynamic_cast<TQxHashList*>(fMethodsList.get()); table && table->IssuedBeforeLastClear())
+        return;
     if (!AMD) {
         head[13] = kTagNoData;
         fStream->WriteBuffer(head, 14);
@@ -214,6 +238,9 @@ void TQxProfilerDataStore::ExportStatistics(const IPtr<IInterface>& ADestination
         output->ReplayEnd();
         return;
     }
+    QX_ASSERT(fCriticalSection && fMethodsList);
+    // a thread still writing a record that it began before profiling stopped finishes it first
+    std::lock_guard<std::recursive_mutex> guard(*fCriticalSection);
     TStream* stream = ReadableStream();
     // The records end where the stream ends: no end mark is written into the recording.
     const Int64 end = stream->Size();
@@ -250,16 +277,16 @@ void TQxProfilerDataStore::ExportStatistics(const IPtr<IInterface>& ADestination
         // A recording that fails once fails every time: kept, it would fail every later export too.
         fProfilerOutput = nullptr;
         SetAside(stream, end, E.Message());
-        Clear();
+        ClearRecords();
         throw;
     } catch (...) {
         fProfilerOutput = nullptr;
         SetAside(stream, end, String());
-        Clear();
+        ClearRecords();
         throw;
     }
     fProfilerOutput = nullptr;
-    Clear();
+    ClearRecords();
 }
 
 void TQxProfilerDataStore::SetAside(TStream* AStream, Int64 ASize, const String& AReason) {
@@ -287,6 +314,15 @@ void TQxProfilerDataStore::SetAside(TStream* AStream, Int64 ASize, const String&
 }
 
 void TQxProfilerDataStore::Clear() {
+    if (!fCriticalSection) {
+        ClearRecords();
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(*fCriticalSection);
+    ClearRecords();
+}
+
+void TQxProfilerDataStore::ClearRecords() {
     if (fStream) {
         if (auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(fStream.get())) {
             buffered->Clear();

@@ -71,9 +71,13 @@ public:
         IPtr<IQxProfilerMathodCallData> FindMethod(Cardinal AMethodID) override;
         Integer GetCount() override;
         IPtr<IQxProfilerMathodCallData> GetItem(Integer AIndex) override;
+        // True when the calling thread's last id from this table was given before the table was last cleared:
+        // a record of it would name a method that the next replay cannot find.
+        bool IssuedBeforeLastClear();
 
     private:
         std::mutex fLock;
+        uint64_t fGeneration = 0;
         std::unordered_map<String, Cardinal> fHashList;
         std::unordered_map<Cardinal, size_t> fIndexOfId;
         std::vector<IPtr<IQxProfilerMathodCallData>> fData;
@@ -124,10 +128,11 @@ private:
     TStream* ReadableStream();
     // Copies the first ASize bytes of the recording to a new temporary file and names it in the log.
     void SetAside(TStream* AStream, Int64 ASize, const String& AReason);
+    void ClearRecords();
 
     IPtr<IQxHashList> fMethodsList;
     std::unique_ptr<TStream> fStream;
-    std::unique_ptr<std::mutex> fCriticalSection;
+    std::unique_ptr<std::recursive_mutex> fCriticalSection;
     IPtr<IQxProfilerOutputExport> fProfilerOutput;
     String fTempFileName;
     String fSetAsideFileName;

@@ -78,7 +78,7 @@ String TQxMethodStatistics::Seconds(Int64 ATicks) {
 
 String TQxMethodStatistics::GetNumberOfCallsText() { return QRLFloat::FormatFloat(u"#,##0", fNumberOfCalls); }
 String TQxMethodStatistics::GetSpendTimeText() { return Seconds(fSpendTime); }
-String TQxMethodStatistics::GetSpendTimeWithoutChildrenText() { return Seconds(fSpendTime - fChildrenSpendTime); }
+String TQxMethodStatistics::GetSpendTimeWithoutChildrenText() { return Seconds(GetSpendTimeWithoutChildren()); }
 String TQxMethodStatistics::GetMinCallText() { return Seconds(fMinCall); }
 String TQxMethodStatistics::GetMaxCallText() { return Seconds(fMaxCall); }
 
@@ -529,10 +529,11 @@ void CFxProfilerOutputStatistic::SaveToFile(const IPtr<IQxProfilingHandler>& APr
     profile.ByArea = New(AProfilerHandler);
     Supports<IQxExportStatistics>(profile.ByAreaClassMethod)
         ->ExportStatistics(Supports<IInterface>(profile.ByArea), ogbArea);
-    TQRLMemoryStream stream;
+    // a stream that grows in proportion to its size: one that grew by a fixed step copied the profile over
+    // and over, so that the cost of saving grew with the square of its size
+    TMemoryStream stream;
     WriteProfile(profile, &stream);
-    const TBytes bytes = stream.ToBytes();
-    file.Write(bytes.data(), bytes.size());
+    file.Write(stream.Memory(), size_t(stream.Size()));
     file.Finish();
     file.Commit(true);
     file.Keep();

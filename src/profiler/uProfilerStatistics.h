@@ -28,7 +28,8 @@ public:
     String GetNumberOfCallsText() override;
     Int64 GetSpendTime() override { return fSpendTime; }
     String GetSpendTimeText() override;
-    Int64 GetSpendTimeWithoutChildren() override { return fSpendTime - fChildrenSpendTime; }
+    // Times read from a damaged profile may be anything: the difference wraps rather than overflows.
+    Int64 GetSpendTimeWithoutChildren() override { return Int64(UInt64(fSpendTime) - UInt64(fChildrenSpendTime)); }
     String GetSpendTimeWithoutChildrenText() override;
     Int64 GetMinCall() override { return fMinCall; }
     String GetMinCallText() override;

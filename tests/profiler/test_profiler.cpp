@@ -1,10 +1,13 @@
 // The profiler: method ids and records, the replay into statistics, the service, and the profile file.
 #include <gtest/gtest.h>
 
+#include "TestClock.h"
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <thread>
+#include <atomic>
 
 #include "profiler/iJclCrc32.h"
 #include "platform/vcl/Forms.h"
@@ -155,6 +158,14 @@ TEST(ProfilerRecords, BytesOfEnterAndExit) {
     store->Dispose();
 }
 
+TEST(ProfilerRecords, MethodDataValuesAsText) {
+    IPtr<IQxMethodData> data(new TQxProfilerDataStore::TQxMethodData(
+        {u"i", u"b", u"c", u"s", u"i64", u"u64"},
+        {-5, false, char16_t(u'Ž'), String(u"x=y"), Int64(INT64_MIN), UInt64(18446744073709551615ull)}));
+    EXPECT_EQ(data->GetText(),
+              u"i=-5\r\nb=0\r\nc=Ž\r\ns=x=y\r\ni64=-9223372036854775808\r\nu64=18446744073709551615\r\n");
+}
+
 TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
     IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
     store->Initialize();
@@ -164,6 +175,36 @@ TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
     store->EnterProc(store->GetMethodID(u"BO", u"C", u"M", 1), 1, 1, nullptr);
     store->Dispose();
     EXPECT_FALSE(FileExists(file));
+}
+
+// Without a temporary file the records go to memory: a long recording costs in proportion to its size there too,
+// and replays the same.
+TEST(ProfilerRecords, ALongRecordingInMemory) {
+    const char* saved = getenv("TMPDIR");
+    const std::string savedDir = saved ? saved : "";
+    setenv("TMPDIR", (::testing::TempDir() + "/kb_no_such_folder/inner").c_str(), 1);
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    if (saved) setenv("TMPDIR", savedDir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(store->TempFileName().empty());
+    const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
+    IPtr<IQxMethodData> data(new TQxProfilerDataStore::TQxMethodData({u"SQL"}, {String(4000, u's')}));
+    const Integer calls = 1000;
+    const auto started = ThreadCpuTime();
+    for (Integer i = 0; i < calls; ++i) {
+        store->EnterProc(id, 1, 2 * i, data);
+        store->ExitProc(id, 1, 2 * i + 1, nullptr);
+    }
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(2));
+    OutputGuard g{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    auto m = Entry(g.Out, u"BO.C.M");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetNumberOfCalls(), calls);
+    EXPECT_EQ(m->GetSpendTime(), calls);
+    store->Dispose();
 }
 
 TEST(ProfilerRecords, MethodDataVersionsAndBounds) {
@@ -472,6 +513,30 @@ TEST(ProfilerStore, UnexpectedTagStopsTheReplay) {
     store->Dispose();
 }
 
+// A thread that took its method id just before profiling stopped writes its record after the export consumed
+// the recording: the record is dropped, and the next export keeps what was recorded since.
+TEST(ProfilerStore, ARecordOfAnIdGivenBeforeTheExportIsDropped) {
+    IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
+    store->Initialize();
+    store->Open();
+    const Cardinal late = store->GetMethodID(u"BO", u"C", u"Late", 1);
+    {
+        OutputGuard g{NewOutput()};
+        store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    }
+    store->EnterProc(late, 1, 5, nullptr);
+    const Cardinal id = store->GetMethodID(u"BO", u"C", u"M", 1);
+    store->EnterProc(id, 1, 10, nullptr);
+    store->ExitProc(id, 1, 30, nullptr);
+    OutputGuard g{NewOutput()};
+    store->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+    auto m = Entry(g.Out, u"BO.C.M");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->GetSpendTime(), 20);
+    EXPECT_EQ(List(g.Out)->GetCount(), 1);
+    store->Dispose();
+}
+
 // --- the service ---
 
 namespace {
@@ -524,6 +589,35 @@ TEST_F(ServiceTest, StartAndStopNest) {
     fHandler->Start();
     EXPECT_THROW(fHandler->AddEnabledThread(10), EAssertionFailed);
     fHandler->Stop();
+}
+
+// Threads keep recording while profiling stops and the records are exported: every export replays.
+TEST_F(ServiceTest, ThreadsRecordingWhileProfilingStopsAndExports) {
+    SetStore();
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            while (!done) {
+                fController->EnterProc(u"BO", u"C", u"M", nullptr, -1);
+                fController->ExitProc(u"BO", u"C", u"M", nullptr, -1);
+            }
+        });
+    std::vector<std::string> failures;
+    for (int i = 0; i < 150; ++i) {
+        fHandler->Start();
+        std::this_thread::yield();
+        fHandler->Stop();
+        OutputGuard g{CFxProfilerOutputStatistic::New(fHandler)};
+        try {
+            Supports<IQxExportStatistics>(fService)->ExportStatistics(Supports<IInterface>(g.Out), ogbAreaClassMethod);
+        } catch (const Exception& e) {
+            failures.push_back(ToUtf8(e.Message()));
+        }
+    }
+    done = true;
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first with " << failures.front();
 }
 
 namespace {
@@ -712,6 +806,46 @@ TEST(ProfileFile, ASectionOfSmallestEntriesLoads) {
     EXPECT_EQ(s.Position(), s.Size());
 }
 
+// Calls and times of a damaged file may be anything: every text and every order of the list is still made.
+TEST(ProfileFile, ExtremeCallsAndTimesAreShownAndSorted) {
+    TQRLMemoryStream s;
+    auto put = [&](const void* p, int n) { s.WriteBuffer(p, n); };
+    auto byte = [&](Byte b) { put(&b, 1); };
+    auto int32 = [&](Integer v) { put(&v, 4); };
+    auto int64 = [&](Int64 v) { put(&v, 8); };
+    const struct {
+        Integer Calls;
+        Int64 Time, Min, Max, ChildrenTime;
+    } entries[] = {{INT_MIN, INT64_MIN, INT64_MIN, INT64_MIN, INT64_MAX},
+                   {INT_MAX, INT64_MAX, INT64_MAX, INT64_MAX, INT64_MIN},
+                   {-1, -5, -7, -9, 3}};
+    byte(2), int64(1000); // the section: version, frequency
+    byte(1), int32(Integer(std::size(entries)));
+    Byte name = 'a';
+    for (const auto& e : entries) {
+        byte(1);                                                 // the entry's version
+        byte(1), int32(1), byte('A'), int32(0), int32(1), byte(name++); // call data of the first version
+        int32(e.Calls), int64(e.Time), int64(e.Min), int64(e.Max);
+        byte(1), int32(0); // no children
+        int64(e.ChildrenTime), byte(0);
+    }
+    s.Seek(0, soBeginning);
+    OutputGuard g{NewOutput()};
+    Supports<IQxProfilerStream>(g.Out)->ReadFromStream(&s);
+    IPtr<IQxMethodsList> l = List(g.Out);
+    ASSERT_EQ(l->GetCount(), 3);
+    for (Word field = sfMethod; field <= sfThread; ++field) {
+        l->SetSort(field);
+        for (Integer i = 0; i < l->GetCount(); ++i) {
+            IPtr<IQxMethodStatistics> e = l->GetItem(i);
+            EXPECT_FALSE(e->GetSpendTimeWithoutChildrenText().empty());
+            EXPECT_FALSE(e->GetAvgCallText().empty());
+        }
+    }
+    l->SetSort(sfMethod);
+    EXPECT_EQ(l->GetItem(2)->GetSpendTimeWithoutChildren(), -8);
+}
+
 TEST(ProfileFile, ChildrenOfChildrenAreRefused) {
     // an entry whose child has a child of its own: written by hand, never by the profiler
     OutputGuard g{NewOutput()};
@@ -760,6 +894,29 @@ TEST_F(ServiceTest, SaveToFileWritesAWholeProfile) {
     const String second = FromUtf8(dir + "/two.ap");
     CFxProfilerOutputStatistic::SaveToFile(fHandler, second); // the recording was consumed
     EXPECT_EQ(TQRLMemoryStream::LoadFileToBytes(second).size(), 68u);
+    std::filesystem::remove_all(dir);
+}
+
+// A long profile is written in many small pieces: the cost of saving grows in proportion to its size.
+TEST_F(ServiceTest, SavingALongProfileCostsInProportionToItsSize) {
+    SetStore();
+    fHandler->Start();
+    const Integer methods = 1000;
+    const String longName(2000, u'm');
+    for (Integer i = 0; i < methods; ++i) {
+        const String name = longName + FromUtf8(std::to_string(i));
+        fController->EnterProc(u"BO", u"C", name, nullptr, 2 * i + 1);
+        fController->ExitProc(u"BO", u"C", name, nullptr, 2 * i + 2);
+    }
+    fHandler->Stop();
+    const std::string dir = ::testing::TempDir() + "/kb_long_profile_test";
+    std::filesystem::create_directories(dir);
+    const String file = FromUtf8(dir + "/long.ap");
+    const auto started = ThreadCpuTime();
+    CFxProfilerOutputStatistic::SaveToFile(fHandler, file);
+    const auto spent = ThreadCpuTime() - started;
+    EXPECT_LT(spent, std::chrono::seconds(3));
+    EXPECT_GT(std::filesystem::file_size(ToUtf8(file)), uintmax_t(methods) * 2 * 2000);
     std::filesystem::remove_all(dir);
 }
 
