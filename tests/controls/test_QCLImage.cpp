@@ -60,6 +60,19 @@ TEST_F(QCLImage, LoadsBitmapAndPngResources) {
     UnregisterResource(HInstance(), u"", u"TestPictureBmp");
 }
 
+// A bitmap resource that is not there leaves the picture shown before.
+TEST_F(QCLImage, AMissingBitmapResourceKeepsThePicture) {
+    RegisterDataResource(HInstance(), RT_RCDATA, u"TestKeptPng", PngBytes(true));
+    TQCLImage image;
+    image.LoadFromResourceName(HInstance(), u"TestKeptPng", u"PNG");
+    EXPECT_THROW(image.LoadFromResourceName(HInstance(), u"NoSuchPicture", u"BMP"), EResNotFound);
+    ASSERT_NE(image.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image.Picture()->Graphic()->ClassName(), u"TPNGImage");
+    EXPECT_EQ(image.Picture()->Width(), 4);
+    EXPECT_EQ(image.Picture()->Height(), 2);
+    UnregisterResource(HInstance(), RT_RCDATA, u"TestKeptPng");
+}
+
 TEST_F(QCLImage, FollowsTheNamedListWhenTheIndexIsSet) {
     TQCLImage image;
     image.SetImageListName(u"ToolbarImages");
