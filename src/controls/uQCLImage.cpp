@@ -52,6 +52,8 @@ void TQCLCustImage::SetImageIndex(Integer Value) {
     if (Value == fImageIndex || Value < 0) return;
     fImageIndex = Value;
     if (fImageListName.empty()) return;
+    // without the image lists the picture stays: asking for its bitmap would already drop another graphic
+    if (!SupportsImageListACe()) return;
     LoadImageListGlyph(Picture()->Bitmap(), fImageListName, Value);
     if (AutoSize()) {
         PictureChanged(this);

@@ -110,6 +110,23 @@ TEST_F(QCLImage, FollowsTheNamedListWhenTheIndexIsSet) {
     EXPECT_EQ(alone.Picture()->Width(), 0);
 }
 
+// Without the image lists an index set on a named list leaves a picture of another kind and the size alone.
+TEST_F(QCLImage, WithoutTheImageListsAPngStaysShown) {
+    RegisterDataResource(HInstance(), RT_RCDATA, u"TestStayingPng", PngBytes(true));
+    SetStyleContext(nullptr);
+    TQCLImage image;
+    image.SetBounds(0, 0, 30, 20);
+    image.LoadFromResourceName(HInstance(), u"TestStayingPng", u"PNG");
+    image.SetImageListName(u"ToolbarImages");
+    image.SetImageIndex(2);
+    EXPECT_EQ(image.ImageIndex(), 2);
+    ASSERT_NE(image.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image.Picture()->Graphic()->ClassName(), u"TPNGImage");
+    EXPECT_EQ(image.Width(), 30);
+    EXPECT_EQ(image.Height(), 20);
+    UnregisterResource(HInstance(), RT_RCDATA, u"TestStayingPng");
+}
+
 bool Contains(const TBytes& data, const std::string& text) {
     return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
 }
