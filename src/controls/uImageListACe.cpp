@@ -187,6 +187,8 @@ void TQxImageListACe::RegisterDescription(TQxImageListDescriptionFactory ADescri
         d.release();
     }
     TQxImageListDescription* d = FindDescription(AImageListName);
+    // a list handed over under this name has no resource: reloading would empty it and then fail
+    if (d->ResourceName().empty()) return;
     d->SetColorForZCL(fColorForZCL);
     d->ReloadImages();
 }

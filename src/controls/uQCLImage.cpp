@@ -34,7 +34,10 @@ TQCLCustImage::TQCLCustImage(TComponent* AOwner) : TImage(AOwner) {}
 void TQCLCustImage::LoadFromResourceName(HINST AInstance, const String& AResName, const String& AExtension) {
     const String ext = UpperCase(AExtension);
     if (ext == u"BMP") {
-        LoadBitmapResource(Picture()->Bitmap(), AInstance, AResName);
+        // loaded aside first: asking the picture for its bitmap drops any other graphic it shows
+        TBitmap loaded;
+        LoadBitmapResource(&loaded, AInstance, AResName);
+        Picture()->Bitmap()->Assign(&loaded);
         PictureChanged(this);
     } else if (ext == u"PNG") {
         TPNGImage png;
@@ -49,6 +52,8 @@ void TQCLCustImage::SetImageIndex(Integer Value) {
     if (Value == fImageIndex || Value < 0) return;
     fImageIndex = Value;
     if (fImageListName.empty()) return;
+    // without the image lists the picture stays: asking for its bitmap would already drop another graphic
+    if (!SupportsImageListACe()) return;
     LoadImageListGlyph(Picture()->Bitmap(), fImageListName, Value);
     if (AutoSize()) {
         PictureChanged(this);

@@ -22,7 +22,10 @@ TQCLCustSpeedButton::TQCLCustSpeedButton(TComponent* AOwner) : TVCLSpeedButton(A
 }
 
 TQCLCustSpeedButton::~TQCLCustSpeedButton() {
-    if (fDropDownMenu) fDropDownMenu->RemoveFreeNotification(this);
+    if (!fDropDownMenu) return;
+    fDropDownMenu->RemoveFreeNotification(this);
+    // the menu may outlive the button; its handlers must not reach the freed button
+    if (fDropDownMenu->PopupComponent() == this) fDropDownMenu->SetPopupComponent(nullptr);
 }
 
 TPoint TQCLCustSpeedButton::GetDropDownPoint() const {
@@ -91,11 +94,18 @@ TRect TQCLCustSpeedButton::AdjustDrawRect(const TRect& ARect) {
 
 void TQCLCustSpeedButton::Notification(TComponent* AComponent, TOperation Operation) {
     TVCLSpeedButton::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == fDropDownMenu) SetDropDownMenu(nullptr);
+    if (Operation == opRemove && AComponent == fDropDownMenu) {
+        // the menu is past its own destructor: nothing of it may be asked any more
+        fDropDownMenu = nullptr;
+        SetDropDownMenu(nullptr);
+    }
 }
 
 void TQCLCustSpeedButton::SetDropDownMenu(TPopupMenu* Value) {
-    if (fDropDownMenu && fDropDownMenu != Value) fDropDownMenu->RemoveFreeNotification(this);
+    if (fDropDownMenu && fDropDownMenu != Value) {
+        fDropDownMenu->RemoveFreeNotification(this);
+        if (fDropDownMenu->PopupComponent() == this) fDropDownMenu->SetPopupComponent(nullptr);
+    }
     fDropDownMenu = Value;
     if (Value) Value->FreeNotification(this);
     if (fMarkDropDown) Invalidate();

@@ -127,6 +127,29 @@ TEST_F(ImageLists, HandedOverListsBelongToTheService) {
     EXPECT_TRUE(freed);
 }
 
+// A list handed over under the name of a deleted built-in list keeps its pictures through a reload (it has
+// no resource to load from), and the reload still reaches the built-in lists after it.
+TEST_F(ImageLists, AReloadLeavesAHandedOverListUnderABuiltInName) {
+    fImages->DeleteImageList(u"ButtonImages");
+    auto* mine = new TQCLImageList(40, 20);
+    TBitmap picture;
+    picture.SetSize(40, 20);
+    picture.Canvas()->SetPixel(1, 1, clRed);
+    mine->AddMasked(&picture, clFuchsia);
+    fImages->RegisterImageList(u"ButtonImages", mine, 2, clFuchsia);
+    const auto before = Pixels(mine, 0);
+    TQCLImageList* grid = fImages->GetImageList(u"GridIndicators");
+    const auto plainGrid = Pixels(grid, 0);
+    fImages->SetColorForZCL(1);
+    EXPECT_NO_THROW(fImages->ReLoadComponentImages());
+    EXPECT_EQ(fImages->GetImageList(u"ButtonImages"), mine);
+    ASSERT_EQ(mine->Count(), 1);
+    EXPECT_EQ(Pixels(mine, 0), before);
+    EXPECT_EQ(fImages->GetGlyphCount(u"ButtonImages"), 2);
+    EXPECT_NE(Pixels(grid, 0), plainGrid);
+    EXPECT_EQ(fImages->ImageListCount(), 58);
+}
+
 // A list the service already holds cannot be handed over again under another name: two owners would
 // free it twice.
 TEST_F(ImageLists, AListTheServiceHoldsIsNotHandedOverAgain) {

@@ -60,6 +60,19 @@ TEST_F(QCLImage, LoadsBitmapAndPngResources) {
     UnregisterResource(HInstance(), u"", u"TestPictureBmp");
 }
 
+// A bitmap resource that is not there leaves the picture shown before.
+TEST_F(QCLImage, AMissingBitmapResourceKeepsThePicture) {
+    RegisterDataResource(HInstance(), RT_RCDATA, u"TestKeptPng", PngBytes(true));
+    TQCLImage image;
+    image.LoadFromResourceName(HInstance(), u"TestKeptPng", u"PNG");
+    EXPECT_THROW(image.LoadFromResourceName(HInstance(), u"NoSuchPicture", u"BMP"), EResNotFound);
+    ASSERT_NE(image.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image.Picture()->Graphic()->ClassName(), u"TPNGImage");
+    EXPECT_EQ(image.Picture()->Width(), 4);
+    EXPECT_EQ(image.Picture()->Height(), 2);
+    UnregisterResource(HInstance(), RT_RCDATA, u"TestKeptPng");
+}
+
 TEST_F(QCLImage, FollowsTheNamedListWhenTheIndexIsSet) {
     TQCLImage image;
     image.SetImageListName(u"ToolbarImages");
@@ -95,6 +108,23 @@ TEST_F(QCLImage, FollowsTheNamedListWhenTheIndexIsSet) {
     alone.SetImageListName(u"ToolbarImages");
     alone.SetImageIndex(2);
     EXPECT_EQ(alone.Picture()->Width(), 0);
+}
+
+// Without the image lists an index set on a named list leaves a picture of another kind and the size alone.
+TEST_F(QCLImage, WithoutTheImageListsAPngStaysShown) {
+    RegisterDataResource(HInstance(), RT_RCDATA, u"TestStayingPng", PngBytes(true));
+    SetStyleContext(nullptr);
+    TQCLImage image;
+    image.SetBounds(0, 0, 30, 20);
+    image.LoadFromResourceName(HInstance(), u"TestStayingPng", u"PNG");
+    image.SetImageListName(u"ToolbarImages");
+    image.SetImageIndex(2);
+    EXPECT_EQ(image.ImageIndex(), 2);
+    ASSERT_NE(image.Picture()->Graphic(), nullptr);
+    EXPECT_EQ(image.Picture()->Graphic()->ClassName(), u"TPNGImage");
+    EXPECT_EQ(image.Width(), 30);
+    EXPECT_EQ(image.Height(), 20);
+    UnregisterResource(HInstance(), RT_RCDATA, u"TestStayingPng");
 }
 
 bool Contains(const TBytes& data, const std::string& text) {

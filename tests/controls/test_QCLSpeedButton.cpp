@@ -167,6 +167,27 @@ TEST_F(QCLSpeedButton, FreedMenuLeavesTheButton) {
     EXPECT_NE(Pixel(MarkX() + 3, MarkY() + 2), ColorToRGB(clBtnText));
 }
 
+// A menu shared with longer-lived owners outlives the button it last dropped down from: it must not keep
+// pointing at the freed button (its item handlers read the popup component).
+TEST_F(QCLSpeedButton, AFreedButtonIsNoLongerTheMenusPopupComponent) {
+    auto* other = new TQCLSpeedButton(fForm.get());
+    other->SetDropDownMenu(fMenu);
+    fButton->SetDropDownMenu(fMenu);
+    EXPECT_TRUE(fButton->CheckBtnMenuDropDown());
+    EXPECT_EQ(fMenu->PopupComponent(), fButton);
+    // freeing a button the menu was not last shown from leaves the menu's component alone
+    delete other;
+    EXPECT_EQ(fMenu->PopupComponent(), fButton);
+    // nor does a menu the button let go of
+    fButton->SetDropDownMenu(nullptr);
+    EXPECT_EQ(fMenu->PopupComponent(), nullptr);
+    fButton->SetDropDownMenu(fMenu);
+    EXPECT_TRUE(fButton->CheckBtnMenuDropDown());
+    delete fButton;
+    fButton = nullptr;
+    EXPECT_EQ(fMenu->PopupComponent(), nullptr);
+}
+
 bool ContainsInQCLSpeedButton(const TBytes& data, const std::string& text) {
     return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
 }
