@@ -555,7 +555,7 @@ TEST_F(HbdHostTest, VisualExportAsksOnTheTerminal) {
                 "[Voľba typu príkazu] dialóg\nPre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, "
                 "aký typ príkazu sa má vygenerovať.\n  (1) Tuzemský\n  (2) Zahraničný\nČíslo (Enter: 1), (s) Storno? ",
                 "Súbor už existuje - má byť prepísaný?", (out / "0ZKB").string(), "(a) Áno, (n) Nie, (s) Storno?",
-                "[KelvaraBank] Súbor \"0ZKB", "Skutočne ho chcete prepísať?",
+                "[hbdhost] Súbor \"0ZKB", "Skutočne ho chcete prepísať?",
                 "[KelvaraBank] Elektronický platobný príkaz bol úspešne vytvorený."}))
         << r.Err;
     EXPECT_EQ(content("0TKB"), domestic);
