@@ -404,6 +404,21 @@ TEST(QRLMemoryStream, SeekingAwayReadsNothingAndWritingThereFillsTheGapWithZeros
     EXPECT_EQ(s.Read(buf, 4), 3);
 }
 
+TEST(QRLMemoryStream, PositionsFarOutWriteNothing) {
+    TQRLMemoryStream s(Pattern(10));
+    for (const Int64 far : {Int64(INT32_MAX), INT64_MAX, INT64_MAX - 5}) {
+        s.Seek(far, soBeginning);
+        EXPECT_EQ(s.Write("x", 1), 0) << far;
+        EXPECT_EQ(s.Size(), 10);
+    }
+    // the position wraps as a native integer does; it is not a range error
+    s.Seek(INT64_MAX, soBeginning);
+    EXPECT_EQ(s.Seek(1, soCurrent), INT64_MIN);
+    EXPECT_EQ(s.Seek(INT64_MAX, soEnd), INT64_MIN + 9);
+    uint8_t buf[4];
+    EXPECT_EQ(s.Read(buf, 4), 0);
+}
+
 TEST(QRLMemoryStream, LoadFromStreamTakesTheWholeSource) {
     TQRLMemoryStream src(Pattern(300));
     src.SetPosition(123);
