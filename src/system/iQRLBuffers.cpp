@@ -95,6 +95,8 @@ TBytes QRLBytes::Copy(const void* AData, Int64 ASize) {
 TBytes QRLBytes::Left(const TBytes& ABytes, Int64 ALength) { return Copy(ABytes, 0, ALength); }
 
 TBytes QRLBytes::Right(const TBytes& ABytes, Int64 ALength) {
+    // a negative length copies nothing; taken from the length it could overflow
+    if (ALength <= 0) return TBytes();
     return Copy(ABytes, static_cast<Int64>(ABytes.size()) - ALength, ALength);
 }
 

@@ -43,6 +43,10 @@ TEST(QRLBytes, SlicesAreClamped) {
     EXPECT_EQ(QRLBytes::Right(a, 3), B({2, 3, 4}));
     EXPECT_EQ(QRLBytes::Right(a, 9), a);
     EXPECT_TRUE(QRLBytes::Right(a, 0).empty());
+    for (const Int64 far : {Int64(-1), INT64_MIN, INT64_MAX}) {
+        EXPECT_EQ(QRLBytes::Right(a, far), far > 0 ? a : TBytes()) << far;
+        EXPECT_EQ(QRLBytes::Copy(a, far, far), TBytes()) << far;
+    }
     // the copy is independent
     TBytes c = QRLBytes::Copy(a);
     c[0] = 9;
