@@ -123,6 +123,27 @@ TEST(StreamHelper, StringRecordsHaveTheDocumentedBytes) {
     }
 }
 
+TEST(StreamHelper, ARecordCutAnywhereRaisesAndLeavesThePosition) {
+    TQRLMemoryStream whole;
+    whole.Write("#", 1);
+    TStreamHelper::WriteString(&whole, u"Ahoj");
+    const Int64 second = whole.Position();
+    TStreamHelper::WriteUTF8String(&whole, u"é€x");
+    const TBytes all = whole.ToBytes();
+    for (size_t cut = 1; cut < all.size(); ++cut) {
+        TQRLMemoryStream s(TBytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut)));
+        s.SetPosition(1);
+        const bool utf8 = static_cast<Int64>(cut) >= second;
+        if (utf8) {
+            EXPECT_EQ(TStreamHelper::ReadString(&s), u"Ahoj");
+            EXPECT_THROW(TStreamHelper::ReadUTF8String(&s), EReadError) << cut;
+        } else {
+            EXPECT_THROW(TStreamHelper::ReadString(&s), EReadError) << cut;
+        }
+        EXPECT_EQ(s.Position(), utf8 ? second : 1) << cut;
+    }
+}
+
 TEST(StreamHelper, RecordsFollowEachOtherAndNonPositiveLengthsReadEmpty) {
     TQRLMemoryStream s;
     TStreamHelper::WriteString(&s, u"Žluťoučký kůň");
