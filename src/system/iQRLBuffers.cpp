@@ -1,6 +1,8 @@
 #include "system/iQRLBuffers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/rtl/Random.h"
 #include "platform/rtl/Variants.h"
@@ -36,8 +38,11 @@ template <class TChar> void HexToMemory(const TChar* AText, Integer ALength, voi
             Format(u"Výstupný buffer nie je kompatibilný. Očakáva sa %d bajtov, ale je %d.", {ALength / 2, ASize}));
     if (ASize == 0) return;
     QX_ASSERT(ADest != nullptr);
-    if (DecodePairs(AText, ALength, static_cast<Byte*>(ADest), ASize) < ASize)
+    // decoded aside, so that a refused text leaves the caller's memory as it was
+    std::vector<Byte> decoded(static_cast<size_t>(ASize));
+    if (DecodePairs(AText, ALength, decoded.data(), ASize) < ASize)
         throw QRLBuffer::EHexadecimalConversion(u"Reťazec obsahuje neplatné hexadecimálne znaky.");
+    std::memcpy(ADest, decoded.data(), decoded.size());
 }
 
 Integer LengthOf(size_t n) {
@@ -95,6 +100,8 @@ TBytes QRLBytes::Copy(const void* AData, Int64 ASize) {
 TBytes QRLBytes::Left(const TBytes& ABytes, Int64 ALength) { return Copy(ABytes, 0, ALength); }
 
 TBytes QRLBytes::Right(const TBytes& ABytes, Int64 ALength) {
+    // a negative length copies nothing; taken from the length it could overflow
+    if (ALength <= 0) return TBytes();
     return Copy(ABytes, static_cast<Int64>(ABytes.size()) - ALength, ALength);
 }
 
@@ -117,16 +124,18 @@ Integer QRLBytes::Pos(const TBytes& ASubBytes, const TBytes& ABytes) {
 
 TBytes QRLBytes::ReplaceBytes(const TBytes& ASourceBytes, const TBytes& AFromBytes, const TBytes& AToBytes) {
     if (AFromBytes.empty()) return ASourceBytes;
-    TBytes work = ASourceBytes;
+    // the search goes on from an index: cutting each occurrence off the front made the cost grow with the square
+    const auto from = AFromBytes.begin(), fromEnd = AFromBytes.end();
+    auto rest = ASourceBytes.begin();
     TBytes result;
-    while (work.size() >= AFromBytes.size()) {
-        const Integer p = Pos(AFromBytes, work);
-        if (p < 0) break;
-        result.insert(result.end(), work.begin(), work.begin() + p);
+    for (;;) {
+        const auto found = std::search(rest, ASourceBytes.end(), from, fromEnd);
+        if (found == ASourceBytes.end()) break;
+        result.insert(result.end(), rest, found);
         result.insert(result.end(), AToBytes.begin(), AToBytes.end());
-        work.erase(work.begin(), work.begin() + p + static_cast<Integer>(AFromBytes.size()));
+        rest = found + static_cast<std::ptrdiff_t>(AFromBytes.size());
     }
-    result.insert(result.end(), work.begin(), work.end());
+    result.insert(result.end(), rest, ASourceBytes.end());
     return result;
 }
 

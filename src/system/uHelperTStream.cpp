@@ -33,6 +33,27 @@ template <class TText> TText ReadItems(TStream* stream, Integer count) {
     return result;
 }
 
+// Runs a read; when it is refused, the stream goes back to where the record began (a stream that cannot
+// tell or set its position stays where the failure left it).
+template <class TRead> String ReadRecord(TStream* stream, TRead read) {
+    Int64 start = -1;
+    try {
+        start = stream->Position();
+    } catch (const Exception&) {
+    }
+    try {
+        return read();
+    } catch (const EReadError&) {
+        if (start >= 0) {
+            try {
+                stream->SetPosition(start);
+            } catch (const Exception&) {
+            }
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 void TStreamHelper::WriteString(TStream* AStream, const String& AText) {
@@ -44,10 +65,11 @@ void TStreamHelper::WriteString(TStream* AStream, const String& AText) {
 
 String TStreamHelper::ReadString(TStream* AStream) {
     QX_ASSERT(AStream != nullptr);
-    Integer n = 0;
-    AStream->ReadBuffer(&n, 4);
-    if (n <= 0) return String();
-    return ReadItems<String>(AStream, n);
+    return ReadRecord(AStream, [&] {
+        Integer n = 0;
+        AStream->ReadBuffer(&n, 4);
+        return n <= 0 ? String() : ReadItems<String>(AStream, n);
+    });
 }
 
 void TStreamHelper::WriteUTF8String(TStream* AStream, const String& AText) {
@@ -60,8 +82,9 @@ void TStreamHelper::WriteUTF8String(TStream* AStream, const String& AText) {
 
 String TStreamHelper::ReadUTF8String(TStream* AStream) {
     QX_ASSERT(AStream != nullptr);
-    Integer m = 0;
-    AStream->ReadBuffer(&m, 4);
-    if (m <= 0) return String();
-    return QRLTypeCast::UTF8StringToString(UTF8String(ReadItems<std::string>(AStream, m)));
+    return ReadRecord(AStream, [&] {
+        Integer m = 0;
+        AStream->ReadBuffer(&m, 4);
+        return m <= 0 ? String() : QRLTypeCast::UTF8StringToString(UTF8String(ReadItems<std::string>(AStream, m)));
+    });
 }

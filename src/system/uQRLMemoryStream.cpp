@@ -28,10 +28,14 @@ Int64 TQRLCustomMemoryStream::Read(void* Buffer, Int64 Count) {
 }
 
 Int64 TQRLCustomMemoryStream::Seek(Int64 Offset, TSeekOrigin Origin) {
+    // no range check: the position wraps as a native integer does, never overflows
+    const auto wrap = [](Int64 a, Int64 b) {
+        return static_cast<NativeInt>(static_cast<UInt64>(a) + static_cast<UInt64>(b));
+    };
     switch (Origin) {
     case soBeginning: FPosition = static_cast<NativeInt>(Offset); break;
-    case soCurrent: FPosition += static_cast<NativeInt>(Offset); break;
-    case soEnd: FPosition = FSize + static_cast<NativeInt>(Offset); break;
+    case soCurrent: FPosition = wrap(FPosition, Offset); break;
+    case soEnd: FPosition = wrap(FSize, Offset); break;
     }
     return FPosition;
 }
@@ -98,9 +102,10 @@ void TQRLMemoryStream::SetSize(Int64 NewSize) {
 }
 
 Int64 TQRLMemoryStream::Write(const void* Buffer, Int64 Count) {
-    if (FPosition < 0 || Count < 0) return 0;
+    // a position far beyond the 32-bit range must not overflow the sum
+    if (FPosition < 0 || Count < 0 || Count > cMaxSize - FPosition) return 0;
     const Int64 end = static_cast<Int64>(FPosition) + Count;
-    if (end <= 0 || end > cMaxSize) return 0;
+    if (end <= 0) return 0;
     if (end > FSize) {
         if (end > FCapacity) SetCapacity(static_cast<Integer>(end));
         // a gap left by seeking past the end reads as zeros, not as stale memory

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "platform/rtl/Random.h"
@@ -43,6 +44,10 @@ TEST(QRLBytes, SlicesAreClamped) {
     EXPECT_EQ(QRLBytes::Right(a, 3), B({2, 3, 4}));
     EXPECT_EQ(QRLBytes::Right(a, 9), a);
     EXPECT_TRUE(QRLBytes::Right(a, 0).empty());
+    for (const Int64 far : {Int64(-1), INT64_MIN, INT64_MAX}) {
+        EXPECT_EQ(QRLBytes::Right(a, far), far > 0 ? a : TBytes()) << far;
+        EXPECT_EQ(QRLBytes::Copy(a, far, far), TBytes()) << far;
+    }
     // the copy is independent
     TBytes c = QRLBytes::Copy(a);
     c[0] = 9;
@@ -117,6 +122,17 @@ TEST(QRLBytes, DupePosAndReplace) {
     for (const Case& c : cases) EXPECT_EQ(QRLBytes::ReplaceBytes(c.source, c.from, c.to), c.expected);
 }
 
+TEST(QRLBytes, ReplacingManyOccurrencesTakesTimeInStepWithTheSize) {
+    // every occurrence used to move the rest of the array: 400,000 of them took minutes
+    TBytes source;
+    for (int i = 0; i < 400000; ++i) source.insert(source.end(), {1, 2, 3});
+    const auto start = std::chrono::steady_clock::now();
+    const TBytes result = QRLBytes::ReplaceBytes(source, B({1}), B({9, 9}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(result.size(), 1600000u);
+    EXPECT_EQ(TBytes(result.end() - 4, result.end()), B({9, 9, 2, 3}));
+}
+
 TEST(QRLBytes, PointerAndRandomBytes) {
     EXPECT_TRUE(QRLBytes::PointerToBytes(nullptr).empty());
     const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(0x1122334455667788ull));
@@ -180,6 +196,11 @@ TEST(QRLBuffer, HexToBinFailures) {
     TBytes out = B({5});
     EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"0G", out); }), u"Reťazec obsahuje neplatné hexadecimálne znaky.");
     EXPECT_EQ(out, B({5})); // the destination keeps its value after a failure
+    Byte caller[3] = {0x11, 0x22, 0x33};
+    for (const String& text : {String(u"AABBZZ"), String(u"AAZZ33")}) {
+        EXPECT_THROW(QRLBuffer::HexToBin(text, caller, 3), QRLBuffer::EHexadecimalConversion);
+        EXPECT_EQ(TBytes(caller, caller + 3), B({0x11, 0x22, 0x33})) << ToUtf8(text); // the caller's memory too
+    }
     EXPECT_EQ(MessageOfInBuffers([&] { QRLBuffer::HexToBin(u"00 1", out); }),
               u"Reťazec obsahuje neplatné hexadecimálne znaky.");
     // a non-ASCII character that folds to a digit in some tables is still no digit

@@ -123,6 +123,27 @@ TEST(StreamHelper, StringRecordsHaveTheDocumentedBytes) {
     }
 }
 
+TEST(StreamHelper, ARecordCutAnywhereRaisesAndLeavesThePosition) {
+    TQRLMemoryStream whole;
+    whole.Write("#", 1);
+    TStreamHelper::WriteString(&whole, u"Ahoj");
+    const Int64 second = whole.Position();
+    TStreamHelper::WriteUTF8String(&whole, u"é€x");
+    const TBytes all = whole.ToBytes();
+    for (size_t cut = 1; cut < all.size(); ++cut) {
+        TQRLMemoryStream s(TBytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut)));
+        s.SetPosition(1);
+        const bool utf8 = static_cast<Int64>(cut) >= second;
+        if (utf8) {
+            EXPECT_EQ(TStreamHelper::ReadString(&s), u"Ahoj");
+            EXPECT_THROW(TStreamHelper::ReadUTF8String(&s), EReadError) << cut;
+        } else {
+            EXPECT_THROW(TStreamHelper::ReadString(&s), EReadError) << cut;
+        }
+        EXPECT_EQ(s.Position(), utf8 ? second : 1) << cut;
+    }
+}
+
 TEST(StreamHelper, RecordsFollowEachOtherAndNonPositiveLengthsReadEmpty) {
     TQRLMemoryStream s;
     TStreamHelper::WriteString(&s, u"Žluťoučký kůň");
@@ -402,6 +423,21 @@ TEST(QRLMemoryStream, SeekingAwayReadsNothingAndWritingThereFillsTheGapWithZeros
     EXPECT_EQ(s.Seek(-3, soEnd), 100);
     EXPECT_EQ(s.Read(buf, -1), 0);
     EXPECT_EQ(s.Read(buf, 4), 3);
+}
+
+TEST(QRLMemoryStream, PositionsFarOutWriteNothing) {
+    TQRLMemoryStream s(Pattern(10));
+    for (const Int64 far : {Int64(INT32_MAX), INT64_MAX, INT64_MAX - 5}) {
+        s.Seek(far, soBeginning);
+        EXPECT_EQ(s.Write("x", 1), 0) << far;
+        EXPECT_EQ(s.Size(), 10);
+    }
+    // the position wraps as a native integer does; it is not a range error
+    s.Seek(INT64_MAX, soBeginning);
+    EXPECT_EQ(s.Seek(1, soCurrent), INT64_MIN);
+    EXPECT_EQ(s.Seek(INT64_MAX, soEnd), INT64_MIN + 9);
+    uint8_t buf[4];
+    EXPECT_EQ(s.Read(buf, 4), 0);
 }
 
 TEST(QRLMemoryStream, LoadFromStreamTakesTheWholeSource) {
