@@ -626,16 +626,21 @@ bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
 
 std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& ABookmarks) {
     std::vector<TBytes> result;
-    // looked up sorted: a search through the whole list for every record costs records x selection
+    // looked up sorted: a search through the whole list for every record costs records x selection; any fixed
+    // order serves, by length and then by bytes
+    const auto less = [](const TBytes& A, const TBytes& B) {
+        if (A.size() != B.size()) return A.size() < B.size();
+        return !A.empty() && std::memcmp(A.data(), B.data(), A.size()) < 0;
+    };
     std::vector<TBytes> sought(ABookmarks);
-    std::sort(sought.begin(), sought.end());
+    std::sort(sought.begin(), sought.end(), less);
     DisableControls();
     const TBookmark saved = GetBookmark();
     try {
         First();
         while (!Eof()) {
             const TBookmark b = GetBookmark();
-            if (std::binary_search(sought.begin(), sought.end(), b)) result.push_back(b);
+            if (std::binary_search(sought.begin(), sought.end(), b, less)) result.push_back(b);
             Next();
         }
     } catch (...) {
