@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "datasets/DataDataSetFixture.h"
+#include "../tests/datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
