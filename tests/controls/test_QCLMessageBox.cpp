@@ -219,49 +219,31 @@ TEST_F(MessageBoxTest, LayoutOfAShortAndOfAVeryLongMessage) {
     EXPECT_LE(tall->ClientWidth(), 482);
 }
 
+// Work started while the box is up (here by its answer) reports in the box's caption; a system-modal box too,
+// whose activation gives it a single border, and with it a new window.
 TEST_F(MessageBoxTest, TheWaitWindowShowsInTheCaptionWhileTheBoxIsUp) {
-    auto form = Box(u"x", MB::mdbOk, 0, 0, String(), u"Import");
-    // work started while the box is up (here by its answer) reports in the box's caption
-    struct TProbe : TObject {
-        TQCLMessageBoxForm* Form = nullptr;
-        String Seen;
-        void Click(TObject*) {
-            StartWaitWin(u"Čakajte", u"načítavam", 0);
-            Seen = Form->Caption();
-            StopWaitWin(0);
-        }
-    } probe;
-    probe.Form = form.get();
-    Button(form.get(), 0)->OnClick = TNotifyEvent(&probe, &TProbe::Click);
-    const IPtr<IQxWaitWinBoard> before = GetWaitWinManager()->Board();
-    fForms.Key(0x10).Click(u"btn0"); // the box is up (a shift key) before it is answered
-    EXPECT_EQ(Show(form.get()), mrOk);
-    EXPECT_EQ(probe.Seen, u"Import - Čakajte - načítavam");
-    EXPECT_EQ(form->Caption(), u"Import");
-    // the manager has its own board back
-    EXPECT_EQ(GetWaitWinManager()->Board().get(), before.get());
-}
-
-TEST_F(MessageBoxTest, ASystemModalBoxShowsTheWaitWindowInItsCaptionToo) {
-    // its activation gives it a single border, and with it a new window
-    auto form = Box(u"x", MB::mdbOk, 0, 1 << MB::mdpSystemModal, String(), u"Import");
-    struct TProbe : TObject {
-        TQCLMessageBoxForm* Form = nullptr;
-        String Seen;
-        void Click(TObject*) {
-            StartWaitWin(u"Čakajte", u"načítavam", 0);
-            Seen = Form->Caption();
-            StopWaitWin(0);
-        }
-    } probe;
-    probe.Form = form.get();
-    Button(form.get(), 0)->OnClick = TNotifyEvent(&probe, &TProbe::Click);
-    const IPtr<IQxWaitWinBoard> before = GetWaitWinManager()->Board();
-    fForms.Key(0x10).Click(u"btn0");
-    EXPECT_EQ(Show(form.get()), mrOk);
-    EXPECT_EQ(probe.Seen, u"Import - Čakajte - načítavam");
-    EXPECT_EQ(form->Caption(), u"Import");
-    EXPECT_EQ(GetWaitWinManager()->Board().get(), before.get());
+    for (const Integer priority : {0, 1 << MB::mdpSystemModal}) {
+        SCOPED_TRACE(priority);
+        auto form = Box(u"x", MB::mdbOk, 0, priority, String(), u"Import");
+        struct TProbe : TObject {
+            TQCLMessageBoxForm* Form = nullptr;
+            String Seen;
+            void Click(TObject*) {
+                StartWaitWin(u"Čakajte", u"načítavam", 0);
+                Seen = Form->Caption();
+                StopWaitWin(0);
+            }
+        } probe;
+        probe.Form = form.get();
+        Button(form.get(), 0)->OnClick = TNotifyEvent(&probe, &TProbe::Click);
+        const IPtr<IQxWaitWinBoard> before = GetWaitWinManager()->Board();
+        fForms.Key(0x10).Click(u"btn0"); // the box is up (a shift key) before it is answered
+        EXPECT_EQ(Show(form.get()), mrOk);
+        EXPECT_EQ(probe.Seen, u"Import - Čakajte - načítavam");
+        EXPECT_EQ(form->Caption(), u"Import");
+        // the manager has its own board back
+        EXPECT_EQ(GetWaitWinManager()->Board().get(), before.get());
+    }
 }
 
 TEST_F(MessageBoxTest, QCLMessageBoxSoundsRefusesAndRunsOnTheMainThread) {
