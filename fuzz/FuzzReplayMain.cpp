@@ -1,20 +1,45 @@
-// The replay program of a fuzz target in the test build: runs every file of the folders (or the files) it is
-// given through LLVMFuzzerTestOneInput once, so that the committed corpus is a fast regression test.
+// The replay program of the fuzz targets in the test build: runs every file of the folders (or the files) it is
+// given through the named target's entry point once, so that the committed corpus is a fast regression test.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize);
+#define KB_FUZZ_TARGET(name) extern "C" int KbFuzzReplay_##name(const uint8_t* AData, size_t ASize);
+#include "FuzzReplayTargets.inc"
+#undef KB_FUZZ_TARGET
+
+namespace {
+struct TTarget {
+    const char* Name;
+    int (*Run)(const uint8_t* AData, size_t ASize);
+};
+const TTarget kTargets[] = {
+#define KB_FUZZ_TARGET(name) {#name, &KbFuzzReplay_##name},
+#include "FuzzReplayTargets.inc"
+#undef KB_FUZZ_TARGET
+};
+} // namespace
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    const TTarget* target = nullptr;
+    if (argc > 1)
+        for (const TTarget& t : kTargets)
+            if (std::strcmp(t.Name, argv[1]) == 0) target = &t;
+    if (!target) {
+        std::fprintf(stderr, "usage: %s <target> <files or folders...>\ntargets:", argv[0]);
+        for (const TTarget& t : kTargets) std::fprintf(stderr, " %s", t.Name);
+        std::fprintf(stderr, "\n");
+        return 1;
+    }
     std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::error_code ec;
         if (fs::is_directory(argv[i], ec)) {
             for (const auto& entry : fs::recursive_directory_iterator(argv[i]))
@@ -38,7 +63,7 @@ int main(int argc, char** argv) {
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // the data lives in a buffer of its own size, so that reading past it is caught
         std::vector<uint8_t> data(bytes.begin(), bytes.end());
-        LLVMFuzzerTestOneInput(data.empty() ? nullptr : data.data(), data.size());
+        target->Run(data.empty() ? nullptr : data.data(), data.size());
     }
     std::printf("%zu inputs replayed\n", files.size());
     return 0;
