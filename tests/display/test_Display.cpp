@@ -458,20 +458,30 @@ TMemo* AddBarMemo(TAccountForm& AForm) {
     return memo;
 }
 
-// The person's actions while the program's loop is busy (for 700 ms, after AOnUi ran on it): what they make
-// waits to be read in one go.
+// The person's actions while the program's loop is busy (after AOnUi ran on it, at least 700 ms and until the
+// actions are made): what they make waits to be read in one go. The actions end with a round trip to the X
+// server, so that their events wait for the program before it is free again, however slow the machine.
 void WhileTheProgramIsBusy(const std::function<void()>& AOnUi, const std::function<void()>& AActions) {
-    std::atomic<bool> busy{false};
+    std::atomic<bool> busy{false}, made{false};
     std::thread work([&] {
         OnUiThread([&] {
             if (AOnUi) AOnUi();
             busy = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            for (int waited = 0; waited < 1200 && !made; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return 0;
         });
     });
     while (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    AActions();
+    try {
+        AActions();
+    } catch (...) {
+        made = true;
+        work.join();
+        throw;
+    }
+    made = true;
     work.join();
 }
 } // namespace
@@ -547,7 +557,7 @@ TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         // the program is busy while the button goes up and down again
         WhileTheProgramIsBusy([&] { beforeBusy = memo->TopLine(); }, [&] {
-            RunWithDisplay(fDisplay, "xdotool mouseup 1 sleep 0.05 mousedown 1 sleep 0.05 mouseup 1");
+            RunWithDisplay(fDisplay, "xdotool mouseup 1 sleep 0.05 mousedown 1 sleep 0.05 mouseup 1 getmouselocation");
         });
         for (int waited = 0; waited < 300 && OnUiThread([&] { return memo->TopLine(); }) <= beforeBusy; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -579,7 +589,8 @@ TEST_F(DisplayTest, AClickReadTogetherWithTheFocusReachesTheWindow) {
         WhileTheProgramIsBusy({}, [&] {
             RunWithDisplay(fDisplay, "xdotool windowfocus " + root.Out.substr(0, root.Out.find('\n')) +
                                          " windowfocus " + std::to_string(window) + " mousemove " +
-                                         std::to_string(arrow.X) + " " + std::to_string(arrow.Y) + " click 1");
+                                         std::to_string(arrow.X) + " " + std::to_string(arrow.Y) +
+                                         " click 1 getmouselocation");
         });
         for (int waited = 0; waited < 100 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
