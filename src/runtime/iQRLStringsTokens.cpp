@@ -112,8 +112,15 @@ void QRLString::TrapStrToStrings(const String& AStr, Char ASeparator, TStrings* 
     AList->BeginUpdate();
     try {
         AList->Clear();
-        String rest = AStr;
-        while (!rest.empty()) AList->Add(TrapStr(rest, ASeparator));
+        // TrapStr part after part, each from where the last one ended (cutting the rest each time moved the
+        // whole rest per part)
+        size_t from = 0;
+        while (from < AStr.size()) {
+            size_t p = AStr.find(ASeparator, from);
+            if (p == String::npos) p = AStr.size();
+            AList->Add(AStr.substr(from, p - from));
+            from = p + 1;
+        }
     } catch (...) {
         AList->EndUpdate();
         throw;
@@ -237,9 +244,17 @@ String QRLToken::CompactTokenedString(const String& AString) {
     IPtr<IQxStrings<Integer>> counts = CFxCollectionsFactory<Integer>::NewStrings();
     counts->SetSorted(true);
     counts->SetDuplicates(dupIgnore);
-    String rest = AString;
-    while (!QRLString::IsBlank(rest)) {
-        const String token = GetToken(rest, u";,");
+    // GetToken token after token, kept as a position in the text instead of a rest cut each time; the rest is
+    // blank once the position is past the last character above U+0020
+    const String seps = u";,";
+    size_t end = AString.size();
+    while (end > 0 && AString[end - 1] <= 0x20) --end;
+    size_t pos = 0;
+    while (pos < end) {
+        const size_t b = SkipSeparators(AString, seps, pos);
+        const size_t e = FindSeparator(AString, seps, b);
+        const String token = AString.substr(b, e - b);
+        pos = SkipSeparators(AString, seps, e);
         Integer index = 0;
         if (counts->Find(token, index))
             counts->SetDataValue(index, counts->GetDataValue(index) + 1);

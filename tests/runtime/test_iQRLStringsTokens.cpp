@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "TestClock.h"
 #include "platform/LocaleGuard.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -190,6 +191,24 @@ TEST(QRLStringTrap, StatementLineFields) {
         QRLString::TrapStrToStrings(c.line, u';', &l);
         EXPECT_EQ(Lines(l), c.fields) << ToUtf8(c.line);
     }
+}
+
+// A long line is cut field after field from where the last one ended, not by cutting the rest each time: that
+// moved the whole rest per field, and 200,000 fields took 40 s in the sanitizer build.
+TEST(QRLStringTrap, LongTextsAreCutInLinearTime) {
+    const auto started = ThreadCpuTime();
+    String line;
+    for (int i = 0; i < 200000; ++i) line += u"abcd;";
+    TStringList l;
+    QRLString::TrapStrToStrings(line + u"z", u';', &l);
+    ASSERT_EQ(l.Count(), 200001);
+    EXPECT_EQ(l.Strings(199999), u"abcd");
+    EXPECT_EQ(l.Strings(200000), u"z");
+    String tokens;
+    for (int i = 0; i < 100000; ++i) tokens += u"t" + IntToStr(i % 50) + (i % 2 ? u";" : u",");
+    const String compact = QRLToken::CompactTokenedString(tokens + u"  ");
+    EXPECT_EQ(compact.substr(0, 22), u"t0(2000); t1(2000); t1");
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 TEST(QRLStringDelimited, GetDelimitedSubstr) {
