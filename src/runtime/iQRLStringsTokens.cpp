@@ -36,12 +36,17 @@ template <class F> void SplitParts(const String& text, const String& delim, F ad
 
 // The delimiter goes before an item only once the text built so far is not blank (Join) or not empty
 // (TokenFromStrings): leading empty items leave no delimiter behind.
+// The text so far is blank while every item added was blank (no delimiter goes in before that), so it is known
+// without reading the whole text again for each item.
 String JoinStrings(const TStrings* list, const String& sep, bool blankTest) {
     String r;
     if (!list) return r;
+    bool blank = true;
     for (Integer i = 0; i < list->Count(); ++i) {
-        if (blankTest ? !QRLString::IsBlank(r) : !r.empty()) r += sep;
-        r += list->Strings(i);
+        if (blankTest ? !blank : !r.empty()) r += sep;
+        const String item = list->Strings(i);
+        r += item;
+        blank = blank && QRLString::IsBlank(item);
     }
     return r;
 }
@@ -75,12 +80,12 @@ String QRLString::Join(const IPtr<IQxList<String>>& AList, const String& ADelimi
     String r;
     if (!AList) return r;
     const Integer n = AList->GetCount();
+    bool blank = true; // as in JoinStrings
     for (Integer i = 0; i < n; ++i) {
-        if (!IsBlank(r)) r += ADelimiter;
-        if (AAddApostrophe)
-            r += u'\'' + AList->GetItem(i) + u'\'';
-        else
-            r += AList->GetItem(i);
+        if (!blank) r += ADelimiter;
+        const String item = AAddApostrophe ? u'\'' + AList->GetItem(i) + u'\'' : AList->GetItem(i);
+        r += item;
+        blank = blank && IsBlank(item);
     }
     return r;
 }

@@ -88,6 +88,7 @@ TEST(QRLStringJoin, LeadingEmptyItemsAreAbsorbed) {
         {{u"", u"a"}, u"a", u"a"},
         {{u"a", u""}, u"a,", u"a,"},
         {{u"", u""}, u"", u""},
+        {{u" ", u"\t", u"x", u" "}, u" \tx, ", u" ,\t,x, "},
     };
     TStringList l;
     for (const Case& c : cases) {
@@ -102,6 +103,21 @@ TEST(QRLStringJoin, LeadingEmptyItemsAreAbsorbed) {
     EXPECT_EQ(QRLString::Join(static_cast<const TStrings*>(nullptr), u","), u"");
     EXPECT_EQ(QRLString::Join(IPtr<IQxList<String>>(), u","), u"");
     EXPECT_EQ(QRLToken::TokenFromStrings(u',', nullptr), u"");
+}
+
+// Whether the text so far is blank is known from the items added, not read again from the whole text per item:
+// 100,000 blank items took 150 s in the sanitizer build.
+TEST(QRLStringJoin, ManyBlankItemsJoinInLinearTime) {
+    const auto started = ThreadCpuTime();
+    const V items(100000, u" ");
+    TStringList l;
+    EXPECT_EQ(QRLString::Join(Fill(l, items), u","), String(100000, u' '));
+    IPtr<IQxList<String>> q = CFxCollectionsFactory<String>::NewList();
+    q->AddRange(items);
+    q->Add(u"x");
+    q->Add(u"y");
+    EXPECT_EQ(QRLString::Join(q, u","), String(100000, u' ') + u"x,y");
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 TEST(QRLStringJoin, RoundTripWithSplitWhenTheFirstItemIsNotBlank) {
