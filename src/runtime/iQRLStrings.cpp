@@ -193,6 +193,7 @@ String QRLString::PadC(const String& Str, Integer Len, Char Ch) {
         if (::Length(r) < Len) r += Ch;
         return r;
     }
+    if (Len <= 0) return String(); // L - Len would overflow for the most negative lengths
     return Copy(Str, (l - Len) / 2 + 1, Len);
 }
 

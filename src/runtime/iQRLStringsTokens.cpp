@@ -36,12 +36,17 @@ template <class F> void SplitParts(const String& text, const String& delim, F ad
 
 // The delimiter goes before an item only once the text built so far is not blank (Join) or not empty
 // (TokenFromStrings): leading empty items leave no delimiter behind.
+// The text so far is blank while every item added was blank (no delimiter goes in before that), so it is known
+// without reading the whole text again for each item.
 String JoinStrings(const TStrings* list, const String& sep, bool blankTest) {
     String r;
     if (!list) return r;
+    bool blank = true;
     for (Integer i = 0; i < list->Count(); ++i) {
-        if (blankTest ? !QRLString::IsBlank(r) : !r.empty()) r += sep;
-        r += list->Strings(i);
+        if (blankTest ? !blank : !r.empty()) r += sep;
+        const String item = list->Strings(i);
+        r += item;
+        blank = blank && QRLString::IsBlank(item);
     }
     return r;
 }
@@ -75,12 +80,12 @@ String QRLString::Join(const IPtr<IQxList<String>>& AList, const String& ADelimi
     String r;
     if (!AList) return r;
     const Integer n = AList->GetCount();
+    bool blank = true; // as in JoinStrings
     for (Integer i = 0; i < n; ++i) {
-        if (!IsBlank(r)) r += ADelimiter;
-        if (AAddApostrophe)
-            r += u'\'' + AList->GetItem(i) + u'\'';
-        else
-            r += AList->GetItem(i);
+        if (!blank) r += ADelimiter;
+        const String item = AAddApostrophe ? u'\'' + AList->GetItem(i) + u'\'' : AList->GetItem(i);
+        r += item;
+        blank = blank && IsBlank(item);
     }
     return r;
 }
@@ -112,8 +117,15 @@ void QRLString::TrapStrToStrings(const String& AStr, Char ASeparator, TStrings* 
     AList->BeginUpdate();
     try {
         AList->Clear();
-        String rest = AStr;
-        while (!rest.empty()) AList->Add(TrapStr(rest, ASeparator));
+        // TrapStr part after part, each from where the last one ended (cutting the rest each time moved the
+        // whole rest per part)
+        size_t from = 0;
+        while (from < AStr.size()) {
+            size_t p = AStr.find(ASeparator, from);
+            if (p == String::npos) p = AStr.size();
+            AList->Add(AStr.substr(from, p - from));
+            from = p + 1;
+        }
     } catch (...) {
         AList->EndUpdate();
         throw;
@@ -237,9 +249,17 @@ String QRLToken::CompactTokenedString(const String& AString) {
     IPtr<IQxStrings<Integer>> counts = CFxCollectionsFactory<Integer>::NewStrings();
     counts->SetSorted(true);
     counts->SetDuplicates(dupIgnore);
-    String rest = AString;
-    while (!QRLString::IsBlank(rest)) {
-        const String token = GetToken(rest, u";,");
+    // GetToken token after token, kept as a position in the text instead of a rest cut each time; the rest is
+    // blank once the position is past the last character above U+0020
+    const String seps = u";,";
+    size_t end = AString.size();
+    while (end > 0 && AString[end - 1] <= 0x20) --end;
+    size_t pos = 0;
+    while (pos < end) {
+        const size_t b = SkipSeparators(AString, seps, pos);
+        const size_t e = FindSeparator(AString, seps, b);
+        const String token = AString.substr(b, e - b);
+        pos = SkipSeparators(AString, seps, e);
         Integer index = 0;
         if (counts->Find(token, index))
             counts->SetDataValue(index, counts->GetDataValue(index) + 1);

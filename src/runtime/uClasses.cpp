@@ -81,7 +81,7 @@ Integer ListBinarySearch(void* list, const void* value, Integer count,
                          const std::function<Integer(const void*, const void*)>& compare, bool& found) {
     QX_ASSERT(getItem && compare);
     found = false;
-    Integer lo = 0, hi = count - 1;
+    Integer lo = 0, hi = count > 0 ? count - 1 : -1; // count - 1 overflows for the most negative count
     while (lo <= hi) {
         const Integer mid = static_cast<Integer>((static_cast<uint32_t>(lo) + static_cast<uint32_t>(hi)) >> 1);
         const Integer c = compare(getItem(list, mid), value);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/rtl/Random.h"
 #include "platform/LocaleGuard.h"
 #include "platform/PinnedSettings.h"
@@ -125,6 +127,8 @@ TEST_F(QRLStringTest, Padding) {
         {'R', u"123456", 3, u'.', u"123"}, {'C', u"xy", 5, u'*', u"*xy**"},  {'C', u"xy", 6, u'*', u"**xy**"},
         {'C', u"uvwxyz", 3, u'*', u"vwx"}, {'C', u"uvwxy", 2, u'*', u"vw"},  {'C', u"abc", 3, u'*', u"abc"},
         {'L', u"abc", 0, u'*', u""},       {'C', u"abc", -1, u'*', u""},     {'L', u"", 2, u' ', u"  "},
+        // the most negative length is as empty as any other
+        {'L', u"abc", INT_MIN, u'*', u""}, {'R', u"abc", INT_MIN, u'*', u""}, {'C', u"abc", INT_MIN, u'*', u""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.kind) + " " + ToUtf8(c.str) + " " + std::to_string(c.len));

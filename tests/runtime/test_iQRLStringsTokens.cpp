@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "TestClock.h"
 #include "platform/LocaleGuard.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -87,6 +88,7 @@ TEST(QRLStringJoin, LeadingEmptyItemsAreAbsorbed) {
         {{u"", u"a"}, u"a", u"a"},
         {{u"a", u""}, u"a,", u"a,"},
         {{u"", u""}, u"", u""},
+        {{u" ", u"\t", u"x", u" "}, u" \tx, ", u" ,\t,x, "},
     };
     TStringList l;
     for (const Case& c : cases) {
@@ -101,6 +103,21 @@ TEST(QRLStringJoin, LeadingEmptyItemsAreAbsorbed) {
     EXPECT_EQ(QRLString::Join(static_cast<const TStrings*>(nullptr), u","), u"");
     EXPECT_EQ(QRLString::Join(IPtr<IQxList<String>>(), u","), u"");
     EXPECT_EQ(QRLToken::TokenFromStrings(u',', nullptr), u"");
+}
+
+// Whether the text so far is blank is known from the items added, not read again from the whole text per item:
+// 100,000 blank items took 150 s in the sanitizer build.
+TEST(QRLStringJoin, ManyBlankItemsJoinInLinearTime) {
+    const auto started = ThreadCpuTime();
+    const V items(100000, u" ");
+    TStringList l;
+    EXPECT_EQ(QRLString::Join(Fill(l, items), u","), String(100000, u' '));
+    IPtr<IQxList<String>> q = CFxCollectionsFactory<String>::NewList();
+    q->AddRange(items);
+    q->Add(u"x");
+    q->Add(u"y");
+    EXPECT_EQ(QRLString::Join(q, u","), String(100000, u' ') + u"x,y");
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 TEST(QRLStringJoin, RoundTripWithSplitWhenTheFirstItemIsNotBlank) {
@@ -190,6 +207,24 @@ TEST(QRLStringTrap, StatementLineFields) {
         QRLString::TrapStrToStrings(c.line, u';', &l);
         EXPECT_EQ(Lines(l), c.fields) << ToUtf8(c.line);
     }
+}
+
+// A long line is cut field after field from where the last one ended, not by cutting the rest each time: that
+// moved the whole rest per field, and 200,000 fields took 40 s in the sanitizer build.
+TEST(QRLStringTrap, LongTextsAreCutInLinearTime) {
+    const auto started = ThreadCpuTime();
+    String line;
+    for (int i = 0; i < 200000; ++i) line += u"abcd;";
+    TStringList l;
+    QRLString::TrapStrToStrings(line + u"z", u';', &l);
+    ASSERT_EQ(l.Count(), 200001);
+    EXPECT_EQ(l.Strings(199999), u"abcd");
+    EXPECT_EQ(l.Strings(200000), u"z");
+    String tokens;
+    for (int i = 0; i < 100000; ++i) tokens += u"t" + IntToStr(i % 50) + (i % 2 ? u";" : u",");
+    const String compact = QRLToken::CompactTokenedString(tokens + u"  ");
+    EXPECT_EQ(compact.substr(0, 22), u"t0(2000); t1(2000); t1");
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 TEST(QRLStringDelimited, GetDelimitedSubstr) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "platform/LocaleGuard.h"
@@ -166,6 +167,11 @@ TEST_F(QRLStringListTest, ListHelpers) {
     EXPECT_EQ(ListBinarySearch(&sorted, &x, 4, get, cmp, found), 2);
     EXPECT_FALSE(found);
     EXPECT_EQ(ListBinarySearch(&sorted, &x, 0, get, cmp, found), 0);
+    for (Integer count : {-1, INT_MIN}) { // no position to look at, whatever the count's sign
+        found = true;
+        EXPECT_EQ(ListBinarySearch(&sorted, &x, count, get, cmp, found), 0);
+        EXPECT_FALSE(found);
+    }
 
     auto sl = CreateStringList();
     sl->Add(u"a");
