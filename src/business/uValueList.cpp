@@ -1,5 +1,6 @@
 // Value lists: ordered, optionally sorted lists of typed values with their text, XML and tree forms.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "business/uValue.h"
@@ -22,8 +23,9 @@ public:
     void SetItem(Integer AIndex, const IPtr<IQxValue>& AValue) override {
         QX_ASSERT(AValue);
         const size_t i = CheckIndex(AIndex);
-        fItems[i]->RemoveListener(this);
-        fItems[i] = AValue;
+        IPtr<IQxValue> replaced = fItems[i];
+        fItems[i] = AValue; // not listened to at this place
+        StopListening(replaced, i);
     }
     void SetSorted(bool AValue) override {
         if (AValue == fSorted) return;
@@ -89,8 +91,8 @@ public:
     IPtr<IQxValue> Remove(Integer AIndex) override {
         const size_t i = CheckIndex(AIndex);
         IPtr<IQxValue> v = fItems[i];
-        v->RemoveListener(this);
         fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(i));
+        StopListening(v);
         return v;
     }
     // All items in one go: deleting them one at a time from the front cost the square of their count.
@@ -258,6 +260,16 @@ public:
     }
 
 private:
+    // A value that keeps another place in the list is still listened to there (removing a listener removes
+    // all of its registrations).
+    void StopListening(const IPtr<IQxValue>& AValue, size_t ASkip = SIZE_MAX) {
+        AValue->RemoveListener(this);
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (i != ASkip && fItems[i] == AValue) {
+                AValue->AddListener(this);
+                return;
+            }
+    }
     [[noreturn]] static void RaiseIndex(Integer AIndex) {
         throw EArgumentOutOfRangeException(Format(u"Argument out of range (%d)", {AIndex}));
     }

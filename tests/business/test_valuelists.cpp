@@ -271,6 +271,17 @@ TEST(ValueLists, AValueHeldTwiceKeepsTheOrder) {
     v->SetAsInteger(0);
     EXPECT_EQ(Items(l), u"0,0,1,9");
     EXPECT_EQ(l->IndexOf(NewIntegerValue(9)), 3);
+    // taking out one place leaves the other listened to
+    EXPECT_EQ(l->Remove(0).get(), v.get());
+    v->SetAsInteger(20);
+    EXPECT_EQ(Items(l), u"1,9,20");
+    l->Add(v);
+    l->SetItem(2, NewIntegerValue(30));
+    v->SetAsInteger(5);
+    EXPECT_EQ(Items(l), u"1,5,9,30");
+    l->Remove(1);
+    v->SetAsInteger(40); // no place left: no longer listened to
+    EXPECT_EQ(Items(l), u"1,9,30");
 }
 
 // Clearing deletes the items in one go; one at a time from the front cost the square of the count.
