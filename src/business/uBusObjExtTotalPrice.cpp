@@ -77,8 +77,9 @@ bool TQxTotalPriceValidationExtension::HeaderRoundingKind(Integer& AKind) {
     IPtr<IQxBusinessObject> header = PriceHeader();
     if (!header) return false;
     if (!fLoadedHeaderFieldCodePricePrecision) {
-        fLoadedHeaderFieldCodePricePrecision = true;
+        // done only once answered: a look-up that raised would leave the code -1 to be read as a field
         fFldHeaderPricePrecision = HardCast<IQxBusinessData>(header)->GetFieldCode(u"PricePrecision");
+        fLoadedHeaderFieldCodePricePrecision = true;
     }
     if (fFldHeaderPricePrecision != 0) {
         TQxIntegerParameter value;

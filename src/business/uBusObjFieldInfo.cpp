@@ -1,5 +1,7 @@
 #include "business/uBusObjFieldInfo.h"
 
+#include <algorithm>
+
 #include "business/uIndivisibleQuantity.h"
 #include "runtime/iDisposable.h"
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -57,7 +59,8 @@ Integer TQxUnitQuantityFieldInfo::GetPrecision() {
 }
 
 String TQxUnitQuantityFieldInfo::GetDisplayFormat() {
-    return MakeNumericDisplayFormatEx(GetSize(), fQuantityPrecision, fPrecision, true);
+    // decimals always shown are shown even where the quantity allows fewer (the format refuses fewer)
+    return MakeNumericDisplayFormatEx(GetSize(), std::max(fQuantityPrecision, fPrecision), fPrecision, true);
 }
 
 bool TQxUnitQuantityFieldInfo::TestForIndivisibleQuantity(double AIndivisibleQuantity) {

@@ -103,19 +103,17 @@ public:
     }
 
 protected:
+    // The listeners registered now, each at its turn only while it is still registered: one that leaves
+    // during the notice (or is freed by another listener) is not called, and the others keep their turn.
     void Changed() {
-        Integer count;
+        std::vector<IPtr<IQxWeakRef>> entries;
         {
             std::lock_guard lock(fLock);
-            count = static_cast<Integer>(fListeners.size());
+            entries.reserve(fListeners.size());
+            for (const auto& e : fListeners) entries.push_back(e.Ref);
         }
-        for (Integer i = 0; i < count; ++i) {
-            IPtr<IQxWeakRef> entry;
-            {
-                std::lock_guard lock(fLock);
-                if (i >= static_cast<Integer>(fListeners.size())) break;
-                entry = fListeners[static_cast<size_t>(i)].Ref;
-            }
+        for (const auto& entry : entries) {
+            if (!StillRegistered(entry)) continue;
             IPtr<IQxValueEventListener> listener = Supports<IQxValueEventListener>(entry);
             if (listener)
                 listener->Receive(MakeIntf<IQxValueEvent, TQxValueEvent>(IPtr<IQxValue>(this), QxValueChanged));
@@ -131,6 +129,12 @@ protected:
     }
 
 private:
+    bool StillRegistered(const IPtr<IQxWeakRef>& AEntry) {
+        std::lock_guard lock(fLock);
+        for (const auto& e : fListeners)
+            if (e.Ref == AEntry) return true;
+        return false;
+    }
     std::recursive_mutex fLock;
     struct TListenerEntry {
         IPtr<IQxWeakRef> Ref;

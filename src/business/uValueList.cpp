@@ -1,5 +1,6 @@
 // Value lists: ordered, optionally sorted lists of typed values with their text, XML and tree forms.
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "business/uValue.h"
@@ -22,13 +23,20 @@ public:
     void SetItem(Integer AIndex, const IPtr<IQxValue>& AValue) override {
         QX_ASSERT(AValue);
         const size_t i = CheckIndex(AIndex);
-        fItems[i]->RemoveListener(this);
-        fItems[i] = AValue;
+        IPtr<IQxValue> replaced = fItems[i];
+        fItems[i] = AValue; // not listened to at this place
+        StopListening(replaced, i);
     }
     void SetSorted(bool AValue) override {
         if (AValue == fSorted) return;
         fSorted = AValue;
-        if (fSorted) Sort();
+        if (!fSorted) return;
+        try {
+            Sort();
+        } catch (...) {
+            fSorted = false; // the items could not be ordered: the list stays as it was
+            throw;
+        }
     }
     void SetDuplicates(TDuplicates AValue) override { fDuplicates = AValue; }
 
@@ -83,20 +91,23 @@ public:
     IPtr<IQxValue> Remove(Integer AIndex) override {
         const size_t i = CheckIndex(AIndex);
         IPtr<IQxValue> v = fItems[i];
-        v->RemoveListener(this);
         fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(i));
+        StopListening(v);
         return v;
     }
+    // All items in one go: deleting them one at a time from the front cost the square of their count.
     void Clear() override {
-        while (!fItems.empty()) {
-            fItems.front()->RemoveListener(this);
-            fItems.erase(fItems.begin());
-        }
+        std::vector<IPtr<IQxValue>> items;
+        items.swap(fItems);
+        for (auto& v : items) v->RemoveListener(this);
     }
+    // A copy is sorted, so that a comparison that raises leaves the order as it was.
     void Sort() override {
         if (fItems.empty()) return;
-        std::stable_sort(fItems.begin(), fItems.end(),
+        std::vector<IPtr<IQxValue>> items = fItems;
+        std::stable_sort(items.begin(), items.end(),
                          [](const IPtr<IQxValue>& l, const IPtr<IQxValue>& r) { return l->CompareWith(r) < 0; });
+        fItems.swap(items);
     }
     Integer IndexOf(const IPtr<IQxValue>& AValue) override {
         if (!AValue) return -1;
@@ -205,8 +216,17 @@ public:
         std::vector<IPtr<IQxValue>> copies;
         if (AList)
             for (Integer i = 0; i < AList->GetCount(); ++i) copies.push_back(AList->GetItem(i)->Clone());
+        std::vector<IPtr<IQxValue>> previous = fItems;
         Clear();
-        for (auto& v : copies) Add(v);
+        try {
+            for (auto& v : copies) Add(v);
+        } catch (...) {
+            // a refused copy (a duplicate under dupError) leaves the list as it was
+            Clear();
+            fItems = std::move(previous);
+            for (auto& v : fItems) v->AddListener(this);
+            throw;
+        }
     }
     String AsString(const String& ADelimiter) override {
         String r;
@@ -221,15 +241,35 @@ public:
         QX_ASSERT(AEvent);
         if (AEvent->GetCode() != QxValueChanged || !fSorted) return;
         IPtr<IQxValue> v = AEvent->GetValue();
-        auto it = std::find(fItems.begin(), fItems.end(), v);
-        if (it == fItems.end()) return;
-        fItems.erase(it);
-        bool found = false;
-        const Integer at = BinarySearch(v, found);
-        fItems.insert(fItems.begin() + at, v);
+        // Every place of the value moves: a value held twice, searched for among its own other place,
+        // stayed out of order.
+        std::vector<size_t> places;
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (fItems[i] == v) places.push_back(i);
+        if (places.empty()) return;
+        for (auto p = places.rbegin(); p != places.rend(); ++p) fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(*p));
+        try {
+            bool found = false;
+            const Integer at = BinarySearch(v, found);
+            fItems.insert(fItems.begin() + at, places.size(), v);
+        } catch (...) {
+            // a value that no longer compares stays where it was, in the list
+            for (size_t p : places) fItems.insert(fItems.begin() + static_cast<std::ptrdiff_t>(p), v);
+            throw;
+        }
     }
 
 private:
+    // A value that keeps another place in the list is still listened to there (removing a listener removes
+    // all of its registrations).
+    void StopListening(const IPtr<IQxValue>& AValue, size_t ASkip = SIZE_MAX) {
+        AValue->RemoveListener(this);
+        for (size_t i = 0; i < fItems.size(); ++i)
+            if (i != ASkip && fItems[i] == AValue) {
+                AValue->AddListener(this);
+                return;
+            }
+    }
     [[noreturn]] static void RaiseIndex(Integer AIndex) {
         throw EArgumentOutOfRangeException(Format(u"Argument out of range (%d)", {AIndex}));
     }

@@ -157,3 +157,15 @@ TEST(FieldInfo, Failures) {
     EXPECT_FALSE(CFxBOExt::FindFieldInfo(plain, u"UnitQuantity"));
     EXPECT_THROW(CFxBOExt::UnitQuantityField(nullptr, u"UnitQuantity", u"UnitRate", u"Quantity"), EAssertionFailed);
 }
+
+// A field that always shows more decimals than the quantity allows (8 against the 6 of the kind without a
+// quantity field) shows them all: the format asked for fewer decimals than required, an assertion that
+// failed the opening of every dataset of the class.
+TEST(FieldInfo, MoreRequiredDecimalsThanTheQuantityAllowsShowThemAll) {
+    InfoRow r;
+    r.Row->Define(u"FineQuantity", 30, 8).Desc.Size = 15;
+    EXPECT_EQ(CFxBOExt::UnitQuantityWithOutQuantityField(r.Obj, u"FineQuantity", u"UnitRate")->GetDisplayFormat(),
+              MakeNumericDisplayFormatEx(15, 8, 8, true));
+    EXPECT_EQ(CFxBOExt::UnitQuantityField(r.Obj, u"FineQuantity", u"UnitRate", u"Quantity")->GetDisplayFormat(),
+              MakeNumericDisplayFormatEx(15, 8, 8, true));
+}

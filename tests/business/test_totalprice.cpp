@@ -348,3 +348,29 @@ TEST_F(TotalPrice, TheRowMustHaveTheFiveFields) {
 } // namespace
 
 #pragma GCC diagnostic pop
+
+// A header look-up that raised is not taken as done: the next check asks again, and never reads the header
+// field of the code -1 that stood for "not looked up".
+TEST_F(TotalPrice, ARefusedHeaderLookUpIsAskedAgain) {
+    class BusyOnceHeader : public TestHeader {
+    public:
+        int Calls = 0;
+        Integer GetFieldCode(const String& AName) override {
+            if (++Calls == 1) throw Exception(u"busy");
+            return TestHeader::GetFieldCode(AName);
+        }
+    };
+    Fixture f;
+    f.row->AddField(u"TotalPrice", cTotalPrice, 5);
+    f.row->AddField(u"UnitPrice", cUnitPrice, 5);
+    f.row->Set(1, 1, 1.23456, 1.23456);
+    auto* busy = new BusyOnceHeader();
+    busy->Kind = 0; // rounds to 1.23
+    f.headerObj = IPtr<IQxBusinessObject>(static_cast<IQxNestedHeader*>(busy));
+    f.row->Header = LinkTo(f.headerObj);
+    auto ext = f.Make();
+    EXPECT_THROW(ext->FieldValidate(cTotalPrice), Exception);
+    EXPECT_FALSE(ext->FieldValidate(cTotalPrice)); // 1.23456 against the rounded 1.23
+    EXPECT_EQ(busy->Calls, 2);
+    ASSERT_EQ(f.row->Errors.size(), 1u);
+}

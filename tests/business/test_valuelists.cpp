@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <limits>
+
 #include "business/uValue.h"
 #include "persist/uDataTree.h"
 #include "platform/rtl/StringList.h"
@@ -220,4 +223,77 @@ TEST(ValueLists, ASortedListOrdersAndFindsBinaryValues) {
     for (Integer i = 0; i < 3; ++i) EXPECT_EQ(l->GetItem(i)->GetAsBytes(), TBytes{uint8_t(i + 1)});
     EXPECT_EQ(l->IndexOf(bytes({2})), 1);
     EXPECT_EQ(l->IndexOf(bytes({4})), -1);
+}
+
+// A comparison that raises (a float that is no number, or infinite) refuses the change it was asked for and
+// leaves the list as it was: no item dropped, no order or flag half changed, no copy half made.
+TEST(ValueLists, RefusedChangesLeaveTheListAsItWas) {
+    const double inf = std::numeric_limits<double>::infinity();
+    auto sorted = Sorted(dupAccept);
+    for (double d : {1.0, 2.0, 3.0}) sorted->Add(d);
+    auto item = sorted->GetItem(1);
+    EXPECT_THROW(item->SetAsFloat(inf), EInvalidOp); // the value itself holds it (the listener raised)
+    EXPECT_EQ(sorted->GetCount(), 3);
+    EXPECT_EQ(sorted->GetItem(1).get(), item.get());
+    item->SetAsFloat(0.5); // still listened to
+    EXPECT_EQ(Items(sorted), u"0.5,1,3");
+
+    auto unsorted = NewValueList();
+    for (double d : {3.0, 1.0, 2.0}) unsorted->Add(d);
+    unsorted->GetItem(1)->SetAsFloat(inf);
+    EXPECT_THROW(unsorted->SetSorted(true), EInvalidOp);
+    EXPECT_FALSE(unsorted->GetSorted());
+    EXPECT_EQ(Items(unsorted), u"3,INF,2");
+    EXPECT_THROW(unsorted->Sort(), EInvalidOp);
+    EXPECT_EQ(Items(unsorted), u"3,INF,2");
+
+    auto target = Sorted(dupError);
+    for (Integer i : {1, 2}) target->Add(i);
+    auto twice = NewValueList();
+    for (Integer i : {7, 7}) twice->Add(i);
+    EXPECT_THROW(target->Assign(twice), Exception);
+    EXPECT_EQ(Items(target), u"1,2");
+    target->GetItem(0)->SetAsInteger(5); // the items kept are listened to again
+    EXPECT_EQ(Items(target), u"2,5");
+}
+
+// The same value held twice by a sorted list moves as one: both places were its own, and the first alone
+// was searched for among the second, which left the list out of order.
+TEST(ValueLists, AValueHeldTwiceKeepsTheOrder) {
+    auto l = Sorted(dupAccept);
+    auto v = NewIntegerValue(5);
+    l->Add(Integer(1));
+    l->Add(v);
+    l->Add(v);
+    l->Add(Integer(9));
+    v->SetAsInteger(10);
+    EXPECT_EQ(Items(l), u"1,9,10,10");
+    v->SetAsInteger(0);
+    EXPECT_EQ(Items(l), u"0,0,1,9");
+    EXPECT_EQ(l->IndexOf(NewIntegerValue(9)), 3);
+    // taking out one place leaves the other listened to
+    EXPECT_EQ(l->Remove(0).get(), v.get());
+    v->SetAsInteger(20);
+    EXPECT_EQ(Items(l), u"1,9,20");
+    l->Add(v);
+    l->SetItem(2, NewIntegerValue(30));
+    v->SetAsInteger(5);
+    EXPECT_EQ(Items(l), u"1,5,9,30");
+    l->Remove(1);
+    v->SetAsInteger(40); // no place left: no longer listened to
+    EXPECT_EQ(Items(l), u"1,9,30");
+}
+
+// Clearing deletes the items in one go; one at a time from the front cost the square of the count.
+TEST(ValueLists, ClearingALongListTakesLinearTime) {
+    auto l = NewValueList();
+    for (Integer i = 0; i < 50000; ++i) l->Add(i);
+    auto kept = l->GetItem(7);
+    const auto start = std::chrono::steady_clock::now();
+    l->Clear();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(l->GetCount(), 0);
+    l->SetSorted(true);
+    kept->SetAsInteger(8); // no longer listened to
+    EXPECT_EQ(l->GetCount(), 0);
 }

@@ -296,3 +296,45 @@ TEST(TypedValues, FormsMatrix) {
         EXPECT_EQ(fromTree->CompareWith(v) == 0, c.treeRoundTrip) << c.what << " from the tree";
     }
 }
+
+// Every listener registered when the value changed and still registered at its turn hears the change: one
+// that left during the notice moved the next one into its place, which was then skipped.
+TEST(TypedValues, AListenerLeavingDuringTheNoticeLetsTheOthersHearIt) {
+    class Leaving : public Counter {
+    public:
+        std::function<void()> Then;
+        void Receive(const IPtr<IQxValueEvent>& AEvent) override {
+            Counter::Receive(AEvent);
+            if (Then) Then();
+        }
+    };
+    auto v = NewValue(valInteger);
+    IPtr<IQxValueEventListener> first = MakeIntf<IQxValueEventListener, Leaving>();
+    IPtr<IQxValueEventListener> second = MakeIntf<IQxValueEventListener, Counter>();
+    IPtr<IQxValueEventListener> late = MakeIntf<IQxValueEventListener, Counter>();
+    v->AddListener(first.get());
+    v->AddListener(second.get());
+    static_cast<Leaving*>(first.get())->Then = [&] {
+        v->RemoveListener(first.get());
+        v->AddListener(late.get()); // registered after the change: hears the next one
+    };
+    v->SetAsInteger(1);
+    EXPECT_EQ(static_cast<Counter*>(first.get())->Count, 1);
+    EXPECT_EQ(static_cast<Counter*>(second.get())->Count, 1);
+    EXPECT_EQ(static_cast<Counter*>(late.get())->Count, 0);
+    v->SetAsInteger(2);
+    EXPECT_EQ(static_cast<Counter*>(first.get())->Count, 1);
+    EXPECT_EQ(static_cast<Counter*>(second.get())->Count, 2);
+    EXPECT_EQ(static_cast<Counter*>(late.get())->Count, 1);
+
+    // a sorted list let go by an earlier listener during the notice is neither told nor touched
+    auto gone = NewValueList();
+    gone->SetSorted(true);
+    auto w = NewIntegerValue(5);
+    IPtr<IQxValueEventListener> release = MakeIntf<IQxValueEventListener, Leaving>();
+    w->AddListener(release.get());
+    gone->Add(w);
+    static_cast<Leaving*>(release.get())->Then = [&] { gone = nullptr; };
+    w->SetAsInteger(6);
+    EXPECT_EQ(w->GetAsInteger(), 6);
+}
