@@ -1146,6 +1146,14 @@ void TQVclInplaceEdit::KeyPress(Char& Key) {
 
 void TQVclInplaceEdit::KeyUp(Word& Key, TShiftState Shift) { FGrid->GridKeyUp(Key, Shift); }
 
+// The editor is a multi-line edit, which takes Enter and Escape itself (they toggle and forward, not press the
+// form's buttons); Tab it takes as the grid does, with goTabs.
+bool TQVclInplaceEdit::WantsKey(Word Key) const {
+    if (Key == VK_RETURN || Key == VK_ESCAPE) return true;
+    if (Key == VK_TAB) return FGrid && FGrid->Options().Contains(goTabs);
+    return TCustomMaskEdit::WantsKey(Key);
+}
+
 // ---- Draw grid --------------------------------------------------------------------------------------------------
 void TQVclCustomDrawGrid::MouseToCell(Integer X, Integer Y, Integer& ACol, Integer& ARow) {
     const TGridCoord c = MouseCoord(X, Y);

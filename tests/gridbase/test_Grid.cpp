@@ -976,6 +976,56 @@ TEST_F(GridFixture, TheEditorGoingKeepsTheFocusInTheGridWithoutEnterOrExit) {
     EXPECT_EQ(count.Exits, 1);
 }
 
+// The editor is a multi-line edit: it takes Enter and Escape before the form's default and cancel buttons, and
+// Tab when the grid has goTabs, so that they work on the cell as in the grid.
+TEST_F(GridFixture, TheEditorKeepsEnterEscapeAndTabFromTheFormsButtons) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing, goTabs});
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetBounds(0, 300, 80, 24);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetBounds(100, 300, 80, 24);
+    cancel->SetCancel(true);
+    struct TPresses {
+        Integer N = 0;
+        void Hit(TObject*) { ++N; }
+    } okPresses, cancelPresses;
+    ok->OnClick = TNotifyEvent(&okPresses, &TPresses::Hit);
+    cancel->OnClick = TNotifyEvent(&cancelPresses, &TPresses::Hit);
+    form->Show();
+    sg->SetFocus();
+    const struct {
+        Word Key;
+        Char Ch;
+        bool Shown; // the editor after the key
+        Integer Col;
+    } keys[] = {{VK_RETURN, u'\r', false, 1}, {VK_ESCAPE, Char(27), true, 1}, {VK_TAB, u'\t', false, 2}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        sg->SetCol(1);
+        SendMessage(sg->Handle(), WM_KEYDOWN, VK_F2, 0);
+        TQVclInplaceEdit* ed = sg->InplaceEditor();
+        ASSERT_TRUE(ed && GetFocus() == ed->Handle());
+        SendMessage(ed->Handle(), WM_KEYDOWN, k.Key, 0);
+        SendMessage(GetFocus(), WM_CHAR, k.Ch, 0);
+        EXPECT_EQ(okPresses.N, 0);
+        EXPECT_EQ(cancelPresses.N, 0);
+        EXPECT_EQ(ed->Visible(), k.Shown);
+        EXPECT_EQ(sg->Col(), k.Col);
+        EXPECT_EQ(form->ActiveControl(), sg);
+    }
+    // Without goTabs, Tab leaves the grid for the next control.
+    sg->SetOptions(sg->Options() - TGridOptions{goTabs});
+    sg->SetCol(1);
+    SendMessage(sg->Handle(), WM_KEYDOWN, VK_F2, 0);
+    SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(GetFocus(), ok->Handle());
+}
+
 TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
     Integer clicks = 0;
     struct Counter {
