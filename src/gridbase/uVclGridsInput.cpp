@@ -468,6 +468,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                             o->Update();
                         } catch (...) {
                             o->Reset(); // the focus stays where it is
+                            // nor does a selection begin: the release would stretch it onto the cell
+                            KillTimer(Handle(), cGridTimer);
+                            FGridState = gsNormal;
                             throw;
                         }
                     }

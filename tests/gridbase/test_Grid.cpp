@@ -1192,6 +1192,32 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
 }
 
+// A press on another cell while the binding refuses the edited value moves nothing: no selection begins, so the
+// release neither stretches one onto the pressed cell nor clicks.
+TEST_F(GridFixture, APressWhoseValueTheBindingRefusesStartsNoSelection) {
+    IPtr<TRecordingBinding> binding(new TRecordingBinding);
+    IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+    grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    grid->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    Show();
+    binding->Editing = true;
+    binding->FailUpdate = true;
+    const TRect cell = grid->CellRect(3, 3);
+    EXPECT_THROW(SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(cell.Left + 3, cell.Top + 3)),
+                 Exception);
+    EXPECT_EQ(binding->Log, (Log{"Update", "Reset"}));
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(cell.Left + 3, cell.Top + 3));
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+    EXPECT_EQ(clicks, 0);
+}
+
 // With default drawing the application's handler draws the text: it gets the cell as it shows on the screen,
 // one pixel in from each edge, in either reading order; a column too narrow for that is not handed over.
 TEST_F(GridFixture, AStringGridHandsItsHandlerTheShrunkCellAsShown) {
