@@ -47,7 +47,15 @@ void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor
     const TGridRect oldSel = Selection();
     const TGridCoord oldCurrent = FCurrent;
     FCurrent = TGridCoord{ACol, ARow};
-    if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
+    if (!FOptions.Contains(goAlwaysShowEditor)) {
+        try {
+            LeaveEditorMode();
+        } catch (...) {
+            // the text written back was refused: the grid stays on its cell (the editor is gone all the same)
+            FCurrent = oldCurrent;
+            throw;
+        }
+    }
     if (AlsoAnchor || !FOptions.Contains(goRangeSelect)) {
         FAnchor = FCurrent;
         if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;

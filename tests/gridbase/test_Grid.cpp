@@ -1192,6 +1192,45 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
 }
 
+// A move whose write-back the application refuses (its OnSetEditText raises) leaves the current cell and the
+// selection where they were; the error goes on.
+TEST_F(GridFixture, AMoveWhoseTextTheApplicationRefusesStaysOnItsCell) {
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    struct TRefuser {
+        bool Refuse = false;
+        void Set(TObject*, Integer, Integer, const String&) {
+            if (Refuse) throw Exception(u"refused");
+        }
+    } refuser;
+    grid->OnSetEditText = TSetEditEvent(&refuser, &TRefuser::Set);
+    Show();
+    const struct {
+        const char* Name;
+        std::function<void()> Move;
+    } moves[] = {
+        {"Down in the editor", [&] { SendMessage(grid->InplaceEditor()->Handle(), WM_KEYDOWN, VK_DOWN, 0); }},
+        {"Row set", [&] { grid->SetRow(3); }},
+        {"a click on another cell",
+         [&] {
+             const TRect r = grid->CellRect(3, 3);
+             SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(r.Left + 3, r.Top + 3));
+         }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.Name);
+        refuser.Refuse = false;
+        grid->SetRow(1);
+        Key(VK_F2);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        refuser.Refuse = true;
+        EXPECT_THROW(move.Move(), Exception);
+        EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{1, 1}));
+        EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+        SendMessage(grid->Handle(), WM_LBUTTONUP, 0, 0);
+    }
+}
+
 // A press on another cell while the binding refuses the edited value moves nothing: no selection begins, so the
 // release neither stretches one onto the pressed cell nor clicks.
 TEST_F(GridFixture, APressWhoseValueTheBindingRefusesStartsNoSelection) {
