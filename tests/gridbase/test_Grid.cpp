@@ -251,6 +251,52 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->GetColWidths(1), 128);
 }
 
+// The editor's text follows its line when lines are inserted or removed before it, and a removed line's text
+// is written nowhere (the index now names another line).
+TEST_F(GridFixture, TheEditorsTextGoesWithItsLineWhenLinesComeOrGo) {
+    std::vector<std::pair<TGridCoord, String>> written;
+    struct TRecorder {
+        std::vector<std::pair<TGridCoord, String>>* To;
+        void Set(TObject*, Integer ACol, Integer ARow, const String& AValue) { To->push_back({{ACol, ARow}, AValue}); }
+    } recorder{&written};
+    grid->SetRowCount(8);
+    grid->SetColCount(8);
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    grid->OnSetEditText = TSetEditEvent(&recorder, &TRecorder::Set);
+    Show();
+    const struct {
+        const char* Name;
+        Integer Index, Amount;
+        bool Rows;
+        TGridCoord Written; // (-1, -1): nothing
+    } cases[] = {
+        {"rows inserted before", 1, 2, true, {3, 5}},
+        {"rows inserted after", 4, 1, true, {3, 3}},
+        {"its row removed", 2, -2, true, {-1, -1}},
+        {"rows removed before", 1, -1, true, {3, 2}},
+        {"columns inserted before", 2, 1, false, {4, 3}},
+        {"its column removed", 3, -1, false, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->SetRowCount(8);
+        grid->SetColCount(8);
+        grid->FocusOnCell(3, 3, true);
+        Key(VK_F2);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        written.clear();
+        grid->InsertOrDeleteLines(c.Index, c.Amount, c.Rows);
+        grid->SetEditorMode(false);
+        if (c.Written.X < 0) EXPECT_TRUE(written.empty());
+        else {
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0].first, c.Written);
+            EXPECT_EQ(written[0].second, u"x");
+        }
+    }
+}
+
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
     TMemoryStream empty;
     WriteComponentToStream(&empty, grid);
