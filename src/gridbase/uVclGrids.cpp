@@ -395,6 +395,13 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
     Integer& pos = Rows ? cur.Y : cur.X;
     if (pos >= Index) pos = (Amount < 0 && pos < Index - Amount) ? Index : pos + Amount;
     pos = std::clamp(pos, 0, count - 1);
+    // The editor's text goes with its line; a removed line's text has nowhere to go (its index names another).
+    if (Integer& bound = Rows ? FInplaceRow : FInplaceCol; bound >= Index) {
+        if (Amount < 0 && bound < Index - Amount) {
+            FInplaceCol = -1;
+            FInplaceRow = -1;
+        } else bound += Amount;
+    }
     if (HandleAllocated()) {
         TRect r = Rows ? TRect(0, LinePos(info.Vert, std::min(Index, count)), ClientWidth(), ClientHeight())
                        : TRect(LinePos(info.Horz, std::min(Index, count)), 0, ClientWidth(), ClientHeight());

@@ -480,6 +480,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
+    // The keys a multi-line edit asks for before the form sees them as dialog keys.
+    bool WantsKey(Word Key) const override;
 
 private:
     void InternalMove(const TRect& ALoc, bool Redraw);

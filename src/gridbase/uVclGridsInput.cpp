@@ -47,7 +47,15 @@ void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor
     const TGridRect oldSel = Selection();
     const TGridCoord oldCurrent = FCurrent;
     FCurrent = TGridCoord{ACol, ARow};
-    if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
+    if (!FOptions.Contains(goAlwaysShowEditor)) {
+        try {
+            LeaveEditorMode();
+        } catch (...) {
+            // the text written back was refused: the grid stays on its cell (the editor is gone all the same)
+            FCurrent = oldCurrent;
+            throw;
+        }
+    }
     if (AlsoAnchor || !FOptions.Contains(goRangeSelect)) {
         FAnchor = FCurrent;
         if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
@@ -468,6 +476,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                             o->Update();
                         } catch (...) {
                             o->Reset(); // the focus stays where it is
+                            // nor does a selection begin: the release would stretch it onto the cell
+                            KillTimer(Handle(), cGridTimer);
+                            FGridState = gsNormal;
                             throw;
                         }
                     }
@@ -1145,6 +1156,14 @@ void TQVclInplaceEdit::KeyPress(Char& Key) {
 }
 
 void TQVclInplaceEdit::KeyUp(Word& Key, TShiftState Shift) { FGrid->GridKeyUp(Key, Shift); }
+
+// The editor is a multi-line edit, which takes Enter and Escape itself (they toggle and forward, not press the
+// form's buttons); Tab it takes as the grid does, with goTabs.
+bool TQVclInplaceEdit::WantsKey(Word Key) const {
+    if (Key == VK_RETURN || Key == VK_ESCAPE) return true;
+    if (Key == VK_TAB) return FGrid && FGrid->Options().Contains(goTabs);
+    return TCustomMaskEdit::WantsKey(Key);
+}
 
 // ---- Draw grid --------------------------------------------------------------------------------------------------
 void TQVclCustomDrawGrid::MouseToCell(Integer X, Integer Y, Integer& ACol, Integer& ARow) {

@@ -251,6 +251,52 @@ TEST_F(GridFixture, LinesMoveWithTheCurrentCellAndInsertAndDelete) {
     EXPECT_EQ(grid->GetColWidths(1), 128);
 }
 
+// The editor's text follows its line when lines are inserted or removed before it, and a removed line's text
+// is written nowhere (the index now names another line).
+TEST_F(GridFixture, TheEditorsTextGoesWithItsLineWhenLinesComeOrGo) {
+    std::vector<std::pair<TGridCoord, String>> written;
+    struct TRecorder {
+        std::vector<std::pair<TGridCoord, String>>* To;
+        void Set(TObject*, Integer ACol, Integer ARow, const String& AValue) { To->push_back({{ACol, ARow}, AValue}); }
+    } recorder{&written};
+    grid->SetRowCount(8);
+    grid->SetColCount(8);
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    grid->OnSetEditText = TSetEditEvent(&recorder, &TRecorder::Set);
+    Show();
+    const struct {
+        const char* Name;
+        Integer Index, Amount;
+        bool Rows;
+        TGridCoord Written; // (-1, -1): nothing
+    } cases[] = {
+        {"rows inserted before", 1, 2, true, {3, 5}},
+        {"rows inserted after", 4, 1, true, {3, 3}},
+        {"its row removed", 2, -2, true, {-1, -1}},
+        {"rows removed before", 1, -1, true, {3, 2}},
+        {"columns inserted before", 2, 1, false, {4, 3}},
+        {"its column removed", 3, -1, false, {-1, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->SetRowCount(8);
+        grid->SetColCount(8);
+        grid->FocusOnCell(3, 3, true);
+        Key(VK_F2);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        written.clear();
+        grid->InsertOrDeleteLines(c.Index, c.Amount, c.Rows);
+        grid->SetEditorMode(false);
+        if (c.Written.X < 0) EXPECT_TRUE(written.empty());
+        else {
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(written[0].first, c.Written);
+            EXPECT_EQ(written[0].second, u"x");
+        }
+    }
+}
+
 TEST_F(GridFixture, WidthsAndAlignmentsTravelInTheComponentStream) {
     TMemoryStream empty;
     WriteComponentToStream(&empty, grid);
@@ -976,6 +1022,56 @@ TEST_F(GridFixture, TheEditorGoingKeepsTheFocusInTheGridWithoutEnterOrExit) {
     EXPECT_EQ(count.Exits, 1);
 }
 
+// The editor is a multi-line edit: it takes Enter and Escape before the form's default and cancel buttons, and
+// Tab when the grid has goTabs, so that they work on the cell as in the grid.
+TEST_F(GridFixture, TheEditorKeepsEnterEscapeAndTabFromTheFormsButtons) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing, goTabs});
+    auto* ok = new TButton(form);
+    ok->SetParent(form);
+    ok->SetBounds(0, 300, 80, 24);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetBounds(100, 300, 80, 24);
+    cancel->SetCancel(true);
+    struct TPresses {
+        Integer N = 0;
+        void Hit(TObject*) { ++N; }
+    } okPresses, cancelPresses;
+    ok->OnClick = TNotifyEvent(&okPresses, &TPresses::Hit);
+    cancel->OnClick = TNotifyEvent(&cancelPresses, &TPresses::Hit);
+    form->Show();
+    sg->SetFocus();
+    const struct {
+        Word Key;
+        Char Ch;
+        bool Shown; // the editor after the key
+        Integer Col;
+    } keys[] = {{VK_RETURN, u'\r', false, 1}, {VK_ESCAPE, Char(27), true, 1}, {VK_TAB, u'\t', false, 2}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Key);
+        sg->SetCol(1);
+        SendMessage(sg->Handle(), WM_KEYDOWN, VK_F2, 0);
+        TQVclInplaceEdit* ed = sg->InplaceEditor();
+        ASSERT_TRUE(ed && GetFocus() == ed->Handle());
+        SendMessage(ed->Handle(), WM_KEYDOWN, k.Key, 0);
+        SendMessage(GetFocus(), WM_CHAR, k.Ch, 0);
+        EXPECT_EQ(okPresses.N, 0);
+        EXPECT_EQ(cancelPresses.N, 0);
+        EXPECT_EQ(ed->Visible(), k.Shown);
+        EXPECT_EQ(sg->Col(), k.Col);
+        EXPECT_EQ(form->ActiveControl(), sg);
+    }
+    // Without goTabs, Tab leaves the grid for the next control.
+    sg->SetOptions(sg->Options() - TGridOptions{goTabs});
+    sg->SetCol(1);
+    SendMessage(sg->Handle(), WM_KEYDOWN, VK_F2, 0);
+    SendMessage(sg->InplaceEditor()->Handle(), WM_KEYDOWN, VK_TAB, 0);
+    EXPECT_EQ(GetFocus(), ok->Handle());
+}
+
 TEST_F(GridFixture, ClicksFireOncePerChangeOfCell) {
     Integer clicks = 0;
     struct Counter {
@@ -1140,6 +1236,71 @@ TEST_F(GridFixture, ABoundGridKeepsItsBindingInStep) {
     grid->DoMouseWheel(0, 120, TPoint());
     EXPECT_EQ(grid->Row(), before);
     EXPECT_EQ(binding->Log, (Log{"PosChanged", "PosChanged"}));
+}
+
+// A move whose write-back the application refuses (its OnSetEditText raises) leaves the current cell and the
+// selection where they were; the error goes on.
+TEST_F(GridFixture, AMoveWhoseTextTheApplicationRefusesStaysOnItsCell) {
+    grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+    struct TRefuser {
+        bool Refuse = false;
+        void Set(TObject*, Integer, Integer, const String&) {
+            if (Refuse) throw Exception(u"refused");
+        }
+    } refuser;
+    grid->OnSetEditText = TSetEditEvent(&refuser, &TRefuser::Set);
+    Show();
+    const struct {
+        const char* Name;
+        std::function<void()> Move;
+    } moves[] = {
+        {"Down in the editor", [&] { SendMessage(grid->InplaceEditor()->Handle(), WM_KEYDOWN, VK_DOWN, 0); }},
+        {"Row set", [&] { grid->SetRow(3); }},
+        {"a click on another cell",
+         [&] {
+             const TRect r = grid->CellRect(3, 3);
+             SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(r.Left + 3, r.Top + 3));
+         }},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.Name);
+        refuser.Refuse = false;
+        grid->SetRow(1);
+        Key(VK_F2);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        refuser.Refuse = true;
+        EXPECT_THROW(move.Move(), Exception);
+        EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{1, 1}));
+        EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+        SendMessage(grid->Handle(), WM_LBUTTONUP, 0, 0);
+    }
+}
+
+// A press on another cell while the binding refuses the edited value moves nothing: no selection begins, so the
+// release neither stretches one onto the pressed cell nor clicks.
+TEST_F(GridFixture, APressWhoseValueTheBindingRefusesStartsNoSelection) {
+    IPtr<TRecordingBinding> binding(new TRecordingBinding);
+    IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+    grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    grid->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    Show();
+    binding->Editing = true;
+    binding->FailUpdate = true;
+    const TRect cell = grid->CellRect(3, 3);
+    EXPECT_THROW(SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(cell.Left + 3, cell.Top + 3)),
+                 Exception);
+    EXPECT_EQ(binding->Log, (Log{"Update", "Reset"}));
+    EXPECT_EQ(grid->GridState(), gsNormal);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtInGrid(cell.Left + 3, cell.Top + 3));
+    EXPECT_EQ((TGridCoord{grid->Col(), grid->Row()}), (TGridCoord{1, 1}));
+    EXPECT_EQ(grid->Selection(), (TGridRect{1, 1, 1, 1}));
+    EXPECT_EQ(clicks, 0);
 }
 
 // With default drawing the application's handler draws the text: it gets the cell as it shows on the screen,
