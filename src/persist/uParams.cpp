@@ -417,6 +417,14 @@ TQxParameters* TQxParameters::Clone() { return static_cast<TQxParameters*>(TQxPa
 
 void TQxParameters::ChangeValues(TQxParameters* AValues) {
     if (!AValues) return;
+    // values inside one of our members go when that member takes a value over its members: work on a copy
+    std::unique_ptr<TQxParameters> copy;
+    for (const TQxHierarchicalPersistent* p = AValues->Owner(); p; p = p->Owner())
+        if (p == this) {
+            copy.reset(AValues->Clone());
+            AValues = copy.get();
+            break;
+        }
     for (Integer i = 0; i < AValues->Count(); ++i) {
         TQxParameter* v = AValues->Member(i);
         TQxParameter* mine = ParamByName(v->Name());
