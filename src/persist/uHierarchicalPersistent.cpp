@@ -68,6 +68,15 @@ void TQxHierarchicalPersistent::ReadMembers(TQxReader* Reader) {
     }
 }
 
+void TQxHierarchicalPersistent::TakeMembersFrom(TQxHierarchicalPersistent* ASource) {
+    QX_ASSERT(ASource != nullptr && ASource != this);
+    ClearMembers();
+    fMembers = std::move(ASource->fMembers);
+    ASource->fMembers = nullptr;
+    const Integer n = Count();
+    for (Integer i = 0; i < n; ++i) fMembers->GetItem(i)->fOwner = this;
+}
+
 void TQxHierarchicalPersistent::WriteMembers(TQxWriter* Writer) {
     Writer->WriteInteger(Count());
     const Integer n = Count();

@@ -111,7 +111,8 @@ void TQxParamsStream::SaveRowsToStream(TQxParameters* AParams, TStream* AStream)
 
 void TQxParamsStream::LoadRowsFromStream(TQxParameters* AParams, TStream* AStream) {
     QX_ASSERT(AParams && AStream);
-    AParams->Clear();
+    // the rows are gathered apart and replace the list's content only once the whole table has been read
+    TQxParameters rows;
     TQxReader reader(AStream, cBufSize);
     std::unique_ptr<TQxParameters> templ(new TQxParameters());
     reader.ReadListBegin();
@@ -131,10 +132,12 @@ void TQxParamsStream::LoadRowsFromStream(TQxParameters* AParams, TStream* AStrea
         while (reader.ReadBoolean()) {
             std::unique_ptr<TQxParameters> row(templ->Clone());
             for (Integer c = 0; c < columns; ++c) row->GetParam(c)->ReadDataOnly(&reader);
-            AParams->Add(row.release());
+            rows.Add(row.release());
         }
     }
     reader.ReadListEnd();
+    AParams->Clear();
+    AParams->TakeMembersFrom(&rows);
 }
 
 void TQxParamsStream::SaveToSuperStream(TQxParameters* AParams, TStream* AStream) {

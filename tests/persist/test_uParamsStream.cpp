@@ -339,19 +339,57 @@ TEST_F(ParamsStream, RowsFormErrors) {
               u"EReadError: Invalid property value"); // kind 5
     EXPECT_EQ(rowsError({0x01, 0x02, 0xFF}), u"EReadError: Invalid property value"); // negative count
 
-    // rows read before the error stay
-    TQxParameters table;
-    AddRow(&table, u"", 1, u"a");
-    AddRow(&table, u"", 2, u"b");
-    TQRLMemoryStream stream;
-    TQxParamsStream::SaveRowsToStream(&table, &stream);
-    TBytes cut = stream.ToBytes();
-    cut.resize(cut.size() - 5);
-    TQRLMemoryStream damaged(cut);
-    damaged.SetPosition(0);
-    TQxParameters back;
-    EXPECT_THROW(TQxParamsStream::LoadRowsFromStream(&back, &damaged), EReadError);
-    EXPECT_EQ(back.Count(), 1);
+}
+
+// A block that fails to read, in any of the three forms, leaves the list it was read into as it was: its
+// name, kind, members and values, and no object left marked as loading.
+TEST_F(ParamsStream, ARefusedLoadLeavesTheTargetAsItWas) {
+    // a plain list and a string parameter with members, as a root of each kind
+    auto make = [](bool AValueClass) {
+        std::unique_ptr<TQxParameters> t(AValueClass ? static_cast<TQxParameters*>(new TQxStringParameter())
+                                                     : new TQxParameters());
+        if (AValueClass) t->SetAsString(u"own value");
+        return t;
+    };
+    enum TForm { fPlain, fRows, fSuper };
+    for (bool valueClass : {false, true}) {
+        auto source = make(valueClass);
+        AddRow(source.get(), u"", 1, u"a");
+        AddRow(source.get(), u"", 2, u"b");
+        static_cast<TQxParameters*>(source->NewFromDataType(dtList, u"l"))->NewFromDataType(dtBoolean, u"x");
+        source->NewFromDataType(dtVarBytes, u"v")->SetAsBytes({1, 2, 3});
+        TQRLMemoryStream rowsStream, superStream;
+        TQxParamsStream::SaveRowsToStream(source.get(), &rowsStream);
+        TQxParamsStream::SaveToSuperStream(source.get(), &superStream);
+        const std::pair<TForm, TBytes> blocks[] = {
+            {fPlain, Save(source.get())}, {fRows, rowsStream.ToBytes()}, {fSuper, superStream.ToBytes()}};
+        for (const auto& [form, good] : blocks) {
+            std::vector<TBytes> bad;
+            for (size_t n = 2; n < good.size(); ++n) bad.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+            TBytes unknownClass = good;
+            unknownClass[form == fPlain ? 11 : form == fRows ? 4 : 5] = 0x63; // a member's or column's class
+            bad.push_back(unknownClass);
+            for (const TBytes& b : bad) {
+                auto target = make(valueClass);
+                target->SetName(u"kept");
+                target->SetKind(pkOutput);
+                target->NewFromDataType(dtInteger, u"Keep")->SetAsInteger(7);
+                const TBytes before = Save(target.get());
+                TQRLMemoryStream s(b);
+                s.SetPosition(0);
+                try {
+                    if (form == fPlain) target->LoadFromStream(&s);
+                    else if (form == fRows) TQxParamsStream::LoadRowsFromStream(target.get(), &s);
+                    else TQxParamsStream::LoadFromSuperStream(target.get(), &s);
+                    continue; // a cut that still makes a whole block
+                } catch (const Exception&) {
+                }
+                EXPECT_EQ(Hex(Save(target.get())), Hex(before)) << int(form) << " " << valueClass << " " << b.size();
+                EXPECT_FALSE(target->IsLoading());
+                if (target->Count() > 0) EXPECT_FALSE(target->Params(0)->IsLoading());
+            }
+        }
+    }
 }
 
 TEST_F(ParamsStream, SuperStreamChoosesTheForm) {
