@@ -127,6 +127,15 @@ void TQxRawParameter::SetData(const void* AData, Integer ASize) {
     if (ASize > 0) std::memcpy(fValue.data(), AData, static_cast<size_t>(ASize));
 }
 
+bool TQxRawParameter::IsSameValue(TQxParameter* AParam, TQxCompareKind ACompareKind) {
+    if (ACompareKind == ckStructure) return TQxParameters::IsSameValue(AParam, ACompareKind);
+    const Integer size = GetDataSize();
+    if (size != AParam->GetDataSize()) return false;
+    TBytes other(static_cast<size_t>(size));
+    AParam->GetData(other.data(), size);
+    return other == fValue;
+}
+
 void TQxRawParameter::UpdateHash(THashBobJenkins& Hash) {
     TQxParameters::UpdateHash(Hash);
     if (!fValue.empty()) Hash.Update(fValue.data(), static_cast<Cardinal>(GetDataSize()));

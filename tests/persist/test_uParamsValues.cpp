@@ -342,6 +342,30 @@ TEST_F(ParamValues, BinaryConversions) {
     EXPECT_EQ(QxErrorOf([&] { (void)raw->AsInteger(); }).first, 9);
 }
 
+// The raw class reports the data type of a list, but like the rest of the binary family its value is its bytes.
+TEST_F(ParamValues, RawParametersCompareTheirBytes) {
+    struct Case {
+        TBytes A, B;
+        String NameB;
+        TQxCompareKind Kind;
+        bool Same;
+    } cases[] = {
+        {{1, 2}, {1, 2}, u"p", ckBasic, true},     {{1, 2}, {3, 4, 5}, u"p", ckBasic, false},
+        {{1, 2}, {1, 3}, u"p", ckBasic, false},    {{1, 2}, {1, 3}, u"p", ckAnsi, false},
+        {{1, 2}, {}, u"p", ckNormalized, false},   {{}, {}, u"p", ckBasic, true},
+        {{1, 2}, {3}, u"p", ckStructure, true},
+    };
+    for (const Case& c : cases) {
+        TQxRawParameter a, b;
+        a.SetName(u"p");
+        b.SetName(c.NameB);
+        a.SetAsBytes(c.A);
+        b.SetAsBytes(c.B);
+        EXPECT_EQ(a.IsSame(&b, c.Kind), c.Same) << int(c.Kind) << " " << c.A.size() << " " << c.B.size();
+        EXPECT_EQ(b.IsSame(&a, c.Kind), c.Same) << int(c.Kind) << " " << c.A.size() << " " << c.B.size();
+    }
+}
+
 // Every member with a text of its own gives it to TotalText, the raw class among them although its data
 // type is that of a list; lists and bare nodes have none.
 TEST_F(ParamValues, TotalTextTakesTheTextOfEveryMemberThatHasOne) {
