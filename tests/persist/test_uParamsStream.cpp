@@ -239,6 +239,44 @@ TEST_F(ParamsStream, HugeCountsFailWithoutReservingMemory) {
     EXPECT_THROW(b.LoadFromBytes(negative), EReadError);
 }
 
+// Columns without stored values (lists) cost one byte per row: a short table of many such columns and many
+// rows would make nodes out of all proportion to its bytes, and is refused as damaged.
+TEST_F(ParamsStream, RowsOutOfProportionToTheirBytesAreRefused) {
+    auto table = [](Integer AColumns, Integer ARows) {
+        TBytes b = {0x01, 0x04};
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(AColumns >> (8 * i)));
+        for (Integer i = 0; i < AColumns; ++i) b.insert(b.end(), {0x02, 0x01, 0x06, 0x00, 0x00}); // a list column
+        b.insert(b.end(), static_cast<size_t>(ARows), 0x09);
+        b.insert(b.end(), {0x08, 0x00});
+        return b;
+    };
+    // 1,000 list columns and 2,000 rows: 7 KB that would make two million nodes
+    TQRLMemoryStream big(table(1000, 2000));
+    big.SetPosition(0);
+    TQxParameters target;
+    EXPECT_THROW(TQxParamsStream::LoadRowsFromStream(&target, &big), EReadError);
+    EXPECT_EQ(target.Count(), 0);
+
+    // tables as the writer makes them stay readable: many rows of values, and rows of one list column
+    TQxParameters rows;
+    for (Integer i = 0; i < 8000; ++i) {
+        auto* row = static_cast<TQxParameters*>(rows.NewFromDataType(dtList, u""));
+        row->NewFromDataType(dtBoolean, u"b");
+        row->NewFromDataType(dtList, u"l");
+    }
+    TQRLMemoryStream written;
+    TQxParamsStream::SaveRowsToStream(&rows, &written);
+    written.SetPosition(0);
+    TQxParameters read;
+    TQxParamsStream::LoadRowsFromStream(&read, &written);
+    EXPECT_EQ(read.Count(), 8000);
+    TQRLMemoryStream lists(table(1, 20000));
+    lists.SetPosition(0);
+    TQxParameters back;
+    TQxParamsStream::LoadRowsFromStream(&back, &lists);
+    EXPECT_EQ(back.Count(), 20000);
+}
+
 TEST_F(ParamsStream, UnknownIdentifierAndWrongClass) {
     TQxParameters list;
     auto e = QxErrorOf([&] { list.LoadFromBytes({0x02, 0x63, 0x12, 0, 0, 0, 0, 0, 0x02, 0}); });
