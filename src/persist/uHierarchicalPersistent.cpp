@@ -58,6 +58,7 @@ Integer TQxHierarchicalPersistent::AddMember(TQxHierarchicalPersistent* AMember)
 void TQxHierarchicalPersistent::ReadMembers(TQxReader* Reader) {
     ClearMembers();
     const Integer n = Reader->ReadInteger();
+    if (n < 0) TReader::PropValueError(); // no writer makes one: the stream is damaged
     for (Integer i = 0; i < n; ++i) {
         TQxPersistent* obj = Reader->ReadObject(nullptr);
         if (!obj->Is<TQxHierarchicalPersistent>()) {
