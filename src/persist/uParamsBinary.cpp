@@ -187,7 +187,12 @@ void TQxObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 
 void TQxObjectParameter::UpdateHash(THashBobJenkins& Hash) {
     TQxParameters::UpdateHash(Hash);
-    const uint64_t ref = reinterpret_cast<uintptr_t>(GetAsObject());
+    uint64_t ref = 0;
+    try {
+        ref = reinterpret_cast<uintptr_t>(GetAsObject());
+    } catch (const Exception&) {
+        // a value stored through AsVariant that names no object: it adds nothing of its own
+    }
     Hash.Update(&ref, 8);
 }
 

@@ -436,7 +436,7 @@ TEST_F(ObjectParams, ObjectParameter) {
 }
 
 // Object parameters compare what they hold: objects by reference (no object and a nil object alike), values
-// stored through AsVariant by their value; values that do not compare are not the same.
+// stored through AsVariant by their value; values that do not compare are not the same. Hashing never raises.
 TEST_F(ObjectParams, ObjectParametersCompareWhatTheyHold) {
     Probe x, y;
     const std::function<void(TQxParameter*)> none = [](TQxParameter*) {};
@@ -466,6 +466,11 @@ TEST_F(ObjectParams, ObjectParametersCompareWhatTheyHold) {
             EXPECT_NO_THROW(same = b->IsSame(a.get(), k)) << i;
             EXPECT_EQ(same, cases[i].Same) << i;
         }
+        // the same ones hash alike, whatever they hold
+        THashBobJenkins ha, hb;
+        EXPECT_NO_THROW(a->UpdateHash(ha)) << i;
+        EXPECT_NO_THROW(b->UpdateHash(hb)) << i;
+        if (cases[i].Same) EXPECT_EQ(ha.HashAsInteger(), hb.HashAsInteger()) << i;
         a->ClearData();
         b->ClearData();
     }
