@@ -43,10 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     FuzzInput in(AData, ASize);
     const bool super = (in.Byte() & 1) != 0;
     const TBytes bytes(in.Rest(), in.Rest() + in.Left());
+    // the list read into holds settings already: a block that is refused must leave them as they were
     TQxParameters params;
+    params.SetName(u"held");
+    params.NewFromDataType(dtInteger, u"Held")->SetAsInteger(7);
+    const TBytes held = params.SaveToBytes();
     try {
         Load(params, bytes, super);
     } catch (const Exception&) {
+        if (params.SaveToBytes() != held || params.IsLoading()) FuzzFault("a refused block changed the list");
         return 0; // a damaged block is refused
     }
     // the reads a driver does of its settings; a value that has no such reading raises

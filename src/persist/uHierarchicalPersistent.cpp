@@ -58,6 +58,7 @@ Integer TQxHierarchicalPersistent::AddMember(TQxHierarchicalPersistent* AMember)
 void TQxHierarchicalPersistent::ReadMembers(TQxReader* Reader) {
     ClearMembers();
     const Integer n = Reader->ReadInteger();
+    if (n < 0) TReader::PropValueError(); // no writer makes one: the stream is damaged
     for (Integer i = 0; i < n; ++i) {
         TQxPersistent* obj = Reader->ReadObject(nullptr);
         if (!obj->Is<TQxHierarchicalPersistent>()) {
@@ -66,6 +67,15 @@ void TQxHierarchicalPersistent::ReadMembers(TQxReader* Reader) {
         }
         AddMember(static_cast<TQxHierarchicalPersistent*>(obj));
     }
+}
+
+void TQxHierarchicalPersistent::TakeMembersFrom(TQxHierarchicalPersistent* ASource) {
+    QX_ASSERT(ASource != nullptr && ASource != this);
+    ClearMembers();
+    fMembers = std::move(ASource->fMembers);
+    ASource->fMembers = nullptr;
+    const Integer n = Count();
+    for (Integer i = 0; i < n; ++i) fMembers->GetItem(i)->fOwner = this;
 }
 
 void TQxHierarchicalPersistent::WriteMembers(TQxWriter* Writer) {

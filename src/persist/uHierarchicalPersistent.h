@@ -33,6 +33,8 @@ protected:
     TQxHierarchicalPersistent* MemberAt(Integer Index) const { return fMembers->GetItem(Index); }
     // ClearMembers, then a count and that many objects.
     void ReadMembers(TQxReader* Reader);
+    // Frees the members, then takes over all of ASource's members in their order; ASource is left without.
+    void TakeMembersFrom(TQxHierarchicalPersistent* ASource);
     void WriteMembers(TQxWriter* Writer);
 
     TQxHierarchicalPersistent* fOwner = nullptr;

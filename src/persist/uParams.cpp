@@ -141,19 +141,26 @@ Integer TQxParameter::Add(TQxParameter* AParam) { return AddMember(AParam); }
 // ---- stream form
 
 void TQxParameter::ReadData(TQxReader* Reader) {
-    FName = Reader->ReadString();
+    // everything is read into a node of this class first: a block that fails leaves this node as it was
+    const std::unique_ptr<TQxParameter> read(CreateParam(PersistentClass(), String()));
+    QX_ASSERT(&read->ClassInfo() == &ClassInfo()); // the class declares QX_PERSISTENT_CLASS
+    const String name = Reader->ReadString();
     uint8_t kind;
     Reader->Read(&kind, 1);
-    FKind = static_cast<TQxParamKind>(kind);
-    ReadMembers(Reader);
+    read->ReadMembers(Reader);
     // every member must be a parameter: the list operations rely on it
-    for (Integer i = Count() - 1; i >= 0; --i)
-        if (!MemberAt(i)->Is<TQxParameter>()) {
-            for (Integer j = Count() - 1; j >= 0; --j)
-                if (!MemberAt(j)->Is<TQxParameter>()) Delete(j);
-            throw EInvalidCast(u"Invalid class typecast");
-        }
-    ReadDataOnly(Reader);
+    for (Integer i = 0; i < read->Count(); ++i)
+        if (!read->MemberAt(i)->Is<TQxParameter>()) throw EInvalidCast(u"Invalid class typecast");
+    read->ReadDataOnly(Reader);
+
+    // within one class the value's bytes are the whole value
+    const Integer size = std::max<Integer>(read->GetDataSize(), 0);
+    std::vector<uint8_t> value(static_cast<size_t>(size), 0);
+    read->GetData(value.data(), size);
+    SetData(value.data(), size);
+    TakeMembersFrom(read.get());
+    FName = name;
+    FKind = static_cast<TQxParamKind>(kind);
 }
 
 void TQxParameter::WriteData(TQxWriter* Writer) {
@@ -417,6 +424,14 @@ TQxParameters* TQxParameters::Clone() { return static_cast<TQxParameters*>(TQxPa
 
 void TQxParameters::ChangeValues(TQxParameters* AValues) {
     if (!AValues) return;
+    // values inside one of our members go when that member takes a value over its members: work on a copy
+    std::unique_ptr<TQxParameters> copy;
+    for (const TQxHierarchicalPersistent* p = AValues->Owner(); p; p = p->Owner())
+        if (p == this) {
+            copy.reset(AValues->Clone());
+            AValues = copy.get();
+            break;
+        }
     for (Integer i = 0; i < AValues->Count(); ++i) {
         TQxParameter* v = AValues->Member(i);
         TQxParameter* mine = ParamByName(v->Name());

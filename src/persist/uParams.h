@@ -187,6 +187,8 @@ private:
 
 class TQxParameters : public TQxParameter {
     QX_PERSISTENT_CLASS(TQxParameters, TQxParameter)
+    friend class TQxParamsStream;
+
 public:
     class IQxFastFind : public IInterface {
     public:

@@ -127,6 +127,15 @@ void TQxRawParameter::SetData(const void* AData, Integer ASize) {
     if (ASize > 0) std::memcpy(fValue.data(), AData, static_cast<size_t>(ASize));
 }
 
+bool TQxRawParameter::IsSameValue(TQxParameter* AParam, TQxCompareKind ACompareKind) {
+    if (ACompareKind == ckStructure) return TQxParameters::IsSameValue(AParam, ACompareKind);
+    const Integer size = GetDataSize();
+    if (size != AParam->GetDataSize()) return false;
+    TBytes other(static_cast<size_t>(size));
+    AParam->GetData(other.data(), size);
+    return other == fValue;
+}
+
 void TQxRawParameter::UpdateHash(THashBobJenkins& Hash) {
     TQxParameters::UpdateHash(Hash);
     if (!fValue.empty()) Hash.Update(fValue.data(), static_cast<Cardinal>(GetDataSize()));
@@ -178,7 +187,12 @@ void TQxObjectParameter::SetData(const void*, Integer) { RaiseNotSupported(); }
 
 void TQxObjectParameter::UpdateHash(THashBobJenkins& Hash) {
     TQxParameters::UpdateHash(Hash);
-    const uint64_t ref = reinterpret_cast<uintptr_t>(GetAsObject());
+    uint64_t ref = 0;
+    try {
+        ref = reinterpret_cast<uintptr_t>(GetAsObject());
+    } catch (const Exception&) {
+        // a value stored through AsVariant that names no object: it adds nothing of its own
+    }
     Hash.Update(&ref, 8);
 }
 

@@ -34,6 +34,8 @@ public:
     void SaveDataToStream(TStream* AStream);
     void SaveDataToFile(const String& AFileName);
 
+    // Equal sizes and bytes, although the class reports the data type of a list (lists have no value).
+    bool IsSameValue(TQxParameter* AParam, TQxCompareKind ACompareKind) override;
     void ReadDataOnly(TQxReader* Reader) override;
     void WriteDataOnly(TQxWriter* Writer) override;
     void GetData(void* AData, Integer ASize) override;

@@ -62,6 +62,12 @@ namespace {
 
 constexpr Integer cBufSize = 4096;
 
+// A row costs one byte and a node per column, whether or not the columns store values (lists store none).
+// Beyond the first nodes, a table may make at most this many nodes per byte it takes from the stream, so
+// that a short block cannot ask for memory out of all proportion to its size.
+constexpr Int64 cFreeRowNodes = 16384;
+constexpr Int64 cRowNodesPerByte = 4;
+
 void WriteRow(TQxWriter& AWriter, TQxParameter* ARow) {
     AWriter.WriteBoolean(true);
     for (Integer c = 0; c < ARow->Count(); ++c) ARow->Member(c)->WriteDataOnly(&AWriter);
@@ -111,9 +117,12 @@ void TQxParamsStream::SaveRowsToStream(TQxParameters* AParams, TStream* AStream)
 
 void TQxParamsStream::LoadRowsFromStream(TQxParameters* AParams, TStream* AStream) {
     QX_ASSERT(AParams && AStream);
-    AParams->Clear();
+    // the rows are gathered apart and replace the list's content only once the whole table has been read
+    TQxParameters rows;
     TQxReader reader(AStream, cBufSize);
     std::unique_ptr<TQxParameters> templ(new TQxParameters());
+    const Int64 start = reader.Position();
+    Int64 nodes = 0;
     reader.ReadListBegin();
     while (!reader.EndOfList()) {
         templ->Clear();
@@ -129,12 +138,17 @@ void TQxParamsStream::LoadRowsFromStream(TQxParameters* AParams, TStream* AStrea
             templ->New(cls, name)->SetKind(static_cast<TQxParamKind>(kind));
         }
         while (reader.ReadBoolean()) {
+            nodes += Int64(columns) + 1;
+            if (nodes > cFreeRowNodes && nodes > cRowNodesPerByte * (reader.Position() - start))
+                TReader::PropValueError();
             std::unique_ptr<TQxParameters> row(templ->Clone());
             for (Integer c = 0; c < columns; ++c) row->GetParam(c)->ReadDataOnly(&reader);
-            AParams->Add(row.release());
+            rows.Add(row.release());
         }
     }
     reader.ReadListEnd();
+    AParams->Clear();
+    AParams->TakeMembersFrom(&rows);
 }
 
 void TQxParamsStream::SaveToSuperStream(TQxParameters* AParams, TStream* AStream) {

@@ -13,7 +13,8 @@ public:
     TQxParamsStream() = delete;
     // The members of AParams as rows; each row's members are its columns.
     static void SaveRowsToStream(TQxParameters* AParams, TStream* AStream);
-    // Clears AParams and reads the rows back as unnamed lists of kind 0. Rows read before an error stay.
+    // Clears AParams and reads the rows back as unnamed lists of kind 0. A table that fails to read leaves
+    // AParams as it was.
     static void LoadRowsFromStream(TQxParameters* AParams, TStream* AStream);
     // One byte, 1 for the rows form (at least two members, the first with members of its own), else 0 and
     // the persistent stream.

@@ -157,8 +157,10 @@ TQxPersistent* TQxReader::ReadObject(TQxPersistent* Obj) {
         Obj->fState |= QxStateBit(TQxPersistentStateItem::Loading);
         Obj->ReadData(this);
     } catch (...) {
-        // nobody else holds an object made here, so it must not outlive the failure
-        delete created;
+        // nobody else holds an object made here, so it must not outlive the failure; a given one is no
+        // longer being read
+        if (created) delete created;
+        else Obj->fState &= static_cast<TQxPersistentState>(~QxStateBit(TQxPersistentStateItem::Loading));
         throw;
     }
     return Obj;

@@ -346,6 +346,18 @@ TEST_F(ParamsTest, ChangeDeleteFindAndEnumerate) {
     EXPECT_THROW(dup.FastFind(), Exception);
 }
 
+// Values that lie inside the target's own tree: the member they are assigned to may free them on the way.
+TEST_F(ParamsTest, ChangeValuesTakenFromInsideTheTarget) {
+    TQxParameters root;
+    auto* a = static_cast<TQxParameters*>(root.NewFromDataType(dtList, u"A"));
+    Text(root, u"Z", u"old");
+    auto* values = static_cast<TQxParameters*>(a->NewFromDataType(dtList, u"V"));
+    Text(*static_cast<TQxParameters*>(values->NewFromDataType(dtList, u"A")), u"x", u"1");
+    Text(*values, u"Z", u"new");
+    root.ChangeValues(values); // A takes the values' A, which frees the values themselves
+    EXPECT_EQ(root.Text(), u"A=(x=1;)Z=new;");
+}
+
 TEST_F(ParamsTest, TextsAndShowValues) {
     TQxParameters l;
     Text(l, u"a", u"1");

@@ -239,6 +239,44 @@ TEST_F(ParamsStream, HugeCountsFailWithoutReservingMemory) {
     EXPECT_THROW(b.LoadFromBytes(negative), EReadError);
 }
 
+// Columns without stored values (lists) cost one byte per row: a short table of many such columns and many
+// rows would make nodes out of all proportion to its bytes, and is refused as damaged.
+TEST_F(ParamsStream, RowsOutOfProportionToTheirBytesAreRefused) {
+    auto table = [](Integer AColumns, Integer ARows) {
+        TBytes b = {0x01, 0x04};
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(AColumns >> (8 * i)));
+        for (Integer i = 0; i < AColumns; ++i) b.insert(b.end(), {0x02, 0x01, 0x06, 0x00, 0x00}); // a list column
+        b.insert(b.end(), static_cast<size_t>(ARows), 0x09);
+        b.insert(b.end(), {0x08, 0x00});
+        return b;
+    };
+    // 1,000 list columns and 2,000 rows: 7 KB that would make two million nodes
+    TQRLMemoryStream big(table(1000, 2000));
+    big.SetPosition(0);
+    TQxParameters target;
+    EXPECT_THROW(TQxParamsStream::LoadRowsFromStream(&target, &big), EReadError);
+    EXPECT_EQ(target.Count(), 0);
+
+    // tables as the writer makes them stay readable: many rows of values, and rows of one list column
+    TQxParameters rows;
+    for (Integer i = 0; i < 8000; ++i) {
+        auto* row = static_cast<TQxParameters*>(rows.NewFromDataType(dtList, u""));
+        row->NewFromDataType(dtBoolean, u"b");
+        row->NewFromDataType(dtList, u"l");
+    }
+    TQRLMemoryStream written;
+    TQxParamsStream::SaveRowsToStream(&rows, &written);
+    written.SetPosition(0);
+    TQxParameters read;
+    TQxParamsStream::LoadRowsFromStream(&read, &written);
+    EXPECT_EQ(read.Count(), 8000);
+    TQRLMemoryStream lists(table(1, 20000));
+    lists.SetPosition(0);
+    TQxParameters back;
+    TQxParamsStream::LoadRowsFromStream(&back, &lists);
+    EXPECT_EQ(back.Count(), 20000);
+}
+
 TEST_F(ParamsStream, UnknownIdentifierAndWrongClass) {
     TQxParameters list;
     auto e = QxErrorOf([&] { list.LoadFromBytes({0x02, 0x63, 0x12, 0, 0, 0, 0, 0, 0x02, 0}); });
@@ -339,19 +377,57 @@ TEST_F(ParamsStream, RowsFormErrors) {
               u"EReadError: Invalid property value"); // kind 5
     EXPECT_EQ(rowsError({0x01, 0x02, 0xFF}), u"EReadError: Invalid property value"); // negative count
 
-    // rows read before the error stay
-    TQxParameters table;
-    AddRow(&table, u"", 1, u"a");
-    AddRow(&table, u"", 2, u"b");
-    TQRLMemoryStream stream;
-    TQxParamsStream::SaveRowsToStream(&table, &stream);
-    TBytes cut = stream.ToBytes();
-    cut.resize(cut.size() - 5);
-    TQRLMemoryStream damaged(cut);
-    damaged.SetPosition(0);
-    TQxParameters back;
-    EXPECT_THROW(TQxParamsStream::LoadRowsFromStream(&back, &damaged), EReadError);
-    EXPECT_EQ(back.Count(), 1);
+}
+
+// A block that fails to read, in any of the three forms, leaves the list it was read into as it was: its
+// name, kind, members and values, and no object left marked as loading.
+TEST_F(ParamsStream, ARefusedLoadLeavesTheTargetAsItWas) {
+    // a plain list and a string parameter with members, as a root of each kind
+    auto make = [](bool AValueClass) {
+        std::unique_ptr<TQxParameters> t(AValueClass ? static_cast<TQxParameters*>(new TQxStringParameter())
+                                                     : new TQxParameters());
+        if (AValueClass) t->SetAsString(u"own value");
+        return t;
+    };
+    enum TForm { fPlain, fRows, fSuper };
+    for (bool valueClass : {false, true}) {
+        auto source = make(valueClass);
+        AddRow(source.get(), u"", 1, u"a");
+        AddRow(source.get(), u"", 2, u"b");
+        static_cast<TQxParameters*>(source->NewFromDataType(dtList, u"l"))->NewFromDataType(dtBoolean, u"x");
+        source->NewFromDataType(dtVarBytes, u"v")->SetAsBytes({1, 2, 3});
+        TQRLMemoryStream rowsStream, superStream;
+        TQxParamsStream::SaveRowsToStream(source.get(), &rowsStream);
+        TQxParamsStream::SaveToSuperStream(source.get(), &superStream);
+        const std::pair<TForm, TBytes> blocks[] = {
+            {fPlain, Save(source.get())}, {fRows, rowsStream.ToBytes()}, {fSuper, superStream.ToBytes()}};
+        for (const auto& [form, good] : blocks) {
+            std::vector<TBytes> bad;
+            for (size_t n = 2; n < good.size(); ++n) bad.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+            TBytes unknownClass = good;
+            unknownClass[form == fPlain ? 11 : form == fRows ? 4 : 5] = 0x63; // a member's or column's class
+            bad.push_back(unknownClass);
+            for (const TBytes& b : bad) {
+                auto target = make(valueClass);
+                target->SetName(u"kept");
+                target->SetKind(pkOutput);
+                target->NewFromDataType(dtInteger, u"Keep")->SetAsInteger(7);
+                const TBytes before = Save(target.get());
+                TQRLMemoryStream s(b);
+                s.SetPosition(0);
+                try {
+                    if (form == fPlain) target->LoadFromStream(&s);
+                    else if (form == fRows) TQxParamsStream::LoadRowsFromStream(target.get(), &s);
+                    else TQxParamsStream::LoadFromSuperStream(target.get(), &s);
+                    continue; // a cut that still makes a whole block
+                } catch (const Exception&) {
+                }
+                EXPECT_EQ(Hex(Save(target.get())), Hex(before)) << int(form) << " " << valueClass << " " << b.size();
+                EXPECT_FALSE(target->IsLoading());
+                if (target->Count() > 0) EXPECT_FALSE(target->Params(0)->IsLoading());
+            }
+        }
+    }
 }
 
 TEST_F(ParamsStream, SuperStreamChoosesTheForm) {

@@ -342,6 +342,30 @@ TEST_F(ParamValues, BinaryConversions) {
     EXPECT_EQ(QxErrorOf([&] { (void)raw->AsInteger(); }).first, 9);
 }
 
+// The raw class reports the data type of a list, but like the rest of the binary family its value is its bytes.
+TEST_F(ParamValues, RawParametersCompareTheirBytes) {
+    struct Case {
+        TBytes A, B;
+        String NameB;
+        TQxCompareKind Kind;
+        bool Same;
+    } cases[] = {
+        {{1, 2}, {1, 2}, u"p", ckBasic, true},     {{1, 2}, {3, 4, 5}, u"p", ckBasic, false},
+        {{1, 2}, {1, 3}, u"p", ckBasic, false},    {{1, 2}, {1, 3}, u"p", ckAnsi, false},
+        {{1, 2}, {}, u"p", ckNormalized, false},   {{}, {}, u"p", ckBasic, true},
+        {{1, 2}, {3}, u"p", ckStructure, true},
+    };
+    for (const Case& c : cases) {
+        TQxRawParameter a, b;
+        a.SetName(u"p");
+        b.SetName(c.NameB);
+        a.SetAsBytes(c.A);
+        b.SetAsBytes(c.B);
+        EXPECT_EQ(a.IsSame(&b, c.Kind), c.Same) << int(c.Kind) << " " << c.A.size() << " " << c.B.size();
+        EXPECT_EQ(b.IsSame(&a, c.Kind), c.Same) << int(c.Kind) << " " << c.A.size() << " " << c.B.size();
+    }
+}
+
 // Every member with a text of its own gives it to TotalText, the raw class among them although its data
 // type is that of a list; lists and bare nodes have none.
 TEST_F(ParamValues, TotalTextTakesTheTextOfEveryMemberThatHasOne) {
@@ -412,7 +436,7 @@ TEST_F(ObjectParams, ObjectParameter) {
 }
 
 // Object parameters compare what they hold: objects by reference (no object and a nil object alike), values
-// stored through AsVariant by their value; values that do not compare are not the same.
+// stored through AsVariant by their value; values that do not compare are not the same. Hashing never raises.
 TEST_F(ObjectParams, ObjectParametersCompareWhatTheyHold) {
     Probe x, y;
     const std::function<void(TQxParameter*)> none = [](TQxParameter*) {};
@@ -442,6 +466,11 @@ TEST_F(ObjectParams, ObjectParametersCompareWhatTheyHold) {
             EXPECT_NO_THROW(same = b->IsSame(a.get(), k)) << i;
             EXPECT_EQ(same, cases[i].Same) << i;
         }
+        // the same ones hash alike, whatever they hold
+        THashBobJenkins ha, hb;
+        EXPECT_NO_THROW(a->UpdateHash(ha)) << i;
+        EXPECT_NO_THROW(b->UpdateHash(hb)) << i;
+        if (cases[i].Same) EXPECT_EQ(ha.HashAsInteger(), hb.HashAsInteger()) << i;
         a->ClearData();
         b->ClearData();
     }

@@ -236,6 +236,24 @@ TEST_F(PersistentTest, DamagedStreamsRaiseAndNeverLeak) {
     }
 }
 
+// No writer makes a negative member count; read as "no members" it let the next bytes pass for the rest of
+// the object, and a damaged block loaded as an empty one.
+TEST_F(PersistentTest, NegativeMemberCountIsRefused) {
+    TTestNode root(u"r");
+    root.Add(new TTestNode(u"m"));
+    TBytes bytes = root.SaveToBytes();
+    // identifier (5 bytes), the label "r" (3 bytes), then the member count 02 01
+    ASSERT_EQ(bytes[8], 0x02);
+    ASSERT_EQ(bytes[9], 0x01);
+    for (const TBytes& count : {TBytes{0x02, 0xFF}, TBytes{0x03, 0x00, 0x80}}) {
+        TBytes damaged(bytes.begin(), bytes.begin() + 8);
+        damaged.insert(damaged.end(), count.begin(), count.end());
+        damaged.insert(damaged.end(), bytes.begin() + 10, bytes.end());
+        TTestNode n;
+        EXPECT_THROW(n.LoadFromBytes(damaged), EReadError);
+    }
+}
+
 TEST_F(PersistentTest, NestingBeyondTheLimitIsRefused) {
     // a chain of nodes, each holding the next: id, empty label, count 1 ... then count 0 and the numbers
     auto chain = [](Integer depth) {
