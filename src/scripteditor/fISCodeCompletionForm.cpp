@@ -296,13 +296,32 @@ bool TQxCodeComplForm::CorrrectCompletion(const String& AFilter, const String& A
 }
 
 TSpParEntity* TQxCodeComplForm::EntityAt(Integer AIndex) const {
-    if (AIndex < 0 || AIndex >= lbCompletion->Items()->Count()) return nullptr;
-    return dynamic_cast<TSpParEntity*>(lbCompletion->Items()->Objects(AIndex));
+    if (!fSpPasPar || AIndex < 0 || AIndex >= lbCompletion->Items()->Count()) return nullptr;
+    // A line's object is looked at only while its entity is still in the tree (compared by address, never
+    // touched before): clearing or parsing anew frees the entities the last fill listed.
+    const TSpParEntity* root = fSpPasPar->RootEntity();
+    if (!fLiveKnown || fLiveVersion != root->TreeVersion()) {
+        fLive.clear();
+        std::vector<const TSpParEntity*> pending{root};
+        while (!pending.empty()) {
+            const TSpParEntity* e = pending.back();
+            pending.pop_back();
+            for (const TSpParEntity* child : e->KindPars()) {
+                fLive.insert(child);
+                pending.push_back(child);
+            }
+        }
+        fLiveVersion = root->TreeVersion();
+        fLiveKnown = true;
+    }
+    TObject* object = lbCompletion->Items()->Objects(AIndex);
+    return fLive.count(object) ? static_cast<TSpParEntity*>(object) : nullptr;
 }
 
 void TQxCodeComplForm::lbCompletionDrawItem(TCanvas* c, Integer Index, TRect Rect, TOwnerDrawState State) {
+    if (!fSpPasPar || !lbCompletion->Visible() || fSpPasPar->RootEntity()->KindPars().empty()) return;
     TSpParEntity* e = EntityAt(Index);
-    if (!fSpPasPar || !lbCompletion->Visible() || fSpPasPar->RootEntity()->KindPars().empty() || !e) return;
+    if (!e) return;
     const bool selected = State.Contains(odSelected);
     const Integer h = Rect.Height();
     const TColor kindColor = CompletionKindColor(e->StatementKind());
@@ -399,7 +418,9 @@ void TQxCodeComplForm::lbCompletionDblClick() {
 void TQxCodeComplForm::DoCompletion() {
     Hide();
     const Integer index = lbCompletion->ItemIndex();
-    if (index >= 0 && OnCompletion) OnCompletion(this, EntityAt(index), index);
+    // a line whose entity went with a new tree has nothing to insert
+    TSpParEntity* entity = EntityAt(index);
+    if (index >= 0 && entity && OnCompletion) OnCompletion(this, entity, index);
 }
 
 // ---- showing
