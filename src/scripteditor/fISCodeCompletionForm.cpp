@@ -122,6 +122,9 @@ TQxCodeComplForm::TQxCodeComplForm(TComponent* AOwner)
     lbCompletion->SetParent(this);
     lbCompletion->SetAlign(alClient);
     lbCompletion->SetStyle(lbOwnerDrawFixed);
+    // A click chooses a line but leaves the focus in the editor: the window never takes it (a list that took
+    // it kept it hidden after the choice, and the editor's exit wrote and reloaded its field).
+    lbCompletion->SetTabStop(false);
     lbCompletion->OnKeyDown = TKeyboardEvent(this, &TQxCodeComplForm::lbCompletionKeyDown);
     mmReserved = new TQxMemo(this);
     mmReserved->SetName(u"mmReserved");

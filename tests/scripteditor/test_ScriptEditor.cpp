@@ -111,6 +111,40 @@ TEST_F(ScriptEditor, APeriodOpensTheMembersOfTheVariablesClassAfterTheDelay) {
     EXPECT_FALSE(ed->CompletionShowing());
 }
 
+// A click in the open list chooses a line without taking the focus from the editor (no OnExit: the bound
+// editor would write and reload its field), and a double click inserts it with the typing going on there.
+TEST_F(ScriptEditor, ClicksInTheListLeaveTheFocusInTheEditor) {
+    struct TCounts {
+        int Exits = 0, Enters = 0;
+        void Exit(TObject*) { ++Exits; }
+        void Enter(TObject*) { ++Enters; }
+    } counts;
+    ed->OnExit = TNotifyEvent(&counts, &TCounts::Exit);
+    ed->OnEnter = TNotifyEvent(&counts, &TCounts::Enter);
+    SetScript(u"var\r\n  abacus: Integer;\r\n  abbey: Integer;\r\nbegin\r\n");
+    Type(u"ab");
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    TQxListBox* list = ed->CodeCompletionForm()->ListBox();
+    ASSERT_GE(list->Items()->Count(), 2);
+    const Integer second = ed->CodeCompletionForm()->EntityAt(1) ? 1 : 0;
+    const String name = ed->CodeCompletionForm()->EntityAt(second)->NameEnt();
+    const LPARAM at = LPARAM(((list->ItemHeight() * second + 2) << 16) | 5);
+    SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(list->ItemIndex(), second);
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    SendMessage(list->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(ed->LineText(), name);
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    SendMessage(GetFocus(), WM_CHAR, u';', 0);
+    EXPECT_EQ(ed->LineText(), name + u";");
+    EXPECT_EQ(counts.Exits, 0);
+    EXPECT_EQ(counts.Enters, 0);
+}
+
 TEST_F(ScriptEditor, WithCompletionOffNothingOpensButSearchWorks) {
     ed->SetCompletionEnabled(false);
     ed->SetCodeCompletion(true);
