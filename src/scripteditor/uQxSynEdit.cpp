@@ -381,7 +381,7 @@ void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key == cVK_E && ctrl) {
             fSearchText.clear();
             ShowSearchPanel();
-            fSearchPanel->SetSearchText(fSearchText);
+            if (fSearchPanel) fSearchPanel->SetSearchText(fSearchText);
             Key = 0;
         }
     }
@@ -390,6 +390,8 @@ void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQxCustomSynEdit::ShowSearchPanel() {
+    // a panel that went with a former parent of the editor is made again
+    if (!fSearchPanel && !Designing()) fSearchPanel = new TQxSynEditSearchPanel(this);
     if (!fSearchPanel) return;
     // Shown when it has a parent and its height; Ctrl+F3 continuing an ended search shows it again too.
     if (Parent() && fSearchPanel->Parent() != Parent()) {

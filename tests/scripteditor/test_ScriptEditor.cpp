@@ -231,6 +231,34 @@ TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     EXPECT_FALSE(ed->IncrementalSearching());
 }
 
+// The panel stands on the editor's parent; an editor moved elsewhere while searching outlives the old parent
+// and with it the panel, and the next search has a panel again.
+TEST_F(ScriptEditor, SearchingGoesOnWhenThePanelWentWithAFormerParent) {
+    auto* site = new TQxPanel(form);
+    site->SetParent(form);
+    site->SetBounds(0, 0, 620, 400);
+    ed->SetParent(site);
+    ed->SetText(u"one ab two\r\n");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    ed->SetFocus();
+    Key('E', kCtrl);
+    ASSERT_EQ(ed->SearchPanel()->Parent(), site);
+    ed->SetParent(form);
+    delete site;
+    EXPECT_EQ(ed->SearchPanel(), nullptr);
+    Key(VK_ESCAPE, 0, 27);
+    Key('E', kCtrl);
+    EXPECT_TRUE(ed->IncrementalSearching());
+    ASSERT_NE(ed->SearchPanel(), nullptr);
+    EXPECT_EQ(ed->SearchPanel()->Parent(), form);
+    Type(u"ab");
+    EXPECT_EQ(ed->SearchText(), u"ab");
+    EXPECT_EQ(ed->SelText(), u"ab");
+    EXPECT_EQ(ed->SearchPanel()->edSearchEdit->Text(), u"ab");
+    Key(VK_ESCAPE, 0, 27);
+    EXPECT_FALSE(ed->IncrementalSearching());
+}
+
 TEST_F(ScriptEditor, CtrlSpaceDuringASearchSwallowsOnlyItsOwnCharacter) {
     ed->SetText(u"one two");
     ed->SetCaretXY(BufferCoord(1, 1));
