@@ -21,9 +21,10 @@ constexpr TShiftState sShift = 1u << ssShift, sCtrl = 1u << ssCtrl, sAlt = 1u <<
 constexpr Integer cPanelHeight = 27;
 constexpr Char cFindNext = 1;
 
-// The last parameter hint of any editor.
+// The last parameter hint of any editor, and that editor: another editor's tree was never filled for it.
 String gLastHintName;
 Integer gLastHintLine = 0;
+const void* gLastHintEditor = nullptr;
 
 bool IsNameChar(Char c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
@@ -39,6 +40,7 @@ String QxLastParamHintName() { return gLastHintName; }
 void ResetQxLastParamHint() {
     gLastHintName.clear();
     gLastHintLine = 0;
+    gLastHintEditor = nullptr;
 }
 
 // ---- Search panel ------------------------------------------------------------------------------------------------
@@ -127,6 +129,7 @@ TQxCustomSynEdit::TQxCustomSynEdit(TComponent* AOwner) : TQALSynEdit(AOwner) {
 }
 
 TQxCustomSynEdit::~TQxCustomSynEdit() {
+    if (gLastHintEditor == this) gLastHintEditor = nullptr; // a later editor at this address is another one
     HideCodeCompletion();
     StopISenceTimer();
     fISenceTimer.reset();
@@ -317,10 +320,11 @@ void TQxCustomSynEdit::ParamHintExecute(SynCompletionType, TObject*, String&, In
             break;
         } else --i;
     }
-    if (name != gLastHintName || CaretY() != gLastHintLine) {
+    if (name != gLastHintName || CaretY() != gLastHintLine || gLastHintEditor != this) {
         if (!CompletionShowing()) FillISense();
         gLastHintName = name;
         gLastHintLine = CaretY();
+        gLastHintEditor = this;
     }
     String params = fCodeCompletionForm->Parser()->GetParameters(name, CaretY());
     fISComplProp->ItemList()->Clear();

@@ -195,6 +195,35 @@ TEST_F(ScriptEditor, ParameterHintsMarkTheParameterUnderTheCaret) {
     EXPECT_FALSE(prop->ItemList()->Strings(0).empty());
 }
 
+// The remembered hint is one per process: the same routine on the same line of a second editor still fills that
+// editor's own tree, or its hint would stay empty.
+TEST_F(ScriptEditor, ASecondEditorHintsTheSameCallOnTheSameLine) {
+    auto* second = new TQxSynEdit(form);
+    second->SetParent(form);
+    second->SetBounds(8, 312, 600, 90);
+    second->SetCompletionEnabled(true);
+    second->OnFilliSense = ed->OnFilliSense; // the host parses the same script
+    SetScript(cScript);
+    second->Lines()->Assign(ed->Lines());
+    second->SetCaretXY(ed->CaretXY());
+    Type(u"  Foo(1, ");
+    Key(VK_SPACE, kCtrl | (1u << ssShift));
+    ASSERT_EQ(ed->ParamProposal()->ItemList()->Count(), 1);
+    Key(VK_ESCAPE, 0, 27);
+    EXPECT_EQ(fills, 1);
+    second->SetFocus();
+    for (Char c : String(u"  Foo(1, ")) SendMessage(second->Handle(), WM_CHAR, c, 0);
+    SetKeyboardShiftState(kCtrl | (1u << ssShift));
+    SendMessage(second->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessage(second->Handle(), WM_KEYUP, VK_SPACE, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(second->CaretY(), ed->CaretY());
+    EXPECT_EQ(fills, 2);
+    ASSERT_EQ(second->ParamProposal()->ItemList()->Count(), 1);
+    EXPECT_EQ(second->ParamProposal()->ItemList()->Strings(0), u"(a:Integer; b:string; c:Boolean)");
+    delete second;
+}
+
 TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     ed->SetText(u"one ab two\r\nthree abc ABd\r\n");
     ed->SetCaretXY(BufferCoord(1, 1));
