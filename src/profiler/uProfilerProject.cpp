@@ -63,6 +63,15 @@ void TQxProfilerProject::ShowProfilingForm() {
 void TQxProfilerProject::DoDispose() {
     delete std::exchange(fAppEvents, nullptr);
     if (fProfilerDataStore) {
+        // The service outlives the store until the context goes: profiling still running (the switch, or the form
+        // never stopped) ends now, or every event of the rest of the shutdown would write into the disposed store.
+        if (IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(AppContextSupports<IQxProfilerACe>(GetAppContext()))) {
+            try {
+                while (handler->GetEnabled()) handler->Stop();
+            } catch (const Exception&) {
+                // stopped meanwhile by another caller
+            }
+        }
         IPtr<IQxProfilerDataStore> store = std::move(fProfilerDataStore);
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(store)) d->Dispose();
     }
