@@ -321,13 +321,22 @@ bool TSpPasPar::IsModuleLoaded(const String& AModuleName) const {
     return false;
 }
 
+void TSpPasPar::ForgetActiveWithin(const TSpParEntity* AEntity) {
+    // the active entity may lie deep below a top-level entity that goes (a text that ended inside a routine)
+    for (const TSpParEntity* e = fActiveEntity; e; e = e->Parent())
+        if (e == AEntity) {
+            fActiveEntity = fRootEntity.get();
+            return;
+        }
+}
+
 void TSpPasPar::ClearEntitiesByModuleName(const String& AModuleName) {
     auto& children = fRootEntity->KindPars();
     for (size_t i = children.size(); i-- > 0;) {
         if (i >= children.size()) continue;
         TSpParEntity* child = children[i];
         if (AModuleName.empty() || child->ModuleName() == AModuleName) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }
@@ -349,7 +358,7 @@ void TSpPasPar::ClearEntitiesWithoutBasic() {
     for (size_t i = children.size(); i-- > 0;) {
         TSpParEntity* child = children[i];
         if (child->ModuleName() != sSpModuleSystem && child->ModuleName() != sSpModuleReserved) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }
@@ -361,7 +370,7 @@ void TSpPasPar::ClearReserved() {
     for (size_t i = children.size(); i-- > 0;) {
         TSpParEntity* child = children[i];
         if (child->StatementKind() == stReserved) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }

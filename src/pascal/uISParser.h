@@ -191,6 +191,7 @@ protected:
 private:
     TSpParEntity* Active() const { return GetActiveEntity(); }
     void CloseActive();
+    void ForgetActiveWithin(const TSpParEntity* AEntity);
     bool IsRoot(const TSpParEntity* AEntity) const { return AEntity == fRootEntity.get(); }
     void NameOrSibling(TSpStatementType ASiblingKind);
     void OpenDeclaration(TSpStatementType AGlobal, TSpStatementType ALocal);

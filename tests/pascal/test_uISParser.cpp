@@ -270,6 +270,30 @@ TEST(ScriptParser, UnfinishedTextKeepsWhatWasBuilt) {
     EXPECT_EQ(Child(p.RootEntity(), u"P")->EndLineNumber(), 0);
 }
 
+// A text that ends inside a routine leaves the active entity deep in the tree; clearing the tree takes the
+// active entity back to the root instead of leaving it on a freed entity.
+TEST(ScriptParser, ClearingTakesTheActiveEntityBackToTheRoot) {
+    const struct {
+        const char* Name;
+        void (*Clear)(TSpPasPar&);
+    } cases[] = {
+        {"by module", [](TSpPasPar& p) { p.ClearEntitiesByModuleName(String()); }},
+        {"by unit", [](TSpPasPar& p) { p.ClearEntitiesByUnitName(sSpModuleLocal); }},
+        {"without basic", [](TSpPasPar& p) { p.ClearEntitiesWithoutBasic(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpPasPar p;
+        auto lines = Lines(u"procedure P;\nvar a: Integer;\n  b");
+        EXPECT_THROW(p.Parse(lines.get(), sSpModuleLocal, true), ESyntaxError);
+        ASSERT_NE(p.GetActiveEntity(), p.RootEntity());
+        ASSERT_NE(p.GetActiveEntity()->Parent(), p.RootEntity());
+        c.Clear(p);
+        EXPECT_TRUE(p.RootEntity()->KindPars().empty());
+        EXPECT_EQ(p.GetActiveEntity(), p.RootEntity());
+    }
+}
+
 TEST(ScriptParser, ClearingByKind) {
     TSpPasPar p;
     ParseInto(p, u"var a: Integer;", u"M1");
