@@ -119,6 +119,11 @@ void TSpParEntity::SetTypeEnt(const String& Value) {
     Changed();
 }
 
+void TSpParEntity::AppendTypeEnt(const String& Value) {
+    fTypeEnt += Value;
+    Changed();
+}
+
 void TSpParEntity::SetModuleName(const String& Value) {
     fModuleName = Value;
     Changed();
@@ -463,8 +468,8 @@ void TSpPasPar::CloseActive() {
 void TSpPasPar::Expected(TptTokenKind Sym) {
     TSpParEntity* active = Active();
     if (fStartIdentifierList && (active->StatementKind() == stType || active->StatementKind() == stLocalType)) {
-        if (active->TypeEnt() == u"(") active->SetTypeEnt(active->TypeEnt() + Lexer()->Token());
-        else active->SetTypeEnt(active->TypeEnt() + u", " + Lexer()->Token());
+        if (active->TypeEnt() != u"(") active->AppendTypeEnt(u", ");
+        active->AppendTypeEnt(Lexer()->Token());
     }
     if (Sym == ptIdentifier) fInClass = false;
     TLxSimplePasPar::Expected(Sym);

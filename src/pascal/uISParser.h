@@ -43,6 +43,8 @@ public:
     void SetNameEnt(const String& Value);
     const String& TypeEnt() const { return fTypeEnt; }
     void SetTypeEnt(const String& Value);
+    // Appends to the type text in place (a long enumeration is collected name by name).
+    void AppendTypeEnt(const String& Value);
     const String& ValueEnt() const { return fValueEnt; }
     void SetValueEnt(const String& Value) { fValueEnt = Value; }
     const String& ModuleName() const { return fModuleName; }

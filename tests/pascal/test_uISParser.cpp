@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "PascalTestSupport.h"
 #include "pascal/uISParser.h"
 #include "platform/vcl/Graphics.h"
@@ -292,6 +294,23 @@ TEST(ScriptParser, ClearingTakesTheActiveEntityBackToTheRoot) {
         EXPECT_TRUE(p.RootEntity()->KindPars().empty());
         EXPECT_EQ(p.GetActiveEntity(), p.RootEntity());
     }
+}
+
+// The names of an enumeration are appended to its type text in place: a copy of the whole text per name made a
+// long enumeration cost the square of its length (12,000 names: tens of seconds).
+TEST(ScriptParser, ALongEnumerationCostsInProportionToItsLength) {
+    String text = u"type TMany = (";
+    for (int i = 0; i < 12000; ++i) text += u"e" + IntToStr(i) + u", ";
+    text += u"eLast);";
+    TSpPasPar p;
+    auto lines = Lines(text);
+    const auto start = std::chrono::steady_clock::now();
+    p.Parse(lines.get(), sSpModuleLocal, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    TSpParEntity* many = Child(p.RootEntity(), u"TMany");
+    ASSERT_TRUE(many);
+    EXPECT_TRUE(many->TypeEnt().starts_with(u"(e0, e1, e2"));
+    EXPECT_TRUE(many->TypeEnt().ends_with(u", e11999, eLast"));
 }
 
 TEST(ScriptParser, ClearingByKind) {
