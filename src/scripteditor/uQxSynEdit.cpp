@@ -197,7 +197,8 @@ void TQxCustomSynEdit::StopISenceTimer() {
 void TQxCustomSynEdit::ISenceTimerFire(TObject*) {
     if (Designing()) return;
     fISenceTimer->SetEnabled(false);
-    if (fCodeCompletion) DoCodeCompletion();
+    // The user went elsewhere during the delay: opening the list would take the focus back into the script.
+    if (fCodeCompletion && Focused()) DoCodeCompletion();
 }
 
 void TQxCustomSynEdit::HideCodeCompletion() {

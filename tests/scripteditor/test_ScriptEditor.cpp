@@ -145,6 +145,29 @@ TEST_F(ScriptEditor, ClicksInTheListLeaveTheFocusInTheEditor) {
     EXPECT_EQ(counts.Enters, 0);
 }
 
+// The delay runs out after the user went to another control: no list opens, and the focus is not taken back
+// (the next keys typed for that control went into the script).
+TEST_F(ScriptEditor, TheDelayEndingAfterTheFocusLeftOpensNothing) {
+    auto* other = new TQxEdit(form);
+    other->SetParent(form);
+    other->SetBounds(8, 320, 200, 24);
+    ed->SetCodeCompletion(true);
+    SetScript(cScript);
+    Type(u"  ab");
+    other->SetFocus();
+    Advance(ed->ISenceDelay() + 1);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(GetFocus(), other->Handle());
+    SendMessage(GetFocus(), WM_CHAR, u'Q', 0);
+    EXPECT_EQ(ed->LineText(), u"  ab");
+    EXPECT_EQ(other->Text(), u"Q");
+    // back in the editor the delay opens the list again
+    ed->SetFocus();
+    Type(u"a");
+    Advance(ed->ISenceDelay() + 1);
+    EXPECT_TRUE(ed->CompletionShowing());
+}
+
 TEST_F(ScriptEditor, WithCompletionOffNothingOpensButSearchWorks) {
     ed->SetCompletionEnabled(false);
     ed->SetCodeCompletion(true);
