@@ -157,6 +157,8 @@ void TQxCodeComplForm::Dispatch(TMessage& m) {
 // ---- filling the tree
 void TQxCodeComplForm::ParseSS(TStringList* AStrings, bool AAppend, const String& ANameStream,
                                bool AWithImplementation, bool AWithUses) {
+    // refused before the tree is touched: the parser's own check comes after the clearing
+    QX_ASSERT(AStrings != nullptr);
     const String module = ANameStream.empty() ? String(sSpModuleLocal) : ANameStream;
     if (!AAppend) fSpPasPar->ClearEntitiesByModuleName(String());
     else if (AWithUses) fSpPasPar->ClearEntitiesByUnitName(module);

@@ -135,6 +135,17 @@ TEST_F(CodeComplForm, TheStoredFilterExSwitchFindsTheFilterInsideNames) {
     F()->SetSiteContext(nullptr);
 }
 
+// Parsing without a text is refused before anything of the tree goes.
+TEST_F(CodeComplForm, ParsingNoTextLeavesTheTreeAsItWas) {
+    Parse(u"var mine: Integer;");
+    F()->AddReserved();
+    const size_t before = F()->Parser()->RootEntity()->KindPars().size();
+    EXPECT_THROW(F()->ParseSS(nullptr, false, String(), true, false), EAssertionFailed);
+    EXPECT_THROW(F()->ParseSS(nullptr, true, String(), true, true), EAssertionFailed);
+    EXPECT_EQ(F()->Parser()->RootEntity()->KindPars().size(), before);
+    EXPECT_TRUE(Find(nullptr, u"mine"));
+}
+
 TEST_F(CodeComplForm, AppendedModulesAreReplacedOneByOne) {
     Parse(u"var mine: Integer;");
     Parse(u"unit Lib; interface procedure LibProc; implementation procedure LibProc; begin end; end.", true, u"Lib");
