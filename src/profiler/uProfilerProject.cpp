@@ -65,7 +65,8 @@ void TQxProfilerProject::DoDispose() {
     if (fProfilerDataStore) {
         // The service outlives the store until the context goes: profiling still running (the switch, or the form
         // never stopped) ends now, or every event of the rest of the shutdown would write into the disposed store.
-        if (IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(AppContextSupports<IQxProfilerACe>(GetAppContext()))) {
+        const IPtr<IQxProfilerACe> service = AppContextSupports<IQxProfilerACe>(GetAppContext());
+        if (IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(service)) {
             try {
                 while (handler->GetEnabled()) handler->Stop();
             } catch (const Exception&) {
