@@ -61,17 +61,26 @@ bool IsRoutineKind(TSpStatementType AKind) {
 // ---------------------------------------------------------------------------------------------------------
 // TSpParEntity
 
+namespace {
+// An entity stands once in its parent's list; sought from the end, where children are appended and freed.
+void TakeOutOf(TSpParEntities& AList, TSpParEntity* AEntity) {
+    const auto it = std::find(AList.rbegin(), AList.rend(), AEntity);
+    if (it != AList.rend()) AList.erase(std::next(it).base());
+}
+} // namespace
+
 TSpParEntity::TSpParEntity(TSpParEntity* AParent) : fParent(AParent) {
-    if (fParent) fParent->fKindPars.push_back(this);
-    else fNameEnt = kRootName;
+    if (fParent) {
+        fParent->fKindPars.push_back(this);
+        ++fParent->fUnnamedChildren;
+    } else fNameEnt = kRootName;
     Changed();
 }
 
 TSpParEntity::~TSpParEntity() {
     if (fParent) {
-        auto& list = fParent->fKindPars;
-        const auto it = std::find(list.begin(), list.end(), this);
-        if (it != list.end()) list.erase(it);
+        TakeOutOf(fParent->fKindPars, this);
+        if (fNameEnt.empty()) --fParent->fUnnamedChildren;
         Changed();
     }
     while (!fKindPars.empty()) delete fKindPars.back(); // each child takes itself out of the list
@@ -94,13 +103,15 @@ void TSpParEntity::SetParent(TSpParEntity* Value) {
     for (const TSpParEntity* p = Value; p; p = p->fParent)
         if (p == this) throw EInvalidOperation(u"An entity cannot become a child of its own subtree");
     if (fParent) {
-        auto& list = fParent->fKindPars;
-        const auto it = std::find(list.begin(), list.end(), this);
-        if (it != list.end()) list.erase(it);
+        TakeOutOf(fParent->fKindPars, this);
+        if (fNameEnt.empty()) --fParent->fUnnamedChildren;
         Changed();
     }
     fParent = Value;
-    if (fParent) fParent->fKindPars.push_back(this);
+    if (fParent) {
+        fParent->fKindPars.push_back(this);
+        if (fNameEnt.empty()) ++fParent->fUnnamedChildren;
+    }
     Changed();
 }
 
@@ -110,6 +121,7 @@ void TSpParEntity::SetStatementKind(TSpStatementType Value) {
 }
 
 void TSpParEntity::SetNameEnt(const String& Value) {
+    if (fParent && fNameEnt.empty() != Value.empty()) fParent->fUnnamedChildren += Value.empty() ? 1 : -1;
     fNameEnt = fParent ? Value : kRootName;
     Changed();
 }
@@ -309,8 +321,10 @@ void TSpPasPar::LoadUsedModules() {
 TSpParEntity* TSpPasPar::CreateNewEntity(TSpParEntity* AParent, TSpStatementType AStatementKind,
                                          const String& AName) {
     TSpParEntity* parent = AParent ? AParent : fRootEntity.get();
-    for (TSpParEntity* child : parent->KindPars())
-        if (child->NameEnt() == AName) return child;
+    // a declaration opens unnamed: without an unnamed sibling there is nothing to find
+    if (!AName.empty() || parent->HasUnnamedChild())
+        for (TSpParEntity* child : parent->KindPars())
+            if (child->NameEnt() == AName) return child;
     auto* entity = new TSpParEntity(parent);
     entity->SetNameEnt(AName);
     entity->SetStatementKind(AStatementKind);

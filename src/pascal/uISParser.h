@@ -83,6 +83,8 @@ public:
 
     // Grows whenever the tree below the root changes, so that remembered answers can tell they are stale.
     uint64_t TreeVersion() const;
+    // Whether a child still has no name (every declaration opens unnamed and is sought among its siblings).
+    bool HasUnnamedChild() const { return fUnnamedChildren > 0; }
 
 private:
     void Changed();
@@ -102,6 +104,7 @@ private:
     String fResultText;
     std::unique_ptr<TIcon> fIcon;
     uint64_t fTreeVersion = 0; // kept by the root
+    Integer fUnnamedChildren = 0;
 };
 
 // procedure(const AModuleName: string; AStream: TStrings) of object

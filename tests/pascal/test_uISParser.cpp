@@ -264,6 +264,35 @@ TEST(ScriptParser, SameNameReusesTheEntity) {
     EXPECT_TRUE(Child(p.RootEntity(), u"a"));
 }
 
+// Every declaration opens as an entity without a name, which is first sought among its siblings: with none of
+// them unnamed the search is skipped, so many declarations in one scope no longer cost the square of their number
+// (20,000 variables: tens of seconds). An unnamed sibling is still found and reused.
+TEST(ScriptParser, ManyDeclarationsCostInProportionToTheirNumber) {
+    String text;
+    for (int i = 0; i < 20000; ++i) text += u"var v" + IntToStr(i) + u": Integer;\n";
+    TSpPasPar p;
+    auto lines = Lines(text);
+    const auto start = std::chrono::steady_clock::now();
+    p.Parse(lines.get(), sSpModuleLocal, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    ASSERT_EQ(p.RootEntity()->KindPars().size(), 20000u);
+    EXPECT_EQ(p.RootEntity()->KindPars().back()->NameEnt(), u"v19999");
+    // the unnamed ones are counted through naming, moving and freeing
+    TSpParEntity* unnamed = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_EQ(p.CreateNewEntity(nullptr, stConst, String()), unnamed);
+    unnamed->SetNameEnt(u"named");
+    TSpParEntity* fresh = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_NE(fresh, unnamed);
+    TSpParEntity* holder = p.CreateNewEntity(nullptr, stType, u"Holder");
+    fresh->SetParent(holder);
+    EXPECT_EQ(p.CreateNewEntity(holder, stVar, String()), fresh);
+    TSpParEntity* again = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_NE(again, fresh);
+    delete again;
+    unnamed->SetNameEnt(String());
+    EXPECT_EQ(p.CreateNewEntity(nullptr, stVar, String()), unnamed);
+}
+
 TEST(ScriptParser, UnfinishedTextKeepsWhatWasBuilt) {
     TSpPasPar p;
     auto lines = Lines(u"var x: Integer;\nprocedure P(a: Integer);\nbegin\n  x := ");
