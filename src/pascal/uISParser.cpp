@@ -61,17 +61,26 @@ bool IsRoutineKind(TSpStatementType AKind) {
 // ---------------------------------------------------------------------------------------------------------
 // TSpParEntity
 
+namespace {
+// An entity stands once in its parent's list; sought from the end, where children are appended and freed.
+void TakeOutOf(TSpParEntities& AList, TSpParEntity* AEntity) {
+    const auto it = std::find(AList.rbegin(), AList.rend(), AEntity);
+    if (it != AList.rend()) AList.erase(std::next(it).base());
+}
+} // namespace
+
 TSpParEntity::TSpParEntity(TSpParEntity* AParent) : fParent(AParent) {
-    if (fParent) fParent->fKindPars.push_back(this);
-    else fNameEnt = kRootName;
+    if (fParent) {
+        fParent->fKindPars.push_back(this);
+        ++fParent->fUnnamedChildren;
+    } else fNameEnt = kRootName;
     Changed();
 }
 
 TSpParEntity::~TSpParEntity() {
     if (fParent) {
-        auto& list = fParent->fKindPars;
-        const auto it = std::find(list.begin(), list.end(), this);
-        if (it != list.end()) list.erase(it);
+        TakeOutOf(fParent->fKindPars, this);
+        if (fNameEnt.empty()) --fParent->fUnnamedChildren;
         Changed();
     }
     while (!fKindPars.empty()) delete fKindPars.back(); // each child takes itself out of the list
@@ -94,13 +103,15 @@ void TSpParEntity::SetParent(TSpParEntity* Value) {
     for (const TSpParEntity* p = Value; p; p = p->fParent)
         if (p == this) throw EInvalidOperation(u"An entity cannot become a child of its own subtree");
     if (fParent) {
-        auto& list = fParent->fKindPars;
-        const auto it = std::find(list.begin(), list.end(), this);
-        if (it != list.end()) list.erase(it);
+        TakeOutOf(fParent->fKindPars, this);
+        if (fNameEnt.empty()) --fParent->fUnnamedChildren;
         Changed();
     }
     fParent = Value;
-    if (fParent) fParent->fKindPars.push_back(this);
+    if (fParent) {
+        fParent->fKindPars.push_back(this);
+        if (fNameEnt.empty()) ++fParent->fUnnamedChildren;
+    }
     Changed();
 }
 
@@ -110,12 +121,18 @@ void TSpParEntity::SetStatementKind(TSpStatementType Value) {
 }
 
 void TSpParEntity::SetNameEnt(const String& Value) {
+    if (fParent && fNameEnt.empty() != Value.empty()) fParent->fUnnamedChildren += Value.empty() ? 1 : -1;
     fNameEnt = fParent ? Value : kRootName;
     Changed();
 }
 
 void TSpParEntity::SetTypeEnt(const String& Value) {
     fTypeEnt = Value;
+    Changed();
+}
+
+void TSpParEntity::AppendTypeEnt(const String& Value) {
+    fTypeEnt += Value;
     Changed();
 }
 
@@ -304,8 +321,10 @@ void TSpPasPar::LoadUsedModules() {
 TSpParEntity* TSpPasPar::CreateNewEntity(TSpParEntity* AParent, TSpStatementType AStatementKind,
                                          const String& AName) {
     TSpParEntity* parent = AParent ? AParent : fRootEntity.get();
-    for (TSpParEntity* child : parent->KindPars())
-        if (child->NameEnt() == AName) return child;
+    // a declaration opens unnamed: without an unnamed sibling there is nothing to find
+    if (!AName.empty() || parent->HasUnnamedChild())
+        for (TSpParEntity* child : parent->KindPars())
+            if (child->NameEnt() == AName) return child;
     auto* entity = new TSpParEntity(parent);
     entity->SetNameEnt(AName);
     entity->SetStatementKind(AStatementKind);
@@ -321,13 +340,22 @@ bool TSpPasPar::IsModuleLoaded(const String& AModuleName) const {
     return false;
 }
 
+void TSpPasPar::ForgetActiveWithin(const TSpParEntity* AEntity) {
+    // the active entity may lie deep below a top-level entity that goes (a text that ended inside a routine)
+    for (const TSpParEntity* e = fActiveEntity; e; e = e->Parent())
+        if (e == AEntity) {
+            fActiveEntity = fRootEntity.get();
+            return;
+        }
+}
+
 void TSpPasPar::ClearEntitiesByModuleName(const String& AModuleName) {
     auto& children = fRootEntity->KindPars();
     for (size_t i = children.size(); i-- > 0;) {
         if (i >= children.size()) continue;
         TSpParEntity* child = children[i];
         if (AModuleName.empty() || child->ModuleName() == AModuleName) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }
@@ -349,7 +377,7 @@ void TSpPasPar::ClearEntitiesWithoutBasic() {
     for (size_t i = children.size(); i-- > 0;) {
         TSpParEntity* child = children[i];
         if (child->ModuleName() != sSpModuleSystem && child->ModuleName() != sSpModuleReserved) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }
@@ -361,7 +389,7 @@ void TSpPasPar::ClearReserved() {
     for (size_t i = children.size(); i-- > 0;) {
         TSpParEntity* child = children[i];
         if (child->StatementKind() == stReserved) {
-            if (fActiveEntity == child) fActiveEntity = fRootEntity.get();
+            ForgetActiveWithin(child);
             delete child;
         }
     }
@@ -454,8 +482,8 @@ void TSpPasPar::CloseActive() {
 void TSpPasPar::Expected(TptTokenKind Sym) {
     TSpParEntity* active = Active();
     if (fStartIdentifierList && (active->StatementKind() == stType || active->StatementKind() == stLocalType)) {
-        if (active->TypeEnt() == u"(") active->SetTypeEnt(active->TypeEnt() + Lexer()->Token());
-        else active->SetTypeEnt(active->TypeEnt() + u", " + Lexer()->Token());
+        if (active->TypeEnt() != u"(") active->AppendTypeEnt(u", ");
+        active->AppendTypeEnt(Lexer()->Token());
     }
     if (Sym == ptIdentifier) fInClass = false;
     TLxSimplePasPar::Expected(Sym);

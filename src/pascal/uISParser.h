@@ -43,6 +43,8 @@ public:
     void SetNameEnt(const String& Value);
     const String& TypeEnt() const { return fTypeEnt; }
     void SetTypeEnt(const String& Value);
+    // Appends to the type text in place (a long enumeration is collected name by name).
+    void AppendTypeEnt(const String& Value);
     const String& ValueEnt() const { return fValueEnt; }
     void SetValueEnt(const String& Value) { fValueEnt = Value; }
     const String& ModuleName() const { return fModuleName; }
@@ -81,6 +83,8 @@ public:
 
     // Grows whenever the tree below the root changes, so that remembered answers can tell they are stale.
     uint64_t TreeVersion() const;
+    // Whether a child still has no name (every declaration opens unnamed and is sought among its siblings).
+    bool HasUnnamedChild() const { return fUnnamedChildren > 0; }
 
 private:
     void Changed();
@@ -100,6 +104,7 @@ private:
     String fResultText;
     std::unique_ptr<TIcon> fIcon;
     uint64_t fTreeVersion = 0; // kept by the root
+    Integer fUnnamedChildren = 0;
 };
 
 // procedure(const AModuleName: string; AStream: TStrings) of object
@@ -191,6 +196,7 @@ protected:
 private:
     TSpParEntity* Active() const { return GetActiveEntity(); }
     void CloseActive();
+    void ForgetActiveWithin(const TSpParEntity* AEntity);
     bool IsRoot(const TSpParEntity* AEntity) const { return AEntity == fRootEntity.get(); }
     void NameOrSibling(TSpStatementType ASiblingKind);
     void OpenDeclaration(TSpStatementType AGlobal, TSpStatementType ALocal);

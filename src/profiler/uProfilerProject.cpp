@@ -63,6 +63,16 @@ void TQxProfilerProject::ShowProfilingForm() {
 void TQxProfilerProject::DoDispose() {
     delete std::exchange(fAppEvents, nullptr);
     if (fProfilerDataStore) {
+        // The service outlives the store until the context goes: profiling still running (the switch, or the form
+        // never stopped) ends now, or every event of the rest of the shutdown would write into the disposed store.
+        const IPtr<IQxProfilerACe> service = AppContextSupports<IQxProfilerACe>(GetAppContext());
+        if (IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(service)) {
+            try {
+                while (handler->GetEnabled()) handler->Stop();
+            } catch (const Exception&) {
+                // stopped meanwhile by another caller
+            }
+        }
         IPtr<IQxProfilerDataStore> store = std::move(fProfilerDataStore);
         if (IPtr<IQxDisposable> d = Supports<IQxDisposable>(store)) d->Dispose();
     }

@@ -122,6 +122,9 @@ TQxCodeComplForm::TQxCodeComplForm(TComponent* AOwner)
     lbCompletion->SetParent(this);
     lbCompletion->SetAlign(alClient);
     lbCompletion->SetStyle(lbOwnerDrawFixed);
+    // A click chooses a line but leaves the focus in the editor: the window never takes it (a list that took
+    // it kept it hidden after the choice, and the editor's exit wrote and reloaded its field).
+    lbCompletion->SetTabStop(false);
     lbCompletion->OnKeyDown = TKeyboardEvent(this, &TQxCodeComplForm::lbCompletionKeyDown);
     mmReserved = new TQxMemo(this);
     mmReserved->SetName(u"mmReserved");
@@ -154,6 +157,8 @@ void TQxCodeComplForm::Dispatch(TMessage& m) {
 // ---- filling the tree
 void TQxCodeComplForm::ParseSS(TStringList* AStrings, bool AAppend, const String& ANameStream,
                                bool AWithImplementation, bool AWithUses) {
+    // refused before the tree is touched: the parser's own check comes after the clearing
+    QX_ASSERT(AStrings != nullptr);
     const String module = ANameStream.empty() ? String(sSpModuleLocal) : ANameStream;
     if (!AAppend) fSpPasPar->ClearEntitiesByModuleName(String());
     else if (AWithUses) fSpPasPar->ClearEntitiesByUnitName(module);
@@ -296,13 +301,32 @@ bool TQxCodeComplForm::CorrrectCompletion(const String& AFilter, const String& A
 }
 
 TSpParEntity* TQxCodeComplForm::EntityAt(Integer AIndex) const {
-    if (AIndex < 0 || AIndex >= lbCompletion->Items()->Count()) return nullptr;
-    return dynamic_cast<TSpParEntity*>(lbCompletion->Items()->Objects(AIndex));
+    if (!fSpPasPar || AIndex < 0 || AIndex >= lbCompletion->Items()->Count()) return nullptr;
+    // A line's object is looked at only while its entity is still in the tree (compared by address, never
+    // touched before): clearing or parsing anew frees the entities the last fill listed.
+    const TSpParEntity* root = fSpPasPar->RootEntity();
+    if (!fLiveKnown || fLiveVersion != root->TreeVersion()) {
+        fLive.clear();
+        std::vector<const TSpParEntity*> pending{root};
+        while (!pending.empty()) {
+            const TSpParEntity* e = pending.back();
+            pending.pop_back();
+            for (const TSpParEntity* child : e->KindPars()) {
+                fLive.insert(child);
+                pending.push_back(child);
+            }
+        }
+        fLiveVersion = root->TreeVersion();
+        fLiveKnown = true;
+    }
+    TObject* object = lbCompletion->Items()->Objects(AIndex);
+    return fLive.count(object) ? static_cast<TSpParEntity*>(object) : nullptr;
 }
 
 void TQxCodeComplForm::lbCompletionDrawItem(TCanvas* c, Integer Index, TRect Rect, TOwnerDrawState State) {
+    if (!fSpPasPar || !lbCompletion->Visible() || fSpPasPar->RootEntity()->KindPars().empty()) return;
     TSpParEntity* e = EntityAt(Index);
-    if (!fSpPasPar || !lbCompletion->Visible() || fSpPasPar->RootEntity()->KindPars().empty() || !e) return;
+    if (!e) return;
     const bool selected = State.Contains(odSelected);
     const Integer h = Rect.Height();
     const TColor kindColor = CompletionKindColor(e->StatementKind());
@@ -399,7 +423,9 @@ void TQxCodeComplForm::lbCompletionDblClick() {
 void TQxCodeComplForm::DoCompletion() {
     Hide();
     const Integer index = lbCompletion->ItemIndex();
-    if (index >= 0 && OnCompletion) OnCompletion(this, EntityAt(index), index);
+    // a line whose entity went with a new tree has nothing to insert
+    TSpParEntity* entity = EntityAt(index);
+    if (index >= 0 && entity && OnCompletion) OnCompletion(this, entity, index);
 }
 
 // ---- showing

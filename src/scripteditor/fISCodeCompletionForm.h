@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_set>
 
 #include "pascal/uISParser.h"
 #include "frame/iTalmyr.h"
@@ -83,6 +84,11 @@ private:
     std::unique_ptr<TStringList> fDataTree;
     IPtr<IQxContext> fSiteContext;
     Integer fRequiredWidth = 0;
+    // The entities of the tree, by address, as of the tree's version: the list's lines keep the addresses of
+    // the last fill, and the host may have freed those entities since.
+    mutable uint64_t fLiveVersion = 0;
+    mutable bool fLiveKnown = false;
+    mutable std::unordered_set<const TObject*> fLive;
 };
 
 // The caption of an entity kind in the list ("function", "local var" ...).

@@ -166,7 +166,8 @@ void TQALSynEdit::LoadFromBlob() {
     } catch (const EInvalidOperation& E) {
         Lines()->SetText(Format(u"(%s)", {E.Message()}));
     }
-    EditingChange(this);
+    // No EditingChange here: editing has not just begun, and the mark it would set in edit mode swallowed the
+    // next data change (a Cancel left the cancelled text shown, and the next key wrote it back).
 }
 
 void TQALSynEdit::EditingChange(TObject*) {

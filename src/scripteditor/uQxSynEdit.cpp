@@ -21,9 +21,10 @@ constexpr TShiftState sShift = 1u << ssShift, sCtrl = 1u << ssCtrl, sAlt = 1u <<
 constexpr Integer cPanelHeight = 27;
 constexpr Char cFindNext = 1;
 
-// The last parameter hint of any editor.
+// The last parameter hint of any editor, and that editor: another editor's tree was never filled for it.
 String gLastHintName;
 Integer gLastHintLine = 0;
+const void* gLastHintEditor = nullptr;
 
 bool IsNameChar(Char c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
@@ -39,6 +40,7 @@ String QxLastParamHintName() { return gLastHintName; }
 void ResetQxLastParamHint() {
     gLastHintName.clear();
     gLastHintLine = 0;
+    gLastHintEditor = nullptr;
 }
 
 // ---- Search panel ------------------------------------------------------------------------------------------------
@@ -127,6 +129,7 @@ TQxCustomSynEdit::TQxCustomSynEdit(TComponent* AOwner) : TQALSynEdit(AOwner) {
 }
 
 TQxCustomSynEdit::~TQxCustomSynEdit() {
+    if (gLastHintEditor == this) gLastHintEditor = nullptr; // a later editor at this address is another one
     HideCodeCompletion();
     StopISenceTimer();
     fISenceTimer.reset();
@@ -194,7 +197,8 @@ void TQxCustomSynEdit::StopISenceTimer() {
 void TQxCustomSynEdit::ISenceTimerFire(TObject*) {
     if (Designing()) return;
     fISenceTimer->SetEnabled(false);
-    if (fCodeCompletion) DoCodeCompletion();
+    // The user went elsewhere during the delay: opening the list would take the focus back into the script.
+    if (fCodeCompletion && Focused()) DoCodeCompletion();
 }
 
 void TQxCustomSynEdit::HideCodeCompletion() {
@@ -317,10 +321,11 @@ void TQxCustomSynEdit::ParamHintExecute(SynCompletionType, TObject*, String&, In
             break;
         } else --i;
     }
-    if (name != gLastHintName || CaretY() != gLastHintLine) {
+    if (name != gLastHintName || CaretY() != gLastHintLine || gLastHintEditor != this) {
         if (!CompletionShowing()) FillISense();
         gLastHintName = name;
         gLastHintLine = CaretY();
+        gLastHintEditor = this;
     }
     String params = fCodeCompletionForm->Parser()->GetParameters(name, CaretY());
     fISComplProp->ItemList()->Clear();
@@ -381,7 +386,7 @@ void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (Key == cVK_E && ctrl) {
             fSearchText.clear();
             ShowSearchPanel();
-            fSearchPanel->SetSearchText(fSearchText);
+            if (fSearchPanel) fSearchPanel->SetSearchText(fSearchText);
             Key = 0;
         }
     }
@@ -390,6 +395,8 @@ void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQxCustomSynEdit::ShowSearchPanel() {
+    // a panel that went with a former parent of the editor is made again
+    if (!fSearchPanel && !Designing()) fSearchPanel = new TQxSynEditSearchPanel(this);
     if (!fSearchPanel) return;
     // Shown when it has a parent and its height; Ctrl+F3 continuing an ended search shows it again too.
     if (Parent() && fSearchPanel->Parent() != Parent()) {

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "PascalTestSupport.h"
 #include "pascal/uISParser.h"
 #include "platform/vcl/Graphics.h"
@@ -262,12 +264,82 @@ TEST(ScriptParser, SameNameReusesTheEntity) {
     EXPECT_TRUE(Child(p.RootEntity(), u"a"));
 }
 
+// Every declaration opens as an entity without a name, which is first sought among its siblings: with none of
+// them unnamed the search is skipped, so many declarations in one scope no longer cost the square of their number
+// (20,000 variables: tens of seconds). An unnamed sibling is still found and reused.
+TEST(ScriptParser, ManyDeclarationsCostInProportionToTheirNumber) {
+    String text;
+    for (int i = 0; i < 20000; ++i) text += u"var v" + IntToStr(i) + u": Integer;\n";
+    TSpPasPar p;
+    auto lines = Lines(text);
+    const auto start = std::chrono::steady_clock::now();
+    p.Parse(lines.get(), sSpModuleLocal, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    ASSERT_EQ(p.RootEntity()->KindPars().size(), 20000u);
+    EXPECT_EQ(p.RootEntity()->KindPars().back()->NameEnt(), u"v19999");
+    // the unnamed ones are counted through naming, moving and freeing
+    TSpParEntity* unnamed = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_EQ(p.CreateNewEntity(nullptr, stConst, String()), unnamed);
+    unnamed->SetNameEnt(u"named");
+    TSpParEntity* fresh = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_NE(fresh, unnamed);
+    TSpParEntity* holder = p.CreateNewEntity(nullptr, stType, u"Holder");
+    fresh->SetParent(holder);
+    EXPECT_EQ(p.CreateNewEntity(holder, stVar, String()), fresh);
+    TSpParEntity* again = p.CreateNewEntity(nullptr, stVar, String());
+    EXPECT_NE(again, fresh);
+    delete again;
+    unnamed->SetNameEnt(String());
+    EXPECT_EQ(p.CreateNewEntity(nullptr, stVar, String()), unnamed);
+}
+
 TEST(ScriptParser, UnfinishedTextKeepsWhatWasBuilt) {
     TSpPasPar p;
     auto lines = Lines(u"var x: Integer;\nprocedure P(a: Integer);\nbegin\n  x := ");
     EXPECT_THROW(p.Parse(lines.get(), sSpModuleLocal, true), ESyntaxError);
     EXPECT_TRUE(Child(p.RootEntity(), u"x"));
     EXPECT_EQ(Child(p.RootEntity(), u"P")->EndLineNumber(), 0);
+}
+
+// A text that ends inside a routine leaves the active entity deep in the tree; clearing the tree takes the
+// active entity back to the root instead of leaving it on a freed entity.
+TEST(ScriptParser, ClearingTakesTheActiveEntityBackToTheRoot) {
+    const struct {
+        const char* Name;
+        void (*Clear)(TSpPasPar&);
+    } cases[] = {
+        {"by module", [](TSpPasPar& p) { p.ClearEntitiesByModuleName(String()); }},
+        {"by unit", [](TSpPasPar& p) { p.ClearEntitiesByUnitName(sSpModuleLocal); }},
+        {"without basic", [](TSpPasPar& p) { p.ClearEntitiesWithoutBasic(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSpPasPar p;
+        auto lines = Lines(u"procedure P;\nvar a: Integer;\n  b");
+        EXPECT_THROW(p.Parse(lines.get(), sSpModuleLocal, true), ESyntaxError);
+        ASSERT_NE(p.GetActiveEntity(), p.RootEntity());
+        ASSERT_NE(p.GetActiveEntity()->Parent(), p.RootEntity());
+        c.Clear(p);
+        EXPECT_TRUE(p.RootEntity()->KindPars().empty());
+        EXPECT_EQ(p.GetActiveEntity(), p.RootEntity());
+    }
+}
+
+// The names of an enumeration are appended to its type text in place: a copy of the whole text per name made a
+// long enumeration cost the square of its length (12,000 names: tens of seconds).
+TEST(ScriptParser, ALongEnumerationCostsInProportionToItsLength) {
+    String text = u"type TMany = (";
+    for (int i = 0; i < 12000; ++i) text += u"e" + IntToStr(i) + u", ";
+    text += u"eLast);";
+    TSpPasPar p;
+    auto lines = Lines(text);
+    const auto start = std::chrono::steady_clock::now();
+    p.Parse(lines.get(), sSpModuleLocal, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    TSpParEntity* many = Child(p.RootEntity(), u"TMany");
+    ASSERT_TRUE(many);
+    EXPECT_TRUE(many->TypeEnt().starts_with(u"(e0, e1, e2"));
+    EXPECT_TRUE(many->TypeEnt().ends_with(u", e11999, eLast"));
 }
 
 TEST(ScriptParser, ClearingByKind) {

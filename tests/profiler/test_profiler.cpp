@@ -1115,3 +1115,32 @@ TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
     Supports<IQxDisposable>(top)->Dispose();
     EXPECT_FALSE(GetProcessProfiler());
 }
+
+// The project disposes its data store before the application context disposes the service: profiling that still
+// runs then (started by the switch or the form and never stopped) ends with it, so that what is measured during
+// the rest of the shutdown, the exception hooks included, records nothing instead of raising.
+TEST(ProfilerProject, ProfilingStillRunningEndsWithTheStore) {
+    IPtr<IQxApplicationContext> top(new TQxApplicationContext);
+    IPtr<IQxProject> p(new LogProject);
+    IPtr<TQxProfilerProject> ext(QxNew<TQxProfilerProject>());
+    ext->ConnectToAppContext(top);
+    ext->RegisterAplicationContextExtensions(p, top);
+    ext->InitializeAplicationContextExtensions(p, top);
+    IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(top);
+    IPtr<IQxProfilingHandler> handler = Supports<IQxProfilingHandler>(service);
+    handler->Start();
+    handler->Start();
+    IPtr<IQxProfiler> store = service->GetStoreClosingProfiler();
+    ext->Dispose();
+    EXPECT_FALSE(handler->GetEnabled());
+    EXPECT_NO_THROW({
+        store->EnterProc(u"TLocalStore", u"Close", nullptr);
+        store->ExitProc(u"TLocalStore", u"Close", nullptr);
+    });
+    ASSERT_TRUE(GetProcessProfiler());
+    EXPECT_NO_THROW(GetProcessProfiler()->EnterProc(u"EFoo", u"ExceptNotifyProc"));
+    handler = nullptr;
+    service = nullptr;
+    store = nullptr;
+    Supports<IQxDisposable>(top)->Dispose();
+}

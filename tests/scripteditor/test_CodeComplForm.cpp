@@ -1,6 +1,8 @@
 // The completion form on its own: the tree from a parsed script, the standard unit and the reserved words;
 // the stored "FilterEx" switch; constructors of the engine; appending modules; choosing; the window's place
 // and what a line shows.
+#include <functional>
+
 #include "ScriptEditorFixture.h"
 #include "controls/uQxListBox.h"
 #include "persist/uParamsStream.h"
@@ -133,6 +135,17 @@ TEST_F(CodeComplForm, TheStoredFilterExSwitchFindsTheFilterInsideNames) {
     F()->SetSiteContext(nullptr);
 }
 
+// Parsing without a text is refused before anything of the tree goes.
+TEST_F(CodeComplForm, ParsingNoTextLeavesTheTreeAsItWas) {
+    Parse(u"var mine: Integer;");
+    F()->AddReserved();
+    const size_t before = F()->Parser()->RootEntity()->KindPars().size();
+    EXPECT_THROW(F()->ParseSS(nullptr, false, String(), true, false), EAssertionFailed);
+    EXPECT_THROW(F()->ParseSS(nullptr, true, String(), true, true), EAssertionFailed);
+    EXPECT_EQ(F()->Parser()->RootEntity()->KindPars().size(), before);
+    EXPECT_TRUE(Find(nullptr, u"mine"));
+}
+
 TEST_F(CodeComplForm, AppendedModulesAreReplacedOneByOne) {
     Parse(u"var mine: Integer;");
     Parse(u"unit Lib; interface procedure LibProc; implementation procedure LibProc; begin end; end.", true, u"Lib");
@@ -174,6 +187,39 @@ TEST_F(CodeComplForm, ChoosingReportsTheEntityAndItsIndex) {
     F()->lbCompletionKeyDown(F()->ListBox(), esc, 0);
     EXPECT_FALSE(F()->Visible());
     EXPECT_EQ(chosen.Entity, nullptr);
+}
+
+// The host may clear or refill the tree while the list is shown: lines whose entity went draw and choose nothing.
+TEST_F(CodeComplForm, LinesOfEntitiesThatWentAreNeitherDrawnNorChosen) {
+    TChosen chosen;
+    F()->OnCompletion = TCompletionEvent(&chosen, &TChosen::Chosen);
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+    } cases[] = {
+        {"cleared", [&] { F()->ClearEntities(String()); }},
+        {"parsed anew", [&] { Parse(u"var alpha, gamma: Integer;"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Parse(u"var alpha, beta: Integer;");
+        ASSERT_EQ(Fill(String()).size(), 2u);
+        F()->SetPosition(ed, TPoint(10, 10));
+        F()->Show();
+        c.Change();
+        F()->ListBox()->Repaint();
+        ProcessWindowMessages();
+        for (Integer i = 0; i < F()->ListBox()->Items()->Count(); ++i) {
+            TSpParEntity* e = F()->EntityAt(i);
+            if (!e) continue;
+            const auto& top = F()->Parser()->RootEntity()->KindPars();
+            EXPECT_NE(std::find(top.begin(), top.end(), e), top.end()) << "a line names an entity of the tree";
+        }
+        F()->ListBox()->SetItemIndex(1);
+        chosen = TChosen();
+        F()->DoCompletion();
+        if (chosen.Entity) EXPECT_EQ(chosen.Entity, F()->EntityAt(1));
+    }
 }
 
 TEST_F(CodeComplForm, TheWindowStaysOnTheScreen) {

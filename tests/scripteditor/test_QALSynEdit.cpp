@@ -1,6 +1,8 @@
 // The data-aware code editor on a memory dataset: a text field and a text memo shown and written back as they
 // are typed, a BLOB read and written as UTF-16 without a byte-order mark, "*****" and no editing for a field
 // that data protection hides, a read-only dataset that takes no typing, and the data source's removal.
+#include <functional>
+
 #include "controls/ControlsFixture.h"
 #include "controls/DataControlsFixture.h"
 #include "platform/rtl/ComponentStream.h"
@@ -205,6 +207,34 @@ TEST_F(QALSynEdit, AReadOnlyDataSetTakesNoTypingAndCancelRestoresTheField) {
     EXPECT_EQ(ed->Text(), u"QAda");
     ds.Cancel();
     EXPECT_EQ(ed->Text(), u"Ada");
+}
+
+// A BLOB loaded while the record is edited (Esc, or the program writing the field) leaves nothing behind that
+// would keep the next load from showing: the cancelled text is not shown, nor written back by the next key.
+TEST_F(QALSynEdit, CancellingAfterABlobWasLoadedInEditShowsTheFieldAgain) {
+    Bind(u"Script");
+    const TBytes stored = ReadBlob(u"Script");
+    const struct {
+        const char* Name;
+        std::function<void()> Load;
+    } cases[] = {
+        {"Esc after typing", [&] { ed->SetFocus(); Type(u"ab"); Type(String(1, Char(27))); }},
+        {"the program writes the field", [&] {
+             ds.Edit();
+             std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(u"Script"), bmWrite));
+             const TBytes b = Utf16(u"loaded");
+             s->WriteBuffer(b.data(), Int64(b.size()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Load();
+        ASSERT_EQ(ds.State(), dsEdit);
+        ASSERT_NE(ed->Text(), u"begin\r\n  ShowMessage('čaj');\r\nend.");
+        ds.Cancel();
+        EXPECT_EQ(ed->Text(), u"begin\r\n  ShowMessage('čaj');\r\nend.");
+        EXPECT_EQ(ReadBlob(u"Script"), stored);
+    }
 }
 
 TEST_F(QALSynEdit, InterfaceAndTheSourcesRemoval) {

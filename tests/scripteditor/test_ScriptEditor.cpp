@@ -111,6 +111,63 @@ TEST_F(ScriptEditor, APeriodOpensTheMembersOfTheVariablesClassAfterTheDelay) {
     EXPECT_FALSE(ed->CompletionShowing());
 }
 
+// A click in the open list chooses a line without taking the focus from the editor (no OnExit: the bound
+// editor would write and reload its field), and a double click inserts it with the typing going on there.
+TEST_F(ScriptEditor, ClicksInTheListLeaveTheFocusInTheEditor) {
+    struct TCounts {
+        int Exits = 0, Enters = 0;
+        void Exit(TObject*) { ++Exits; }
+        void Enter(TObject*) { ++Enters; }
+    } counts;
+    ed->OnExit = TNotifyEvent(&counts, &TCounts::Exit);
+    ed->OnEnter = TNotifyEvent(&counts, &TCounts::Enter);
+    SetScript(u"var\r\n  abacus: Integer;\r\n  abbey: Integer;\r\nbegin\r\n");
+    Type(u"ab");
+    CtrlSpace();
+    ASSERT_TRUE(ed->CompletionShowing());
+    TQxListBox* list = ed->CodeCompletionForm()->ListBox();
+    ASSERT_GE(list->Items()->Count(), 2);
+    const Integer second = ed->CodeCompletionForm()->EntityAt(1) ? 1 : 0;
+    const String name = ed->CodeCompletionForm()->EntityAt(second)->NameEnt();
+    const LPARAM at = LPARAM(((list->ItemHeight() * second + 2) << 16) | 5);
+    SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(list->ItemIndex(), second);
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    SendMessage(list->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessage(list->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(ed->LineText(), name);
+    EXPECT_EQ(GetFocus(), ed->Handle());
+    SendMessage(GetFocus(), WM_CHAR, u';', 0);
+    EXPECT_EQ(ed->LineText(), name + u";");
+    EXPECT_EQ(counts.Exits, 0);
+    EXPECT_EQ(counts.Enters, 0);
+}
+
+// The delay runs out after the user went to another control: no list opens, and the focus is not taken back
+// (the next keys typed for that control went into the script).
+TEST_F(ScriptEditor, TheDelayEndingAfterTheFocusLeftOpensNothing) {
+    auto* other = new TQxEdit(form);
+    other->SetParent(form);
+    other->SetBounds(8, 320, 200, 24);
+    ed->SetCodeCompletion(true);
+    SetScript(cScript);
+    Type(u"  ab");
+    other->SetFocus();
+    Advance(ed->ISenceDelay() + 1);
+    EXPECT_FALSE(ed->CompletionShowing());
+    EXPECT_EQ(GetFocus(), other->Handle());
+    SendMessage(GetFocus(), WM_CHAR, u'Q', 0);
+    EXPECT_EQ(ed->LineText(), u"  ab");
+    EXPECT_EQ(other->Text(), u"Q");
+    // back in the editor the delay opens the list again
+    ed->SetFocus();
+    Type(u"a");
+    Advance(ed->ISenceDelay() + 1);
+    EXPECT_TRUE(ed->CompletionShowing());
+}
+
 TEST_F(ScriptEditor, WithCompletionOffNothingOpensButSearchWorks) {
     ed->SetCompletionEnabled(false);
     ed->SetCodeCompletion(true);
@@ -161,6 +218,35 @@ TEST_F(ScriptEditor, ParameterHintsMarkTheParameterUnderTheCaret) {
     EXPECT_FALSE(prop->ItemList()->Strings(0).empty());
 }
 
+// The remembered hint is one per process: the same routine on the same line of a second editor still fills that
+// editor's own tree, or its hint would stay empty.
+TEST_F(ScriptEditor, ASecondEditorHintsTheSameCallOnTheSameLine) {
+    auto* second = new TQxSynEdit(form);
+    second->SetParent(form);
+    second->SetBounds(8, 312, 600, 90);
+    second->SetCompletionEnabled(true);
+    second->OnFilliSense = ed->OnFilliSense; // the host parses the same script
+    SetScript(cScript);
+    second->Lines()->Assign(ed->Lines());
+    second->SetCaretXY(ed->CaretXY());
+    Type(u"  Foo(1, ");
+    Key(VK_SPACE, kCtrl | (1u << ssShift));
+    ASSERT_EQ(ed->ParamProposal()->ItemList()->Count(), 1);
+    Key(VK_ESCAPE, 0, 27);
+    EXPECT_EQ(fills, 1);
+    second->SetFocus();
+    for (Char c : String(u"  Foo(1, ")) SendMessage(second->Handle(), WM_CHAR, c, 0);
+    SetKeyboardShiftState(kCtrl | (1u << ssShift));
+    SendMessage(second->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    SendMessage(second->Handle(), WM_KEYUP, VK_SPACE, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(second->CaretY(), ed->CaretY());
+    EXPECT_EQ(fills, 2);
+    ASSERT_EQ(second->ParamProposal()->ItemList()->Count(), 1);
+    EXPECT_EQ(second->ParamProposal()->ItemList()->Strings(0), u"(a:Integer; b:string; c:Boolean)");
+    delete second;
+}
+
 TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     ed->SetText(u"one ab two\r\nthree abc ABd\r\n");
     ed->SetCaretXY(BufferCoord(1, 1));
@@ -194,6 +280,34 @@ TEST_F(ScriptEditor, IncrementalSearchKeepsTheLongestTextFound) {
     EXPECT_EQ(ed->SearchPanel()->Parent(), form);
     EXPECT_EQ(ed->BlockBegin(), BufferCoord(5, 1));
     Key(VK_LEFT);
+    EXPECT_FALSE(ed->IncrementalSearching());
+}
+
+// The panel stands on the editor's parent; an editor moved elsewhere while searching outlives the old parent
+// and with it the panel, and the next search has a panel again.
+TEST_F(ScriptEditor, SearchingGoesOnWhenThePanelWentWithAFormerParent) {
+    auto* site = new TQxPanel(form);
+    site->SetParent(form);
+    site->SetBounds(0, 0, 620, 400);
+    ed->SetParent(site);
+    ed->SetText(u"one ab two\r\n");
+    ed->SetCaretXY(BufferCoord(1, 1));
+    ed->SetFocus();
+    Key('E', kCtrl);
+    ASSERT_EQ(ed->SearchPanel()->Parent(), site);
+    ed->SetParent(form);
+    delete site;
+    EXPECT_EQ(ed->SearchPanel(), nullptr);
+    Key(VK_ESCAPE, 0, 27);
+    Key('E', kCtrl);
+    EXPECT_TRUE(ed->IncrementalSearching());
+    ASSERT_NE(ed->SearchPanel(), nullptr);
+    EXPECT_EQ(ed->SearchPanel()->Parent(), form);
+    Type(u"ab");
+    EXPECT_EQ(ed->SearchText(), u"ab");
+    EXPECT_EQ(ed->SelText(), u"ab");
+    EXPECT_EQ(ed->SearchPanel()->edSearchEdit->Text(), u"ab");
+    Key(VK_ESCAPE, 0, 27);
     EXPECT_FALSE(ed->IncrementalSearching());
 }
 
