@@ -408,6 +408,15 @@ TQxDataItem* TQxDataDataSet::CurrentItem() {
     return Navigator()->GetCurrentItem();
 }
 
+TQxDataItem* TQxDataDataSet::RecordItem() {
+    TQxDataItem* item = CurrentItem();
+    TBookmark b;
+    GetBookmarkData(ActiveBuffer(), b);
+    // only the references are compared: the record's item may be freed already
+    if (!item || item != TQxDataItem::BookmarkReference(b)) RaiseDatabaseError(DBConsts::SRecordNotFound, this);
+    return item;
+}
+
 TQxDataItem* TQxDataDataSet::ActiveItem() {
     TRecordBuffer buffer;
     if (Navigator()->IsEmpty() || !GetActiveRecBuf(buffer)) return nullptr;
@@ -907,7 +916,7 @@ void TQxDataDataSet::InternalPost() {
     Integer operation;
     bool wasEOF = false;
     if (State() == dsEdit) {
-        item = CurrentItem();
+        item = RecordItem();
         operation = 1;
     } else {
         item = CreateInsertedItem();
@@ -944,7 +953,7 @@ void TQxDataDataSet::InternalPost() {
 
 void TQxDataDataSet::InternalDelete() {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalDelete");
-    TQxDataItem* item = CurrentItem();
+    TQxDataItem* item = RecordItem();
     ValidateDeleteItem(item);
     ApplyItemUpdate(item, 2);
     if (fRecNo >= GetRecordCount()) --fRecNo;
@@ -954,7 +963,7 @@ bool TQxDataDataSet::ValidateNow() {
     QX_ASSERT(IsEditMode(State()));
     try {
         if (State() == dsEdit) {
-            TQxDataItem* item = CurrentItem();
+            TQxDataItem* item = RecordItem();
             StoreItem(item, ActiveBuffer());
             ValidateItem(item);
         } else {

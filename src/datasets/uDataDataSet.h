@@ -274,6 +274,9 @@ protected:
     bool IsCursorOpen() const override { return fIsOpen; }
 
     Integer fRecNo = -1;
+    // The item of the record being stored or deleted; raises "Record not found" when that item has left the
+    // collection meanwhile (the navigator then stands on the item that took its place).
+    TQxDataItem* RecordItem();
     // True while the calculated fields of a record in insertion are computed.
     bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
     void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }

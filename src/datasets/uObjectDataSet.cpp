@@ -437,8 +437,8 @@ void TQxCustomObjectDataSet::RecordNotFound() {
 void TQxCustomObjectDataSet::DoBeforeEdit() {
     if (RefreshBeforeEdit) {
         try {
-            TQxDataItem* item = CurrentItem();
-            if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
+            TQxDataItem* item = RecordItem();
+            if (item->NeedRefreshBeforeEdit() && InteractiveMode)
                 ShowMsg(u"Informačný oznam",
                         u"Editovaný záznam bol zmenený iným užívateľom a už nie je platný.\r\n\r\nZáznam bude pred "
                         u"editáciou občerstvený.",
@@ -454,6 +454,8 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
 void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
         try {
+            // a record whose object left the collection is reported, not refreshed from its neighbour
+            RecordItem();
             RefreshCurrentItem();
         } catch (const Exception&) {
             RecordNotFound();
@@ -474,7 +476,7 @@ void TQxCustomObjectDataSet::Hide() {
 }
 
 void TQxCustomObjectDataSet::InternalDelete() {
-    TQxDataItem* item = CurrentItem();
+    TQxDataItem* item = RecordItem();
     if (fTemporaryDelete && OnValidateHide) {
         OnValidateHide(this, CurrentObject());
     } else {

@@ -330,3 +330,27 @@ TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
 }
 
 } // namespace
+
+// A record whose entry left the dataset (DeleteCookie) is reported on Delete and on Post; its neighbour, on which
+// the cursor then stands, is neither deleted nor given the record's values.
+TEST_F(PackageDataSet, ARecordWhoseEntryLeftTouchesNoOtherObject) {
+    DS.Open();
+    DS.Next();
+    ASSERT_EQ(Field(u"NAME"), u"Účet 2");
+    DS.DeleteCookie(1);
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(),
+              u"Chyba|Záznam nenájdený. Je možné, že ho zmazal iný užívateľ.\r\nOdporúčame občerstviť agendu.");
+    EXPECT_TRUE(DS.Package()->IsValidCookie(2));
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
+    DS.Refresh();
+    DS.SetRecNo(3);
+    ASSERT_EQ(Field(u"NAME"), u"Účet 3");
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zmenený");
+    DS.DeleteCookie(2);
+    EXPECT_THROW(DS.Post(), EDatabaseError);
+    DS.Cancel();
+    EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000004'"), std::vector<String>{u"Účet 4"});
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS WHERE NAME = 'Zmenený'"), std::vector<String>{u"0"});
+}
