@@ -593,6 +593,8 @@ TQxParameter* TQxCustomDataSet::CreateParameterForFieldType(TFieldType AFieldTyp
     case ftLargeint: dt = dtInt64; break;
     default: return nullptr;
     }
+    // a data type without a parameter class (BCD, auto-increment) has no parameter either
+    if (!TQxParameter::DataTypeClass(dt)) return nullptr;
     return TQxParameter::CreateFromDataType(dt, AName);
 }
 

@@ -260,6 +260,36 @@ TEST_F(DataDataSetEngine, AMasterFieldWithoutAParameterTypeIsComparedByItsText) 
     EXPECT_EQ(refreshes, 2);
 }
 
+// A BCD field has no parameter (the parameters know no BCD): as a master field it is compared by its text.
+TEST_F(DataDataSetEngine, ABcdMasterFieldIsComparedByItsText) {
+    TRxMemoryData master;
+    master.FieldDefs()->Add(u"B", ftBCD, 4);
+    master.Open();
+    for (double v : {1.5, 1.5, 2.5}) {
+        master.Append();
+        master.FieldByName(u"B")->SetAsFloat(v);
+        master.Post();
+    }
+    EXPECT_EQ(FieldToParameter(master.FieldByName(u"B")), nullptr);
+    TDataSource source;
+    source.SetDataSet(&master);
+    ds.SetMasterFields(u"B");
+    ds.SetMasterSource(&source);
+    ds.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    ds.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    master.First();
+    EXPECT_EQ(refreshes, 1);
+    master.Next(); // the same value
+    EXPECT_EQ(refreshes, 1);
+    master.Next();
+    EXPECT_EQ(refreshes, 2);
+}
+
 TEST_F(DataDataSetEngine, FakeFields) {
     auto addField = [this](TField* f, const String& n) {
         f->SetFieldName(n);
