@@ -835,6 +835,14 @@ TQxDataUpdateBucket* TQxDataDataSet::FindBucket(TQxDataItem* AItem) const {
     return nullptr;
 }
 
+void TQxDataDataSet::DropPendingUpdate(TQxDataItem* AItem) {
+    TQxDataUpdateBucket* bucket = FindBucket(AItem);
+    if (!bucket) return;
+    const bool inserted = bucket->State().Contains(uoNew);
+    fUpdates->Remove(bucket); // freed by the list
+    if (inserted) DiscardInsertedItem(AItem);
+}
+
 void TQxDataDataSet::ApplyItemUpdate(TQxDataItem* AItem, Integer AOperation) {
     if (fOptions.Contains(doAutoSelectOnPost)) AItem->SetSelected(true);
     if (fCachedUpdates) {

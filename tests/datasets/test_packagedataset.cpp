@@ -354,3 +354,27 @@ TEST_F(PackageDataSet, ARecordWhoseEntryLeftTouchesNoOtherObject) {
     EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000004'"), std::vector<String>{u"Účet 4"});
     EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS WHERE NAME = 'Zmenený'"), std::vector<String>{u"0"});
 }
+
+// An entry taken out of the dataset takes its pending cached update with it: a pending insert is discarded, and
+// applying the updates afterwards reaches no freed record.
+TEST_F(PackageDataSet, AnEntryTakenOutTakesItsCachedUpdateWithIt) {
+    DS.SetCachedUpdates(true);
+    DS.Open();
+    DS.Next();
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Neuložený");
+    DS.Post();
+    DS.Append();
+    DS.FieldByName(u"NAME")->SetAsString(u"Nový neuložený");
+    DS.Post();
+    ASSERT_EQ(DS.Updates()->Count(), 2);
+    ASSERT_TRUE(DS.Package()->IsValidCookie(300));
+    DS.DeleteCookie(1);
+    DS.DeleteCookie(300);
+    EXPECT_EQ(DS.Updates()->Count(), 0);
+    EXPECT_FALSE(DS.Package()->IsValidCookie(300)) << "the pending insert is discarded";
+    DS.ApplyUpdates();
+    DS.Close();
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
+    EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000002'"), std::vector<String>{u"Účet 2"});
+}
