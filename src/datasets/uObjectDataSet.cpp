@@ -579,13 +579,19 @@ void TQxCustomObjectDataSet::DeleteItem(TQxDataItem* AItem) {
 
 // ---- fields -------------------------------------------------------------------------------------------------------
 
+IPtr<IQxBusinessObject> TQxCustomObjectDataSet::RecordObject() {
+    // the navigator may stand on another item than the edited record's (its own item left the collection)
+    if (State() == dsEdit) return ItemObject(RecordItem());
+    return CurrentObject();
+}
+
 void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABuffer) {
     TQxDataDataSet::FieldValueChanged(AField, ABuffer);
     if (Options().Contains(doNoUpdate) || !ForcedFieldUpdates || !AField) return;
+    const IPtr<IQxBusinessObject> o = RecordObject();
     BufferToRow(Row(), ABuffer, true);
     TQxParameter* p = Row()->ParamByName(AField->FieldName());
     if (p && AField->FieldKind() == fkData && !AField->ReadOnly()) {
-        IPtr<IQxBusinessObject> o = CurrentObject();
         IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(o);
         if (data) {
             std::unique_ptr<TQxParameters> one(new TQxParameters());
@@ -608,7 +614,7 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
         }
     }
     StoreFakeFields(ABuffer, AField);
-    if (IPtr<IQxBusinessObject> o = CurrentObject()) ReadObjectIntoRow(o, u"DataProtectionInternalUpdateFields");
+    if (o) ReadObjectIntoRow(o, u"DataProtectionInternalUpdateFields");
     RowToBuffer(Row(), ABuffer, true, false);
     LoadFakeFields(ABuffer);
     DataEvent(deRecordChange, 0);
@@ -616,7 +622,7 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
 }
 
 void TQxCustomObjectDataSet::BlobWritten(TField* AField, TRecordBuffer ABuffer) {
-    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(CurrentObject());
+    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(RecordObject());
     if (!data || !AField) return;
     std::unique_ptr<TQxParameters> list(new TQxParameters());
     TQRLStringList one;

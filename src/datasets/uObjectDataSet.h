@@ -212,6 +212,8 @@ protected:
     TRecordBuffer fActiveBufferFromInsert = nullptr;
 
 private:
+    // The object of the record being edited (raising when its item has left the collection), else CurrentObject.
+    IPtr<IQxBusinessObject> RecordObject();
     void RefreshBeforeChange();
     [[noreturn]] void RecordNotFound();
     void CheckProtection(TField* AField);

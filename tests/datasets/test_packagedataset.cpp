@@ -353,6 +353,19 @@ TEST_F(PackageDataSet, ARecordWhoseEntryLeftTouchesNoOtherObject) {
     DS.Cancel();
     EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000004'"), std::vector<String>{u"Účet 4"});
     EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS WHERE NAME = 'Zmenený'"), std::vector<String>{u"0"});
+    // nor does a forced field update reach the neighbour's object
+    DS.ForcedFieldUpdates = true;
+    DS.Refresh();
+    DS.SetRecNo(4);
+    ASSERT_EQ(Field(u"NAME"), u"Účet 4");
+    DS.Edit();
+    DS.DeleteCookie(3);
+    EXPECT_THROW(DS.FieldByName(u"NAME")->SetAsString(u"Zmenený"), EDatabaseError);
+    const IPtr<IQxBusinessObject> neighbour = DS.CurrentObject();
+    ASSERT_TRUE(neighbour);
+    EXPECT_EQ(neighbour->GetOID(), u"0000000005");
+    EXPECT_EQ(dynamic_cast<TAccount*>(neighbour.get())->Name, u"Účet 5");
+    DS.Cancel();
 }
 
 // An entry taken out of the dataset takes its pending cached update with it: a pending insert is discarded, and
