@@ -141,7 +141,7 @@ TQxCustomObjectDataSet::~TQxCustomObjectDataSet() = default;
 bool TQxCustomObjectDataSet::GetInterface(const TGUID& iid, void** obj) {
     return QxFindInterface<IQxCustomObjectDataSet, IQxObjectSpaceKeeper, IQxDatasetDataProtection, IQxDatasetFields,
                            IQxDatasetHashOfCurrentObject, IQxDatasetHashOfActiveBuffer, IQxObjectDataSetCurrent,
-                           IQxContextualObject>(
+                           IQxContextualObject, IQxRefreshingCurrentItem>(
                this, iid, obj) ||
            TQxDataDataSet::GetInterface(iid, obj);
 }

@@ -382,6 +382,28 @@ TEST_F(ObjectDataSet, TakesOverAnotherDatasetsConfiguration) {
     target.OnClose = nullptr;
 }
 
+// A detail of an object dataset refreshes when the master re-reads its current object, although the values of its
+// master fields stay the same.
+TEST_F(ObjectDataSet, ADetailRefreshesWhenTheMasterReReadsItsCurrentObject) {
+    TDataSource source;
+    source.SetDataSet(&DS);
+    TTestDataDataSet detail;
+    detail.SetMasterFields(u"IBAN");
+    detail.SetMasterSource(&source);
+    detail.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    detail.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    DS.First();
+    const int seen = refreshes;
+    DS.RefreshCurrentItem();
+    EXPECT_EQ(refreshes, seen + 1);
+    EXPECT_NE(dynamic_cast<IQxRefreshingCurrentItem*>(&DS), nullptr);
+}
+
 // Bound controls are read-only where the object refuses changes, all of them without an object.
 TEST_F(ObjectDataSet, MarksBoundControlsReadOnlyByTheObjectsRights) {
     TPanel panel(nullptr);
