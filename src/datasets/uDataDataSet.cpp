@@ -10,6 +10,7 @@
 #include "business/uListOfMonikers.h"
 #include "datasets/uDataSetEventHandlers.h"
 #include "datasets/uDataSetUtils.h"
+#include "datasets/uMonikerData.h"
 #include "gridbase/uVclDBGrids.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "persist/uParams.h"
@@ -26,6 +27,28 @@
 #include "runtime/uQRLStringList.h"
 
 namespace {
+// The moniker of a moniker item (an item that answers the moniker interface may stand in for one).
+bool ItemMoniker(TQxDataItem* AItem, IPtr<IQxBusinessMoniker>& AMoniker) {
+    if (auto* m = dynamic_cast<TQxMonikerData*>(AItem)) {
+        AMoniker = m->GetMoniker();
+        return true;
+    }
+    if (auto* m = dynamic_cast<IQxDataItemMoniker*>(AItem)) {
+        AMoniker = m->GetMoniker();
+        return true;
+    }
+    return false;
+}
+
+// Whether the business object of an item was never stored.
+bool ItemObjectIsNew(TQxDataItem* AItem) {
+    if (auto* state = dynamic_cast<IQxDataItemBusinessObjectState*>(AItem)) return state->BusinessObjectIsNew();
+    IPtr<IQxBusinessMoniker> moniker;
+    if (!ItemMoniker(AItem, moniker) || !moniker) return false;
+    const IPtr<IQxBusinessObject> object = moniker->GetBusinessObject();
+    return object && (object->GetState() & QxState(osNew));
+}
+
 const Char* const kNotStoredSuffix = u"Záznam nie je možné uložiť.";
 
 [[noreturn]] void Abort() {
@@ -54,9 +77,7 @@ void TQxDataUpdateBucket::Apply() {
     TQxDataDataSet* ds = DataSet();
     TQxDataItem* item = DataItem();
     if (fState.Contains(uoDelete)) {
-        bool isNew = false;
-        if (auto* state = dynamic_cast<IQxDataItemBusinessObjectState*>(item)) isNew = state->BusinessObjectIsNew();
-        if (!isNew) ds->DeleteItem(item);
+        if (!ItemObjectIsNew(item)) ds->DeleteItem(item);
         ds->DeletedCollection()->Remove(item);
     } else {
         ds->SaveItem(item);
@@ -408,6 +429,15 @@ TQxDataItem* TQxDataDataSet::CurrentItem() {
     return Navigator()->GetCurrentItem();
 }
 
+TQxDataItem* TQxDataDataSet::RecordItem() {
+    TQxDataItem* item = CurrentItem();
+    TBookmark b;
+    GetBookmarkData(ActiveBuffer(), b);
+    // only the references are compared: the record's item may be freed already
+    if (!item || item != TQxDataItem::BookmarkReference(b)) RaiseDatabaseError(DBConsts::SRecordNotFound, this);
+    return item;
+}
+
 TQxDataItem* TQxDataDataSet::ActiveItem() {
     TRecordBuffer buffer;
     if (Navigator()->IsEmpty() || !GetActiveRecBuf(buffer)) return nullptr;
@@ -704,9 +734,10 @@ IPtr<IQxListOfMonikers> TQxDataDataSet::DoGetAllMonikers() {
     IPtr<IQxDataItemList> items = Collection()->GetAllItems();
     for (Integer i = 0; i < items->GetCount(); ++i) {
         // every item of a dataset that lists monikers is a moniker item
-        auto* moniker = dynamic_cast<IQxDataItemMoniker*>(items->GetItem(i));
-        QX_ASSERT(moniker);
-        list->Add(moniker->GetMoniker());
+        IPtr<IQxBusinessMoniker> moniker;
+        const bool isMonikerItem = ItemMoniker(items->GetItem(i), moniker);
+        QX_ASSERT(isMonikerItem);
+        list->Add(moniker);
     }
     return list;
 }
@@ -826,6 +857,14 @@ TQxDataUpdateBucket* TQxDataDataSet::FindBucket(TQxDataItem* AItem) const {
     return nullptr;
 }
 
+void TQxDataDataSet::DropPendingUpdate(TQxDataItem* AItem) {
+    TQxDataUpdateBucket* bucket = FindBucket(AItem);
+    if (!bucket) return;
+    const bool inserted = bucket->State().Contains(uoNew);
+    fUpdates->Remove(bucket); // freed by the list
+    if (inserted) DiscardInsertedItem(AItem);
+}
+
 void TQxDataDataSet::ApplyItemUpdate(TQxDataItem* AItem, Integer AOperation) {
     if (fOptions.Contains(doAutoSelectOnPost)) AItem->SetSelected(true);
     if (fCachedUpdates) {
@@ -907,7 +946,7 @@ void TQxDataDataSet::InternalPost() {
     Integer operation;
     bool wasEOF = false;
     if (State() == dsEdit) {
-        item = CurrentItem();
+        item = RecordItem();
         operation = 1;
     } else {
         item = CreateInsertedItem();
@@ -944,7 +983,7 @@ void TQxDataDataSet::InternalPost() {
 
 void TQxDataDataSet::InternalDelete() {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalDelete");
-    TQxDataItem* item = CurrentItem();
+    TQxDataItem* item = RecordItem();
     ValidateDeleteItem(item);
     ApplyItemUpdate(item, 2);
     if (fRecNo >= GetRecordCount()) --fRecNo;
@@ -954,7 +993,7 @@ bool TQxDataDataSet::ValidateNow() {
     QX_ASSERT(IsEditMode(State()));
     try {
         if (State() == dsEdit) {
-            TQxDataItem* item = CurrentItem();
+            TQxDataItem* item = RecordItem();
             StoreItem(item, ActiveBuffer());
             ValidateItem(item);
         } else {

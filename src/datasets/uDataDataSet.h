@@ -274,6 +274,12 @@ protected:
     bool IsCursorOpen() const override { return fIsOpen; }
 
     Integer fRecNo = -1;
+    // Forgets the pending cached update of an item that is about to leave the collection other than by a delete
+    // of its record (the update list must not keep a freed item); a pending insert is discarded.
+    void DropPendingUpdate(TQxDataItem* AItem);
+    // The item of the record being stored or deleted; raises "Record not found" when that item has left the
+    // collection meanwhile (the navigator then stands on the item that took its place).
+    TQxDataItem* RecordItem();
     // True while the calculated fields of a record in insertion are computed.
     bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
     void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }

@@ -471,9 +471,14 @@ bool TQxCustomDataSet::GetFieldData(TField* AField, void* ABuffer) {
     std::memcpy(ABuffer, p, static_cast<size_t>(size));
     const TFieldType t = AField->DataType();
     if (t == ftDate || t == ftTime || t == ftDateTime) {
-        // a zero date reads as the first day instead of failing
-        const TDateTime value = NativeToDateTime(t, ABuffer);
-        if (t != ftDateTime || value != 0) DateTimeToNative(t, value, ABuffer);
+        // a zero date reads as the first day instead of failing; a zero time stamp (a new record's) too,
+        // which the conversion to a value keeps as the value 0
+        double ms = 0;
+        if (t == ftDateTime) std::memcpy(&ms, ABuffer, 8);
+        if (t == ftDateTime && ms == 0)
+            DateTimeToNative(t, NormalisedDateTime(TTimeStamp{0, 0}), ABuffer);
+        else
+            DateTimeToNative(t, NativeToDateTime(t, ABuffer), ABuffer);
     }
     return true;
 }
@@ -588,6 +593,8 @@ TQxParameter* TQxCustomDataSet::CreateParameterForFieldType(TFieldType AFieldTyp
     case ftLargeint: dt = dtInt64; break;
     default: return nullptr;
     }
+    // a data type without a parameter class (BCD, auto-increment) has no parameter either
+    if (!TQxParameter::DataTypeClass(dt)) return nullptr;
     return TQxParameter::CreateFromDataType(dt, AName);
 }
 
@@ -619,6 +626,26 @@ void TQxCustomDataSet::FieldDataToParameter(TQxParameter* AParameter, TField* AF
         Integer v;
         std::memcpy(&v, ABuffer, 4);
         AParameter->SetAsInteger(v);
+        break;
+    }
+    // by value, as they are written back: the parameters hold these in other widths and formats (a 32-bit
+    // integer, a scaled currency), so their bytes would come out as other numbers
+    case ftSmallint: {
+        int16_t v;
+        std::memcpy(&v, ABuffer, 2);
+        AParameter->SetAsInteger(v);
+        break;
+    }
+    case ftWord: {
+        uint16_t v;
+        std::memcpy(&v, ABuffer, 2);
+        AParameter->SetAsInteger(v);
+        break;
+    }
+    case ftCurrency: {
+        double v;
+        std::memcpy(&v, ABuffer, 8);
+        AParameter->SetAsFloat(v);
         break;
     }
     case ftBoolean: {

@@ -141,7 +141,7 @@ TQxCustomObjectDataSet::~TQxCustomObjectDataSet() = default;
 bool TQxCustomObjectDataSet::GetInterface(const TGUID& iid, void** obj) {
     return QxFindInterface<IQxCustomObjectDataSet, IQxObjectSpaceKeeper, IQxDatasetDataProtection, IQxDatasetFields,
                            IQxDatasetHashOfCurrentObject, IQxDatasetHashOfActiveBuffer, IQxObjectDataSetCurrent,
-                           IQxContextualObject>(
+                           IQxContextualObject, IQxRefreshingCurrentItem>(
                this, iid, obj) ||
            TQxDataDataSet::GetInterface(iid, obj);
 }
@@ -437,8 +437,8 @@ void TQxCustomObjectDataSet::RecordNotFound() {
 void TQxCustomObjectDataSet::DoBeforeEdit() {
     if (RefreshBeforeEdit) {
         try {
-            TQxDataItem* item = CurrentItem();
-            if (item && item->NeedRefreshBeforeEdit() && InteractiveMode)
+            TQxDataItem* item = RecordItem();
+            if (item->NeedRefreshBeforeEdit() && InteractiveMode)
                 ShowMsg(u"Informačný oznam",
                         u"Editovaný záznam bol zmenený iným užívateľom a už nie je platný.\r\n\r\nZáznam bude pred "
                         u"editáciou občerstvený.",
@@ -454,6 +454,8 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
 void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
         try {
+            // a record whose object left the collection is reported, not refreshed from its neighbour
+            RecordItem();
             RefreshCurrentItem();
         } catch (const Exception&) {
             RecordNotFound();
@@ -474,7 +476,7 @@ void TQxCustomObjectDataSet::Hide() {
 }
 
 void TQxCustomObjectDataSet::InternalDelete() {
-    TQxDataItem* item = CurrentItem();
+    TQxDataItem* item = RecordItem();
     if (fTemporaryDelete && OnValidateHide) {
         OnValidateHide(this, CurrentObject());
     } else {
@@ -577,13 +579,19 @@ void TQxCustomObjectDataSet::DeleteItem(TQxDataItem* AItem) {
 
 // ---- fields -------------------------------------------------------------------------------------------------------
 
+IPtr<IQxBusinessObject> TQxCustomObjectDataSet::RecordObject() {
+    // the navigator may stand on another item than the edited record's (its own item left the collection)
+    if (State() == dsEdit) return ItemObject(RecordItem());
+    return CurrentObject();
+}
+
 void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABuffer) {
     TQxDataDataSet::FieldValueChanged(AField, ABuffer);
     if (Options().Contains(doNoUpdate) || !ForcedFieldUpdates || !AField) return;
+    const IPtr<IQxBusinessObject> o = RecordObject();
     BufferToRow(Row(), ABuffer, true);
     TQxParameter* p = Row()->ParamByName(AField->FieldName());
     if (p && AField->FieldKind() == fkData && !AField->ReadOnly()) {
-        IPtr<IQxBusinessObject> o = CurrentObject();
         IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(o);
         if (data) {
             std::unique_ptr<TQxParameters> one(new TQxParameters());
@@ -606,7 +614,7 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
         }
     }
     StoreFakeFields(ABuffer, AField);
-    if (IPtr<IQxBusinessObject> o = CurrentObject()) ReadObjectIntoRow(o, u"DataProtectionInternalUpdateFields");
+    if (o) ReadObjectIntoRow(o, u"DataProtectionInternalUpdateFields");
     RowToBuffer(Row(), ABuffer, true, false);
     LoadFakeFields(ABuffer);
     DataEvent(deRecordChange, 0);
@@ -614,7 +622,7 @@ void TQxCustomObjectDataSet::FieldValueChanged(TField* AField, TRecordBuffer ABu
 }
 
 void TQxCustomObjectDataSet::BlobWritten(TField* AField, TRecordBuffer ABuffer) {
-    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(CurrentObject());
+    IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(RecordObject());
     if (!data || !AField) return;
     std::unique_ptr<TQxParameters> list(new TQxParameters());
     TQRLStringList one;

@@ -11,6 +11,7 @@
 #include "business/iBusinessObjects.h"
 #include "datasets/iDataSet.h"
 #include "datasets/uDataDataSet.h"
+#include "datasets/uMasterDataLink.h"
 #include "frame/iTalmyr.h"
 
 class TQxCustomObjectDataSet;
@@ -72,7 +73,8 @@ class TQxCustomObjectDataSet : public TQxDataDataSet,
                                public IQxDatasetHashOfCurrentObject,
                                public IQxDatasetHashOfActiveBuffer,
                                public IQxObjectDataSetCurrent,
-                               public IQxContextualObject {
+                               public IQxContextualObject,
+                               public IQxRefreshingCurrentItem {
     QX_CLASS(TQxCustomObjectDataSet, TQxDataDataSet)
     QX_PUBLISHED
 public:
@@ -96,6 +98,8 @@ public:
     String BusinessObjectCLSID();
     virtual void SetBusinessObjectCLSID(const String& Value);
     bool RefreshCurrentItemMode() const { return fRefreshCurrentItemMode; }
+    // IQxRefreshingCurrentItem: a detail refreshes while its master re-reads its current object
+    bool RefreshCurrentItemRunning() override { return fRefreshCurrentItemMode; }
 
     // refreshing
     virtual void RefreshCurrentItem();
@@ -212,6 +216,8 @@ protected:
     TRecordBuffer fActiveBufferFromInsert = nullptr;
 
 private:
+    // The object of the record being edited (raising when its item has left the collection), else CurrentObject.
+    IPtr<IQxBusinessObject> RecordObject();
     void RefreshBeforeChange();
     [[noreturn]] void RecordNotFound();
     void CheckProtection(TField* AField);

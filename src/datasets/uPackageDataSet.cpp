@@ -161,7 +161,11 @@ Integer TQxPackageDataSet::AddCookie(Integer ACookie) {
 }
 
 void TQxPackageDataSet::DeleteCookie(Integer ACookie) {
-    if (TQxDataItem* item = PackageCollection()->FindDataItem(ACookie)) Collection()->Remove(item);
+    TQxDataItem* item = PackageCollection()->FindDataItem(ACookie);
+    if (!item) return;
+    // a pending cached update of the entry goes with it: the update list must not keep the freed item
+    DropPendingUpdate(item);
+    Collection()->Remove(item);
 }
 
 void TQxPackageDataSet::SetRollFilters(const IPtr<IQxRollFilters>& AValue) {

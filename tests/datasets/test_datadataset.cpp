@@ -521,3 +521,57 @@ TEST_F(DataDataSet, AppliedDeleteOfANewObjectSkipsTheDelete) {
     EXPECT_EQ(ds.Log.Count("Delete 0000000001"), 1);
     EXPECT_EQ(ds.RecordCount(), 2);
 }
+
+// The item of the record on screen leaves the collection (another cursor deleted it): the navigator then stands
+// on the item that took its place, which must neither receive the record's values nor be deleted in its stead.
+TEST_F(DataDataSet, ARecordWhoseItemLeftIsNeitherStoredNorDeletedInAnothersPlace) {
+    struct Case {
+        const char* Name;
+        Integer At;         // the record shown (0-based)
+        bool EditFirst;     // the edit starts before the item leaves
+        bool Delete;        // Delete instead of Edit and Post
+        bool OnlyItem;      // the collection holds just this item
+    };
+    const Case cases[] = {
+        {"edited, then gone, then posted", 1, true, false, false},
+        {"gone, then edited and posted", 1, false, false, false},
+        {"the last one edited, then gone", 2, true, false, false},
+        {"gone, then deleted", 1, false, true, false},
+        {"the only one edited, then gone", 0, true, false, true},
+        {"the only one gone, then deleted", 0, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDataDataSet d;
+        d.Add(u"a", u"0000000001", u"Anna", 10);
+        if (!c.OnlyItem) {
+            d.Add(u"b", u"0000000002", u"Boris", 20);
+            d.Add(u"c", u"0000000003", u"Cyril", 30);
+        }
+        d.Open();
+        d.SetRecNo(c.At + 1);
+        auto gone = [&] { d.Collection()->Remove(d.Item(c.At)); };
+        try {
+            if (c.Delete) {
+                gone();
+                d.Delete();
+            } else {
+                if (!c.EditFirst) gone();
+                d.Edit();
+                d.FieldByName(u"Name")->SetAsString(u"Changed");
+                if (c.EditFirst) gone();
+                d.Post();
+            }
+            ADD_FAILURE() << "went through";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message().find(u"Record not found"), String::npos) << TTestItem::Narrow(e.Message());
+        }
+        for (Integer i = 0; i < d.Collection()->GetCount(); ++i) EXPECT_NE(d.Item(i)->Values[u"Name"], u"Changed");
+        EXPECT_EQ(d.Collection()->GetCount(), c.OnlyItem ? 0 : 2);
+        for (const auto& call : d.Log.Calls)
+            EXPECT_TRUE(call.rfind("Save", 0) != 0 && call.rfind("Delete", 0) != 0 && call.rfind("SetFieldValues", 0) != 0)
+                << call;
+        d.Cancel();
+        d.Close();
+    }
+}

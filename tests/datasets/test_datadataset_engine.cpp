@@ -81,6 +81,9 @@ TEST_F(DataDataSetEngine, DatesInNativeFormat) {
     // a zero-filled day (a new record) reads as the first day of the calendar, not as an error
     ds.Insert();
     EXPECT_EQ(day->AsDateTime(), TimeStampToDateTime(TTimeStamp{0, 1}));
+    // so does a zero-filled time stamp
+    EXPECT_EQ(ds.FieldByName(u"Stamp")->AsDateTime(), TimeStampToDateTime(TTimeStamp{0, 1}));
+    EXPECT_NO_THROW(ds.FieldByName(u"Stamp")->AsString());
     ds.Cancel();
     ds.Edit();
     ds.FieldByName(u"Stamp")->SetAsDateTime(45000.5);
@@ -130,6 +133,30 @@ TEST_F(DataDataSetEngine, RowConversionOfFieldTypes) {
     // field types without a parameter type
     EXPECT_EQ(TQxCustomDataSet::CreateParameterForFieldType(ftGuid, u"G"), nullptr);
     EXPECT_EQ(TQxCustomDataSet::CreateParameterForFieldType(ftVariant, u"V"), nullptr);
+}
+
+// Small integers and currency go into the row by value: an edit of another field stores them back unchanged.
+TEST_F(DataDataSetEngine, SmallIntegersAndCurrencyKeepTheirValuesThroughTheRow) {
+    const struct {
+        const char16_t* Name;
+        TQxDataType Type;
+        const char16_t* Value;
+    } cases[] = {{u"Sm", dtSmallint, u"-5"}, {u"Wd", dtWord, u"50000"}, {u"Cur", dtCurrency, u"12.5"}};
+    Integer code = 10;
+    for (const auto& c : cases) {
+        ds.Descs.push_back(TTestDataDataSet::Desc(code++, c.Name, c.Type, 0, true));
+        ds.Item(0)->Values[c.Name] = c.Value;
+    }
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName(u"Amount")->SetAsInteger(11);
+    ds.Post();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ds.Item(0)->Values[c.Name], c.Value) << TTestItem::Narrow(c.Name);
+        EXPECT_EQ(ds.FieldByName(c.Name)->AsString(), c.Value) << TTestItem::Narrow(c.Name);
+        std::unique_ptr<TQxParameter> p(FieldToParameter(ds.FieldByName(c.Name)));
+        EXPECT_EQ(p->AsString(), c.Value) << TTestItem::Narrow(c.Name);
+    }
 }
 
 TEST_F(DataDataSetEngine, ErrorsOfTheFamily) {
@@ -230,6 +257,36 @@ TEST_F(DataDataSetEngine, AMasterFieldWithoutAParameterTypeIsComparedByItsText) 
     master.Next(); // the same GUID
     EXPECT_EQ(refreshes, 1);
     master.Next(); // another GUID
+    EXPECT_EQ(refreshes, 2);
+}
+
+// A BCD field has no parameter (the parameters know no BCD): as a master field it is compared by its text.
+TEST_F(DataDataSetEngine, ABcdMasterFieldIsComparedByItsText) {
+    TRxMemoryData master;
+    master.FieldDefs()->Add(u"B", ftBCD, 4);
+    master.Open();
+    for (double v : {1.5, 1.5, 2.5}) {
+        master.Append();
+        master.FieldByName(u"B")->SetAsFloat(v);
+        master.Post();
+    }
+    EXPECT_EQ(FieldToParameter(master.FieldByName(u"B")), nullptr);
+    TDataSource source;
+    source.SetDataSet(&master);
+    ds.SetMasterFields(u"B");
+    ds.SetMasterSource(&source);
+    ds.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    ds.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    master.First();
+    EXPECT_EQ(refreshes, 1);
+    master.Next(); // the same value
+    EXPECT_EQ(refreshes, 1);
+    master.Next();
     EXPECT_EQ(refreshes, 2);
 }
 

@@ -382,6 +382,53 @@ TEST_F(ObjectDataSet, TakesOverAnotherDatasetsConfiguration) {
     target.OnClose = nullptr;
 }
 
+// A detail of an object dataset refreshes when the master re-reads its current object, although the values of its
+// master fields stay the same.
+TEST_F(ObjectDataSet, ADetailRefreshesWhenTheMasterReReadsItsCurrentObject) {
+    TDataSource source;
+    source.SetDataSet(&DS);
+    TTestDataDataSet detail;
+    detail.SetMasterFields(u"IBAN");
+    detail.SetMasterSource(&source);
+    detail.Open();
+    int refreshes = 0;
+    struct R {
+        int* N;
+        void On(TDataSet*) { ++*N; }
+    } r{&refreshes};
+    detail.AfterRefresh = TDataSetNotifyEvent(&r, &R::On);
+    DS.First();
+    const int seen = refreshes;
+    DS.RefreshCurrentItem();
+    EXPECT_EQ(refreshes, seen + 1);
+    EXPECT_NE(dynamic_cast<IQxRefreshingCurrentItem*>(&DS), nullptr);
+}
+
+// What the data dataset asks of its items' monikers reaches the real moniker items: their monikers are listed,
+// and a cached delete of a record whose object was never stored deletes nothing when it is applied.
+TEST_F(ObjectDataSet, MonikerItemsListTheirMonikersAndANewObjectsCachedDeleteDeletesNothing) {
+    const IPtr<IQxListOfMonikers> monikers = DS.GetAllMonikers();
+    ASSERT_EQ(monikers->GetCount(), 3);
+    EXPECT_EQ(monikers->GetItem(2)->GetOID(), u"0000000003");
+    DS.Close();
+    DS.SetCachedUpdates(true);
+    DS.RefreshBeforeDelete = false;
+    TQxDataDataSetOptions options;
+    options.Include(doNoValidateDelete);
+    DS.SetOptions(options);
+    DS.Open();
+    const IPtr<IQxBusinessObject> fresh = Space->CreateObject(CAccount);
+    fresh->New();
+    DS.AddMoniker(fresh->CreateMoniker());
+    DS.Last();
+    ASSERT_EQ(DS.CurrentObject(), fresh);
+    DS.Delete();
+    DS.ApplyUpdates();
+    EXPECT_FALSE(dynamic_cast<TAccount*>(fresh.get())->Deleted);
+    EXPECT_EQ(DS.Updates()->Count(), 0);
+    EXPECT_EQ(DS.DeletedCollection()->GetCount(), 0);
+}
+
 // Bound controls are read-only where the object refuses changes, all of them without an object.
 TEST_F(ObjectDataSet, MarksBoundControlsReadOnlyByTheObjectsRights) {
     TPanel panel(nullptr);

@@ -330,3 +330,64 @@ TEST_F(PackageDataSet, DynamicSQLSortsByAKeyOrThroughItsOrderLinks) {
 }
 
 } // namespace
+
+// A record whose entry left the dataset (DeleteCookie) is reported on Delete and on Post; its neighbour, on which
+// the cursor then stands, is neither deleted nor given the record's values.
+TEST_F(PackageDataSet, ARecordWhoseEntryLeftTouchesNoOtherObject) {
+    DS.Open();
+    DS.Next();
+    ASSERT_EQ(Field(u"NAME"), u"Účet 2");
+    DS.DeleteCookie(1);
+    EXPECT_THROW(DS.Delete(), EAbort);
+    EXPECT_EQ(TScriptedDialogs::Shown.back(),
+              u"Chyba|Záznam nenájdený. Je možné, že ho zmazal iný užívateľ.\r\nOdporúčame občerstviť agendu.");
+    EXPECT_TRUE(DS.Package()->IsValidCookie(2));
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
+    DS.Refresh();
+    DS.SetRecNo(3);
+    ASSERT_EQ(Field(u"NAME"), u"Účet 3");
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zmenený");
+    DS.DeleteCookie(2);
+    EXPECT_THROW(DS.Post(), EDatabaseError);
+    DS.Cancel();
+    EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000004'"), std::vector<String>{u"Účet 4"});
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS WHERE NAME = 'Zmenený'"), std::vector<String>{u"0"});
+    // nor does a forced field update reach the neighbour's object
+    DS.ForcedFieldUpdates = true;
+    DS.Refresh();
+    DS.SetRecNo(4);
+    ASSERT_EQ(Field(u"NAME"), u"Účet 4");
+    DS.Edit();
+    DS.DeleteCookie(3);
+    EXPECT_THROW(DS.FieldByName(u"NAME")->SetAsString(u"Zmenený"), EDatabaseError);
+    const IPtr<IQxBusinessObject> neighbour = DS.CurrentObject();
+    ASSERT_TRUE(neighbour);
+    EXPECT_EQ(neighbour->GetOID(), u"0000000005");
+    EXPECT_EQ(dynamic_cast<TAccount*>(neighbour.get())->Name, u"Účet 5");
+    DS.Cancel();
+}
+
+// An entry taken out of the dataset takes its pending cached update with it: a pending insert is discarded, and
+// applying the updates afterwards reaches no freed record.
+TEST_F(PackageDataSet, AnEntryTakenOutTakesItsCachedUpdateWithIt) {
+    DS.SetCachedUpdates(true);
+    DS.Open();
+    DS.Next();
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Neuložený");
+    DS.Post();
+    DS.Append();
+    DS.FieldByName(u"NAME")->SetAsString(u"Nový neuložený");
+    DS.Post();
+    ASSERT_EQ(DS.Updates()->Count(), 2);
+    ASSERT_TRUE(DS.Package()->IsValidCookie(300));
+    DS.DeleteCookie(1);
+    DS.DeleteCookie(300);
+    EXPECT_EQ(DS.Updates()->Count(), 0);
+    EXPECT_FALSE(DS.Package()->IsValidCookie(300)) << "the pending insert is discarded";
+    DS.ApplyUpdates();
+    DS.Close();
+    EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
+    EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000002'"), std::vector<String>{u"Účet 2"});
+}
