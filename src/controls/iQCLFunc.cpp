@@ -209,8 +209,10 @@ bool TQCLDelayedEvent::DelayEventByIdent(const TNotifyEvent& AEvent, TObject*& A
         }
     if (!entry) {
         auto created = std::make_unique<TQCLDelayedEvent>(AIdent);
-        // without a main form the control is a window of its own: it only has to receive posted messages
-        if (TCustomForm* main = Application()->MainForm()) created->SetParent(main);
+        // A hidden window of its own, not a child of the main form: it only has to receive posted messages,
+        // and the main form freed its children with it while the registry still held them (a click pending
+        // or being delivered).
+        created->SetVisible(false);
         entry = created.get();
         gRegistry->push_back(std::move(created));
     }
