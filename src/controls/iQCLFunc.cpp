@@ -350,8 +350,9 @@ TColor CFxColor::BlendColors(TColor AColor1, TColor AColor2, Integer APercent) {
     DecodeColor(ColorToRGB(AColor2), r2, b2, g2);
     auto mix = [APercent](Integer c1, Integer c2) {
         if (APercent == 50) return (c1 + c2) / 2;
-        const Integer v = c2 + static_cast<Integer>(std::floor((c1 - c2) / 100.0 * APercent));
-        return v > 254 ? 255 : (v <= 0 ? 0 : v);
+        // limited before it becomes an integer: a large weight goes past the integers
+        const double v = c2 + std::floor((c1 - c2) / 100.0 * APercent);
+        return v > 254 ? 255 : (v <= 0 ? 0 : static_cast<Integer>(v));
     };
     return EncodeColor(mix(r1, r2), mix(b1, b2), mix(g1, g2));
 }

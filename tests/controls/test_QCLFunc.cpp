@@ -72,6 +72,9 @@ TEST_F(QCLFunc, Colours) {
     }
     EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 35), TColor(0xA5A5A5));
     EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 50), TColor(0x7F7F7F));
+    // weights past the ends of the integers are held at the ends of a component
+    for (Integer percent : {1000, std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()})
+        EXPECT_EQ(CFxColor::BlendColors(clWhite, clBlack, percent), TColor(percent > 0 ? 0xFFFFFF : 0)) << percent;
     EXPECT_EQ(CFxColor::FontColorForBackColor(0x000000), TColor(0xFFFFFF));
     EXPECT_EQ(CFxColor::FontColorForBackColor(0xFFFFFF), TColor(0));
     EXPECT_EQ(CFxColor::GetVisibleContrastColor(TColor(0x20000000)), TColor(0));
