@@ -156,8 +156,25 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
     for (TControl* c : rest) AList.push_back(c);
 }
 
+void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
+    TQCLPanel::NonAlignedChildChanged(AChild);
+    // The box places these children itself: one that came, went, moved or changed its size (a button sized
+    // to a new caption) is laid out again with the others, as an aligned one is. The pass's own moves do not
+    // count.
+    const TComponentState s = ComponentState();
+    if (fLayingOut || s.Contains(csLoading) || s.Contains(csReading) || s.Contains(csDestroying) || Destroying())
+        return;
+    Realign();
+}
+
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     const Integer ld = fLayoutDistance, off = fMoreButtonOffset, size = fMoreButtonSize;
+    struct TPass {
+        bool& Flag;
+        const bool Was;
+        explicit TPass(bool& AFlag) : Flag(AFlag), Was(AFlag) { Flag = true; }
+        ~TPass() { Flag = Was; }
+    } pass(fLayingOut);
     Rect.Top += fTopOffset;
     const TRect r0 = Rect;
     if (fMoreButtonShow) CreateMoreControls();

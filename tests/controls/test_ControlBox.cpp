@@ -50,6 +50,8 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
         TQCLCustControlBox::TLayoutType Type;
         Integer Left;
     } cases[] = {{TQCLCustControlBox::ltFront, 8}, {TQCLCustControlBox::ltCenter, 24}, {TQCLCustControlBox::ltOpposite, 40}};
+    // stretched across while the type is ltAutosize: the width is set once the box keeps widths
+    Box->SetLayoutType(TQCLCustControlBox::ltFront);
     Buttons[1]->SetWidth(40);
     for (const Case& c : cases) {
         Box->SetLayoutType(c.Type);
@@ -81,6 +83,8 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
 }
 
 TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
+    // placed all at once, as a form file places them: each control coming alone would be laid out at once
+    Box->DisableAlign();
     auto* first = new TEdit(Form);
     first->SetParent(Box);
     first->SetBounds(0, 50, 60, 20);
@@ -93,7 +97,7 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     second->SetBounds(0, 10, 60, 20);
     second->SetTabOrder(1);
     first->SetTabOrder(0);
-    Box->Realign();
+    Box->EnableAlign();
     // The first edit by tab order comes first though it sat lower; the label stays behind it.
     EXPECT_EQ(first->Top(), 0);
     EXPECT_EQ(label->Top(), 28);
@@ -112,6 +116,35 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     second->SetTop(3);
     Box->Realign();
     EXPECT_EQ(second->Top(), 3);
+}
+
+// Children that change or come while the box is shown are laid out again with the others: a button sized to
+// its action's new caption pushes the next one along the row, a taller one pushes those below it, and a control
+// put into the box takes its place in the column.
+TEST_F(ControlBox, ChildrenThatChangeOrComeAreLaidOutAgain) {
+    TActionList list(Form);
+    TQCLAction action(Form);
+    action.SetActionList(&list);
+    action.SetCaption(u"A");
+    Box->SetBounds(10, 10, 300, 120);
+    Box->SetLayoutDirection(TQCLCustControlBox::ldHorizontal);
+    for (const char16_t* c : {u"A", u"B"}) Add(c);
+    Buttons[0]->SetAction(&action);
+    Buttons[0]->SetAutoSize(true);
+    const Integer narrow = Buttons[0]->Width();
+    EXPECT_EQ(Buttons[1]->Left(), narrow + 8);
+    action.SetCaption(u"Uložiť a zavrieť formulár");
+    ASSERT_GT(Buttons[0]->Width(), narrow);
+    EXPECT_EQ(Buttons[1]->Left(), Buttons[0]->Width() + 8);
+
+    Box->SetLayoutDirection(TQCLCustControlBox::ldVertical);
+    Buttons[1]->SetHeight(25); // the row stretched it across
+    Buttons[0]->SetHeight(40);
+    EXPECT_EQ(Buttons[1]->Top(), 48);
+    auto* added = new TQCLButton(Form);
+    added->SetBounds(0, 90, 60, 25);
+    added->SetParent(Box);
+    EXPECT_EQ(added->BoundsRect(), TRect(8, 81, 292, 106));
 }
 
 TEST_F(ControlBox, TheMoreButtonAndItsPopup) {
