@@ -70,6 +70,7 @@ private:
     void CloseMoreOnAction(TBasicAction* Action, bool& Handled);
     void AppDeactivated(TObject* Sender);
     void CloseMoreForm();
+    void GiveFocusBackFromMore();
     void MoreFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void MoreFormDeactivate(TObject* Sender);
     void MoreBoxResize(TObject* Sender);

@@ -192,6 +192,32 @@ TEST_F(ControlBox, TheMoreButtonAndItsPopup) {
     EXPECT_EQ(Box->MoreBox()->ControlCount(), 0);
 }
 
+// The popup opened by a click on the more button takes the keyboard: Escape, sent where keys go, closes it
+// (and does not reach the form behind), and the keyboard comes back to the more button.
+TEST_F(ControlBox, TheMorePopupTakesTheKeyboardAndGivesItBack) {
+    for (const char16_t* c : {u"A", u"B", u"C", u"D", u"E"}) Add(c);
+    Box->SetMoreButtonShow(true);
+    TQCLButton* more = Box->MoreButton();
+    struct TKeys {
+        Integer Escapes = 0;
+        void KeyDown(TObject*, Word& Key, TShiftState) { Escapes += Key == VK_ESCAPE; }
+    } behind;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = TKeyboardEvent(&behind, &TKeys::KeyDown);
+    more->SetFocus();
+    const LPARAM at = LPARAM(5) | (LPARAM(5) << 16);
+    SendMessage(more->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(more->Handle(), WM_LBUTTONUP, 0, at);
+    TForm* popup = Box->MoreForm();
+    ASSERT_TRUE(popup->Visible());
+    const HWND keys = GetFocus();
+    SendMessage(keys, WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessage(keys, WM_KEYUP, VK_ESCAPE, 0);
+    EXPECT_FALSE(popup->Visible());
+    EXPECT_EQ(behind.Escapes, 0);
+    EXPECT_EQ(GetFocus(), more->Handle());
+}
+
 TEST_F(ControlBox, TheMoreButtonsCaptionBySize) {
     Box->SetMoreButtonCaption(u"Viac >");
     Box->SetMoreButtonShortCaption(u">");
