@@ -209,8 +209,10 @@ bool TQCLDelayedEvent::DelayEventByIdent(const TNotifyEvent& AEvent, TObject*& A
         }
     if (!entry) {
         auto created = std::make_unique<TQCLDelayedEvent>(AIdent);
-        // without a main form the control is a window of its own: it only has to receive posted messages
-        if (TCustomForm* main = Application()->MainForm()) created->SetParent(main);
+        // A hidden window of its own, not a child of the main form: it only has to receive posted messages,
+        // and the main form freed its children with it while the registry still held them (a click pending
+        // or being delivered).
+        created->SetVisible(false);
         entry = created.get();
         gRegistry->push_back(std::move(created));
     }
@@ -348,8 +350,9 @@ TColor CFxColor::BlendColors(TColor AColor1, TColor AColor2, Integer APercent) {
     DecodeColor(ColorToRGB(AColor2), r2, b2, g2);
     auto mix = [APercent](Integer c1, Integer c2) {
         if (APercent == 50) return (c1 + c2) / 2;
-        const Integer v = c2 + static_cast<Integer>(std::floor((c1 - c2) / 100.0 * APercent));
-        return v > 254 ? 255 : (v <= 0 ? 0 : v);
+        // limited before it becomes an integer: a large weight goes past the integers
+        const double v = c2 + std::floor((c1 - c2) / 100.0 * APercent);
+        return v > 254 ? 255 : (v <= 0 ? 0 : static_cast<Integer>(v));
     };
     return EncodeColor(mix(r1, r2), mix(b1, b2), mix(g1, g2));
 }

@@ -156,8 +156,25 @@ void TQCLCustControlBox::SortControls(std::vector<TControl*>& AList) {
     for (TControl* c : rest) AList.push_back(c);
 }
 
+void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
+    TQCLPanel::NonAlignedChildChanged(AChild);
+    // The box places these children itself: one that came, went, moved or changed its size (a button sized
+    // to a new caption) is laid out again with the others, as an aligned one is. The pass's own moves do not
+    // count.
+    const TComponentState s = ComponentState();
+    if (fLayingOut || s.Contains(csLoading) || s.Contains(csReading) || s.Contains(csDestroying) || Destroying())
+        return;
+    Realign();
+}
+
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     const Integer ld = fLayoutDistance, off = fMoreButtonOffset, size = fMoreButtonSize;
+    struct TPass {
+        bool& Flag;
+        const bool Was;
+        explicit TPass(bool& AFlag) : Flag(AFlag), Was(AFlag) { Flag = true; }
+        ~TPass() { Flag = Was; }
+    } pass(fLayingOut);
     Rect.Top += fTopOffset;
     const TRect r0 = Rect;
     if (fMoreButtonShow) CreateMoreControls();
@@ -428,10 +445,24 @@ void TQCLCustControlBox::ShowMoreForm(TObject*) {
     fMoreFrm->SetLeft(at.X);
     fMoreFrm->SetTop(at.Y);
     fMoreFrm->Show();
+    // Shown, a form here does not take the keyboard by itself: Escape went on to the form behind (its
+    // cancel button) while the popup stayed open.
+    fMoreFrm->SetFocus();
+}
+
+void TQCLCustControlBox::GiveFocusBackFromMore() {
+    // the keyboard the popup had goes back to the more button (or its form), not to a hidden window;
+    // a focus the person already took elsewhere stays there
+    TWinControl* focused = FindControl(GetFocus());
+    if (!fMoreFrm || !focused || focused->ParentForm() != fMoreFrm) return;
+    if (fMoreBtn && fMoreBtn->Parent() == this && fMoreBtn->CanFocus()) fMoreBtn->SetFocus();
+    else if (TCustomForm* form = ParentForm(); form && form->CanFocus()) form->SetFocus();
 }
 
 void TQCLCustControlBox::CloseMoreForm() {
-    if (fMoreButtonShow && fMoreFrm) fMoreFrm->Close();
+    if (!fMoreButtonShow || !fMoreFrm) return;
+    fMoreFrm->Close();
+    GiveFocusBackFromMore();
 }
 
 void TQCLCustControlBox::CloseMoreOnAction(TBasicAction* Action, bool&) {
@@ -446,11 +477,15 @@ void TQCLCustControlBox::CloseMoreOnAction(TBasicAction* Action, bool&) {
 void TQCLCustControlBox::AppDeactivated(TObject*) { CloseMoreForm(); }
 
 void TQCLCustControlBox::MoreFormKeyDown(TObject*, Word& Key, TShiftState) {
-    if (Key == 27) fMoreFrm->Close();
+    if (Key != 27) return;
+    fMoreFrm->Close();
+    GiveFocusBackFromMore();
 }
 
 void TQCLCustControlBox::MoreFormDeactivate(TObject*) {
-    if (fMoreButtonShow) fMoreFrm->Close();
+    if (!fMoreButtonShow) return;
+    fMoreFrm->Close();
+    GiveFocusBackFromMore();
 }
 
 void TQCLCustControlBox::MoreBoxResize(TObject*) {

@@ -58,6 +58,7 @@ public:
 
 protected:
     void Paint() override;
+    void NonAlignedChildChanged(TControl* AChild) override;
 
 private:
     bool Vertical() const { return fLayoutDirection == ldVertical || fLayoutDirection == ldVerticalBottom; }
@@ -69,6 +70,7 @@ private:
     void CloseMoreOnAction(TBasicAction* Action, bool& Handled);
     void AppDeactivated(TObject* Sender);
     void CloseMoreForm();
+    void GiveFocusBackFromMore();
     void MoreFormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void MoreFormDeactivate(TObject* Sender);
     void MoreBoxResize(TObject* Sender);
@@ -89,6 +91,7 @@ private:
     TColor fTopOffsetColor = clWindow;
     Integer fMoreTop = 0, fMoreLeft = 0;
     bool fAutoSize = false;
+    bool fLayingOut = false;
 };
 QX_DECLARE_ENUM_TYPEINFO(TQCLCustControlBox::TLayoutType)
 QX_DECLARE_ENUM_TYPEINFO(TQCLCustControlBox::TLayoutDirection)

@@ -50,6 +50,8 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
         TQCLCustControlBox::TLayoutType Type;
         Integer Left;
     } cases[] = {{TQCLCustControlBox::ltFront, 8}, {TQCLCustControlBox::ltCenter, 24}, {TQCLCustControlBox::ltOpposite, 40}};
+    // stretched across while the type is ltAutosize: the width is set once the box keeps widths
+    Box->SetLayoutType(TQCLCustControlBox::ltFront);
     Buttons[1]->SetWidth(40);
     for (const Case& c : cases) {
         Box->SetLayoutType(c.Type);
@@ -81,6 +83,8 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
 }
 
 TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
+    // placed all at once, as a form file places them: each control coming alone would be laid out at once
+    Box->DisableAlign();
     auto* first = new TEdit(Form);
     first->SetParent(Box);
     first->SetBounds(0, 50, 60, 20);
@@ -93,7 +97,7 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     second->SetBounds(0, 10, 60, 20);
     second->SetTabOrder(1);
     first->SetTabOrder(0);
-    Box->Realign();
+    Box->EnableAlign();
     // The first edit by tab order comes first though it sat lower; the label stays behind it.
     EXPECT_EQ(first->Top(), 0);
     EXPECT_EQ(label->Top(), 28);
@@ -112,6 +116,35 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     second->SetTop(3);
     Box->Realign();
     EXPECT_EQ(second->Top(), 3);
+}
+
+// Children that change or come while the box is shown are laid out again with the others: a button sized to
+// its action's new caption pushes the next one along the row, a taller one pushes those below it, and a control
+// put into the box takes its place in the column.
+TEST_F(ControlBox, ChildrenThatChangeOrComeAreLaidOutAgain) {
+    TActionList list(Form);
+    TQCLAction action(Form);
+    action.SetActionList(&list);
+    action.SetCaption(u"A");
+    Box->SetBounds(10, 10, 300, 120);
+    Box->SetLayoutDirection(TQCLCustControlBox::ldHorizontal);
+    for (const char16_t* c : {u"A", u"B"}) Add(c);
+    Buttons[0]->SetAction(&action);
+    Buttons[0]->SetAutoSize(true);
+    const Integer narrow = Buttons[0]->Width();
+    EXPECT_EQ(Buttons[1]->Left(), narrow + 8);
+    action.SetCaption(u"Uložiť a zavrieť formulár");
+    ASSERT_GT(Buttons[0]->Width(), narrow);
+    EXPECT_EQ(Buttons[1]->Left(), Buttons[0]->Width() + 8);
+
+    Box->SetLayoutDirection(TQCLCustControlBox::ldVertical);
+    Buttons[1]->SetHeight(25); // the row stretched it across
+    Buttons[0]->SetHeight(40);
+    EXPECT_EQ(Buttons[1]->Top(), 48);
+    auto* added = new TQCLButton(Form);
+    added->SetBounds(0, 90, 60, 25);
+    added->SetParent(Box);
+    EXPECT_EQ(added->BoundsRect(), TRect(8, 81, 292, 106));
 }
 
 TEST_F(ControlBox, TheMoreButtonAndItsPopup) {
@@ -157,6 +190,32 @@ TEST_F(ControlBox, TheMoreButtonAndItsPopup) {
     Box->SetHeight(200);
     EXPECT_EQ(print->Parent(), Box);
     EXPECT_EQ(Box->MoreBox()->ControlCount(), 0);
+}
+
+// The popup opened by a click on the more button takes the keyboard: Escape, sent where keys go, closes it
+// (and does not reach the form behind), and the keyboard comes back to the more button.
+TEST_F(ControlBox, TheMorePopupTakesTheKeyboardAndGivesItBack) {
+    for (const char16_t* c : {u"A", u"B", u"C", u"D", u"E"}) Add(c);
+    Box->SetMoreButtonShow(true);
+    TQCLButton* more = Box->MoreButton();
+    struct TKeys {
+        Integer Escapes = 0;
+        void KeyDown(TObject*, Word& Key, TShiftState) { Escapes += Key == VK_ESCAPE; }
+    } behind;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = TKeyboardEvent(&behind, &TKeys::KeyDown);
+    more->SetFocus();
+    const LPARAM at = LPARAM(5) | (LPARAM(5) << 16);
+    SendMessage(more->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(more->Handle(), WM_LBUTTONUP, 0, at);
+    TForm* popup = Box->MoreForm();
+    ASSERT_TRUE(popup->Visible());
+    const HWND keys = GetFocus();
+    SendMessage(keys, WM_KEYDOWN, VK_ESCAPE, 0);
+    SendMessage(keys, WM_KEYUP, VK_ESCAPE, 0);
+    EXPECT_FALSE(popup->Visible());
+    EXPECT_EQ(behind.Escapes, 0);
+    EXPECT_EQ(GetFocus(), more->Handle());
 }
 
 TEST_F(ControlBox, TheMoreButtonsCaptionBySize) {

@@ -72,6 +72,9 @@ TEST_F(QCLFunc, Colours) {
     }
     EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 35), TColor(0xA5A5A5));
     EXPECT_EQ(CFxColor::BlendColors(clBlack, clWhite, 50), TColor(0x7F7F7F));
+    // weights past the ends of the integers are held at the ends of a component
+    for (Integer percent : {1000, std::numeric_limits<Integer>::max(), std::numeric_limits<Integer>::min()})
+        EXPECT_EQ(CFxColor::BlendColors(clWhite, clBlack, percent), TColor(percent > 0 ? 0xFFFFFF : 0)) << percent;
     EXPECT_EQ(CFxColor::FontColorForBackColor(0x000000), TColor(0xFFFFFF));
     EXPECT_EQ(CFxColor::FontColorForBackColor(0xFFFFFF), TColor(0));
     EXPECT_EQ(CFxColor::GetVisibleContrastColor(TColor(0x20000000)), TColor(0));
@@ -155,6 +158,52 @@ TEST_F(QCLFunc, AnActionFreedWithItsClickPendingIsNeverCalled) {
         EXPECT_EQ(TQCLDelayedEvent::ReleasedCount(), 0);
     }
     Application()->SetMainForm(nullptr);
+}
+
+namespace {
+// Deferred clicks that free the main form, while the click waits or inside its delivery.
+class TMainFormCloser : public TObject {
+public:
+    TForm* Main = nullptr;
+    bool FreeInside = false;
+    Integer Runs = 0;
+    void Click(TObject* Sender) {
+        if (TQCLDelayedEvent::DelayEventByIdent(TNotifyEvent(this, &TMainFormCloser::Click), Sender, this)) return;
+        ++Runs;
+        if (FreeInside && Main) {
+            Application()->SetMainForm(nullptr);
+            delete Main;
+            Main = nullptr;
+        }
+        TQCLDelayedEvent::StopDelayedEvent(this);
+    }
+};
+} // namespace
+
+// The main form freed while a click waits, or by the click itself: the click runs once all the same and the
+// next one runs again (the main form took the deferral's control with it, and the registry kept it).
+TEST_F(QCLFunc, AClickOutlivesTheMainFormFreedAroundIt) {
+    for (bool inside : {false, true}) {
+        TMainFormCloser closer;
+        closer.Main = new TForm();
+        closer.FreeInside = inside;
+        Application()->SetMainForm(closer.Main);
+        TObject button;
+        closer.Click(&button);
+        if (!inside) {
+            Application()->SetMainForm(nullptr);
+            delete closer.Main;
+            closer.Main = nullptr;
+        }
+        ProcessWindowMessages();
+        EXPECT_EQ(closer.Runs, 1) << inside;
+        EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0) << inside;
+        closer.Click(&button);
+        ProcessWindowMessages();
+        EXPECT_EQ(closer.Runs, 2) << inside;
+        ProcessWindowMessages();
+        EXPECT_EQ(TQCLDelayedEvent::ReleasedCount(), 0) << inside;
+    }
 }
 
 TEST_F(QCLFunc, CondensedTextHasAFaintShadowOnePixelRight) {
