@@ -305,7 +305,10 @@ String CFxDate::ShortDateStr(TDateTime ADate) {
 
 TDateTime CFxDate::StartOfMonth(Word AYear, Word AMonth) { return ::EncodeDate(AYear, AMonth, 1); }
 TDateTime CFxDate::StartOfMonth(TDateTime ADate) { return StartOfMonth(GetYear(ADate), GetMonth(ADate)); }
-TDateTime CFxDate::EndOfMonth(Word AYear, Word AMonth) { return IncMonth(StartOfMonth(AYear, AMonth), 1) - 1; }
+// The month's own last day: the first day of the next month does not exist after December 9999.
+TDateTime CFxDate::EndOfMonth(Word AYear, Word AMonth) {
+    return ::EncodeDate(AYear, AMonth, DaysInAMonth(AYear, AMonth));
+}
 TDateTime CFxDate::EndOfMonth(TDateTime ADate) { return EndOfMonth(GetYear(ADate), GetMonth(ADate)); }
 
 TDateTime CFxDate::StartOfQuarter(TDateTime ADate) {
@@ -350,12 +353,21 @@ TDateTime CFxDate::StrToDateTime(const String& AStrDate) {
 }
 
 Integer CFxDate::CountOfCalendarMonths(TDateTime ADateFrom, TDateTime ADateTo) {
-    TDateTime s = StartOfMonth(ADateFrom);
-    if (ADateFrom > s) s = IncMonth(s, 1);
+    // Months are stepped by their last days, which exist up to December 9999 where the next first days do not.
+    Word y = GetYear(ADateFrom), m = GetMonth(ADateFrom);
+    auto next = [&] {
+        if (m == 12) {
+            ++y;
+            m = 1;
+        } else {
+            ++m;
+        }
+    };
+    if (ADateFrom > StartOfMonth(y, m)) next();
     Integer n = 0;
-    while (ADateTo >= IncMonth(s, 1) - 1) {
+    while (y <= 9999 && ADateTo >= EndOfMonth(y, m)) {
         ++n;
-        s = IncMonth(s, 1);
+        next();
     }
     return n;
 }

@@ -62,9 +62,9 @@ bool TextToFloatChecked(const String& AText, double& AValue, Char ADecimalSepara
         for (Char c : AText)
             if (!((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'E' || c == u'e' || c == sep))
                 return false;
-        const String text = Copy(AText, 1, 127);
+        // the whole text: its first 127 characters alone gave 1 for 1 followed by 130 zeros and "E-130"
         Extended value = 0;
-        if (!CFxFloat::TextToFloat(text.c_str(), &value, fvExtended, String(1, sep))) return false;
+        if (!CFxFloat::TextToFloat(AText.c_str(), &value, fvExtended, String(1, sep))) return false;
         AValue = value;
         return true;
     } catch (const Exception&) {

@@ -30,8 +30,9 @@ public:
     TQxEventHandlers() : fEventHandlers(CFxCollectionsFactory<IPtr<IQxEventHandler<T>>>::NewList()) {}
     ~TQxEventHandlers() override { TQxEventHandlers::Dispose(); }
 
+    // A nil handler is not taken: whoever walks the set calls every entry.
     void Add(const IPtr<IQxEventHandler<T>>& AEvent) override {
-        if (fEventHandlers && !fEventHandlers->Contains(AEvent)) fEventHandlers->Add(AEvent);
+        if (AEvent && fEventHandlers && !fEventHandlers->Contains(AEvent)) fEventHandlers->Add(AEvent);
     }
     void Remove(const IPtr<IQxEventHandler<T>>& AEvent) override {
         if (fEventHandlers) fEventHandlers->Remove(AEvent);

@@ -157,6 +157,22 @@ Integer TQRLHashedStringList::IndexOf(const String& s) const {
     return h ? h->IndexOf(s) : TQRLStringList::IndexOf(s);
 }
 
+namespace {
+// Runs a change that moves the index as well as the lines inside one update: OnChanging fires before the
+// index changes and OnChange only once it matches the lines again, so a listener's IndexOf finds the right
+// line (within the platform's own events it found none, or a line's neighbour).
+template <class F> void AsOneChange(TStrings& AList, F&& AAction) {
+    AList.BeginUpdate();
+    try {
+        AAction();
+    } catch (...) {
+        AList.EndUpdate();
+        throw;
+    }
+    AList.EndUpdate();
+}
+} // namespace
+
 Integer TQRLHashedStringList::AddObject(const String& s, TObject* obj) {
     TQxSLHash* h = GetHash();
     if (!h) return TQRLStringList::AddObject(s, obj);
@@ -180,16 +196,18 @@ void TQRLHashedStringList::InsertItem(Integer index, const String& s, TObject* o
         TQRLStringList::InsertItem(index, s, obj);
         return;
     }
-    // the lines from index on move one up, their entries first
-    if (index < GetCount()) h->Renumber(index, 1);
-    try {
-        TQRLStringList::InsertItem(index, s, obj);
-    } catch (...) {
-        h->ResetHash();
-        throw;
-    }
-    h->Add(index);
-    h->Grow();
+    AsOneChange(*this, [&] {
+        // the lines from index on move one up, their entries first
+        if (index < GetCount()) h->Renumber(index, 1);
+        try {
+            TQRLStringList::InsertItem(index, s, obj);
+        } catch (...) {
+            h->ResetHash();
+            throw;
+        }
+        h->Add(index);
+        h->Grow();
+    });
 }
 
 void TQRLHashedStringList::Delete(Integer index) {
@@ -199,14 +217,16 @@ void TQRLHashedStringList::Delete(Integer index) {
         return;
     }
     CheckIndex(index);
-    h->Remove(index);
-    h->Renumber(index + 1, -1);
-    try {
-        TQRLStringList::Delete(index);
-    } catch (...) {
-        h->ResetHash();
-        throw;
-    }
+    AsOneChange(*this, [&] {
+        h->Remove(index);
+        h->Renumber(index + 1, -1);
+        try {
+            TQRLStringList::Delete(index);
+        } catch (...) {
+            h->ResetHash();
+            throw;
+        }
+    });
 }
 
 void TQRLHashedStringList::Put(Integer index, const String& s) {
@@ -216,32 +236,55 @@ void TQRLHashedStringList::Put(Integer index, const String& s) {
         return;
     }
     CheckIndex(index);
-    h->Remove(index);
-    try {
-        TQRLStringList::Put(index, s);
-    } catch (...) {
+    AsOneChange(*this, [&] {
+        h->Remove(index);
+        try {
+            TQRLStringList::Put(index, s);
+        } catch (...) {
+            h->Add(index);
+            throw;
+        }
         h->Add(index);
-        throw;
-    }
-    h->Add(index);
+    });
 }
 
 void TQRLHashedStringList::Exchange(Integer index1, Integer index2) {
     TQxSLHash* h = GetHash();
-    if (h) {
-        CheckIndex(index1);
-        CheckIndex(index2);
-        h->Exchange(index1, index2);
+    if (!h) {
+        TQRLStringList::Exchange(index1, index2);
+        return;
     }
-    TQRLStringList::Exchange(index1, index2);
+    CheckIndex(index1);
+    CheckIndex(index2);
+    AsOneChange(*this, [&] {
+        h->Exchange(index1, index2);
+        TQRLStringList::Exchange(index1, index2);
+    });
 }
 
 void TQRLHashedStringList::Clear() {
-    if (TQxSLHash* h = GetHash()) h->Clear();
-    TQRLStringList::Clear();
+    TQxSLHash* h = GetHash();
+    if (!h || GetCount() == 0) {
+        TQRLStringList::Clear();
+        return;
+    }
+    AsOneChange(*this, [&] {
+        h->Clear();
+        TQRLStringList::Clear();
+    });
 }
 
 void TQRLHashedStringList::CustomSort(const TStringListSortCompare& compare) {
-    fHash.reset(); // rebuilt when next needed
-    TQRLStringList::CustomSort(compare);
+    if (Sorted() || GetCount() <= 1) {
+        fHash.reset();
+        TQRLStringList::CustomSort(compare);
+        return;
+    }
+    // An index that a listener's lookup builds while the lines move would keep their old places: it is
+    // dropped once they stand still, and rebuilt when next needed.
+    AsOneChange(*this, [&] {
+        fHash.reset();
+        TQRLStringList::CustomSort(compare);
+        fHash.reset();
+    });
 }

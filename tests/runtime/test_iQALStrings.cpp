@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 
 #include "runtime/iQALStrings.h"
@@ -77,4 +78,23 @@ TEST_F(MultiChoice, ItemPatternMatchesAsTheNestedFormAndStaysLinear) {
     TQxRegEx re;
     EXPECT_FALSE(QALToken::GetTokenFromMultiChoiceText(t, re).empty());
     EXPECT_NO_THROW(QALToken::CompactTokenedMultiChoiceString(u"'" + String(30, u'a') + u", b"));
+}
+
+TEST_F(MultiChoice, CompactedStopsAtARestWithoutAnItemAtItsStart) {
+    // the unclosed quote has no item at its start; an item found further in must not be counted in its place
+    EXPECT_EQ(QALToken::CompactTokenedMultiChoiceString(u"x,'y"), u"'y; x");
+    EXPECT_EQ(QALToken::CompactTokenedMultiChoiceString(u"'abc"), u"'abc");
+    EXPECT_EQ(QALToken::CompactTokenedMultiChoiceString(u"a,'b,c"), u"'b,c; a");
+}
+
+TEST_F(MultiChoice, CompactingALongTextTakesTimeInProportionToItsLength) {
+    // every item cut off a copy of the rest made 200,000 characters take minutes
+    String text;
+    for (int i = 0; i < 30000; ++i) text += u"item" + QRLString::IntToStr(i % 50) + u",";
+    text += u"'it''s'";
+    const auto start = std::chrono::steady_clock::now();
+    const String compact = QALToken::CompactTokenedMultiChoiceString(text);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(compact.find(u"item0(600); item1(600); "), String::npos) << ToUtf8(compact.substr(0, 80));
+    EXPECT_NE(compact.find(u"it's"), String::npos);
 }

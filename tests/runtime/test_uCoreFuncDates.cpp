@@ -268,3 +268,17 @@ TEST(ObjectIdentifiers, IncrementValidateCompare) {
     }
     EXPECT_EQ(CFxOID::CreateRandomOID(nullptr, u"XY").substr(6), u"XY01");
 }
+
+TEST(CFxDate, PeriodsOfTheLastYearOfTheCalendar) {
+    // December 9999 has an end, though no first day of a month follows it
+    const TDateTime last = DInCoreFuncDates(9999, 12, 31);
+    EXPECT_EQ(CFxDate::EndOfMonth(9999, 12), last);
+    EXPECT_EQ(CFxDate::EndOfMonth(DInCoreFuncDates(9999, 12, 5)), last);
+    EXPECT_EQ(CFxDate::EndOfQuarter(DInCoreFuncDates(9999, 11, 5)), last);
+    EXPECT_EQ(CFxDate::EndOfHalfYear(DInCoreFuncDates(9999, 7, 1)), last);
+    EXPECT_TRUE(CFxDate::DateIsInPreviousMonths(DInCoreFuncDates(9999, 11, 30), DInCoreFuncDates(9999, 12, 1)));
+    EXPECT_FALSE(CFxDate::DateIsInPreviousMonths(DInCoreFuncDates(9999, 12, 5), last));
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(9999, 1, 1), last), 12);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(9999, 12, 2), last), 0);
+    EXPECT_EQ(CFxDate::CountOfCalendarMonths(DInCoreFuncDates(1, 1, 1), last), 9999 * 12);
+}

@@ -78,9 +78,13 @@ TEST_F(CoreUtilsSk, TextToFloatChecked) {
     EXPECT_FALSE(TextToFloatChecked(u"", v, u','));
     EXPECT_FALSE(TextToFloatChecked(u"1,,5", v, u','));
     EXPECT_FALSE(TextToFloatChecked(u"1E999999", v, u','));
-    // only the first 127 characters are converted
+    // the whole text is converted, however long
     EXPECT_TRUE(TextToFloatChecked(String(127, u'0') + u"1", v, u','));
-    EXPECT_EQ(v, 0);
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(TextToFloatChecked(u"1" + String(130, u'0') + u"E-130", v, u','));
+    EXPECT_DOUBLE_EQ(v, 1);
+    EXPECT_TRUE(TextToFloatChecked(u"0," + String(130, u'0') + u"5", v, u','));
+    EXPECT_GT(v, 0);
 }
 
 TEST(CoreUtils, SmallNumberAndTextTests) {

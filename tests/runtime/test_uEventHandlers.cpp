@@ -55,6 +55,8 @@ TEST(EventHandlers, SetsKeepEachHandlerOnceAndStopAfterDispose) {
     IPtr<IQxEventHandler<TEvt>> other = MakeIntf<IQxEventHandler<TEvt>, TQxEventHandler<TEvt>>(TEvt::Open, false);
     set->Add(other);
     EXPECT_EQ(probe->Count(), 2);
+    set->Add(nullptr); // no handler: a walk over the set would call it
+    EXPECT_EQ(probe->Count(), 2);
     set->Remove(h);
     EXPECT_EQ(probe->Count(), 1);
     Supports<IQxDisposable>(set)->Dispose();

@@ -314,3 +314,48 @@ TEST(QRLHashedStringList, ChangesNearTheEndOfALongListKeepEveryEntryOnItsLine) {
     }
     EXPECT_EQ(l.IndexOf(u"r0"), -1);
 }
+
+namespace {
+// Looks every line up, before and after each change, as a listener of the list's events does.
+class TLookingListener : public TObject {
+public:
+    explicit TLookingListener(TQRLHashedStringList& AList) : fList(AList) {
+        AList.OnChanging = TNotifyEvent(this, &TLookingListener::Look);
+        AList.OnChange = TNotifyEvent(this, &TLookingListener::Look);
+    }
+    void Look(TObject*) {
+        ++Events;
+        for (Integer i = 0; i < fList.GetCount(); ++i)
+            if (fList.IndexOf(fList.Get(i)) != i) Wrong.push_back(ToUtf8(fList.Get(i)));
+    }
+    Integer Events = 0;
+    std::vector<std::string> Wrong;
+
+private:
+    TQRLHashedStringList& fList;
+};
+} // namespace
+
+TEST(QRLHashedStringList, ListenersFindEveryLineWhileTheListChanges) {
+    const std::vector<std::pair<const char*, std::function<void(TQRLHashedStringList&)>>> changes = {
+        {"Add", [](TQRLHashedStringList& l) { l.Add(u"new"); }},
+        {"Insert", [](TQRLHashedStringList& l) { l.Insert(1, u"new"); }},
+        {"Put", [](TQRLHashedStringList& l) { l.Put(1, u"new"); }},
+        {"Delete", [](TQRLHashedStringList& l) { l.Delete(1); }},
+        {"Exchange", [](TQRLHashedStringList& l) { l.Exchange(0, 3); }},
+        {"Move", [](TQRLHashedStringList& l) { l.Move(0, 3); }},
+        {"Sort", [](TQRLHashedStringList& l) { l.Sort(); }},
+        {"Clear", [](TQRLHashedStringList& l) { l.Clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        TQRLHashedStringList l;
+        for (const char16_t* s : {u"d", u"c", u"b", u"a", u"e"}) l.Add(s);
+        TLookingListener listener(l);
+        change(l);
+        EXPECT_EQ(listener.Events, 2) << name;
+        EXPECT_TRUE(listener.Wrong.empty()) << name << ": " << (listener.Wrong.empty() ? "" : listener.Wrong[0]);
+        l.OnChanging = nullptr;
+        l.OnChange = nullptr;
+        ExpectConsistent(l);
+    }
+}
