@@ -367,6 +367,40 @@ TEST(BatchRowsBuffer, BuiltFromParameters) {
     }
 }
 
+// A refused parameter list or column leaves the buffer as it was: no half-built structure, no extra row.
+TEST(BatchRowsBuffer, RefusedListsAndColumnsLeaveTheBufferAsBefore) {
+    TQxBatchRowsBuffer b;
+    TQxParameters unsupported;
+    unsupported.NewFromDataType(dtString, u"A")->SetAsString(u"x");
+    unsupported.NewFromDataType(dtCurrency, u"C");
+    EXPECT_THROW(b.NewRowFromParameters(&unsupported), EAssertionFailed);
+    EXPECT_EQ(b.Structure()->FieldCount(), 0);
+    EXPECT_EQ(b.RowCount(), 0);
+
+    TQxParameters first;
+    first.NewFromDataType(dtString, u"A")->SetAsString(u"one");
+    first.NewFromDataType(dtInteger, u"B")->SetAsInteger(1);
+    b.NewRowFromParameters(&first);
+    TQxParameters renamed;
+    renamed.NewFromDataType(dtString, u"A")->SetAsString(u"two");
+    renamed.NewFromDataType(dtInteger, u"X")->SetAsInteger(2);
+    EXPECT_THROW(b.NewRowFromParameters(&renamed), EAssertionFailed);
+    EXPECT_EQ(b.RowCount(), 1);
+    b.FirstRow();
+    EXPECT_THROW(b.FillFromParameters(&renamed), EAssertionFailed);
+    EXPECT_EQ(b.GetStrData(0), u"one");
+
+    // a column too large for a row image is refused before it joins the structure
+    TQxInputRowBuffer in;
+    EXPECT_THROW(in.NewStrData(u"S", String(9 * 1024 * 1024, u'x')), EAssertionFailed);
+    EXPECT_EQ(in.Structure()->FieldCount(), 0);
+    EXPECT_EQ(in.Structure()->RecordSize(), 0);
+    in.NewIntData(u"I", 5);
+    EXPECT_EQ(in.Structure()->FieldCount(), 1);
+    EXPECT_EQ(in.GetIntData(u"I"), 5);
+    EXPECT_FALSE(in.IsNull(0));
+}
+
 // ---- wire ---------------------------------------------------------------------------------------------
 
 TEST(RowBufferWire, EveryKindAndColumnTypeOverLoopback) {
