@@ -93,7 +93,9 @@ void TQxRowBufferField::Init(const String& AFieldName, TQxDataType ADataType, In
         case dtString: {
             Int64 len = ADBLength;
             if (IsIDFieldName(fFieldName) && len < 10) len = 10;
-            QX_ASSERT(len <= CMaxRowBufferRecordSize / 2);
+            // the value part holds at least the text's Int32 length: a slot of 1 or 3 bytes was read and
+            // written 4 bytes wide, past its null flag and the row image
+            QX_ASSERT(len >= 0 && len <= CMaxRowBufferRecordSize / 2);
             size = 4 + 2 * len;
             break;
         }

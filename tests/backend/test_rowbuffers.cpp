@@ -71,6 +71,11 @@ TEST(RowBufferStructure, ColumnSizingAndLengths) {
     EXPECT_EQ(Column(u"I", dtInteger, -1).fBufferSize, 5);
     EXPECT_EQ(Column(u"D", dtDateTime, -1).fBufferSize, 9);
     EXPECT_THROW(Column(u"X", dtCurrency, 1), EAssertionFailed);
+    // a text column holds at least its length: a negative database length is refused, not a slot of 1 or 3
+    // bytes read and written 4 bytes wide; an identifier column still has room for 10 characters
+    EXPECT_THROW(Column(u"S", dtString, -1), EAssertionFailed);
+    EXPECT_THROW(Column(u"S", dtString, -2), EAssertionFailed);
+    EXPECT_EQ(Column(u"ORDER_ID", dtString, -1).fBufferSize, 25);
     EXPECT_EQ(Column(u"NAME", dtString, 20).GetCharLength(), 20);
     EXPECT_EQ(Column(u"NAME", dtString, 20).GetDataLength(), 40);
     EXPECT_EQ(QxCode([] { Column(u"I", dtInteger, 0).GetCharLength(); }), 12203);
