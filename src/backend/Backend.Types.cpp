@@ -309,10 +309,35 @@ void TBatchMsg::Deserialize(const IPtr<IQxTCPReader>& AReader) {
     fItems = TVec<IPtr<IMsg>>::FromArray(items);
 }
 
+namespace {
+
+// The items' environments asked from the last to the first: what extending one by one answers, without a
+// chain as deep as the batch is long (a peer's batch of 100,000 items overflowed the stack when the chain
+// was asked or released).
+class TBatchEnv : public TInterfacedObject, public IEnv {
+    QX_CLASS(TBatchEnv, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IEnv)
+public:
+    explicit TBatchEnv(std::vector<IPtr<IEnv>> AEnvs) : fEnvs(std::move(AEnvs)) {}
+    Variant Apply(const String& AName) override {
+        for (auto it = fEnvs.rbegin(); it != fEnvs.rend(); ++it) {
+            Variant v = (*it)->Apply(AName);
+            if (!v.IsEmpty()) return v;
+        }
+        return Unassigned();
+    }
+
+private:
+    std::vector<IPtr<IEnv>> fEnvs;
+};
+
+} // namespace
+
 IPtr<IEnv> TBatchMsg::NewEnv() {
-    IPtr<IEnv> env = New::Empty();
-    for (const IPtr<IMsg>& item : fItems) env = New::Extend(item->NewEnv(), env);
-    return env;
+    std::vector<IPtr<IEnv>> envs;
+    envs.reserve(static_cast<size_t>(fItems.GetCount()));
+    for (const IPtr<IMsg>& item : fItems) envs.push_back(item->NewEnv());
+    return MakeIntf<IEnv, TBatchEnv>(std::move(envs));
 }
 
 IPtr<INestedMsg> TNestedMsg::New(const IPtr<IMsg>& AParent, const IPtr<IMsg>& AChild) {

@@ -93,7 +93,9 @@ void TQxRowBufferField::Init(const String& AFieldName, TQxDataType ADataType, In
         case dtString: {
             Int64 len = ADBLength;
             if (IsIDFieldName(fFieldName) && len < 10) len = 10;
-            QX_ASSERT(len <= CMaxRowBufferRecordSize / 2);
+            // the value part holds at least the text's Int32 length: a slot of 1 or 3 bytes was read and
+            // written 4 bytes wide, past its null flag and the row image
+            QX_ASSERT(len >= 0 && len <= CMaxRowBufferRecordSize / 2);
             size = 4 + 2 * len;
             break;
         }
@@ -953,11 +955,17 @@ void TQxInputRowBuffer::NetSave(const IPtr<IQxTCPWriter>&) { QX_ASSERT_MSG(false
 void TQxInputRowBuffer::NetLoad(const IPtr<IQxTCPReader>& AReader) { TQxParamRowBuffer::NetLoad(AReader); }
 
 Integer TQxInputRowBuffer::AppendColumn(const String& AParamName, TQxDataType AType, Integer ADBLength) {
+    // the column is sized and checked before it joins the structure: a refused one leaves no column behind
+    // whose slot lies outside the row image
+    TQxRowBufferField column;
+    column.Init(AParamName, AType, ADBLength);
+    QX_ASSERT(static_cast<Int64>(fStructure->RecordSize()) + column.fBufferSize <= CMaxRowBufferRecordSize);
     fCanModifyStructure = true;
     try {
         const Integer index = fStructure->FieldCount();
         TQxRowBufferField* f = fStructure->AddNewField();
-        f->Init(AParamName, AType, ADBLength);
+        column.fFieldOffset = f->fFieldOffset;
+        *f = column;
         fStructure->IncRecordSize(f->fBufferSize);
         if (AType == dtVarBytes || AType == dtMemo) fStructure->SetHasBlobs();
         AllocateBuffer(GetBufferSize(), true);
@@ -1300,28 +1308,38 @@ void TQxBatchRowsBuffer::SetStrDataN(Integer AIndex, const TMaybe<String>& AValu
 
 void TQxBatchRowsBuffer::CreateStructure(TQxParameters* AParams) {
     QX_ASSERT(AParams);
+    // every column is made before the structure changes: a parameter of a type a batch cannot hold refuses
+    // the list and leaves no half-built structure (columns without a record size to hold them)
+    TQxRowBufferFields columns;
+    for (Integer i = 0; i < AParams->Count(); ++i) {
+        TQxParameter* p = AParams->Params(i);
+        TQxDataType type;
+        Integer len;
+        switch (p->DataType()) {
+            case dtString: type = dtString; len = 4; break;
+            case dtInteger: type = dtInteger; len = 4; break;
+            case dtBoolean: type = dtString; len = 12; break;
+            case dtFloat:
+            case dtDate:
+            case dtTime:
+            case dtDateTime: type = dtFloat; len = 8; break;
+            case dtVarBytes: type = dtVarBytes; len = 12; break;
+            case dtMemo: type = dtMemo; len = 12; break;
+            case dtInt64: type = dtInt64; len = 8; break;
+            default: QX_ASSERT(false);
+        }
+        TQxRowBufferField f;
+        f.Init(p->Name(), type, len);
+        columns.push_back(f);
+    }
     fStructure->BeginUpdate();
     try {
         fStructure->Clear();
-        for (Integer i = 0; i < AParams->Count(); ++i) {
-            TQxParameter* p = AParams->Params(i);
-            TQxDataType type;
-            Integer len;
-            switch (p->DataType()) {
-                case dtString: type = dtString; len = 4; break;
-                case dtInteger: type = dtInteger; len = 4; break;
-                case dtBoolean: type = dtString; len = 12; break;
-                case dtFloat:
-                case dtDate:
-                case dtTime:
-                case dtDateTime: type = dtFloat; len = 8; break;
-                case dtVarBytes: type = dtVarBytes; len = 12; break;
-                case dtMemo: type = dtMemo; len = 12; break;
-                case dtInt64: type = dtInt64; len = 8; break;
-                default: QX_ASSERT(false);
-            }
+        for (const TQxRowBufferField& column : columns) {
             TQxRowBufferField* f = fStructure->AddNewField();
-            f->Init(p->Name(), type, len);
+            const Integer offset = f->fFieldOffset;
+            *f = column;
+            f->fFieldOffset = offset;
         }
         fStructure->CalculateRecordSize();
     } catch (...) {
@@ -1331,11 +1349,15 @@ void TQxBatchRowsBuffer::CreateStructure(TQxParameters* AParams) {
     fStructure->EndUpdate();
 }
 
-void TQxBatchRowsBuffer::FillFromParameters(TQxParameters* AParams) {
-    QX_ASSERT(AParams && AParams->Count() == fStructure->FieldCount());
+namespace {
+
+// The list must match the structure column by column (name, then type) before a value is stored, so that a
+// refused list writes nothing into the row.
+void CheckBatchParameters(TQxRowBufferStructure* AStructure, TQxParameters* AParams) {
+    QX_ASSERT(AParams && AParams->Count() == AStructure->FieldCount());
     for (Integer i = 0; i < AParams->Count(); ++i) {
         TQxParameter* p = AParams->Params(i);
-        const TQxRowBufferField& f = Col(i);
+        const TQxRowBufferField& f = AStructure->Field(i);
         QX_ASSERT(CompareText(f.fFieldName, p->Name().substr(0, 30)) == 0);
         const TQxDataType pt = p->DataType();
         if (pt == dtBoolean)
@@ -1344,6 +1366,16 @@ void TQxBatchRowsBuffer::FillFromParameters(TQxParameters* AParams) {
             QX_ASSERT(f.fDataType == dtFloat);
         else
             QX_ASSERT(f.fDataType == pt);
+    }
+}
+
+} // namespace
+
+void TQxBatchRowsBuffer::FillFromParameters(TQxParameters* AParams) {
+    CheckBatchParameters(fStructure, AParams);
+    for (Integer i = 0; i < AParams->Count(); ++i) {
+        TQxParameter* p = AParams->Params(i);
+        const TQxRowBufferField& f = Col(i);
         switch (f.fDataType) {
             case dtString: SetStrData(i, p->AsString()); break;
             case dtInteger: SetIntData(i, p->AsInteger()); break;
@@ -1358,6 +1390,8 @@ void TQxBatchRowsBuffer::FillFromParameters(TQxParameters* AParams) {
 
 void TQxBatchRowsBuffer::NewRowFromParameters(TQxParameters* AParams) {
     if (fStructure->FieldCount() == 0 && fRowCount == 0) CreateStructure(AParams);
+    // a list that does not match adds no row: the batch would insert one of zeros and empty texts
+    CheckBatchParameters(fStructure, AParams);
     NewRow();
     FillFromParameters(AParams);
 }

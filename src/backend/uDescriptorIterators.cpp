@@ -63,9 +63,17 @@ std::unique_ptr<TQxCustomDescriptor> TQxCustomDescriptorIterator::NewDescriptor(
     return std::unique_ptr<TQxCustomDescriptor>(NewDefaultDescriptor());
 }
 
+namespace {
+
+// An item is one subkey of the iterator's key: an empty name would name that key itself, and a name with
+// a backslash a path, which the storage reads from the root when it begins with one (a key outside the
+// iterator, deleted with its whole tree by DeleteItem).
+bool IsItemName(const String& AName) { return !AName.empty() && AName.find(u'\\') == String::npos; }
+
+} // namespace
+
 bool TQxCustomDescriptorIterator::ItemKeyExists(const String& AName) {
-    // an empty name would name the iterator's own key
-    return !AName.empty() && GetRepository()->KeyExists(AName);
+    return IsItemName(AName) && GetRepository()->KeyExists(AName);
 }
 
 std::unique_ptr<TQxCustomDescriptor> TQxCustomDescriptorIterator::CreateDescriptor(const String& AName) {
@@ -86,11 +94,12 @@ TQxCustomDescriptor* TQxCustomDescriptorIterator::GetDescriptor(const String& AN
 TQxCustomDescriptor* TQxCustomDescriptorIterator::NewItem(const String& AIdent) {
     TStringList* names = Names();
     // the storage also answers True for a key that was there already: the name is listed once
-    if (!AIdent.empty() && GetRepository()->CreateKey(AIdent) && names->IndexOf(AIdent) < 0) names->Add(AIdent);
+    if (IsItemName(AIdent) && GetRepository()->CreateKey(AIdent) && names->IndexOf(AIdent) < 0) names->Add(AIdent);
     return GetDescriptor(AIdent);
 }
 
 bool TQxCustomDescriptorIterator::DeleteItem(const String& AIdent) {
+    if (!IsItemName(AIdent)) return false;
     TStringList* names = Names();
     const Integer index = names->IndexOf(AIdent);
     if (index < 0) return false;

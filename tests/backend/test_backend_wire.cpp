@@ -409,6 +409,18 @@ TEST(CommandsOverLoopback, EveryCommandAndMessageClassAnswered) {
     EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
 }
 
+// A request of a few megabytes: the parent's reply is a batch of 60,000 items, whose environment the child
+// asks; the server answers instead of overflowing its stack.
+TEST(CommandsOverLoopback, ChildOfALongBatchReadsItsEnvironment) {
+    LoopbackBackend b;
+    std::vector<IPtr<ICmd>> items(60000, IPtr<ICmd>(TEmptyCmd::New()));
+    items.front() = TTestValueCmd::New(7);
+    IPtr<INestedMsg> nested = Supports<INestedMsg>(b.Run(TNestedCmd::New(u"P", TBatchCmd::New(items), TTestEnvCmd::New(u"P.Value"))));
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(ValueOf(nested->Child()).AsInteger(), 7);
+    EXPECT_TRUE(Supports<IEmptyMsg>(b.Run(TEmptyCmd::New())));
+}
+
 TEST(CommandsOverLoopback, UnregisteredNameOnTheWireIsRefused) {
     LoopbackBackend b;
     IPtr<TQxTCPSocket> s = TQxTCPSocket::Connect(u"127.0.0.1", b.Server->Port());

@@ -141,6 +141,24 @@ TEST_F(DescriptorIterator, NewItemCreatesTheKeyAndListsItOnce) {
     EXPECT_EQ(it.GetCount(), 1);
 }
 
+// An item is a subkey of the iterator's key: a path, from the root or below an item, names no item.
+TEST_F(DescriptorIterator, PathsAreNoItemNames) {
+    MakeItems({u"A"});
+    MakeItems({u"KEEP"}, u"\\TEST\\OTHER");
+    MakeItems({u"Sub"}, CKey + u"\\A");
+    TTestIterator it(Host.Context, Class());
+    for (const String path : {String(u"\\TEST\\OTHER"), String(u"A\\Sub")}) {
+        EXPECT_EQ(it.ItemByName(path), nullptr);
+        EXPECT_EQ(it.CreateDescriptor(path), nullptr);
+        EXPECT_EQ(it.NewItem(path), nullptr);
+        EXPECT_EQ(it.GetCount(), 1);
+        EXPECT_FALSE(it.DeleteItem(path));
+    }
+    EXPECT_TRUE(KeyExists(u"\\TEST\\OTHER\\KEEP"));
+    EXPECT_TRUE(KeyExists(CKey + u"\\A\\Sub"));
+    EXPECT_FALSE(KeyExists(CKey + u"\\TEST"));
+}
+
 TEST_F(DescriptorIterator, CreateDescriptorBelongsToTheCaller) {
     MakeItems({u"A"});
     TTestIterator it(Host.Context, Class());

@@ -71,6 +71,11 @@ TEST(RowBufferStructure, ColumnSizingAndLengths) {
     EXPECT_EQ(Column(u"I", dtInteger, -1).fBufferSize, 5);
     EXPECT_EQ(Column(u"D", dtDateTime, -1).fBufferSize, 9);
     EXPECT_THROW(Column(u"X", dtCurrency, 1), EAssertionFailed);
+    // a text column holds at least its length: a negative database length is refused, not a slot of 1 or 3
+    // bytes read and written 4 bytes wide; an identifier column still has room for 10 characters
+    EXPECT_THROW(Column(u"S", dtString, -1), EAssertionFailed);
+    EXPECT_THROW(Column(u"S", dtString, -2), EAssertionFailed);
+    EXPECT_EQ(Column(u"ORDER_ID", dtString, -1).fBufferSize, 25);
     EXPECT_EQ(Column(u"NAME", dtString, 20).GetCharLength(), 20);
     EXPECT_EQ(Column(u"NAME", dtString, 20).GetDataLength(), 40);
     EXPECT_EQ(QxCode([] { Column(u"I", dtInteger, 0).GetCharLength(); }), 12203);
@@ -365,6 +370,40 @@ TEST(BatchRowsBuffer, BuiltFromParameters) {
         EXPECT_THROW(target->AssignFrom(&sizes), EAssertionFailed);
         EXPECT_EQ(target->Structure()->FieldCount(), 0);
     }
+}
+
+// A refused parameter list or column leaves the buffer as it was: no half-built structure, no extra row.
+TEST(BatchRowsBuffer, RefusedListsAndColumnsLeaveTheBufferAsBefore) {
+    TQxBatchRowsBuffer b;
+    TQxParameters unsupported;
+    unsupported.NewFromDataType(dtString, u"A")->SetAsString(u"x");
+    unsupported.NewFromDataType(dtCurrency, u"C");
+    EXPECT_THROW(b.NewRowFromParameters(&unsupported), EAssertionFailed);
+    EXPECT_EQ(b.Structure()->FieldCount(), 0);
+    EXPECT_EQ(b.RowCount(), 0);
+
+    TQxParameters first;
+    first.NewFromDataType(dtString, u"A")->SetAsString(u"one");
+    first.NewFromDataType(dtInteger, u"B")->SetAsInteger(1);
+    b.NewRowFromParameters(&first);
+    TQxParameters renamed;
+    renamed.NewFromDataType(dtString, u"A")->SetAsString(u"two");
+    renamed.NewFromDataType(dtInteger, u"X")->SetAsInteger(2);
+    EXPECT_THROW(b.NewRowFromParameters(&renamed), EAssertionFailed);
+    EXPECT_EQ(b.RowCount(), 1);
+    b.FirstRow();
+    EXPECT_THROW(b.FillFromParameters(&renamed), EAssertionFailed);
+    EXPECT_EQ(b.GetStrData(0), u"one");
+
+    // a column too large for a row image is refused before it joins the structure
+    TQxInputRowBuffer in;
+    EXPECT_THROW(in.NewStrData(u"S", String(9 * 1024 * 1024, u'x')), EAssertionFailed);
+    EXPECT_EQ(in.Structure()->FieldCount(), 0);
+    EXPECT_EQ(in.Structure()->RecordSize(), 0);
+    in.NewIntData(u"I", 5);
+    EXPECT_EQ(in.Structure()->FieldCount(), 1);
+    EXPECT_EQ(in.GetIntData(u"I"), 5);
+    EXPECT_FALSE(in.IsNull(0));
 }
 
 // ---- wire ---------------------------------------------------------------------------------------------
