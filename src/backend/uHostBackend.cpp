@@ -193,6 +193,123 @@ void FillRow(TQxCustomRowBuffer* ABuffer, THostStatement* AStmt) {
     }
 }
 
+// The rest of an open result read into memory. On SQLite an open statement keeps the snapshot its read
+// began in: while a client held such a result, its session could write nothing once another connection
+// had committed ("database is locked"), and saw none of the others' changes.
+class THostReadRows : public THostStatement {
+public:
+    // Takes the source's current row and every row after it; the source is left at its end.
+    explicit THostReadRows(THostStatement& ASource) {
+        for (Integer i = 0; i < ASource.ColumnCount(); ++i) {
+            TColumn c;
+            c.Name = ASource.ColumnName(i);
+            c.Kind = ASource.ColumnKind(i, c.Length);
+            fColumns.push_back(c);
+        }
+        do {
+            std::vector<TCell> row(fColumns.size());
+            for (size_t i = 0; i < fColumns.size(); ++i) {
+                const Integer c = static_cast<Integer>(i);
+                TCell& cell = row[i];
+                cell.Null = ASource.ColumnIsNull(c);
+                if (cell.Null) continue;
+                switch (fColumns[i].Kind) {
+                    case dtInteger:
+                    case dtInt64: cell.Int = ASource.ColumnInt64(c); break;
+                    case dtFloat:
+                    case dtDate:
+                    case dtTime:
+                    case dtDateTime: cell.Float = ASource.ColumnDouble(c); break;
+                    case dtVarBytes: cell.Bytes = ASource.ColumnBytes(c); break;
+                    default: cell.Text = ASource.ColumnText(c); break;
+                }
+            }
+            fRows.push_back(std::move(row));
+        } while (ASource.Step());
+    }
+    Integer ParamCount() override { return 0; }
+    String ParamName(Integer) override { return String(); }
+    void BindNull(Integer) override {}
+    void BindText(Integer, const String&) override {}
+    void BindInt64(Integer, Int64) override {}
+    void BindDouble(Integer, Double) override {}
+    void BindBytes(Integer, const TBytes&) override {}
+    // The first call stands on the first row taken.
+    bool Step() override {
+        // a row passed is not needed again
+        if (fNext >= 1 && fNext <= fRows.size()) std::vector<TCell>().swap(fRows[fNext - 1]);
+        return ++fNext <= fRows.size();
+    }
+    void Reset() override { fNext = fRows.size() + 1; }
+    void ClearBindings() override {}
+    Integer ColumnCount() override { return static_cast<Integer>(fColumns.size()); }
+    String ColumnName(Integer AIndex) override { return fColumns[static_cast<size_t>(AIndex)].Name; }
+    TQxDataType ColumnKind(Integer AIndex, Integer& ALength) override {
+        ALength = fColumns[static_cast<size_t>(AIndex)].Length;
+        return fColumns[static_cast<size_t>(AIndex)].Kind;
+    }
+    bool ColumnIsNull(Integer AIndex) override { return Cell(AIndex).Null; }
+    String ColumnText(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (KindOf(AIndex)) {
+            case 1: return IntToStr(c.Int);
+            case 2: return FloatToStr(c.Float);
+            default: return c.Text;
+        }
+    }
+    Int64 ColumnInt64(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (KindOf(AIndex)) {
+            case 1: return c.Int;
+            case 2: return static_cast<Int64>(c.Float);
+            default: return StrToInt64Def(c.Text, 0);
+        }
+    }
+    Double ColumnDouble(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (KindOf(AIndex)) {
+            case 1: return static_cast<Double>(c.Int);
+            case 2: return c.Float;
+            default: return StrToFloatDef(c.Text, 0);
+        }
+    }
+    TBytes ColumnBytes(Integer AIndex) override { return Cell(AIndex).Bytes; }
+    Integer Changes() override { return 0; }
+
+private:
+    struct TColumn {
+        String Name;
+        TQxDataType Kind = dtMemo;
+        Integer Length = 0;
+    };
+    struct TCell {
+        bool Null = true;
+        Int64 Int = 0;
+        Double Float = 0;
+        String Text;
+        TBytes Bytes;
+    };
+    const TCell& Cell(Integer AIndex) {
+        QX_ASSERT(fNext >= 1 && fNext <= fRows.size());
+        return fRows[fNext - 1][static_cast<size_t>(AIndex)];
+    }
+    // 1: an integer, 2: a floating value, 0: a text or bytes
+    int KindOf(Integer AIndex) const {
+        switch (fColumns[static_cast<size_t>(AIndex)].Kind) {
+            case dtInteger:
+            case dtInt64: return 1;
+            case dtFloat:
+            case dtDate:
+            case dtTime:
+            case dtDateTime: return 2;
+            default: return 0;
+        }
+    }
+    std::vector<TColumn> fColumns;
+    std::vector<std::vector<TCell>> fRows;
+    size_t fNext = 1;
+};
+
 class THostSQLCommand : public TInterfacedObject, public IQxSQLCommand {
     QX_CLASS(THostSQLCommand, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxSQLCommand)
@@ -249,7 +366,14 @@ public:
     void Close() override {
         fStmt->Reset();
         fStmt->ClearBindings();
+        fRead.reset();
         fHasRow = false;
+    }
+    // The rest of the open result is read into memory and the statement closed (see THostReadRows).
+    void KeepRestInMemory() {
+        if (!fHasRow || fRead) return;
+        fRead = std::make_unique<THostReadRows>(*fStmt);
+        fStmt->Reset();
     }
     void Execute(TQxInputRowBuffer* AParams, TQxMultiRowsBuffer* ARows) override {
         Restart();
@@ -265,10 +389,10 @@ public:
     bool GetEOF() override { return !fHasRow; }
     void Fetch(TQxMultiRowsBuffer* ARows) override {
         QX_ASSERT(fHasRow && ARows);
-        FillRow(ARows, fStmt.get());
+        FillRow(ARows, fRead ? fRead.get() : fStmt.get());
     }
     bool Next() override {
-        fHasRow = Step();
+        fHasRow = fRead ? fRead->Step() : Step();
         return fHasRow;
     }
     Integer RowsAffected() override { return fRowsAffected; }
@@ -285,6 +409,7 @@ private:
     void Restart() {
         fStmt->Reset();
         fStmt->ClearBindings();
+        fRead.reset();
         fHasRow = false;
     }
     bool Step() { return fStmt->Step(); }
@@ -347,6 +472,8 @@ private:
     THostEngineConnection& fEngine;
     String fSQL;
     std::unique_ptr<THostStatement> fStmt;
+    // the rest of a held result, once read into memory
+    std::unique_ptr<THostStatement> fRead;
     std::vector<Integer> fParamIndex;
     std::vector<String> fParamNames;
     bool fHasRow = false;
@@ -426,6 +553,9 @@ public:
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
                           const Core::Types::TPair<bool, IPtr<IQxSQLCommand>>& ASQLCommand) override {
+        // an SQLite statement left open would keep its connection on an old snapshot, unable to write
+        if (Connection()->Engine().Kind() == THostEngineKind::SQLite)
+            if (auto* command = dynamic_cast<THostSQLCommand*>(ASQLCommand.fSecond.get())) command->KeepRestInMemory();
         const String id = QRLGuid::CreateNewPacked();
         fHeld[id] = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ASQLCommand);
         return id;

@@ -356,6 +356,44 @@ TEST_P(EntityActionsOnEngines, TwoOpenResultsOfOneActionStayApart) {
     EXPECT_EQ(h.Count(), 10);
 }
 
+// A session that holds an unfinished result goes on writing and reading while another session writes.
+TEST_P(EntityActionsOnEngines, AHeldResultLeavesItsSessionFreeToWrite) {
+    auto session = [](const char* AId) {
+        TSessionConnectionItem c;
+        c.SessionID = QxGuid(AId);
+        return Maybe::Just(c);
+    };
+    const auto a = session("{7A1C0000-0000-4000-8000-00000000000A}");
+    const auto b = session("{7A1C0000-0000-4000-8000-00000000000B}");
+    ActionHost h(GetParam());
+    auto execute = [&](const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
+        IPtr<IExecuteActionMsg> m = Supports<IExecuteActionMsg>(h.Service->Run(ACmd, AConnection));
+        QX_ASSERT(m);
+        return m->Result();
+    };
+    TActionItem paged = ClassAction(1);
+    paged.DataSizeLimit = 1;
+    TActionResult page = execute(TExecuteActionCmd::New(paged), a);
+    ASSERT_FALSE(page.HoldSQLCommandID.empty());
+    std::vector<String> seen = Ids(page);
+    double amounts = page.Rows->Get()->GetFloatData(u"AMOUNT");
+
+    h.Service->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"B000000001", u"Béta", 10)), b);
+    EXPECT_NO_THROW(h.Service->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"B000000002", u"Béta", 20)), a));
+    EXPECT_EQ(Supports<IValueMsg>(h.Service->Run(TEntityCountCmd::New(CAccounts), a))->Value().AsInteger(), 11);
+
+    // the held result goes on as it began, with its values
+    while (!page.HoldSQLCommandID.empty()) {
+        page = execute(TExecuteActionNextDataCmd::New(page), a);
+        for (const String& id : Ids(page)) seen.push_back(id);
+        if (page.Rows->Get()->RowCount() > 0) amounts += page.Rows->Get()->GetFloatData(u"AMOUNT");
+    }
+    ASSERT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen.front(), u"A000000001");
+    EXPECT_EQ(seen.back(), u"A000000009");
+    EXPECT_EQ(amounts, 45.0);
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, EntityActionsOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
