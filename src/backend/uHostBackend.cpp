@@ -553,8 +553,10 @@ public:
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
                           const Core::Types::TPair<bool, IPtr<IQxSQLCommand>>& ASQLCommand) override {
-        // an SQLite statement left open would keep its connection on an old snapshot, unable to write
-        if (Connection()->Engine().Kind() == THostEngineKind::SQLite)
+        // An SQLite statement left open would keep its connection on an old snapshot, unable to write; a
+        // Firebird cursor ends with the session's transaction it runs in, and the rest of it would be lost.
+        THostConnection* connection = Connection();
+        if (connection->Engine().Kind() == THostEngineKind::SQLite || connection->InTransaction())
             if (auto* command = dynamic_cast<THostSQLCommand*>(ASQLCommand.fSecond.get())) command->KeepRestInMemory();
         const String id = QRLGuid::CreateNewPacked();
         fHeld[id] = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ASQLCommand);

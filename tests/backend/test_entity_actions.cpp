@@ -394,6 +394,26 @@ TEST_P(EntityActionsOnEngines, AHeldResultLeavesItsSessionFreeToWrite) {
     EXPECT_EQ(amounts, 45.0);
 }
 
+// A result held past the end of the transaction it was read in still gives all its rows.
+TEST_P(EntityActionsOnEngines, AHeldResultOutlivesTheTransactionItBeganIn) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        ActionHost h(GetParam());
+        TActionItem paged = ClassAction(1);
+        paged.DataSizeLimit = 1;
+        h.Run(TStartTransactionCmd::New(taReadCommited));
+        TActionResult page = h.Execute(paged);
+        ASSERT_FALSE(page.HoldSQLCommandID.empty());
+        std::vector<String> seen = Ids(page);
+        h.Run(commit ? IPtr<ICmd>(TCommitTransactionCmd::New()) : IPtr<ICmd>(TRollbackTransactionCmd::New()));
+        for (int guard = 0; !page.HoldSQLCommandID.empty() && guard < 20; ++guard) {
+            page = h.Next(page);
+            for (const String& id : Ids(page)) seen.push_back(id);
+        }
+        EXPECT_EQ(seen.size(), 9u);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, EntityActionsOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),
