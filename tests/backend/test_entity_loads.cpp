@@ -209,6 +209,33 @@ TEST_P(EntityLoads, CachedRowsComeFromTheClientCache) {
     EXPECT_THROW(RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", other)), QxError);
 }
 
+// A row that refers to itself, or to a row above it, arrives below as a cached reply before the client has
+// put that row into its cache: the reference still has its row.
+TEST_P(EntityLoads, ReferencesBackToALevelAboveKeepTheirRowWithACache) {
+    H.Insert(u"S000000001", u"Sám", 1, u"S000000001");
+    H.Insert(u"X000000001", u"Iks", 1, u"Y000000001");
+    H.Insert(u"Y000000001", u"Ypsilon", 1, u"X000000001");
+    struct TCase {
+        const char16_t* Id;
+        std::vector<String> Names; // along PARENT from the top
+    };
+    for (const TCase& c : {TCase{u"S000000001", {u"Sám", u"Sám"}}, TCase{u"X000000001", {u"Iks", u"Ypsilon", u"Iks"}}}) {
+        SCOPED_TRACE(ToUtf8(c.Id));
+        TCache cache = CFxDictionaryFactory<String, TValues>::New();
+        TValues v = RunOp(Op::LoadEntity(Space, TwoLevels(), c.Id, cache));
+        std::vector<String> names;
+        for (TValues level = v; level;) {
+            names.push_back(Name(level));
+            level = level->GetFields().GetCount() ? FieldOf(level, u"PARENT") : nullptr;
+        }
+        EXPECT_EQ(names, c.Names);
+        // the row sent in full is the one the cache keeps
+        TValues held;
+        ASSERT_TRUE(cache->TryGetValue(QRLGuid::Pack(CAccounts) + c.Id, held));
+        EXPECT_EQ(held.get(), v.get());
+    }
+}
+
 TEST_P(EntityLoads, SeveralLoadsTravelAsOneBatch) {
     IPtr<IQxApplicationContext> ctx(new TQxApplicationContext());
     RegisterBackendServices(ctx, IPtr<IService>(Service.get()));
