@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "EntityTestSupport.h"
@@ -329,6 +330,31 @@ TEST_P(EntityCommandsOnEngines, MadeObjectIdsRoundTripThroughTheCommands) {
     }
     client = nullptr;
     server.Stop();
+}
+
+// An object ID drawn inside a transaction that goes back is in the client's hands: it is never drawn again,
+// by the same session or another.
+TEST_P(EntityCommandsOnEngines, AnObjectIdIsNotDrawnAgainAfterItsTransactionWentBack) {
+    auto session = [](const char* AId) {
+        TSessionConnectionItem c;
+        c.SessionID = QxGuid(AId);
+        return Maybe::Just(c);
+    };
+    const auto a = session("{0E1D0000-0000-4000-8000-00000000000A}");
+    const auto b = session("{0E1D0000-0000-4000-8000-00000000000B}");
+    EntityHost h(a, GetParam());
+    auto draw = [&](const TMaybe<TSessionConnectionItem>& AConnection) {
+        return VarToStr(Supports<IValueMsg>(h.Service->Run(TCreateOIDCmd::New(CAccounts), AConnection))->Value());
+    };
+    std::set<String> drawn = {draw(a)};
+    for (const auto* other : {&a, &b}) {
+        h.Service->Run(TStartTransactionCmd::New(taReadCommited), a);
+        drawn.insert(draw(a));
+        drawn.insert(draw(a));
+        h.Service->Run(TRollbackTransactionCmd::New(), a);
+        drawn.insert(draw(*other));
+    }
+    EXPECT_EQ(drawn.size(), 7u);
 }
 
 // Every command travels as its class name and its fields, and reads back the same.
