@@ -195,7 +195,8 @@ void FillRow(TQxCustomRowBuffer* ABuffer, THostStatement* AStmt) {
 
 // The rest of an open result read into memory. On SQLite an open statement keeps the snapshot its read
 // began in: while a client held such a result, its session could write nothing once another connection
-// had committed ("database is locked"), and saw none of the others' changes.
+// had committed ("database is locked"), and saw none of the others' changes. Each value keeps the kind the
+// statement gave it in its row; another kind asked for is converted as the engine would.
 class THostReadRows : public THostStatement {
 public:
     // Takes the source's current row and every row after it; the source is left at its end.
@@ -213,15 +214,13 @@ public:
                 TCell& cell = row[i];
                 cell.Null = ASource.ColumnIsNull(c);
                 if (cell.Null) continue;
-                switch (fColumns[i].Kind) {
-                    case dtInteger:
-                    case dtInt64: cell.Int = ASource.ColumnInt64(c); break;
-                    case dtFloat:
-                    case dtDate:
-                    case dtTime:
-                    case dtDateTime: cell.Float = ASource.ColumnDouble(c); break;
-                    case dtVarBytes: cell.Bytes = ASource.ColumnBytes(c); break;
-                    default: cell.Text = ASource.ColumnText(c); break;
+                Integer length = 0;
+                cell.Kind = KindOf(ASource.ColumnKind(c, length));
+                switch (cell.Kind) {
+                    case TValueKind::Int: cell.Int = ASource.ColumnInt64(c); break;
+                    case TValueKind::Float: cell.Float = ASource.ColumnDouble(c); break;
+                    case TValueKind::Bytes: cell.Bytes = ASource.ColumnBytes(c); break;
+                    case TValueKind::Text: cell.Text = ASource.ColumnText(c); break;
                 }
             }
             fRows.push_back(std::move(row));
@@ -234,7 +233,7 @@ public:
     void BindInt64(Integer, Int64) override {}
     void BindDouble(Integer, Double) override {}
     void BindBytes(Integer, const TBytes&) override {}
-    // The first call stands on the first row taken.
+    // The first call stands on the second row taken.
     bool Step() override {
         // a row passed is not needed again
         if (fNext >= 1 && fNext <= fRows.size()) std::vector<TCell>().swap(fRows[fNext - 1]);
@@ -251,32 +250,40 @@ public:
     bool ColumnIsNull(Integer AIndex) override { return Cell(AIndex).Null; }
     String ColumnText(Integer AIndex) override {
         const TCell& c = Cell(AIndex);
-        switch (KindOf(AIndex)) {
-            case 1: return IntToStr(c.Int);
-            case 2: return FloatToStr(c.Float);
-            default: return c.Text;
+        switch (c.Kind) {
+            case TValueKind::Int: return IntToStr(c.Int);
+            case TValueKind::Float: return FloatToStr(c.Float, TFormatSettings());
+            case TValueKind::Bytes: return FromUtf8(std::string(c.Bytes.begin(), c.Bytes.end()));
+            case TValueKind::Text: break;
         }
+        return c.Text;
     }
     Int64 ColumnInt64(Integer AIndex) override {
         const TCell& c = Cell(AIndex);
-        switch (KindOf(AIndex)) {
-            case 1: return c.Int;
-            case 2: return static_cast<Int64>(c.Float);
-            default: return StrToInt64Def(c.Text, 0);
+        switch (c.Kind) {
+            case TValueKind::Int: return c.Int;
+            case TValueKind::Float: return static_cast<Int64>(c.Float);
+            default: return StrToInt64Def(ColumnText(AIndex), 0);
         }
     }
     Double ColumnDouble(Integer AIndex) override {
         const TCell& c = Cell(AIndex);
-        switch (KindOf(AIndex)) {
-            case 1: return static_cast<Double>(c.Int);
-            case 2: return c.Float;
-            default: return StrToFloatDef(c.Text, 0);
+        switch (c.Kind) {
+            case TValueKind::Int: return static_cast<Double>(c.Int);
+            case TValueKind::Float: return c.Float;
+            default: return StrToFloatDef(ColumnText(AIndex), 0, TFormatSettings());
         }
     }
-    TBytes ColumnBytes(Integer AIndex) override { return Cell(AIndex).Bytes; }
+    TBytes ColumnBytes(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        if (c.Kind == TValueKind::Bytes) return c.Bytes;
+        const std::string text = ToUtf8(ColumnText(AIndex));
+        return TBytes(text.begin(), text.end());
+    }
     Integer Changes() override { return 0; }
 
 private:
+    enum class TValueKind : uint8_t { Text, Int, Float, Bytes };
     struct TColumn {
         String Name;
         TQxDataType Kind = dtMemo;
@@ -284,26 +291,27 @@ private:
     };
     struct TCell {
         bool Null = true;
+        TValueKind Kind = TValueKind::Text;
         Int64 Int = 0;
         Double Float = 0;
         String Text;
         TBytes Bytes;
     };
-    const TCell& Cell(Integer AIndex) {
-        QX_ASSERT(fNext >= 1 && fNext <= fRows.size());
-        return fRows[fNext - 1][static_cast<size_t>(AIndex)];
-    }
-    // 1: an integer, 2: a floating value, 0: a text or bytes
-    int KindOf(Integer AIndex) const {
-        switch (fColumns[static_cast<size_t>(AIndex)].Kind) {
+    static TValueKind KindOf(TQxDataType AType) {
+        switch (AType) {
             case dtInteger:
-            case dtInt64: return 1;
+            case dtInt64: return TValueKind::Int;
             case dtFloat:
             case dtDate:
             case dtTime:
-            case dtDateTime: return 2;
-            default: return 0;
+            case dtDateTime: return TValueKind::Float;
+            case dtVarBytes: return TValueKind::Bytes;
+            default: return TValueKind::Text;
         }
+    }
+    const TCell& Cell(Integer AIndex) {
+        QX_ASSERT(fNext >= 1 && fNext <= fRows.size());
+        return fRows[fNext - 1][static_cast<size_t>(AIndex)];
     }
     std::vector<TColumn> fColumns;
     std::vector<std::vector<TCell>> fRows;

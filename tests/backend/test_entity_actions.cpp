@@ -394,6 +394,42 @@ TEST_P(EntityActionsOnEngines, AHeldResultLeavesItsSessionFreeToWrite) {
     EXPECT_EQ(amounts, 45.0);
 }
 
+// Rows of a held result read as they would have been read from the open statement, whatever kinds of values a
+// column without declared type holds.
+TEST_P(EntityActionsOnEngines, AHeldResultReadsAsTheOpenStatementWould) {
+    ActionHost h(GetParam());
+    IPtr<ISession> session = h.Context->GetSession();
+    const String sql = GetParam() == Engine::SQLite
+                           ? String(u"SELECT * FROM (VALUES (1.5, 'a', 'z', NULL), (2, 3, x'00ff', 4.25), (NULL, 'c', NULL, 7), "
+                                    u"('-8', 2.75, 9, x'41'))")
+                           : String(u"SELECT ID, AMOUNT, NAME, PARENT, VER FROM ACCOUNTS ORDER BY ID");
+    auto read = [&](bool AHold) {
+        auto pair = session->GetSQLCommand(sql, [&](bool& ASpecialised) {
+            ASpecialised = true;
+            return sql;
+        });
+        IQxSQLCommand* cmd = pair.fSecond.get();
+        TQxParamMultiRowsBuffer rows;
+        cmd->Execute(nullptr, &rows);
+        String held;
+        std::vector<String> texts;
+        while (!cmd->GetEOF()) {
+            rows.NewRow();
+            cmd->Fetch(&rows);
+            for (Integer i = 0; i < rows.Structure()->FieldCount(); ++i)
+                texts.push_back(rows.IsNull(i) ? String(u"<null>") : rows.GetDataAsString(i));
+            cmd->Next();
+            if (AHold && held.empty() && !cmd->GetEOF()) held = session->HoldSQLCommand(sql, CAccounts, 1, Maybe::Nothing<String>(), pair);
+        }
+        if (held.empty()) cmd->Close();
+        else session->ReleaseHoldSQLCommand(held);
+        return texts;
+    };
+    const std::vector<String> open = read(false);
+    EXPECT_GT(open.size(), 8u);
+    EXPECT_EQ(read(true), open);
+}
+
 // A result held past the end of the transaction it was read in still gives all its rows.
 TEST_P(EntityActionsOnEngines, AHeldResultOutlivesTheTransactionItBeganIn) {
     for (const bool commit : {true, false}) {
