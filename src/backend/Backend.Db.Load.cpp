@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "backend/Backend.Db.h"
 #include "business/iBusinessObjects.h"
@@ -19,7 +20,12 @@ using TEntityProc = TProcRef<IPtr<IEntity>>;
 using TChild = Core::Types::TPair<TVec<TEntityValuesField>, TVec<TEntityProc>>;
 // The rows of the levels above whose values are still being built, by row key: the backend answers a row it
 // sent earlier in the same reply with its key, before the client could put the values into its cache.
-using TRowsInReply = std::shared_ptr<std::map<String, IPtr<IRc<TQxRowBuffer>>>>;
+// (An operation may be run by two threads at once: the table has a lock.)
+struct TRowsTable {
+    std::mutex Lock;
+    std::map<String, IPtr<IRc<TQxRowBuffer>>> Rows;
+};
+using TRowsInReply = std::shared_ptr<TRowsTable>;
 
 [[noreturn]] void RaiseNotFound(const TGUID& APersistClassId, const String& AObjId) {
     throw QxError(1107, u"Objekt sa nenašiel. PersistCLSID: %s, OID: %s", esSerious,
@@ -30,9 +36,13 @@ TMaybe<TValues> FromCache(const TCache& ACache, const String& AKey, const TRowsI
     TValues values;
     if (ACache && ACache->TryGetValue(AKey, values)) return Maybe::Just<TValues>(values);
     // a row that refers back to a level above (itself, or a cycle): its values of its own, without fields
-    auto it = ARows->find(AKey);
-    if (it != ARows->end())
-        return Maybe::Just<TValues>(MakeIntf<IEntityValues, TEntityValues>(it->second, TEntityProc(), TVec<TEntityValuesField>()));
+    IPtr<IRc<TQxRowBuffer>> row;
+    {
+        std::lock_guard<std::mutex> g(ARows->Lock);
+        auto it = ARows->Rows.find(AKey);
+        if (it != ARows->Rows.end()) row = it->second;
+    }
+    if (row) return Maybe::Just<TValues>(MakeIntf<IEntityValues, TEntityValues>(row, TEntityProc(), TVec<TEntityValuesField>()));
     return Maybe::Nothing<TValues>();
 }
 
@@ -85,7 +95,10 @@ TOp<TMaybe<TValues>> LoadLevel(const IPtr<IQxObjectSpace>& AObjectSpace, const I
     TOp<TParentResult> parent = TOp<TParentResult>::Create(load, [ARows](IPtr<IMsg> M) {
         IPtr<ILoadEntityMsg> msg = ReplyAs<ILoadEntityMsg>(M);
         // read before the levels below it
-        (*ARows)[msg->Key()] = msg->Row();
+        {
+            std::lock_guard<std::mutex> g(ARows->Lock);
+            ARows->Rows[msg->Key()] = msg->Row();
+        }
         return TParentResult{msg->Row(), msg->Key()};
     });
     std::vector<TOp<TEntityValuesField>> fieldOps;
@@ -103,7 +116,10 @@ TOp<TMaybe<TValues>> LoadLevel(const IPtr<IQxObjectSpace>& AObjectSpace, const I
             const TParentResult& p = R.Parent().fValue;
             const TChild& c = R.Child().fValue;
             TValues values = MakeIntf<IEntityValues, TEntityValues>(p.Buffer, JoinEntityProcs(c.fSecond), c.fFirst);
-            ARows->erase(p.Key);
+            {
+                std::lock_guard<std::mutex> g(ARows->Lock);
+                ARows->Rows.erase(p.Key);
+            }
             return Maybe::Just<TValues>(Remember(ACache, p.Key, values));
         });
 }
@@ -112,7 +128,7 @@ TOp<TMaybe<TValues>> LoadLevel(const IPtr<IQxObjectSpace>& AObjectSpace, const I
 
 TOp<TMaybe<TValues>> MakeLoadEntityOp(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
                                       const String& AObjId, const TMaybe<String>& AParentKey, const TCache& ACache) {
-    return LoadLevel(AObjectSpace, AQuery, AObjId, AParentKey, ACache, std::make_shared<TRowsInReply::element_type>());
+    return LoadLevel(AObjectSpace, AQuery, AObjId, AParentKey, ACache, std::make_shared<TRowsTable>());
 }
 
 TOp<TValues> Op::LoadEntity(const IPtr<IQxObjectSpace>& AObjectSpace, const IPtr<IEntityQuery>& AQuery,
