@@ -702,9 +702,18 @@ private:
 
 // ---- service ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The row keys a cached load answers with its key alone are those sent earlier in the same request: a
+// client's cache lives for its call (the package data makes one per prefetch), and a row sent to an earlier
+// request may have changed since. Kept for the session, they made later calls lose references and show
+// stale rows.
+IPtr<IQxHashSet<String>> RequestKeys() { return CFxHashSetFactory<String>::New(); }
+
+} // namespace
+
 struct TQxHostBackendService::TSessionEntry {
     IPtr<ISession> Session;
-    IPtr<IQxHashSet<String>> DeliveredKeys;
     std::mutex RunLock; // one command at a time per session
     // under the service's lock: the server clients that used the session and when it last ran anything
     std::set<UInt64> Clients;
@@ -751,7 +760,6 @@ std::shared_ptr<TQxHostBackendService::TSessionEntry> TQxHostBackendService::Ent
         entry = std::make_shared<TSessionEntry>();
         const TGUID connectionID = AConnection.GetIsJust() ? AConnection.fValue.ID : TGUID{};
         entry->Session = IPtr<ISession>(new THostSession(*fDatabase, fClient.get(), fSettings, connectionID));
-        entry->DeliveredKeys = CFxHashSetFactory<String>::New();
     }
     return entry;
 }
@@ -763,7 +771,7 @@ IPtr<ISession> TQxHostBackendService::SessionOf(const TMaybe<TSessionConnectionI
 IPtr<IContext> TQxHostBackendService::ContextOf(const TMaybe<TSessionConnectionItem>& AConnection) {
     auto e = EntryOf(AConnection);
     const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
-    return IPtr<IContext>(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+    return IPtr<IContext>(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
 }
 
 IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
@@ -771,7 +779,7 @@ IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<T
     auto e = EntryOf(AConnection);
     const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
     std::lock_guard<std::mutex> g(e->RunLock);
-    IPtr<IContext> ctx(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+    IPtr<IContext> ctx(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
     return ACmd->Run(ctx);
 }
 
@@ -789,7 +797,7 @@ IPtr<IMsg> TQxHostBackendService::ExecuteFor(UInt64 AClient, const IPtr<ICmd>& A
             e->Remote = true;
             e->LastUse = std::chrono::steady_clock::now();
         }
-        IPtr<IContext> ctx(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+        IPtr<IContext> ctx(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
         struct TTouch {
             TQxHostBackendService* Service;
             TSessionEntry* Entry;

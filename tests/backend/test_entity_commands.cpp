@@ -139,16 +139,20 @@ TEST_P(EntityCommandsOnEngines, CachedLoadsAnswerTheKeyTheSecondTime) {
     EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"A000000001", u"Alfa", 10);
     const String key = QRLGuid::Pack(CAccounts) + u"A000000001";
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    // within one request (one context) the second cached load answers the key alone
+    auto inRequest = [&](const IPtr<ICmd>& ACmd) { return ACmd->Run(h.Context); };
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
     EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(key));
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
-    IPtr<ICachedMsg> cached = Supports<ICachedMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true)));
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
+    IPtr<ICachedMsg> cached = Supports<ICachedMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", true)));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->Key(), key);
+    // the next request sends the row again
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
     // an uncached load still answers the row
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
     // a missing row answers empty and records nothing
-    EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000009", true))));
+    EXPECT_TRUE(Supports<IEmptyMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000009", true))));
     EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(QRLGuid::Pack(CAccounts) + u"A000000009"));
     EXPECT_TRUE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000001")))->Value().AsBoolean());
     EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000009")))->Value().AsBoolean());
@@ -448,7 +452,10 @@ TEST_P(EntityCommandsOnEngines, TheSameWorkOverLoopback) {
     ASSERT_TRUE(m);
     EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Účet 2");
     EXPECT_EQ(VarToStr(m->NewEnv()->Apply(u"name")), u"Účet 2");
-    EXPECT_TRUE(Supports<ICachedMsg>(run(TLoadEntityCmd::New(CAccounts, u"A000000002", true))));
+    IPtr<IBatchMsg> twice = Supports<IBatchMsg>(run(TBatchCmd::New(
+        {TLoadEntityCmd::New(CAccounts, u"A000000002", true), TLoadEntityCmd::New(CAccounts, u"A000000002", true)})));
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(Supports<ICachedMsg>(twice->Items().GetItem(1)));
     run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Nový", 5, 1)));
     try {
         run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Starý", 5, 1)));
