@@ -6,6 +6,7 @@
 // each write outside a transaction runs in a short transaction of its own, committed at once, as SQLite's
 // autocommit does. A session's transaction is read committed and waits for a row another writer holds at
 // most the busy time-out.
+#include <exception>
 #include <dlfcn.h>
 #include <ibase.h>
 
@@ -341,12 +342,24 @@ public:
     Int64 NextObjectNumber(const String&) override {
         if (!fSequenceReady) {
             if (!Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'")) {
+                // made in a transaction of its own: made in the session's, it went back with a rollback while
+                // this connection took it for made, and made again it would start over
+                struct TOutsideSession {
+                    isc_tr_handle& Trans;
+                    isc_tr_handle Session;
+                    explicit TOutsideSession(isc_tr_handle& ATrans) : Trans(ATrans), Session(ATrans) { Trans = 0; }
+                    ~TOutsideSession() { Trans = Session; }
+                };
+                std::exception_ptr failure;
                 try {
+                    TOutsideSession outside(fTrans);
                     Exec(u"CREATE SEQUENCE OID_SEQ");
                 } catch (const Exception&) {
-                    // another connection made it meanwhile
-                    if (!Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'")) throw;
+                    failure = std::current_exception();
                 }
+                // another connection made it meanwhile
+                if (failure && !Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'"))
+                    std::rethrow_exception(failure);
             }
             fSequenceReady = true;
         }

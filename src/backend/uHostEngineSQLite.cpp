@@ -185,7 +185,8 @@ public:
         TSQLiteTurn turn(fDb);
         if (!fSequenceReady) {
             fDb.ExecSQL(u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26))");
-            fSequenceReady = true;
+            // made inside a transaction, the table goes back with a rollback
+            fSequenceReady = W::sqlite3_get_autocommit(fDb.Db()) != 0;
         }
         std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
         st->BindText(u"C", AClassId);

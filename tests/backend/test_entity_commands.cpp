@@ -350,7 +350,8 @@ TEST_P(EntityCommandsOnEngines, AnObjectIdIsNotDrawnAgainAfterItsTransactionWent
     auto draw = [&](const TMaybe<TSessionConnectionItem>& AConnection) {
         return VarToStr(Supports<IValueMsg>(h.Service->Run(TCreateOIDCmd::New(CAccounts), AConnection))->Value());
     };
-    std::set<String> drawn = {draw(a)};
+    // the very first number of the database too, drawn while its sequence is made
+    std::set<String> drawn;
     for (const auto* other : {&a, &b}) {
         h.Service->Run(TStartTransactionCmd::New(taReadCommited), a);
         drawn.insert(draw(a));
@@ -358,7 +359,7 @@ TEST_P(EntityCommandsOnEngines, AnObjectIdIsNotDrawnAgainAfterItsTransactionWent
         h.Service->Run(TRollbackTransactionCmd::New(), a);
         drawn.insert(draw(*other));
     }
-    EXPECT_EQ(drawn.size(), 7u);
+    EXPECT_EQ(drawn.size(), 6u);
 }
 
 // Every command travels as its class name and its fields, and reads back the same.
