@@ -512,6 +512,15 @@ private:
     THostClientDescription fClient;
 };
 
+bool RepositoryTablesExist(THostEngineConnection& AEngine) {
+    auto st = AEngine.Prepare(AEngine.Kind() == THostEngineKind::SQLite
+                                  ? u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'REPOS_KEY'"
+                                  : u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'REPOS_KEY'");
+    const bool found = st->Step();
+    st->Reset();
+    return found;
+}
+
 class THostSession : public TInterfacedObject, public ISession {
     QX_CLASS(THostSession, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, ISession)
@@ -539,8 +548,15 @@ public:
     IPtr<IQxClientInfo> ClientInfo() override { return fClient; }
     IPtr<IQxPstConnection> GetConnection() override { return Connection(); }
     IPtr<IQxComStorage> GetRepository() override {
+        THostConnection* connection = Connection();
+        // Made inside a transaction, the storage made its tables there: gone with a rollback, they are made
+        // again (their key locks went with them); once they are seen outside the transaction they stay.
+        if (fRepository && fRepositoryInTransaction) {
+            if (!RepositoryTablesExist(connection->Engine())) fRepository = nullptr;
+            else if (!connection->InTransaction()) fRepositoryInTransaction = false;
+        }
         if (!fRepository) {
-            THostConnection* connection = Connection();
+            fRepositoryInTransaction = connection->InTransaction();
             fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Engine(), fDatabase.Path);
         }
         return fRepository;
@@ -670,6 +686,7 @@ private:
     IPtr<IQxClientInfo> fClient;
     IPtr<IQxPstConnection> fConnection;
     IPtr<IQxComStorage> fRepository;
+    bool fRepositoryInTransaction = false;
     std::map<String, IPtr<IQxSQLCommand>> fCommands;
     std::map<String, THoldSQLCommand> fHeld;
     bool fRunningTests = false;

@@ -6,7 +6,6 @@
 // each write outside a transaction runs in a short transaction of its own, committed at once, as SQLite's
 // autocommit does. A session's transaction is read committed and waits for a row another writer holds at
 // most the busy time-out.
-#include <exception>
 #include <dlfcn.h>
 #include <ibase.h>
 
@@ -342,24 +341,13 @@ public:
     Int64 NextObjectNumber(const String&) override {
         if (!fSequenceReady) {
             if (!Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'")) {
-                // made in a transaction of its own: made in the session's, it went back with a rollback while
-                // this connection took it for made, and made again it would start over
-                struct TOutsideSession {
-                    isc_tr_handle& Trans;
-                    isc_tr_handle Session;
-                    explicit TOutsideSession(isc_tr_handle& ATrans) : Trans(ATrans), Session(ATrans) { Trans = 0; }
-                    ~TOutsideSession() { Trans = Session; }
-                };
-                std::exception_ptr failure;
+                // (a definition runs in a transaction of its own: see TFbStatement::Step)
                 try {
-                    TOutsideSession outside(fTrans);
                     Exec(u"CREATE SEQUENCE OID_SEQ");
                 } catch (const Exception&) {
-                    failure = std::current_exception();
+                    // another connection made it meanwhile
+                    if (!Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'")) throw;
                 }
-                // another connection made it meanwhile
-                if (failure && !Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'"))
-                    std::rethrow_exception(failure);
             }
             fSequenceReady = true;
         }
@@ -798,8 +786,10 @@ bool TFbStatement::Step() {
         s.Check(u"Cannot read a row");
         return true;
     }
-    // a write: in the session's transaction, or in one of its own committed at once
-    isc_tr_handle* trans = fConnection.SessionTrans();
+    // a write: in the session's transaction, or in one of its own committed at once. A definition always
+    // gets its own: made in the session's, Firebird cannot use it there before the commit, and a rollback
+    // took it back while its maker (the object-ID sequence, the repository's tables) took it for made.
+    isc_tr_handle* trans = fType == isc_info_sql_stmt_ddl ? nullptr : fConnection.SessionTrans();
     isc_tr_handle own = 0;
     if (!trans) {
         fConnection.Start(own, false);

@@ -362,6 +362,29 @@ TEST_P(EntityCommandsOnEngines, AnObjectIdIsNotDrawnAgainAfterItsTransactionWent
     EXPECT_EQ(drawn.size(), 6u);
 }
 
+// The session's repository first used inside a transaction that goes back (its tables with it) still works.
+TEST_P(EntityCommandsOnEngines, ARepositoryFirstUsedInATransactionThatWentBackWorksOn) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
+    IPtr<ISession> session = h.Context->GetSession();
+    IPtr<IQxPstConnection> connection = session->GetConnection();
+    auto write = [&](const String& AKey) {
+        IPtr<IQxComStorage> repo = session->GetRepository();
+        repo->Set_RootKey(ROOT);
+        return repo->OpenKey(AKey, true);
+    };
+    connection->StartTransaction(taReadCommited);
+    EXPECT_TRUE(write(u"\\Software\\Prvy"));
+    connection->Rollback();
+    connection->StartTransaction(taReadCommited);
+    EXPECT_TRUE(write(u"\\Software\\Druhy"));
+    connection->Rollback();
+    EXPECT_TRUE(write(u"\\Software\\Treti"));
+    IPtr<IQxComStorage> repo = session->GetRepository();
+    EXPECT_FALSE(repo->KeyExists(u"\\Software\\Prvy"));
+    EXPECT_FALSE(repo->KeyExists(u"\\Software\\Druhy"));
+    EXPECT_TRUE(repo->KeyExists(u"\\Software\\Treti"));
+}
+
 // Every command travels as its class name and its fields, and reads back the same.
 TEST(EntityCommands, EveryCommandTravelsWithItsFields) {
     InitializeBackendDb();
