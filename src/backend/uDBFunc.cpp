@@ -162,20 +162,29 @@ String TrimSpaces(const String& s) {
     return s.substr(b, e - b);
 }
 
-std::vector<String> SplitLines(const String& AText) {
-    std::vector<String> lines;
+struct TLine {
+    String Text;
+    // the line break in front of the line as the input has it
+    String Break;
+};
+
+std::vector<TLine> SplitLines(const String& AText) {
+    std::vector<TLine> lines;
     size_t i = 0, start = 0;
     const size_t n = AText.size();
+    String before;
     while (i < n) {
         if (AText[i] == u'\r' || AText[i] == u'\n') {
-            lines.push_back(AText.substr(start, i - start));
+            lines.push_back({AText.substr(start, i - start), before});
+            const size_t from = i;
             if (AText[i] == u'\r' && i + 1 < n && AText[i + 1] == u'\n') ++i;
             start = ++i;
+            before = AText.substr(from, i - from);
         } else {
             ++i;
         }
     }
-    if (start < n) lines.push_back(AText.substr(start));
+    if (start < n) lines.push_back({AText.substr(start), before});
     return lines;
 }
 
@@ -237,7 +246,11 @@ String PrepareSQLForPlatform(TDBPlatform APlatform, const String& ASQL, bool ASe
     String out;
     bool taken = true;
     TScanState state;
-    for (const String& line : SplitLines(ASQL)) {
+    for (const TLine& each : SplitLines(ASQL)) {
+        const String& line = each.Text;
+        // A line that goes on with a literal of the line before is the literal's text: it stays, with its
+        // line break, even when empty.
+        const bool inLiteral = state.Mode == TScanState::SingleQuoted || state.Mode == TScanState::DoubleQuoted;
         // Markers count only outside comments and literals that began on earlier lines.
         if (state.Mode == TScanState::Code) {
             bool isMarker;
@@ -248,7 +261,7 @@ String PrepareSQLForPlatform(TDBPlatform APlatform, const String& ASQL, bool ASe
             }
         }
         std::vector<TSegment> segs = Segments(line, state);
-        if (line.empty() || !taken) continue;
+        if ((line.empty() && !inLiteral) || !taken) continue;
         String rewritten;
         if (APlatform == dbpOracle) {
             rewritten = RewriteForOracle(std::move(segs), ASetTerm);
@@ -257,7 +270,10 @@ String PrepareSQLForPlatform(TDBPlatform APlatform, const String& ASQL, bool ASe
                 if (seg.Kind == TSegKind::EndIfMacro || seg.Kind == TSegKind::ColonMacro) seg.Text.clear();
             rewritten = Join(segs);
         }
-        if (!out.empty()) out += kCRLF;
+        if (inLiteral)
+            out += each.Break;
+        else if (!out.empty())
+            out += kCRLF;
         out += rewritten;
     }
     // Collations and national types for the same platform as the lines.

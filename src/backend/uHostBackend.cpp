@@ -193,6 +193,131 @@ void FillRow(TQxCustomRowBuffer* ABuffer, THostStatement* AStmt) {
     }
 }
 
+// The rest of an open result read into memory. On SQLite an open statement keeps the snapshot its read
+// began in: while a client held such a result, its session could write nothing once another connection
+// had committed ("database is locked"), and saw none of the others' changes. Each value keeps the kind the
+// statement gave it in its row; another kind asked for is converted as the engine would.
+class THostReadRows : public THostStatement {
+public:
+    // Takes the source's current row and every row after it; the source is left at its end.
+    explicit THostReadRows(THostStatement& ASource) {
+        for (Integer i = 0; i < ASource.ColumnCount(); ++i) {
+            TColumn c;
+            c.Name = ASource.ColumnName(i);
+            c.Kind = ASource.ColumnKind(i, c.Length);
+            fColumns.push_back(c);
+        }
+        do {
+            std::vector<TCell> row(fColumns.size());
+            for (size_t i = 0; i < fColumns.size(); ++i) {
+                const Integer c = static_cast<Integer>(i);
+                TCell& cell = row[i];
+                cell.Null = ASource.ColumnIsNull(c);
+                if (cell.Null) continue;
+                Integer length = 0;
+                cell.Kind = KindOf(ASource.ColumnKind(c, length));
+                switch (cell.Kind) {
+                    case TValueKind::Int: cell.Int = ASource.ColumnInt64(c); break;
+                    case TValueKind::Float: cell.Float = ASource.ColumnDouble(c); break;
+                    case TValueKind::Bytes: cell.Bytes = ASource.ColumnBytes(c); break;
+                    case TValueKind::Text: cell.Text = ASource.ColumnText(c); break;
+                }
+            }
+            fRows.push_back(std::move(row));
+        } while (ASource.Step());
+    }
+    Integer ParamCount() override { return 0; }
+    String ParamName(Integer) override { return String(); }
+    void BindNull(Integer) override {}
+    void BindText(Integer, const String&) override {}
+    void BindInt64(Integer, Int64) override {}
+    void BindDouble(Integer, Double) override {}
+    void BindBytes(Integer, const TBytes&) override {}
+    // The first call stands on the second row taken.
+    bool Step() override {
+        // a row passed is not needed again
+        if (fNext >= 1 && fNext <= fRows.size()) std::vector<TCell>().swap(fRows[fNext - 1]);
+        return ++fNext <= fRows.size();
+    }
+    void Reset() override { fNext = fRows.size() + 1; }
+    void ClearBindings() override {}
+    Integer ColumnCount() override { return static_cast<Integer>(fColumns.size()); }
+    String ColumnName(Integer AIndex) override { return fColumns[static_cast<size_t>(AIndex)].Name; }
+    TQxDataType ColumnKind(Integer AIndex, Integer& ALength) override {
+        ALength = fColumns[static_cast<size_t>(AIndex)].Length;
+        return fColumns[static_cast<size_t>(AIndex)].Kind;
+    }
+    bool ColumnIsNull(Integer AIndex) override { return Cell(AIndex).Null; }
+    String ColumnText(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (c.Kind) {
+            case TValueKind::Int: return IntToStr(c.Int);
+            case TValueKind::Float: return FloatToStr(c.Float, TFormatSettings());
+            case TValueKind::Bytes: return FromUtf8(std::string(c.Bytes.begin(), c.Bytes.end()));
+            case TValueKind::Text: break;
+        }
+        return c.Text;
+    }
+    Int64 ColumnInt64(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (c.Kind) {
+            case TValueKind::Int: return c.Int;
+            case TValueKind::Float: return static_cast<Int64>(c.Float);
+            default: return StrToInt64Def(ColumnText(AIndex), 0);
+        }
+    }
+    Double ColumnDouble(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        switch (c.Kind) {
+            case TValueKind::Int: return static_cast<Double>(c.Int);
+            case TValueKind::Float: return c.Float;
+            default: return StrToFloatDef(ColumnText(AIndex), 0, TFormatSettings());
+        }
+    }
+    TBytes ColumnBytes(Integer AIndex) override {
+        const TCell& c = Cell(AIndex);
+        if (c.Kind == TValueKind::Bytes) return c.Bytes;
+        const std::string text = ToUtf8(ColumnText(AIndex));
+        return TBytes(text.begin(), text.end());
+    }
+    Integer Changes() override { return 0; }
+
+private:
+    enum class TValueKind : uint8_t { Text, Int, Float, Bytes };
+    struct TColumn {
+        String Name;
+        TQxDataType Kind = dtMemo;
+        Integer Length = 0;
+    };
+    struct TCell {
+        bool Null = true;
+        TValueKind Kind = TValueKind::Text;
+        Int64 Int = 0;
+        Double Float = 0;
+        String Text;
+        TBytes Bytes;
+    };
+    static TValueKind KindOf(TQxDataType AType) {
+        switch (AType) {
+            case dtInteger:
+            case dtInt64: return TValueKind::Int;
+            case dtFloat:
+            case dtDate:
+            case dtTime:
+            case dtDateTime: return TValueKind::Float;
+            case dtVarBytes: return TValueKind::Bytes;
+            default: return TValueKind::Text;
+        }
+    }
+    const TCell& Cell(Integer AIndex) {
+        QX_ASSERT(fNext >= 1 && fNext <= fRows.size());
+        return fRows[fNext - 1][static_cast<size_t>(AIndex)];
+    }
+    std::vector<TColumn> fColumns;
+    std::vector<std::vector<TCell>> fRows;
+    size_t fNext = 1;
+};
+
 class THostSQLCommand : public TInterfacedObject, public IQxSQLCommand {
     QX_CLASS(THostSQLCommand, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxSQLCommand)
@@ -249,7 +374,14 @@ public:
     void Close() override {
         fStmt->Reset();
         fStmt->ClearBindings();
+        fRead.reset();
         fHasRow = false;
+    }
+    // The rest of the open result is read into memory and the statement closed (see THostReadRows).
+    void KeepRestInMemory() {
+        if (!fHasRow || fRead) return;
+        fRead = std::make_unique<THostReadRows>(*fStmt);
+        fStmt->Reset();
     }
     void Execute(TQxInputRowBuffer* AParams, TQxMultiRowsBuffer* ARows) override {
         Restart();
@@ -265,10 +397,10 @@ public:
     bool GetEOF() override { return !fHasRow; }
     void Fetch(TQxMultiRowsBuffer* ARows) override {
         QX_ASSERT(fHasRow && ARows);
-        FillRow(ARows, fStmt.get());
+        FillRow(ARows, fRead ? fRead.get() : fStmt.get());
     }
     bool Next() override {
-        fHasRow = Step();
+        fHasRow = fRead ? fRead->Step() : Step();
         return fHasRow;
     }
     Integer RowsAffected() override { return fRowsAffected; }
@@ -285,6 +417,7 @@ private:
     void Restart() {
         fStmt->Reset();
         fStmt->ClearBindings();
+        fRead.reset();
         fHasRow = false;
     }
     bool Step() { return fStmt->Step(); }
@@ -347,6 +480,8 @@ private:
     THostEngineConnection& fEngine;
     String fSQL;
     std::unique_ptr<THostStatement> fStmt;
+    // the rest of a held result, once read into memory
+    std::unique_ptr<THostStatement> fRead;
     std::vector<Integer> fParamIndex;
     std::vector<String> fParamNames;
     bool fHasRow = false;
@@ -377,6 +512,15 @@ private:
     THostClientDescription fClient;
 };
 
+bool RepositoryTablesExist(THostEngineConnection& AEngine) {
+    auto st = AEngine.Prepare(AEngine.Kind() == THostEngineKind::SQLite
+                                  ? u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'REPOS_KEY'"
+                                  : u"SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'REPOS_KEY'");
+    const bool found = st->Step();
+    st->Reset();
+    return found;
+}
+
 class THostSession : public TInterfacedObject, public ISession {
     QX_CLASS(THostSession, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, ISession)
@@ -404,8 +548,15 @@ public:
     IPtr<IQxClientInfo> ClientInfo() override { return fClient; }
     IPtr<IQxPstConnection> GetConnection() override { return Connection(); }
     IPtr<IQxComStorage> GetRepository() override {
+        THostConnection* connection = Connection();
+        // Made inside a transaction, the storage made its tables there: gone with a rollback, they are made
+        // again (their key locks went with them); once they are seen outside the transaction they stay.
+        if (fRepository && fRepositoryInTransaction) {
+            if (!RepositoryTablesExist(connection->Engine())) fRepository = nullptr;
+            else if (!connection->InTransaction()) fRepositoryInTransaction = false;
+        }
         if (!fRepository) {
-            THostConnection* connection = Connection();
+            fRepositoryInTransaction = connection->InTransaction();
             fRepository = NewHostStorage(Supports<IInterface>(fConnection), connection->Engine(), fDatabase.Path);
         }
         return fRepository;
@@ -426,6 +577,11 @@ public:
     }
     String HoldSQLCommand(const String&, const TGUID& APersistClassId, Integer ACode, const TMaybe<String>& AObjId,
                           const Core::Types::TPair<bool, IPtr<IQxSQLCommand>>& ASQLCommand) override {
+        // An SQLite statement left open would keep its connection on an old snapshot, unable to write; a
+        // Firebird cursor ends with the session's transaction it runs in, and the rest of it would be lost.
+        THostConnection* connection = Connection();
+        if (connection->Engine().Kind() == THostEngineKind::SQLite || connection->InTransaction())
+            if (auto* command = dynamic_cast<THostSQLCommand*>(ASQLCommand.fSecond.get())) command->KeepRestInMemory();
         const String id = QRLGuid::CreateNewPacked();
         fHeld[id] = THoldSQLCommand::Create(APersistClassId, ACode, AObjId, ASQLCommand);
         return id;
@@ -530,6 +686,7 @@ private:
     IPtr<IQxClientInfo> fClient;
     IPtr<IQxPstConnection> fConnection;
     IPtr<IQxComStorage> fRepository;
+    bool fRepositoryInTransaction = false;
     std::map<String, IPtr<IQxSQLCommand>> fCommands;
     std::map<String, THoldSQLCommand> fHeld;
     bool fRunningTests = false;
@@ -562,9 +719,18 @@ private:
 
 // ---- service ------------------------------------------------------------------------------------------
 
+namespace {
+
+// The row keys a cached load answers with its key alone are those sent earlier in the same request: a
+// client's cache lives for its call (the package data makes one per prefetch), and a row sent to an earlier
+// request may have changed since. Kept for the session, they made later calls lose references and show
+// stale rows.
+IPtr<IQxHashSet<String>> RequestKeys() { return CFxHashSetFactory<String>::New(); }
+
+} // namespace
+
 struct TQxHostBackendService::TSessionEntry {
     IPtr<ISession> Session;
-    IPtr<IQxHashSet<String>> DeliveredKeys;
     std::mutex RunLock; // one command at a time per session
     // under the service's lock: the server clients that used the session and when it last ran anything
     std::set<UInt64> Clients;
@@ -611,7 +777,6 @@ std::shared_ptr<TQxHostBackendService::TSessionEntry> TQxHostBackendService::Ent
         entry = std::make_shared<TSessionEntry>();
         const TGUID connectionID = AConnection.GetIsJust() ? AConnection.fValue.ID : TGUID{};
         entry->Session = IPtr<ISession>(new THostSession(*fDatabase, fClient.get(), fSettings, connectionID));
-        entry->DeliveredKeys = CFxHashSetFactory<String>::New();
     }
     return entry;
 }
@@ -623,7 +788,7 @@ IPtr<ISession> TQxHostBackendService::SessionOf(const TMaybe<TSessionConnectionI
 IPtr<IContext> TQxHostBackendService::ContextOf(const TMaybe<TSessionConnectionItem>& AConnection) {
     auto e = EntryOf(AConnection);
     const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
-    return IPtr<IContext>(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+    return IPtr<IContext>(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
 }
 
 IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
@@ -631,7 +796,7 @@ IPtr<IMsg> TQxHostBackendService::Execute(const IPtr<ICmd>& ACmd, const TMaybe<T
     auto e = EntryOf(AConnection);
     const TGUID id = AConnection.GetIsJust() ? AConnection.fValue.SessionID : TGUID{};
     std::lock_guard<std::mutex> g(e->RunLock);
-    IPtr<IContext> ctx(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+    IPtr<IContext> ctx(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
     return ACmd->Run(ctx);
 }
 
@@ -649,7 +814,7 @@ IPtr<IMsg> TQxHostBackendService::ExecuteFor(UInt64 AClient, const IPtr<ICmd>& A
             e->Remote = true;
             e->LastUse = std::chrono::steady_clock::now();
         }
-        IPtr<IContext> ctx(new THostContext(this, id, e->Session, e->DeliveredKeys, New::Empty()));
+        IPtr<IContext> ctx(new THostContext(this, id, e->Session, RequestKeys(), New::Empty()));
         struct TTouch {
             TQxHostBackendService* Service;
             TSessionEntry* Entry;

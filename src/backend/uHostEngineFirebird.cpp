@@ -341,6 +341,7 @@ public:
     Int64 NextObjectNumber(const String&) override {
         if (!fSequenceReady) {
             if (!Exists(u"SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = 'OID_SEQ'")) {
+                // (a definition runs in a transaction of its own: see TFbStatement::Step)
                 try {
                     Exec(u"CREATE SEQUENCE OID_SEQ");
                 } catch (const Exception&) {
@@ -785,8 +786,10 @@ bool TFbStatement::Step() {
         s.Check(u"Cannot read a row");
         return true;
     }
-    // a write: in the session's transaction, or in one of its own committed at once
-    isc_tr_handle* trans = fConnection.SessionTrans();
+    // a write: in the session's transaction, or in one of its own committed at once. A definition always
+    // gets its own: made in the session's, Firebird cannot use it there before the commit, and a rollback
+    // took it back while its maker (the object-ID sequence, the repository's tables) took it for made.
+    isc_tr_handle* trans = fType == isc_info_sql_stmt_ddl ? nullptr : fConnection.SessionTrans();
     isc_tr_handle own = 0;
     if (!trans) {
         fConnection.Start(own, false);

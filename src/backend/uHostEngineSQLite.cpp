@@ -2,6 +2,8 @@
 // writers of the file taking turns (uHostWriteGate).
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -105,6 +107,18 @@ void UseWriteAheadLog(TSQLite3Database& ADb, Integer ABusyTimeOut) {
     }
 }
 
+// The highest object number the process handed out per database file. A number is drawn inside the
+// session's transaction (SQLite has one writer, so it cannot be drawn beside it); a rollback takes the
+// sequence back, and the number already in the client's hands would be drawn again.
+Int64 HighestObjectNumber(const String& AFile, Int64 ADrawn) {
+    static std::mutex lock;
+    static std::map<String, Int64> highest;
+    std::lock_guard<std::mutex> g(lock);
+    Int64& h = highest[AFile];
+    h = std::max(h, ADrawn);
+    return h;
+}
+
 class TSQLiteConnection : public THostEngineConnection {
 public:
     TSQLiteConnection(const String& AFileName, Integer ABusyTimeOut) : fGate(THostWriteGate::Of(AFileName)) {
@@ -171,13 +185,22 @@ public:
         TSQLiteTurn turn(fDb);
         if (!fSequenceReady) {
             fDb.ExecSQL(u"CREATE TABLE IF NOT EXISTS OID_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT, CLASS_ID VARCHAR(26))");
-            fSequenceReady = true;
+            // made inside a transaction, the table goes back with a rollback
+            fSequenceReady = W::sqlite3_get_autocommit(fDb.Db()) != 0;
         }
         std::unique_ptr<TSQLite3Statement> st(fDb.CreateStatement(u"INSERT INTO OID_SEQ (CLASS_ID) VALUES (:C)"));
         st->BindText(u"C", AClassId);
         st->Step();
-        const Int64 n = fDb.LastInsertRowID();
-        // only the highest number matters; AUTOINCREMENT never gives a number twice
+        Int64 n = fDb.LastInsertRowID();
+        const Int64 highest = HighestObjectNumber(fDb.FileName(), 0);
+        if (n <= highest) {
+            // a number handed out before went back with its transaction: draw past it
+            fDb.ExecSQL(u"DELETE FROM OID_SEQ WHERE ID = " + IntToStr(n));
+            n = highest + 1;
+            fDb.ExecSQL(u"INSERT INTO OID_SEQ (ID, CLASS_ID) VALUES (" + IntToStr(n) + u", NULL)");
+        }
+        HighestObjectNumber(fDb.FileName(), n);
+        // only the highest number matters
         fDb.ExecSQL(u"DELETE FROM OID_SEQ WHERE ID < " + IntToStr(n));
         return n;
     }

@@ -101,6 +101,11 @@ TEST(DialectMacros, LiteralsAndCommentsAreLeftAlone) {
     EXPECT_EQ(PrepareSQLForPlatform(dbpFirebird, u"/* #COLLATION\n#MS\nstill a comment */ #COLLATION", false),
               u"/* #COLLATION" + CRLF + u"#MS" + CRLF + u"still a comment */ COLLATE UNICODE_LOCALE_CI");
     EXPECT_EQ(PrepareSQLForPlatform(dbpOracle, u"s = 'it''s new.x' || new.y", false), u"s = 'it''s new.x' || :new.y");
+    // a literal of several lines keeps its empty lines and its own line breaks
+    for (TDBPlatform p : {dbpFirebird, dbpOracle, dbpMSSQL})
+        EXPECT_EQ(PrepareSQLForPlatform(p, u"x = 'a\n\nb\r\n\r\n\"c' #NCHAR\n\ny = \"d\n\n\"", false),
+                  u"x = 'a\n\nb\r\n\r\n\"c' " + String(p == dbpFirebird ? u"CHAR" : u"NCHAR") + CRLF + u"y = \"d\n\n\"")
+            << int(p);
     PlatformGuard guard;
     SetCurrentDBPlatformForTests(dbpFirebird);
     EXPECT_EQ(PrepareSQLForPlatform(dbpMSSQL, u"c #NVARCHAR #COLLATION", false), u"c NVARCHAR COLLATE Slovak_CI_AS");

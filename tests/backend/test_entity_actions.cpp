@@ -356,6 +356,100 @@ TEST_P(EntityActionsOnEngines, TwoOpenResultsOfOneActionStayApart) {
     EXPECT_EQ(h.Count(), 10);
 }
 
+// A session that holds an unfinished result goes on writing and reading while another session writes.
+TEST_P(EntityActionsOnEngines, AHeldResultLeavesItsSessionFreeToWrite) {
+    auto session = [](const char* AId) {
+        TSessionConnectionItem c;
+        c.SessionID = QxGuid(AId);
+        return Maybe::Just(c);
+    };
+    const auto a = session("{7A1C0000-0000-4000-8000-00000000000A}");
+    const auto b = session("{7A1C0000-0000-4000-8000-00000000000B}");
+    ActionHost h(GetParam());
+    auto execute = [&](const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>& AConnection) {
+        IPtr<IExecuteActionMsg> m = Supports<IExecuteActionMsg>(h.Service->Run(ACmd, AConnection));
+        QX_ASSERT(m);
+        return m->Result();
+    };
+    TActionItem paged = ClassAction(1);
+    paged.DataSizeLimit = 1;
+    TActionResult page = execute(TExecuteActionCmd::New(paged), a);
+    ASSERT_FALSE(page.HoldSQLCommandID.empty());
+    std::vector<String> seen = Ids(page);
+    double amounts = page.Rows->Get()->GetFloatData(u"AMOUNT");
+
+    h.Service->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"B000000001", u"Béta", 10)), b);
+    EXPECT_NO_THROW(h.Service->Run(TInsertEntityCmd::New(CAccounts, EntityHost::Account(u"B000000002", u"Béta", 20)), a));
+    EXPECT_EQ(Supports<IValueMsg>(h.Service->Run(TEntityCountCmd::New(CAccounts), a))->Value().AsInteger(), 11);
+
+    // the held result goes on as it began, with its values
+    while (!page.HoldSQLCommandID.empty()) {
+        page = execute(TExecuteActionNextDataCmd::New(page), a);
+        for (const String& id : Ids(page)) seen.push_back(id);
+        if (page.Rows->Get()->RowCount() > 0) amounts += page.Rows->Get()->GetFloatData(u"AMOUNT");
+    }
+    ASSERT_EQ(seen.size(), 9u);
+    EXPECT_EQ(seen.front(), u"A000000001");
+    EXPECT_EQ(seen.back(), u"A000000009");
+    EXPECT_EQ(amounts, 45.0);
+}
+
+// Rows of a held result read as they would have been read from the open statement, whatever kinds of values a
+// column without declared type holds.
+TEST_P(EntityActionsOnEngines, AHeldResultReadsAsTheOpenStatementWould) {
+    ActionHost h(GetParam());
+    IPtr<ISession> session = h.Context->GetSession();
+    const String sql = GetParam() == Engine::SQLite
+                           ? String(u"SELECT * FROM (VALUES (1.5, 'a', 'z', NULL), (2, 3, x'00ff', 4.25), (NULL, 'c', NULL, 7), "
+                                    u"('-8', 2.75, 9, x'41'))")
+                           : String(u"SELECT ID, AMOUNT, NAME, PARENT, VER FROM ACCOUNTS ORDER BY ID");
+    auto read = [&](bool AHold) {
+        auto pair = session->GetSQLCommand(sql, [&](bool& ASpecialised) {
+            ASpecialised = true;
+            return sql;
+        });
+        IQxSQLCommand* cmd = pair.fSecond.get();
+        TQxParamMultiRowsBuffer rows;
+        cmd->Execute(nullptr, &rows);
+        String held;
+        std::vector<String> texts;
+        while (!cmd->GetEOF()) {
+            rows.NewRow();
+            cmd->Fetch(&rows);
+            for (Integer i = 0; i < rows.Structure()->FieldCount(); ++i)
+                texts.push_back(rows.IsNull(i) ? String(u"<null>") : rows.GetDataAsString(i));
+            cmd->Next();
+            if (AHold && held.empty() && !cmd->GetEOF()) held = session->HoldSQLCommand(sql, CAccounts, 1, Maybe::Nothing<String>(), pair);
+        }
+        if (held.empty()) cmd->Close();
+        else session->ReleaseHoldSQLCommand(held);
+        return texts;
+    };
+    const std::vector<String> open = read(false);
+    EXPECT_GT(open.size(), 8u);
+    EXPECT_EQ(read(true), open);
+}
+
+// A result held past the end of the transaction it was read in still gives all its rows.
+TEST_P(EntityActionsOnEngines, AHeldResultOutlivesTheTransactionItBeganIn) {
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        ActionHost h(GetParam());
+        TActionItem paged = ClassAction(1);
+        paged.DataSizeLimit = 1;
+        h.Run(TStartTransactionCmd::New(taReadCommited));
+        TActionResult page = h.Execute(paged);
+        ASSERT_FALSE(page.HoldSQLCommandID.empty());
+        std::vector<String> seen = Ids(page);
+        h.Run(commit ? IPtr<ICmd>(TCommitTransactionCmd::New()) : IPtr<ICmd>(TRollbackTransactionCmd::New()));
+        for (int guard = 0; !page.HoldSQLCommandID.empty() && guard < 20; ++guard) {
+            page = h.Next(page);
+            for (const String& id : Ids(page)) seen.push_back(id);
+        }
+        EXPECT_EQ(seen.size(), 9u);
+    }
+}
+
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Engines, EntityActionsOnEngines, testing::Values(backend_test::Engine::SQLite, backend_test::Engine::Firebird),

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "EntityTestSupport.h"
@@ -138,16 +139,20 @@ TEST_P(EntityCommandsOnEngines, CachedLoadsAnswerTheKeyTheSecondTime) {
     EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
     h.Insert(u"A000000001", u"Alfa", 10);
     const String key = QRLGuid::Pack(CAccounts) + u"A000000001";
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    // within one request (one context) the second cached load answers the key alone
+    auto inRequest = [&](const IPtr<ICmd>& ACmd) { return ACmd->Run(h.Context); };
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
     EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(key));
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
-    IPtr<ICachedMsg> cached = Supports<ICachedMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true)));
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
+    IPtr<ICachedMsg> cached = Supports<ICachedMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", true)));
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->Key(), key);
+    // the next request sends the row again
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", true))));
     // an uncached load still answers the row
-    EXPECT_TRUE(Supports<ILoadEntityMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
+    EXPECT_TRUE(Supports<ILoadEntityMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000001", false))));
     // a missing row answers empty and records nothing
-    EXPECT_TRUE(Supports<IEmptyMsg>(h.Run(TLoadEntityCmd::New(CAccounts, u"A000000009", true))));
+    EXPECT_TRUE(Supports<IEmptyMsg>(inRequest(TLoadEntityCmd::New(CAccounts, u"A000000009", true))));
     EXPECT_FALSE(h.Context->GetCachedKeys()->Contains(QRLGuid::Pack(CAccounts) + u"A000000009"));
     EXPECT_TRUE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000001")))->Value().AsBoolean());
     EXPECT_FALSE(Supports<IValueMsg>(h.Run(TEntityExistsCmd::New(CAccounts, u"A000000009")))->Value().AsBoolean());
@@ -331,6 +336,55 @@ TEST_P(EntityCommandsOnEngines, MadeObjectIdsRoundTripThroughTheCommands) {
     server.Stop();
 }
 
+// An object ID drawn inside a transaction that goes back is in the client's hands: it is never drawn again,
+// by the same session or another.
+TEST_P(EntityCommandsOnEngines, AnObjectIdIsNotDrawnAgainAfterItsTransactionWentBack) {
+    auto session = [](const char* AId) {
+        TSessionConnectionItem c;
+        c.SessionID = QxGuid(AId);
+        return Maybe::Just(c);
+    };
+    const auto a = session("{0E1D0000-0000-4000-8000-00000000000A}");
+    const auto b = session("{0E1D0000-0000-4000-8000-00000000000B}");
+    EntityHost h(a, GetParam());
+    auto draw = [&](const TMaybe<TSessionConnectionItem>& AConnection) {
+        return VarToStr(Supports<IValueMsg>(h.Service->Run(TCreateOIDCmd::New(CAccounts), AConnection))->Value());
+    };
+    // the very first number of the database too, drawn while its sequence is made
+    std::set<String> drawn;
+    for (const auto* other : {&a, &b}) {
+        h.Service->Run(TStartTransactionCmd::New(taReadCommited), a);
+        drawn.insert(draw(a));
+        drawn.insert(draw(a));
+        h.Service->Run(TRollbackTransactionCmd::New(), a);
+        drawn.insert(draw(*other));
+    }
+    EXPECT_EQ(drawn.size(), 6u);
+}
+
+// The session's repository first used inside a transaction that goes back (its tables with it) still works.
+TEST_P(EntityCommandsOnEngines, ARepositoryFirstUsedInATransactionThatWentBackWorksOn) {
+    EntityHost h(Core::Types::Maybe::Nothing<TSessionConnectionItem>(), GetParam());
+    IPtr<ISession> session = h.Context->GetSession();
+    IPtr<IQxPstConnection> connection = session->GetConnection();
+    auto write = [&](const String& AKey) {
+        IPtr<IQxComStorage> repo = session->GetRepository();
+        repo->Set_RootKey(ROOT);
+        return repo->OpenKey(AKey, true);
+    };
+    connection->StartTransaction(taReadCommited);
+    EXPECT_TRUE(write(u"\\Software\\Prvy"));
+    connection->Rollback();
+    connection->StartTransaction(taReadCommited);
+    EXPECT_TRUE(write(u"\\Software\\Druhy"));
+    connection->Rollback();
+    EXPECT_TRUE(write(u"\\Software\\Treti"));
+    IPtr<IQxComStorage> repo = session->GetRepository();
+    EXPECT_FALSE(repo->KeyExists(u"\\Software\\Prvy"));
+    EXPECT_FALSE(repo->KeyExists(u"\\Software\\Druhy"));
+    EXPECT_TRUE(repo->KeyExists(u"\\Software\\Treti"));
+}
+
 // Every command travels as its class name and its fields, and reads back the same.
 TEST(EntityCommands, EveryCommandTravelsWithItsFields) {
     InitializeBackendDb();
@@ -422,7 +476,10 @@ TEST_P(EntityCommandsOnEngines, TheSameWorkOverLoopback) {
     ASSERT_TRUE(m);
     EXPECT_EQ(EntityHost::Field(m->Row(), u"NAME"), u"Účet 2");
     EXPECT_EQ(VarToStr(m->NewEnv()->Apply(u"name")), u"Účet 2");
-    EXPECT_TRUE(Supports<ICachedMsg>(run(TLoadEntityCmd::New(CAccounts, u"A000000002", true))));
+    IPtr<IBatchMsg> twice = Supports<IBatchMsg>(run(TBatchCmd::New(
+        {TLoadEntityCmd::New(CAccounts, u"A000000002", true), TLoadEntityCmd::New(CAccounts, u"A000000002", true)})));
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(Supports<ICachedMsg>(twice->Items().GetItem(1)));
     run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Nový", 5, 1)));
     try {
         run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"A000000002", u"Starý", 5, 1)));

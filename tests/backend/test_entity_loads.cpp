@@ -196,17 +196,78 @@ TEST_P(EntityLoads, CachedRowsComeFromTheClientCache) {
     EXPECT_TRUE(cache->ContainsKey(QRLGuid::Pack(CAccounts) + u"B000000001"));
     EXPECT_TRUE(cache->ContainsKey(QRLGuid::Pack(CAccounts) + u"C000000001"));
 
-    // the backend context kept the keys: the second load answers from the cache, no row on the wire
-    IPtr<IMsg> reply = Service->Execute(Op::LoadEntity(Space, TwoLevels(), u"A000000001", cache).Cmd(), H.Connection);
-    EXPECT_TRUE(Supports<ICachedMsg>(reply));
+    // within one request the backend keeps the keys it sent: a second load answers from the cache, no row on
+    // the wire, and a referenced row already sent arrives as a cached reply of its own
+    auto inOneRequest = [&](const std::vector<TOp<TValues>>& AOps) { return Run::Ops<TValues>(IPtr<IService>(Service.get()), H.Connection, AOps); };
+    const TCache again = CFxDictionaryFactory<String, TValues>::New();
+    const std::vector<TValues> loaded = inOneRequest({Op::LoadEntity(Space, TwoLevels(), u"A000000001", again),
+                                                      Op::LoadEntity(Space, TwoLevels(), u"A000000001", again),
+                                                      Op::LoadEntity(Space, EntityQuery::New(CAccountClass, CAccounts, {}), u"B000000001", again)});
+    ASSERT_EQ(loaded.size(), 3u);
+    EXPECT_EQ(loaded[1].get(), loaded[0].get());
+    EXPECT_EQ(loaded[2].get(), FieldOf(loaded[0], u"PARENT").get());
+    IPtr<IBatchMsg> reply = Supports<IBatchMsg>(Service->Execute(
+        TBatchCmd::New({Op::LoadEntity(Space, TwoLevels(), u"A000000001", cache).Cmd(),
+                        Op::LoadEntity(Space, TwoLevels(), u"A000000001", cache).Cmd()}),
+        H.Connection));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(Supports<ICachedMsg>(reply->Items().GetItem(0)));
+    EXPECT_TRUE(Supports<ICachedMsg>(reply->Items().GetItem(1)));
+    // a later request sends the row again: the cache takes the newer values
     TValues second = RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", cache));
-    EXPECT_EQ(second.get(), first.get());
-    // a referenced row already held arrives as a cached reply of its own
-    TValues b = RunOp(Op::LoadEntity(Space, EntityQuery::New(CAccountClass, CAccounts, {}), u"B000000001", cache));
-    EXPECT_EQ(b.get(), FieldOf(first, u"PARENT").get());
-    // a cache that lacks a key the backend thinks the client holds gives the not-found error
+    EXPECT_NE(second.get(), first.get());
+    ASSERT_TRUE(cache->TryGetValue(key, held));
+    EXPECT_EQ(held.get(), second.get());
+    // a cache that lacks a key the backend sent earlier in the request gives the not-found error
     TCache other = CFxDictionaryFactory<String, TValues>::New();
-    EXPECT_THROW(RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", other)), QxError);
+    EXPECT_THROW(inOneRequest({Op::LoadEntity(Space, TwoLevels(), u"A000000001", cache),
+                               Op::LoadEntity(Space, TwoLevels(), u"A000000001", other)}),
+                 QxError);
+}
+
+// A row that refers to itself, or to a row above it, arrives below as a cached reply before the client has
+// put that row into its cache: the reference still has its row.
+TEST_P(EntityLoads, ReferencesBackToALevelAboveKeepTheirRowWithACache) {
+    H.Insert(u"S000000001", u"Sám", 1, u"S000000001");
+    H.Insert(u"X000000001", u"Iks", 1, u"Y000000001");
+    H.Insert(u"Y000000001", u"Ypsilon", 1, u"X000000001");
+    struct TCase {
+        const char16_t* Id;
+        std::vector<String> Names; // along PARENT from the top
+    };
+    for (const TCase& c : {TCase{u"S000000001", {u"Sám", u"Sám"}}, TCase{u"X000000001", {u"Iks", u"Ypsilon", u"Iks"}}}) {
+        SCOPED_TRACE(ToUtf8(c.Id));
+        TCache cache = CFxDictionaryFactory<String, TValues>::New();
+        TValues v = RunOp(Op::LoadEntity(Space, TwoLevels(), c.Id, cache));
+        std::vector<String> names;
+        for (TValues level = v; level;) {
+            names.push_back(Name(level));
+            level = level->GetFields().GetCount() ? FieldOf(level, u"PARENT") : nullptr;
+        }
+        EXPECT_EQ(names, c.Names);
+        // the row sent in full is the one the cache keeps
+        TValues held;
+        ASSERT_TRUE(cache->TryGetValue(QRLGuid::Pack(CAccounts) + c.Id, held));
+        EXPECT_EQ(held.get(), v.get());
+    }
+}
+
+// Each call brings its own cache (the package data makes one per prefetch): a row that an earlier request
+// sent comes again, also when it changed meanwhile, and a reference to it keeps its values.
+TEST_P(EntityLoads, EachRequestSendsTheRowsItsCallerDoesNotHoldYet) {
+    H.Insert(u"F000000001", u"Ef", 1, u"B000000001");
+    TCache first = CFxDictionaryFactory<String, TValues>::New();
+    TValues a = RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", first));
+    EXPECT_EQ(Name(FieldOf(a, u"PARENT")), u"Rodič");
+    H.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(u"B000000001", u"Rodič 2", 2, 1, u"C000000001")));
+    TCache second = CFxDictionaryFactory<String, TValues>::New();
+    TValues f = RunOp(Op::LoadEntity(Space, TwoLevels(), u"F000000001", second));
+    TValues p = FieldOf(f, u"PARENT");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(Name(p), u"Rodič 2");
+    EXPECT_EQ(Name(FieldOf(p, u"PARENT")), u"Koreň");
+    // the same cache in a later request gets the changed row too
+    EXPECT_EQ(Name(FieldOf(RunOp(Op::LoadEntity(Space, TwoLevels(), u"A000000001", first)), u"PARENT")), u"Rodič 2");
 }
 
 TEST_P(EntityLoads, SeveralLoadsTravelAsOneBatch) {
