@@ -411,6 +411,98 @@ TEST_F(DBGridFixture, ShiftAndCtrlSelectRowsAndCtrlDeleteDeletesThem) {
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
 
+// Refuses every post while Refuse is set.
+struct TPostGuard : TObject {
+    bool Refuse = false;
+    void BeforePost(TDataSet*) {
+        if (Refuse) throw Exception(u"Záznam nemožno uložiť");
+    }
+};
+
+TEST_F(DBGridFixture, AMoveThatCannotPostKeepsTheSelectionAndTheRecord) {
+    OpenPeople(10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    TPostGuard guard;
+    ds->BeforePost = TDataSetNotifyEvent(&guard, &TPostGuard::BeforePost);
+    grid->SetFocus();
+    struct TCase {
+        const char* Name;
+        Word Key;
+        TShiftState Shift;
+    };
+    const TCase cases[] = {
+        {"Down", VK_DOWN, 0},
+        {"Shift+Down", VK_DOWN, 1 << ssShift},
+        {"Shift+Up back towards the anchor", VK_UP, 1 << ssShift},
+        {"Page down", VK_NEXT, 0},
+        {"Ctrl+Home", VK_HOME, 1 << ssCtrl},
+        {"Ctrl+Down", VK_DOWN, 1 << ssCtrl},
+        {"Insert", VK_INSERT, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // rows 3 to 5 selected by Shift+Down from the third record; the fifth is current
+        ds->First();
+        grid->SelectedRows()->Clear();
+        Key(VK_DOWN);
+        Key(VK_DOWN);
+        Key(VK_DOWN, 1 << ssShift);
+        Key(VK_DOWN, 1 << ssShift);
+        ASSERT_EQ(Id(), 5);
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+        const std::vector<TBytes> selected = grid->SelectedRows()->ToArray();
+        ds->Edit();
+        ds->FieldByName(u"Name")->SetAsString(u"Zmena");
+        guard.Refuse = true;
+        SetKeyboardShiftState(c.Shift);
+        EXPECT_THROW(SendMessage(grid->Handle(), WM_KEYDOWN, c.Key, 0), Exception);
+        SetKeyboardShiftState(0);
+        guard.Refuse = false;
+        EXPECT_EQ(Id(), 5);
+        EXPECT_EQ(ds->State(), dsEdit);
+        EXPECT_EQ(grid->SelectedRows()->Count(), 3);
+        for (const TBytes& b : selected) EXPECT_TRUE(grid->SelectedRows()->Contains(b));
+        // the selection goes on from its anchor once the record can be posted
+        ds->Cancel();
+        Key(VK_DOWN, 1 << ssShift);
+        EXPECT_EQ(grid->SelectedRows()->Count(), 4);
+    }
+}
+
+TEST_F(DBGridFixture, APickedValueTheFieldRefusesLeavesTheGridWithTheTextItShows) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* name = grid->Columns()->Items(1);
+    name->PickList()->Add(u"Dobrý");
+    name->PickList()->Add(u"Zlý");
+    struct TRefuse {
+        void Validate(TField* f) {
+            if (f->AsString() == u"Zlý") throw Exception(u"Hodnota nie je povolená");
+        }
+    } refuse;
+    ds->FieldByName(u"Name")->OnValidate = TFieldNotifyEvent(&refuse, &TRefuse::Validate);
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    grid->SetEditorMode(true);
+    TDBGridInplaceEdit* e = Editor();
+    ASSERT_NE(e, nullptr);
+    SetKeyboardShiftState(1 << ssAlt);
+    SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SetKeyboardShiftState(0);
+    ASSERT_TRUE(e->ListVisible());
+    e->PickList()->SetItemIndex(1);
+    EXPECT_THROW(SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0), Exception);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(e->Text(), u"Name1");
+    EXPECT_EQ(grid->EditText(), u"Name1");
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+    // the refused choice is not written again by the next move
+    EXPECT_NO_THROW(SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0));
+    EXPECT_EQ(Id(), 2);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+}
+
 TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     OpenPeople(5);
     TBookmarkList* list = grid->SelectedRows();
