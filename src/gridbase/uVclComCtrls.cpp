@@ -371,6 +371,7 @@ void TQVclPageControl::MovePage(TQvclTabSheet* APage, Integer ANewIndex) {
 
 void TQVclPageControl::SetActivePage(TQvclTabSheet* APage) {
     if (APage && APage->FPageControl != this) return;
+    if (APage != FActivePage) FSwitchRefused = false;
     FInSetActivePage = true;
     try {
         SwitchActivePage(APage);
@@ -466,6 +467,7 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
         }
         if (form->ActiveControl() != old) {
             backToOld();
+            FSwitchRefused = true;
             return;
         }
     }
@@ -504,6 +506,10 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
 }
 
 void TQVclPageControl::PageActivated() {
+    if (FSwitchRefused) {
+        FSwitchRefused = false;
+        return;
+    }
     TQVclCustomTabControl::PageActivated();
     if (FActivePage)
         if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(FActivePage)) f->ActivatePage();
@@ -520,6 +526,9 @@ bool TQVclPageControl::CanChange() { return TQVclCustomTabControl::CanChange() &
 
 void TQVclPageControl::Change() {
     if (TabIndex() >= 0) SyncActivePage();
+    else FSwitchRefused = false;
+    // The old page kept the focus and stays active: nothing changed, so nobody hears of a change.
+    if (FSwitchRefused) return;
     TQVclCustomTabControl::Change();
 }
 
