@@ -278,6 +278,25 @@ TEST_F(DBGridFixture, AssignedValuesWinOverDefaultsAndSurviveAChangeOfField) {
     EXPECT_THROW(grid->Columns()->Items(0)->Assign(grid->Font()), Exception);
 }
 
+TEST_F(DBGridFixture, AColumnSetOrAColumnAssignedToItselfStaysAsItIs) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* c = grid->Columns()->Items(1);
+    c->Title()->SetCaption(u"Meno");
+    c->SetColor(clYellow);
+    c->PickList()->Add(u"Ján");
+    grid->Columns()->SetItems(1, c);
+    EXPECT_EQ(c->Title()->Caption(), u"Meno");
+    EXPECT_EQ(c->Color(), clYellow);
+    EXPECT_EQ(c->FieldName(), u"Name");
+    EXPECT_EQ(c->PickList()->Count(), 1);
+    grid->SetColumns(grid->Columns());
+    ASSERT_EQ(grid->Columns()->Count(), 4);
+    EXPECT_EQ(grid->Columns()->State(), csCustomized);
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"Meno");
+    EXPECT_EQ(grid->Columns()->Items(1)->Color(), clYellow);
+}
+
 TEST_F(DBGridFixture, NestedObjectFieldsGiveNestedTitlesAndMoveWithTheirParent) {
     ds = std::make_unique<TRxMemoryData>();
     auto add = [&](TField* f, const String& name, TField* parent) {
