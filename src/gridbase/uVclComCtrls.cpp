@@ -131,8 +131,11 @@ void TQVclCustomTabControl::SetMultiLine(bool AValue) {
     TCustomTabControl::SetMultiLine(AValue);
 }
 
+// Tab sizes are 16-bit: the tab window takes them as the two halves of one message parameter.
+constexpr Integer cMaxTabSize = 32767;
+
 void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
-    if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     TCustomTabControl::SetTabHeight(AValue);
     UpdateTabSize();
 }
@@ -143,7 +146,7 @@ bool TQVclCustomTabControl::IsTabHeightStored() const {
 }
 
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
-    if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     const Integer old = TabWidth();
     TCustomTabControl::SetTabWidth(AValue);
     // From or to automatic widths the tabs change their style: the window is made again.

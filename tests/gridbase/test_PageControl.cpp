@@ -272,6 +272,24 @@ TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
     EXPECT_EQ(tabs->Count(), 3);
 }
 
+TEST_F(PageFixture, TabSizesBeyondSixteenBitsAreRefusedAndChangeNothing) {
+    pages->SetTabHeight(30);
+    pages->SetTabWidth(80);
+    for (Integer size : {32768, 70000}) {
+        SCOPED_TRACE(size);
+        try {
+            pages->SetTabHeight(size);
+            ADD_FAILURE();
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(e.Message(), u"TQVclPageControl property out of range");
+        }
+        EXPECT_THROW(pages->SetTabWidth(size), EInvalidOperation);
+        EXPECT_EQ(pages->TabHeight(), 30);
+        EXPECT_EQ(pages->TabWidth(), 80);
+        EXPECT_EQ(pages->TabRect(0).Height(), 30); // the tabs keep the size the properties read
+    }
+}
+
 TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {
     std::vector<std::pair<Integer, bool>> drawn;
     struct Drawer {
