@@ -36,6 +36,8 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
         if (RawCol < FIndicatorOffset || RawCol >= ColCount()) return;
     }
     if (RawCol == Col()) return;
+    // A cell the grid refuses is not entered: its column neither leaves the current one nor is told of an enter.
+    if (!CellMayBecomeCurrent(RawCol, Row())) return;
     if (!FInColExit) {
         const Integer old = Col();
         FInColExit = true;
@@ -50,7 +52,7 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
     }
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
     SetCol(RawCol);
-    NotifyColEnter();
+    if (Col() == RawCol) NotifyColEnter();
 }
 
 void TQVclCustomDBGrid::DataChanged() {

@@ -488,6 +488,52 @@ TEST_F(DBGridFixture, AMoveThatCannotPostKeepsTheSelectionAndTheRecord) {
     }
 }
 
+// A grid that refuses the cells of one column and counts its column events.
+class TRefusingGrid : public TQVclDBGrid {
+    QX_CLASS(TRefusingGrid, TQVclDBGrid)
+public:
+    using TQVclDBGrid::TQVclDBGrid;
+    Integer RefusedCol = -1, Exits = 0, Enters = 0;
+
+protected:
+    bool CellMayBecomeCurrent(Integer ACol, Integer ARow) override {
+        return ACol != RefusedCol && TQVclDBGrid::CellMayBecomeCurrent(ACol, ARow);
+    }
+    void NotifyColExit() override {
+        ++Exits;
+        TQVclDBGrid::NotifyColExit();
+    }
+    void NotifyColEnter() override {
+        ++Enters;
+        TQVclDBGrid::NotifyColEnter();
+    }
+};
+
+TEST_F(DBGridFixture, AColumnWhoseCellsTheGridRefusesIsNeitherLeftForNorEntered) {
+    OpenPeople(5);
+    grid->SetVisible(false);
+    auto* g = new TRefusingGrid(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 500, 300);
+    g->SetDataSource(&source);
+    g->SetFocus();
+    g->RefusedCol = 3;
+    const TRect r = g->CellRect(3, 3);
+    SendMessage(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(r.Left + 4, r.Top + 4));
+    SendMessage(g->Handle(), WM_LBUTTONUP, 0, At(r.Left + 4, r.Top + 4));
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->Exits, 0);
+    EXPECT_EQ(g->Enters, 0);
+    SendMessage(g->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Exits, 1);
+    EXPECT_EQ(g->Enters, 1);
+    SendMessage(g->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // the next column is refused: nothing moves
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Exits, 1);
+    EXPECT_EQ(g->Enters, 1);
+}
+
 TEST_F(DBGridFixture, APickedValueTheFieldRefusesLeavesTheGridWithTheTextItShows) {
     OpenPeople(3);
     grid->Columns()->SetState(csCustomized);
