@@ -131,8 +131,11 @@ void TQVclCustomTabControl::SetMultiLine(bool AValue) {
     TCustomTabControl::SetMultiLine(AValue);
 }
 
+// Tab sizes are 16-bit: the tab window takes them as the two halves of one message parameter.
+constexpr Integer cMaxTabSize = 32767;
+
 void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
-    if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     TCustomTabControl::SetTabHeight(AValue);
     UpdateTabSize();
 }
@@ -143,7 +146,7 @@ bool TQVclCustomTabControl::IsTabHeightStored() const {
 }
 
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
-    if (AValue < 0) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     const Integer old = TabWidth();
     TCustomTabControl::SetTabWidth(AValue);
     // From or to automatic widths the tabs change their style: the window is made again.
@@ -371,6 +374,7 @@ void TQVclPageControl::MovePage(TQvclTabSheet* APage, Integer ANewIndex) {
 
 void TQVclPageControl::SetActivePage(TQvclTabSheet* APage) {
     if (APage && APage->FPageControl != this) return;
+    if (APage != FActivePage) FSwitchRefused = false;
     FInSetActivePage = true;
     try {
         SwitchActivePage(APage);
@@ -466,6 +470,7 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
         }
         if (form->ActiveControl() != old) {
             backToOld();
+            FSwitchRefused = true;
             return;
         }
     }
@@ -504,6 +509,10 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
 }
 
 void TQVclPageControl::PageActivated() {
+    if (FSwitchRefused) {
+        FSwitchRefused = false;
+        return;
+    }
     TQVclCustomTabControl::PageActivated();
     if (FActivePage)
         if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(FActivePage)) f->ActivatePage();
@@ -520,6 +529,9 @@ bool TQVclPageControl::CanChange() { return TQVclCustomTabControl::CanChange() &
 
 void TQVclPageControl::Change() {
     if (TabIndex() >= 0) SyncActivePage();
+    else FSwitchRefused = false;
+    // The old page kept the focus and stays active: nothing changed, so nobody hears of a change.
+    if (FSwitchRefused) return;
     TQVclCustomTabControl::Change();
 }
 

@@ -179,6 +179,9 @@ protected:
     TQvclTabSheet* FNewDockSheet = nullptr;
     TQvclTabSheet* FUndockingPage = nullptr;
     bool FInSetActivePage = false;
+    // The last switch stopped at a page that could not be left: the user's change that asked for it reports
+    // nothing.
+    bool FSwitchRefused = false;
     TQvclTabSheet* fLastInsertedPage = nullptr;
 };
 

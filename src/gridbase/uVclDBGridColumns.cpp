@@ -174,6 +174,8 @@ void TColumn::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
+    // Restoring the defaults first would wipe the very settings to be copied.
+    if (src == this) return;
     TDBGridColumns* cols = Columns();
     if (cols) cols->BeginUpdate();
     try {
@@ -658,6 +660,8 @@ void TDBGridColumns::Assign(TPersistent* Source) {
         TPersistent::Assign(Source);
         return;
     }
+    // Clearing first would empty the very set to be copied.
+    if (src == this) return;
     BeginUpdate();
     try {
         Clear();

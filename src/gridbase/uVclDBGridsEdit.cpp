@@ -348,8 +348,16 @@ void TDBGridInplaceEdit::CloseDropDownList(bool Accept) {
         }
     } else if (chosen && EditCanModify()) {
         const String text = VarToStr(value);
+        // A choice the field refuses leaves the grid with the text the editor still shows: otherwise the next
+        // move would write the refused choice again.
+        const String before = grid->EditText();
         grid->StoreEditText(grid->Col(), grid->Row(), text);
-        f->SetEditText(text);
+        try {
+            f->SetEditText(text);
+        } catch (...) {
+            grid->StoreEditText(grid->Col(), grid->Row(), before);
+            throw;
+        }
         SetText(text);
         grid->InvalidateEditorWindow();
     }

@@ -36,6 +36,8 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
         if (RawCol < FIndicatorOffset || RawCol >= ColCount()) return;
     }
     if (RawCol == Col()) return;
+    // A cell the grid refuses is not entered: its column neither leaves the current one nor is told of an enter.
+    if (!CellMayBecomeCurrent(RawCol, Row())) return;
     if (!FInColExit) {
         const Integer old = Col();
         FInColExit = true;
@@ -50,7 +52,7 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
     }
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
     SetCol(RawCol);
-    NotifyColEnter();
+    if (Col() == RawCol) NotifyColEnter();
 }
 
 void TQVclCustomDBGrid::DataChanged() {
@@ -319,24 +321,39 @@ bool TQVclCustomDBGrid::UntouchedInsert() {
 void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
     IncUpdateLock();
     try {
+        // The selection changes once the dataset has moved: a move it refuses (a post that fails) leaves the
+        // selection as it was.
+        enum { keep, clear, start, unselect } change = keep;
         bool selectReached = false;
+        TBytes here;
         if (FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
             if (!Select || !InShiftState(KeyboardShiftState(), ssShift)) {
-                ClearSelection();
+                change = clear;
             } else if (!FSelecting) {
-                FSelectionAnchor = FDataLink->DataSet()->Bookmark();
-                FBookmarks->SetCurrentRowSelected(true);
-                FSelecting = true;
+                here = FDataLink->DataSet()->Bookmark();
+                change = start;
                 selectReached = true;
             } else {
-                const TBytes here = FDataLink->DataSet()->Bookmark();
+                here = FDataLink->DataSet()->Bookmark();
                 Integer cmp = FDataLink->DataSet()->CompareBookmarks(here, FSelectionAnchor);
                 cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
-                if (cmp == -Direction) FBookmarks->SetCurrentRowSelected(false);
+                if (cmp == -Direction) change = unselect;
                 else selectReached = true;
             }
         }
         MoveBy(Direction);
+        switch (change) {
+        case clear: ClearSelection(); break;
+        case start:
+            FSelectionAnchor = here;
+            FBookmarks->SetSelected(here, true);
+            FSelecting = true;
+            break;
+        case unselect: FBookmarks->SetSelected(here, false); break;
+        case keep: break;
+        }
+        // the row left behind may have scrolled away from where it was invalidated
+        if (change == start || change == unselect) Invalidate();
         if (selectReached) FBookmarks->SetCurrentRowSelected(true);
     } catch (...) {
         DecUpdateLock();
@@ -401,22 +418,26 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     }
     TDataSet* ds = FDataLink->DataSet();
     if (InShiftState(Shift, ssCtrl)) {
+        // These moves clear the selection; once the dataset has moved, so that a refused move keeps it.
         switch (Key) {
+        case VK_UP:
         case VK_PRIOR:
-        case VK_NEXT:
-        case VK_END:
-        case VK_HOME:
-        case VK_UP:
-        case VK_DOWN: ClearSelection(); break;
-        default: break;
-        }
-        switch (Key) {
-        case VK_UP:
-        case VK_PRIOR: MoveBy(-FDataLink->ActiveRecord()); break;
+            MoveBy(-FDataLink->ActiveRecord());
+            ClearSelection();
+            break;
         case VK_DOWN:
-        case VK_NEXT: MoveBy(FDataLink->BufferCount() - FDataLink->ActiveRecord() - 1); break;
-        case VK_END: ds->Last(); break;
-        case VK_HOME: ds->First(); break;
+        case VK_NEXT:
+            MoveBy(FDataLink->BufferCount() - FDataLink->ActiveRecord() - 1);
+            ClearSelection();
+            break;
+        case VK_END:
+            ds->Last();
+            ClearSelection();
+            break;
+        case VK_HOME:
+            ds->First();
+            ClearSelection();
+            break;
         case VK_LEFT: MoveToColumn(FIndicatorOffset, 1); break;
         case VK_RIGHT: MoveToColumn(ColCount() - 1, -1); break;
         case VK_DELETE:
@@ -442,15 +463,15 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         break;
     case VK_PRIOR:
     case VK_NEXT:
-        ClearSelection();
         MoveBy(Key == VK_PRIOR ? -VisibleRowCount() : VisibleRowCount());
+        ClearSelection();
         break;
     case VK_HOME:
     case VK_END:
         if (ColCount() - FIndicatorOffset == 1 || FOptions.Contains(dgRowSelect)) {
-            ClearSelection();
             if (Key == VK_HOME) ds->First();
             else ds->Last();
+            ClearSelection();
         } else if (Key == VK_HOME) {
             MoveToColumn(FIndicatorOffset, 1);
         } else {
@@ -472,8 +493,8 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_DOWN: NextRow(true); break;
     case VK_INSERT:
         if (ds->CanModify() && !FReadOnly && FOptions.Contains(dgEditing)) {
-            ClearSelection();
             ds->Insert();
+            ClearSelection();
         }
         break;
     case VK_F2: SetEditorMode(true); break;

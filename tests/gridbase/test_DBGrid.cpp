@@ -278,6 +278,25 @@ TEST_F(DBGridFixture, AssignedValuesWinOverDefaultsAndSurviveAChangeOfField) {
     EXPECT_THROW(grid->Columns()->Items(0)->Assign(grid->Font()), Exception);
 }
 
+TEST_F(DBGridFixture, AColumnSetOrAColumnAssignedToItselfStaysAsItIs) {
+    OpenPeople(2);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* c = grid->Columns()->Items(1);
+    c->Title()->SetCaption(u"Meno");
+    c->SetColor(clYellow);
+    c->PickList()->Add(u"Ján");
+    grid->Columns()->SetItems(1, c);
+    EXPECT_EQ(c->Title()->Caption(), u"Meno");
+    EXPECT_EQ(c->Color(), clYellow);
+    EXPECT_EQ(c->FieldName(), u"Name");
+    EXPECT_EQ(c->PickList()->Count(), 1);
+    grid->SetColumns(grid->Columns());
+    ASSERT_EQ(grid->Columns()->Count(), 4);
+    EXPECT_EQ(grid->Columns()->State(), csCustomized);
+    EXPECT_EQ(grid->Columns()->Items(1)->Title()->Caption(), u"Meno");
+    EXPECT_EQ(grid->Columns()->Items(1)->Color(), clYellow);
+}
+
 TEST_F(DBGridFixture, NestedObjectFieldsGiveNestedTitlesAndMoveWithTheirParent) {
     ds = std::make_unique<TRxMemoryData>();
     auto add = [&](TField* f, const String& name, TField* parent) {
@@ -409,6 +428,144 @@ TEST_F(DBGridFixture, ShiftAndCtrlSelectRowsAndCtrlDeleteDeletesThem) {
     Click(1, 2, 1 << ssCtrl);
     grid->SetOptions(grid->Options() - TDBGridOptions{dgMultiSelect});
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+// Refuses every post while Refuse is set.
+struct TPostGuard : TObject {
+    bool Refuse = false;
+    void BeforePost(TDataSet*) {
+        if (Refuse) throw Exception(u"Záznam nemožno uložiť");
+    }
+};
+
+TEST_F(DBGridFixture, AMoveThatCannotPostKeepsTheSelectionAndTheRecord) {
+    OpenPeople(10);
+    grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+    TPostGuard guard;
+    ds->BeforePost = TDataSetNotifyEvent(&guard, &TPostGuard::BeforePost);
+    grid->SetFocus();
+    struct TCase {
+        const char* Name;
+        Word Key;
+        TShiftState Shift;
+    };
+    const TCase cases[] = {
+        {"Down", VK_DOWN, 0},
+        {"Shift+Down", VK_DOWN, 1 << ssShift},
+        {"Shift+Up back towards the anchor", VK_UP, 1 << ssShift},
+        {"Page down", VK_NEXT, 0},
+        {"Ctrl+Home", VK_HOME, 1 << ssCtrl},
+        {"Ctrl+Down", VK_DOWN, 1 << ssCtrl},
+        {"Insert", VK_INSERT, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // rows 3 to 5 selected by Shift+Down from the third record; the fifth is current
+        ds->First();
+        grid->SelectedRows()->Clear();
+        Key(VK_DOWN);
+        Key(VK_DOWN);
+        Key(VK_DOWN, 1 << ssShift);
+        Key(VK_DOWN, 1 << ssShift);
+        ASSERT_EQ(Id(), 5);
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+        const std::vector<TBytes> selected = grid->SelectedRows()->ToArray();
+        ds->Edit();
+        ds->FieldByName(u"Name")->SetAsString(u"Zmena");
+        guard.Refuse = true;
+        SetKeyboardShiftState(c.Shift);
+        EXPECT_THROW(SendMessage(grid->Handle(), WM_KEYDOWN, c.Key, 0), Exception);
+        SetKeyboardShiftState(0);
+        guard.Refuse = false;
+        EXPECT_EQ(Id(), 5);
+        EXPECT_EQ(ds->State(), dsEdit);
+        EXPECT_EQ(grid->SelectedRows()->Count(), 3);
+        for (const TBytes& b : selected) EXPECT_TRUE(grid->SelectedRows()->Contains(b));
+        // the selection goes on from its anchor once the record can be posted
+        ds->Cancel();
+        Key(VK_DOWN, 1 << ssShift);
+        EXPECT_EQ(grid->SelectedRows()->Count(), 4);
+    }
+}
+
+// A grid that refuses the cells of one column and counts its column events.
+class TRefusingGrid : public TQVclDBGrid {
+    QX_CLASS(TRefusingGrid, TQVclDBGrid)
+public:
+    using TQVclDBGrid::TQVclDBGrid;
+    Integer RefusedCol = -1, Exits = 0, Enters = 0;
+
+protected:
+    bool CellMayBecomeCurrent(Integer ACol, Integer ARow) override {
+        return ACol != RefusedCol && TQVclDBGrid::CellMayBecomeCurrent(ACol, ARow);
+    }
+    void NotifyColExit() override {
+        ++Exits;
+        TQVclDBGrid::NotifyColExit();
+    }
+    void NotifyColEnter() override {
+        ++Enters;
+        TQVclDBGrid::NotifyColEnter();
+    }
+};
+
+TEST_F(DBGridFixture, AColumnWhoseCellsTheGridRefusesIsNeitherLeftForNorEntered) {
+    OpenPeople(5);
+    grid->SetVisible(false);
+    auto* g = new TRefusingGrid(form);
+    g->SetParent(form);
+    g->SetBounds(0, 0, 500, 300);
+    g->SetDataSource(&source);
+    g->SetFocus();
+    g->RefusedCol = 3;
+    const TRect r = g->CellRect(3, 3);
+    SendMessage(g->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(r.Left + 4, r.Top + 4));
+    SendMessage(g->Handle(), WM_LBUTTONUP, 0, At(r.Left + 4, r.Top + 4));
+    EXPECT_EQ(g->Col(), 1);
+    EXPECT_EQ(g->Exits, 0);
+    EXPECT_EQ(g->Enters, 0);
+    SendMessage(g->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Exits, 1);
+    EXPECT_EQ(g->Enters, 1);
+    SendMessage(g->Handle(), WM_KEYDOWN, VK_RIGHT, 0); // the next column is refused: nothing moves
+    EXPECT_EQ(g->Col(), 2);
+    EXPECT_EQ(g->Exits, 1);
+    EXPECT_EQ(g->Enters, 1);
+}
+
+TEST_F(DBGridFixture, APickedValueTheFieldRefusesLeavesTheGridWithTheTextItShows) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* name = grid->Columns()->Items(1);
+    name->PickList()->Add(u"Dobrý");
+    name->PickList()->Add(u"Zlý");
+    struct TRefuse {
+        void Validate(TField* f) {
+            if (f->AsString() == u"Zlý") throw Exception(u"Hodnota nie je povolená");
+        }
+    } refuse;
+    ds->FieldByName(u"Name")->OnValidate = TFieldNotifyEvent(&refuse, &TRefuse::Validate);
+    grid->SetFocus();
+    grid->SetSelectedIndex(1);
+    grid->SetEditorMode(true);
+    TDBGridInplaceEdit* e = Editor();
+    ASSERT_NE(e, nullptr);
+    SetKeyboardShiftState(1 << ssAlt);
+    SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+    SetKeyboardShiftState(0);
+    ASSERT_TRUE(e->ListVisible());
+    e->PickList()->SetItemIndex(1);
+    EXPECT_THROW(SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0), Exception);
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(e->Text(), u"Name1");
+    EXPECT_EQ(grid->EditText(), u"Name1");
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+    // the refused choice is not written again by the next move
+    EXPECT_NO_THROW(SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0));
+    EXPECT_EQ(Id(), 2);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
 }
 
 TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {

@@ -272,6 +272,24 @@ TEST_F(PageFixture, TabPropertiesKeepTheirRules) {
     EXPECT_EQ(tabs->Count(), 3);
 }
 
+TEST_F(PageFixture, TabSizesBeyondSixteenBitsAreRefusedAndChangeNothing) {
+    pages->SetTabHeight(30);
+    pages->SetTabWidth(80);
+    for (Integer size : {32768, 70000}) {
+        SCOPED_TRACE(size);
+        try {
+            pages->SetTabHeight(size);
+            ADD_FAILURE();
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(e.Message(), u"TQVclPageControl property out of range");
+        }
+        EXPECT_THROW(pages->SetTabWidth(size), EInvalidOperation);
+        EXPECT_EQ(pages->TabHeight(), 30);
+        EXPECT_EQ(pages->TabWidth(), 80);
+        EXPECT_EQ(pages->TabRect(0).Height(), 30); // the tabs keep the size the properties read
+    }
+}
+
 TEST_F(PageFixture, OwnerDrawnTabsAndThePicture) {
     std::vector<std::pair<Integer, bool>> drawn;
     struct Drawer {
@@ -498,6 +516,45 @@ TEST_F(PageFixture, AFocusedControlThatWillNotLeaveKeepsItsPage) {
     onePageShown(sheets[1]);
     EXPECT_FALSE(edit->Focused());
     EXPECT_EQ(log.back(), u"activate &Banka");
+}
+
+TEST_F(PageFixture, ASwitchThatStopsAtAControlThatWillNotLeaveReportsNoChange) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(sheets[0]);
+    edit->SetFocus();
+    struct Keeper {
+        TEdit* e;
+        void Exit(TObject*) { e->SetFocus(); }
+    } keeper{edit};
+    edit->OnExit = TNotifyEvent(&keeper, &Keeper::Exit);
+    struct TRoad {
+        const char* Name;
+        std::function<void()> Go;
+    };
+    const TRoad roads[] = {
+        {"tab clicked", [&] { ClickTab(1); }},
+        {"Ctrl+Tab",
+         [&] {
+             SetKeyboardShiftState(1 << ssCtrl);
+             SendMessage(edit->Handle(), WM_KEYDOWN, VK_TAB, 0);
+             SetKeyboardShiftState(0);
+         }},
+        {"accelerator", [&] { EXPECT_EQ(pages->Perform(CM_DIALOGCHAR, u'b', 0), 1); }},
+    };
+    for (const TRoad& road : roads) {
+        SCOPED_TRACE(road.Name);
+        log.clear();
+        road.Go();
+        EXPECT_EQ(pages->ActivePage(), sheets[0]);
+        EXPECT_EQ(pages->TabIndex(), 0);
+        EXPECT_TRUE(edit->Focused());
+        EXPECT_EQ(log, (std::vector<String>{u"changing"})); // neither changed nor entered again
+    }
+    // once the control lets go, every road reports its change and enters the new page
+    edit->OnExit = TNotifyEvent();
+    log.clear();
+    ClickTab(1);
+    EXPECT_EQ(log, (std::vector<String>{u"changing", u"deactivate &Doklad", u"changed", u"activate &Banka"}));
 }
 
 TEST_F(PageFixture, ShowAndHideFollowTheShowingAndAFailingHandlerDoesNotStopTheSwitch) {
