@@ -3,6 +3,7 @@
 // a failed save, refreshing stale records, and sorting by business keys.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "../business/ContextStubs.h"
@@ -477,6 +478,28 @@ TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
     { std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmWrite)); }
     EXPECT_EQ(Account()->Note, u"");
     EXPECT_TRUE(note->AsString().empty());
+    DS.Cancel();
+}
+
+// A blob stream sought past either end of the counted range stays at that end: it neither wraps round nor
+// reads or writes anything there, and the blob keeps its value.
+TEST_F(ObjectDataSet, ABlobStreamSoughtPastTheEndsOfTheRangeStaysThere) {
+    TField* note = DS.FieldByName(u"NOTE");
+    DS.Edit();
+    std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmReadWrite));
+    s->WriteBuffer("abcd", 4);
+    const Int64 most = std::numeric_limits<Int64>::max(), least = std::numeric_limits<Int64>::min();
+    EXPECT_EQ(s->Seek(most, soBeginning), most);
+    EXPECT_EQ(s->Seek(most, soCurrent), most);
+    EXPECT_EQ(s->Seek(most, soEnd), most);
+    EXPECT_EQ(s->Write("Q", 1), 0);
+    EXPECT_EQ(s->Seek(least, soBeginning), least);
+    EXPECT_EQ(s->Seek(least, soCurrent), least);
+    char buf[4] = {};
+    EXPECT_EQ(s->Read(buf, 4), 0);
+    EXPECT_EQ(s->Write("Q", 1), 0);
+    EXPECT_EQ(s->Seek(0, soEnd), 4);
+    s.reset();
     DS.Cancel();
 }
 
