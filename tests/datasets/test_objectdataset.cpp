@@ -857,6 +857,34 @@ TEST_F(RowsDataSet, AFreedRowsDatasetLeavesItsHeaderWithoutEvents) {
     EXPECT_EQ(R.RecordCount(), 1);
 }
 
+// Two rows datasets under one header: the first one's handler frees the second while the header tells its
+// linked datasets. The freed one is not told any more; the first one still follows the header.
+TEST_F(RowsDataSet, ARowsDatasetFreedByAnotherOnesHandlerIsNotToldAnyMore) {
+    auto* second = new TQxNotPositionedRowsObjectDataSet();
+    second->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    second->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    using TSelf = std::remove_reference_t<decltype(*this)>;
+    second->OnGetRowsCollection = TQxGetRowsCollectionEvent(this, &TSelf::GetRows);
+    second->SetHeaderSource(&Source);
+    second->Open();
+    struct TDropper : TObject {
+        TQxNotPositionedRowsObjectDataSet* Other = nullptr;
+        int Calls = 0;
+        void Told(TQxDataDataSet*, Integer) {
+            ++Calls;
+            delete Other;
+            Other = nullptr;
+        }
+    } dropper;
+    dropper.Other = second;
+    R.OnLinkedDatasetNotificationEvent = TQxLinkedDatasetNotificationEvent(&dropper, &TDropper::Told);
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(dropper.Calls, 1);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 6");
+    R.OnLinkedDatasetNotificationEvent = TQxLinkedDatasetNotificationEvent();
+}
+
 // ---- the context of the object space, scripts told of a replaced dataset, float display formats ----------------
 
 // A scripting engine that keeps what it was told of replaced datasets.
