@@ -885,6 +885,27 @@ TEST_F(RowsDataSet, ARowsDatasetFreedByAnotherOnesHandlerIsNotToldAnyMore) {
     R.OnLinkedDatasetNotificationEvent = TQxLinkedDatasetNotificationEvent();
 }
 
+// With cached updates, a row edited and posted, then hidden because the header marked it for delete, takes its
+// pending update with it: applying the updates afterwards reaches only the rows still there.
+TEST_F(RowsDataSet, AHiddenRowTakesItsPendingCachedUpdateWithIt) {
+    R.Close();
+    R.SetCachedUpdates(true);
+    R.Open();
+    R.Last();
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Zmenený druhý");
+    R.Post();
+    RowAccount()->MarkedForDelete = true; // marked by the header when its other row goes
+    R.HideDeletedDependentRows = true;
+    R.First();
+    TAccount* first = RowAccount();
+    R.Delete();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.ApplyUpdates();
+    EXPECT_TRUE(first->MarkedForDelete);
+    R.HideDeletedDependentRows = false;
+}
+
 // ---- the context of the object space, scripts told of a replaced dataset, float display formats ----------------
 
 // A scripting engine that keeps what it was told of replaced datasets.
