@@ -674,6 +674,29 @@ TEST_F(ObjectDataSet, FillsFromAMonikerCollection) {
     EXPECT_FALSE(DS.CurrentObject());
 }
 
+// Filling an open dataset anew with cached updates pending applies them first, as closing does: the items they
+// hold go with the old records.
+TEST_F(ObjectDataSet, FillingFromAMonikerCollectionAppliesThePendingCachedUpdatesFirst) {
+    DS.Close();
+    DS.SetCachedUpdates(true);
+    DS.AddMoniker(Space->GetBusinessMoniker(CAccount, u"0000000001", false));
+    DS.Open();
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zmenený");
+    DS.Post();
+    ASSERT_EQ(DS.Updates()->Count(), 1);
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, u"0000000002", false));
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    EXPECT_EQ(DS.Updates()->Count(), 0);
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Zmenený");
+    DS.First();
+    EXPECT_EQ(DS.RecordCount(), 1);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 2");
+    DS.ApplyUpdates();
+}
+
 // A document and its rows: the header is an account, its rows are accounts kept in a row collection per
 // header.
 class RowsDataSet : public ObjectDataSet {
