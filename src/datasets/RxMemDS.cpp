@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "platform/rtl/Encoding.h"
@@ -1041,6 +1042,8 @@ Int64 TMemBlobStream::Read(void* buffer, Int64 count) {
 
 Int64 TMemBlobStream::Write(const void* buffer, Int64 count) {
     if (!FOpened || !FCached || FMode == bmRead || count <= 0) return 0;
+    // a position so far out that the end of the write cannot be counted takes nothing
+    if (count > std::numeric_limits<Int64>::max() - FPosition) return 0;
     if (FDataSet->State() == dsFilter) DatabaseError(SNotEditing, FDataSet);
     if (FBuffer != FDataSet->ActiveBuffer()) return 0;
     TMemBlobData* data = FDataSet->GetBlobSlot(FBuffer, FField->Offset());
@@ -1061,11 +1064,9 @@ Int64 TMemBlobStream::Write(const void* buffer, Int64 count) {
 }
 
 Int64 TMemBlobStream::Seek(Int64 offset, TSeekOrigin origin) {
-    switch (origin) {
-    case soBeginning: FPosition = offset; break;
-    case soCurrent: FPosition += offset; break;
-    case soEnd: FPosition = BlobSize() + offset; break;
-    }
+    const Int64 base = origin == soBeginning ? 0 : origin == soCurrent ? FPosition : BlobSize();
+    // beyond the largest position the stream stays at it (never wrapped round to a negative one)
+    if (__builtin_add_overflow(base, offset, &FPosition)) FPosition = std::numeric_limits<Int64>::max();
     if (FPosition < 0) FPosition = 0;
     return FPosition;
 }

@@ -561,9 +561,11 @@ void TQxDataCollection::Changed() {
 }
 
 void TQxDataCollection::NotifyLinks() {
-    // a link may unregister itself while it is told
+    // a link may unregister itself, or another one whose owner it frees, while it is told: a link that is
+    // no longer registered is not called
     const std::vector<TNotifyEvent> links = fLinks;
-    for (const TNotifyEvent& link : links) link(this);
+    for (const TNotifyEvent& link : links)
+        if (std::find(fLinks.begin(), fLinks.end(), link) != fLinks.end()) link(this);
 }
 
 void TQxDataCollection::EndStopNotifyLinks() {

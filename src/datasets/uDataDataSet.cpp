@@ -1170,7 +1170,10 @@ void TQxDataDataSet::UnregisterLinkedDataset(TQxDataDataSet* ADataSet) {
 }
 
 void TQxDataDataSet::NotifyLinkedDatasets(Integer ACode) {
-    for (TQxDataDataSet* ds : std::vector<TQxDataDataSet*>(fLinkedDatasetList)) ds->LinkedDatasetNotification(this, ACode);
+    // a linked dataset may go while another is told (its owner freed by that one's handler): it is not told
+    for (TQxDataDataSet* ds : std::vector<TQxDataDataSet*>(fLinkedDatasetList))
+        if (std::find(fLinkedDatasetList.begin(), fLinkedDatasetList.end(), ds) != fLinkedDatasetList.end())
+            ds->LinkedDatasetNotification(this, ACode);
 }
 
 void TQxDataDataSet::AssignLinks(TQxDataDataSet* ASource) {

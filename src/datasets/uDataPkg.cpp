@@ -239,7 +239,8 @@ bool TQxMonikerPackage::IsValidCookie(Integer ACookie) const {
 Integer TQxMonikerPackage::GetFirstCookie() { return IsValidCookie(0) ? 0 : GetNextCookie(0); }
 
 Integer TQxMonikerPackage::GetNextCookie(Integer ACookie) {
-    if (ACookie < 0) return -1;
+    // no cookie follows one beyond the entries (the largest one has no successor to count to)
+    if (ACookie < 0 || ACookie >= Count()) return -1;
     for (Integer c = ACookie + 1; c < Count(); ++c)
         if (fDataList[static_cast<size_t>(c)]) return c;
     return -1;

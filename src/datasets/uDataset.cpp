@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "backend/uData.h"
@@ -388,11 +389,10 @@ Int64 TQxBlobStream::Write(const void* Buffer, Int64 Count) {
 }
 
 Int64 TQxBlobStream::Seek(Int64 Offset, TSeekOrigin Origin) {
-    switch (Origin) {
-    case soBeginning: FPosition = Offset; break;
-    case soCurrent: FPosition += Offset; break;
-    case soEnd: FPosition = Offset + (FOpened ? BufferStream()->Size() : 0); break;
-    }
+    const Int64 base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : FOpened ? BufferStream()->Size() : 0;
+    // a position past either end of the counted range stays at that end instead of wrapping round
+    if (__builtin_add_overflow(base, Offset, &FPosition))
+        FPosition = Offset < 0 ? std::numeric_limits<Int64>::min() : std::numeric_limits<Int64>::max();
     return FPosition;
 }
 

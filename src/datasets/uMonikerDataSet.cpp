@@ -94,6 +94,8 @@ Integer TQxObjectDataSet::AddMoniker(const IPtr<IQxBusinessMoniker>& AMoniker) {
 
 void TQxObjectDataSet::FillFromCollectionMoniker(const IPtr<IQxBusinessMonikerCollection>& ACollMoniker) {
     QX_ASSERT(ACollMoniker);
+    // pending cached updates are applied, never dropped (as when the dataset closes): their items go now
+    if (Updates()->Count() > 0) ApplyUpdates();
     IQxCustomDataCollection* collection = Collection();
     const bool sorted = collection->GetSorted();
     collection->SetSorted(false);

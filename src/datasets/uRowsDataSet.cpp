@@ -206,6 +206,8 @@ void TQxNotPositionedRowsObjectDataSet::InternalDelete() {
         const String id = o->GetOID();
         for (Integer k = 0; k < Collection()->GetCount(); ++k)
             if (Collection()->GetItem(k)->GetID() == id) {
+                // a pending cached update of the hidden row goes with it: the update list must not keep the freed item
+                DropPendingUpdate(Collection()->GetItem(k));
                 Collection()->Delete(k);
                 break;
             }

@@ -209,3 +209,29 @@ TEST(DataColNavigator, FarMovesEndAtTheRightEnd) {
         EXPECT_EQ(f.Nav->GetStatus(), c.To);
     }
 }
+
+// Two navigators over one collection: the first one's handler lets go of the second while the collection tells
+// its links of a deletion. The second is not told any more (it is gone), and the first still follows.
+TEST(DataColNavigator, ANavigatorFreedByAnotherOnesHandlerIsNotToldAnyMore) {
+    Fixture f(3);
+    struct TDropper : TObject {
+        IPtr<IQxDataCollectionNavigator> Other;
+        int Calls = 0;
+        void Sync(TObject*) {
+            ++Calls;
+            Other = nullptr;
+        }
+    } dropper;
+    dropper.Other = MakeIntf<IQxDataCollectionNavigator, TQxDataCollectionNavigator>();
+    dropper.Other->SetCollection(f.Coll);
+    dropper.Other->SetCurrent(1);
+    f.Nav->SetCurrent(1);
+    f.Nav->SetOnSynchronize(TNotifyEvent(&dropper, &TDropper::Sync));
+    f.Coll->Delete(1);
+    EXPECT_EQ(dropper.Calls, 1);
+    EXPECT_FALSE(dropper.Other);
+    f.Nav->SetOnSynchronize(TNotifyEvent());
+    f.Nav->MoveFirst();
+    f.Coll->Delete(0);
+    EXPECT_EQ(f.Nav->GetCurrentItem(), f.Items[2]);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <unistd.h>
 
 #include "AccountObjects.h"
@@ -92,6 +93,14 @@ TEST_F(DataPackage, CookiesKeepTheirHolesUntilCleared) {
     EXPECT_EQ(copy->GetOID(2), u"0000000004");
     Package.Clear();
     EXPECT_EQ(Package.Add(u"0000000005"), 0);
+}
+
+// The walk over the cookies ends with -1 from any cookie beyond the entries, the largest one included.
+TEST_F(DataPackage, TheCookieAfterOneBeyondTheEntriesIsNone) {
+    for (const char16_t* oid : {u"0000000001", u"0000000002"}) Package.Add(oid);
+    for (const Integer c : {2, 3, 1000, std::numeric_limits<Integer>::max(), -1, std::numeric_limits<Integer>::min()})
+        EXPECT_EQ(Package.GetNextCookie(c), -1) << c;
+    EXPECT_EQ(Package.GetNextCookie(0), 1);
 }
 
 // With the defaults, the 201st open moniker releases the oldest free ones until 100 are open; one held by a

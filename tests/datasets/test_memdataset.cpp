@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "TestClock.h"
@@ -311,6 +312,28 @@ TEST_F(MemDataSetTest, ABlobWrittenInPiecesIsCopiedOnlyWhileShared) {
     for (Integer i = 0; i < pieces; i += 37) EXPECT_EQ(written[size_t(i) * piece.size() + 5], static_cast<Byte>(i));
     ds.Cancel();
     EXPECT_EQ(ds.FieldByName(u"Data")->AsString(), u"stored");
+}
+
+// A blob stream placed as far out as a position goes neither wraps round nor writes anywhere: a write there
+// (the end of which cannot be counted) takes nothing, and the blob keeps its value.
+TEST_F(MemDataSetTest, ABlobStreamAtTheFarthestPositionWritesNothing) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.FieldDefs()->Add(u"Data", ftBlob);
+    ds.Open();
+    ds.Append();
+    std::unique_ptr<TStream> s(ds.CreateBlobStream(ds.FieldByName(u"Data"), bmWrite));
+    s->WriteBuffer("abc", 3);
+    const Int64 farthest = std::numeric_limits<Int64>::max();
+    EXPECT_EQ(s->Seek(farthest, soBeginning), farthest);
+    EXPECT_EQ(s->Seek(farthest, soCurrent), farthest);
+    EXPECT_EQ(s->Seek(farthest, soEnd), farthest);
+    EXPECT_EQ(s->Write("Q", 1), 0);
+    char buf[4] = {};
+    EXPECT_EQ(s->Read(buf, 4), 0);
+    EXPECT_EQ(s->Seek(-farthest, soCurrent), 0);
+    EXPECT_EQ(s->Read(buf, 4), 3);
+    EXPECT_EQ(std::string(buf), "abc");
 }
 
 // BCD values sort as numbers, as the other numeric types do.

@@ -3,6 +3,7 @@
 // a failed save, refreshing stale records, and sorting by business keys.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "../business/ContextStubs.h"
@@ -480,6 +481,28 @@ TEST_F(ObjectDataSet, BlobStreamsWriteIntoTheObject) {
     DS.Cancel();
 }
 
+// A blob stream sought past either end of the counted range stays at that end: it neither wraps round nor
+// reads or writes anything there, and the blob keeps its value.
+TEST_F(ObjectDataSet, ABlobStreamSoughtPastTheEndsOfTheRangeStaysThere) {
+    TField* note = DS.FieldByName(u"NOTE");
+    DS.Edit();
+    std::unique_ptr<TStream> s(DS.CreateBlobStream(note, bmReadWrite));
+    s->WriteBuffer("abcd", 4);
+    const Int64 most = std::numeric_limits<Int64>::max(), least = std::numeric_limits<Int64>::min();
+    EXPECT_EQ(s->Seek(most, soBeginning), most);
+    EXPECT_EQ(s->Seek(most, soCurrent), most);
+    EXPECT_EQ(s->Seek(most, soEnd), most);
+    EXPECT_EQ(s->Write("Q", 1), 0);
+    EXPECT_EQ(s->Seek(least, soBeginning), least);
+    EXPECT_EQ(s->Seek(least, soCurrent), least);
+    char buf[4] = {};
+    EXPECT_EQ(s->Read(buf, 4), 0);
+    EXPECT_EQ(s->Write("Q", 1), 0);
+    EXPECT_EQ(s->Seek(0, soEnd), 4);
+    s.reset();
+    DS.Cancel();
+}
+
 struct TFieldChanges : TObject {
     int Count = 0;
     void Changed(TField*) { ++Count; }
@@ -649,6 +672,29 @@ TEST_F(ObjectDataSet, FillsFromAMonikerCollection) {
     DS.First();
     EXPECT_EQ(DS.RecordCount(), 0);
     EXPECT_FALSE(DS.CurrentObject());
+}
+
+// Filling an open dataset anew with cached updates pending applies them first, as closing does: the items they
+// hold go with the old records.
+TEST_F(ObjectDataSet, FillingFromAMonikerCollectionAppliesThePendingCachedUpdatesFirst) {
+    DS.Close();
+    DS.SetCachedUpdates(true);
+    DS.AddMoniker(Space->GetBusinessMoniker(CAccount, u"0000000001", false));
+    DS.Open();
+    DS.Edit();
+    DS.FieldByName(u"NAME")->SetAsString(u"Zmenený");
+    DS.Post();
+    ASSERT_EQ(DS.Updates()->Count(), 1);
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Účet 1");
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, u"0000000002", false));
+    DS.FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get()));
+    EXPECT_EQ(DS.Updates()->Count(), 0);
+    EXPECT_EQ(Stored(u"0000000001", u"NAME"), u"Zmenený");
+    DS.First();
+    EXPECT_EQ(DS.RecordCount(), 1);
+    EXPECT_EQ(Field(u"NAME"), u"Účet 2");
+    DS.ApplyUpdates();
 }
 
 // A document and its rows: the header is an account, its rows are accounts kept in a row collection per
@@ -832,6 +878,55 @@ TEST_F(RowsDataSet, AFreedRowsDatasetLeavesItsHeaderWithoutEvents) {
     DS.Next();
     DS.RefreshLinkedDataSets(); // reaches the remaining rows dataset only
     EXPECT_EQ(R.RecordCount(), 1);
+}
+
+// Two rows datasets under one header: the first one's handler frees the second while the header tells its
+// linked datasets. The freed one is not told any more; the first one still follows the header.
+TEST_F(RowsDataSet, ARowsDatasetFreedByAnotherOnesHandlerIsNotToldAnyMore) {
+    auto* second = new TQxNotPositionedRowsObjectDataSet();
+    second->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+    second->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    using TSelf = std::remove_reference_t<decltype(*this)>;
+    second->OnGetRowsCollection = TQxGetRowsCollectionEvent(this, &TSelf::GetRows);
+    second->SetHeaderSource(&Source);
+    second->Open();
+    struct TDropper : TObject {
+        TQxNotPositionedRowsObjectDataSet* Other = nullptr;
+        int Calls = 0;
+        void Told(TQxDataDataSet*, Integer) {
+            ++Calls;
+            delete Other;
+            Other = nullptr;
+        }
+    } dropper;
+    dropper.Other = second;
+    R.OnLinkedDatasetNotificationEvent = TQxLinkedDatasetNotificationEvent(&dropper, &TDropper::Told);
+    DS.Next();
+    DS.RefreshLinkedDataSets();
+    EXPECT_EQ(dropper.Calls, 1);
+    EXPECT_EQ(RowField(u"NAME"), u"Riadok 6");
+    R.OnLinkedDatasetNotificationEvent = TQxLinkedDatasetNotificationEvent();
+}
+
+// With cached updates, a row edited and posted, then hidden because the header marked it for delete, takes its
+// pending update with it: applying the updates afterwards reaches only the rows still there.
+TEST_F(RowsDataSet, AHiddenRowTakesItsPendingCachedUpdateWithIt) {
+    R.Close();
+    R.SetCachedUpdates(true);
+    R.Open();
+    R.Last();
+    R.Edit();
+    R.FieldByName(u"NAME")->SetAsString(u"Zmenený druhý");
+    R.Post();
+    RowAccount()->MarkedForDelete = true; // marked by the header when its other row goes
+    R.HideDeletedDependentRows = true;
+    R.First();
+    TAccount* first = RowAccount();
+    R.Delete();
+    EXPECT_EQ(R.RecordCount(), 0);
+    R.ApplyUpdates();
+    EXPECT_TRUE(first->MarkedForDelete);
+    R.HideDeletedDependentRows = false;
 }
 
 // ---- the context of the object space, scripts told of a replaced dataset, float display formats ----------------
