@@ -524,7 +524,10 @@ void TControl::Dispatch(TMessage& m) {
             return;
         }
         if (m.Msg == WM_LBUTTONDBLCLK && fControlStyle.Contains(csClickEvents) && fEnabled) DblClick();
-        if (fControlStyle.Contains(csClickEvents)) fControlState.Include(csClicked);
+        // the second press of a double click clicks on its release only in a window, whose button takes it as a
+        // press (a button clicks twice); a graphic control (a label) clicks once
+        if (fControlStyle.Contains(csClickEvents) && (m.Msg == WM_LBUTTONDOWN || dynamic_cast<TWinControl*>(this)))
+            fControlState.Include(csClicked);
         fControlState.Include(csLButtonDown);
         MouseDown(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
         return;
