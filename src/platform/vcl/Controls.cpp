@@ -903,6 +903,12 @@ void TWinControl::RecreateWnd() {
     if (!ContainsControl(this, focused)) focused = nullptr;
     DestroyHandle();
     HandleNeeded();
+    // a child that had it may have gone with the old window (compared as an address only)
+    if (focused && focused != this) {
+        std::vector<TWinControl*> now;
+        GetTabOrderList(now);
+        if (std::find(now.begin(), now.end(), focused) == now.end()) focused = nullptr;
+    }
     if (focused && focused->HandleAllocated() && !GetFocus() && focused->CanFocus()) {
         tFocusBackAfterRecreate = true;
         struct TReset {
