@@ -913,3 +913,46 @@ TEST_F(DisplayTest, AComboBoxKeepsItsCaseAndShowsTheRowsItsOwnerDraws) {
     EXPECT_EQ(kind->ItemIndex(), 1);
     EXPECT_EQ(shownRow, uint32_t(TDisplayKindRows::cRows[1]));
 }
+
+// A modal form shown from a button of another modal form and answered with Enter on its default button gives
+// the keyboard back to the first form's button: Escape there presses the first form's cancel button.
+TEST_F(DisplayTest, AModalFormFromAModalFormGivesTheKeyboardBack) {
+    TAccountForm first(u"Prvý dialóg");
+    auto* more = new TButton(&first);
+    more->SetName(u"MoreButton");
+    more->SetParent(&first);
+    more->SetCaption(u"Ďalej");
+    more->SetBounds(12, 80, 75, 25);
+    more->SetTabStop(true);
+    TAccountForm second(u"Druhý dialóg");
+    second.SetBounds(600, 150, 320, 160);
+    TModalResult secondResult = 0;
+    struct Opener : TObject {
+        TAccountForm* Second;
+        TModalResult* Result;
+        void Open(TObject*) { *Result = Second->ShowModal(); }
+    } opener;
+    opener.Second = &second;
+    opener.Result = &secondResult;
+    more->OnClick = TNotifyEvent(&opener, &Opener::Open);
+    HWND focusAfter = 0;
+    TPerson person([&] {
+        const unsigned long w1 = WaitForWindow(fDisplay, "Prvý dialóg");
+        if (!w1) throw std::runtime_error("the first form never showed");
+        ClickAt(ControlOnScreen(u"Prvý dialóg", u"MoreButton"));
+        const unsigned long w2 = WaitForWindow(fDisplay, "Druhý dialóg");
+        if (!w2) throw std::runtime_error("the second form never showed");
+        PointInto(fDisplay, w2);
+        PressKeys("Return");
+        if (!WaitGone(fDisplay, "Druhý dialóg")) throw std::runtime_error("the second form stayed");
+        for (int i = 0; i < 250 && OnUiThread([&] { return GetFocus(); }) != more->Handle(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        focusAfter = OnUiThread([&] { return GetFocus(); });
+        PointInto(fDisplay, w1);
+        PressKeys("Escape");
+    });
+    EXPECT_EQ(first.ShowModal(), mrCancel);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(secondResult, mrOk);
+    EXPECT_EQ(focusAfter, more->Handle());
+}

@@ -16,6 +16,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Docking.h"
+#include "platform/vcl/FocusChain.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "FocusRoads.h"
@@ -666,7 +667,8 @@ TEST_F(DBGridFixture, LeavingWithTextThatDoesNotConvertReportsTheFieldsErrorWher
     TypeOnGrid(u'1');
     Type(u"-2");
     ASSERT_EQ(grid->EditText(), u"1-2");
-    // the grid cannot take the focus back: the field's error is what comes out
+    // the field's error is what comes out: when the grid cannot take the focus back (its form hidden), and when
+    // disabling or hiding the grid leaves it first (the focus is in its editor), which keeps it as it was
     struct TCase {
         const char* Name;
         std::function<void()> Away, Back;
@@ -678,8 +680,8 @@ TEST_F(DBGridFixture, LeavingWithTextThatDoesNotConvertReportsTheFieldsErrorWher
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        c.Away();
         try {
+            c.Away();
             grid->Perform(CM_EXIT, 0, 0);
             ADD_FAILURE() << "no error";
         } catch (const EDatabaseError& e) {
@@ -688,6 +690,7 @@ TEST_F(DBGridFixture, LeavingWithTextThatDoesNotConvertReportsTheFieldsErrorWher
             ADD_FAILURE() << ToUtf8(e.ClassName()) << ": " << ToUtf8(e.Message());
         }
         EXPECT_EQ(ds->State(), dsEdit);
+        EXPECT_TRUE(ContainsControl(grid, FindControl(GetFocus()))) << "the focus stays in the grid";
         c.Back();
     }
     // a value that converts is written on leaving also while the form is hidden

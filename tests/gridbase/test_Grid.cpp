@@ -1022,6 +1022,46 @@ TEST_F(GridFixture, TheEditorGoingKeepsTheFocusInTheGridWithoutEnterOrExit) {
     EXPECT_EQ(count.Exits, 1);
 }
 
+// Scroll bars or a border changed give the grid a new window: the focus it had (on it or on its editor) is
+// there again, and nothing was left or entered.
+TEST_F(GridFixture, ANewWindowForScrollBarsOrBorderKeepsTheFocus) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    struct TCount {
+        Integer Enters = 0, Exits = 0;
+        void Enter(TObject*) { ++Enters; }
+        void Exit(TObject*) { ++Exits; }
+    } count;
+    sg->OnEnter = TNotifyEvent(&count, &TCount::Enter);
+    sg->OnExit = TNotifyEvent(&count, &TCount::Exit);
+    form->Show();
+    sg->SetFocus();
+    count.Enters = 0;
+    const struct {
+        const char* Name;
+        std::function<void()> Change;
+        bool Editing;
+    } cases[] = {
+        {"scroll bars", [&] { sg->SetScrollBars(ssNone); }, false},
+        {"border", [&] { sg->SetBorderStyle(bsNone); }, false},
+        {"scroll bars while editing", [&] { sg->SetScrollBars(ssBoth); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sg->SetEditorMode(c.Editing);
+        const HWND focused = GetFocus(), before = sg->Handle();
+        ASSERT_EQ(focused, c.Editing ? sg->InplaceEditor()->Handle() : before);
+        TWinControl* const active = form->ActiveControl();
+        c.Change();
+        EXPECT_NE(sg->Handle(), before);
+        EXPECT_EQ(GetFocus(), c.Editing ? sg->InplaceEditor()->Handle() : sg->Handle());
+        EXPECT_EQ(form->ActiveControl(), active);
+        EXPECT_EQ(count.Enters, 0);
+        EXPECT_EQ(count.Exits, 0);
+    }
+}
+
 // The editor is a multi-line edit: it takes Enter and Escape before the form's default and cancel buttons, and
 // Tab when the grid has goTabs, so that they work on the cell as in the grid.
 TEST_F(GridFixture, TheEditorKeepsEnterEscapeAndTabFromTheFormsButtons) {

@@ -183,6 +183,33 @@ TEST_F(ControlEvents, ADoubleClickComesBeforeItsMouseDownAndNotOnADisabledContro
     EXPECT_EQ(rec.Seen, std::vector<std::string>{"down"});
 }
 
+// A double click is down, up, double click, up: a label clicks once (the second press is no press that clicks),
+// a button twice (its window takes the second press as a press).
+TEST_F(ControlEvents, ADoubleClickClicksALabelOnceAndAButtonTwice) {
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(250, 200, 75, 25);
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    label->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    button->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    const struct {
+        TWinControl* Receiver;
+        LPARAM Pos;
+        Integer Clicks;
+    } cases[] = {{panel, At(30, 25), 1}, {button, At(5, 5), 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Clicks);
+        clicks = 0;
+        for (Cardinal msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+            SendMessage(c.Receiver->Handle(), msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, c.Pos);
+        EXPECT_EQ(clicks, c.Clicks);
+    }
+}
+
 TEST_F(ControlEvents, TheMouseEntersAndLeavesTheControlsItMovesOver) {
     for (TControl* c : std::initializer_list<TControl*>{panel, label, edit}) {
         c->OnMouseEnter = TNotifyEvent(&rec, &TRecorder::Enter);

@@ -148,6 +148,38 @@ TEST(Forms, AModalFormGivesTheFocusBack) {
     }
 }
 
+// A modal form shown from a button of another modal form and answered with Enter gives the focus back to that
+// button: Escape then presses the first form's cancel button.
+TEST(Forms, AModalFormFromAModalFormGivesTheFocusBack) {
+    ScriptGuard guard;
+    TNameDialog first, second;
+    auto* more = new TButton(&first);
+    more->SetName(u"MoreButton");
+    more->SetParent(&first);
+    more->SetBounds(12, 74, 75, 25);
+    more->SetTabStop(true);
+    TModalResult secondResult = 0;
+    HWND focusAfter = 0;
+    struct Opener {
+        TNameDialog* Second;
+        TModalResult* Result;
+        HWND* FocusAfter;
+        void Open(TObject*) {
+            *Result = Second->ShowModal();
+            *FocusAfter = GetFocus();
+        }
+    } opener{&second, &secondResult, &focusAfter};
+    more->OnClick = TNotifyEvent(&opener, &Opener::Open);
+    TFormScript script;
+    script.Click(u"MoreButton").Key(VK_RETURN).Key(VK_ESCAPE);
+    SetFormScript(&script);
+    EXPECT_EQ(first.ShowModal(), mrCancel);
+    EXPECT_EQ(secondResult, mrOk);
+    EXPECT_EQ(focusAfter, more->Handle());
+    EXPECT_EQ(first.ActiveControl(), more);
+    EXPECT_EQ(script.Shown(), (std::vector<String>{u"Nový účet (TNameDialog)", u"Nový účet (TNameDialog)"}));
+}
+
 TEST(Forms, TheDriversQuestionsAndNobody) {
     ScriptGuard guard;
     TNameDialog dlg;

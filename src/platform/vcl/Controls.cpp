@@ -524,7 +524,10 @@ void TControl::Dispatch(TMessage& m) {
             return;
         }
         if (m.Msg == WM_LBUTTONDBLCLK && fControlStyle.Contains(csClickEvents) && fEnabled) DblClick();
-        if (fControlStyle.Contains(csClickEvents)) fControlState.Include(csClicked);
+        // the second press of a double click clicks on its release only in a window, whose button takes it as a
+        // press (a button clicks twice); a graphic control (a label) clicks once
+        if (fControlStyle.Contains(csClickEvents) && (m.Msg == WM_LBUTTONDOWN || dynamic_cast<TWinControl*>(this)))
+            fControlState.Include(csClicked);
         fControlState.Include(csLButtonDown);
         MouseDown(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
         return;
@@ -707,11 +710,53 @@ const TPublishedInfo* TWinControl::QxPublishedInfo() {
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner), fBrush(std::make_unique<TBrush>()) {}
 
+namespace {
+// The form that holds a windowed control, while neither it nor anything between goes (nullptr then).
+TCustomForm* HoldingForm(const TWinControl* c) {
+    for (const TControl* p = c->Parent(); p; p = p->Parent())
+        if (p->Destroying()) return nullptr;
+    return c->Parent() ? c->Parent()->ParentForm() : nullptr;
+}
+
+// True when the thread's focus is in the control or in one of its children.
+bool HoldsFocus(const TWinControl* c) { return ContainsControl(c, FindControl(GetFocus())); }
+
+// A control that leaves its form (freed or given another parent) is no longer the form's active control, nor
+// is anything in it; the form that is to take the focus once the control's windows are gone is returned (the
+// platform's DefocusControl for a removed control: a pointer to a freed control must not stay behind).
+TCustomForm* ForgetLeavingControl(const TWinControl* c) {
+    TCustomForm* form = HoldingForm(c);
+    if (!form) return nullptr;
+    const bool focused = HoldsFocus(c);
+    if (ContainsControl(c, form->ActiveControl())) form->SetActiveControl(nullptr);
+    return focused ? form : nullptr;
+}
+
+// The focus was in a control that has left: the form takes it, unless it is on its way elsewhere already.
+void FormTakesFocus(TCustomForm* form) {
+    if (form && !FocusBeingLeft() && !GetFocus() && form->HandleAllocated()) ::SetFocus(form->Handle());
+}
+
+// A control that hides or is disabled with the focus in it gives it to its form, and the form forgets an active
+// control in it (the platform's DefocusControl): keys must not go to a control nobody can see or use.
+void DefocusHiddenControl(TWinControl* c) {
+    TCustomForm* form = HoldingForm(c);
+    if (!form) return;
+    if (HoldsFocus(c)) form->FocusControl(nullptr);
+    else if (ContainsControl(c, form->ActiveControl())) form->SetActiveControl(nullptr);
+}
+
+// Set while a control that got a new window takes back the focus it had: nothing left it, so nothing is entered.
+thread_local bool tFocusBackAfterRecreate = false;
+} // namespace
+
 TWinControl::~TWinControl() {
     BeginDestroy();
     DockingControlGone(this);
     DragDropControlGone(this);
+    TCustomForm* refocus = ForgetLeavingControl(this);
     DestroyHandle();
+    FormTakesFocus(refocus);
     // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
     if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
 }
@@ -721,6 +766,8 @@ HWND TWinControl::Handle() {
     if (auto* pw = ParentWin()) pw->HandleNeeded();
     if (fHandle) return fHandle; // the parent made ours with its own
     CreateWnd();
+    // no window (a parent without one): the children can get none either, and asking them would ask us again
+    if (!fHandle) return 0;
     // Children get their windows with their parent.
     for (TControl* c : std::vector<TControl*>(fControls))
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
@@ -851,8 +898,24 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::RecreateWnd() {
     if (!fHandle) return;
+    // the control that had the focus (this one or a child) has it again in its new window, as on the platform
+    TWinControl* focused = FindControl(GetFocus());
+    if (!ContainsControl(this, focused)) focused = nullptr;
     DestroyHandle();
     HandleNeeded();
+    // a child that had it may have gone with the old window (compared as an address only)
+    if (focused && focused != this) {
+        std::vector<TWinControl*> now;
+        GetTabOrderList(now);
+        if (std::find(now.begin(), now.end(), focused) == now.end()) focused = nullptr;
+    }
+    if (focused && focused->HandleAllocated() && !GetFocus() && focused->CanFocus()) {
+        tFocusBackAfterRecreate = true;
+        struct TReset {
+            ~TReset() { tFocusBackAfterRecreate = false; }
+        } reset;
+        ::SetFocus(focused->Handle());
+    }
 }
 
 void TWinControl::SetDoubleBuffered(bool v) {
@@ -883,10 +946,12 @@ void TWinControl::SetParentCtl3D(bool v) {
 
 void TWinControl::SetParent(TControl* value) {
     if (value == Parent()) return;
+    TCustomForm* refocus = ForgetLeavingControl(this);
     if (fHandle) DestroyHandle();
     TControl::SetParent(value);
     if (auto* pw = ParentWin(); pw && pw->HandleAllocated()) HandleNeeded();
     else if (!value && fHandle) UpdateShowing();
+    FormTakesFocus(refocus);
 }
 
 TRect TWinControl::NonClientMargins() const {
@@ -923,9 +988,7 @@ void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
 
 void TWinControl::SetVisible(bool value) {
     if (value == Visible()) return;
-    if (!value && Focused()) {
-        if (TCustomForm* f = ParentForm(); f && f != this) f->FocusControl(nullptr);
-    }
+    if (!value) DefocusHiddenControl(this);
     TControl::SetVisible(value);
     if (fHandle) ShowWindow(fHandle, value ? SW_SHOW : SW_HIDE);
     if (fHandle) UpdateShowing();
@@ -933,9 +996,7 @@ void TWinControl::SetVisible(bool value) {
 
 void TWinControl::SetEnabled(bool value) {
     if (value == Enabled()) return;
-    if (!value && Focused()) {
-        if (TCustomForm* f = ParentForm(); f && f != this) f->FocusControl(nullptr);
-    }
+    if (!value) DefocusHiddenControl(this);
     TControl::SetEnabled(value);
     if (fHandle) EnableWindow(fHandle, value);
 }
@@ -1368,7 +1429,7 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_SETFOCUS:
         if (TCustomForm* f = ParentForm()) f->FocusChanged(this);
         fExitDone = false;
-        EnterAfterFocusChange(this, HWND(m.WParam));
+        if (!tFocusBackAfterRecreate) EnterAfterFocusChange(this, HWND(m.WParam));
         return;
     // Entering and leaving come as CM_ENTER and CM_EXIT, which controls override, to this window and to the
     // parents that the focus enters or leaves; a form's focus change has left them already.

@@ -175,9 +175,13 @@ void TCustomForm::SetWindowState(TWindowState v) {
 
 void TCustomForm::CreateParams(TCreateParams& p) {
     TWinControl::CreateParams(p);
-    p.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS);
+    // a form placed in a control is a child window of it (with its frame); only a form of its own is top-level
+    const bool embedded = Parent() != nullptr;
+    if (!embedded) p.Style &= ~(WS_CHILD | WS_CLIPSIBLINGS);
     switch (fBorderStyle) {
-    case bsNone: p.Style |= WS_POPUP; break;
+    case bsNone:
+        if (!embedded) p.Style |= WS_POPUP;
+        break;
     case bsSingle:
     case bsToolWindow: p.Style |= WS_CAPTION | WS_BORDER; break;
     case bsSizeable:
@@ -196,7 +200,8 @@ void TCustomForm::CreateParams(TCreateParams& p) {
         }
     }
     if (fFormStyle == fsStayOnTop) p.ExStyle |= WS_EX_TOPMOST;
-    p.WndParent = 0;
+    if (embedded) p.Style &= ~WS_POPUP;
+    else p.WndParent = 0;
 }
 
 void TCustomForm::PaintNonClient(HDC dc) {
@@ -263,11 +268,12 @@ void TCustomForm::PaintNonClient(HDC dc) {
 }
 
 TPoint TCustomForm::ClientOrigin() const {
+    if (Parent()) return TWinControl::ClientOrigin(); // a child window: placed in its parent
     TRect m = NonClientMargins();
     return TPoint(Left() + m.Left, Top() + m.Top);
 }
 
-bool TCustomForm::Showing() const { return Visible(); }
+bool TCustomForm::Showing() const { return Visible() && (!Parent() || Parent()->Showing()); }
 
 void TCustomForm::SetMenu(TMainMenu* v) {
     if (v == fMenu) return;
@@ -367,7 +373,7 @@ void TCustomForm::FocusChanged(TWinControl* control) {
 
 void TCustomForm::Show() {
     SetVisible(true);
-    Activate(true);
+    if (!Parent()) Activate(true); // a child window is never the active window: the form it sits on is
 }
 
 bool TCustomForm::CloseQuery() {

@@ -1,0 +1,167 @@
+// Where the focus goes when the control that has it goes away, hides or gets a new window, and forms placed
+// inside other forms.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace {
+
+// A form with an edit in a panel and an edit beside it.
+struct FocusForm {
+    TForm Form;
+    TPanel* Panel;
+    TEdit* Inner;
+    TEdit* Outer;
+    FocusForm() {
+        Form.SetBounds(0, 0, 400, 300);
+        Panel = new TPanel(&Form);
+        Panel->SetParent(&Form);
+        Panel->SetBounds(10, 10, 200, 100);
+        Inner = new TEdit(&Form);
+        Inner->SetParent(Panel);
+        Inner->SetBounds(10, 10, 100, 23);
+        Inner->SetTabStop(true);
+        Outer = new TEdit(&Form);
+        Outer->SetParent(&Form);
+        Outer->SetBounds(10, 150, 100, 23);
+        Outer->SetTabStop(true);
+    }
+};
+
+} // namespace
+
+// The form forgets a control that goes (itself or its container): no pointer to freed memory is left behind
+// (the sanitizer build catches one), and the form has the focus.
+TEST(FocusKeeping, DeletingTheFocusedControlOrItsContainer) {
+    const std::function<void(FocusForm&)> deletions[] = {
+        [](FocusForm& f) { delete f.Inner; },
+        [](FocusForm& f) { delete f.Panel; },
+    };
+    for (size_t i = 0; i < std::size(deletions); ++i) {
+        SCOPED_TRACE(i);
+        FocusForm f;
+        f.Form.Show();
+        f.Inner->SetFocus();
+        ASSERT_EQ(f.Form.ActiveControl(), f.Inner);
+        deletions[i](f);
+        EXPECT_EQ(f.Form.ActiveControl(), nullptr);
+        EXPECT_EQ(GetFocus(), f.Form.Handle());
+        // the form goes on: Tab takes the focus to the edit that is left
+        SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        EXPECT_EQ(f.Form.ActiveControl(), f.Outer);
+        EXPECT_EQ(GetFocus(), f.Outer->Handle());
+    }
+}
+
+// A form that is not active remembers its focused control; deleting that control must not leave it there for
+// when the form gets the focus again.
+TEST(FocusKeeping, DeletingTheRememberedFocusOfAnotherForm) {
+    FocusForm f;
+    f.Form.Show();
+    f.Inner->SetFocus();
+    TForm other;
+    auto* edit = new TEdit(&other);
+    edit->SetParent(&other);
+    other.Show();
+    edit->SetFocus();
+    ASSERT_EQ(f.Form.ActiveControl(), f.Inner);
+    delete f.Panel;
+    EXPECT_EQ(f.Form.ActiveControl(), nullptr);
+    EXPECT_EQ(GetFocus(), edit->Handle()) << "the other form keeps its focus";
+    f.Form.SetFocus();
+    EXPECT_EQ(GetFocus(), f.Form.Handle());
+}
+
+// Hiding or disabling the control that has the focus, or a container that holds it, takes the focus off it:
+// keys typed then do not reach an edit nobody sees or may use.
+TEST(FocusKeeping, HidingTheFocusedControlOrItsContainer) {
+    const std::function<void(FocusForm&)> changes[] = {
+        [](FocusForm& f) { f.Inner->Hide(); },
+        [](FocusForm& f) { f.Panel->Hide(); },
+        [](FocusForm& f) { f.Inner->SetEnabled(false); },
+        [](FocusForm& f) { f.Panel->SetEnabled(false); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        FocusForm f;
+        f.Form.Show();
+        f.Inner->SetFocus();
+        changes[i](f);
+        EXPECT_EQ(f.Form.ActiveControl(), nullptr);
+        EXPECT_EQ(GetFocus(), f.Form.Handle());
+        EXPECT_FALSE(f.Inner->Focused());
+        SendMessage(GetFocus(), WM_CHAR, u'x', 0);
+        EXPECT_EQ(f.Inner->Text(), u"");
+    }
+}
+
+// A control that gets a new window (a border or scroll bars changed) keeps the focus it had.
+TEST(FocusKeeping, ANewWindowKeepsTheFocus) {
+    FocusForm f;
+    auto* memo = new TMemo(&f.Form);
+    memo->SetParent(&f.Form);
+    memo->SetBounds(200, 150, 150, 80);
+    f.Form.Show();
+    const std::function<void()> changes[] = {
+        [&] { f.Inner->RecreateWnd(); },
+        [&] { f.Inner->SetBorderStyle(bsNone); },
+        [&] { memo->SetScrollBars(ssVertical); },
+    };
+    TWinControl* focused[] = {f.Inner, f.Inner, memo};
+    Integer enters = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&enters};
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        focused[i]->SetFocus();
+        focused[i]->OnEnter = TNotifyEvent(&counter, &Counter::Hit);
+        enters = 0;
+        const HWND before = focused[i]->Handle();
+        changes[i]();
+        EXPECT_NE(focused[i]->Handle(), before) << "a new window";
+        EXPECT_TRUE(focused[i]->Focused());
+        EXPECT_EQ(f.Form.ActiveControl(), focused[i]);
+        EXPECT_EQ(enters, 0) << "the control was not left";
+        focused[i]->OnEnter = TNotifyEvent();
+    }
+}
+
+// A form placed in a panel of another form is a child window there: it gets its window and its controls
+// theirs, shows with its parent and its edit takes the focus and the keys.
+TEST(FocusKeeping, AFormInsideAnotherForm) {
+    FocusForm host;
+    TForm embedded;
+    embedded.SetBorderStyle(bsNone);
+    auto* edit = new TEdit(&embedded);
+    edit->SetParent(&embedded);
+    edit->SetBounds(5, 5, 80, 23);
+    embedded.SetParent(host.Panel);
+    embedded.SetBounds(0, 40, 200, 60);
+    embedded.Show();
+    host.Form.Show();
+    ASSERT_TRUE(embedded.HandleAllocated());
+    EXPECT_EQ(GetParent(embedded.Handle()), host.Panel->Handle());
+    EXPECT_EQ(GetParent(edit->Handle()), embedded.Handle());
+    EXPECT_TRUE(embedded.Showing());
+    EXPECT_TRUE(edit->Showing());
+    EXPECT_EQ(edit->ClientOrigin().Y, host.Panel->ClientOrigin().Y + 40 + 5 + edit->NonClientMargins().Top);
+    edit->SetFocus();
+    EXPECT_EQ(GetFocus(), edit->Handle());
+    SendMessage(GetFocus(), WM_CHAR, u'a', 0);
+    EXPECT_EQ(edit->Text(), u"a");
+    // hidden with its parent
+    host.Panel->Hide();
+    EXPECT_FALSE(embedded.Showing());
+    EXPECT_FALSE(edit->Focused());
+    host.Panel->Show();
+    // taken out again, it is a top-level window of its own
+    embedded.SetParent(nullptr);
+    EXPECT_EQ(GetParent(embedded.Handle()), HWND(0));
+}
