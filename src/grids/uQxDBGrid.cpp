@@ -139,6 +139,30 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
 
 bool QxGridIsMemoryDataset(TDataSet* ADataSet);
 
+namespace {
+// A panel's question answered by a grid; the grid it asks is known, so a grid that lets the panel go takes back
+// only its own answers (another grid may have taken the panel since).
+template <class R>
+struct TGridPanelCall {
+    TQxDBGrid* Grid;
+    R (TQxDBGrid::*Method)();
+    R operator()() const { return (Grid->*Method)(); }
+};
+
+template <class R>
+void DropGridPanelCall(std::function<R()>& ACall, TQxDBGrid* AGrid) {
+    if (const auto* call = ACall.template target<TGridPanelCall<R>>(); call && call->Grid == AGrid) ACall = nullptr;
+}
+
+// A panel that outlives the grid (or is left for another) must not ask the grid any more.
+void ReleaseInfoGridPanel(TQxDBGrid* AGrid, TQxInfoGridPanel* APanel) {
+    DropGridPanelCall(APanel->OnIsPagingDataSet, AGrid);
+    DropGridPanelCall(APanel->OnRecordCount, AGrid);
+    DropGridPanelCall(APanel->OnRecordPosition, AGrid);
+    APanel->RemoveFreeNotification(AGrid);
+}
+}  // namespace
+
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
@@ -167,7 +191,7 @@ TQxDBGrid::~TQxDBGrid() {
     // the link unregisters itself, so a later change of the list reaches no freed grid
     fImageChangeLink.reset();
     SelectedRows()->OnChange = fOldOnSelectedRowsChange;
-    if (fInfoGridPanel) fInfoGridPanel->RemoveFreeNotification(this);
+    if (fInfoGridPanel) ReleaseInfoGridPanel(this, fInfoGridPanel);
     if (fImages) fImages->RemoveFreeNotification(this);
 }
 
@@ -265,15 +289,16 @@ void TQxDBGrid::SetMultiSelectButtonHint(const String& Value) {
     fMultiSelectButtonHint = Designing() && Trim(Value).empty() ? String() : Value;
 }
 
+
 void TQxDBGrid::SetInfoGridPanel(TQxInfoGridPanel* Value) {
-    if (fInfoGridPanel && fInfoGridPanel != Value) fInfoGridPanel->RemoveFreeNotification(this);
+    if (fInfoGridPanel && fInfoGridPanel != Value) ReleaseInfoGridPanel(this, fInfoGridPanel);
     fInfoGridPanel = Value;
     if (Value) {
         Value->SetMultiSelect(MultiSelect());
         Value->FreeNotification(this);
-        Value->OnIsPagingDataSet = [this] { return InfoPanelIsPaging(); };
-        Value->OnRecordCount = [this] { return InfoPanelRecordCount(); };
-        Value->OnRecordPosition = [this] { return InfoPanelRecNo(); };
+        Value->OnIsPagingDataSet = TGridPanelCall<bool>{this, &TQxDBGrid::InfoPanelIsPaging};
+        Value->OnRecordCount = TGridPanelCall<Integer>{this, &TQxDBGrid::InfoPanelRecordCount};
+        Value->OnRecordPosition = TGridPanelCall<Integer>{this, &TQxDBGrid::InfoPanelRecNo};
     }
     Invalidate();
 }

@@ -489,6 +489,40 @@ TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
     ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
+// A panel outlives the grids it served: one it was taken from, one freed; it then asks no freed grid, and a
+// grid freed after another took its panel leaves the other's answers in place.
+TEST_F(QxGrid, AnInformationLineOutlivingItsGridAsksNoFreedGrid) {
+    auto* first = new TQxInfoGridPanel(form);
+    first->SetParent(form);
+    auto* second = new TQxInfoGridPanel(form);
+    second->SetParent(form);
+    auto* other = new TQxDBGrid(form);
+    other->SetParent(form);
+    other->SetDataSource(&source);
+    grid->SetInfoGridPanel(first);
+    grid->SetInfoGridPanel(second);  // the first panel is left behind
+    other->SetInfoGridPanel(first);
+    other->SetInfoGridPanel(nullptr);
+    EXPECT_FALSE(first->OnRecordCount);
+    auto* shared = new TQxInfoGridPanel(form);
+    shared->SetParent(form);
+    grid->SetInfoGridPanel(shared);
+    other->SetInfoGridPanel(shared);  // the panel now serves the other grid
+    GoTo(7);
+    delete grid;
+    grid = nullptr;
+    EXPECT_FALSE(second->OnRecordCount);
+    second->SetAllCount(5);
+    second->SetActual(2);
+    second->UpdateRecordCount();
+    ASSERT_TRUE(shared->OnRecordCount);
+    EXPECT_EQ(shared->OnRecordCount(), kRows);
+    EXPECT_EQ(shared->OnRecordPosition(), 7);
+    delete other;
+    EXPECT_FALSE(shared->OnIsPagingDataSet);
+    shared->SetAllCount(3);
+}
+
 // Marking that fails halfway, with a change handler that fails too: the caller gets the first failure and the
 // grid's change bracket is closed.
 TEST_F(QxGrid, MarkingThatFailsWithAFailingChangeHandlerReportsTheFirstFailure) {
