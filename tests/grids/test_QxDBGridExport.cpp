@@ -584,6 +584,33 @@ TEST_F(ExportGrid, LargeWholeNumbersKeepEveryDigit) {
     grid->SetDataSource(&source);
 }
 
+// A sheet reads "_xHHHH_" in a cell's text as the character HHHH: a text that holds such a sequence, or a
+// control character, reads back as it was, in the captions too.
+TEST_F(ExportGrid, TextsThatLookLikeEscapesReadBackAsTheyWere) {
+    auto unescape = [](const std::string& AText) {
+        std::string r;
+        for (size_t i = 0; i < AText.size(); ++i) {
+            if (AText.compare(i, 2, "_x") == 0 && i + 6 < AText.size() && AText[i + 6] == '_' &&
+                std::all_of(AText.begin() + long(i) + 2, AText.begin() + long(i) + 6, ::isxdigit)) {
+                r += char(std::stoi(AText.substr(i + 2, 4), nullptr, 16));
+                i += 6;
+            } else {
+                r += AText[i];
+            }
+        }
+        return r;
+    };
+    GoTo(1);
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"a_x0041_b\x01" u"c_x005F_");
+    ds->Post();
+    grid->Columns()->Items(1)->Title()->SetCaption(u"N_x0042_");
+    grid->ExportData(false, 0);
+    TSheet sheet(grid->LastExportFileName());
+    EXPECT_EQ(unescape(sheet.Cells["B2"].Value), "a_x0041_b\x01" "c_x005F_");
+    EXPECT_EQ(unescape(sheet.Cells["B1"].Value), "N_x0042_");
+}
+
 // The copies and the export each run in a section of the grid's component profiler named after them.
 TEST_F(ExportGrid, CopiesAndTheExportRunInTheirProfilerSections) {
     IPtr<IQxApplicationContext> top = GetTopAppContext();
