@@ -610,6 +610,44 @@ TEST_F(QxGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
     EXPECT_EQ(Id(), kRows);
 }
 
+// A marking key whose move the dataset refuses leaves the marks as they were, on both paths, so the next
+// gesture starts from them.
+TEST_F(QxGrid, AMarkingKeyWhoseMoveIsRefusedLeavesTheMarks) {
+    struct TRefuse : TObject {
+        bool On = false;
+        void Before(TDataSet*) {
+            if (On) throw Exception(u"refused");
+        }
+    } refuse;
+    struct TFilter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    ds->BeforeScroll = TDataSetNotifyEvent(&refuse, &TRefuse::Before);
+    grid->SetMultiSelect(true);
+    for (bool sequenced : {true, false}) {
+        ds->SetOnFilterRecord(sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&filter, &TFilter::Accept));
+        ds->SetFiltered(!sequenced);
+        ASSERT_EQ(grid->IsDataSetSequenced(), sequenced);
+        for (auto [key, shift] : {std::pair<Word, TShiftState>{VK_DOWN, kShift}, {VK_DOWN, kCtrl | kShift},
+                                  {VK_INSERT, 0}, {VK_END, kShift}}) {
+            grid->SelectedRows()->Clear();
+            GoTo(11);
+            Key(VK_UP);  // a plain move before
+            refuse.On = true;
+            EXPECT_THROW(Key(key, shift), Exception) << sequenced << "/" << key << "/" << shift;
+            refuse.On = false;
+            EXPECT_EQ(Id(), 10);
+            EXPECT_EQ(Marked(), std::vector<Integer>{}) << sequenced << "/" << key << "/" << shift;
+        }
+        Key(VK_DOWN, kShift);
+        Key(VK_DOWN, kShift);
+        EXPECT_EQ(Marked(), (std::vector<Integer>{10, 11, 12})) << sequenced;
+    }
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+    ds->BeforeScroll = TDataSetNotifyEvent();
+}
+
 TEST_F(QxGrid, TheKeyTable) {
     struct Case { Word key; TShiftState shift; bool multi; Integer from; Integer wantId; Integer wantMarked; } cases[] = {
         {VK_DOWN, 0, false, 5, 6, 0},
