@@ -477,6 +477,27 @@ TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
 
 // A composite "$value$unit" column whose value or unit field the dataset lacks still has both cells in every
 // row, so the values after it stay under their own headings.
+// The column last pressed is gone (deleted since): the cell of the selected column is copied.
+TEST_F(ExportGrid, ACellOfAPressedColumnDeletedSinceIsNotRead) {
+    GoTo(3);
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgRowSelect);
+    grid->SetOptions(o);
+    std::unique_ptr<TBitmap> picture = std::make_unique<TBitmap>(grid->Width(), grid->Height());
+    grid->PaintTo(picture->Canvas(), 0, 0);  // the rows are laid out
+    const TRect r = grid->CellRect(3, 2);    // the Amount column
+    const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    ASSERT_NE(grid->PressedCol(), nullptr);
+    ASSERT_EQ(grid->PressedCol()->FieldName(), u"Amount");
+    grid->DeleteColumnByFieldName(u"Amount");
+    GoTo(3);  // the press moved to its row
+    grid->SetSelectedIndex(1);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"0042");
+}
+
 TEST_F(ExportGrid, ACompositeColumnKeepsItsCellsWhenAFieldIsMissing) {
     for (const char16_t* composite : {u"$Amount$Unit", u"$Weight$Name"}) {
         SCOPED_TRACE(ToUtf8(composite));
