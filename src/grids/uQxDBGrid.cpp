@@ -139,6 +139,44 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
 
 bool QxGridIsMemoryDataset(TDataSet* ADataSet);
 
+namespace {
+// A panel's question answered by a grid; the grid it asks is known, so a grid that lets the panel go takes back
+// only its own answers (another grid may have taken the panel since).
+template <class R>
+struct TGridPanelCall {
+    TQxDBGrid* Grid;
+    R (TQxDBGrid::*Method)();
+    R operator()() const { return (Grid->*Method)(); }
+};
+
+template <class R>
+void DropGridPanelCall(std::function<R()>& ACall, TQxDBGrid* AGrid) {
+    if (const auto* call = ACall.template target<TGridPanelCall<R>>(); call && call->Grid == AGrid) ACall = nullptr;
+}
+
+// A panel that outlives the grid (or is left for another) must not ask the grid any more.
+void ReleaseInfoGridPanel(TQxDBGrid* AGrid, TQxInfoGridPanel* APanel) {
+    DropGridPanelCall(APanel->OnIsPagingDataSet, AGrid);
+    DropGridPanelCall(APanel->OnRecordCount, AGrid);
+    DropGridPanelCall(APanel->OnRecordPosition, AGrid);
+    APanel->RemoveFreeNotification(AGrid);
+}
+}  // namespace
+
+namespace {
+// A marking move that the dataset refused as a whole (the cursor is still on the row it started from) leaves
+// that row's mark as it was before the key: the gesture's toggle or mark of it would otherwise stay behind.
+void RestoreRefusedStart(TDataSet* ADataSet, TBookmarkList* ARows, const TBytes& AStart, bool AWasMarked) noexcept {
+    try {
+        if (AStart.empty() || ADataSet->Bookmark() != AStart) return;
+        if (AWasMarked) THelperTBookMarkList::SelectBookmark(ARows, AStart);
+        else THelperTBookMarkList::UnselectBookmark(ARows, AStart);
+    } catch (...) {
+        // the refusal is what the caller hears of
+    }
+}
+}  // namespace
+
 // ---- life cycle ---------------------------------------------------------------------------------------------------
 TQxDBGrid::TQxDBGrid(TComponent* AOwner) : TQCLDBGrid(AOwner) {
     RecreateColumns();
@@ -167,7 +205,7 @@ TQxDBGrid::~TQxDBGrid() {
     // the link unregisters itself, so a later change of the list reaches no freed grid
     fImageChangeLink.reset();
     SelectedRows()->OnChange = fOldOnSelectedRowsChange;
-    if (fInfoGridPanel) fInfoGridPanel->RemoveFreeNotification(this);
+    if (fInfoGridPanel) ReleaseInfoGridPanel(this, fInfoGridPanel);
     if (fImages) fImages->RemoveFreeNotification(this);
 }
 
@@ -265,15 +303,16 @@ void TQxDBGrid::SetMultiSelectButtonHint(const String& Value) {
     fMultiSelectButtonHint = Designing() && Trim(Value).empty() ? String() : Value;
 }
 
+
 void TQxDBGrid::SetInfoGridPanel(TQxInfoGridPanel* Value) {
-    if (fInfoGridPanel && fInfoGridPanel != Value) fInfoGridPanel->RemoveFreeNotification(this);
+    if (fInfoGridPanel && fInfoGridPanel != Value) ReleaseInfoGridPanel(this, fInfoGridPanel);
     fInfoGridPanel = Value;
     if (Value) {
         Value->SetMultiSelect(MultiSelect());
         Value->FreeNotification(this);
-        Value->OnIsPagingDataSet = [this] { return InfoPanelIsPaging(); };
-        Value->OnRecordCount = [this] { return InfoPanelRecordCount(); };
-        Value->OnRecordPosition = [this] { return InfoPanelRecNo(); };
+        Value->OnIsPagingDataSet = TGridPanelCall<bool>{this, &TQxDBGrid::InfoPanelIsPaging};
+        Value->OnRecordCount = TGridPanelCall<Integer>{this, &TQxDBGrid::InfoPanelRecordCount};
+        Value->OnRecordPosition = TGridPanelCall<Integer>{this, &TQxDBGrid::InfoPanelRecNo};
     }
     Invalidate();
 }
@@ -1531,63 +1570,75 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
         if (fAnchorRecNo == 0) fAnchorRecNo = 1;
         TBookmarkList* rows = SelectedRows();
         const bool active = MultiSelect() && DataLink()->Active();
-        if (IsNewGesture(AShift)) {
-            fAnchorRecNo = ds->RecNo();
-            fAnchorBookmark = ds->Bookmark();
-            if (active && ASelect) THelperTBookMarkList::ToggleBookmark(rows, fAnchorBookmark);
-            fLastSelection = rows->Contains(ds->Bookmark());
-        }
-        if (ADelta != 0) {
-            const bool range = MultiSelect() && ASelect && AMarkRange;
-            if ((d && !d->OnFilterRecord()) || !range) {
-                IQxCustomDataCollection* col = d ? d->Collection() : nullptr;
-                const Integer s = d && d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : 0;
-                if (DataLink()->BufferCount() < std::abs(ADelta)) {
-                    if (ds->RecordCount() < ds->RecNo() + ADelta) ds->Last();
-                    else ds->SetRecNo(ds->RecNo() + ADelta);
-                } else {
-                    ds->MoveBy(ADelta);
-                }
-                if (range && d) {
-                    TQxDataItem* anchor = TQxDataItem::BookmarkReference(fAnchorBookmark);
-                    const Integer a = anchor ? col->IndexOf(anchor) : -1;
-                    const Integer e = d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : s;
-                    for (Integer i = std::min(s, e); i <= std::max(s, e); ++i) {
-                        if (i == a) continue;
-                        const bool b = (ADelta > 0 && a < i) || (ADelta < 0 && i < a);
-                        if (b || i != e) SetRowState(col->GetItem(i)->AsDataBookmark(), b ? fLastSelection : !fLastSelection, AMode);
-                    }
-                }
-            } else {
-                const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
-                ds->AfterScroll = TDataSetNotifyEvent();
-                TControlsOff off(ds);
-                // The side of the anchor a row lies on is judged by the direction of the whole move, so that
-                // the row the move ends on is marked too.
-                const Integer direction = ADelta;
-                try {
-                    for (;;) {
-                        const Integer at = ds->RecNo();
-                        if (at != fAnchorRecNo) {
-                            const bool b =
-                                (direction > 0 && fAnchorRecNo < at) || (direction < 0 && at < fAnchorRecNo);
-                            if (b || ADelta != 0) SetRowState(ds->Bookmark(), b ? fLastSelection : !fLastSelection, AMode);
-                        }
-                        if (ADelta == 0) break;
-                        if (ADelta < 0) {
-                            ds->Prior();
-                            ++ADelta;
-                        } else {
-                            ds->Next();
-                            --ADelta;
-                        }
-                    }
-                } catch (...) {
-                    ds->AfterScroll = afterScroll;
-                    throw;
-                }
-                ds->AfterScroll = afterScroll;
+        const TBytes start = ds->Bookmark();
+        const bool startMarked = rows->Contains(start);
+        try {
+            if (IsNewGesture(AShift)) {
+                fAnchorRecNo = ds->RecNo();
+                fAnchorBookmark = ds->Bookmark();
+                if (active && ASelect) THelperTBookMarkList::ToggleBookmark(rows, fAnchorBookmark);
+                fLastSelection = rows->Contains(ds->Bookmark());
             }
+            if (ADelta != 0) {
+                const bool range = MultiSelect() && ASelect && AMarkRange;
+                if ((d && !d->OnFilterRecord()) || !range) {
+                    IQxCustomDataCollection* col = d ? d->Collection() : nullptr;
+                    const Integer s = d && d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : 0;
+                    if (DataLink()->BufferCount() < std::abs(ADelta)) {
+                        if (ds->RecordCount() < ds->RecNo() + ADelta)
+                            ds->Last();
+                        else
+                            ds->SetRecNo(ds->RecNo() + ADelta);
+                    } else {
+                        ds->MoveBy(ADelta);
+                    }
+                    if (range && d) {
+                        TQxDataItem* anchor = TQxDataItem::BookmarkReference(fAnchorBookmark);
+                        const Integer a = anchor ? col->IndexOf(anchor) : -1;
+                        const Integer e = d->CurrentItem() ? col->IndexOf(d->CurrentItem()) : s;
+                        for (Integer i = std::min(s, e); i <= std::max(s, e); ++i) {
+                            if (i == a) continue;
+                            const bool b = (ADelta > 0 && a < i) || (ADelta < 0 && i < a);
+                            if (b || i != e)
+                                SetRowState(col->GetItem(i)->AsDataBookmark(),
+                                            b ? fLastSelection : !fLastSelection, AMode);
+                        }
+                    }
+                } else {
+                    const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
+                    ds->AfterScroll = TDataSetNotifyEvent();
+                    TControlsOff off(ds);
+                    // The side of the anchor a row lies on is judged by the direction of the whole move, so
+                    // that the row the move ends on is marked too.
+                    const Integer direction = ADelta;
+                    try {
+                        for (;;) {
+                            const Integer at = ds->RecNo();
+                            if (at != fAnchorRecNo) {
+                                const bool b = (direction > 0 && fAnchorRecNo < at) ||
+                                               (direction < 0 && at < fAnchorRecNo);
+                                if (b || ADelta != 0)
+                                    SetRowState(ds->Bookmark(), b ? fLastSelection : !fLastSelection, AMode);
+                            }
+                            if (ADelta == 0) break;
+                            if (ADelta < 0) {
+                                ds->Prior();
+                                ++ADelta;
+                            } else {
+                                ds->Next();
+                                --ADelta;
+                            }
+                        }
+                    } catch (...) {
+                        ds->AfterScroll = afterScroll;
+                        throw;
+                    }
+                    ds->AfterScroll = afterScroll;
+                }
+            }
+        } catch (...) {
+            RestoreRefusedStart(ds, rows, start, startMarked);
+            throw;
         }
         fLastShift = AShift;
         RefreshInfoGridPanel();
@@ -1633,38 +1684,48 @@ void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShif
     TDataSet* ds = GridDataSet();
     if (!ds) return;
     TBookmarkList* rows = SelectedRows();
-    if (IsNewGesture(AShift)) {
-        if (MultiSelect() && DataLink()->Active()) THelperTBookMarkList::ToggleBookmark(rows, ds->Bookmark());
-        fLastSelection = rows->Contains(ds->Bookmark());
-        fLastSelectionDirection = ACount;
-        fLastSelectionBookmark = ds->Bookmark();
-    }
-    if (ds->Bookmark() == fLastSelectionBookmark) fLastSelectionDirection = ACount;
-    if (ACount != 0) {
-        std::unique_ptr<TControlsOff> off;
-        if (UpdateLock() == 1) off = std::make_unique<TControlsOff>(ds);
-        Integer count = ACount;
-        for (;;) {
-            const TBytes b = ds->Bookmark();
-            if (AMode == mmToggle) {
-                if (std::abs(count) > 1) THelperTBookMarkList::ToggleBookmark(rows, b);
-            } else {
-                const bool against =
-                    (count > 0 && fLastSelectionDirection < 0) || (count < 0 && fLastSelectionDirection > 0);
-                if (!fLastSelection || against) THelperTBookMarkList::UnselectBookmark(rows, b);
-                else THelperTBookMarkList::SelectBookmark(rows, b);
-            }
-            if (count == 0) break;
-            if (count < 0) {
-                ds->Prior();
-                if (ds->Bof()) break;
-                ++count;
-            } else {
-                ds->Next();
-                if (ds->Eof()) break;
-                --count;
+    const TBytes start = ds->Bookmark();
+    const bool startMarked = rows->Contains(start);
+    try {
+        if (IsNewGesture(AShift)) {
+            if (MultiSelect() && DataLink()->Active())
+                THelperTBookMarkList::ToggleBookmark(rows, ds->Bookmark());
+            fLastSelection = rows->Contains(ds->Bookmark());
+            fLastSelectionDirection = ACount;
+            fLastSelectionBookmark = ds->Bookmark();
+        }
+        if (ds->Bookmark() == fLastSelectionBookmark) fLastSelectionDirection = ACount;
+        if (ACount != 0) {
+            std::unique_ptr<TControlsOff> off;
+            if (UpdateLock() == 1) off = std::make_unique<TControlsOff>(ds);
+            Integer count = ACount;
+            for (;;) {
+                const TBytes b = ds->Bookmark();
+                if (AMode == mmToggle) {
+                    if (std::abs(count) > 1) THelperTBookMarkList::ToggleBookmark(rows, b);
+                } else {
+                    const bool against = (count > 0 && fLastSelectionDirection < 0) ||
+                                         (count < 0 && fLastSelectionDirection > 0);
+                    if (!fLastSelection || against)
+                        THelperTBookMarkList::UnselectBookmark(rows, b);
+                    else
+                        THelperTBookMarkList::SelectBookmark(rows, b);
+                }
+                if (count == 0) break;
+                if (count < 0) {
+                    ds->Prior();
+                    if (ds->Bof()) break;
+                    ++count;
+                } else {
+                    ds->Next();
+                    if (ds->Eof()) break;
+                    --count;
+                }
             }
         }
+    } catch (...) {
+        RestoreRefusedStart(ds, rows, start, startMarked);
+        throw;
     }
     fLastShift = AShift;
     RefreshInfoGridPanel();

@@ -155,7 +155,9 @@ void TQxDBGrid::CopyCellContentToClipboard() {
     TDataSet* ds = GridDataSet();
     if (!ds) return;
     TQxColumn* col = nullptr;
-    col = dynamic_cast<TQxColumn*>(PressedCol());
+    // The column last pressed counts only while the grid still has it: one deleted since is gone.
+    for (Integer i = 0; PressedCol() && i < Columns()->Count(); ++i)
+        if (Columns()->Items(i) == PressedCol()) col = Columns()->GetColumn(i);
     if (!col && SelectedIndex() >= 0 && SelectedIndex() < Columns()->Count()) col = Columns()->GetColumn(SelectedIndex());
     if (!col) return;
     String name = col->FieldName();

@@ -35,12 +35,28 @@ constexpr double kMaxColumnWidth = 100;
 // What one sheet of the file format holds.
 constexpr size_t kMaxSheetRows = 1048576, kMaxSheetColumns = 16384, kMaxCellText = 32767;
 
+bool IsHex(Char c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// A sheet reads "_xHHHH_" in a text as the character HHHH (that is how control characters are written), so a
+// text that holds such a sequence itself gets its "_" written as "_x005F_" to read back unchanged.
+std::string EscapedUtf8(const String& AText) {
+    String r;
+    r.reserve(AText.size());
+    for (size_t i = 0; i < AText.size(); ++i) {
+        if (AText[i] == u'_' && i + 6 < AText.size() && AText[i + 1] == u'x' && AText[i + 6] == u'_' &&
+            IsHex(AText[i + 2]) && IsHex(AText[i + 3]) && IsHex(AText[i + 4]) && IsHex(AText[i + 5]))
+            r += u"_x005F";
+        r += AText[i];
+    }
+    return ToUtf8(r);
+}
+
 // A text the file format's cell can hold: a longer one is cut, never split inside a character.
 std::string CellUtf8(const String& AText) {
-    if (AText.size() <= kMaxCellText) return ToUtf8(AText);
+    if (AText.size() <= kMaxCellText) return EscapedUtf8(AText);
     size_t n = kMaxCellText;
     if (AText[n - 1] >= 0xD800 && AText[n - 1] <= 0xDBFF) --n;
-    return ToUtf8(AText.substr(0, n));
+    return EscapedUtf8(AText.substr(0, n));
 }
 
 struct TSheetColumn {

@@ -489,6 +489,40 @@ TEST_F(QxGrid, TheInformationLineShowsPositionCountAndMarks) {
     ds->SetOnFilterRecord(TFilterRecordEvent());
 }
 
+// A panel outlives the grids it served: one it was taken from, one freed; it then asks no freed grid, and a
+// grid freed after another took its panel leaves the other's answers in place.
+TEST_F(QxGrid, AnInformationLineOutlivingItsGridAsksNoFreedGrid) {
+    auto* first = new TQxInfoGridPanel(form);
+    first->SetParent(form);
+    auto* second = new TQxInfoGridPanel(form);
+    second->SetParent(form);
+    auto* other = new TQxDBGrid(form);
+    other->SetParent(form);
+    other->SetDataSource(&source);
+    grid->SetInfoGridPanel(first);
+    grid->SetInfoGridPanel(second);  // the first panel is left behind
+    other->SetInfoGridPanel(first);
+    other->SetInfoGridPanel(nullptr);
+    EXPECT_FALSE(first->OnRecordCount);
+    auto* shared = new TQxInfoGridPanel(form);
+    shared->SetParent(form);
+    grid->SetInfoGridPanel(shared);
+    other->SetInfoGridPanel(shared);  // the panel now serves the other grid
+    GoTo(7);
+    delete grid;
+    grid = nullptr;
+    EXPECT_FALSE(second->OnRecordCount);
+    second->SetAllCount(5);
+    second->SetActual(2);
+    second->UpdateRecordCount();
+    ASSERT_TRUE(shared->OnRecordCount);
+    EXPECT_EQ(shared->OnRecordCount(), kRows);
+    EXPECT_EQ(shared->OnRecordPosition(), 7);
+    delete other;
+    EXPECT_FALSE(shared->OnIsPagingDataSet);
+    shared->SetAllCount(3);
+}
+
 // Marking that fails halfway, with a change handler that fails too: the caller gets the first failure and the
 // grid's change bracket is closed.
 TEST_F(QxGrid, MarkingThatFailsWithAFailingChangeHandlerReportsTheFirstFailure) {
@@ -574,6 +608,44 @@ TEST_F(QxGrid, ShiftMovesMarkARangeFromTheAnchorAndBackingUpUnmarks) {
     EXPECT_EQ(grid->SelCount(), 3 + 3);
     Key(VK_DOWN, kShift);
     EXPECT_EQ(Id(), kRows);
+}
+
+// A marking key whose move the dataset refuses leaves the marks as they were, on both paths, so the next
+// gesture starts from them.
+TEST_F(QxGrid, AMarkingKeyWhoseMoveIsRefusedLeavesTheMarks) {
+    struct TRefuse : TObject {
+        bool On = false;
+        void Before(TDataSet*) {
+            if (On) throw Exception(u"refused");
+        }
+    } refuse;
+    struct TFilter : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } filter;
+    ds->BeforeScroll = TDataSetNotifyEvent(&refuse, &TRefuse::Before);
+    grid->SetMultiSelect(true);
+    for (bool sequenced : {true, false}) {
+        ds->SetOnFilterRecord(sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&filter, &TFilter::Accept));
+        ds->SetFiltered(!sequenced);
+        ASSERT_EQ(grid->IsDataSetSequenced(), sequenced);
+        for (auto [key, shift] : {std::pair<Word, TShiftState>{VK_DOWN, kShift}, {VK_DOWN, kCtrl | kShift},
+                                  {VK_INSERT, 0}, {VK_END, kShift}}) {
+            grid->SelectedRows()->Clear();
+            GoTo(11);
+            Key(VK_UP);  // a plain move before
+            refuse.On = true;
+            EXPECT_THROW(Key(key, shift), Exception) << sequenced << "/" << key << "/" << shift;
+            refuse.On = false;
+            EXPECT_EQ(Id(), 10);
+            EXPECT_EQ(Marked(), std::vector<Integer>{}) << sequenced << "/" << key << "/" << shift;
+        }
+        Key(VK_DOWN, kShift);
+        Key(VK_DOWN, kShift);
+        EXPECT_EQ(Marked(), (std::vector<Integer>{10, 11, 12})) << sequenced;
+    }
+    ds->SetFiltered(false);
+    ds->SetOnFilterRecord(TFilterRecordEvent());
+    ds->BeforeScroll = TDataSetNotifyEvent();
 }
 
 TEST_F(QxGrid, TheKeyTable) {

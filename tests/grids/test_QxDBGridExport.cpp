@@ -477,6 +477,27 @@ TEST_F(ExportGrid, ACellIsCopiedWithoutThousandsSeparators) {
 
 // A composite "$value$unit" column whose value or unit field the dataset lacks still has both cells in every
 // row, so the values after it stay under their own headings.
+// The column last pressed is gone (deleted since): the cell of the selected column is copied.
+TEST_F(ExportGrid, ACellOfAPressedColumnDeletedSinceIsNotRead) {
+    GoTo(3);
+    TDBGridOptions o = grid->Options();
+    o.Exclude(dgRowSelect);
+    grid->SetOptions(o);
+    std::unique_ptr<TBitmap> picture = std::make_unique<TBitmap>(grid->Width(), grid->Height());
+    grid->PaintTo(picture->Canvas(), 0, 0);  // the rows are laid out
+    const TRect r = grid->CellRect(3, 2);    // the Amount column
+    const LPARAM at = LPARAM(((r.Top + 4) << 16) | (r.Left + 4));
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at);
+    ASSERT_NE(grid->PressedCol(), nullptr);
+    ASSERT_EQ(grid->PressedCol()->FieldName(), u"Amount");
+    grid->DeleteColumnByFieldName(u"Amount");
+    GoTo(3);  // the press moved to its row
+    grid->SetSelectedIndex(1);
+    grid->CopyCellContentToClipboard();
+    EXPECT_EQ(Clipboard()->AsText(), u"0042");
+}
+
 TEST_F(ExportGrid, ACompositeColumnKeepsItsCellsWhenAFieldIsMissing) {
     for (const char16_t* composite : {u"$Amount$Unit", u"$Weight$Name"}) {
         SCOPED_TRACE(ToUtf8(composite));
@@ -582,6 +603,33 @@ TEST_F(ExportGrid, LargeWholeNumbersKeepEveryDigit) {
     grid->CopyCellContentToClipboard();
     EXPECT_EQ(Clipboard()->AsText(), u"9007199254740993");
     grid->SetDataSource(&source);
+}
+
+// A sheet reads "_xHHHH_" in a cell's text as the character HHHH: a text that holds such a sequence, or a
+// control character, reads back as it was, in the captions too.
+TEST_F(ExportGrid, TextsThatLookLikeEscapesReadBackAsTheyWere) {
+    auto unescape = [](const std::string& AText) {
+        std::string r;
+        for (size_t i = 0; i < AText.size(); ++i) {
+            if (AText.compare(i, 2, "_x") == 0 && i + 6 < AText.size() && AText[i + 6] == '_' &&
+                std::all_of(AText.begin() + long(i) + 2, AText.begin() + long(i) + 6, ::isxdigit)) {
+                r += char(std::stoi(AText.substr(i + 2, 4), nullptr, 16));
+                i += 6;
+            } else {
+                r += AText[i];
+            }
+        }
+        return r;
+    };
+    GoTo(1);
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"a_x0041_b\x01" u"c_x005F_");
+    ds->Post();
+    grid->Columns()->Items(1)->Title()->SetCaption(u"N_x0042_");
+    grid->ExportData(false, 0);
+    TSheet sheet(grid->LastExportFileName());
+    EXPECT_EQ(unescape(sheet.Cells["B2"].Value), "a_x0041_b\x01" "c_x005F_");
+    EXPECT_EQ(unescape(sheet.Cells["B1"].Value), "N_x0042_");
 }
 
 // The copies and the export each run in a section of the grid's component profiler named after them.
