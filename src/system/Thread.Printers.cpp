@@ -9,7 +9,12 @@
 namespace {
 
 void ReleaseThreadPrinter(TThreadPrinter*& p) {
-    if (!p || p == GlobalPrinter()) return;
+    if (!p) return;
+    // A selection on another thread makes its own printer the global one for its time: only under the
+    // print lock does the global printer show which printer the platform keeps.
+    std::unique_lock<TCriticalSection> g;
+    if (TCriticalSection* lock = PrintLockIfCreated()) g = std::unique_lock<TCriticalSection>(*lock);
+    if (p == GlobalPrinter()) return;
     delete std::exchange(p, nullptr);
 }
 
