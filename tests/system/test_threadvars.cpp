@@ -172,6 +172,28 @@ TEST_F(ThreadVarsTest, TheGlobalPrinterOutlivesItsThreadWhileAnotherSelects) {
     FinalizePrintLock();
 }
 
+// Loaded on one thread and unloaded on another: the loading thread's printer went to the printer unit, which
+// freed it at the unload, so the loading thread's later end must not free it again.
+TEST_F(ThreadVarsTest, AnUnloadOnAnotherThreadLeavesTheLoadingThreadsPrinterToThePrinterUnit) {
+    std::atomic<int> step{0};
+    std::thread loading([&] {
+        InitializePrintLock();
+        InitializeThreadPrinters();
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        RunThreadFinalizeProcs(); // the registry is empty by now
+    }); // its end releases its thread printer
+    while (step != 1) std::this_thread::yield();
+    std::thread([] {
+        FinalizeThreadPrinters();
+        FinalizePrinters();
+        FinalizePrintLock();
+    }).join();
+    EXPECT_EQ(GlobalPrinter(), nullptr);
+    step = 2;
+    loading.join();
+}
+
 namespace {
 int gFreed = 0;
 class TCounted : public TObject {
