@@ -13,6 +13,8 @@ TCriticalSection& PrintLock() {
     return *gPrintLock;
 }
 
+TCriticalSection* PrintLockIfCreated() { return gPrintLock.get(); }
+
 void InitializePrintLock() {
     if (!gPrintLock) gPrintLock = std::make_unique<TCriticalSection>();
 }

@@ -5,5 +5,7 @@
 
 // Valid between InitializePrintLock and FinalizePrintLock.
 TCriticalSection& PrintLock();
+// The lock, or nil outside InitializePrintLock..FinalizePrintLock (a thread ending after the unload).
+TCriticalSection* PrintLockIfCreated();
 void InitializePrintLock();
 void FinalizePrintLock();

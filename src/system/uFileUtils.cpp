@@ -283,6 +283,17 @@ String UnifiedDelimiters(const String& AName) {
     return r;
 }
 
+// Removes the private sub-folders below ABase from the deepest level up, stopping at the first that stays
+// (one that is not empty); with ASkipMissing, levels that were never made are passed over.
+void RemoveSubDirs(const String& ABase, String ASub, bool ASkipMissing = false) {
+    while (!ASub.empty()) {
+        const String dir = ConcatPath({ABase, ASub});
+        if (!RemoveDir(dir) && !(ASkipMissing && !DirectoryExists(dir))) break;
+        const size_t p = ASub.find_last_of(PathDelim);
+        ASub = p == String::npos ? String() : ASub.substr(0, p);
+    }
+}
+
 bool HasParentStep(const String& AFolder) {
     size_t start = 0;
     while (start <= AFolder.size()) {
@@ -338,9 +349,8 @@ TQxTempFile::TQxTempFile(TWithFileName, const String& AFileName, bool ACanOverwr
         fBaseDir = QRLSystem::GetTempDir();
         fSubDir = QRLGuid::CreateNewPacked();
         fFileName = name;
-        CFxDirectory::Create(ConcatPath({fBaseDir, fSubDir}));
     }
-    CheckExisting(ACanOverwrite);
+    CreateSubDirAndCheck(ACanOverwrite);
 }
 
 TQxTempFile::TQxTempFile(TWithFileNameWithSubdir, const String& AFileName, bool ACreateSubdir, bool ACanOverwrite) {
@@ -353,8 +363,18 @@ TQxTempFile::TQxTempFile(TWithFileNameWithSubdir, const String& AFileName, bool 
     fSubDir = QRLGuid::CreateNewPacked();
     if (ACreateSubdir && !folder.empty()) fSubDir += PathDelim + folder;
     fFileName = ExtractFileName(name);
-    CFxDirectory::Create(ConcatPath({fBaseDir, fSubDir}));
-    CheckExisting(ACanOverwrite);
+    CreateSubDirAndCheck(ACanOverwrite);
+}
+
+void TQxTempFile::CreateSubDirAndCheck(bool ACanOverwrite) {
+    try {
+        if (!fSubDir.empty()) CFxDirectory::Create(ConcatPath({fBaseDir, fSubDir}));
+        CheckExisting(ACanOverwrite);
+    } catch (...) {
+        // a refused object leaves none of the private folders it began to make (the destructor does not run)
+        RemoveSubDirs(fBaseDir, fSubDir, true);
+        throw;
+    }
 }
 
 void TQxTempFile::CheckExisting(bool ACanOverwrite) {
@@ -373,12 +393,7 @@ TQxTempFile::~TQxTempFile() {
         const String full = TQxTempFile::GetFullFileName();
         // a file that was there before this object is not ours to delete
         if (!fExistedBefore && FileExists(full)) DeleteFile(full);
-        String sub = fSubDir;
-        while (!sub.empty()) {
-            if (!RemoveDir(ConcatPath({fBaseDir, sub}))) break;
-            const size_t p = sub.find_last_of(PathDelim);
-            sub = p == String::npos ? String() : sub.substr(0, p);
-        }
+        RemoveSubDirs(fBaseDir, fSubDir);
     } catch (...) {
         // errors are not reported when the last reference goes
     }

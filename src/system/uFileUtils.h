@@ -103,6 +103,9 @@ public:
 
 private:
     void CheckExisting(bool ACanOverwrite);
+    // Makes the private sub-folder chain (when there is one) and checks for an existing file; on a failure
+    // removes the folders it made before the exception passes on.
+    void CreateSubDirAndCheck(bool ACanOverwrite);
     [[noreturn]] void RaiseAttempts();
 
     String fBaseDir;

@@ -96,6 +96,8 @@ Integer TQxMonitorList::MaxLogCount() {
 }
 
 void TQxMonitorList::SetMaxLogCount(Integer AValue) {
+    // ignored as by the monitors: new threads' monitors would otherwise keep nothing while the others keep theirs
+    if (AValue < 0) return;
     std::unique_lock<std::shared_mutex> g(fSynchro);
     fMaxLogCount = AValue;
     for (TQxMonitor* m : fList->ToArray()) m->SetMaxLogCount(AValue);

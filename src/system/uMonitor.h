@@ -59,7 +59,7 @@ public:
     String Summary(Cardinal AThreadID);
 
     Integer MaxLogCount();
-    // Passed to every monitor.
+    // Passed to every monitor; a negative value is ignored, as by the monitors.
     void SetMaxLogCount(Integer AValue);
 
 private:

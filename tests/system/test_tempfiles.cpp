@@ -159,6 +159,15 @@ TEST_F(TempFiles, NamedFilesInPrivateFolders) {
     EXPECT_EQ(ExtractFileName(ExcludeTrailingPathDelimiter(ExtractFilePath(flat->GetFullFileName()))).size(), 26u);
 }
 
+// A private folder chain that cannot be made (a folder name longer than the system allows) is refused with
+// the system error, and the levels made before the failing one are removed again.
+TEST_F(TempFiles, ARefusedFolderChainLeavesNoFolderBehind) {
+    const String tooLong(300, u'b');
+    EXPECT_THROW(CFxTempFile::NewWithFileNameWithSubdir(u"a/" + tooLong + u"/x.txt", true, false), EOSError);
+    EXPECT_THROW(CFxTempFile::NewWithFileNameWithSubdir(u"a/b/" + tooLong + u"/c/x.txt", true, true), EOSError);
+    EXPECT_EQ(Entries(fDir), 0u);
+}
+
 TEST_F(TempFiles, AnExistingFileIsRefusedOrKept) {
     const String target = fDir + u"/a.txt";
     Write(target, "precious");

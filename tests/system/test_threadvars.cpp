@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -127,6 +129,69 @@ TEST_F(ThreadVarsTest, ThreadPrintersLifecycle) {
     EXPECT_EQ(GlobalPrinter(), mine); // left to the printer unit
     FinalizePrinters();
     FinalizePrintLock();
+}
+
+namespace {
+// Holds a failing printer selection at its raise, inside the print lock with the selecting thread's printer
+// as the global one, until the test lets it go (or a while has passed, when the other thread cannot go on).
+std::atomic<int> gSelectionStage{0};
+void HoldFailingSelection(const Exception&, const void*) {
+    int expected = 1;
+    if (!gSelectionStage.compare_exchange_strong(expected, 2)) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (gSelectionStage != 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+} // namespace
+
+// The thread whose printer is the global one ends (a host thread, or the loading thread at unload) while
+// another thread selects a printer, which makes its own printer the global one for that time: the global
+// printer is not freed with its thread.
+TEST_F(ThreadVarsTest, TheGlobalPrinterOutlivesItsThreadWhileAnotherSelects) {
+    InitializePrintLock();
+    TThreadPrinter* global = nullptr;
+    std::thread owner([&] {
+        global = GetThreadPrinter();
+        delete SetPrinter(global);
+        gSelectionStage = 1;
+        while (gSelectionStage == 1) std::this_thread::yield();
+    }); // its end frees its printer unless that is the global printer
+    while (gSelectionStage != 1) std::this_thread::yield();
+    SetExceptionRaiseHook(&HoldFailingSelection);
+    std::thread selecting([] {
+        EXPECT_THROW(GetThreadPrinter()->SetPrinterIndex(5), EPrinter);
+        RunThreadFinalizeProcs();
+    });
+    owner.join();
+    gSelectionStage = 3;
+    selecting.join();
+    SetExceptionRaiseHook(nullptr);
+    gSelectionStage = 0;
+    ASSERT_EQ(GlobalPrinter(), global);
+    EXPECT_EQ(GlobalPrinter()->GetPrinterIndex(), -1); // a live object
+    FinalizePrinters();
+    FinalizePrintLock();
+}
+
+// Loaded on one thread and unloaded on another: the loading thread's printer went to the printer unit, which
+// freed it at the unload, so the loading thread's later end must not free it again.
+TEST_F(ThreadVarsTest, AnUnloadOnAnotherThreadLeavesTheLoadingThreadsPrinterToThePrinterUnit) {
+    std::atomic<int> step{0};
+    std::thread loading([&] {
+        InitializePrintLock();
+        InitializeThreadPrinters();
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        RunThreadFinalizeProcs(); // the registry is empty by now
+    }); // its end releases its thread printer
+    while (step != 1) std::this_thread::yield();
+    std::thread([] {
+        FinalizeThreadPrinters();
+        FinalizePrinters();
+        FinalizePrintLock();
+    }).join();
+    EXPECT_EQ(GlobalPrinter(), nullptr);
+    step = 2;
+    loading.join();
 }
 
 namespace {

@@ -207,6 +207,25 @@ TEST(MonitorTest, ListPerThread) {
     list.Remove(); // nothing to remove
 }
 
+// A negative capacity (a "MemoryMaxLogCount" below 0) is ignored by the list as by its monitors: the
+// monitors of threads that start later kept nothing while the older ones kept their messages.
+TEST(MonitorTest, TheListIgnoresANegativeCapacity) {
+    TQxMonitorList list(5);
+    list.Get()->LogIt(u"a");
+    list.SetMaxLogCount(-1);
+    EXPECT_EQ(list.MaxLogCount(), 5);
+    EXPECT_EQ(list.Get()->MaxLogCount(), 5);
+    String later;
+    std::thread([&] {
+        list.Get()->LogIt(u"b");
+        list.Get()->LogIt(u"c");
+        later = list.Summary(GetCurrentThreadId());
+    }).join();
+    EXPECT_EQ(later, u"bc\x07");
+    list.Get()->LogIt(u"d");
+    EXPECT_EQ(list.Summary(GetCurrentThreadId()), u"ad\x07");
+}
+
 TEST(MonitorTest, AnotherThreadsSummaryWhileItLogs) {
     TQxMonitorList list(2);
     std::atomic<Cardinal> loggerId{0};
