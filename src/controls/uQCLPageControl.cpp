@@ -139,11 +139,12 @@ bool TQCLPageControl::QxSetActivePage(TQCLTabSheet* APage) {
     if (APage == ActivePage()) return true;
     bool allow = true;
     OnChanging(this, allow);
-    if (allow) {
-        TQCLCustPageControl::SetActivePage(APage);
-        OnChange(this);
-    }
-    return allow;
+    if (!allow) return false;
+    TQCLCustPageControl::SetActivePage(APage);
+    // the focused control may keep its page (its exit failed): then nothing changed and nothing is reported
+    if (ActivePage() != APage) return false;
+    OnChange(this);
+    return true;
 }
 
 TColor TQCLPageControl::GetTabColor() {

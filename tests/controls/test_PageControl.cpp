@@ -6,6 +6,7 @@
 #include "StyledControls.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLPageControl.h"
+#include "controls/uQCLEdit.h"
 #include "controls/uQCLPanel.h"
 
 namespace {
@@ -154,6 +155,37 @@ TEST_F(PageControl, TheChangeProtocol) {
     Sheets.pop_back();
     EXPECT_EQ(Pages->PageCount(), 3);
     EXPECT_EQ(Pages->ActivePage(), Sheets[0]); // the next page forward takes over, round the end
+}
+
+// An edit that may not be left while it holds "zlé".
+class TRefusingSheetEdit : public TQCLEdit {
+public:
+    using TQCLEdit::TQCLEdit;
+
+protected:
+    bool CanExitEdit() override { return Text() != u"zlé"; }
+};
+
+TEST_F(PageControl, QxSetActivePageTellsWhenTheFocusedEditKeepsThePage) {
+    auto* edit = new TRefusingSheetEdit(Form);
+    edit->SetParent(Sheets[0]);
+    edit->SetBounds(10, 10, 100, 21);
+    edit->SetFocus();
+    edit->SetText(u"zlé");
+    ASSERT_EQ(Form->ActiveControl(), edit);
+    Log.clear();
+    // the edit keeps the focus, so the page stays: no success and no OnChange for a change that did not happen
+    EXPECT_FALSE(Pages->QxSetActivePage(static_cast<TQCLTabSheet*>(Sheets[1])));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[0]);
+    EXPECT_EQ(Pages->TabIndex(), 0);
+    EXPECT_EQ(Form->ActiveControl(), edit);
+    EXPECT_EQ(Log, (std::vector<String>{u"changing"}));
+    // once it lets go the page changes as before
+    edit->SetText(u"dobré");
+    Log.clear();
+    EXPECT_TRUE(Pages->QxSetActivePage(static_cast<TQCLTabSheet*>(Sheets[1])));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_EQ(Log, (std::vector<String>{u"changing", u"leave Doklad", u"changed"}));
 }
 
 TEST_F(PageControl, HiddenTabsAndMargins) {
