@@ -386,6 +386,16 @@ void TQCLPageControlStyleHook::WndProc(TMessage& message) {
     TTabControlStyleHook::WndProc(message);
 }
 
+void TQCLPageControlStyleHook::WMSetFocus(TMessage& message) {
+    TTabControlStyleHook::WMSetFocus(message);
+    Invalidate();
+}
+
+void TQCLPageControlStyleHook::WMKillFocus(TMessage& message) {
+    TTabControlStyleHook::WMKillFocus(message);
+    Invalidate();
+}
+
 bool TQCLPageControlStyleHook::InternalPaint(HDC dc) {
     TCanvas canvas;
     canvas.SetHandle(dc);

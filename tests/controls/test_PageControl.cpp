@@ -324,6 +324,25 @@ TEST_F(PageControl, StyledTabsByPixels) {
     EXPECT_EQ(nested->GetOverlapColor(), clWhite);
 }
 
+TEST_F(PageControl, TheFocusHighlightIsRepaintedWhenTheFocusComesAndGoes) {
+    // the selected tab's focus box shows only while the control has the keyboard focus: each change repaints the strip
+    auto* edit = new TQCLEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 330, 100, 21);
+    Pages->SetFocus();
+    ProcessWindowMessages();
+    TRect pending;
+    ASSERT_FALSE(GetUpdateRect(Pages->Handle(), &pending, false));
+    edit->SetFocus();
+    ASSERT_FALSE(Pages->Focused());
+    EXPECT_TRUE(GetUpdateRect(Pages->Handle(), &pending, false));
+    EXPECT_TRUE(pending.Contains(Pages->TabRect(0).TopLeft()));
+    ProcessWindowMessages();
+    Pages->SetFocus();
+    EXPECT_TRUE(GetUpdateRect(Pages->Handle(), &pending, false));
+    ProcessWindowMessages();
+}
+
 TEST_F(PageControl, ItsBandReachesThePanelAroundIt) {
     auto* panel = new TQCLPanel(Form);
     panel->SetParent(Form);
