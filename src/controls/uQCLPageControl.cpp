@@ -215,9 +215,15 @@ void TQCLPageControl::Dispatch(TMessage& m) {
     case QM_STYLECHANGED: UpdateTabSize(); break;
     case QM_REAPPLYOVERLAP: {
         IPtr<IQCLOverlapper> o = MakeIntf<IQCLOverlapper, TQCLOverlapper>(Handle(), GetScreenTabsRect());
-        o->ApplyToParents(this, TQCLOverlappingDirection(m.LParam & 0xFF), GetTabColor());
+        const auto direction = TQCLOverlappingDirection(m.LParam & 0xFF);
+        // a hidden control has no strip to continue: its band must not come back beside nothing
+        if (!IsWindowVisible(Handle())) o->RemoveFromParents(this, direction);
+        else o->ApplyToParents(this, direction, GetTabColor());
         return;
     }
+    case CM_VISIBLECHANGED:
+        if (m.WParam == 0) RemoveBands();
+        break;
     default: break;
     }
     TQCLCustPageControl::Dispatch(m);

@@ -371,6 +371,39 @@ TEST_F(PageControl, ItsBandReachesThePanelAroundIt) {
     (void)held;
 }
 
+TEST_F(PageControl, AHiddenPageControlLeavesNoBandInThePanelAroundIt) {
+    auto* panel = new TQCLPanel(Form);
+    panel->SetParent(Form);
+    panel->SetBounds(0, 320, 400, 70);
+    panel->SetBorderStyle(bsSingle);
+    panel->SetPaintBorder(true);
+    auto* pages = new TQCLPageControl(Form);
+    pages->SetParent(panel);
+    pages->SetBounds(0, 0, 300, 60);
+    pages->NewPage(u"Jedna", Form);
+    pages->Perform(QM_STYLECHANGED, 0, 0);
+    ProcessWindowMessages();
+    auto pixel = [&] {
+        HDC dc = GetWindowDC(panel->Handle());
+        const TColor c = GetPixel(dc, 1, 10);
+        ReleaseDC(panel->Handle(), dc);
+        return c;
+    };
+    const TColor strip = 0x00F0E0D0;
+    ASSERT_EQ(pixel(), strip);
+    // hidden: its band goes, and the panel's repaint does not bring it back
+    pages->SetVisible(false);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), panel->GetBackgroundColor());
+    RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), panel->GetBackgroundColor());
+    // shown again: the band comes back with its paint
+    pages->SetVisible(true);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), strip);
+}
+
 TEST_F(PageControl, TheUnderlineOnEverySide) {
     const TColor marker = 0x000080FF;
     Pages->Perform(QM_STYLECHANGED, 0, 0);
