@@ -214,6 +214,8 @@ void TQCLPageControl::Dispatch(TMessage& m) {
     }
     case QM_STYLECHANGED: UpdateTabSize(); break;
     case QM_REAPPLYOVERLAP: {
+        // the direction is a byte of the message: one past the four directions names none
+        if ((m.LParam & 0xFF) > odBottom) return;
         IPtr<IQCLOverlapper> o = MakeIntf<IQCLOverlapper, TQCLOverlapper>(Handle(), GetScreenTabsRect());
         const auto direction = TQCLOverlappingDirection(m.LParam & 0xFF);
         // a hidden control has no strip to continue: its band must not come back beside nothing

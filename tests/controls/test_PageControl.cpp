@@ -402,6 +402,9 @@ TEST_F(PageControl, AHiddenPageControlLeavesNoBandInThePanelAroundIt) {
     pages->SetVisible(true);
     ProcessWindowMessages();
     EXPECT_EQ(pixel(), strip);
+    // a re-apply request naming no direction is left alone
+    for (LPARAM direction : {LPARAM(4), LPARAM(0xFF), LPARAM(0x100 | 7)}) pages->Perform(QM_REAPPLYOVERLAP, 0, direction);
+    EXPECT_EQ(pixel(), strip);
 }
 
 TEST_F(PageControl, TheUnderlineOnEverySide) {
