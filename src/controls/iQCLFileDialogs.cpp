@@ -93,6 +93,9 @@ bool MatchesAny(const String& AName, const String& AMasks) {
     return false;
 }
 
+// The folder as typed when it exists (a folder's name may end in a blank), else without the blanks around it.
+String TypedFolder(const String& AText) { return DirectoryExists(AText) ? AText : Trim(AText); }
+
 template <class C> C* Place(C* AControl, TWinControl* AParent, const String& AName, Integer L, Integer T, Integer W,
                             Integer H) {
     AControl->SetName(AName);
@@ -281,14 +284,14 @@ void TQCLFileDialogForm::FilePicked(TObject*) {
 void TQCLFileDialogForm::FilterChanged(TObject*) { Refill(); }
 
 void TQCLFileDialogForm::FolderEdited(TObject*) {
-    const String typed = Trim(edFolder->Text());
+    const String typed = TypedFolder(edFolder->Text());
     if (typed != fFolder && DirectoryExists(typed)) SetFolder(typed);
 }
 
 void TQCLFileDialogForm::OKClick(TObject*) {
     FolderEdited(this);
     if (fFolderOnly) {
-        if (!DirectoryExists(Trim(edFolder->Text()))) {
+        if (!DirectoryExists(TypedFolder(edFolder->Text()))) {
             ShowMsg(Caption(), u"Zložka \"" + Trim(edFolder->Text()) + u"\" neexistuje.", QRLMessageBox::mdWarning,
                     this, false, 0);
             return;
@@ -322,8 +325,8 @@ void TQCLFileDialogForm::DescribeQuestion(TInteractionQuestion& q) {
 TModalResult TQCLFileDialogForm::TakeAnswer(const TInteractionQuestion&, Integer answer, const String& text) {
     if (answer != mrOk) return answer;
     if (fFolderOnly) {
-        if (!DirectoryExists(Trim(text))) return mrCancel;
-        SetFolder(Trim(text));
+        if (!DirectoryExists(TypedFolder(text))) return mrCancel;
+        SetFolder(TypedFolder(text));
     } else {
         const String name = Trim(text);
         if (name.empty()) return mrCancel;

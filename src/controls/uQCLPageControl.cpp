@@ -139,11 +139,12 @@ bool TQCLPageControl::QxSetActivePage(TQCLTabSheet* APage) {
     if (APage == ActivePage()) return true;
     bool allow = true;
     OnChanging(this, allow);
-    if (allow) {
-        TQCLCustPageControl::SetActivePage(APage);
-        OnChange(this);
-    }
-    return allow;
+    if (!allow) return false;
+    TQCLCustPageControl::SetActivePage(APage);
+    // the focused control may keep its page (its exit failed): then nothing changed and nothing is reported
+    if (ActivePage() != APage) return false;
+    OnChange(this);
+    return true;
 }
 
 TColor TQCLPageControl::GetTabColor() {
@@ -213,10 +214,18 @@ void TQCLPageControl::Dispatch(TMessage& m) {
     }
     case QM_STYLECHANGED: UpdateTabSize(); break;
     case QM_REAPPLYOVERLAP: {
+        // the direction is a byte of the message: one past the four directions names none
+        if ((m.LParam & 0xFF) > odBottom) return;
         IPtr<IQCLOverlapper> o = MakeIntf<IQCLOverlapper, TQCLOverlapper>(Handle(), GetScreenTabsRect());
-        o->ApplyToParents(this, TQCLOverlappingDirection(m.LParam & 0xFF), GetTabColor());
+        const auto direction = TQCLOverlappingDirection(m.LParam & 0xFF);
+        // a hidden control has no strip to continue: its band must not come back beside nothing
+        if (!IsWindowVisible(Handle())) o->RemoveFromParents(this, direction);
+        else o->ApplyToParents(this, direction, GetTabColor());
         return;
     }
+    case CM_VISIBLECHANGED:
+        if (m.WParam == 0) RemoveBands();
+        break;
     default: break;
     }
     TQCLCustPageControl::Dispatch(m);
@@ -383,6 +392,16 @@ void TQCLPageControlStyleHook::WndProc(TMessage& message) {
         return;
     }
     TTabControlStyleHook::WndProc(message);
+}
+
+void TQCLPageControlStyleHook::WMSetFocus(TMessage& message) {
+    TTabControlStyleHook::WMSetFocus(message);
+    Invalidate();
+}
+
+void TQCLPageControlStyleHook::WMKillFocus(TMessage& message) {
+    TTabControlStyleHook::WMKillFocus(message);
+    Invalidate();
 }
 
 bool TQCLPageControlStyleHook::InternalPaint(HDC dc) {

@@ -182,6 +182,9 @@ protected:
     void Paint(TCanvas* Canvas) override;
     void PaintBackground(TCanvas* Canvas) override;
     void DrawTab(TCanvas* Canvas, Integer Index) override;
+    // the selected tab's focus box follows the keyboard focus
+    void WMSetFocus(TMessage& message) override;
+    void WMKillFocus(TMessage& message) override;
 };
 
 // Unit start and end: the hook of TQCLPageControl; the classes known to component streams.

@@ -155,6 +155,11 @@ void TQxAutoConfirmationMaster::Start(const String& AWaitWinCaption, const Strin
     FItems.clear();
     FErrorMsgList.clear();
     FStarted = true;
+    // a batch started again without a Stop between ends its own wait window first: one Stop ends one window
+    if (FWait) {
+        FWait = false;
+        StopWaitWin(100);
+    }
     if (!AWaitWinCaption.empty() && !AWaitWinText.empty()) {
         FWait = true;
         StartWaitWin(AWaitWinCaption, AWaitWinText, 0);

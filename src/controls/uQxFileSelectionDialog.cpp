@@ -390,5 +390,8 @@ String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, c
                 false, 0);
         return String();
     }
-    return TrimAddBackslash(ARootFolder) + dialog->dtMainFileName->AsString();
+    // the rows come from the folder as given, which may end in a blank: the path is joined to that folder
+    const String folder =
+        DirectoryExists(ARootFolder) ? IncludeTrailingPathDelimiter(ARootFolder) : TrimAddBackslash(ARootFolder);
+    return folder + dialog->dtMainFileName->AsString();
 }

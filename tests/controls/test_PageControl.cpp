@@ -6,6 +6,7 @@
 #include "StyledControls.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLPageControl.h"
+#include "controls/uQCLEdit.h"
 #include "controls/uQCLPanel.h"
 
 namespace {
@@ -156,6 +157,37 @@ TEST_F(PageControl, TheChangeProtocol) {
     EXPECT_EQ(Pages->ActivePage(), Sheets[0]); // the next page forward takes over, round the end
 }
 
+// An edit that may not be left while it holds "zlé".
+class TRefusingSheetEdit : public TQCLEdit {
+public:
+    using TQCLEdit::TQCLEdit;
+
+protected:
+    bool CanExitEdit() override { return Text() != u"zlé"; }
+};
+
+TEST_F(PageControl, QxSetActivePageTellsWhenTheFocusedEditKeepsThePage) {
+    auto* edit = new TRefusingSheetEdit(Form);
+    edit->SetParent(Sheets[0]);
+    edit->SetBounds(10, 10, 100, 21);
+    edit->SetFocus();
+    edit->SetText(u"zlé");
+    ASSERT_EQ(Form->ActiveControl(), edit);
+    Log.clear();
+    // the edit keeps the focus, so the page stays: no success and no OnChange for a change that did not happen
+    EXPECT_FALSE(Pages->QxSetActivePage(static_cast<TQCLTabSheet*>(Sheets[1])));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[0]);
+    EXPECT_EQ(Pages->TabIndex(), 0);
+    EXPECT_EQ(Form->ActiveControl(), edit);
+    EXPECT_EQ(Log, (std::vector<String>{u"changing"}));
+    // once it lets go the page changes as before
+    edit->SetText(u"dobré");
+    Log.clear();
+    EXPECT_TRUE(Pages->QxSetActivePage(static_cast<TQCLTabSheet*>(Sheets[1])));
+    EXPECT_EQ(Pages->ActivePage(), Sheets[1]);
+    EXPECT_EQ(Log, (std::vector<String>{u"changing", u"leave Doklad", u"changed"}));
+}
+
 TEST_F(PageControl, HiddenTabsAndMargins) {
     Sheets[0]->SetTabVisible(false);
     Sheets[2]->SetTabVisible(false);
@@ -292,6 +324,25 @@ TEST_F(PageControl, StyledTabsByPixels) {
     EXPECT_EQ(nested->GetOverlapColor(), clWhite);
 }
 
+TEST_F(PageControl, TheFocusHighlightIsRepaintedWhenTheFocusComesAndGoes) {
+    // the selected tab's focus box shows only while the control has the keyboard focus: each change repaints the strip
+    auto* edit = new TQCLEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 330, 100, 21);
+    Pages->SetFocus();
+    ProcessWindowMessages();
+    TRect pending;
+    ASSERT_FALSE(GetUpdateRect(Pages->Handle(), &pending, false));
+    edit->SetFocus();
+    ASSERT_FALSE(Pages->Focused());
+    EXPECT_TRUE(GetUpdateRect(Pages->Handle(), &pending, false));
+    EXPECT_TRUE(pending.Contains(Pages->TabRect(0).TopLeft()));
+    ProcessWindowMessages();
+    Pages->SetFocus();
+    EXPECT_TRUE(GetUpdateRect(Pages->Handle(), &pending, false));
+    ProcessWindowMessages();
+}
+
 TEST_F(PageControl, ItsBandReachesThePanelAroundIt) {
     auto* panel = new TQCLPanel(Form);
     panel->SetParent(Form);
@@ -318,6 +369,42 @@ TEST_F(PageControl, ItsBandReachesThePanelAroundIt) {
     EXPECT_EQ(GetPixel(dc, 1, 10), TColor(0x00F0E0D0));
     ReleaseDC(panel->Handle(), dc);
     (void)held;
+}
+
+TEST_F(PageControl, AHiddenPageControlLeavesNoBandInThePanelAroundIt) {
+    auto* panel = new TQCLPanel(Form);
+    panel->SetParent(Form);
+    panel->SetBounds(0, 320, 400, 70);
+    panel->SetBorderStyle(bsSingle);
+    panel->SetPaintBorder(true);
+    auto* pages = new TQCLPageControl(Form);
+    pages->SetParent(panel);
+    pages->SetBounds(0, 0, 300, 60);
+    pages->NewPage(u"Jedna", Form);
+    pages->Perform(QM_STYLECHANGED, 0, 0);
+    ProcessWindowMessages();
+    auto pixel = [&] {
+        HDC dc = GetWindowDC(panel->Handle());
+        const TColor c = GetPixel(dc, 1, 10);
+        ReleaseDC(panel->Handle(), dc);
+        return c;
+    };
+    const TColor strip = 0x00F0E0D0;
+    ASSERT_EQ(pixel(), strip);
+    // hidden: its band goes, and the panel's repaint does not bring it back
+    pages->SetVisible(false);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), panel->GetBackgroundColor());
+    RedrawWindow(panel->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), panel->GetBackgroundColor());
+    // shown again: the band comes back with its paint
+    pages->SetVisible(true);
+    ProcessWindowMessages();
+    EXPECT_EQ(pixel(), strip);
+    // a re-apply request naming no direction is left alone
+    for (LPARAM direction : {LPARAM(4), LPARAM(0xFF), LPARAM(0x100 | 7)}) pages->Perform(QM_REAPPLYOVERLAP, 0, direction);
+    EXPECT_EQ(pixel(), strip);
 }
 
 TEST_F(PageControl, TheUnderlineOnEverySide) {

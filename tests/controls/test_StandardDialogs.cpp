@@ -721,6 +721,30 @@ TEST_F(StandardDialogs, FolderDialogAndDirectoryEdit) {
     EXPECT_EQ(edit.Text(), String());
 }
 
+TEST_F(StandardDialogs, TheFolderBrowserTakesAFolderWhoseNameEndsInABlank) {
+    // a folder's name may end in a blank here; the one shown is the one taken, clicked or typed
+    std::filesystem::create_directories(fDir / "výpisy " / "staré");
+    const String folder = Dir("výpisy ");
+    TFormScript clicked;
+    clicked.Click(u"btnOK");
+    SetFormScript(&clicked);
+    String dir = folder;
+    EXPECT_TRUE(SelectFolderDialog(u"Zvoľte", dir, nullptr));
+    EXPECT_EQ(dir, folder);
+    EXPECT_EQ(clicked.PendingSteps(), 0u);
+    SetFormScript(nullptr);
+    fScript.AnswerText(folder);
+    fScript.Answer(mrOk);
+    dir = Dir();
+    EXPECT_TRUE(SelectFolderDialog(u"Zvoľte", dir, nullptr));
+    EXPECT_EQ(dir, folder);
+    // blanks around a folder that exists without them still go
+    fScript.AnswerText(u" " + Dir("výpisy /staré") + u" ");
+    fScript.Answer(mrOk);
+    EXPECT_TRUE(SelectFolderDialog(u"Zvoľte", dir, nullptr));
+    EXPECT_EQ(dir, Dir("výpisy /staré"));
+}
+
 TEST_F(StandardDialogs, AnEmptyDirectoryEditStartsTheBrowserInTheDocumentsFolder) {
     std::filesystem::create_directories(fDir / "docs");
     const char* saved = std::getenv("XDG_DOCUMENTS_DIR");

@@ -146,3 +146,24 @@ TEST_F(AutoConfirmation, ErrorsAreCollectedAndShownAtTheEnd) {
 }
 
 } // namespace
+
+TEST_F(AutoConfirmation, ABatchStartedAgainKeepsOneWaitWindowAndItsStopEndsIt) {
+    {
+        TQxAutoConfirmationMaster master(false);
+        master.Start(u"Mazanie", u"Prebieha mazanie.");
+        ASSERT_NE(FindWaitWinManager(), nullptr);
+        EXPECT_EQ(FindWaitWinManager()->Count(), 1);
+        // a new batch without a Stop between: still one wait window, and the Stop ends it
+        master.Start(u"Mazanie", u"Prebieha mazanie.");
+        EXPECT_EQ(FindWaitWinManager()->Count(), 1);
+        master.Stop();
+        EXPECT_EQ(FindWaitWinManager()->Count(), 0);
+        // a batch started again without a wait window ends the one of the batch before
+        master.Start(u"Mazanie", u"Prebieha mazanie.");
+        master.Start(String(), String());
+        EXPECT_EQ(FindWaitWinManager()->Count(), 0);
+        master.Start(u"Mazanie", u"Prebieha mazanie.");
+    }
+    // the master's end ends its wait window
+    EXPECT_EQ(FindWaitWinManager()->Count(), 0);
+}

@@ -269,6 +269,27 @@ TEST_F(SelectionDialogs, FileSelectionRowsSortedIgnoringCaseAndTheDefaultFile) {
     EXPECT_EQ(fForms.PendingSteps(), 0u);
 }
 
+TEST_F(SelectionDialogs, FileSelectionJoinsTheFolderItListed) {
+    // a folder's name may end in a blank here: the chosen path is the file that was listed, not a trimmed one
+    Touch("výpisy /výpis 1.txt");
+    Touch("výpisy/iný.txt");
+    Touch("ľščť/č.txt");
+    const struct {
+        std::string Folder;
+        String Result;
+    } cases[] = {
+        {"výpisy ", IncludeTrailingPathDelimiter(Dir("výpisy ")) + u"výpis 1.txt"},
+        {"ľščť", IncludeTrailingPathDelimiter(Dir("ľščť")) + u"č.txt"},
+        {"ľščť/", IncludeTrailingPathDelimiter(Dir("ľščť")) + u"č.txt"},
+    };
+    for (const auto& c : cases) {
+        fScript.Answer(0);
+        const String chosen = QxFileSelectionDialog(nullptr, u"V", Dir(c.Folder), u"*.txt", nullptr, String(), nullptr);
+        EXPECT_EQ(chosen, c.Result) << c.Folder;
+        EXPECT_TRUE(FileExists(chosen)) << c.Folder;
+    }
+}
+
 // With no file to offer, the list's place says so, and OK tells the person that no file was chosen (in a box
 // of the framework's style) before it gives nothing.
 TEST_F(SelectionDialogs, AnEmptyFileSelectionSaysSoAndItsOKTellsThePerson) {
