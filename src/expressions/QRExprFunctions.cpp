@@ -164,7 +164,14 @@ void TQREvEnvironment::AddFunction(const String& AName, const String& AExpressio
     if (IndexOf(name) >= 0) return;
     auto* function = new TQREvEmbeddedFunction(AExpression);
     AddObject(name, function);
-    if (Prepared()) PrepareFunction(function);
+    if (!Prepared()) return;
+    try {
+        PrepareFunction(function);
+    } catch (...) {
+        // refused: the environment stays as it was, without the name
+        DeleteFunction(name);
+        throw;
+    }
 }
 
 void TQREvEnvironment::DeleteFunction(const String& AName) {
@@ -199,8 +206,17 @@ void TQREvEnvironment::PrepareFunction(TQREvEmbeddedFunction* AFunction) {
 
 void TQREvEnvironment::Prepare() {
     if (PrepareCount++ > 0) return;
-    for (Integer i = 0; i < Count(); ++i)
-        if (auto* function = dynamic_cast<TQREvEmbeddedFunction*>(Objects(i))) PrepareFunction(function);
+    try {
+        for (Integer i = 0; i < Count(); ++i)
+            if (auto* function = dynamic_cast<TQREvEmbeddedFunction*>(Objects(i))) PrepareFunction(function);
+    } catch (...) {
+        // A refused preparation leaves nothing prepared and nothing counted: counted, the next Prepare would
+        // skip the functions that were never prepared.
+        PrepareCount = 0;
+        for (Integer i = 0; i < Count(); ++i)
+            if (auto* function = dynamic_cast<TQREvEmbeddedFunction*>(Objects(i))) function->GetEvaluator()->UnPrepare();
+        throw;
+    }
 }
 
 void TQREvEnvironment::Unprepare() {

@@ -423,13 +423,15 @@ void TQREvaluator::ResolveFunctionCall(const String& AName, const String& AArgum
         return;
     }
     Put(element.release());
-    // The arguments: split at the first delimiter at depth 0 outside quotes, again and again.
-    String rest = AArguments;
+    // The arguments: split at the first delimiter at depth 0 outside quotes, again and again. The text read
+    // is what follows the last delimiter (cutting it off each time made many arguments cost their square).
+    const String& rest = AArguments;
+    size_t from = 0;
     for (;;) {
         size_t at = String::npos;
         bool inQuote = false;
         Integer depth = 0;
-        for (size_t j = 0; j + 1 < rest.size(); ++j) {
+        for (size_t j = from; j + 1 < rest.size(); ++j) {
             const Char c = rest[j];
             if (c == u'\'') inQuote = !inQuote;
             else if (!inQuote && c == u'(') ++depth;
@@ -440,13 +442,14 @@ void TQREvaluator::ResolveFunctionCall(const String& AName, const String& AArgum
             }
         }
         if (at == String::npos) {
-            if (unparsed) unparsed->Parameters()->Add(rest);
-            else if (!rest.empty()) ParseComparison(rest);
+            const String last = rest.substr(from);
+            if (unparsed) unparsed->Parameters()->Add(last);
+            else if (!last.empty()) ParseComparison(last);
             break;
         }
-        if (unparsed) unparsed->Parameters()->Add(rest.substr(0, at));
-        else ParseComparison(rest.substr(0, at));
-        rest.erase(0, at + 1);
+        if (unparsed) unparsed->Parameters()->Add(rest.substr(from, at - from));
+        else ParseComparison(rest.substr(from, at - from));
+        from = at + 1;
     }
     if (!unparsed) Put(new TQREvElementArgumentEnd());
 }

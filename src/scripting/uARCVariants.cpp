@@ -228,9 +228,17 @@ void TARCInfo::FreeInstance() {
 
 void TARCInfo::ReleasedByARCGuard(PARCInfo AInfo, TObject* AInstance) {
     AInfo->fARCGuard = nullptr; // the dying component takes the guard
+    const bool parked = AInfo->RefCount() == 0;
+    // An observer may clear the last variant while it is told: the instance is marked first, so that such a
+    // clear frees nothing (it is being freed), and the record is held meanwhile, so that it is not disposed of
+    // under us.
+    if (!parked) AInfo->MarkAsReleased();
+    AInfo->IncRefCounter();
     AInfo->NotifyFree(AInstance);
-    if (AInfo->RefCount() != 0) {
-        AInfo->MarkAsReleased();
+    if (AInfo->DecRefCounter() != 0) return;
+    if (!parked) {
+        // the last variant went while the observers were told
+        Drop(AInfo);
         return;
     }
     AInfo->fClassName.clear();

@@ -96,8 +96,9 @@ String TScriptingContext::FrameText(Integer AIndex) const {
 }
 
 String TScriptingContext::Callstack() const {
+    // newest first: appended from the top down (inserted at the front, each line moved the whole text)
     String result;
-    for (Integer i = 0; i <= fCallstackTop; ++i) {
+    for (Integer i = fCallstackTop; i >= 0; --i) {
         const TCallstack& entry = fCallstack[static_cast<size_t>(i)];
         String line;
         try {
@@ -107,7 +108,7 @@ String TScriptingContext::Callstack() const {
         } catch (const Exception& e) {
             line = u"\r\n" + Format(u"Exception: %s", {e.Message()});
         }
-        result.insert(0, line);
+        result += line;
     }
     return result;
 }

@@ -2,6 +2,7 @@
 // conversions, the condition and display entry points, aggregation and the nesting limit.
 #include "expressions/EvalFixture.h"
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -375,6 +376,21 @@ TEST_F(EvalTest, FunctionArgumentsAreSplitAtTopLevelCommas) {
     }
     // the call misses its closing parenthesis: an empty name, which nothing serves
     ExpectResult(Ev.Calculate(u"ARGS(1"), EE(u""));
+}
+
+// Arguments are split in time linear in the text: cutting each one off the front of the rest made a call
+// of many arguments cost the square of its length.
+TEST_F(EvalTest, ACallOfManyArgumentsIsSplitInLinearTime) {
+    constexpr Integer cArguments = 200000;
+    String text = u"ARGS(";
+    for (Integer i = 0; i < cArguments; ++i) text += u"7,";
+    text += u"8)";
+    const auto start = std::chrono::steady_clock::now();
+    Ev.Prepare(text);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(Ev.GetFifo()->Count(), cArguments + 3); // the function, its arguments, the argument end
+    EXPECT_LT(took, std::chrono::seconds(6)); // about a second in the sanitized build
+    Ev.UnPrepare();
 }
 
 TEST_F(EvalTest, AggregationOverRows) {

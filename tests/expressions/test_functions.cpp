@@ -306,6 +306,38 @@ TEST_F(FunctionsTest, PreparationIsCounted) {
     EXPECT_EQ(env.Function(u"one")->Peek(0), nullptr);
 }
 
+// A preparation or an addition that raises (a bare name needs the channel registry) leaves the environment
+// as it was: nothing counted, nothing prepared, no name added; once the registry is back it prepares whole.
+TEST_F(FunctionsTest, ARefusedPreparationLeavesTheEnvironmentAsItWas) {
+    TQREvEnvironment env;
+    env.AddFunction(u"A", u"1");
+    env.AddFunction(u"B", u"Name + 1");
+    env.AddFunction(u"C", u"2");
+    IPtr<IQxApplicationContextInternals> internals = Supports<IQxApplicationContextInternals>(GetTopAppContext());
+    IPtr<IQxReportChannels> registry = AppContextGet<IQxReportChannels>(GetTopAppContext());
+    internals->UnregisterExtension(IQxReportChannels::IID, false);
+    EXPECT_THROW(env.Prepare(), EIntfCastError);
+    EXPECT_FALSE(env.Prepared());
+    EXPECT_EQ(env.GetPrepareCount(), 0);
+    EXPECT_EQ(env.Function(u"A")->Peek(0), nullptr);
+    EXPECT_THROW(env.Value(u"A"), Exception);
+
+    env.DeleteFunction(u"B");
+    env.Prepare();
+    EXPECT_THROW(env.AddFunction(u"D", u"Other"), EIntfCastError);
+    EXPECT_EQ(env.Function(u"D"), nullptr);
+    EXPECT_EQ(env.Count(), 2);
+    env.Unprepare();
+    EXPECT_FALSE(env.Prepared());
+
+    internals->RegisterExtension(IQxReportChannels::IID, IPtr<IInterface>(registry));
+    env.AddFunction(u"B", u"Name + 1");
+    env.Prepare();
+    ExpectInt(env.Value(u"A"), 1);
+    ExpectInt(env.Value(u"C"), 2);
+    ExpectError(env.Value(u"B"), SQREvIncomplete); // prepared: the bare name finds nothing
+}
+
 TEST_F(FunctionsTest, EnvironmentsOnTwoThreadsCountTheirOwnPreparations) {
     // One environment per thread, as evaluators are used; an Unprepare on one thread must never make the
     // other's be skipped.

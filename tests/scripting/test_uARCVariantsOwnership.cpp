@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "ScriptingFixture.h"
@@ -187,6 +188,26 @@ TEST_F(ARCOwnership, ObserversOfAComponentFreedElsewhereHearOnce) {
     EXPECT_EQ(heard, 1);
     v.Clear();
     EXPECT_EQ(heard, 1);
+    EXPECT_EQ(fReleased, 0);
+}
+
+// An observer that drops the last variant when it hears that somebody else frees the component (as a holder
+// of the value would): the component is not freed a second time and the record goes once.
+TEST_F(ARCOwnership, AnObserverThatClearsTheLastVariantFreesNothingTwice) {
+    int heard = 0;
+    auto* c = new TTracked(nullptr, &fLive);
+    auto v = std::make_unique<Variant>(VarARCFromObjectWithRelease(c, Counting()));
+    Variant* held = v.get();
+    VarARCNewFreeObserver(*v, [&heard, held](TObject*) {
+        ++heard;
+        held->Clear();
+    });
+    delete c;
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(fReleased, 0);
+    EXPECT_EQ(fLive, 0);
+    EXPECT_EQ(CountLogged("already released"), 1u);
+    v.reset();
     EXPECT_EQ(fReleased, 0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -52,6 +53,22 @@ TEST(ScriptingContext, CallstackTextNewestFirst) {
     c.PopCallstack();
     c.PopCallstack();
     EXPECT_EQ(c.Callstack(), u"\r\nTMyScript.Execute (Unit1):  A\r\n no frame");
+}
+
+// The text is made at every object a script creates: its cost grows with its length, not with the square of
+// it (each line inserted at the front moved the whole text, minutes for a deep stack).
+TEST(ScriptingContext, CallstackTextOfADeepStackIsMadeInLinearTime) {
+    TScriptingContext c(10);
+    c.PushFrame(u"Unit1", u"1:1", u"TMyScript.Execute");
+    constexpr Integer cEntries = 40000;
+    for (Integer i = 0; i < cEntries; ++i) c.PushCallstack(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const String text = c.Callstack();
+    const auto took = std::chrono::steady_clock::now() - start;
+    const String line = u"\r\nTMyScript.Execute (Unit1):  ";
+    ASSERT_EQ(text.size(), line.size() * cEntries);
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    EXPECT_LT(took, std::chrono::seconds(10)); // about a second in the sanitized build on a loaded machine
 }
 
 TEST(ScriptingContext, PopCallstackReleasesItsFunction) {
