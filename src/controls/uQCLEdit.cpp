@@ -247,6 +247,13 @@ void TQCLCustEdit::CMEnter(TMessage& message) {
 }
 
 void TQCLCustEdit::CMExit(TMessage& message) {
+    // Here the exit comes before the focus goes: the popup closes as the kill-focus would close it, so that
+    // its typing block is not taken for a read-only edit (which would skip the exit and its OnExit).
+    if (IsDroppedDown()) {
+        fForcedFocusOnPopupClose = false;
+        CloseUp(AcceptOnPopupCancel());
+        fForcedFocusOnPopupClose = true;
+    }
     if (ReadOnly()) {
         // nothing is updated, validated or reported, but the edit no longer counts itself focused: else it
         // would show the field's edit text and open its popup after it became writable elsewhere
