@@ -281,6 +281,12 @@ void TQCLCustEdit::CMExit(TMessage& message) {
     } catch (...) {
         SelectAll();
         if (CanFocus()) SetFocus();
+        // The exit comes before the focus goes here: a refused exit keeps the focus without a new enter, so the
+        // edit takes back what the exit had already given up.
+        if (Focused() && !fFocused) {
+            SetFocused(true);
+            UpdateState();
+        }
         throw;
     }
 }

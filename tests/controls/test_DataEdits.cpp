@@ -474,6 +474,28 @@ TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {
     }
 }
 
+// An exit refused by the mask keeps the focus where it is: the edit still counts itself focused, so its popup
+// opens and nothing of the exit is reported.
+TEST_F(DataEdits, AnExitRefusedByTheMaskLeavesTheEditFocused) {
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    TExitCounter counter;
+    edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
+    edit->SetEditMask(u"000;1;_");
+    edit->SetFocus();
+    Type(u"1");
+    EXPECT_THROW(SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5)), Exception);
+    SendMessage(other->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_TRUE(edit->EditFocused());
+    EXPECT_EQ(counter.Exits, 0);
+    edit->DropDown(true);
+    EXPECT_TRUE(edit->IsDroppedDown());
+    edit->CloseUp(false);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);
