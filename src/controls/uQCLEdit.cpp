@@ -247,6 +247,13 @@ void TQCLCustEdit::CMEnter(TMessage& message) {
 }
 
 void TQCLCustEdit::CMExit(TMessage& message) {
+    // Here the exit comes before the focus goes: the popup closes as the kill-focus would close it, so that
+    // its typing block is not taken for a read-only edit (which would skip the exit and its OnExit).
+    if (IsDroppedDown()) {
+        fForcedFocusOnPopupClose = false;
+        CloseUp(AcceptOnPopupCancel());
+        fForcedFocusOnPopupClose = true;
+    }
     if (ReadOnly()) {
         // nothing is updated, validated or reported, but the edit no longer counts itself focused: else it
         // would show the field's edit text and open its popup after it became writable elsewhere
@@ -274,6 +281,12 @@ void TQCLCustEdit::CMExit(TMessage& message) {
     } catch (...) {
         SelectAll();
         if (CanFocus()) SetFocus();
+        // The exit comes before the focus goes here: a refused exit keeps the focus without a new enter, so the
+        // edit takes back what the exit had already given up.
+        if (Focused() && !fFocused) {
+            SetFocused(true);
+            UpdateState();
+        }
         throw;
     }
 }

@@ -450,6 +450,52 @@ TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBac
     EXPECT_EQ(keyEvents, 0);
 }
 
+// The focus leaves an edit whose popup is open (typing blocked or not): the popup closes unaccepted and the
+// edit is left as any writable edit, with its OnExit; the typing block is no read-only edit.
+TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    TExitCounter counter;
+    edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
+    Integer exits = 0;
+    for (bool disableEdit : {false, true}) {
+        edit->SetFocus();
+        edit->DropDown(disableEdit);
+        ASSERT_TRUE(edit->IsDroppedDown());
+        SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+        SendMessage(other->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+        EXPECT_TRUE(other->Focused()) << disableEdit;
+        EXPECT_FALSE(edit->IsDroppedDown()) << disableEdit;
+        EXPECT_FALSE(edit->ReadOnly()) << disableEdit;
+        EXPECT_EQ(edit->Accepted, 0) << disableEdit;
+        EXPECT_EQ(counter.Exits, ++exits) << disableEdit;
+    }
+}
+
+// An exit refused by the mask keeps the focus where it is: the edit still counts itself focused, so its popup
+// opens and nothing of the exit is reported.
+TEST_F(DataEdits, AnExitRefusedByTheMaskLeavesTheEditFocused) {
+    auto* edit = new TDateEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 60, 100, 23);
+    TExitCounter counter;
+    edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
+    edit->SetEditMask(u"000;1;_");
+    edit->SetFocus();
+    Type(u"1");
+    EXPECT_THROW(SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5)), Exception);
+    SendMessage(other->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_TRUE(edit->EditFocused());
+    EXPECT_EQ(counter.Exits, 0);
+    edit->DropDown(true);
+    EXPECT_TRUE(edit->IsDroppedDown());
+    edit->CloseUp(false);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);
