@@ -208,7 +208,10 @@ TQxFrame::~TQxFrame() { TQxFrame::Dispose(); }
 
 IPtr<IQxFrameSetup> TQxFrame::Setup() { return As<IQxFrameSetup>(fNewAndDock); }
 
+// A frame disposed under its own call (its form closed the dialog while it was activated or focused) is
+// left alone by the steps that come back to it.
 void TQxFrame::Activate() {
+    if (!fNewAndDock) return;
     fNewAndDock->Execute(fFrame);
     fBehavior = fBehaviorVisible;
     // the form may close the dialog from any step, which disposes this frame: the steps after it are dropped
@@ -231,12 +234,14 @@ void TQxFrame::Activate() {
 }
 
 void TQxFrame::Deactivate() {
+    if (!fFrame) return;
     if (fBehavior->Deactivate(fFrame)) fBehavior = fBehaviorNotVisible;
 }
 
 bool TQxFrame::GetActivated() { return fBehavior == fBehaviorVisible; }
 
 void TQxFrame::FocusControl(TDataSource* ADataSource, const String& AFieldName, bool& AFocused) {
+    if (!fFrame) return;
     fBehavior->FocusControl(Self(), fFrame, ADataSource, AFieldName, AFocused);
 }
 

@@ -583,3 +583,18 @@ TEST_F(Frames, AFrameThatAnotherRemovesAndDisposesDuringABroadcastIsNotCalledAga
         c->Activate();
     }
 }
+
+TEST_F(Frames, AHiddenFrameWhoseFormClosesTheDialogWhenFocusedIsLeftAlone) {
+    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    a->Activate();
+    a->Deactivate();
+    Form(0)->AfterWrite = [this](const String& AText) {
+        if (AText.starts_with(u"FocusControl")) ::Dispose<IPtr<IQxFrameController>>::Now(Controller);
+    };
+    Log.clear();
+    bool focused = false;
+    EXPECT_NO_THROW(a->FocusControl(nullptr, u"Amount", focused));
+    EXPECT_FALSE(focused);
+    EXPECT_EQ(Log, (TFrameLog{u"form1: ActivateDataSource", u"form1: Activate", u"form1: FocusControl Amount",
+                              u"form1: Dispose"}));
+}
