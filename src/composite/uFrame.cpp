@@ -1,5 +1,7 @@
 #include "composite/uFrame.h"
 
+#include <functional>
+
 #include "backend/iReposStorage.h"
 #include "composite/uFrameActivateEvent.h"
 #include "composite/uFrameBehaviorNotCreated.h"
@@ -206,26 +208,40 @@ TQxFrame::~TQxFrame() { TQxFrame::Dispose(); }
 
 IPtr<IQxFrameSetup> TQxFrame::Setup() { return As<IQxFrameSetup>(fNewAndDock); }
 
+// A frame disposed under its own call (its form closed the dialog while it was activated or focused) is
+// left alone by the steps that come back to it.
 void TQxFrame::Activate() {
+    if (!fNewAndDock) return;
     fNewAndDock->Execute(fFrame);
     fBehavior = fBehaviorVisible;
-    fActivateEvent->SetName(fFrame);
-    if (IPtr<IQxFrameForm> form = Supports<IQxFrameForm>(fFrame)) form->ActivateDataSource();
-    fActivateEvent->LoadProperties(fFrame);
-    fActivateEvent->SetReadOnly(fFrame);
-    fActivateEvent->Refresh(fFrame);
-    fActivateEvent->Resync(fFrame);
-    fActivateEvent->SetFirstFocus(fFrame);
-    fBehavior->Activate(fFrame);
+    // the form may close the dialog from any step, which disposes this frame: the steps after it are dropped
+    const std::function<void()> steps[] = {
+        [this] { fActivateEvent->SetName(fFrame); },
+        [this] {
+            if (IPtr<IQxFrameForm> form = Supports<IQxFrameForm>(fFrame)) form->ActivateDataSource();
+        },
+        [this] { fActivateEvent->LoadProperties(fFrame); },
+        [this] { fActivateEvent->SetReadOnly(fFrame); },
+        [this] { fActivateEvent->Refresh(fFrame); },
+        [this] { fActivateEvent->Resync(fFrame); },
+        [this] { fActivateEvent->SetFirstFocus(fFrame); },
+        [this] { fBehavior->Activate(fFrame); },
+    };
+    for (const std::function<void()>& step : steps) {
+        if (!fActivateEvent || !fFrame) return;
+        step();
+    }
 }
 
 void TQxFrame::Deactivate() {
+    if (!fFrame) return;
     if (fBehavior->Deactivate(fFrame)) fBehavior = fBehaviorNotVisible;
 }
 
 bool TQxFrame::GetActivated() { return fBehavior == fBehaviorVisible; }
 
 void TQxFrame::FocusControl(TDataSource* ADataSource, const String& AFieldName, bool& AFocused) {
+    if (!fFrame) return;
     fBehavior->FocusControl(Self(), fFrame, ADataSource, AFieldName, AFocused);
 }
 

@@ -30,6 +30,10 @@ IQxSimpleIOC& ControllerParts() {
 // The list's members now: a member may leave the list while the walk runs.
 template <class T> std::vector<T> Members(const IPtr<IQxList<T>>& AList) { return AList ? AList->ToArray() : std::vector<T>(); }
 
+// A member that left the list during the walk (removed, or its controller disposed by an earlier member) is
+// not called: it may be disposed already.
+template <class T> bool Listed(const IPtr<IQxList<T>>& AList, const T& AMember) { return AList && AList->Contains(AMember); }
+
 } // namespace
 
 TQxFrameController::TQxFrameController()
@@ -45,19 +49,23 @@ void TQxFrameController::CheckNotDisposed() {
 
 template <class F> void TQxFrameController::Broadcast(F AOperation) {
     CheckNotDisposed();
-    for (const IPtr<IQxFrame>& frame : Members(fFrames)) AOperation(frame);
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AOperation(AsInFrameController<IQxFrame>(child));
+    for (const IPtr<IQxFrame>& frame : Members(fFrames))
+        if (Listed(fFrames, frame)) AOperation(frame);
+    for (const IPtr<IQxFrameController>& child : Members(fControllers))
+        if (Listed(fControllers, child)) AOperation(AsInFrameController<IQxFrame>(child));
 }
 
 void TQxFrameController::Activate() {
     CheckNotDisposed();
     if (fIsInteractive)
         for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+            if (!Listed(fFrames, frame)) continue;
             // a frame without its setup is a cast error, as in every broadcast; one without a dock is skipped
             const IPtr<IQxWinControl> dock = AsInFrameController<IQxFrameSetup>(frame)->GetDock();
             if (dock && dock->IsOnVisiblePage()) frame->Activate();
         }
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) AsInFrameController<IQxFrame>(child)->Activate();
+    for (const IPtr<IQxFrameController>& child : Members(fControllers))
+        if (Listed(fControllers, child)) AsInFrameController<IQxFrame>(child)->Activate();
 }
 
 void TQxFrameController::Deactivate() {
@@ -91,10 +99,12 @@ void TQxFrameController::FocusControl(TDataSource* ADataSource, const String& AF
     if (AFocused) return;
     CheckNotDisposed();
     for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+        if (!Listed(fFrames, frame)) continue;
         frame->FocusControl(ADataSource, AFieldName, AFocused);
         if (AFocused) return;
     }
     for (const IPtr<IQxFrameController>& child : Members(fControllers)) {
+        if (!Listed(fControllers, child)) continue;
         AsInFrameController<IQxFrame>(child)->FocusControl(ADataSource, AFieldName, AFocused);
         if (AFocused) return;
     }
@@ -103,9 +113,9 @@ void TQxFrameController::FocusControl(TDataSource* ADataSource, const String& AF
 bool TQxFrameController::CanLeave() {
     CheckNotDisposed();
     for (const IPtr<IQxFrame>& frame : Members(fFrames))
-        if (!frame->CanLeave()) return false;
+        if (Listed(fFrames, frame) && !frame->CanLeave()) return false;
     for (const IPtr<IQxFrameController>& child : Members(fControllers))
-        if (!AsInFrameController<IQxFrame>(child)->CanLeave()) return false;
+        if (Listed(fControllers, child) && !AsInFrameController<IQxFrame>(child)->CanLeave()) return false;
     return true;
 }
 
@@ -126,16 +136,19 @@ void TQxFrameController::InitContext(const IPtr<IQxContext>& AContext) {
 void TQxFrameController::SetIsInteractive(bool AValue) {
     CheckNotDisposed();
     fIsInteractive = AValue;
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) child->SetIsInteractive(AValue);
+    for (const IPtr<IQxFrameController>& child : Members(fControllers))
+        if (Listed(fControllers, child)) child->SetIsInteractive(AValue);
 }
 
 void TQxFrameController::FormShow() {
     CheckNotDisposed();
     for (const IPtr<IQxFrame>& frame : Members(fFrames)) {
+        if (!Listed(fFrames, frame)) continue;
         const IPtr<IQxWinControl> dock = AsInFrameController<IQxFrameSetup>(frame)->GetDock();
         if (dock && dock->IsOnVisiblePage() && !frame->GetActivated()) frame->Activate();
     }
-    for (const IPtr<IQxFrameController>& child : Members(fControllers)) child->FormShow();
+    for (const IPtr<IQxFrameController>& child : Members(fControllers))
+        if (Listed(fControllers, child)) child->FormShow();
 }
 
 IPtr<IQxFrameController> TQxFrameController::New() {

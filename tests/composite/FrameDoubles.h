@@ -42,7 +42,15 @@ public:
     IPtr<IQxFrameContextContainer> Context;
     IPtr<IQxWinControl> DockedTo;
 
-    void Write(const String& AText) { Log.push_back(Tag + u": " + AText); }
+    std::function<void(const String&)> AfterWrite; // what the form does after each logged call
+
+    void Write(const String& AText) {
+        Log.push_back(Tag + u": " + AText);
+        if (AfterWrite) {
+            const auto hook = AfterWrite; // the hook may replace itself
+            hook(AText);
+        }
+    }
     void ParentVisible(bool) override {}
     void Dock(const IPtr<IQxWinControl>& AParent) override {
         DockedTo = AParent;

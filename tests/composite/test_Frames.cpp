@@ -535,3 +535,66 @@ TEST_F(Frames, AScrollOfTheFramesDataSetRefreshesAShownFormAndRecordsItForAHidde
     Supports<IQxFrame2>(Controller)->DatasetChangedOn(&source, asEvents);
     EXPECT_TRUE(events->Handlers.empty());
 }
+
+TEST_F(Frames, AFormThatClosesTheDialogOrAnotherFrameWhileItRunsEndsTheWalkQuietly) {
+    // the dialog goes while the first frame replays its settings: the frame stops, the walk ends
+    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    IPtr<IQxFrame> b = AddFrame(u"B", 2, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    a->Activate();
+    a->Deactivate();
+    TQxParameters settings;
+    a->LoadProperties(&settings);
+    a->SetReadOnly(true);
+    Controller->SetIsInteractive(true);
+    Log.clear();
+    Form(0)->AfterWrite = [this](const String& AText) {
+        if (AText.starts_with(u"LoadProperties")) ::Dispose<IPtr<IQxFrameController>>::Now(Controller);
+    };
+    EXPECT_NO_THROW(RootFrame()->Activate());
+    EXPECT_EQ(Log, (TFrameLog{u"form1: ActivateDataSource", u"form1: LoadProperties ", u"form1: Dispose"}));
+    EXPECT_EQ(Forms.size(), 1u); // the second frame, disposed with the dialog, made no form
+}
+
+TEST_F(Frames, AFrameThatAnotherRemovesAndDisposesDuringABroadcastIsNotCalledAgain) {
+    Controller->SetIsInteractive(true);
+    IPtr<IQxFrame> c = AddFrame(u"C", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    c->Activate();
+    // each round: a shown frame D, which C's form takes away when it is called
+    const std::vector<std::pair<String, std::function<void(const IPtr<IQxFrame>&)>>> operations = {
+        {u"Refresh", [](const IPtr<IQxFrame>& f) { f->Refresh(); }},
+        {u"Activate", [](const IPtr<IQxFrame>& f) { f->Activate(); }},
+        {u"Deactivate", [](const IPtr<IQxFrame>& f) { f->Deactivate(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        IPtr<IQxFrame> d = AddFrame(u"D", 2, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+        d->Activate();
+        Log.clear();
+        Form(0)->AfterWrite = [this, d](const String&) {
+            if (!Controller->FindFrame(u"D")) return;
+            Controller->Remove(d);
+            Supports<IQxDisposable>(d)->Dispose();
+        };
+        EXPECT_NO_THROW(operation(RootFrame())) << ToUtf8(name);
+        const auto gone = std::find(Log.begin(), Log.end(), u"form2: Dispose");
+        ASSERT_NE(gone, Log.end()) << ToUtf8(name);
+        EXPECT_TRUE(std::none_of(gone + 1, Log.end(), [](const String& s) { return s.starts_with(u"form2"); }))
+            << ToUtf8(name);
+        Form(0)->AfterWrite = nullptr;
+        c->Activate();
+    }
+}
+
+TEST_F(Frames, AHiddenFrameWhoseFormClosesTheDialogWhenFocusedIsLeftAlone) {
+    IPtr<IQxFrame> a = AddFrame(u"A", 1, IPtr<IQxWinControl>(QxNew<TTestDock>()));
+    a->Activate();
+    a->Deactivate();
+    Form(0)->AfterWrite = [this](const String& AText) {
+        if (AText.starts_with(u"FocusControl")) ::Dispose<IPtr<IQxFrameController>>::Now(Controller);
+    };
+    Log.clear();
+    bool focused = false;
+    EXPECT_NO_THROW(a->FocusControl(nullptr, u"Amount", focused));
+    EXPECT_FALSE(focused);
+    EXPECT_EQ(Log, (TFrameLog{u"form1: ActivateDataSource", u"form1: Activate", u"form1: FocusControl Amount",
+                              u"form1: Dispose"}));
+}
