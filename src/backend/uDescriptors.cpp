@@ -262,6 +262,9 @@ bool TQxVersionStreamedDescriptor::Open(const String& AID, TQxTypeOpen ATypeOpen
 }
 
 bool TQxVersionStreamedDescriptor::Delete(const String& AID) {
+    // An ID names one key below the class's parent key: the storage reads an empty one as the parent itself
+    // and one holding "\" as a path, so the class's every descriptor, or a key of another one, went with it.
+    if (AID.empty() || AID.find(u'\\') != String::npos) return false;
     TRepositoryUse use(this);
     TQxRepository* repository = Repository();
     repository->SetRootKey(GetDescriptorRootKey());

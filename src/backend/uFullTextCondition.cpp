@@ -138,6 +138,9 @@ void TFulltextAutomat::Step(const String& AToken, const String& ATokenText) {
     }
     fResult += Token;
     if (State == asWord) {
+        // An operator word whose word follows after a tab or a line break (not a blank, which is a point of
+        // its own) would be glued to the word's SQL ("ANDF LIKE ...").
+        if (!Token.empty() && Token.back() >= u'A' && Token.back() <= u'Z') fResult += u' ';
         QX_ASSERT(OnWord);
         fResult += OnWord->Complete(TokenText);
     } else {

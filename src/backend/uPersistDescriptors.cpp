@@ -301,6 +301,8 @@ bool TQxBOExtraFieldsDescriptor::Open(const TGUID& AConnectionID, const String& 
 }
 
 bool TQxBOExtraFieldsDescriptor::Delete(const TGUID& AConnectionID, const String& ATableName) {
+    // a blank table name named the connection's whole EXTRAFIELDS key, one holding "\" a key below a table's
+    if (Trim(ATableName).empty() || ATableName.find(u'\\') != String::npos) return false;
     BeginRepository();
     try {
         TQxRepository* repository = Repository();

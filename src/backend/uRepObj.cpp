@@ -246,7 +246,20 @@ void TQxBitmapDescriptor::GetDataAsIcon(TIcon* AIcon) {
 
 bool TQxAboutJwDescriptor::Open(TQxTypeOpen ATypeOpen) { return TQxVersionStreamedDescriptor::Open(String(), ATypeOpen); }
 
-bool TQxAboutJwDescriptor::Delete() { return TQxVersionStreamedDescriptor::Delete(String()); }
+// The singleton's own key is the one an empty ID names, which the version-streamed Delete refuses.
+bool TQxAboutJwDescriptor::Delete() {
+    BeginRepository();
+    try {
+        TQxRepository* repository = Repository();
+        repository->SetRootKey(GetDescriptorRootKey());
+        const bool r = repository->DeleteKey(KeyOf(String()));
+        EndRepository();
+        return r;
+    } catch (...) {
+        EndRepository();
+        throw;
+    }
+}
 
 void TQxAboutJwDescriptor::ReadData(TQxReader* Reader) {
     TQxVersionStreamedDescriptor::ReadData(Reader);

@@ -82,25 +82,26 @@ void TQxWordParser::Parse(const String& AText) {
     if (fPoints.Count() == 0 || fPoints.Point(0).fPos > 1 || fPoints.Point(0).DelimIndex == -2)
         fPoints.InsertValue(0, {1, -1});
     fPoints.AddValue({static_cast<Integer>(fText.size()) + 1, -1});
+    // The points that stay are copied into a new list in one walk: removing them one by one from the list
+    // made a long text of blanks or one long phrase cost the square of its length.
+    TQxDelimPointList kept;
+    kept.AddValue(fPoints.Point(0));
     bool inPhrase = false;
-    Integer i = 1;
-    while (i < fPoints.Count()) {
-        const TQxDelimPoint pt = fPoints.Point(i);
+    for (Integer i = 1; i < fPoints.Count(); ++i) {
+        const TQxDelimPoint& pt = fPoints.Point(i);
         if (pt.DelimIndex == -2) {
             fEscapePositions.push_back(pt.fPos);
-            fPoints.DeleteAndFree(i);
             inPhrase = !inPhrase;
-        } else if (inPhrase) {
-            fPoints.DeleteAndFree(i);
-        } else {
-            const TQxDelimPoint& prev = fPoints.Point(i - 1);
-            if (prev.DelimIndex >= 0 &&
-                pt.fPos < prev.fPos + static_cast<Integer>(fDelimWords[static_cast<size_t>(prev.DelimIndex)].Word.size()))
-                fPoints.DeleteAndFree(i);
-            else
-                ++i;
+            continue;
         }
+        if (inPhrase) continue;
+        const TQxDelimPoint& prev = kept.Point(kept.Count() - 1);
+        if (prev.DelimIndex >= 0 &&
+            pt.fPos < prev.fPos + static_cast<Integer>(fDelimWords[static_cast<size_t>(prev.DelimIndex)].Word.size()))
+            continue;
+        kept.AddValue(pt);
     }
+    fPoints.Swap(kept);
     std::sort(fEscapePositions.begin(), fEscapePositions.end());
     First();
 }

@@ -22,6 +22,7 @@ public:
     virtual ~TQxDelimPointList() = default;
     Integer Count() const { return static_cast<Integer>(fItems.size()); }
     void SortByPosition();
+    void Swap(TQxDelimPointList& AOther) { fItems.swap(AOther.fItems); }
 
 private:
     std::vector<std::unique_ptr<TQxDelimPoint>> fItems;

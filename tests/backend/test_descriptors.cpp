@@ -328,6 +328,32 @@ TEST_F(DescriptorTest, DeleteAndClose) {
     EXPECT_EQ(w->TypeOpen(), toWriteOnly);
 }
 
+// An ID names one key below the class's parent: an empty one named the parent and one holding "\" a path, and
+// the storage deleted what they named with its whole tree.
+TEST_F(DescriptorTest, DeleteTakesOnlyTheNameOfOneItem) {
+    for (const char16_t* id : {u"A", u"B"}) {
+        TTestDescriptor* w = Fresh();
+        ASSERT_TRUE(w->Open(id, toWriteOnly));
+        w->Flush();
+    }
+    {
+        TQxRepository r(Host.Context, true);
+        r.SetRootKey(ROOT);
+        ASSERT_TRUE(r.OpenKey(u"\\TEST\\ITEMS\\A\\Sub", true));
+        r.WriteString(u"V", u"x");
+    }
+    TTestDescriptor* other = Fresh();
+    for (const char16_t* id : {u"", u"\\", u"\\TEST", u"A\\Sub", u"\\A"}) {
+        SCOPED_TRACE(ToUtf8(id));
+        EXPECT_FALSE(other->Delete(id));
+    }
+    EXPECT_TRUE(KeyExists(u"\\TEST\\ITEMS\\A\\Sub"));
+    EXPECT_TRUE(KeyExists(u"\\TEST\\ITEMS\\B"));
+    EXPECT_TRUE(other->Delete(u"A"));
+    EXPECT_FALSE(KeyExists(u"\\TEST\\ITEMS\\A"));
+    EXPECT_TRUE(KeyExists(u"\\TEST\\ITEMS\\B"));
+}
+
 TEST_F(DescriptorTest, ParameterListWrittenAsTypedValues) {
     TQxCustomDescriptor d(Host.Context);
     d.Flush(); // an empty list writes nothing

@@ -61,6 +61,10 @@ TEST_F(FullText, ExpressionsThroughTheAutomaton) {
         {u"o'neil", u" ( W('O''NEIL') ) "},
         {u"''", u""},
         {u"", u""},
+        // an operator followed by a tab or a line break keeps its blank before the word's SQL
+        {u"a AND\tb", u" ( W('A') AND W('\tB') ) "},
+        {u"NOT\na", u" ( NOT W('\nA') ) "},
+        {u"a ||\r\nb", u" ( W('A') OR W('\r\nB') ) "},
     };
     for (const auto& c : cases) {
         String parsed, error;

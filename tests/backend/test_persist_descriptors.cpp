@@ -296,6 +296,9 @@ TEST_F(PersistDescriptorTest, ExtraFieldsOfAConnection) {
     EXPECT_EQ(r.BOExtraFields()->Count(), 2);
     EXPECT_TRUE(r.Open(connection, u"  ", toReadOnly));
     EXPECT_EQ(r.BOExtraFields()->Count(), 2);
+    // a blank table or one holding "\" names no table's key: the first named the connection's whole EXTRAFIELDS
+    for (const char16_t* table : {u"", u"  ", u"\\", u"ucty\\A"}) EXPECT_FALSE(r.Delete(connection, table));
+    EXPECT_TRUE(server.KeyExists(u"\\PERSISTENCE\\CONNECTIONS\\" + QRLGuid::Pack(connection) + u"\\EXTRAFIELDS\\UCTY"));
     EXPECT_TRUE(r.Delete(connection, u"ucty"));
     EXPECT_FALSE(r.Delete(connection, u"ucty"));
     EXPECT_FALSE(r.Open(connection, u"ucty", toReadOnly));

@@ -66,6 +66,26 @@ TEST(WordParser, KeepsEveryCharacterTheUserTyped) {
     EXPECT_EQ(Walk(u"\"" + dot + u" x\"", 0, u'"'), (std::vector<TWalked>{{u"", dot + u" x"}}));
 }
 
+// Long texts of blanks, inside a phrase or not, are cut in one walk: removing the points one by one took
+// minutes for a pasted text of some hundred thousand characters.
+TEST(WordParser, LongTextsOfBlanksAreCutInOneWalk) {
+    const String blanks(100000, u' ');
+    const std::vector<TWalked> phrase = Walk(u"a \"" + blanks + u"\" b", 0, u'"');
+    ASSERT_EQ(phrase.size(), 3u);
+    EXPECT_EQ(phrase[1], (TWalked{u" ", blanks}));
+    EXPECT_EQ(phrase[2], (TWalked{u" ", u"b"}));
+    TQxWordParser p;
+    p.AddDelimWord(u" ", false);
+    p.AddDelimWord(u"  ", false);
+    p.Parse(blanks);
+    Integer points = 0;
+    for (p.First(); !p.Eof(); p.Next()) {
+        EXPECT_EQ(p.Token(), u"  ");
+        ++points;
+    }
+    EXPECT_EQ(points, 50000);
+}
+
 TEST(WordParser, NavigationAndWordList) {
     TQxWordParser p;
     p.AddDelimWord(u"AND", true);
