@@ -598,6 +598,15 @@ TQxParameter* TQxCustomDataSet::CreateParameterForFieldType(TFieldType AFieldTyp
     return TQxParameter::CreateFromDataType(dt, AName);
 }
 
+namespace {
+// A value of a record buffer, which need not be aligned for its type.
+template <class T> T ReadNative(const void* ABuffer) {
+    T v;
+    std::memcpy(&v, ABuffer, sizeof v);
+    return v;
+}
+} // namespace
+
 void TQxCustomDataSet::FieldDataToParameter(TQxParameter* AParameter, TField* AField, const void* ABuffer) {
     if (!AParameter) return;
     if (AField->IsBlob()) {
@@ -622,44 +631,14 @@ void TQxCustomDataSet::FieldDataToParameter(TQxParameter* AParameter, TField* AF
         AParameter->SetAsString(TEncoding::ANSI()->GetString(reinterpret_cast<const Byte*>(p), static_cast<Integer>(len)));
         break;
     }
-    case ftInteger: {
-        Integer v;
-        std::memcpy(&v, ABuffer, 4);
-        AParameter->SetAsInteger(v);
-        break;
-    }
+    case ftInteger: AParameter->SetAsInteger(ReadNative<Integer>(ABuffer)); break;
     // by value, as they are written back: the parameters hold these in other widths and formats (a 32-bit
     // integer, a scaled currency), so their bytes would come out as other numbers
-    case ftSmallint: {
-        int16_t v;
-        std::memcpy(&v, ABuffer, 2);
-        AParameter->SetAsInteger(v);
-        break;
-    }
-    case ftWord: {
-        uint16_t v;
-        std::memcpy(&v, ABuffer, 2);
-        AParameter->SetAsInteger(v);
-        break;
-    }
-    case ftCurrency: {
-        double v;
-        std::memcpy(&v, ABuffer, 8);
-        AParameter->SetAsFloat(v);
-        break;
-    }
-    case ftBoolean: {
-        Byte v;
-        std::memcpy(&v, ABuffer, 1);
-        AParameter->SetAsBoolean(v != 0);
-        break;
-    }
-    case ftFloat: {
-        double v;
-        std::memcpy(&v, ABuffer, 8);
-        AParameter->SetAsFloat(v);
-        break;
-    }
+    case ftSmallint: AParameter->SetAsInteger(ReadNative<int16_t>(ABuffer)); break;
+    case ftWord: AParameter->SetAsInteger(ReadNative<uint16_t>(ABuffer)); break;
+    case ftCurrency:
+    case ftFloat: AParameter->SetAsFloat(ReadNative<double>(ABuffer)); break;
+    case ftBoolean: AParameter->SetAsBoolean(ReadNative<Byte>(ABuffer) != 0); break;
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -673,12 +652,7 @@ void TQxCustomDataSet::FieldDataToParameter(TQxParameter* AParameter, TField* AF
         AParameter->SetData(p, static_cast<Integer>(len * 2));
         break;
     }
-    case ftLargeint: {
-        Int64 v;
-        std::memcpy(&v, ABuffer, 8);
-        AParameter->SetAsInt64(v);
-        break;
-    }
+    case ftLargeint: AParameter->SetAsInt64(ReadNative<Int64>(ABuffer)); break;
     default:
         AParameter->SetData(ABuffer, AField->DataSize());
         break;

@@ -453,9 +453,7 @@ TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBac
 // The focus leaves an edit whose popup is open (typing blocked or not): the popup closes unaccepted and the
 // edit is left as any writable edit, with its OnExit; the typing block is no read-only edit.
 TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {
-    auto* edit = new TDateEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(10, 10, 150, 23);
+    auto* edit = Place<TDateEdit>(10, 10, 150, 23);
     auto* other = Place<TQCLEdit>(10, 60, 100, 23);
     TExitCounter counter;
     edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
@@ -477,9 +475,7 @@ TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {
 // An exit refused by the mask keeps the focus where it is: the edit still counts itself focused, so its popup
 // opens and nothing of the exit is reported.
 TEST_F(DataEdits, AnExitRefusedByTheMaskLeavesTheEditFocused) {
-    auto* edit = new TDateEdit(Form);
-    edit->SetParent(Form);
-    edit->SetBounds(10, 10, 150, 23);
+    auto* edit = Place<TDateEdit>(10, 10, 150, 23);
     auto* other = Place<TQCLEdit>(10, 60, 100, 23);
     TExitCounter counter;
     edit->OnExit = TNotifyEvent(&counter, &TExitCounter::Exit);
