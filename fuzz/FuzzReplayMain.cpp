@@ -1,40 +1,28 @@
 // The replay program of the fuzz targets in the test build: runs every file of the folders (or the files) it is
 // given through the named target's entry point once, so that the committed corpus is a fast regression test.
+#include "FuzzReplay.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
-#define KB_FUZZ_TARGET(name) extern "C" int KbFuzzReplay_##name(const uint8_t* AData, size_t ASize);
-#include "FuzzReplayTargets.inc"
-#undef KB_FUZZ_TARGET
-
-namespace {
-struct TTarget {
-    const char* Name;
-    int (*Run)(const uint8_t* AData, size_t ASize);
-};
-const TTarget kTargets[] = {
-#define KB_FUZZ_TARGET(name) {#name, &KbFuzzReplay_##name},
-#include "FuzzReplayTargets.inc"
-#undef KB_FUZZ_TARGET
-};
-} // namespace
-
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const TTarget* target = nullptr;
+    const std::span<const TFuzzReplayTarget> targets(kFuzzReplayTargets, kFuzzReplayTargetCount);
+    const TFuzzReplayTarget* target = nullptr;
     if (argc > 1)
-        for (const TTarget& t : kTargets)
+        for (const TFuzzReplayTarget& t : targets)
             if (std::strcmp(t.Name, argv[1]) == 0) target = &t;
     if (!target) {
         std::fprintf(stderr, "usage: %s <target> <files or folders...>\ntargets:", argv[0]);
-        for (const TTarget& t : kTargets) std::fprintf(stderr, " %s", t.Name);
+        for (const TFuzzReplayTarget& t : targets) std::fprintf(stderr, " %s", t.Name);
         std::fprintf(stderr, "\n");
         return 1;
     }
