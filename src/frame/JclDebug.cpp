@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <cstdlib>
 #include <map>
@@ -27,9 +28,14 @@ std::map<Cardinal, std::unique_ptr<TJclStackInfoList>>* gStackList = nullptr; //
 std::mutex gHookLock;
 Integer gHookCount = 0;
 
-// Notifiers are called under the shared lock, so that once a removal returns no call of it is running.
 std::shared_mutex gNotifierLock;
 std::vector<TJclExceptNotifyMethod> gNotifiers;
+
+// The notifications running now, one entry per call: a removal waits until none of its notifier runs in
+// another thread, so that its caller may free the notifier's object.
+std::mutex gRunningLock;
+std::condition_variable gRunningDone;
+std::vector<TJclExceptNotifyMethod> gRunning;
 
 std::mutex gIgnoredLock;
 std::vector<TClass> gIgnored;
@@ -155,16 +161,26 @@ void RaiseHandler(const Exception& E, const void* ARaiseAddress) {
         return; // no memory for the list
     }
     for (const TJclExceptNotifyMethod& notifier : notifiers) {
-        {
-            // one that another removed in this round (its object may be gone) is not called
+        try {
+            // one that another removed in this round (its object may be gone) is not called; one still
+            // registered counts as running before the list's lock is left, so a removal waits for it
             std::shared_lock<std::shared_mutex> guard(gNotifierLock);
             if (std::find(gNotifiers.begin(), gNotifiers.end(), notifier) == gNotifiers.end()) continue;
+            std::lock_guard<std::mutex> running(gRunningLock);
+            gRunning.push_back(notifier);
+        } catch (...) {
+            continue; // no memory to note the call
         }
         try {
             notifier(&E, ARaiseAddress, false);
         } catch (...) {
             // one failing notifier keeps neither the others nor the raise from going on
         }
+        {
+            std::lock_guard<std::mutex> running(gRunningLock);
+            gRunning.erase(std::find(gRunning.begin(), gRunning.end(), notifier));
+        }
+        gRunningDone.notify_all();
     }
 }
 
@@ -320,8 +336,18 @@ bool JclAddExceptNotifier(const TJclExceptNotifyMethod& ANotifyMethod, TJclExcep
 
 bool JclRemoveExceptNotifier(const TJclExceptNotifyMethod& ANotifyMethod) {
     if (!ANotifyMethod) return false;
-    std::unique_lock<std::shared_mutex> guard(gNotifierLock);
-    std::erase(gNotifiers, ANotifyMethod);
+    {
+        std::unique_lock<std::shared_mutex> guard(gNotifierLock);
+        std::erase(gNotifiers, ANotifyMethod);
+    }
+    // calls already under way in other threads finish first; a notifier that removes itself or another
+    // does not wait (two notifiers removing each other would wait for each other)
+    if (!tNotifying) {
+        std::unique_lock<std::mutex> running(gRunningLock);
+        gRunningDone.wait(running, [&] {
+            return std::find(gRunning.begin(), gRunning.end(), ANotifyMethod) == gRunning.end();
+        });
+    }
     return true;
 }
 

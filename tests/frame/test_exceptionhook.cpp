@@ -329,3 +329,42 @@ TEST_F(ExceptionHookTest, ANotifierMayRemoveItselfOrAnotherWhileNotified) {
     EXPECT_EQ(dropped.Heard, 0);
     CFxExceptionProvider::RemoveNotifier(TJclExceptNotifyMethod(&dropping, &TNotified::Notify));
 }
+
+// Whoever removes a notifier may free its object next (the hook log's unit does): the removal waits for a
+// notification that another thread is still running in it.
+TEST_F(ExceptionHookTest, ANotifierRemovedWhileAnotherThreadRunsItHasFinishedWhenTheRemovalReturns) {
+    struct TSlow : TObject {
+        std::atomic<bool> Inside{false}, Leave{false};
+        std::atomic<int> Finished{0};
+        void Notify(const TObject*, const void*, bool) {
+            Inside = true;
+            while (!Leave) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++Finished;
+        }
+    } slow;
+    const TJclExceptNotifyMethod notifier(&slow, &TSlow::Notify);
+    ASSERT_TRUE(CFxExceptionProvider::Hook());
+    ASSERT_TRUE(CFxExceptionProvider::AddNotifier(notifier));
+    std::thread raising([] {
+        try {
+            KbRaiseConvertErrorForTheHook(u"pomaly");
+        } catch (const EConvertError&) {
+        }
+    });
+    while (!slow.Inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic<bool> removed{false};
+    int finishedAtRemoval = -1;
+    std::thread removing([&] {
+        CFxExceptionProvider::RemoveNotifier(notifier);
+        finishedAtRemoval = slow.Finished;
+        removed = true;
+    });
+    // a removal that does not wait returns at once; give it generous time to do so
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!removed && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slow.Leave = true;
+    removing.join();
+    raising.join();
+    EXPECT_EQ(finishedAtRemoval, 1);
+    EXPECT_EQ(slow.Finished, 1);
+}
