@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <cstdlib>
@@ -341,10 +342,12 @@ bool JclRemoveExceptNotifier(const TJclExceptNotifyMethod& ANotifyMethod) {
         std::erase(gNotifiers, ANotifyMethod);
     }
     // calls already under way in other threads finish first; a notifier that removes itself or another
-    // does not wait (two notifiers removing each other would wait for each other)
+    // does not wait (two notifiers removing each other would wait for each other). The wait is bounded: a
+    // module unloaded while another thread runs its notifier holds the loader's lock that the notifier's
+    // symbol look-ups need.
     if (!tNotifying) {
         std::unique_lock<std::mutex> running(gRunningLock);
-        gRunningDone.wait(running, [&] {
+        gRunningDone.wait_for(running, std::chrono::seconds(5), [&] {
             return std::find(gRunning.begin(), gRunning.end(), ANotifyMethod) == gRunning.end();
         });
     }
