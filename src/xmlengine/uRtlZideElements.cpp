@@ -63,6 +63,9 @@ TDomText* TDomText::SplitText(Integer offset) {
     CheckNotReadonly();
     Integer len = Length();
     if (offset < 0 || offset > len) throw EIndex_Size_Err(u"Index size error.");
+    // A parent that refuses the new node must refuse before the data is cut, or the tail is lost.
+    if (TDomNode* p = ParentNode(); p && p->IsReadonly())
+        throw ENo_Modification_Allowed_Err(u"No modification allowed.");
     TDomText* n = TDomText::Create(OwnerDocument());
     try {
         n->SetData(Data().substr(offset));

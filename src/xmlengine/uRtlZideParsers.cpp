@@ -305,7 +305,11 @@ namespace {
 void ParseTextIntoFragment(TDomImplementation* impl, const String& text, TDomDocumentFragment* fragment) {
     TXmlToDomParser parser(nullptr);
     parser.SetDOMImpl(impl);
-    TXmlSimpleInputSource source(text, String(), String(), 4096, 0, 0, 0, 0, 1);
+    // The text is read as UTF-16 bytes: a leading U+FEFF (a character of the entity, from "&#xFEFF;") would
+    // be taken for a byte-order mark and dropped. A real mark in front keeps it.
+    const bool leadingMarkChar = !text.empty() && (text[0] == 0xFEFF || text[0] == 0xFFFE);
+    TXmlSimpleInputSource source(leadingMarkChar ? Char(0xFEFF) + text : text, String(), String(), 4096, 0, 0, 0, 0,
+                                 1);
     parser.ParseIntoFragment(&source, fragment);
 }
 

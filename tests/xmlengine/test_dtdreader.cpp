@@ -78,6 +78,10 @@ TEST_F(DtdTest, RepositoryKeepsTheFirstDeclaration) {
     String v, pub, sys;
     EXPECT_EQ(rep.ResolvePE(u"p", false, v, pub, sys), ET_NONE);
     EXPECT_EQ(v, u"aA&x;");
+    // a predefined entity reference is kept too (bypassed): "&lt;" must not turn into markup of the DTD
+    EXPECT_TRUE(rep.Add(u"lt", u"&lt;!ELEMENT x ANY>&amp;"));
+    EXPECT_EQ(rep.ResolvePE(u"lt", false, v, pub, sys), ET_NONE);
+    EXPECT_EQ(v, u"&lt;!ELEMENT x ANY>&amp;");
     EXPECT_EQ(rep.ResolvePE(u"1abc", true, v, pub, sys), ET_INVALID_PARAMETER_ENTITY_NAME);
     EXPECT_EQ(rep.ResolvePE(u"q", true, v, pub, sys), ET_UNDEFINED_PARAMETER_ENTITY);
     EXPECT_TRUE(rep.Add(u"e", u"file:///base/", u"", u"x.ent"));

@@ -306,6 +306,16 @@ TEST_F(ZideDomTest, SplitText) {
     EXPECT_EQ(c->Data(), u"a");
 }
 
+TEST_F(ZideDomTest, ASplitTheParentRefusesKeepsTheText) {
+    TDomElement* p = El(u"p");
+    TDomText* t = Txt(u"abcdef");
+    p->AppendChild(t);
+    p->SetReadOnly(true);
+    EXPECT_THROW(t->SplitText(2), ENo_Modification_Allowed_Err);
+    EXPECT_EQ(t->Data(), u"abcdef");
+    EXPECT_EQ(p->ChildNodes()->Length(), 1);
+}
+
 TEST_F(ZideDomTest, NormalizeMergesTextOnly) {
     TDomElement* p = El(u"p");
     p->AppendChild(Txt(u"a"));

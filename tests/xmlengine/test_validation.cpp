@@ -262,6 +262,14 @@ TEST_F(Validation, EntityReferencesAreReplacedOrExpanded) {
     EXPECT_TRUE(reports.Has(ET_RECURSIVE_REFERENCE));
 }
 
+TEST_F(Validation, AnEntityThatBeginsWithZeroWidthNoBreakSpaceKeepsIt) {
+    // U+FEFF is an ordinary character of the replacement text, not a byte-order mark
+    for (TDomEntityResolveOption opt : {erReplace, erExpand}) {
+        ASSERT_TRUE(Validate(u"<!DOCTYPE d [<!ELEMENT d (#PCDATA)><!ENTITY e '&#xFEFF;a&#xFEFF;'>]><d>&e;&e;</d>", opt));
+        EXPECT_EQ(doc->DocumentElement()->TextContent(), u"\uFEFFa\uFEFF\uFEFFa\uFEFF");
+    }
+}
+
 TEST_F(Validation, AReportAnsweredFalseStopsTheRun) {
     reports.StopAtFirst = true;
     EXPECT_FALSE(Validate(u"<!DOCTYPE d [<!ELEMENT d EMPTY>]><d a='1' b='2'><x/></d>"));
