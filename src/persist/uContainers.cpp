@@ -604,6 +604,12 @@ IPtr<IQxIntegerList> TQxIntegerList::Union(const IPtr<IQxIntegerList>& AList) {
     return r;
 }
 
+// An item is an integer, whatever width the node holds: the word must be the one Add makes of it, or the list
+// would show one value and search and sort by another.
+void TQxIntegerList::DoLoadItem(const IPtr<IQxDataTreeNode>& ANode) {
+    AddWord(ToWord(ANode ? ANode->GetAsInteger() : 0));
+}
+
 bool TQxIntegerList::IsSameItem(Integer AIndex, const IPtr<IQxCommonList>& AList) {
     IPtr<IQxIntegerList> other = Supports<IQxIntegerList>(AList);
     return other && other->GetItem(AIndex) == GetItem(AIndex);

@@ -550,6 +550,7 @@ public:
 
 protected:
     bool IsSameItem(Integer AIndex, const IPtr<IQxCommonList>& AList) override;
+    void DoLoadItem(const IPtr<IQxDataTreeNode>& ANode) override;
     static void* ToWord(Integer v) { return reinterpret_cast<void*>(static_cast<NativeInt>(v)); }
     static Integer FromWord(void* w) { return static_cast<Integer>(reinterpret_cast<NativeInt>(w)); }
 };

@@ -72,7 +72,8 @@ void NodeToField(const IPtr<IQxDataTreeNode>& ARow, const IPtr<IQxDataTreeNode>&
         AField->SetAsString(ANode->GetAsString());
         break;
     case ftSmallint: case ftInteger: case ftWord:
-        AField->SetAsInteger(ANode->GetAsInteger());
+        // the whole value, which the field checks against its range: a 64-bit cell is refused, not cut
+        AField->SetAsLargeInt(ANode->GetAsInt64());
         break;
     case ftBoolean:
         AField->SetAsBoolean(ANode->GetAsBoolean());
@@ -342,7 +343,16 @@ void TQxMarshal::LoadSQLite3Table(const IPtr<IQxDataTreeNode>& AData, const Stri
             switch (types[static_cast<size_t>(n)]) {
             case ftString: case ftWideString: stmt->BindText(index, v->GetAsString()); break;
             case ftMemo: stmt->BindClob(index, v->GetAsString()); break;
-            case ftSmallint: case ftInteger: case ftWord: case ftBoolean: stmt->BindInteger(index, v->GetAsInteger()); break;
+            case ftSmallint: case ftInteger: case ftWord: {
+                // an INTEGER column of SQLite holds 64 bits, and the table saver keeps such cells whole
+                const Int64 i = v->GetAsInt64();
+                if (i < INT32_MIN || i > INT32_MAX)
+                    stmt->BindInt64(index, i);
+                else
+                    stmt->BindInteger(index, static_cast<Integer>(i));
+                break;
+            }
+            case ftBoolean: stmt->BindInteger(index, v->GetAsInteger()); break;
             case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime:
                 stmt->BindDouble(index, v->GetAsFloat());
                 break;

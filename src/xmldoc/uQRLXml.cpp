@@ -38,14 +38,28 @@ String TQRLXmlDocument::DocTypeSystemId() {
     return docType->get_systemId();
 }
 
+namespace {
+// One DOM node, whichever interface object stands for it.
+bool SameDOMNode(const IPtr<IDOMNode>& A, const IPtr<IDOMNode>& B) {
+    const void* a = TXMLDocument::KeyOf(A);
+    const void* b = TXMLDocument::KeyOf(B);
+    return a && b ? a == b : A.get() == B.get();
+}
+} // namespace
+
 void TQRLXmlDocument::ReplaceDocumentElement(const IPtr<IXMLNode>& ANode) {
     QX_ASSERT(ANode);
     CheckActive();
     IPtr<IDOMDocument> dom = DOMDocument();
     IPtr<IDOMNode> newNode = ANode->DOMNode();
     IPtr<IDOMNode> oldElement(dom->get_documentElement());
-    // The node may stand below the old element: take it out first so that it survives the replacement.
-    if (IPtr<IDOMNode> parent = newNode->get_parentNode()) parent->removeChild(newNode);
+    // The element in its own place stays as it is.
+    if (oldElement && SameDOMNode(newNode, oldElement)) return;
+    // The node may stand below the old element: take it out first so that it survives the replacement. Only
+    // an element of this document: any other node the DOM refuses, and it must not be gone from where it
+    // stood (in another document, or this one's text) when the refusal comes.
+    if (newNode->get_nodeType() == ELEMENT_NODE && SameDOMNode(IPtr<IDOMNode>(newNode->get_ownerDocument()), dom))
+        if (IPtr<IDOMNode> parent = newNode->get_parentNode()) parent->removeChild(newNode);
     if (oldElement)
         dom->replaceChild(newNode, oldElement);
     else

@@ -926,14 +926,47 @@ bool TQxXMLDOMDocument::FindIn(const IPtr<IXMLNode>& ANode, const String& AName,
             return true;
         }
     }
-    IPtr<IXMLNodeList> children = ANode->ChildNodes();
-    for (Integer i = 0, n = children->Count(); i < n; ++i) {
-        IPtr<IXMLNode> child = children->Nodes(i);
+    // Depth first without recursion: a document from outside may nest deeper than the stack goes.
+    if (TXMLDocument* doc = ARecursive ? PlatformDocument() : nullptr) {
+        // along the DOM's own nodes, so that no node object is made for each level passed
+        IPtr<IDOMNode> n = ANode->DOMNode()->get_firstChild();
+        size_t depth = 0;
+        while (n) {
+            if (SameName(n->get_nodeName(), AName) && --ACounter == 0) {
+                SetNode(doc->NodeFor(n));
+                return true;
+            }
+            IPtr<IDOMNode> next = n->get_nodeType() != TEXT_NODE ? n->get_firstChild() : IPtr<IDOMNode>();
+            if (next) {
+                ++depth;
+            } else {
+                next = n->get_nextSibling();
+                while (!next && depth > 0) {
+                    n = n->get_parentNode();
+                    --depth;
+                    next = n->get_nextSibling();
+                }
+            }
+            n = next;
+        }
+        return false;
+    }
+    struct TLevel {
+        IPtr<IXMLNodeList> Children;
+        Integer Index;
+    };
+    std::vector<TLevel> levels{{ANode->ChildNodes(), 0}};
+    while (!levels.empty()) {
+        if (levels.back().Index >= levels.back().Children->Count()) {
+            levels.pop_back();
+            continue;
+        }
+        IPtr<IXMLNode> child = levels.back().Children->Nodes(levels.back().Index++);
         if (SameName(child->NodeName(), AName) && --ACounter == 0) {
             SetNode(child);
             return true;
         }
-        if (ARecursive && child->NodeType() != ntText && FindIn(child, AName, true, ACounter)) return true;
+        if (ARecursive && child->NodeType() != ntText) levels.push_back({child->ChildNodes(), 0});
     }
     return false;
 }

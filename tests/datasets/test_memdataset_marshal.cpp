@@ -284,4 +284,19 @@ TEST_F(MarshalDataSetTest, ShortRowsEmptyTablesAndMissingNodes) {
     }
 }
 
+// SQLite keeps 64-bit values in an INTEGER column: copied into a tree and into a new table they stay whole.
+TEST_F(MarshalDataSetTest, IntegerColumnsKeepTheirValuesBeyond32Bits) {
+    db->ExecSQL(u"CREATE TABLE wide (I INTEGER, N INT)");
+    db->ExecSQL(u"INSERT INTO wide VALUES (5000000000, -5000000000), (-2147483648, 2147483647), (7, NULL)");
+    IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
+    marshal.SaveSQLite3Table(tree, u"W", db.get(), u"wide");
+    marshal.LoadSQLite3Table(tree, u"W", db.get(), u"copy");
+    EXPECT_EQ(Scalar(u"SELECT group_concat(I || '/' || ifnull(N, 'null') || '/' || typeof(I), ' ') FROM copy"),
+              u"5000000000/-5000000000/integer -2147483648/2147483647/integer 7/null/integer");
+    // an integer field cannot hold them: the dataset refuses the value instead of keeping its low 32 bits
+    TRxMemoryData ds;
+    EXPECT_THROW(marshal.LoadDataSet(tree, u"W", &ds), EDatabaseError);
+    EXPECT_EQ(ds.RecordCount(), 0);
+}
+
 } // namespace

@@ -410,6 +410,24 @@ TEST_F(Containers, PointerAndIntegerListsSortSearchAndCompare) {
     EXPECT_THROW(a->GetItem(3), EListError);
 }
 
+// An integer list reads a stored item as an integer, also one a file holds as a wider number: what the list
+// shows is what it finds, sorts and saves.
+TEST_F(Containers, IntegerListItemsLoadAsIntegers) {
+    auto tree = NewTree();
+    IPtr<IQxDataTreeNode> n = tree->AddChild(u"L");
+    n->WriteStringAttribute(u"ClassID", u"IntegerList", u"");
+    n->AddChild(u"Item")->SetAsInt64(5000000000LL);
+    n->AddChild(u"Item")->SetAsInteger(1);
+    IPtr<IQxIntegerList> l = As<IQxIntegerList>(GlobalMarshal->Load(tree, u"L"));
+    ASSERT_EQ(l->GetCount(), 2);
+    EXPECT_EQ(l->GetItem(0), 705032704);
+    EXPECT_EQ(l->IndexOf(705032704), 0);
+    l->SetSorted(true);
+    EXPECT_EQ(Items(l), (std::vector<Integer>{1, 705032704}));
+    EXPECT_EQ(l->IndexOf(705032704), 1);
+    EXPECT_TRUE(l->SameAs(IPtr<IQxSerializable>(TQxIntegerList::New({1, 705032704}))));
+}
+
 TEST_F(Containers, InterfaceListsCountTheirReferences) {
     IPtr<IQxInterfaceList> l = TQxInterfaceList::New();
     IPtr<IInterface> a = NewCounted(), b = NewCounted();

@@ -1,4 +1,6 @@
 // The framework's XML document bound to the engine's DOM vendor.
+#include <functional>
+
 #include "XmlDocTestSupport.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
@@ -68,6 +70,36 @@ TEST_F(QRLXmlDocument, ReplaceDocumentElementWithANodeBelowIt) {
     EXPECT_EQ(doc->DocumentElement()->NodeName(), u"Copy");
     EXPECT_EQ(Trim(doc->GetNodeXML(doc->DocumentElement())), u"\xFEFF<Copy a=\"1\"><X>t</X></Copy>");
     EXPECT_EQ(doc->ChildNodes()->Count(), 1);
+}
+
+// A node that cannot take the document element's place is refused before anything moves: neither this
+// document nor the one the node comes from loses a node.
+TEST_F(QRLXmlDocument, ARefusedReplacementChangesNoDocument) {
+    struct Case {
+        const char* What;
+        std::function<IPtr<IXMLNode>(const IPtr<IQRLXMLDocument>& AOther)> Node;
+        bool Raises;
+    };
+    IPtr<IQRLXMLDocument> doc;
+    const Case cases[] = {
+        {"a node of another document", [](const IPtr<IQRLXMLDocument>& AOther) {
+             return AOther->DocumentElement()->ChildNodes()->Nodes(0); }, true},
+        {"a text node", [&](const IPtr<IQRLXMLDocument>&) { return doc->DocumentElement()->ChildNodes()->Nodes(0); },
+         true},
+        {"the document element itself", [&](const IPtr<IQRLXMLDocument>&) { return doc->DocumentElement(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        doc = Load("<R>text<A/></R>", false);
+        IPtr<IQRLXMLDocument> other = Load("<O><B/></O>", false);
+        IPtr<IXMLNode> node = c.Node(other);
+        if (c.Raises)
+            EXPECT_THROW(doc->ReplaceDocumentElement(node), Exception);
+        else
+            doc->ReplaceDocumentElement(node);
+        EXPECT_EQ(doc->GetTrimmedXML(), u"<R>text<A/></R>");
+        EXPECT_EQ(other->GetTrimmedXML(), u"<O><B/></O>");
+    }
 }
 
 TEST_F(QRLXmlDocument, TrimmedXMLAndNodeXML) {

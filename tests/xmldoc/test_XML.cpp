@@ -887,4 +887,28 @@ TEST_F(CursorXML, FailuresAreRaisedAndNothingIsPretended) {
     EXPECT_EQ(doc->GetLastErrors(), u"");
 }
 
+// A document nested as deep as the host may send: the recursive search walks it without recursion and
+// makes no node object for each level it passes (their release went as deep as the document).
+TEST_F(CursorXML, RecursiveSearchOfADeepDocument) {
+    constexpr int cDepth = 20000;
+    std::string xml;
+    for (int i = 0; i < cDepth; ++i) xml += "<a n=\"" + std::to_string(i) + "\">";
+    xml += "<b/>";
+    for (int i = 0; i < cDepth; ++i) xml += "</a>";
+    IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+    ASSERT_TRUE(doc->LoadFromBytes(TBytes(xml.begin(), xml.end()), true));
+    IPtr<IQxXMLDOMDocument> c = doc->Clone();
+    ASSERT_TRUE(c->FindElement(u"B", true, 1));
+    EXPECT_EQ(c->GetElementName(), u"b");
+    ASSERT_TRUE(c->OpenParent());
+    EXPECT_EQ(c->GetAttributeValue(u"n"), IntToStr(cDepth - 1));
+    IPtr<IQxXMLDOMDocument> d = doc->Clone();
+    ASSERT_TRUE(d->FindElement(u"a", true, 3));
+    EXPECT_EQ(d->GetAttributeValue(u"n"), u"3"); // the root itself is not among the matches
+    EXPECT_FALSE(doc->Clone()->FindElement(u"a", true, cDepth));
+    c = nullptr;
+    d = nullptr;
+    doc = nullptr;
+}
+
 } // namespace
