@@ -255,7 +255,11 @@ TEST_F(LogsTest, UnfitFileNameSettingsFallBackToTheDefaults) {
     std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
         << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory= \nEnabled=1\n";
     Start();
-    EXPECT_EQ(GetLogFileName(), IncludeTrailingPathDelimiter(QRLSystem::GetTempDir()) + FromUtf8(defaultName));
+    const String inTemp = IncludeTrailingPathDelimiter(QRLSystem::GetTempDir()) + FromUtf8(defaultName);
+    EXPECT_EQ(GetLogFileName(), inTemp);
+    FinalizeLogs();
+    std::error_code ec;
+    fs::remove(fs::path(ToUtf8(inTemp)), ec); // nothing should be written at these levels; leave no file
 }
 
 TEST_F(LogsTest, FormattedWritesNeverRaise) {
