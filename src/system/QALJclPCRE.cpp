@@ -57,6 +57,14 @@ constexpr TOptionMap cOptionMap[31] = {
     {PCRE_UCP, true, false, false},
 };
 
+// The text of [AFrom, ATo) (1-based), cut to the subject: after a failed match the vector still holds the
+// positions of the previous subject, which a shorter new subject may not reach.
+String SubjectPart(const String& ASubject, Integer AFrom, Integer ATo) {
+    const Integer size = static_cast<Integer>(ASubject.size());
+    if (AFrom < 1 || AFrom > size || ATo <= AFrom) return String();
+    return ASubject.substr(static_cast<size_t>(AFrom - 1), static_cast<size_t>(ATo - AFrom));
+}
+
 bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -221,11 +229,11 @@ String TJclRegExBase::GetResult() {
     Integer pos = 1;
     for (const TPiece& p : pieces) {
         if (p.first < pos) continue;
-        r.append(subject, static_cast<size_t>(pos - 1), static_cast<size_t>(p.first - pos));
+        r += SubjectPart(subject, pos, p.first);
         r += FResultValues[p.index];
         pos = p.last + 1;
     }
-    if (static_cast<size_t>(pos - 1) < subject.size()) r.append(subject, static_cast<size_t>(pos - 1), String::npos);
+    r += SubjectPart(subject, pos, static_cast<Integer>(subject.size()) + 1);
     return r;
 }
 
@@ -351,8 +359,7 @@ String TJclWideRegEx::GetCapture(Integer Index) {
         return FResultValues[static_cast<size_t>(Index)];
     const Integer from = PositionOf(FVector[static_cast<size_t>(Index) * 2]);
     const Integer to = PositionOf(FVector[static_cast<size_t>(Index) * 2 + 1]);
-    if (from < 1 || to <= from) return String();
-    return FSubject->substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from));
+    return SubjectPart(*FSubject, from, to);
 }
 
 TJclCaptureRange TJclWideRegEx::GetCaptureRange(Integer Index) {

@@ -11,6 +11,8 @@
 #include "system/iAppContext.h"
 #include "system/iQRLSystem.h"
 #include "system/iThreadPoolConfigACe.h"
+#include "system/iThreads.h"
+#include "platform/vcl/Windows.h"
 
 const Char* const SAppContextWithoutThreadPoolConfig =
     u"Aplikačný kontext neimplementuje interface IQxThreadPoolConfigACe";
@@ -540,17 +542,25 @@ void TThreadPool::Shutdown() {
         return;
     }
     fRetiredThreadWakeEvent.SetAll();
+    // A worker may be waiting for a call on the main thread: the main thread runs those calls while it waits
+    // for the workers, as the platform's wait for a thread does there.
+    const bool onMainThread = GetCurrentThreadId() == MainThreadID();
     for (;;) {
         std::vector<TQueueWorkerThread*> ended;
         {
             std::unique_lock<std::mutex> lk(fQueueLock);
             fQueueCond.notify_all();
             if (fEnded.empty() && !fThreads.empty())
-                fQueueCond.wait_for(lk, std::chrono::milliseconds(250), [&] { return !fEnded.empty(); });
+                fQueueCond.wait_for(lk, std::chrono::milliseconds(onMainThread ? 5 : 250),
+                                    [&] { return !fEnded.empty(); });
             ended.swap(fEnded);
             if (ended.empty() && fThreads.empty()) break;
         }
         JoinEndedThreads(ended);
+        if (onMainThread) {
+            CheckSynchronize(Cardinal(0));
+            static_cast<bool (*)()>(&CheckSynchronize)();
+        }
     }
     QX_ASSERT(fWorkerThreadCount.load() == 0);
     for (;;) {

@@ -768,6 +768,8 @@ public:
         if (!p7) RaiseCryptoAPIError();
         if (!PKCS7_type_is_enveloped(p7.get()))
             RaiseCryptoError(static_cast<Integer>(0x8009200Du), u"Invalid cryptographic message type.");
+        // the content of a message info is optional in its encoding: an envelope may name its type and end there
+        if (!p7->d.enveloped) RaiseCryptoError(static_cast<Integer>(0x80093102u), u"ASN1 unexpected end of data.");
         // a certificate of the store with its key that the message names as a recipient
         HCERTSTORE store = internals->Store();
         STACK_OF(PKCS7_RECIP_INFO)* recipients = p7->d.enveloped->recipientinfo;

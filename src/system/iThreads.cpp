@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/rtl/SysInfo.h"
+#include "platform/vcl/Windows.h"
 
 namespace {
 
@@ -36,6 +37,10 @@ void Synchronize(const std::function<void()>& AProc) {
     if (!gOpen) throw EInvalidOperation(u"The main thread takes no calls");
     gQueue.push_back(call);
     gQueued.notify_all();
+    lk.unlock();
+    // The main thread's message loop runs the platform's queued calls: one of them runs this queue there.
+    QueueCall([] { CheckSynchronize(Cardinal(0)); });
+    lk.lock();
     gDone.wait(lk, [&] { return call->Done; });
     if (call->Error) std::rethrow_exception(call->Error);
 }
@@ -70,7 +75,7 @@ void InitializeThreads() {
 }
 
 void FinalizeThreads() {
-    CheckSynchronize();
+    CheckSynchronize(Cardinal(0));
     std::lock_guard<std::mutex> g(gLock);
     gOpen = false;
     // a caller that queued after the last pump gets an error instead of waiting for ever

@@ -32,6 +32,8 @@ void TQxHierarchicalComponent::SetParent(TQxHierarchicalComponent* AParent) {
 void TQxHierarchicalComponent::Insert(Integer Index, TQxHierarchicalComponent* Item) {
     QX_ASSERT(Item != nullptr);
     if (Item->fParent) throw QxError(1754, u"Položku nie je možné opakovane vložiť", esSerious);
+    // a node under itself or under its own subtree would close a ring that no destruction ends
+    for (const TQxHierarchicalComponent* n = this; n; n = n->fParent) QX_ASSERT(n != Item);
     if (!fItems) fItems = std::make_unique<std::vector<TQxHierarchicalComponent*>>();
     if (Index < 0 || Index > Count()) ListIndexError(Index);
     fItems->insert(fItems->begin() + Index, Item);
@@ -105,6 +107,9 @@ void TQxHierarchicalComponent::Assign(TPersistent* ASource) {
     }
     auto* source = static_cast<TQxHierarchicalComponent*>(ASource);
     if (source == this) return;
+    // Clear would free a source inside this subtree while it is copied (and while a descendant's Assign
+    // still reads it afterwards)
+    for (const TQxHierarchicalComponent* n = source->fParent; n; n = n->fParent) QX_ASSERT(n != this);
     Clear();
     for (Integer i = 0; i < source->Count(); ++i) {
         TQxHierarchicalComponent* from = source->GetItem(i);

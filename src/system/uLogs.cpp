@@ -223,7 +223,21 @@ void LoadConfiguration(bool AWithLogName) {
                 std::lock_guard<std::mutex> guard(gModuleOverrideLock);
                 fromConfiguration = gLogsFolderFromConfiguration;
             }
+            // a blank folder would put the logs at the root of the file system
+            if (Trim(dir).empty()) dir = QRLSystem::GetTempDir();
             if (fromConfiguration && !dir.empty() && dir[0] != PathDelim) dir = ExtractFilePath(cfg) + dir;
+            // A name format that does not fit its five texts, or that gives no name, must not stop the module
+            // (every log's creation reads the configuration): the default formats name the file instead.
+            String name;
+            try {
+                name = ComputeFileName(nameFormat, nameStamp, gFile->ProcessStart);
+            } catch (const Exception&) {
+            }
+            if (Trim(name).empty()) {
+                nameFormat = cDefaultFileNameFormat;
+                nameStamp = cDefaultFileNameStamp;
+                name = ComputeFileName(nameFormat, nameStamp, gFile->ProcessStart);
+            }
 
             {
                 std::lock_guard<TCriticalSection> guard(gFile->Lock);
@@ -233,7 +247,6 @@ void LoadConfiguration(bool AWithLogName) {
                 gFile->TextIndent = indent;
                 gFile->FileNameFormat = nameFormat;
                 gFile->FileNameStamp = nameStamp;
-                const String name = ComputeFileName(nameFormat, nameStamp, gFile->ProcessStart);
                 const String folder = IncludeTrailingPathDelimiter(dir);
                 if (folder != gFile->Folder || name != gFile->FileName) {
                     gFile->Folder = folder;

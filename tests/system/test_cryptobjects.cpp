@@ -444,3 +444,19 @@ TEST_F(CryptTest, CertificatesOutliveTheirStoreList) {
     IPtr<IQxCryptCertStores> list = TQxCrypt::GetCertSystemStores(csslCurrentUser);
     EXPECT_EQ(list->Stores(u"MY")->Certificates()->Items(0)->Store().get(), list->Stores(u"MY").get());
 }
+
+// Messages that name their type and end there (the content of a message info is optional in its encoding)
+// are refused as malformed: decrypting raises the CryptoAPI error, verifying answers False.
+TEST_F(CryptTest, MessagesWithoutContentAreMalformed) {
+    const TBytes enveloped = {0x30, 0x0B, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
+    const TBytes signedOnly = {0x30, 0x0B, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+    IPtr<IQxCryptSimpleEncrypter> e = TQxCrypt::CreateSimpleEncrypter();
+    e->SetContent(enveloped);
+    EXPECT_EQ(ErrorOfInCryptobjects([&] { e->Decrypt(Store(u"MY")); }),
+              u"ECryptoObjectsException: Chyba CryptoAPI: (-2146881278) \r\nASN1 unexpected end of data.");
+    for (bool detached : {false, true}) {
+        IPtr<IQxCryptSimpleSigner> s = TQxCrypt::CreateSimpleSigner();
+        s->SetDetached(detached);
+        EXPECT_FALSE(s->Verify(signedOnly));
+    }
+}

@@ -235,6 +235,33 @@ TEST_F(LogsTest, AnAbsurdTextIndentIsHeldToAThousandColumns) {
     EXPECT_EQ(TextsOf("X").back().substr(TextsOf("X").back().size() - 13), "still written");
 }
 
+// A file-name format that does not fit its texts, or gives no name, names the file by the default formats;
+// a blank logs folder is the temporary folder, not the root of the file system. The module still starts.
+TEST_F(LogsTest, UnfitFileNameSettingsFallBackToTheDefaults) {
+    const std::string defaultName = "24-03-05 14-07-09-045 " +
+                                    ToUtf8(ChangeFileExt(ExtractFileName(QRLSystem::GetDLLName(0)), u"")) + " " +
+                                    std::to_string(QRLSystem::GetCurrentProcessId()) + " " + Machine() +
+                                    " ZELVORVarn.log";
+    for (const char* format : {"FileNameFormat=%d %d.log", "FileNameFormat=", "FileNameStamp=yy\nFileNameFormat=%s%x"}) {
+        WriteConfig(std::string("Enabled=1\nLevel=6\nTarget=file\n") + format);
+        ASSERT_NO_THROW(Start()) << format;
+        NewLog(u"X")->WriteEvent(logWarning, u"kept");
+        EXPECT_EQ(GetLogFileName(), FromUtf8((fDir / "logs" / defaultName).string())) << format;
+        ASSERT_EQ(TextsOf("X"), std::vector<std::string>{"kept"}) << format;
+        fOwned.clear();
+        FinalizeLogs();
+        fs::remove(fDir / "logs" / defaultName);
+    }
+    std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
+        << "[Client]\nName=c\n[Server]\nName=s\n[Logs]\nLogsDirectory= \nEnabled=1\n";
+    Start();
+    const String inTemp = IncludeTrailingPathDelimiter(QRLSystem::GetTempDir()) + FromUtf8(defaultName);
+    EXPECT_EQ(GetLogFileName(), inTemp);
+    FinalizeLogs();
+    std::error_code ec;
+    fs::remove(fs::path(ToUtf8(inTemp)), ec); // nothing should be written at these levels; leave no file
+}
+
 TEST_F(LogsTest, FormattedWritesNeverRaise) {
     WriteConfig("Enabled=1\nLevel=6\nTarget=file");
     Start();

@@ -105,6 +105,28 @@ TEST_F(PcreTest, CapturesRangesAndMisses) {
     EXPECT_EQ(re.GetCapture(2), u"y");
 }
 
+// A failed match keeps the positions of the last match while the subject is already the new one: a shorter
+// subject gives what of it lies there, never an error of the string class.
+TEST_F(PcreTest, CapturesAfterAMissOnAShorterSubject) {
+    TJclWideRegEx re;
+    ASSERT_TRUE(re.Compile(u"(b+)", false));
+    ASSERT_TRUE(re.Match(u"xxxxxxxxxxbb", 1));
+    ASSERT_FALSE(re.Match(u"a", 1));
+    EXPECT_EQ(re.GetCapture(0), u"");
+    EXPECT_EQ(re.GetCapture(1), u"");
+    re.SetCapture(1, u"Z");
+    EXPECT_EQ(re.Result(), u"aZ");
+
+    TQxRegEx rx;
+    rx.SetRegEx(u"b");
+    rx.SetSubject(u"xxxxxxxxxxbb");
+    ASSERT_TRUE(rx.Match());
+    rx.SetSubject(u"a");
+    ASSERT_FALSE(rx.Match());
+    EXPECT_EQ(rx.MatchedExpression(), u"");
+    EXPECT_EQ(rx.GetSubExpressions(0), u"");
+}
+
 TEST_F(PcreTest, ReplacedCapturesRebuildTheSubject) {
     TJclWideRegEx re;
     ASSERT_TRUE(re.Compile(u"(\\d+)-(\\d+)", false));

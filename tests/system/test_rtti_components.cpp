@@ -282,6 +282,29 @@ TEST(TQxHierarchicalComponent, AssignCopiesTheSubtreeByClass) {
     EXPECT_THROW(target.Assign(&plain), EConvertError);
 }
 
+// A node put under itself or under its own subtree, or made a copy of a node of its own subtree (which its
+// clearing would free while it is read), is refused before anything changes.
+TEST(TQxHierarchicalComponent, RingsAndCopiesOfTheOwnSubtreeAreRefused) {
+    std::unique_ptr<TTestNode> root(NewNode(u"root"));
+    TTestNode* a = NewNode(u"a");
+    TTestNode* grand = NewNode(u"grand");
+    root->Add(a);
+    a->Add(grand);
+    grand->Text = u"kept";
+    // only a node without parent can be inserted at all: the root, into its own subtree or itself
+    for (TTestNode* parent : {root.get(), a, grand}) EXPECT_THROW(parent->Insert(0, root.get()), EAssertionFailed);
+    for (TTestNode* source : {a, grand}) EXPECT_THROW(root->Assign(source), EAssertionFailed);
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a"}));
+    EXPECT_EQ(ChildNames(a), (std::vector<String>{u"grand"}));
+    EXPECT_EQ(root->Parent(), nullptr);
+    EXPECT_EQ(grand->Count(), 0);
+    // a node of another tree is still copied
+    TTestNode copy;
+    copy.Assign(a);
+    ASSERT_EQ(copy.Count(), 1);
+    EXPECT_EQ(static_cast<TTestNode*>(copy.GetItem(0))->Text, u"kept");
+}
+
 TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {
     RegisterClass<TTestNode>();
     RegisterClass<TOtherNode>();

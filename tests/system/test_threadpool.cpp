@@ -11,6 +11,8 @@
 #include "system/System.Threading.qx.h"
 #include "system/Thread.Vars.h"
 #include "system/iThreadPoolConfigACe.h"
+#include "system/iThreads.h"
+#include "platform/vcl/Windows.h"
 #include "system/uAppContext.h"
 
 namespace {
@@ -165,6 +167,46 @@ TEST_F(ThreadPoolTest, ShutdownFinishesQueuedWorkAndLeavesNoThread) {
     }
     EXPECT_EQ(done.load(), 121);
     EXPECT_TRUE(WaitUntil([&] { return ThreadPoolRunningThreadCount() == fBaseline; }));
+}
+
+// A pool freed on the main thread while a worker waits for a call on the main thread (the framework's and the
+// dialogs' way) runs that call while it waits, instead of waiting for each other for ever. Should the pool
+// hang, a rescuer takes the main thread's part after 20 s so that the test fails instead of hanging.
+TEST_F(ThreadPoolTest, FreedOnTheMainThreadItRunsTheCallsItsWorkersWaitFor) {
+    UseMaxAge(300);
+    InitializeThreads();
+    for (const bool framework : {true, false}) {
+        std::atomic<bool> started{false}, freed{false}, rescued{false};
+        std::atomic<Integer> result{0};
+        std::thread rescuer([&] {
+            if (WaitUntil([&] { return freed.load(); })) return;
+            rescued = true;
+            SetMainThreadID(GetCurrentThreadId());
+            while (!freed) {
+                CheckSynchronize(Cardinal(10));
+                static_cast<bool (*)()>(&CheckSynchronize)();
+            }
+        });
+        {
+            TThreadPool pool;
+            pool.QueueWorkItem([&] {
+                started = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the main thread is freeing the pool
+                if (framework)
+                    result = QRLThreadHelper::CallOnMainThread<Integer>([] { return 5; });
+                else
+                    SynchronizeCall([&] { result = 5; });
+            });
+            EXPECT_TRUE(WaitUntil([&] { return started.load(); }));
+        }
+        freed = true;
+        rescuer.join();
+        EXPECT_FALSE(rescued) << framework;
+        EXPECT_EQ(result.load(), 5) << framework;
+        SetMainThreadID(GetCurrentThreadId());
+    }
+    FinalizeThreads();
+    SetMainThreadID(0);
 }
 
 TEST_F(ThreadPoolTest, IdleWorkerRetiresAfterTheMaximumAgeAndRunsTheThreadEndProcedures) {

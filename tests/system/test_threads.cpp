@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/rtl/SysInfo.h"
 #include "system/iThreads.h"
+#include "platform/vcl/Windows.h"
 
 namespace {
 
@@ -85,6 +87,26 @@ TEST_F(CallOnMainThreadTest, AnExceptionReachesTheCaller) {
     PumpUntil(done);
     worker.join();
     EXPECT_EQ(message, u"bad");
+}
+
+// The main thread that only runs its message loop's queued calls (a dialog's loop) runs these calls too.
+TEST_F(CallOnMainThreadTest, TheMessageLoopsPumpRunsTheCall) {
+    std::atomic<bool> done{false};
+    Integer r = 0;
+    std::thread worker([&] {
+        r = QRLThreadHelper::CallOnMainThread<Integer>([] { return 7; });
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < end) {
+        static_cast<bool (*)()>(&CheckSynchronize)();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool ranByTheLoop = done.load();
+    PumpUntil(done); // so that a failing run does not hang
+    worker.join();
+    EXPECT_TRUE(ranByTheLoop);
+    EXPECT_EQ(r, 7);
 }
 
 TEST_F(CallOnMainThreadTest, AfterFinalisationCallsAreRefused) {
