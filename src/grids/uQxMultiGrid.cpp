@@ -563,6 +563,10 @@ void TQxMultiGrid::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     if (FGridLink && AComponent == FGridLink->DataSource()) SetDataSource(nullptr);
     if (AComponent == fInfoGridPanel) fInfoGridPanel = nullptr;
+    // by address: the notice can come from the component's last destructor, when the column part is gone
+    if (fHiddenColumns)
+        for (TQxMultiGridCustomColumn* c : fHiddenColumns->ToArray())
+            if (static_cast<TComponent*>(c) == AComponent) fHiddenColumns->Remove(c);
     if (AComponent == fImages) {
         fImages = nullptr;
         if (!Destroying()) RepaintGrid();

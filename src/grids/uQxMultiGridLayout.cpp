@@ -67,7 +67,10 @@ void TQxMultiGrid::AddColumn(TQxMultiGridCustomColumn* AColumn) {
         return;
     }
     if (fVisibleLine < 0 || AColumn->Line() == fVisibleLine) AttachColumn(AColumn);
-    else if (fHiddenColumns->IndexOf(AColumn) < 0) fHiddenColumns->Add(AColumn);
+    else if (fHiddenColumns->IndexOf(AColumn) < 0) {
+        fHiddenColumns->Add(AColumn);
+        AColumn->FreeNotification(this);  // a hidden column has no grid to tell when it goes
+    }
 }
 
 void TQxMultiGrid::RemoveColumn(TQxMultiGridCustomColumn* AColumn) {
@@ -245,7 +248,10 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
                 for (TQxMultiGridCustomColumn* c : FColumns->ToArray())
                     if (c->Line() != Value) {
                         DetachColumn(c);
-                        if (fHiddenColumns->IndexOf(c) < 0) fHiddenColumns->Add(c);
+                        if (fHiddenColumns->IndexOf(c) < 0) {
+                            fHiddenColumns->Add(c);
+                            c->FreeNotification(this);  // detached, it can no longer tell the grid it goes
+                        }
                     }
         } catch (...) {
             --fRebuildHeld;

@@ -497,6 +497,24 @@ TEST_F(MultiGrid, FreeingTheGridFreesShownAndHiddenColumns) {
     EXPECT_EQ(watch.Freed, 2);
 }
 
+// A form frees its components last first, so the columns it owns go before their grid: a column the line
+// filter took out of view must still leave the grid's hidden list, or the grid frees it a second time.
+TEST_F(MultiGrid, AHiddenColumnFreedBeforeItsGridLeavesTheHiddenList) {
+    AddColumn(u"ID");
+    auto* hidden = new TQxMultiGridCustomColumn(form);
+    hidden->SetName(u"colHidden");
+    hidden->SetFieldName(u"Name");
+    hidden->SetLine(1);
+    grid->AddColumn(hidden);
+    grid->SetVisibleLine(0);
+    ASSERT_EQ(grid->HiddenColumnCount(), 1);
+    delete hidden;
+    EXPECT_EQ(grid->HiddenColumnCount(), 0);
+    grid->SetVisibleLine(-1);
+    EXPECT_EQ(grid->ColumnCount(), 1);
+    EXPECT_EQ(grid->MaxLine(), 0);
+}
+
 // ---- layouts, lines and sizing ---------------------------------------------------------------------------------
 TEST_F(MultiGrid, LayoutsRunWithoutGapsAndANegativeLayoutIsRefused) {
     TQxMultiGridCustomColumn* a = AddColumn(u"ID");
