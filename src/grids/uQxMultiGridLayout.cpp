@@ -25,6 +25,14 @@ void TQxMultiGrid::AttachColumn(TQxMultiGridCustomColumn* AColumn) {
 
 void TQxMultiGrid::DetachColumn(TQxMultiGridCustomColumn* AColumn) {
     QX_ASSERT(AColumn != nullptr);
+    // Its popup closes untaken while it still reaches the editor, as ending its edit would have done: once
+    // forgotten, the column would leave its calendar open over the grid and the editor believing it open.
+    if (AColumn == FSelectedColumn || AColumn == FLastSelectedColumn) {
+        try {
+            AColumn->CancelPopup();
+        } catch (...) {
+        }
+    }
     TQxMultiGridCustomColumn* outer = fDetaching;
     fDetaching = AColumn;
     try {

@@ -1213,6 +1213,47 @@ TEST_F(MultiGrid, ACancelModeNoticeFromOutsideClosesTheDateCalendar) {
     FormatSettings = saved;
 }
 
+// The calendar of the date column being edited closes without taking a date when the column goes away from
+// under it: freed, or taken out of view by the line filter. It stayed open over the grid, and the editor kept
+// treating Enter as the calendar's.
+TEST_F(MultiGrid, TheDateCalendarClosesWhenItsColumnIsFreedOrFilteredOut) {
+    pcre::LoadPCRE();
+    UserLocalePin locale("sk_SK");
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings = QRLFormatSettings::New();
+    ds->Close();
+    ds->FieldDefs()->Add(u"Born", ftDateTime);
+    ds->Open();
+    ds->AppendRecord({1, u"Ada", VarFromDateTime(45000)});
+    AddColumn(u"Name");
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed" : "filtered out");
+        auto* date = new TQxMultiGridDateColumn(grid);
+        date->SetName(u"colDate");
+        date->SetFieldName(u"Born");
+        date->SetLine(1);
+        grid->AddColumn(date);
+        grid->SetEditMode(true);
+        grid->SetSelectedColumn(date);
+        grid->UpdateEdit();
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor);
+        date->UserAction();
+        ASSERT_TRUE(date->PopupVisible());
+        TQCLPopupWindow* popup = date->PopupWindow();
+        ASSERT_TRUE(editor->DatePopupVisible());
+        if (freed) delete date;
+        else grid->SetVisibleLine(0);
+        EXPECT_FALSE(popup->Visible());
+        EXPECT_FALSE(editor->DatePopupVisible());
+        EXPECT_EQ(editor->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 0);
+        EXPECT_DOUBLE_EQ(ds->FieldByName(u"Born")->AsDateTime(), 45000);
+        ds->Cancel();
+    }
+    grid->SetVisibleLine(-1);
+    FormatSettings = saved;
+}
+
 TEST_F(MultiGrid, PictureWithAnOpenEditorAndAMarkedRange) {
     AddColumn(u"ID", 60);
     AddColumn(u"Name", 120)->SetElastic(true);
