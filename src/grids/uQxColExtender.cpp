@@ -530,7 +530,7 @@ String TQxColExtender::CountedText(const String& AData, TStrings* AList, Integer
     Integer v = 0;
     if (!TryStrToInt(AData, v)) return NotFound(AData);
     if (v == 0 && AFirstCode != 0) return String();
-    const Integer last = AFirstCode + AList->Count() - 1;
+    const Int64 last = Int64(AFirstCode) + AList->Count() - 1;  // a list may start near the top of the range
     if ((v > 0 || AFirstCode >= 0) && v >= AFirstCode && v <= last) return AList->Strings(v - AFirstCode);
     return NotFound(IntToStr(v));
 }

@@ -90,7 +90,9 @@ TEST(QxColExtenderCodeList, CountedValuesShowTheirEntryOrSayTheyAreMissing) {
         {u"-1", 1, u"Položka vyúčtovania (-1) nebola nájdená"},
         {u"abc", 1, u"Položka vyúčtovania (abc) nebola nájdená"},
         {u"0", 0, u"Mzda"}, {u"1", -2, u"Položka vyúčtovania (1) nebola nájdená"},
-        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"}};  // negative codes only from a start of 0 up
+        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"},  // negative codes only from a start of 0 up
+        // a list that starts at the top of the integer range ends past it
+        {u"2147483646", 2147483646, u"Mzda"}, {u"2147483647", 2147483646, u"Odmena"}};
     for (const Case& c : cases) EXPECT_EQ(TQxColExtender::CountedText(c.data, &list, c.first), c.text) << int(c.first);
 }
 
