@@ -459,6 +459,9 @@ void TQxMultiGrid::Scroll(Integer ADistance) {
 }
 
 void TQxMultiGrid::UpdateActive() {
+    // The record may no longer be the one an open list was dropped for: ending the edit below would take its
+    // highlighted item into whatever record is current now, so the list closes untaken first.
+    if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(false);
     SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
     if (FWrapFlag == 0) InvalidateEditor();
     UpdateScrollBar();
