@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "RecordingWaitBoard.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Resources.h"
 #include "controls/uQCLPopupWindow.h"
@@ -894,8 +895,13 @@ TEST_F(MultiGrid, AllInvertedAndNoneOnlyWithMultiSelect) {
     EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 10) << "the cursor comes back";
     grid->SelectAll();
     EXPECT_EQ(grid->SelectedRows()->Count(), 60);
+    // unmarking all of a plain dataset shows the unmarking wait window, as marking all shows its own
+    std::vector<String> captions;
+    SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
     grid->UnselectAll();
+    SetWaitWinBoard(nullptr);
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    EXPECT_EQ(captions, (std::vector<String>{u"Odznačovanie záznamov"}));
 }
 
 TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
