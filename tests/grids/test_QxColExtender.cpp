@@ -296,6 +296,33 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
 }
 
+// A share far past 100 % (a ratio over a tiny base) is a full bar in the over-100 colour, whatever its size: the
+// bar's length was taken through a 32-bit integer and a large share wrapped round to an empty bar.
+TEST_F(Extenders, AnyShareFarPastAHundredPercentIsAFullOverBar) {
+    Column(udtLinked, uddtPercent, u"Ratio");
+    const TColor red = TColor(styles->Colors[u"zcl_SignalColor_Red"]);
+    const TColor green = TColor(styles->Colors[u"zcl_SignalColor_Green"]);
+    for (const double share : {1.5, 3e7, 1e10, 1e300}) {
+        SCOPED_TRACE(share);
+        ds->First();
+        ds->Edit();
+        ds->FieldByName(u"Ratio")->SetAsFloat(share);
+        ds->Post();
+        ds->Last();
+        TBitmap pic(grid->Width(), grid->Height());
+        grid->PaintTo(pic.Canvas(), 0, 0);
+        const TRect r = grid->CellRect(1, 1);
+        Integer reds = 0, greens = 0;
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) {
+                reds += pic.Canvas()->Pixel(x, y) == red;
+                greens += pic.Canvas()->Pixel(x, y) == green;
+            }
+        EXPECT_GT(reds, (r.Width() - 8) * (r.Height() - 4)) << "the whole inset cell, but the marker";
+        EXPECT_EQ(greens, 0);
+    }
+}
+
 namespace {
 
 // A style whose check boxes are 16-pixel blocks, one colour for each look; it counts what it drew.
