@@ -341,6 +341,12 @@ void TQxMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    // A move without the left button: the release of the press went elsewhere (the capture was taken away),
+    // and the sizing ends here instead of following the bare mouse.
+    if (fGridState == gsColSizing && (Shift & (1 << ssLeft)) == 0) {
+        fGridState = gsNormal;
+        fSizingColumn = nullptr;
+    }
     if (fGridState == gsColSizing && fSizingColumn)
         ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & (1 << ssCtrl)) != 0);
     TCustomControl::MouseMove(Shift, X, Y);

@@ -638,6 +638,26 @@ TEST_F(MultiGrid, DraggingAHeaderBorderResizesTheSamePlacedColumnsOfEveryLayout)
     EXPECT_EQ(a->Width(), 110) << "the elastic column would become narrower than 3 pixels";
 }
 
+// A drag on a header border whose release never comes (the mouse capture was taken away) ends with the first
+// move made without the button: the bare mouse went on sizing the column.
+TEST_F(MultiGrid, ASizingDragThatLosesItsReleaseEndsAtTheNextBareMove) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    AddColumn(u"Name", 80);
+    const Integer border = 10 + 12 + a->Left() + a->Width();
+    const auto at = [](Integer x) { return LPARAM((5 << 16) | x); };
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(border));
+    ASSERT_EQ(grid->GridState(), TQxMultiGrid::gsColSizing);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(border + 20));
+    EXPECT_EQ(a->Width(), 100) << "the drag sizes as it goes";
+    SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, at(border + 40));
+    EXPECT_EQ(grid->GridState(), TQxMultiGrid::gsNormal);
+    EXPECT_EQ(a->Width(), 100);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, at(border + 60));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at(border + 60));
+    EXPECT_EQ(a->Width(), 100);
+}
+
 TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLines) {
     TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
     TQxMultiGridCustomColumn* elastic = AddColumn(u"Name", 80);
