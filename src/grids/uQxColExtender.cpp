@@ -1,5 +1,6 @@
 #include "grids/uQxColExtender.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "backend/iTCPComm.h"
@@ -530,7 +531,7 @@ String TQxColExtender::CountedText(const String& AData, TStrings* AList, Integer
     Integer v = 0;
     if (!TryStrToInt(AData, v)) return NotFound(AData);
     if (v == 0 && AFirstCode != 0) return String();
-    const Integer last = AFirstCode + AList->Count() - 1;
+    const Int64 last = Int64(AFirstCode) + AList->Count() - 1;  // a list may start near the top of the range
     if ((v > 0 || AFirstCode >= 0) && v >= AFirstCode && v <= last) return AList->Strings(v - AFirstCode);
     return NotFound(IntToStr(v));
 }
@@ -651,12 +652,12 @@ void TQxColExtender::DrawPercent(const TRect& ARect, double AFraction, const Str
     TCanvas* c = g->GetCanvas();
     c->Brush()->SetColor(g->GetColor());
     c->FillRect(ARect);
-    Integer right = ARect.Right - Integer(std::lround((ARect.Right - ARect.Left) * (1 - AFraction)));
-    bool over = false;
-    if (right > ARect.Right) {
-        right = ARect.Right;
-        over = true;
-    }
+    // In floating point: a share far past 100 % wrapped round through an integer into a short or empty bar.
+    const Integer width = ARect.Right - ARect.Left;
+    double drop = std::round(width * (1 - AFraction));
+    if (std::isnan(drop)) drop = width;
+    const bool over = drop < 0;
+    const Integer right = over ? ARect.Right : ARect.Right - Integer(std::min(drop, double(width) + 1));
     TRect bar(ARect.Left + 1, ARect.Top + 1, right - 1, ARect.Bottom - 1);
     if (bar.Right < bar.Left) bar.Right = bar.Left;
     TColor colour;

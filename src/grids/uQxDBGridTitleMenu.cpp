@@ -171,6 +171,17 @@ void TQxDBGrid::AddTitleMenuColumnItems(TMenuItem* ATarget) {
 }
 
 // ---- title menu ------------------------------------------------------------------------------------------------------
+namespace {
+// The remembered column may have gone since the menu opened (a layout put to use rebuilds the columns): it is
+// compared by address only, never reached, and forgotten when the grid no longer holds it.
+TQxColumn* StillInGrid(TQxDBGrid* AGrid, TQxColumn* AColumn) {
+    if (!AColumn) return nullptr;
+    for (Integer i = 0; i < AGrid->Columns()->Count(); ++i)
+        if (AGrid->Columns()->Items(i) == AColumn) return AColumn;
+    return nullptr;
+}
+}  // namespace
+
 TQxDBGrid::TQxTitleMenu::TQxTitleMenu(TComponent* AOwner) : TQxPopupMenu(AOwner) {
     fGrid = dynamic_cast<TQxDBGrid*>(AOwner);
     if (!fGrid) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
@@ -222,6 +233,7 @@ void TQxDBGrid::TQxTitleMenu::AddLayoutItems(TMenuItem* AParent, const IPtr<IQxG
 
 void TQxDBGrid::TQxTitleMenu::RebuildMenus(bool AColIsFixed) {
     Items()->Clear();
+    fCurrentCol = StillInGrid(fGrid, fCurrentCol);
     IPtr<IQxGridManager> mgr = fGrid->GetColumnsMgr();
     const bool fixed = fCurrentCol && fCurrentCol->GetIsFixed();
     if (mgr && (!mgr->GetSupportsEdit() || fGrid->Options().Contains(dgDisableColumnEditing))) {
@@ -283,6 +295,7 @@ void TQxDBGrid::TQxTitleMenu::RebuildMenus(bool AColIsFixed) {
 }
 
 void TQxDBGrid::TQxTitleMenu::Popup(Integer X, Integer Y) {
+    fCurrentCol = StillInGrid(fGrid, fCurrentCol);
     fGrid->AfterRebuildTitleMenu(this, fCurrentCol);
     if (Items()->Count() > 0) TQxPopupMenu::Popup(X, Y);
 }
@@ -297,11 +310,13 @@ void TQxDBGrid::TQxTitleMenu::SortBy(const String& AField, TQRLDatasetSorting AD
 
 void TQxDBGrid::TQxTitleMenu::SortItemClick(TObject* Sender) {
     auto* item = dynamic_cast<TMenuItem*>(Sender);
+    fCurrentCol = StillInGrid(fGrid, fCurrentCol);
     if (!item || !fCurrentCol) return;
     SortBy(GetFieldFromColumn(fCurrentCol), TQRLDatasetSorting(item->Tag));
 }
 
 void TQxDBGrid::TQxTitleMenu::HideColumnClick(TObject*) {
+    fCurrentCol = StillInGrid(fGrid, fCurrentCol);
     if (fCurrentCol) fCurrentCol->SetVisible(false);
 }
 

@@ -459,6 +459,9 @@ void TQxMultiGrid::Scroll(Integer ADistance) {
 }
 
 void TQxMultiGrid::UpdateActive() {
+    // The record may no longer be the one an open list was dropped for: ending the edit below would take its
+    // highlighted item into whatever record is current now, so the list closes untaken first.
+    if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(false);
     SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
     if (FWrapFlag == 0) InvalidateEditor();
     UpdateScrollBar();
@@ -563,6 +566,10 @@ void TQxMultiGrid::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     if (FGridLink && AComponent == FGridLink->DataSource()) SetDataSource(nullptr);
     if (AComponent == fInfoGridPanel) fInfoGridPanel = nullptr;
+    // by address: the notice can come from the component's last destructor, when the column part is gone
+    if (fHiddenColumns)
+        for (TQxMultiGridCustomColumn* c : fHiddenColumns->ToArray())
+            if (static_cast<TComponent*>(c) == AComponent) fHiddenColumns->Remove(c);
     if (AComponent == fImages) {
         fImages = nullptr;
         if (!Destroying()) RepaintGrid();

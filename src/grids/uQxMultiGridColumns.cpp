@@ -614,6 +614,11 @@ TQxMultiGridDateColumn::TQxMultiGridDateColumn(TComponent* AOwner) : TQxMultiGri
 }
 
 TQxMultiGridDateColumn::~TQxMultiGridDateColumn() {
+    // Closed here: once this part is gone the grid reaches only the base column, whose popup is none.
+    try {
+        CancelPopup();
+    } catch (...) {
+    }
     if (fPopup) {
         fPopup->OnCloseUp = nullptr;
         fPopup->RemoveFreeNotification(this);

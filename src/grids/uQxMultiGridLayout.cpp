@@ -25,6 +25,14 @@ void TQxMultiGrid::AttachColumn(TQxMultiGridCustomColumn* AColumn) {
 
 void TQxMultiGrid::DetachColumn(TQxMultiGridCustomColumn* AColumn) {
     QX_ASSERT(AColumn != nullptr);
+    // Its popup closes untaken while it still reaches the editor, as ending its edit would have done: once
+    // forgotten, the column would leave its calendar open over the grid and the editor believing it open.
+    if (AColumn == FSelectedColumn || AColumn == FLastSelectedColumn) {
+        try {
+            AColumn->CancelPopup();
+        } catch (...) {
+        }
+    }
     TQxMultiGridCustomColumn* outer = fDetaching;
     fDetaching = AColumn;
     try {
@@ -67,7 +75,10 @@ void TQxMultiGrid::AddColumn(TQxMultiGridCustomColumn* AColumn) {
         return;
     }
     if (fVisibleLine < 0 || AColumn->Line() == fVisibleLine) AttachColumn(AColumn);
-    else if (fHiddenColumns->IndexOf(AColumn) < 0) fHiddenColumns->Add(AColumn);
+    else if (fHiddenColumns->IndexOf(AColumn) < 0) {
+        fHiddenColumns->Add(AColumn);
+        AColumn->FreeNotification(this);  // a hidden column has no grid to tell when it goes
+    }
 }
 
 void TQxMultiGrid::RemoveColumn(TQxMultiGridCustomColumn* AColumn) {
@@ -245,7 +256,10 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
                 for (TQxMultiGridCustomColumn* c : FColumns->ToArray())
                     if (c->Line() != Value) {
                         DetachColumn(c);
-                        if (fHiddenColumns->IndexOf(c) < 0) fHiddenColumns->Add(c);
+                        if (fHiddenColumns->IndexOf(c) < 0) {
+                            fHiddenColumns->Add(c);
+                            c->FreeNotification(this);  // detached, it can no longer tell the grid it goes
+                        }
                     }
         } catch (...) {
             --fRebuildHeld;
@@ -327,6 +341,12 @@ void TQxMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    // A move without the left button: the release of the press went elsewhere (the capture was taken away),
+    // and the sizing ends here instead of following the bare mouse.
+    if (fGridState == gsColSizing && (Shift & (1 << ssLeft)) == 0) {
+        fGridState = gsNormal;
+        fSizingColumn = nullptr;
+    }
     if (fGridState == gsColSizing && fSizingColumn)
         ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & (1 << ssCtrl)) != 0);
     TCustomControl::MouseMove(Shift, X, Y);

@@ -219,9 +219,14 @@ void TQxMultiGrid::SelectAll() {
 void TQxMultiGrid::UnselectAll() {
     if (!MultiSelect()) return;
     BeginSelectedRowsChange();
-    FBookmarks->Clear();
-    RepaintGrid();
-    EndSelectedRowsChange();
+    // a plain dataset is unmarked under the wait window its marking shows; a data dataset as UnSelectRows does
+    const bool wait = !DataDataSet();
+    if (wait) StartWaitWin(SUnmarkCaption, SMarkText, 0);
+    RunThenFinish([&] { FBookmarks->Clear(); }, [&] {
+        if (wait) StopWaitWin(100);
+        RepaintGrid();
+        EndSelectedRowsChange();
+    });
 }
 
 // The end of a marking run: its wait window goes, the grid shows the marks, one change is told.

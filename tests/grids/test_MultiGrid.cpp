@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "MultiGridGridFixture.h"
+#include "RecordingWaitBoard.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Resources.h"
 #include "controls/uQCLPopupWindow.h"
@@ -497,6 +498,24 @@ TEST_F(MultiGrid, FreeingTheGridFreesShownAndHiddenColumns) {
     EXPECT_EQ(watch.Freed, 2);
 }
 
+// A form frees its components last first, so the columns it owns go before their grid: a column the line
+// filter took out of view must still leave the grid's hidden list, or the grid frees it a second time.
+TEST_F(MultiGrid, AHiddenColumnFreedBeforeItsGridLeavesTheHiddenList) {
+    AddColumn(u"ID");
+    auto* hidden = new TQxMultiGridCustomColumn(form);
+    hidden->SetName(u"colHidden");
+    hidden->SetFieldName(u"Name");
+    hidden->SetLine(1);
+    grid->AddColumn(hidden);
+    grid->SetVisibleLine(0);
+    ASSERT_EQ(grid->HiddenColumnCount(), 1);
+    delete hidden;
+    EXPECT_EQ(grid->HiddenColumnCount(), 0);
+    grid->SetVisibleLine(-1);
+    EXPECT_EQ(grid->ColumnCount(), 1);
+    EXPECT_EQ(grid->MaxLine(), 0);
+}
+
 // ---- layouts, lines and sizing ---------------------------------------------------------------------------------
 TEST_F(MultiGrid, LayoutsRunWithoutGapsAndANegativeLayoutIsRefused) {
     TQxMultiGridCustomColumn* a = AddColumn(u"ID");
@@ -617,6 +636,26 @@ TEST_F(MultiGrid, DraggingAHeaderBorderResizesTheSamePlacedColumnsOfEveryLayout)
     EXPECT_EQ(a->Width(), 110) << "narrower than 3 pixels is ignored";
     grid->ResizeColumn(a, 110 + rest->Width() - 2, false);
     EXPECT_EQ(a->Width(), 110) << "the elastic column would become narrower than 3 pixels";
+}
+
+// A drag on a header border whose release never comes (the mouse capture was taken away) ends with the first
+// move made without the button: the bare mouse went on sizing the column.
+TEST_F(MultiGrid, ASizingDragThatLosesItsReleaseEndsAtTheNextBareMove) {
+    TQxMultiGridCustomColumn* a = AddColumn(u"ID", 80);
+    AddColumn(u"Name", 80);
+    const Integer border = 10 + 12 + a->Left() + a->Width();
+    const auto at = [](Integer x) { return LPARAM((5 << 16) | x); };
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at(border));
+    ASSERT_EQ(grid->GridState(), TQxMultiGrid::gsColSizing);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, at(border + 20));
+    EXPECT_EQ(a->Width(), 100) << "the drag sizes as it goes";
+    SendMessage(grid->Handle(), WM_CANCELMODE, 0, 0);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, at(border + 40));
+    EXPECT_EQ(grid->GridState(), TQxMultiGrid::gsNormal);
+    EXPECT_EQ(a->Width(), 100);
+    SendMessage(grid->Handle(), WM_MOUSEMOVE, 0, at(border + 60));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, at(border + 60));
+    EXPECT_EQ(a->Width(), 100);
 }
 
 TEST_F(MultiGrid, TheElasticColumnsBorderTakesFromItsNeighbourOnlyBehindColumnLines) {
@@ -876,8 +915,13 @@ TEST_F(MultiGrid, AllInvertedAndNoneOnlyWithMultiSelect) {
     EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 10) << "the cursor comes back";
     grid->SelectAll();
     EXPECT_EQ(grid->SelectedRows()->Count(), 60);
+    // unmarking all of a plain dataset shows the unmarking wait window, as marking all shows its own
+    std::vector<String> captions;
+    SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
     grid->UnselectAll();
+    SetWaitWinBoard(nullptr);
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+    EXPECT_EQ(captions, (std::vector<String>{u"Odznačovanie záznamov"}));
 }
 
 TEST_F(MultiGrid, TheClipboardGetsTheTitlesAndTheMarkedRowsAsTabbedText) {
@@ -1192,6 +1236,47 @@ TEST_F(MultiGrid, ACancelModeNoticeFromOutsideClosesTheDateCalendar) {
         EXPECT_EQ(date->PopupVisible(), c.StaysOpen);
     }
     EXPECT_DOUBLE_EQ(ds->FieldByName(u"Born")->AsDateTime(), 45000); // closed without taking a date
+    FormatSettings = saved;
+}
+
+// The calendar of the date column being edited closes without taking a date when the column goes away from
+// under it: freed, or taken out of view by the line filter. It stayed open over the grid, and the editor kept
+// treating Enter as the calendar's.
+TEST_F(MultiGrid, TheDateCalendarClosesWhenItsColumnIsFreedOrFilteredOut) {
+    pcre::LoadPCRE();
+    UserLocalePin locale("sk_SK");
+    const TFormatSettings saved = FormatSettings;
+    FormatSettings = QRLFormatSettings::New();
+    ds->Close();
+    ds->FieldDefs()->Add(u"Born", ftDateTime);
+    ds->Open();
+    ds->AppendRecord({1, u"Ada", VarFromDateTime(45000)});
+    AddColumn(u"Name");
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed" : "filtered out");
+        auto* date = new TQxMultiGridDateColumn(grid);
+        date->SetName(u"colDate");
+        date->SetFieldName(u"Born");
+        date->SetLine(1);
+        grid->AddColumn(date);
+        grid->SetEditMode(true);
+        grid->SetSelectedColumn(date);
+        grid->UpdateEdit();
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor);
+        date->UserAction();
+        ASSERT_TRUE(date->PopupVisible());
+        TQCLPopupWindow* popup = date->PopupWindow();
+        ASSERT_TRUE(editor->DatePopupVisible());
+        if (freed) delete date;
+        else grid->SetVisibleLine(0);
+        EXPECT_FALSE(popup->Visible());
+        EXPECT_FALSE(editor->DatePopupVisible());
+        EXPECT_EQ(editor->Perform(CM_WANTSPECIALKEY, VK_RETURN, 0), 0);
+        EXPECT_DOUBLE_EQ(ds->FieldByName(u"Born")->AsDateTime(), 45000);
+        ds->Cancel();
+    }
+    grid->SetVisibleLine(-1);
     FormatSettings = saved;
 }
 

@@ -234,6 +234,44 @@ TEST_F(MultiGridKeys, TextTypedBeforeTabIsKept) {
     EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Eva");
 }
 
+// An item only highlighted in the open pick list is taken by no record when the record changes under the
+// list: a wheel turn over the editor, or another control moving the dataset, closes the list untaken. It was
+// written into the record the grid had moved to.
+TEST_F(MultiGridKeys, AnOpenPickListClosesUntakenWhenTheRecordMovesUnderIt) {
+    name->SetKind(ckCombo);
+    name->PickList()->Add(u"Alpha");
+    name->PickList()->Add(u"Beta");
+    const struct {
+        const char* Road;
+        std::function<void()> Move;
+    } roads[] = {
+        {"wheel", [&] {
+             SetActiveWindow(form->Handle());
+             SendMessage(grid->InplaceEdit()->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
+         }},
+        {"another control", [&] { ds->Next(); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        ds->First();
+        grid->SetEditMode(true);
+        grid->SetSelectedColumn(name);
+        grid->UpdateEdit();
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        KeyToEditor(VK_DOWN, 1u << ssAlt);
+        ASSERT_TRUE(editor->IsDroppedDown());
+        editor->PickListBox()->SetItemIndex(1);
+        road.Move();
+        EXPECT_EQ(Id(), 2);
+        EXPECT_FALSE(editor->IsDroppedDown());
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name2");
+        EXPECT_EQ(editor->Text(), u"Name2");
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+    }
+}
+
 TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResumesIt) {
     auto* other = new TEdit(form);
     other->SetParent(form);

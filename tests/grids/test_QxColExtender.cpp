@@ -90,7 +90,9 @@ TEST(QxColExtenderCodeList, CountedValuesShowTheirEntryOrSayTheyAreMissing) {
         {u"-1", 1, u"Položka vyúčtovania (-1) nebola nájdená"},
         {u"abc", 1, u"Položka vyúčtovania (abc) nebola nájdená"},
         {u"0", 0, u"Mzda"}, {u"1", -2, u"Položka vyúčtovania (1) nebola nájdená"},
-        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"}};  // negative codes only from a start of 0 up
+        {u"-1", -2, u"Položka vyúčtovania (-1) nebola nájdená"},  // negative codes only from a start of 0 up
+        // a list that starts at the top of the integer range ends past it
+        {u"2147483646", 2147483646, u"Mzda"}, {u"2147483647", 2147483646, u"Odmena"}};
     for (const Case& c : cases) EXPECT_EQ(TQxColExtender::CountedText(c.data, &list, c.first), c.text) << int(c.first);
 }
 
@@ -292,6 +294,33 @@ TEST_F(Extenders, CellsPaintTextChecksBarsAndSigns) {
     EXPECT_EQ(pic.Canvas()->Pixel(R - 3, T + 1), TColor(ColorToRGB(grid->Color())));
     EXPECT_EQ(pic.Canvas()->Pixel(R - 8, T + 1), red);
     EXPECT_EQ(count(2, 2, green) + count(2, 2, red), 0);  // a negative share paints no bar
+}
+
+// A share far past 100 % (a ratio over a tiny base) is a full bar in the over-100 colour, whatever its size: the
+// bar's length was taken through a 32-bit integer and a large share wrapped round to an empty bar.
+TEST_F(Extenders, AnyShareFarPastAHundredPercentIsAFullOverBar) {
+    Column(udtLinked, uddtPercent, u"Ratio");
+    const TColor red = TColor(styles->Colors[u"zcl_SignalColor_Red"]);
+    const TColor green = TColor(styles->Colors[u"zcl_SignalColor_Green"]);
+    for (const double share : {1.5, 3e7, 1e10, 1e300}) {
+        SCOPED_TRACE(share);
+        ds->First();
+        ds->Edit();
+        ds->FieldByName(u"Ratio")->SetAsFloat(share);
+        ds->Post();
+        ds->Last();
+        TBitmap pic(grid->Width(), grid->Height());
+        grid->PaintTo(pic.Canvas(), 0, 0);
+        const TRect r = grid->CellRect(1, 1);
+        Integer reds = 0, greens = 0;
+        for (Integer y = r.Top; y < r.Bottom; ++y)
+            for (Integer x = r.Left; x < r.Right; ++x) {
+                reds += pic.Canvas()->Pixel(x, y) == red;
+                greens += pic.Canvas()->Pixel(x, y) == green;
+            }
+        EXPECT_GT(reds, (r.Width() - 8) * (r.Height() - 4)) << "the whole inset cell, but the marker";
+        EXPECT_EQ(greens, 0);
+    }
 }
 
 namespace {

@@ -522,3 +522,26 @@ TEST(GridScriptingConversions, TheSorterManagerAndTheResultCacheForwardToTheObje
     check(grid.SorterManager());
     check(&cache);
 }
+// Putting a layout to use rebuilds the columns while the menu still remembers the one it opened on: the menu
+// copied into another one afterwards, and the old menu's items, reach no column that has gone.
+TEST_F(TitleSorting, TheMenuForgetsItsColumnWhenTheColumnsAreRebuilt) {
+    grid->Mgr = IPtr<IQxGridManager>(mgr.get());
+    TQxDBGrid::TQxTitleMenu* m = Open(1);
+    ASSERT_EQ(m->CurrentCol(), grid->Columns()->Items(1));
+    TMenuItem* sortDown = m->Items()->Items(4);
+    ASSERT_EQ(sortDown->Caption(), u"Triediť zostupne");
+    TMenuItem* hide = m->Items()->Items(0);
+    ASSERT_EQ(hide->Caption(), u"Skryť tento stĺpec");
+    grid->Columns()->Clear();
+    for (const Char* f : {u"ID", u"Name"}) static_cast<TQxColumn*>(grid->Columns()->Add())->SetFieldName(f);
+    sortDown->Click();
+    hide->Click();
+    EXPECT_EQ(Sorting(), u"");
+    EXPECT_TRUE(grid->Columns()->Items(0)->Visible());
+    EXPECT_TRUE(grid->Columns()->Items(1)->Visible());
+    auto* target = new TMenuItem(form);
+    grid->AddTitleMenuColumnItems(target);
+    EXPECT_EQ(target->Count(), 9);
+    EXPECT_EQ(m->CurrentCol(), nullptr);
+    EXPECT_EQ(Captions(m->Items()), (std::vector<String>{u"Zobrazenie stĺpcov", u"-"}));
+}
