@@ -658,10 +658,7 @@ void TfsUniqueItemList::Add(TObject* Item) {
             auto* other = static_cast<TfsCustomVariable*>(FItems[i]);
             if (sameKind(Item, other) && AnsiSameText(other->Name(), v->Name())) {
                 FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
-                if (other->Is<TfsMethodHelper>())
-                    fReplaced.push_back(other);
-                else
-                    delete other;
+                fReplaced.push_back(other);
                 break;
             }
         }

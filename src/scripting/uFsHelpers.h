@@ -279,7 +279,7 @@ public:
     TfsCustomHelper* GetItem(Integer Index) const { return static_cast<TfsCustomHelper*>(RawItem(Index)); }
 
 private:
-    // Replaced methods are no longer found but go only with the list: a class's default property, its own
-    // or one a descendant took over, may still be one of them.
+    // Replaced members are no longer found but go only with the list: a class's default property, its own
+    // or one a descendant took over, may still be one of them, and a program compiled before calls them.
     std::vector<TObject*> fReplaced;
 };

@@ -764,3 +764,24 @@ TEST_F(FsCompileSource, AVarArgumentIsEvaluatedOnceAndWrittenWhereItWasRead) {
         EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
     }
 }
+
+TEST_F(FsCompileSource, AMemberRegisteredAgainKeepsACompiledProgramWorking) {
+    // the program compiled before names the members it was compiled with; they stay until the class goes
+    TfsClassVariable* box = RegisterBox(fScript.get());
+    auto* clicker = new TfsClassVariable(&TClicker::StaticClassInfo(), u"TComponent");
+    clicker->SetProgram(fScript.get());
+    fScript->Add(clicker->Name(), clicker);
+    fScript->AddRegisteredClass(clicker->Name(), clicker);
+    clicker->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    TClicker button(nullptr);
+    fScript->AddVariable(u"Button", u"TClicker", Variant(static_cast<Int64>(button.QxHandle())));
+    ASSERT_TRUE(Compile(u"var r, clicks: Integer; b: TBox;\n"
+                        u"procedure Clicked(Sender: TObject); begin clicks := clicks + 1 end;\n"
+                        u"begin b := TBox.Create(3); r := b.Value; Button.OnClick := Clicked end."));
+    box->AddProperty(u"Value", u"Integer", [](TObject*, TClass, const String&) { return Variant(77); });
+    clicker->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    fScript->Execute();
+    EXPECT_EQ(ToUtf8(Get(u"r")), "3");
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "1");
+}
