@@ -298,8 +298,29 @@ TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
     }
 }
 
+namespace {
+struct TCallCounter {
+    Integer& Count;
+    explicit TCallCounter(Integer& ACount) : Count(ACount) { ++Count; }
+    ~TCallCounter() { --Count; }
+};
+} // namespace
+
 Variant TfsMethodHelper::GetValue() {
     const String& name = FCallName;
+    if (OnCall && fCallsRunning > 0) {
+        // called again while a call runs (its handler called back into the script): the running call's
+        // arguments stay in FVarArray
+        const Integer n = Count();
+        Variant args = n > 0 ? VarArrayCreate({0, n - 1}, varVariant) : Null();
+        for (Integer i = 0; i < n; ++i) VarArrayPut(args, GetParam(i)->ValueRef(), {i});
+        TObject* instance = CallInstance(true);
+        TCallCounter running(fCallsRunning);
+        Variant result = OnCall(instance, FClassRef, name, args);
+        for (Integer i = 0; i < n; ++i)
+            if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(VarArrayGet(args, {i}));
+        return result;
+    }
     if (OnCall) {
         const Integer n = Count();
         if (Variant* slots = ArgumentSlots(n))
@@ -316,7 +337,11 @@ Variant TfsMethodHelper::GetValue() {
         else
             for (Integer i = 0; i < n; ++i) VarArrayPut(FVarArray, GetParam(i)->ValueRef(), {i});
         TObject* instance = CallInstance(true);
-        Variant result = OnCall(instance, FClassRef, name, FVarArray);
+        Variant result;
+        {
+            TCallCounter running(fCallsRunning);
+            result = OnCall(instance, FClassRef, name, FVarArray);
+        }
         // the handler may have replaced the array: it is looked at again
         if (Variant* slots = ArgumentSlots(n)) {
             for (Integer i = 0; i < n; ++i) {
@@ -340,7 +365,7 @@ Variant TfsMethodHelper::GetValue() {
 }
 
 bool TfsMethodHelper::CallWithArguments(Variant* AArgs, Integer ACount, Variant& AResult) {
-    if (!OnCall || FIsMacro || ACount != Count()) return false;
+    if (!OnCall || FIsMacro || ACount != Count() || fCallsRunning > 0) return false;
     Variant* slots = nullptr;
     if (ACount > 0) {
         slots = ArgumentSlots(ACount);
@@ -356,7 +381,10 @@ bool TfsMethodHelper::CallWithArguments(Variant* AArgs, Integer ACount, Variant&
         for (Integer i = 0; i < ACount; ++i) slots[i] = std::move(AArgs[i]);
     }
     TObject* instance = CallInstance(true);
-    AResult = OnCall(instance, FClassRef, FCallName, FVarArray);
+    {
+        TCallCounter running(fCallsRunning);
+        AResult = OnCall(instance, FClassRef, FCallName, FVarArray);
+    }
     // as GetValue: the handler may have replaced the array
     if (ACount > 0) {
         if ((slots = ArgumentSlots(ACount)))

@@ -199,6 +199,7 @@ private:
     Variant FSetValue;
     String FSyntax;
     Variant FVarArray;
+    Integer fCallsRunning = 0; // calls of OnCall under way: one called again from its handler gets its own array
 };
 
 // A component owned by a registered component, reached by its name.

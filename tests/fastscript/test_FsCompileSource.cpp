@@ -785,3 +785,20 @@ TEST_F(FsCompileSource, AMemberRegisteredAgainKeepsACompiledProgramWorking) {
     button.Click();
     EXPECT_EQ(ToUtf8(Get(u"clicks")), "1");
 }
+
+TEST_F(FsCompileSource, AMethodCalledAgainFromItsOwnHandlerKeepsTheRunningCallsArguments) {
+    // the handler calls back into the script, which calls the same method: the outer call's arguments and
+    // its var parameter stay its own
+    TfsClassVariable* box = RegisterBox(fScript.get());
+    TfsScript* script = fScript.get();
+    box->AddMethod(u"procedure Twice(var X: Integer; Depth: Integer)",
+                   [script](TObject*, TClass, const String&, Variant& AParams) {
+                       if (VarArrayGet(AParams, {1}).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
+                       VarArrayPut(AParams, Variant(VarArrayGet(AParams, {0}).AsInteger() * 2), {0});
+                       return Variant();
+                   });
+    RunSource(u"var r, q: Integer; b: TBox; procedure Inner; begin b.Twice(q, 0) end;\n"
+              u"begin b := TBox.Create(1); r := 5; q := 100; b.Twice(r, 1) end.");
+    EXPECT_EQ(ToUtf8(Get(u"r")), "10");
+    EXPECT_EQ(ToUtf8(Get(u"q")), "200");
+}
