@@ -359,6 +359,7 @@ Variant TfsMethodHelper::GetValue() {
     if (OnCallNew) {
         TObject* instance = CallInstance(true);
         CurrentScriptingContext()->SetLastNewType(FParentRef ? FParentRef->TypeName() : FTypeName);
+        TCallCounter running(fCallsRunning);
         return OnCallNew(instance, FClassRef, name, this);
     }
     return Variant(0);
@@ -404,14 +405,17 @@ void TfsMethodHelper::SetValue(const Variant& Value) {
         VarArrayPut(args, Value, {Count()});
         OnCall(CallInstance(false), FClassRef, name, args);
     } else if (OnCallNew) {
+        // Null but while a write runs whose handler wrote through this property again: that one's value
+        const Variant running = FSetValue;
         FSetValue = Value;
         try {
+            TCallCounter calls(fCallsRunning);
             OnCallNew(CallInstance(false), FClassRef, name, this);
         } catch (...) {
-            FSetValue = Null();
+            FSetValue = running;
             throw;
         }
-        FSetValue = Null();
+        FSetValue = running;
     }
 }
 

@@ -187,6 +187,9 @@ public:
     TfsCallMethodEvent OnCall;
     TfsCallMethodNewEvent OnCallNew;
 
+    // A call of a handler is under way (the method is being called again from inside it).
+    bool CallRunning() const { return fCallsRunning > 0; }
+
 private:
     TObject* CallInstance(bool ANullIsNil) const;
     // The elements of FVarArray while it is the array of ACount arguments it was made as; nil otherwise.
@@ -199,7 +202,9 @@ private:
     Variant FSetValue;
     String FSyntax;
     Variant FVarArray;
-    Integer fCallsRunning = 0; // calls of OnCall under way: one called again from its handler gets its own array
+    // calls of a handler under way: one called again from its handler gets its own array, and the designator
+    // gives the running call its parameters back afterwards
+    Integer fCallsRunning = 0;
 };
 
 // A component owned by a registered component, reached by its name.

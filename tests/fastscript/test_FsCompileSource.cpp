@@ -788,17 +788,28 @@ TEST_F(FsCompileSource, AMemberRegisteredAgainKeepsACompiledProgramWorking) {
 
 TEST_F(FsCompileSource, AMethodCalledAgainFromItsOwnHandlerKeepsTheRunningCallsArguments) {
     // the handler calls back into the script, which calls the same method: the outer call's arguments and
-    // its var parameter stay its own
-    TfsClassVariable* box = RegisterBox(fScript.get());
-    TfsScript* script = fScript.get();
-    box->AddMethod(u"procedure Twice(var X: Integer; Depth: Integer)",
-                   [script](TObject*, TClass, const String&, Variant& AParams) {
-                       if (VarArrayGet(AParams, {1}).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
-                       VarArrayPut(AParams, Variant(VarArrayGet(AParams, {0}).AsInteger() * 2), {0});
-                       return Variant();
-                   });
-    RunSource(u"var r, q: Integer; b: TBox; procedure Inner; begin b.Twice(q, 0) end;\n"
-              u"begin b := TBox.Create(1); r := 5; q := 100; b.Twice(r, 1) end.");
-    EXPECT_EQ(ToUtf8(Get(u"r")), "10");
-    EXPECT_EQ(ToUtf8(Get(u"q")), "200");
+    // its var parameter stay its own, with either kind of handler
+    for (const bool newHandler : {false, true}) {
+        SCOPED_TRACE(newHandler ? "new handler" : "old handler");
+        fScript = NewScript();
+        TfsClassVariable* box = RegisterBox(fScript.get());
+        TfsScript* script = fScript.get();
+        const String syntax = u"procedure Twice(var X: Integer; Depth: Integer)";
+        if (newHandler)
+            box->AddMethod(syntax, TfsCallMethodNewEvent([script](TObject*, TClass, const String&, TfsMethodHelper* AHelper) {
+                               if (AHelper->GetVParam(1).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
+                               AHelper->SetVParam(0, Variant(AHelper->GetVParam(0).AsInteger() * 2));
+                               return Variant();
+                           }));
+        else
+            box->AddMethod(syntax, [script](TObject*, TClass, const String&, Variant& AParams) {
+                if (VarArrayGet(AParams, {1}).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
+                VarArrayPut(AParams, Variant(VarArrayGet(AParams, {0}).AsInteger() * 2), {0});
+                return Variant();
+            });
+        RunSource(u"var r, q: Integer; b: TBox; procedure Inner; begin b.Twice(q, 0) end;\n"
+                  u"begin b := TBox.Create(1); r := 5; q := 100; b.Twice(r, 1) end.");
+        EXPECT_EQ(ToUtf8(Get(u"r")), "10");
+        EXPECT_EQ(ToUtf8(Get(u"q")), "200");
+    }
 }
