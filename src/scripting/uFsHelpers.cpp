@@ -406,7 +406,7 @@ void TfsMethodHelper::SetValue(const Variant& Value) {
         OnCall(CallInstance(false), FClassRef, name, args);
     } else if (OnCallNew) {
         // Null but while a write runs whose handler wrote through this property again: that one's value
-        const Variant running = FSetValue;
+        const Variant running = fCallsRunning > 0 ? FSetValue : Null();
         FSetValue = Value;
         try {
             TCallCounter calls(fCallsRunning);
