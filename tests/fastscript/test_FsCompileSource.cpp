@@ -813,3 +813,39 @@ TEST_F(FsCompileSource, AMethodCalledAgainFromItsOwnHandlerKeepsTheRunningCallsA
         EXPECT_EQ(ToUtf8(Get(u"q")), "200");
     }
 }
+
+TEST_F(FsCompileSource, ACallIntoARunningProcedureThatFailsGivesTheRunningCallItsVariablesBack) {
+    // a host handler calls the running procedure again, the inner call fails and the handler goes on: the
+    // running call goes on with its own parameter and local
+    const struct {
+        const char* name;
+        std::function<void(TfsScript*)> call;
+    } cases[] = {
+        {"CallFunction", [](TfsScript* s) { s->CallFunction(u"P", VarArrayOf({Variant(0)}), true); }},
+        {"CallFunction1",
+         [](TfsScript* s) {
+             Variant args = VarArrayOf({Variant(0)});
+             s->CallFunction1(u"P", args, true);
+         }},
+        {"CallFunction2",
+         [](TfsScript* s) {
+             s->CallFunction2(static_cast<TfsProcVariable*>(s->Find(u"P")), VarArrayOf({Variant(0)}));
+         }},
+        {"too many arguments", [](TfsScript* s) { s->CallFunction(u"P", VarArrayOf({Variant(0), Variant(0)}), true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fScript = NewScript();
+        TfsClassVariable* box = RegisterBox(fScript.get());
+        TfsScript* script = fScript.get();
+        box->AddMethod(u"procedure Fire", [script, &c](TObject*, TClass, const String&, Variant&) {
+            EXPECT_ANY_THROW(c.call(script));
+            return Variant();
+        });
+        RunSource(u"var r: Integer; b: TBox;\n"
+                  u"procedure P(n: Integer); var loc: Integer;\n"
+                  u"begin loc := n + 10; if n = 0 then loc := 1 div n; if n = 1 then b.Fire; r := loc * 100 + n end;\n"
+                  u"begin b := TBox.Create(1); P(1) end.");
+        EXPECT_EQ(ToUtf8(Get(u"r")), "1101");
+    }
+}
