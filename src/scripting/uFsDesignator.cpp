@@ -357,7 +357,8 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
     TfsCustomVariable* const savedParentRef = helper->ParentRef();
     TfsScript* const savedProg = helper->Prog();
     std::unique_ptr<std::vector<Variant>> runningArgs;
-    if (AMethod && helper->Count() > 0) runningArgs = SaveRunningArguments(helper);
+    if (AMethod && static_cast<TfsMethodHelper*>(helper)->CallRunning()) [[unlikely]]
+        runningArgs = SaveRunningArguments(helper);
     // inlined: the lambdas are the common path of every host call
     auto finish = [&]() __attribute__((always_inline)) {
         if (helper->ParentLent())
