@@ -24,7 +24,31 @@ TQxHierarchicalComponent* TQxComponentTreeView::ComponentOf(PVirtualNode ANode) 
 }
 
 void TQxComponentTreeView::SetComponent(PVirtualNode ANode, TQxHierarchicalComponent* AComponent) {
-    if (auto** data = GetNodeData<TQxHierarchicalComponent*>(ANode)) *data = AComponent;
+    if (auto** data = GetNodeData<TQxHierarchicalComponent*>(ANode)) {
+        *data = AComponent;
+        if (AComponent) AComponent->FreeNotification(this);
+    }
+}
+
+void TQxComponentTreeView::Notification(TComponent* AComponent, TOperation Operation) {
+    TQALVirtualStringTree::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent) return;
+    // the component is being destroyed: only its address is compared
+    if (static_cast<TComponent*>(fRootComponent) == AComponent) fRootComponent = nullptr;
+    std::vector<PVirtualNode> stack{RootNode()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        TQxHierarchicalComponent* shown = n != RootNode() ? ComponentOf(n) : nullptr;
+        if (shown && static_cast<TComponent*>(shown) == AComponent) {
+            // the nodes of a move in progress may be among those that go
+            fMovedNode = nullptr;
+            fMovedToNode = nullptr;
+            DeleteNode(n);
+            return;
+        }
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+    }
 }
 
 PVirtualNode TQxComponentTreeView::NodeOf(TQxHierarchicalComponent* AComponent) {

@@ -53,6 +53,8 @@ protected:
     bool DoDragAllowed(PVirtualNode ANode, Integer AColumn) override;
     void DoDragDrop(TObject* ASource, const std::vector<String>& AFormats, TPoint APoint, Integer& AEffect,
                     TDropMode AMode) override;
+    // A component freed from outside takes its node (and the nodes below) along.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void SetComponent(PVirtualNode ANode, TQxHierarchicalComponent* AComponent);

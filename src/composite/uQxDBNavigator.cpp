@@ -502,6 +502,11 @@ bool TQxDBNavigator::HasRecord() const {
     return ds && !ds->IsEmpty();
 }
 
+void TQxDBNavigator::EnableButton(TQxNavigateBtn AButton, bool AEnabled) {
+    // a button freed from outside is left out
+    if (fButtons[AButton]) fButtons[AButton]->SetEnabled(AEnabled);
+}
+
 void TQxDBNavigator::DataChanged() {
     const bool a = Enabled() && fDataLink->Active();
     TDataSet* ds = fDataLink->DataSet();
@@ -509,24 +514,24 @@ void TQxDBNavigator::DataChanged() {
     const bool dn = a && ds && !ds->Eof();
     const bool hasRec = HasRecord();
     const bool m = !fReadOnly && a && ds && ds->CanModify();
-    fButtons[qxnbFirst]->SetEnabled(up);
-    fButtons[qxnbPrior]->SetEnabled(up);
-    fButtons[qxnbNext]->SetEnabled(dn);
-    fButtons[qxnbLast]->SetEnabled(dn);
-    fButtons[qxnbUp]->SetEnabled(up && !fReadOnly);
-    fButtons[qxnbDown]->SetEnabled(dn && !fReadOnly);
-    fButtons[qxnbFind]->SetEnabled(hasRec && (fQxMultiGrid || fQxDBGrid));
-    fButtons[qxnbDelete]->SetEnabled(m && hasRec);
-    fButtons[qxnbInsert]->SetEnabled(!fReadOnly);
-    fButtons[qxnbAppend]->SetEnabled(!fReadOnly);
+    EnableButton(qxnbFirst, up);
+    EnableButton(qxnbPrior, up);
+    EnableButton(qxnbNext, dn);
+    EnableButton(qxnbLast, dn);
+    EnableButton(qxnbUp, up && !fReadOnly);
+    EnableButton(qxnbDown, dn && !fReadOnly);
+    EnableButton(qxnbFind, hasRec && (fQxMultiGrid || fQxDBGrid));
+    EnableButton(qxnbDelete, m && hasRec);
+    EnableButton(qxnbInsert, !fReadOnly);
+    EnableButton(qxnbAppend, !fReadOnly);
     if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
 void TQxDBNavigator::EditingChanged() {
     TDataSet* ds = fDataLink->DataSet();
     const bool m = !fReadOnly && Enabled() && fDataLink->Active() && ds && ds->CanModify();
-    fButtons[qxnbInsert]->SetEnabled(m);
-    fButtons[qxnbAppend]->SetEnabled(m);
+    EnableButton(qxnbInsert, m);
+    EnableButton(qxnbAppend, m);
     if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
@@ -535,10 +540,10 @@ void TQxDBNavigator::ActiveChanged() {
         DataChanged();
         EditingChanged();
     } else {
-        for (Integer i = qxnbFirst; i <= qxnbDelete; ++i) fButtons[size_t(i)]->SetEnabled(false);
+        for (Integer i = qxnbFirst; i <= qxnbDelete; ++i) EnableButton(TQxNavigateBtn(i), false);
     }
     for (Integer n = 1; n <= 9; ++n)
-        if (fAllwaysEnabledUser[size_t(n - 1)]) fButtons[size_t(qxnbUser1 + n - 1)]->SetEnabled(true);
+        if (fAllwaysEnabledUser[size_t(n - 1)]) EnableButton(TQxNavigateBtn(qxnbUser1 + n - 1), true);
     if (fDropDownButton) fDropDownButton->SetEnabled(true);
     if (OnChangeEnabled) OnChangeEnabled(this);
 }
@@ -774,22 +779,26 @@ void TQxDBNavigator::ButtonMouseDown(TObject* Sender, TMouseButton, TShiftState,
     }
 }
 
+bool TQxDBNavigator::ButtonVisible(TQxNavigateBtn AButton) const {
+    return fButtons[AButton] && fButtons[AButton]->Visible();
+}
+
 void TQxDBNavigator::KeyDown(Word& Key, TShiftState Shift) {
     const TQxNavigateBtn old = fFocusedButton;
     switch (Key) {
     case VK_SPACE:
-        if (fButtons[fFocusedButton]->Enabled()) fButtons[fFocusedButton]->Click();
+        if (fButtons[fFocusedButton] && fButtons[fFocusedButton]->Enabled()) fButtons[fFocusedButton]->Click();
         return;
     case VK_LEFT: {
-        // as to the right: the walk stops at the first button, hidden or not
+        // as to the right: the walk stops at the first button, hidden (or freed) or not
         Integer i = Integer(fFocusedButton) - 1;
-        while (i > qxnbFirst && !fButtons[size_t(i)]->Visible()) --i;
+        while (i > qxnbFirst && !ButtonVisible(TQxNavigateBtn(i))) --i;
         if (i >= qxnbFirst) fFocusedButton = TQxNavigateBtn(i);
         break;
     }
     case VK_RIGHT: {
         Integer i = Integer(fFocusedButton) + 1;
-        while (i < qxnbUser9 && !fButtons[size_t(i)]->Visible()) ++i;
+        while (i < qxnbUser9 && !ButtonVisible(TQxNavigateBtn(i))) ++i;
         if (i <= qxnbUser9) fFocusedButton = TQxNavigateBtn(i);
         break;
     }

@@ -19,16 +19,25 @@ IQxProfiler* TQxMultiAction::Profiler() {
 
 namespace {
 
-// Brackets one operation of the action in the profiler, when there is one before and after it.
+// Brackets one operation of the action in the profiler, when there is one before and after it. An action
+// freed by its own run (its item closed what owns it) ends the bracket with what the start knew.
 class TProfiledRun {
 public:
     TProfiledRun(TQxMultiAction* AAction, IQxProfiler* (TQxMultiAction::*AProfiler)(), const char16_t* AMethod)
-        : fAction(AAction), fGet(AProfiler), fMethod(AMethod) {
-        if (IQxProfiler* p = (fAction->*fGet)()) p->EnterProc(fAction->Name(), fMethod, nullptr);
+        : fAction(AAction), fHandle(AAction->QxHandle()), fGet(AProfiler), fMethod(AMethod) {
+        if (IQxProfiler* p = (fAction->*fGet)()) {
+            fName = fAction->Name();
+            fEntered = IPtr<IQxProfiler>(p);
+            p->EnterProc(fName, fMethod, nullptr);
+        }
     }
     ~TProfiledRun() {
         try {
-            if (IQxProfiler* p = (fAction->*fGet)()) p->ExitProc(fAction->Name(), fMethod, nullptr);
+            if (TObject::QxFromHandle(fHandle) == fAction) {
+                if (IQxProfiler* p = (fAction->*fGet)()) p->ExitProc(fAction->Name(), fMethod, nullptr);
+            } else if (fEntered) {
+                fEntered->ExitProc(fName, fMethod, nullptr);
+            }
         } catch (...) {
         }
     }
@@ -37,8 +46,11 @@ public:
 
 private:
     TQxMultiAction* fAction;
+    Int64 fHandle;
     IQxProfiler* (TQxMultiAction::*fGet)();
     const char16_t* fMethod;
+    String fName;
+    IPtr<IQxProfiler> fEntered;
 };
 
 } // namespace

@@ -20,28 +20,45 @@ bool IsSavedVariable(TObject* AItem) { return AItem->Is<TfsVariable>() || AItem-
 // element afterwards. Variables of an activation running further up are saved and restored around it.
 Variant CallProc(TfsScript* AScript, TfsProcVariable* AProc, Variant& AParams, bool ACopyBack) {
     TQxTempVariables saved;
-    if (AProc->Executing()) AScript->SaveProcVariables(AProc, &saved);
+    const bool running = AProc->Executing();
+    if (running) AScript->SaveProcVariables(AProc, &saved);
+    // the activation running further up gets its variables back also when this call fails: a host that
+    // catches the error goes on with it
+    auto giveBack = [&] {
+        if (running && AProc->Executing()) AScript->RestoreProcVariables(AProc, &saved);
+    };
     const bool isArray = VarIsArray(AParams);
-    if (isArray)
-        for (Integer i = 0; i <= VarArrayHighBound(AParams, 1); ++i) AProc->Params(i)->SetValue(VarArrayGet(AParams, {i}));
-    if (AProc->SourceUnit().empty()) AProc->SetSourceUnit(AScript->ScriptID());
     Variant result;
     try {
-        result = AProc->GetValue();
-    } catch (...) {
-        if (cScriptARCVariants) {
-            try {
-                AProc->ClearARCVariables(AProc->SourcePos());
-            } catch (...) {
-                // the call's own error is the one to report
+        if (isArray)
+            for (Integer i = 0; i <= VarArrayHighBound(AParams, 1); ++i)
+                AProc->Params(i)->SetValue(VarArrayGet(AParams, {i}));
+        if (AProc->SourceUnit().empty()) AProc->SetSourceUnit(AScript->ScriptID());
+        try {
+            result = AProc->GetValue();
+        } catch (...) {
+            if (cScriptARCVariants) {
+                try {
+                    AProc->ClearARCVariables(AProc->SourcePos());
+                } catch (...) {
+                    // the call's own error is the one to report
+                }
             }
+            throw;
+        }
+        if (cScriptARCVariants) AProc->ClearARCVariables(AProc->SourcePos());
+        if (ACopyBack && isArray)
+            for (Integer i = 0; i <= VarArrayHighBound(AParams, 1); ++i)
+                VarArrayPut(AParams, AProc->Params(i)->GetValue(), {i});
+    } catch (...) {
+        try {
+            giveBack();
+        } catch (...) {
+            // the call's own error is the one to report
         }
         throw;
     }
-    if (cScriptARCVariants) AProc->ClearARCVariables(AProc->SourcePos());
-    if (ACopyBack && isArray)
-        for (Integer i = 0; i <= VarArrayHighBound(AParams, 1); ++i) VarArrayPut(AParams, AProc->Params(i)->GetValue(), {i});
-    if (AProc->Executing()) AScript->RestoreProcVariables(AProc, &saved);
+    giveBack();
     return result;
 }
 

@@ -12,6 +12,16 @@ bool Admitted(TfsScript* AProgram, const TScriptingAttributes& AAtributes) {
     return true;
 }
 
+// The helper of a declaration; when the declaration cannot be read, the attributes handed over are freed.
+TfsMethodHelper* NewMethodHelper(const String& Syntax, TfsScript* AProgram, const TScriptingAttributes& AAtributes) {
+    try {
+        return new TfsMethodHelper(Syntax, AProgram);
+    } catch (...) {
+        for (TScriptingAttribute* a : AAtributes) delete a;
+        throw;
+    }
+}
+
 void SetHandler(TfsMethodHelper* AHelper, TfsCallMethodEvent AEvent) { AHelper->OnCall = std::move(AEvent); }
 void SetHandler(TfsMethodHelper* AHelper, TfsCallMethodNewEvent AEvent) { AHelper->OnCallNew = std::move(AEvent); }
 
@@ -52,7 +62,7 @@ template <class E>
 void TfsClassVariable::DoAddMethod(const String& Syntax, E CallEvent, const TScriptingAttributes& AAtributes,
                                    const String& Description, const String& ACategory) {
     if (!Admitted(FProgram, AAtributes)) return;
-    auto* m = new TfsMethodHelper(Syntax, FProgram);
+    auto* m = NewMethodHelper(Syntax, FProgram, AAtributes);
     m->AddAttributes(AAtributes);
     m->SetClassRef(FClassRef);
     m->SetCategory(ACategory);
@@ -114,7 +124,7 @@ void TfsClassVariable::AddConstructor(const String& Syntax, TfsCallMethodEvent C
                                       const TScriptingAttributes& AAtributes, const String& Description) {
     if (!Admitted(FProgram, AAtributes)) return;
     // the attributes were admitted once; the method registration must not ask again
-    auto* m = new TfsMethodHelper(ConstructorSyntax(Syntax), FProgram);
+    auto* m = NewMethodHelper(ConstructorSyntax(Syntax), FProgram, AAtributes);
     m->AddAttributes(AAtributes);
     m->SetClassRef(FClassRef);
     m->OnCall = std::move(CallEvent);
@@ -124,7 +134,7 @@ void TfsClassVariable::AddConstructor(const String& Syntax, TfsCallMethodEvent C
 void TfsClassVariable::AddConstructor(const String& Syntax, TfsCallMethodNewEvent CallEvent,
                                       const TScriptingAttributes& AAtributes, const String& Description) {
     if (!Admitted(FProgram, AAtributes)) return;
-    auto* m = new TfsMethodHelper(ConstructorSyntax(Syntax), FProgram);
+    auto* m = NewMethodHelper(ConstructorSyntax(Syntax), FProgram, AAtributes);
     m->AddAttributes(AAtributes);
     m->SetClassRef(FClassRef);
     m->OnCallNew = std::move(CallEvent);

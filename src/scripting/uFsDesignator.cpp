@@ -71,6 +71,20 @@ struct TRecursiveCall {
     TfsVarTargets Targets;
 };
 
+// A method called again while its handler runs (the handler called back into the script): the parameters of
+// the call under way, given back when this call ends. Out of line: the common call never needs it.
+[[gnu::noinline]] std::unique_ptr<std::vector<Variant>> SaveRunningArguments(TfsCustomHelper* AHelper) {
+    auto* method = fsAs<TfsMethodHelper>(static_cast<TObject*>(AHelper));
+    if (!method || !method->CallRunning()) return nullptr;
+    auto saved = std::make_unique<std::vector<Variant>>();
+    for (Integer k = 0; k < method->Count(); ++k) saved->push_back(*method->Params(k)->PValue());
+    return saved;
+}
+
+void GiveRunningArgumentsBack(TfsCustomHelper* AHelper, std::vector<Variant>& ASaved) {
+    for (size_t k = 0; k < ASaved.size(); ++k) *AHelper->Params(static_cast<Integer>(k))->PValue() = std::move(ASaved[k]);
+}
+
 // Gives the running activation its variables back, then the arguments of the var parameters their values;
 // a failure leaves the call's call-stack entry popped. Out of line: the common call's end stays short.
 [[gnu::noinline]] void EndRecursiveCall(TfsScript* AProgram, TfsProcVariable* AProc, TRecursiveCall& ACall,
@@ -255,6 +269,8 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         recursive = std::make_unique<TRecursiveCall>();
         FProgram->SaveProcVariables(proc, &recursive->Saved);
     }
+    std::unique_ptr<std::vector<Variant>> runningArgs;
+    if (helper && helper->Count() > 0) runningArgs = SaveRunningArguments(helper);
     auto finish = [&]() __attribute__((always_inline)) {
         if (proc) TfsDesignatorCalc::CleanProcValues(proc);
         if (helper) TfsDesignatorCalc::CleanHelperParent(helper);
@@ -262,6 +278,8 @@ void TfsDesignator::CalcNode(TScriptingContext* ACtx, Integer i, Integer n, TfsD
         if (helper) {
             helper->SetParentRef(savedParentRef);
             helper->SetProg(savedProg);
+            if (runningArgs) [[unlikely]]
+                GiveRunningArgumentsBack(helper, *runningArgs);
         }
         ACtx->PopCallstack();
     };
@@ -338,6 +356,9 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
     ACtx->PushCallstack(this, i);
     TfsCustomVariable* const savedParentRef = helper->ParentRef();
     TfsScript* const savedProg = helper->Prog();
+    std::unique_ptr<std::vector<Variant>> runningArgs;
+    if (AMethod && static_cast<TfsMethodHelper*>(helper)->CallRunning()) [[unlikely]]
+        runningArgs = SaveRunningArguments(helper);
     // inlined: the lambdas are the common path of every host call
     auto finish = [&]() __attribute__((always_inline)) {
         if (helper->ParentLent())
@@ -346,6 +367,8 @@ void TfsDesignator::CallHostMember(TScriptingContext* ACtx, Integer i, Integer n
             TfsDesignatorCalc::CleanHelperParent(helper);
         helper->SetParentRef(savedParentRef);
         helper->SetProg(savedProg);
+        if (runningArgs) [[unlikely]]
+            GiveRunningArgumentsBack(helper, *runningArgs);
         ACtx->PopCallstack();
     };
     bool direct = false;

@@ -23,6 +23,10 @@ TfsCustomEvent::TfsCustomEvent(TObject* AObject, TfsProcVariable* AHandler) : FH
 TfsCustomEvent::~TfsCustomEvent() {
     std::lock_guard<std::mutex> lock(gLiveEventsLock);
     LiveEvents().erase(this);
+    // An event hooked over this one by another event member (another script's registration of the class)
+    // took this one's method as the handler before it: it leads to the handler before this one instead.
+    for (TfsCustomEvent* e : LiveEvents())
+        if (e->fOriginal.Data == this) e->fOriginal = fOriginal;
 }
 
 void TfsCustomEvent::HandlerGone(const TfsProcVariable* AHandler) {

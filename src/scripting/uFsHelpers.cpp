@@ -298,8 +298,29 @@ TObject* TfsMethodHelper::CallInstance(bool ANullIsNil) const {
     }
 }
 
+namespace {
+struct TCallCounter {
+    Integer& Count;
+    explicit TCallCounter(Integer& ACount) : Count(ACount) { ++Count; }
+    ~TCallCounter() { --Count; }
+};
+} // namespace
+
 Variant TfsMethodHelper::GetValue() {
     const String& name = FCallName;
+    if (OnCall && fCallsRunning > 0) {
+        // called again while a call runs (its handler called back into the script): the running call's
+        // arguments stay in FVarArray
+        const Integer n = Count();
+        Variant args = n > 0 ? VarArrayCreate({0, n - 1}, varVariant) : Null();
+        for (Integer i = 0; i < n; ++i) VarArrayPut(args, GetParam(i)->ValueRef(), {i});
+        TObject* instance = CallInstance(true);
+        TCallCounter running(fCallsRunning);
+        Variant result = OnCall(instance, FClassRef, name, args);
+        for (Integer i = 0; i < n; ++i)
+            if (GetParam(i)->IsVarParam()) GetParam(i)->SetValue(VarArrayGet(args, {i}));
+        return result;
+    }
     if (OnCall) {
         const Integer n = Count();
         if (Variant* slots = ArgumentSlots(n))
@@ -316,7 +337,11 @@ Variant TfsMethodHelper::GetValue() {
         else
             for (Integer i = 0; i < n; ++i) VarArrayPut(FVarArray, GetParam(i)->ValueRef(), {i});
         TObject* instance = CallInstance(true);
-        Variant result = OnCall(instance, FClassRef, name, FVarArray);
+        Variant result;
+        {
+            TCallCounter running(fCallsRunning);
+            result = OnCall(instance, FClassRef, name, FVarArray);
+        }
         // the handler may have replaced the array: it is looked at again
         if (Variant* slots = ArgumentSlots(n)) {
             for (Integer i = 0; i < n; ++i) {
@@ -334,13 +359,14 @@ Variant TfsMethodHelper::GetValue() {
     if (OnCallNew) {
         TObject* instance = CallInstance(true);
         CurrentScriptingContext()->SetLastNewType(FParentRef ? FParentRef->TypeName() : FTypeName);
+        TCallCounter running(fCallsRunning);
         return OnCallNew(instance, FClassRef, name, this);
     }
     return Variant(0);
 }
 
 bool TfsMethodHelper::CallWithArguments(Variant* AArgs, Integer ACount, Variant& AResult) {
-    if (!OnCall || FIsMacro || ACount != Count()) return false;
+    if (!OnCall || FIsMacro || ACount != Count() || fCallsRunning > 0) return false;
     Variant* slots = nullptr;
     if (ACount > 0) {
         slots = ArgumentSlots(ACount);
@@ -356,7 +382,10 @@ bool TfsMethodHelper::CallWithArguments(Variant* AArgs, Integer ACount, Variant&
         for (Integer i = 0; i < ACount; ++i) slots[i] = std::move(AArgs[i]);
     }
     TObject* instance = CallInstance(true);
-    AResult = OnCall(instance, FClassRef, FCallName, FVarArray);
+    {
+        TCallCounter running(fCallsRunning);
+        AResult = OnCall(instance, FClassRef, FCallName, FVarArray);
+    }
     // as GetValue: the handler may have replaced the array
     if (ACount > 0) {
         if ((slots = ArgumentSlots(ACount)))
@@ -376,14 +405,17 @@ void TfsMethodHelper::SetValue(const Variant& Value) {
         VarArrayPut(args, Value, {Count()});
         OnCall(CallInstance(false), FClassRef, name, args);
     } else if (OnCallNew) {
+        // Null but while a write runs whose handler wrote through this property again: that one's value
+        const Variant running = fCallsRunning > 0 ? FSetValue : Null();
         FSetValue = Value;
         try {
+            TCallCounter calls(fCallsRunning);
             OnCallNew(CallInstance(false), FClassRef, name, this);
         } catch (...) {
-            FSetValue = Null();
+            FSetValue = running;
             throw;
         }
-        FSetValue = Null();
+        FSetValue = running;
     }
 }
 
@@ -658,10 +690,7 @@ void TfsUniqueItemList::Add(TObject* Item) {
             auto* other = static_cast<TfsCustomVariable*>(FItems[i]);
             if (sameKind(Item, other) && AnsiSameText(other->Name(), v->Name())) {
                 FItems.erase(FItems.begin() + static_cast<std::ptrdiff_t>(i));
-                if (other->Is<TfsMethodHelper>())
-                    fReplaced.push_back(other);
-                else
-                    delete other;
+                fReplaced.push_back(other);
                 break;
             }
         }

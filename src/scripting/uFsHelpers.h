@@ -187,6 +187,9 @@ public:
     TfsCallMethodEvent OnCall;
     TfsCallMethodNewEvent OnCallNew;
 
+    // A call of a handler is under way (the method is being called again from inside it).
+    bool CallRunning() const { return fCallsRunning > 0; }
+
 private:
     TObject* CallInstance(bool ANullIsNil) const;
     // The elements of FVarArray while it is the array of ACount arguments it was made as; nil otherwise.
@@ -199,6 +202,9 @@ private:
     Variant FSetValue;
     String FSyntax;
     Variant FVarArray;
+    // calls of a handler under way: one called again from its handler gets its own array, and the designator
+    // gives the running call its parameters back afterwards
+    Integer fCallsRunning = 0;
 };
 
 // A component owned by a registered component, reached by its name.
@@ -279,7 +285,7 @@ public:
     TfsCustomHelper* GetItem(Integer Index) const { return static_cast<TfsCustomHelper*>(RawItem(Index)); }
 
 private:
-    // Replaced methods are no longer found but go only with the list: a class's default property, its own
-    // or one a descendant took over, may still be one of them.
+    // Replaced members are no longer found but go only with the list: a class's default property, its own
+    // or one a descendant took over, may still be one of them, and a program compiled before calls them.
     std::vector<TObject*> fReplaced;
 };

@@ -577,3 +577,23 @@ TEST_F(TreeScrolling, HeaderEdgesResizeColumnsByMouseAndTheBarFollows) {
     ASSERT_NE(hooks, nullptr);
     EXPECT_FALSE(hooks->empty());
 }
+
+TEST_F(ComponentTree, AComponentFreedFromOutsideTakesItsNodeAlong) {
+    // the host frees components the tree shows: the nodes go with them instead of pointing at freed ones
+    Tree->Load(Root);
+    Focus(A2);
+    delete A2;
+    A2 = nullptr;
+    Tree->Repaint();
+    EXPECT_EQ(Shown(), (std::vector<String>{u"Root", u"  A", u"    A1", u"  B"}));
+    delete A;
+    A = nullptr;
+    A1 = nullptr; // went with its parent or is a root's child now: the model says which
+    EXPECT_EQ(Shown(), Model());
+    delete Root;
+    Root = nullptr;
+    Tree->Repaint();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Tree->RootComponent(), nullptr);
+    Tree->DeleteFocusedNode();
+}

@@ -551,3 +551,30 @@ TEST_F(DBNavigator, AButtonFreedFromOutsideLeavesTheLayoutAlone) {
     Nav->SetBtnMoveWidth(30);
     EXPECT_EQ(Nav->GetButton(qxnbAppend)->Left(), left);
 }
+
+TEST_F(DBNavigator, AButtonFreedFromOutsideIsLeftOutOfTheEnablingAndTheKeys) {
+    // the form's code frees a button it does not want: the navigator goes on with the others
+    Nav->SetDataSource(&Source);
+    delete Nav->GetButton(qxnbDelete);
+    delete Nav->GetButton(qxnbFirst);
+    Data.Next();
+    EXPECT_TRUE(On(qxnbPrior));
+    Nav->SetReadOnly(true);
+    EXPECT_FALSE(On(qxnbInsert));
+    Nav->SetReadOnly(false);
+    Nav->SetEnabled(false);
+    Nav->SetEnabled(true);
+    Nav->SetAllwaysEnabledUser(1, true);
+    Nav->ActiveChanged();
+    EXPECT_TRUE(On(qxnbUser1));
+    // the focus walks over the gaps; a Space on a freed button does nothing
+    Word key = VK_SPACE;
+    Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Data.RecNo(), 2);
+    key = VK_RIGHT;
+    for (Integer i = 0; i < 20; ++i) Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbUser9);
+    key = VK_LEFT;
+    for (Integer i = 0; i < 20; ++i) Nav->KeyDown(key, TShiftState());
+    EXPECT_EQ(Nav->FocusedButton(), qxnbFirst);
+}

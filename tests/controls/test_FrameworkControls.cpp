@@ -187,6 +187,26 @@ TEST_F(FrameworkActions, RunsAreMeasuredInTheActionsAreaOnceAServiceIsThere) {
     store->Dispose();
 }
 
+TEST_F(FrameworkActions, AnItemThatFreesItsActionEndsTheMeasuredRunQuietly) {
+    // the item's handler closes what owns the action: the run's end asks nothing of the freed action
+    struct TFreer : TObject {
+        TQxMultiAction* Action = nullptr;
+        void Run(TObject*, Integer) {
+            delete Action;
+            Action = nullptr;
+        }
+    } freer;
+    for (const bool asItem : {true, false}) {
+        freer.Action = NewMulti(u"Close");
+        freer.Action->OnExecuteItem = TComboButtonOnClickEvent(&freer, &TFreer::Run);
+        if (asItem)
+            freer.Action->ExecuteItem(0, true);
+        else
+            freer.Action->Execute();
+        EXPECT_EQ(freer.Action, nullptr);
+    }
+}
+
 TEST_F(FrameworkActions, TheMenuControlLetsTheUserChooseAnItem) {
     TQxMultiAction* a = NewMulti(u"Print");
     a->SetShortCut(TextToShortCut(u"Ctrl+P"));

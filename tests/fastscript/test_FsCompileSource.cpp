@@ -764,3 +764,88 @@ TEST_F(FsCompileSource, AVarArgumentIsEvaluatedOnceAndWrittenWhereItWasRead) {
         EXPECT_EQ(ToUtf8(Get(u"r")), c.Expected);
     }
 }
+
+TEST_F(FsCompileSource, AMemberRegisteredAgainKeepsACompiledProgramWorking) {
+    // the program compiled before names the members it was compiled with; they stay until the class goes
+    TfsClassVariable* box = RegisterBox(fScript.get());
+    auto* clicker = new TfsClassVariable(&TClicker::StaticClassInfo(), u"TComponent");
+    clicker->SetProgram(fScript.get());
+    fScript->Add(clicker->Name(), clicker);
+    fScript->AddRegisteredClass(clicker->Name(), clicker);
+    clicker->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    TClicker button(nullptr);
+    fScript->AddVariable(u"Button", u"TClicker", Variant(static_cast<Int64>(button.QxHandle())));
+    ASSERT_TRUE(Compile(u"var r, clicks: Integer; b: TBox;\n"
+                        u"procedure Clicked(Sender: TObject); begin clicks := clicks + 1 end;\n"
+                        u"begin b := TBox.Create(3); r := b.Value; Button.OnClick := Clicked end."));
+    box->AddProperty(u"Value", u"Integer", [](TObject*, TClass, const String&) { return Variant(77); });
+    clicker->AddEvent(u"OnClick", fsEventClassOf<TScriptNotify>());
+    fScript->Execute();
+    EXPECT_EQ(ToUtf8(Get(u"r")), "3");
+    button.Click();
+    EXPECT_EQ(ToUtf8(Get(u"clicks")), "1");
+}
+
+TEST_F(FsCompileSource, AMethodCalledAgainFromItsOwnHandlerKeepsTheRunningCallsArguments) {
+    // the handler calls back into the script, which calls the same method: the outer call's arguments and
+    // its var parameter stay its own, with either kind of handler
+    for (const bool newHandler : {false, true}) {
+        SCOPED_TRACE(newHandler ? "new handler" : "old handler");
+        fScript = NewScript();
+        TfsClassVariable* box = RegisterBox(fScript.get());
+        TfsScript* script = fScript.get();
+        const String syntax = u"procedure Twice(var X: Integer; Depth: Integer)";
+        if (newHandler)
+            box->AddMethod(syntax, TfsCallMethodNewEvent([script](TObject*, TClass, const String&, TfsMethodHelper* AHelper) {
+                               if (AHelper->GetVParam(1).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
+                               AHelper->SetVParam(0, Variant(AHelper->GetVParam(0).AsInteger() * 2));
+                               return Variant();
+                           }));
+        else
+            box->AddMethod(syntax, [script](TObject*, TClass, const String&, Variant& AParams) {
+                if (VarArrayGet(AParams, {1}).AsInteger() > 0) script->CallFunction(u"Inner", Variant(), true);
+                VarArrayPut(AParams, Variant(VarArrayGet(AParams, {0}).AsInteger() * 2), {0});
+                return Variant();
+            });
+        RunSource(u"var r, q: Integer; b: TBox; procedure Inner; begin b.Twice(q, 0) end;\n"
+                  u"begin b := TBox.Create(1); r := 5; q := 100; b.Twice(r, 1) end.");
+        EXPECT_EQ(ToUtf8(Get(u"r")), "10");
+        EXPECT_EQ(ToUtf8(Get(u"q")), "200");
+    }
+}
+
+TEST_F(FsCompileSource, ACallIntoARunningProcedureThatFailsGivesTheRunningCallItsVariablesBack) {
+    // a host handler calls the running procedure again, the inner call fails and the handler goes on: the
+    // running call goes on with its own parameter and local
+    const struct {
+        const char* name;
+        std::function<void(TfsScript*)> call;
+    } cases[] = {
+        {"CallFunction", [](TfsScript* s) { s->CallFunction(u"P", VarArrayOf({Variant(0)}), true); }},
+        {"CallFunction1",
+         [](TfsScript* s) {
+             Variant args = VarArrayOf({Variant(0)});
+             s->CallFunction1(u"P", args, true);
+         }},
+        {"CallFunction2",
+         [](TfsScript* s) {
+             s->CallFunction2(static_cast<TfsProcVariable*>(s->Find(u"P")), VarArrayOf({Variant(0)}));
+         }},
+        {"too many arguments", [](TfsScript* s) { s->CallFunction(u"P", VarArrayOf({Variant(0), Variant(0)}), true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fScript = NewScript();
+        TfsClassVariable* box = RegisterBox(fScript.get());
+        TfsScript* script = fScript.get();
+        box->AddMethod(u"procedure Fire", [script, &c](TObject*, TClass, const String&, Variant&) {
+            EXPECT_ANY_THROW(c.call(script));
+            return Variant();
+        });
+        RunSource(u"var r: Integer; b: TBox;\n"
+                  u"procedure P(n: Integer); var loc: Integer;\n"
+                  u"begin loc := n + 10; if n = 0 then loc := 1 div n; if n = 1 then b.Fire; r := loc * 100 + n end;\n"
+                  u"begin b := TBox.Create(1); P(1) end.");
+        EXPECT_EQ(ToUtf8(Get(u"r")), "1101");
+    }
+}

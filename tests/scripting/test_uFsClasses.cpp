@@ -2,6 +2,8 @@
 // type casts and instances made before a constructor, attributes that hide members.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScriptFixture.h"
 
 namespace {
@@ -231,6 +233,42 @@ TEST_F(FsClasses, AttributesThatTheServiceHidesRegisterNothing) {
     TfsProcVariable* p = AddProc(u"P", fvtInt, String(), false, [](TfsProcVariable*) {});
     EXPECT_TRUE(p->Prog()->GetScriptingACe());
     fScript->ConnectToAppContext(nullptr);
+}
+
+class TCountedAttribute : public TScriptingAttribute {
+    QX_CLASS(TCountedAttribute, TScriptingAttribute)
+public:
+    static int Alive;
+    TCountedAttribute() : TScriptingAttribute(u"", u"") { ++Alive; }
+    ~TCountedAttribute() override { --Alive; }
+};
+int TCountedAttribute::Alive = 0;
+
+TEST_F(FsClasses, ADeclarationThatCannotBeReadFreesItsAttributes) {
+    // the caller handed the attributes over: a refused member frees them as a hidden one does
+    TfsClassVariable* c = AddClass(&TBase::StaticClassInfo(), String());
+    auto newStyle = [](TObject*, TClass, const String&, TfsMethodHelper*) { return Variant(); };
+    const struct {
+        const char* name;
+        std::function<void(const TScriptingAttributes&)> add;
+    } cases[] = {
+        {"method", [&](const TScriptingAttributes& a) { c->AddMethod(u"function (", TfsCallMethodEvent(Nothing), a); }},
+        {"method, new handler",
+         [&](const TScriptingAttributes& a) { c->AddMethod(u"procedure", TfsCallMethodNewEvent(newStyle), a); }},
+        {"class method",
+         [&](const TScriptingAttributes& a) { c->AddClassMethod(u"function F: ", TfsCallMethodEvent(Nothing), a); }},
+        {"constructor",
+         [&](const TScriptingAttributes& a) { c->AddConstructor(u"constructor (", TfsCallMethodEvent(Nothing), a); }},
+        {"constructor, new handler",
+         [&](const TScriptingAttributes& a) { c->AddConstructor(u"constructor", TfsCallMethodNewEvent(newStyle), a); }},
+    };
+    for (const auto& cs : cases) {
+        TCountedAttribute::Alive = 0;
+        EXPECT_THROW(cs.add(TScriptingAttributes{new TCountedAttribute, new TCountedAttribute}), EConvertError)
+            << cs.name;
+        EXPECT_EQ(TCountedAttribute::Alive, 0) << cs.name;
+        EXPECT_EQ(c->MembersCount(), 0) << cs.name;
+    }
 }
 
 TEST_F(FsClasses, WithoutTheServiceInAConnectedContextRegistrationFails) {

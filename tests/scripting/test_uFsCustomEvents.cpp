@@ -2,6 +2,7 @@
 // the notifier of an observer that went first, and two event members of one name on one object.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,38 @@ TEST_F(FsCustomEvents, AnObserverThatGoesFirstGivesALiveObjectItsHandlerBack) {
         if (c.objectGoes) continue;
         EXPECT_TRUE(button->OnClick == (c.hostReplaces ? later : earlier)) << c.name;
         delete button;
+    }
+}
+
+// Two event members (two scripts' registrations of the class) hook one object: the custom event installed
+// second took the first one's method as the handler before it. Whichever way the first goes, the second then
+// leads to the host's handler, never to the freed event.
+TEST_F(FsCustomEvents, AnEventHookedOverAnotherObserversEventOutlivesIt) {
+    struct THost : TObject {
+        void Clicked(TObject*) { gLabels.push_back(u"host"); }
+    } host;
+    const TNotifyEvent hostHandler(&host, &THost::Clicked);
+    const struct {
+        const char* name;
+        std::function<void(std::unique_ptr<TQxFsObserver>&)> removeFirst;
+        L afterFirst;
+    } cases[] = {
+        {"the first observer goes", [](std::unique_ptr<TQxFsObserver>& o) { o.reset(); }, L{u"host", u"B"}},
+        {"the first handler is removed", [](std::unique_ptr<TQxFsObserver>& o) { o->DeleteCustomEvent(u"1"); },
+         L{u"host"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fButton->OnClick = hostHandler;
+        std::unique_ptr<TQxFsObserver> first = NewObserver(), second = NewObserver();
+        Hook(*first, u"1", u"A");
+        Hook(*second, u"2", u"B");
+        EXPECT_EQ(Click(*fButton), (L{u"host", u"A", u"B"}));
+        c.removeFirst(first);
+        EXPECT_EQ(Click(*fButton), c.afterFirst);
+        second->DeleteCustomEvent(u"2");
+        EXPECT_EQ(Click(*fButton), (L{u"host"}));
+        EXPECT_TRUE(fButton->OnClick == hostHandler);
     }
 }
 
