@@ -3,6 +3,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -38,11 +39,14 @@ void CloseAsWindowManager(const std::string& ADisplay, unsigned long AWindow) {
 namespace {
 // A window may go between the listing and the question about it (a hint does): the error of the
 // question is no failure of this connection, Xlib's own handler would end the process.
-Display* gListing = nullptr;
-XErrorHandler gOtherHandler = nullptr;
+// The handler is the process's, and the display's library sets and restores handlers of its own on the UI
+// thread meanwhile: it may hand ours back as the one before it, which must never become the one we pass to.
+std::atomic<Display*> gListing{nullptr};
+std::atomic<XErrorHandler> gOtherHandler{nullptr};
 int IgnoreListingErrors(Display* ADisplay, XErrorEvent* AError) {
-    if (ADisplay == gListing) return 0;
-    return gOtherHandler ? gOtherHandler(ADisplay, AError) : 0;
+    if (ADisplay == gListing.load()) return 0;
+    const XErrorHandler other = gOtherHandler.load();
+    return other && other != &IgnoreListingErrors ? other(ADisplay, AError) : 0;
 }
 } // namespace
 
@@ -50,7 +54,8 @@ unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AN
     Display* d = XOpenDisplay(ADisplay.c_str());
     if (!d) return 0;
     gListing = d;
-    gOtherHandler = XSetErrorHandler(&IgnoreListingErrors);
+    const XErrorHandler before = XSetErrorHandler(&IgnoreListingErrors);
+    if (before != &IgnoreListingErrors) gOtherHandler = before;
     const Atom netName = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
     Window root, parent, *children = nullptr;
     unsigned int n = 0;

@@ -491,6 +491,7 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
     TAccountForm form(u"Posúvanie");
     TMemo* memo = AddBarMemo(form);
     Integer afterClicks = -1, afterDrag = -1;
+    std::string clicks; // the top line after each click, for a failure's message
     TRootPicture shot;
     TPoint trackAt, arrowAt;
     TPerson person([&] {
@@ -511,6 +512,9 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
         for (int i = 1; i <= 3; ++i) {
             ClickAt(down);
             waitFor([&] { return memo->TopLine() >= i && GetCapture() != memo->Handle(); });
+            clicks += OnUiThread([&] {
+                return " " + std::to_string(memo->TopLine()) + (GetCapture() == memo->Handle() ? "(held)" : "");
+            });
         }
         afterClicks = OnUiThread([&] { return memo->TopLine(); });
         const TScrollBarParts now = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
@@ -531,7 +535,7 @@ TEST_F(DisplayTest, AMemoScrollsByItsStandardBar) {
     });
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_PERSON_OK(person);
-    EXPECT_EQ(afterClicks, 3);
+    EXPECT_EQ(afterClicks, 3) << "the top line after each click:" << clicks;
     EXPECT_GT(afterDrag, 10);
     EXPECT_EQ(GetScrollPos(memo->Handle(), SB_VERT), afterDrag);
     ASSERT_GT(shot.Width, 0);
@@ -600,6 +604,64 @@ TEST_F(DisplayTest, AClickReadTogetherWithTheFocusReachesTheWindow) {
     EXPECT_EQ(form.ShowModal(), mrOk);
     EXPECT_PERSON_OK(person);
     EXPECT_EQ(afterClick, 1);
+}
+
+namespace {
+// A window that goes on its press (as a popup closed by a click outside it): the person lets the button go
+// while the press is handled, so that the release is on its way to this window when the window goes.
+struct TGoneOnPress {
+    TForm* Window = nullptr;
+    std::string Display;
+    bool Pressed = false;
+    void Down(TObject*, TMouseButton, TShiftState, Integer, Integer) {
+        Pressed = true;
+        RunWithDisplay(Display, "xdotool mouseup 1 getmouselocation");
+        Window->Hide();
+    }
+};
+} // namespace
+
+// A release that the display sent to a window that went before the release was read: the next click on
+// another window is not lost for it (the button counted as still held would have swallowed that press).
+TEST_F(DisplayTest, AReleaseSentToAWindowThatWentLosesNoLaterClick) {
+    TAccountForm form(u"Po zatvorení");
+    TMemo* memo = AddBarMemo(form);
+    TGoneOnPress gone;
+    gone.Display = fDisplay;
+    Integer afterClick = -1;
+    bool pressed = false;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Po zatvorení")) throw std::runtime_error("the form never showed");
+        OnUiThread([&] {
+            gone.Window = new TForm(nullptr);
+            gone.Window->SetCaption(u"Vyskakovacie");
+            gone.Window->SetBounds(600, 150, 200, 120);
+            gone.Window->OnMouseDown = TMouseEvent(&gone, &TGoneOnPress::Down);
+            gone.Window->Show();
+            return true;
+        });
+        if (!WaitForWindow(fDisplay, "Vyskakovacie")) throw std::runtime_error("the window never showed");
+        const TPoint inside = OnUiThread([&] { return gone.Window->ClientToScreen(TPoint(100, 60)); });
+        RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(inside.X) + " " + std::to_string(inside.Y) +
+                                     " sleep 0.05 mousedown 1");
+        for (int waited = 0; waited < 600 && OnUiThread([&] { return gone.Window->Visible(); }); ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pressed = OnUiThread([&] { return gone.Pressed; });
+        const TRect at = ControlOnScreen(u"Po zatvorení", u"Memo");
+        const TScrollBarParts v = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        TRect down = v.Down;
+        down.Offset(at.Left, at.Top);
+        ClickAt(down);
+        for (int waited = 0; waited < 600 && OnUiThread([&] { return memo->TopLine(); }) < 1; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        afterClick = OnUiThread([&] { return memo->TopLine(); });
+        ClickAt(ControlOnScreen(u"Po zatvorení", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    delete gone.Window;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(afterClick, 1) << "the click after the window went";
 }
 
 namespace {

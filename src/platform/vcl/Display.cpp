@@ -632,6 +632,8 @@ void Pump() {
             SyncWindows(); // what the events changed
             std::lock_guard<std::recursive_mutex> lock(d.Lock);
             for (auto& [h, s] : d.Shown) Present(s);
+            // a window that went with a release still to come (the press closed it) leaves SDL a held button
+            if (!d.Shown.empty()) MendLostButtonRelease(*d.S, d.Shown.begin()->second.Window);
         }
     } catch (...) {
         d.Pumping = false;

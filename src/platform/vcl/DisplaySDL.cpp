@@ -114,6 +114,79 @@ void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::str
         changeProperty(d, w, internAtom(d, name, False), utf8, 8, PropModeReplace, bytes, n);
 }
 
+void MendLostButtonRelease(const TSDL& ASDL, SDL_Window* AWindow) {
+    const Uint32 held = ASDL.SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK);
+    if (!held || gLost || !AWindow) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    using TQueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
+    using TSendEvent = Status (*)(Display*, Window, Bool, long, XEvent*);
+    using TFlush = int (*)(Display*);
+    static TQueryPointer queryPointer = nullptr;
+    static TSendEvent sendEvent = nullptr;
+    static TFlush flush = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!x11) return;
+        queryPointer = reinterpret_cast<TQueryPointer>(::dlsym(x11, "XQueryPointer"));
+        sendEvent = reinterpret_cast<TSendEvent>(::dlsym(x11, "XSendEvent"));
+        flush = reinterpret_cast<TFlush>(::dlsym(x11, "XFlush"));
+        ::dlclose(x11); // SDL keeps it loaded
+    });
+    if (!queryPointer || !sendEvent || !flush) return;
+    Display* d = info.info.x11.display;
+    const Window w = info.info.x11.window;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int state = 0;
+    if (!queryPointer(d, w, &root, &child, &rootX, &rootY, &x, &y, &state)) return;
+    // the server answers after it sent every event before the question: a release it made is on its way
+    // ahead of the one sent here, which SDL then takes for no change
+    static constexpr struct {
+        Uint32 Held;
+        unsigned int Button, Down;
+    } cButtons[] = {{SDL_BUTTON_LMASK, Button1, Button1Mask},
+                    {SDL_BUTTON_MMASK, Button2, Button2Mask},
+                    {SDL_BUTTON_RMASK, Button3, Button3Mask}};
+    bool sent = false;
+    for (const auto& b : cButtons) {
+        if (!(held & b.Held) || (state & b.Down)) continue;
+        XEvent e{};
+        e.xbutton.type = ButtonRelease;
+        e.xbutton.display = d;
+        e.xbutton.window = w;
+        e.xbutton.root = root;
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = x;
+        e.xbutton.y = y;
+        e.xbutton.x_root = rootX;
+        e.xbutton.y_root = rootY;
+        e.xbutton.state = state | b.Down;
+        e.xbutton.button = b.Button;
+        e.xbutton.same_screen = True;
+        sent = sendEvent(d, w, False, ButtonReleaseMask, &e) != 0 || sent;
+    }
+    if (sent) {
+        // SDL places a button where the mouse last moved: it learns where the mouse is now
+        XEvent e{};
+        e.xmotion.type = MotionNotify;
+        e.xmotion.display = d;
+        e.xmotion.window = w;
+        e.xmotion.root = root;
+        e.xmotion.time = CurrentTime;
+        e.xmotion.x = x;
+        e.xmotion.y = y;
+        e.xmotion.x_root = rootX;
+        e.xmotion.y_root = rootY;
+        e.xmotion.state = state;
+        e.xmotion.same_screen = True;
+        sendEvent(d, w, False, PointerMotionMask, &e);
+        flush(d);
+    }
+}
+
 bool DisplayConnectionLost() { return gLost.load(); }
 
 void ShutdownSessionBus() {

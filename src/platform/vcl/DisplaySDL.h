@@ -15,7 +15,7 @@
     X(SDL_StartTextInput) X(SDL_GetNumVideoDisplays) X(SDL_GetDisplayBounds) X(SDL_GetDisplayUsableBounds)   \
     X(SDL_GetDisplayDPI) X(SDL_CreateSystemCursor) X(SDL_SetCursor) X(SDL_SetClipboardText)                   \
     X(SDL_GetClipboardText) X(SDL_HasClipboardText) X(SDL_free) X(SDL_ConvertPixels) X(SDL_CaptureMouse)     \
-    X(SDL_GetVersion) X(SDL_GetGlobalMouseState) X(SDL_PumpEvents) X(SDL_PeepEvents)
+    X(SDL_GetVersion) X(SDL_GetGlobalMouseState) X(SDL_PumpEvents) X(SDL_PeepEvents) X(SDL_GetMouseState)
 
 struct TSDL {
 #define KB_SDL_MEMBER(name) decltype(&::name) name = nullptr;
@@ -34,6 +34,11 @@ void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow);
 bool DisplayConnectionLost();
 // Sets a window's title, UTF-8 in every name the window system keeps for it.
 void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::string& AUtf8);
+// SDL counts a button as held until it reads its release, and drops a press of a button it counts as held.
+// A release the X server sent to a window destroyed before SDL read it (a popup closed by the press) never
+// comes: the next press would be lost. When the server says that a button SDL holds is up, AWindow (one of
+// ours, shown) is sent that release. Nothing to do on other drivers.
+void MendLostButtonRelease(const TSDL& ASDL, SDL_Window* AWindow);
 // Gives Xlib its handler back (before the display is closed).
 void ForgetDisplayConnection();
 // After SDL_Quit: gives back what the session bus library keeps for the process (SDL opened it).
