@@ -939,7 +939,7 @@ TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCoun
     EXPECT_NE(goneLines[1].find("client gone in the middle of a request, 1 more time within a minute, the last from " + waitingAt +
                            ": it hung up before its answer"),
               std::string::npos)
-        << goneLines[1];
+        << logged;
     const std::vector<std::string> protocol = LinesWith(logged, "Backend server: protocol error, ");
     ASSERT_EQ(protocol.size(), 2u) << logged;
     EXPECT_NE(protocol[0].find("protocol error, from " + peers.front() + ": The frame is too large"), std::string::npos) << protocol[0];
@@ -985,7 +985,7 @@ TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     }
-    ASSERT_EQ(refused.size(), 20u);
+    ASSERT_EQ(refused.size(), 20u) << LoggedIn(dir.Path() / "logs");
     EXPECT_EQ(refused.front(), "ETCPDisconnected: The server serves at most 256 connections at a time and all are taken: "
                                "try again later.");
     EXPECT_LE(threads(), before + kBound + 2);
