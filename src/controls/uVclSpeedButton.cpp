@@ -172,51 +172,59 @@ void TVCLButtonGlyph::LayoutParts(TCanvas* Canvas, const TRect& Client, const TP
     } else {
         TextBounds = TRect(0, 0, 0, 0);
     }
-    TPoint textPos;
-    if (Layout == blGlyphLeft || Layout == blGlyphRight) {
-        GlyphPos.Y = (clientSize.Y - glyphSize.Y + 1) / 2;
-        textPos.Y = (clientSize.Y - textSize.Y + 1) / 2;
-    } else {
-        GlyphPos.X = (clientSize.X - glyphSize.X + 1) / 2;
-        textPos.X = (clientSize.X - textSize.X + 1) / 2;
-    }
-    if (textSize.X == 0 || glyphSize.X == 0) Spacing = 0;
+    // Margin and Spacing are published integers of any size: the sums are taken in 64 bits and a part pushed
+    // out of the button stays out, within the control extent, instead of wrapping back into view
+    const Int64 cw = clientSize.X, ch = clientSize.Y, gw = glyphSize.X, gh = glyphSize.Y;
+    const Int64 tw = textSize.X, th = textSize.Y;
+    Int64 margin = Margin, spacing = Spacing;
+    Int64 glyphX = 0, glyphY = 0, textX = 0, textY = 0;
     const bool horizontal = Layout == blGlyphLeft || Layout == blGlyphRight;
-    const Integer extent = horizontal ? clientSize.X : clientSize.Y;
-    const Integer glyphExtent = horizontal ? glyphSize.X : glyphSize.Y;
-    const Integer textExtent = horizontal ? textSize.X : textSize.Y;
-    if (Margin == -1) {
-        if (Spacing < 0) {
-            Margin = (extent - glyphExtent - textExtent) / 3;
-            Spacing = Margin;
+    if (horizontal) {
+        glyphY = (ch - gh + 1) / 2;
+        textY = (ch - th + 1) / 2;
+    } else {
+        glyphX = (cw - gw + 1) / 2;
+        textX = (cw - tw + 1) / 2;
+    }
+    if (tw == 0 || gw == 0) spacing = 0;
+    const Int64 extent = horizontal ? cw : ch;
+    const Int64 glyphExtent = horizontal ? gw : gh;
+    const Int64 textExtent = horizontal ? tw : th;
+    if (margin == -1) {
+        if (spacing < 0) {
+            margin = (extent - glyphExtent - textExtent) / 3;
+            spacing = margin;
         } else {
-            Margin = (extent - (glyphExtent + Spacing + textExtent) + 1) / 2;
+            margin = (extent - (glyphExtent + spacing + textExtent) + 1) / 2;
         }
-    } else if (Spacing < 0) {
-        Spacing = (extent - (Margin + glyphExtent) - textExtent) / 2;
+    } else if (spacing < 0) {
+        spacing = (extent - (margin + glyphExtent) - textExtent) / 2;
     }
     switch (Layout) {
     case blGlyphLeft:
-        GlyphPos.X = Margin;
-        textPos.X = GlyphPos.X + glyphSize.X + Spacing;
+        glyphX = margin;
+        textX = glyphX + gw + spacing;
         break;
     case blGlyphRight:
-        GlyphPos.X = clientSize.X - Margin - glyphSize.X;
-        textPos.X = GlyphPos.X - Spacing - textSize.X;
+        glyphX = cw - margin - gw;
+        textX = glyphX - spacing - tw;
         break;
     case blGlyphTop:
-        GlyphPos.Y = Margin;
-        textPos.Y = GlyphPos.Y + glyphSize.Y + Spacing;
+        glyphY = margin;
+        textY = glyphY + gh + spacing;
         break;
     case blGlyphBottom:
-        GlyphPos.Y = clientSize.Y - Margin - glyphSize.Y;
-        textPos.Y = GlyphPos.Y - Spacing - textSize.Y;
+        glyphY = ch - margin - gh;
+        textY = glyphY - spacing - th;
         break;
     }
+    const auto place = [](Int64 at, Integer by) {
+        return static_cast<Integer>(std::clamp<Int64>(at + by, -cMaxControlExtent, cMaxControlExtent));
+    };
     const TPoint shift = Client.TopLeft() + Offset;
-    GlyphPos = GlyphPos + shift;
-    TextBounds = TRect(textPos.X + shift.X, textPos.Y + shift.Y, textPos.X + shift.X + textSize.X,
-                       textPos.Y + shift.Y + textSize.Y);
+    GlyphPos = TPoint(place(glyphX, shift.X), place(glyphY, shift.Y));
+    const TPoint textPos(place(textX, shift.X), place(textY, shift.Y));
+    TextBounds = TRect(textPos.X, textPos.Y, textPos.X + textSize.X, textPos.Y + textSize.Y);
 }
 
 void TVCLButtonGlyph::PaintImage(TCanvas* Canvas, const TPoint& GlyphPos, TButtonState State, bool Transparent,
@@ -647,7 +655,12 @@ void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Inte
         if (fDown) fState = bsExclusive;
         Repaint();
     }
-    if (clicked) Click();
+    if (clicked) {
+        const Int64 self = QxHandle();
+        Click();
+        // the click's handler may have freed the button (a button that removes itself)
+        if (!TObject::QxFromHandle(self)) return;
+    }
     RefreshHotState();
 }
 

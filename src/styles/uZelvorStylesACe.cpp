@@ -241,16 +241,32 @@ TColor TQxZelvorStyleManagerACe::GetZELVORColor(const String& AColorName) {
 void TQxZelvorStyleManagerACe::ReloadColorForZelvorStyle(Integer AColorForZCL) {
     if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
     Log(llDebug, u"Reloading colors for current ZELVOR style.");
+    const Integer previous = fColorForZCL;
+    IPtr<IQxImageListACe> lists = ImageLists();
     fColorForZCL = AColorForZCL;
-    ImageLists()->SetColorForZCL(AColorForZCL);
-    LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    lists->SetColorForZCL(AColorForZCL);
+    try {
+        LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    } catch (...) {
+        // the colours in use are the previous variant's: so are the variant and the image lists, and the same
+        // variant asked for again is loaded again
+        fColorForZCL = previous;
+        lists->SetColorForZCL(previous);
+        throw;
+    }
 }
 
 void TQxZelvorStyleManagerACe::ReloadColorAndBitmapsForZelvorStyle(Integer AColorForZCL) {
     if (fSelectedStyle != TSelectedStyle::ssZelvor || AColorForZCL == fColorForZCL) return;
     Log(llDebug, u"Reloading colors and bitmaps for current ZELVOR style.");
+    const Integer previous = fColorForZCL;
     fColorForZCL = AColorForZCL;
-    LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    try {
+        LoadColors(GetStylesFolder() + cStyleName + u".zcl");
+    } catch (...) {
+        fColorForZCL = previous; // not taken: the colours in use are the previous variant's
+        throw;
+    }
     IPtr<IQxImageListACe> lists = ImageLists();
     lists->SetColorForZCL(AColorForZCL);
     lists->ReLoadComponentImages();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
+#include <utility>
 
 #include "StyledControls.h"
 #include "controls/uVclSpeedButton.h"
@@ -152,6 +154,34 @@ TEST(VCLButtonGlyph, LayoutPlacesPictureAndCaption) {
     EXPECT_EQ(text.Bottom, 45 - 2 - 16 - 3);
 }
 
+// Margin and Spacing are published integers: any value a form file holds is laid out without overflow, and a
+// part pushed out of the button stays out (wrapped around, it came back into view).
+TEST(VCLButtonGlyph, MarginsAndSpacingsAtTheIntegerEdgesKeepThePartsOutside) {
+    TBitmap canvasHolder(100, 40);
+    TCanvas* canvas = canvasHolder.Canvas();
+    TVCLButtonGlyph glyph(nullptr);
+    auto strip = Strip(16, 16, {0x00FF0000});
+    glyph.AssignGlyph(strip.get());
+    const TRect client(10, 5, 110, 45);
+    struct {
+        Integer Margin, Spacing;
+        bool GlyphOut, TextOut;
+    } cases[] = {{INT_MAX, 4, true, true},     {-1, INT_MAX, true, true},  {0, INT_MAX, false, true},
+                 {-1, INT_MIN, false, false}, {INT_MAX, -1, true, true}, {3, INT_MAX - 10, false, true}};
+    for (TButtonLayout layout : {blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom})
+        for (const auto& c : cases) {
+            TPoint pos;
+            TRect text;
+            glyph.LayoutParts(canvas, client, TPoint(0, 0), u"Ok", layout, c.Margin, c.Spacing, pos, text, 0);
+            const TRect picture(pos.X, pos.Y, pos.X + 16, pos.Y + 16);
+            TRect seen;
+            if (c.GlyphOut)
+                EXPECT_FALSE(IntersectRect(seen, picture, client)) << int(layout) << " " << c.Margin << " " << c.Spacing;
+            if (c.TextOut)
+                EXPECT_FALSE(IntersectRect(seen, text, client)) << int(layout) << " " << c.Margin << " " << c.Spacing;
+        }
+}
+
 TEST(VCLButtonGlyph, CaptionFlagsAndColours) {
     struct {
         Cardinal In, Out;
@@ -291,6 +321,29 @@ TEST_F(VCLSpeedButton, ReleaseOnTheEdgesAndDragging) {
     clicks = 0;
     ClickAt(b, 5, 5);
     EXPECT_EQ(clicks, 0);
+}
+
+// A button that removes itself: its click's handler frees it, and the release that clicked must not reach it
+// again (nor its group or hot state).
+TEST_F(VCLSpeedButton, AButtonFreedByItsOwnClickIsNotTouchedAgain) {
+    struct TRemover : TObject {
+        TVCLSpeedButton* Button = nullptr;
+        void Click(TObject*) { delete std::exchange(Button, nullptr); }
+    } remover;
+    for (Integer group : {0, 1}) {
+        auto* b = new TVCLSpeedButton(fForm.get());
+        b->SetParent(fForm.get());
+        b->SetBounds(100, 10, 23, 22);
+        b->SetFlat(true);
+        b->SetGroupIndex(group);
+        b->SetAllowAllUp(true);
+        remover.Button = b;
+        b->OnClick = TNotifyEvent(&remover, &TRemover::Click);
+        const Integer count = fForm->ControlCount();
+        ClickAt(b, 5, 5);
+        EXPECT_EQ(remover.Button, nullptr) << group;
+        EXPECT_EQ(fForm->ControlCount(), count - 1) << group;
+    }
 }
 
 TEST_F(VCLSpeedButton, AcceleratorAndDoubleClick) {

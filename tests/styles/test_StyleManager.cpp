@@ -186,6 +186,33 @@ TEST_F(Manager, ZelvorStyleAndNamedColours) {
     EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 1);
 }
 
+// A colour variant whose file could not be read is not taken: the colours, the variant and the image lists stay
+// as they were, so that the same variant asked for again (the file mended) is loaded.
+TEST_F(Manager, AVariantThatFailedToLoadIsNotTakenAndCanBeAskedForAgain) {
+    M->SetZelvorStyle();
+    const std::string good = "[colors]\nzcl_LabelLink = 0,0,255\n0|zcl_Variant = 0\n2|zcl_Variant = 2\n";
+    for (bool withBitmaps : {false, true}) {
+        Write("Zelvor_Varn.zcl", "[colors]\nzcl_Bad = systemcolor: nonsense\n");
+        Lists->Calls.clear();
+        auto reload = [&] {
+            if (withBitmaps) M->ReloadColorAndBitmapsForZelvorStyle(2);
+            else M->ReloadColorForZelvorStyle(2);
+        };
+        EXPECT_ANY_THROW(reload());
+        EXPECT_EQ(M->ColorForZCL(), 0) << withBitmaps;
+        EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 0) << withBitmaps;
+        // the image lists follow the variant in use
+        if (!Lists->Calls.empty()) EXPECT_EQ(Lists->Calls.back(), u"color 0") << withBitmaps;
+        Write("Zelvor_Varn.zcl", good);
+        reload();
+        EXPECT_EQ(M->ColorForZCL(), 2) << withBitmaps;
+        EXPECT_EQ(M->GetZELVORColor(u"zcl_Variant"), 2) << withBitmaps;
+        EXPECT_EQ(Lists->Calls.back(), withBitmaps ? u"reload" : u"color 2") << withBitmaps;
+        // back to the first variant for the next round
+        M->ReloadColorForZelvorStyle(0);
+    }
+}
+
 TEST_F(Manager, BrokenAndMissingStyleFiles) {
     M->SetZelvorStyle();
     TQxZelvorStyle* style = M->ZelvorStyle();
