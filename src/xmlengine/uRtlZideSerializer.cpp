@@ -561,6 +561,18 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         ReportInvalidCharacter(Signal, *content);
         return;
     }
+    // a comment holding "--" or ending in "-", an instruction holding "?>": written, they end early and
+    // what follows reads back as something else, so they fail the write as the reader would refuse them
+    if (SignalIs<TXmlCommentSignal>(Signal) || SignalIs<TXmlProcessingInstructionSignal>(Signal)) {
+        TXmlErrorType error = ET_NONE;
+        String flaw, clue;
+        Signal->CheckWellformedness(error, flaw, clue);
+        if (error != ET_NONE) {
+            FWriteFailed = true;
+            SendErrorNotification(Signal->Reader(), error, Signal, flaw, clue);
+            return;
+        }
+    }
 
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         Before(xmlStartTag, Signal);

@@ -576,3 +576,35 @@ TEST_F(StreamBuilderTest, CharactersXmlCannotCarryAreFatal) {
     EXPECT_NE(t.find(u"<t>\t\n&#xD;</t>\n"), String::npos) << ToUtf8(t);
     EXPECT_FALSE(builder.WriteFailed());
 }
+
+// A comment or instruction that no reader could take back fails the write instead of being written:
+// "--" or a closing "-" would end the comment early, "?>" the instruction (the rest became text).
+TEST_F(StreamBuilderTest, CommentsAndInstructionsAReaderWouldRefuseAreFatal) {
+    struct Case {
+        bool Pi;
+        const char16_t* Data;
+        bool Refused;
+    } cases[] = {
+        {false, u"a--b", true}, {false, u"a-", true},  {false, u"-", true},  {false, u"a-b", false},
+        {true, u"a?>b", true},  {true, u"?>", true},   {true, u"a?b>c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Data));
+        Close();
+        out.Clear();
+        Open();
+        const auto send = [&] { c.Pi ? PI(u"t", c.Data) : Comment(c.Data); };
+        builder.SetIncludeXmlDecl(false);
+        StartFragment(u"UTF-8");
+        Start(u"r");
+        if (c.Refused)
+            EXPECT_THROW(send(), EParserException);
+        else
+            send();
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        End(u"r");
+        Completed();
+        const String written = Text();
+        EXPECT_EQ(written.find(c.Data) != String::npos, !c.Refused) << ToUtf8(written);
+    }
+}
