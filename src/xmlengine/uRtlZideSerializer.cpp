@@ -561,9 +561,11 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         ReportInvalidCharacter(Signal, *content);
         return;
     }
-    // a comment holding "--" or ending in "-", an instruction holding "?>": written, they end early and
-    // what follows reads back as something else, so they fail the write as the reader would refuse them
-    if (SignalIs<TXmlCommentSignal>(Signal) || SignalIs<TXmlProcessingInstructionSignal>(Signal)) {
+    // a comment holding "--" or ending in "-", an instruction holding "?>", a doctype whose name or literals
+    // cannot be read (a system id with both quotes has no delimiter): written, they end early or do not
+    // load again, so they fail the write as the reader would refuse them
+    if (SignalIs<TXmlCommentSignal>(Signal) || SignalIs<TXmlProcessingInstructionSignal>(Signal) ||
+        SignalIs<TXmlDoctypeSignal>(Signal)) {
         TXmlErrorType error = ET_NONE;
         String flaw, clue;
         Signal->CheckWellformedness(error, flaw, clue);

@@ -608,3 +608,39 @@ TEST_F(StreamBuilderTest, CommentsAndInstructionsAReaderWouldRefuseAreFatal) {
         EXPECT_EQ(written.find(c.Data) != String::npos, !c.Refused) << ToUtf8(written);
     }
 }
+
+// A document type declaration whose name or literals no reader could take back fails the write: a system id
+// with both quote characters has no delimiter, a public id allows no quotation mark.
+TEST_F(StreamBuilderTest, DoctypesAReaderWouldRefuseAreFatal) {
+    struct Case {
+        const char16_t* Name;
+        const char16_t* PublicId;
+        const char16_t* SystemId;
+        bool Refused;
+    } cases[] = {
+        {u"r", u"", u"a'b\"c", true}, {u"r", u"a\"b", u"s", true}, {u"r", u"a{b", u"s", true},
+        {u"1r", u"", u"", true},      {u"r", u"p", u"a\"c", false}, {u"r", u"", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Name) + u" " + c.PublicId + u" " + c.SystemId));
+        Close();
+        out.Clear();
+        Open();
+        builder.SetIncludeXmlDecl(false);
+        StartDoc(u"UTF-8");
+        const auto send = [&] {
+            Send<TXmlDoctypeSignal>([&](auto& s) {
+                s.SetDoctypeName(c.Name);
+                s.SetPublicId(c.PublicId);
+                s.SetSystemId(c.SystemId);
+            });
+        };
+        if (c.Refused)
+            EXPECT_THROW(send(), EParserException);
+        else
+            send();
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        Completed();
+        EXPECT_EQ(Text().find(u"<!DOCTYPE") != String::npos, !c.Refused);
+    }
+}
