@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XMLDoc.h"
@@ -662,5 +663,30 @@ TEST_F(DomVendor, FailedSaveLeavesTheTargetAsItWas) {
         target->ReadBuffer(back, 4);
         EXPECT_EQ(std::string(back, 4), "keep") << kind;
     }
+    std::remove(path.c_str());
+}
+
+// save(file name) replaces the file only with a complete document: a save that fails leaves the old one.
+TEST_F(DomVendor, FailedSaveToAFileKeepsTheOldFile) {
+    const std::string path = (std::filesystem::temp_directory_path() / "kb_domvendor_failed_file_save.xml").string();
+    const auto contents = [&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        {
+            std::ofstream f(path, std::ios::binary | std::ios::trunc);
+            f << "<old/>";
+        }
+        doc = impl->createDocument(u"", u"r", nullptr);
+        if (kind == 0) Root()->appendChild(doc->createComment(u"a--b")); // no comment can hold it
+        if (kind == 1) Supports<IDOMXMLProlog>(doc)->set_Encoding(u"no-such-encoding");
+        EXPECT_NE(MessageOfInDomvendor<Exception>([&] { Persist()->save(Variant(FromUtf8(path))); }), u"<no exception>")
+            << kind;
+        EXPECT_EQ(contents(), "<old/>") << kind;
+    }
+    doc = impl->createDocument(u"", u"r", nullptr);
+    Persist()->save(Variant(FromUtf8(path)));
+    EXPECT_EQ(contents(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
     std::remove(path.c_str());
 }
