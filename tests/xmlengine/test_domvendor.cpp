@@ -666,6 +666,17 @@ TEST_F(DomVendor, FailedSaveLeavesTheTargetAsItWas) {
     std::remove(path.c_str());
 }
 
+// A document type made by the implementation goes into one document: a second document cannot take it away.
+TEST_F(DomVendor, ADocumentTypeServesOneDocument) {
+    IPtr<IDOMDocumentType> type = impl->createDocumentType(u"a", u"", u"a.dtd");
+    IPtr<IDOMDocument> first = impl->createDocument(u"", u"a", type);
+    ASSERT_NE(first->get_doctype(), nullptr);
+    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { impl->createDocument(u"", u"b", type); }), u"Wrong document error.");
+    ASSERT_NE(first->get_doctype(), nullptr);
+    EXPECT_EQ(first->get_doctype()->get_systemId(), u"a.dtd");
+    EXPECT_EQ(first->get_firstChild()->get_nodeType(), 10);
+}
+
 // save(file name) replaces the file only with a complete document: a save that fails leaves the old one.
 TEST_F(DomVendor, FailedSaveToAFileKeepsTheOldFile) {
     const std::string path = (std::filesystem::temp_directory_path() / "kb_domvendor_failed_file_save.xml").string();
