@@ -677,6 +677,26 @@ TEST_F(DomVendor, ADocumentTypeServesOneDocument) {
     EXPECT_EQ(first->get_firstChild()->get_nodeType(), 10);
 }
 
+// A document type put into a document by appendChild or insertBefore stays there when the caller lets go of
+// the wrapper it was made in: the document holds it from then on.
+TEST_F(DomVendor, ADocumentTypeInsertedStaysWhenItsWrapperGoes) {
+    for (bool before : {false, true}) {
+        IPtr<IDOMDocument> d = impl->createDocument(u"", before ? u"r" : u"", nullptr);
+        {
+            IPtr<IDOMDocumentType> type = impl->createDocumentType(u"r", u"", u"r.dtd");
+            if (before)
+                d->insertBefore(type, d->get_documentElement());
+            else
+                d->appendChild(type);
+        }
+        ASSERT_NE(d->get_doctype(), nullptr) << before;
+        EXPECT_EQ(d->get_doctype()->get_systemId(), u"r.dtd") << before;
+        EXPECT_NE(Supports<IDOMPersist>(d)->get_xml().find(u"<!DOCTYPE r SYSTEM \"r.dtd\" >"), DOMString::npos) << before;
+        // taken out again, it still goes with the document (the leak check of the test run sees it)
+        if (before) d->removeChild(d->get_doctype());
+    }
+}
+
 // save(file name) replaces the file only with a complete document: a save that fails leaves the old one.
 TEST_F(DomVendor, FailedSaveToAFileKeepsTheOldFile) {
     const std::string path = (std::filesystem::temp_directory_path() / "kb_domvendor_failed_file_save.xml").string();
