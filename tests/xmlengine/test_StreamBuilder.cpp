@@ -644,3 +644,36 @@ TEST_F(StreamBuilderTest, DoctypesAReaderWouldRefuseAreFatal) {
         EXPECT_EQ(Text().find(u"<!DOCTYPE") != String::npos, !c.Refused);
     }
 }
+
+// The document's version goes into the declaration as it is: one a reader refuses (or one that closes the
+// declaration early) fails the write; without a declaration it is not written and does not matter.
+TEST_F(StreamBuilderTest, AVersionAReaderWouldRefuseIsFatal) {
+    struct Case {
+        const char16_t* Version;
+        bool IncludeDecl;
+        bool Refused;
+    } cases[] = {
+        {u"abc", true, true},  {u"1.0\"?><x/><?y ", true, true}, {u"2.0", true, true}, {u" 1.0", true, true},
+        {u"1.1", true, false}, {u"", true, false},               {u"abc", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Version) + (c.IncludeDecl ? " with declaration" : " without"));
+        Close();
+        out.Clear();
+        Open();
+        builder.SetIncludeXmlDecl(c.IncludeDecl);
+        if (c.Refused)
+            EXPECT_THROW(StartDoc(u"UTF-8", c.Version), EParserException);
+        else
+            StartDoc(u"UTF-8", c.Version);
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        Start(u"r");
+        End(u"r");
+        Completed();
+        const String written = Text();
+        if (c.Refused) {
+            EXPECT_EQ(written.find(u"<?xml"), String::npos) << ToUtf8(written);
+        }
+        EXPECT_NE(written.find(u"<r/>"), String::npos) << ToUtf8(written);
+    }
+}
