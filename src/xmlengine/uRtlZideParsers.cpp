@@ -1,5 +1,7 @@
 #include "xmlengine/uRtlZideParsers.h"
 
+#include <vector>
+
 #include "platform/rtl/Classes.h"
 #include "platform/xmlsupport/UriUtils.h"
 #include "xmlengine/uRtlZideDocuments.h"
@@ -175,11 +177,24 @@ TDomNode* TXmlToDomParser::ParseWithContext(TXmlInputSource* InputSource, TDomNo
     case ACTION_REPLACE_CHILDREN: {
         TDomNodeType t = ContextNode->NodeType();
         if (t != ntElement_Node && t != ntDocument_Fragment_Node && t != ntDocument_Node) hierarchyError();
+        // the old children are freed only once the new ones are in: content the node refuses (a second
+        // element or text under a document) leaves it as it was
+        std::vector<TDomNode*> old;
         while (TDomNode* c = ContextNode->LastChild()) {
             ContextNode->RemoveChild(c);
-            delete c;
+            old.push_back(c);
         }
-        ContextNode->AppendChild(frag.get());
+        try {
+            ContextNode->AppendChild(frag.get());
+        } catch (...) {
+            while (TDomNode* c = ContextNode->LastChild()) {
+                ContextNode->RemoveChild(c);
+                delete c;
+            }
+            for (auto it = old.rbegin(); it != old.rend(); ++it) ContextNode->AppendChild(*it);
+            throw;
+        }
+        for (TDomNode* c : old) delete c;
         if (contextDoc) {
             contextDoc->SetDocumentUri(InputSource->SystemId());
             contextDoc->SetInputEncoding(InputSource->InputEncoding());

@@ -286,6 +286,15 @@ void TXmlStreamBuilder::WritePiece(const String& Piece, TCharMode Mode) {
     }
 }
 
+// A version that is no XML 1.0 version number (or one that closes the declaration early) would be written
+// into a declaration no reader takes back: it fails the write, and no declaration is written.
+bool TXmlStreamBuilder::VersionWritable(TXmlSignal* Signal, const String& Version) {
+    if (Version.empty() || XmlSignalRules::IsVersionNum(Version)) return true;
+    FWriteFailed = true;
+    SendErrorNotification(Signal->Reader(), ET_INVALID_VERSION_NUMBER, Signal, Version, String());
+    return false;
+}
+
 void TXmlStreamBuilder::ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece) {
     FWriteFailed = true;
     SendErrorNotification(Signal ? Signal->Reader() : nullptr, ET_INVALID_CHARACTER, Signal, Piece, String());
@@ -561,6 +570,20 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         ReportInvalidCharacter(Signal, *content);
         return;
     }
+    // a comment holding "--" or ending in "-", an instruction holding "?>", a doctype whose name or literals
+    // cannot be read (a system id with both quotes has no delimiter): written, they end early or do not
+    // load again, so they fail the write as the reader would refuse them
+    if (SignalIs<TXmlCommentSignal>(Signal) || SignalIs<TXmlProcessingInstructionSignal>(Signal) ||
+        SignalIs<TXmlDoctypeSignal>(Signal)) {
+        TXmlErrorType error = ET_NONE;
+        String flaw, clue;
+        Signal->CheckWellformedness(error, flaw, clue);
+        if (error != ET_NONE) {
+            FWriteFailed = true;
+            SendErrorNotification(Signal->Reader(), error, Signal, flaw, clue);
+            return;
+        }
+    }
 
     if (auto* s = SignalAs<TXmlStartElementSignal>(Signal)) {
         Before(xmlStartTag, Signal);
@@ -635,7 +658,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         FOpenElementsCount = 0;
         String enc;
         if (!StartOutput(Signal, s->EncodingName(), xmlXmlDeclaration, enc)) return;
-        if (FIncludeXmlDecl) {
+        if (FIncludeXmlDecl && VersionWritable(Signal, s->Version())) {
             String text = u"<?xml version=\"" + (s->Version().empty() ? String(u"1.0") : s->Version()) + u"\"";
             text += u" encoding=\"" + enc + u"\"";
             if (s->StandaloneDecl() == STANDALONE_YES)
@@ -655,7 +678,7 @@ void TXmlStreamBuilder::ProcessSignal(TXmlSignal* Signal) {
         FAttListDeclIsOpen = false;
         String enc;
         if (!StartOutput(Signal, s->EncodingName(), xmlTextDeclaration, enc)) return;
-        if (FIncludeXmlDecl) {
+        if (FIncludeXmlDecl && VersionWritable(Signal, s->Version())) {
             String text = u"<?xml version=\"" + (s->Version().empty() ? String(u"1.0") : s->Version()) + u"\"";
             if (!enc.empty()) text += u" encoding=\"" + enc + u"\"";
             Write(Signal, {text + u"?>", u"\n"});

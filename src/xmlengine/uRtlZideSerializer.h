@@ -115,6 +115,7 @@ private:
     // Counts the waiting text not yet counted (the counters are read between two hand-overs).
     void SettleCounts() const;
     void ReportInvalidCharacter(TXmlSignal* Signal, const String& Piece);
+    bool VersionWritable(TXmlSignal* Signal, const String& Version);
     void ApplyDefaultEncoding();
     bool StartOutput(TXmlSignal* Signal, const String& EncodingName, TDomPieceType PieceType, String& Chosen);
     void Before(TDomPieceType PieceType, TXmlSignal* Signal);

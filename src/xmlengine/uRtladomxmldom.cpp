@@ -184,7 +184,8 @@ IPtr<IDOMDocument> Tox4DOMImplementation::createDocument(const DOMString& namesp
     TDomDocumentXPath* doc = TDomDocumentXPath::Create(FNativeDOMImpl);
     try {
         if (decl) {
-            if (decl->OwnerDocument() && decl->OwnerDocument() != doc)
+            // a declaration made without owner has none even in a document: its place tells it is in use
+            if ((decl->OwnerDocument() && decl->OwnerDocument() != doc) || decl->ParentNode())
                 throw EWrong_Document_Err(u"Wrong document error.");
             // the document takes the declaration over from the wrapper that made it
             if (declWrapper) declWrapper->SetOwnAndLaterFreeNativeNode(false);

@@ -230,8 +230,11 @@ WordBool Tox4DOMDocument::loadxml(const DOMString& value) {
 
 void Tox4DOMDocument::save(const Variant& destination) {
     if (!VarIsStr(destination)) DOMVendorNotSupported(u"save(object)", SQxZideDOMVendor);
+    // the file is replaced only by a complete document: a save that fails leaves the old file
+    TMemoryStream text;
+    saveToStream(&text);
     TFileStream stream(destination.AsString(), fmCreate);
-    saveToStream(&stream);
+    if (text.Size() > 0) stream.WriteBuffer(text.Memory(), text.Size());
 }
 
 void Tox4DOMDocument::saveToStream(TStream* stream) {

@@ -80,7 +80,22 @@ Tox4DOMNode::Tox4DOMNode(TDomNode* aNativeNode, Tox4DOMDocument* aWrapperDocumen
 Tox4DOMNode::~Tox4DOMNode() {
     FXpathNodeListCopy = nullptr;
     FOwnerDocument = nullptr;
-    if (FOwnAndLaterFreeNativeNode && FGuard.Valid()) delete FNativeNode;
+    if (!FOwnAndLaterFreeNativeNode || !FGuard.Valid()) return;
+    if (!FNativeNode->ParentNode()) {
+        delete FNativeNode;
+        return;
+    }
+    // a node the wrapper made that has since been put into a document (a document type appended to it)
+    // stays there: the document takes it over, so that it goes with the document, also once removed
+    TDomNode* top = FNativeNode;
+    while (top->ParentNode()) top = top->ParentNode();
+    if (auto* doc = dynamic_cast<TDomCustomDocument*>(top)) {
+        try {
+            doc->TakeOver(FNativeNode);
+        } catch (...) {
+            // refused: it still goes with the tree that holds it (a destructor lets nothing out)
+        }
+    }
 }
 
 TDomNode* Tox4DOMNode::NativeNode() const {

@@ -181,16 +181,27 @@ TEST_F(DomToXmlTest, StreamThatRefusesBytesFailsTheWrite) {
 }
 
 TEST_F(DomToXmlTest, StrictErrorCheckingTestsBeforeWriting) {
-    TDomComment* c = TDomComment::Create(doc);
-    c->SetData(u"a--b");
-    root->AppendChild(c);
+    // a bad xml:space value is written as it is unless the test handler runs first
+    root->SetAttribute(u"xml:space", u"bogus");
     String s;
     EXPECT_TRUE(parser->WriteToWideString(doc, s));
     EXPECT_TRUE(errors.types.empty());
     parser->SetStrictErrorChecking(true);
     EXPECT_FALSE(parser->WriteToWideString(doc, s));
     ASSERT_FALSE(errors.types.empty());
-    EXPECT_EQ(errors.types[0], ET_DOUBLE_HYPHEN_IN_COMMENT);
+    EXPECT_EQ(errors.types[0], ET_XML_SPACE_ATTRIBUTE_ERRONEOUS_VALUE_SPECIFIED);
+    // a comment that would end early fails the write either way: the writer refuses it too
+    root->RemoveAttribute(u"xml:space");
+    TDomComment* c = TDomComment::Create(doc);
+    c->SetData(u"a--b");
+    root->AppendChild(c);
+    for (bool strict : {true, false}) {
+        errors.types.clear();
+        parser->SetStrictErrorChecking(strict);
+        EXPECT_FALSE(parser->WriteToWideString(doc, s)) << strict;
+        ASSERT_FALSE(errors.types.empty()) << strict;
+        EXPECT_EQ(errors.types[0], ET_DOUBLE_HYPHEN_IN_COMMENT) << strict;
+    }
 }
 
 // ---- values that must come back from a write and a new parse ----

@@ -576,3 +576,104 @@ TEST_F(StreamBuilderTest, CharactersXmlCannotCarryAreFatal) {
     EXPECT_NE(t.find(u"<t>\t\n&#xD;</t>\n"), String::npos) << ToUtf8(t);
     EXPECT_FALSE(builder.WriteFailed());
 }
+
+// A comment or instruction that no reader could take back fails the write instead of being written:
+// "--" or a closing "-" would end the comment early, "?>" the instruction (the rest became text).
+TEST_F(StreamBuilderTest, CommentsAndInstructionsAReaderWouldRefuseAreFatal) {
+    struct Case {
+        bool Pi;
+        const char16_t* Data;
+        bool Refused;
+    } cases[] = {
+        {false, u"a--b", true}, {false, u"a-", true},  {false, u"-", true},  {false, u"a-b", false},
+        {true, u"a?>b", true},  {true, u"?>", true},   {true, u"a?b>c", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Data));
+        Close();
+        out.Clear();
+        Open();
+        const auto send = [&] { c.Pi ? PI(u"t", c.Data) : Comment(c.Data); };
+        builder.SetIncludeXmlDecl(false);
+        StartFragment(u"UTF-8");
+        Start(u"r");
+        if (c.Refused)
+            EXPECT_THROW(send(), EParserException);
+        else
+            send();
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        End(u"r");
+        Completed();
+        const String written = Text();
+        EXPECT_EQ(written.find(c.Data) != String::npos, !c.Refused) << ToUtf8(written);
+    }
+}
+
+// A document type declaration whose name or literals no reader could take back fails the write: a system id
+// with both quote characters has no delimiter, a public id allows no quotation mark.
+TEST_F(StreamBuilderTest, DoctypesAReaderWouldRefuseAreFatal) {
+    struct Case {
+        const char16_t* Name;
+        const char16_t* PublicId;
+        const char16_t* SystemId;
+        bool Refused;
+    } cases[] = {
+        {u"r", u"", u"a'b\"c", true}, {u"r", u"a\"b", u"s", true}, {u"r", u"a{b", u"s", true},
+        {u"1r", u"", u"", true},      {u"r", u"p", u"a\"c", false}, {u"r", u"", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Name) + u" " + c.PublicId + u" " + c.SystemId));
+        Close();
+        out.Clear();
+        Open();
+        builder.SetIncludeXmlDecl(false);
+        StartDoc(u"UTF-8");
+        const auto send = [&] {
+            Send<TXmlDoctypeSignal>([&](auto& s) {
+                s.SetDoctypeName(c.Name);
+                s.SetPublicId(c.PublicId);
+                s.SetSystemId(c.SystemId);
+            });
+        };
+        if (c.Refused)
+            EXPECT_THROW(send(), EParserException);
+        else
+            send();
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        Completed();
+        EXPECT_EQ(Text().find(u"<!DOCTYPE") != String::npos, !c.Refused);
+    }
+}
+
+// The document's version goes into the declaration as it is: one a reader refuses (or one that closes the
+// declaration early) fails the write; without a declaration it is not written and does not matter.
+TEST_F(StreamBuilderTest, AVersionAReaderWouldRefuseIsFatal) {
+    struct Case {
+        const char16_t* Version;
+        bool IncludeDecl;
+        bool Refused;
+    } cases[] = {
+        {u"abc", true, true},  {u"1.0\"?><x/><?y ", true, true}, {u"2.0", true, true}, {u" 1.0", true, true},
+        {u"1.1", true, false}, {u"", true, false},               {u"abc", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Version) + (c.IncludeDecl ? " with declaration" : " without"));
+        Close();
+        out.Clear();
+        Open();
+        builder.SetIncludeXmlDecl(c.IncludeDecl);
+        if (c.Refused)
+            EXPECT_THROW(StartDoc(u"UTF-8", c.Version), EParserException);
+        else
+            StartDoc(u"UTF-8", c.Version);
+        EXPECT_EQ(builder.WriteFailed(), c.Refused);
+        Start(u"r");
+        End(u"r");
+        Completed();
+        const String written = Text();
+        if (c.Refused) {
+            EXPECT_EQ(written.find(u"<?xml"), String::npos) << ToUtf8(written);
+        }
+        EXPECT_NE(written.find(u"<r/>"), String::npos) << ToUtf8(written);
+    }
+}

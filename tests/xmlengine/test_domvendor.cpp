@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XMLDoc.h"
@@ -662,5 +663,61 @@ TEST_F(DomVendor, FailedSaveLeavesTheTargetAsItWas) {
         target->ReadBuffer(back, 4);
         EXPECT_EQ(std::string(back, 4), "keep") << kind;
     }
+    std::remove(path.c_str());
+}
+
+// A document type made by the implementation goes into one document: a second document cannot take it away.
+TEST_F(DomVendor, ADocumentTypeServesOneDocument) {
+    IPtr<IDOMDocumentType> type = impl->createDocumentType(u"a", u"", u"a.dtd");
+    IPtr<IDOMDocument> first = impl->createDocument(u"", u"a", type);
+    ASSERT_NE(first->get_doctype(), nullptr);
+    EXPECT_EQ(MessageOfInDomvendor<Exception>([&] { impl->createDocument(u"", u"b", type); }), u"Wrong document error.");
+    ASSERT_NE(first->get_doctype(), nullptr);
+    EXPECT_EQ(first->get_doctype()->get_systemId(), u"a.dtd");
+    EXPECT_EQ(first->get_firstChild()->get_nodeType(), 10);
+}
+
+// A document type put into a document by appendChild or insertBefore stays there when the caller lets go of
+// the wrapper it was made in: the document holds it from then on.
+TEST_F(DomVendor, ADocumentTypeInsertedStaysWhenItsWrapperGoes) {
+    for (bool before : {false, true}) {
+        IPtr<IDOMDocument> d = impl->createDocument(u"", before ? u"r" : u"", nullptr);
+        {
+            IPtr<IDOMDocumentType> type = impl->createDocumentType(u"r", u"", u"r.dtd");
+            if (before)
+                d->insertBefore(type, d->get_documentElement());
+            else
+                d->appendChild(type);
+        }
+        ASSERT_NE(d->get_doctype(), nullptr) << before;
+        EXPECT_EQ(d->get_doctype()->get_systemId(), u"r.dtd") << before;
+        EXPECT_NE(Supports<IDOMPersist>(d)->get_xml().find(u"<!DOCTYPE r SYSTEM \"r.dtd\" >"), DOMString::npos) << before;
+        // taken out again, it still goes with the document (the leak check of the test run sees it)
+        if (before) d->removeChild(d->get_doctype());
+    }
+}
+
+// save(file name) replaces the file only with a complete document: a save that fails leaves the old one.
+TEST_F(DomVendor, FailedSaveToAFileKeepsTheOldFile) {
+    const std::string path = (std::filesystem::temp_directory_path() / "kb_domvendor_failed_file_save.xml").string();
+    const auto contents = [&] {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    for (int kind = 0; kind < 2; ++kind) {
+        {
+            std::ofstream f(path, std::ios::binary | std::ios::trunc);
+            f << "<old/>";
+        }
+        doc = impl->createDocument(u"", u"r", nullptr);
+        if (kind == 0) Root()->appendChild(doc->createComment(u"a--b")); // no comment can hold it
+        if (kind == 1) Supports<IDOMXMLProlog>(doc)->set_Encoding(u"no-such-encoding");
+        EXPECT_NE(MessageOfInDomvendor<Exception>([&] { Persist()->save(Variant(FromUtf8(path))); }), u"<no exception>")
+            << kind;
+        EXPECT_EQ(contents(), "<old/>") << kind;
+    }
+    doc = impl->createDocument(u"", u"r", nullptr);
+    Persist()->save(Variant(FromUtf8(path)));
+    EXPECT_EQ(contents(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>\r\n");
     std::remove(path.c_str());
 }

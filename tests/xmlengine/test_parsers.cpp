@@ -367,6 +367,22 @@ TEST_F(ParserTest, ADeclarationReplacesOnlyThePlainDocumentsContent) {
     EXPECT_EQ(plain->DocumentUri(), u"file:///new.xml");
 }
 
+// Content a document cannot take (two elements, text at the top) is refused before the old content goes.
+TEST_F(ParserTest, ARefusedReplacementLeavesTheDocumentAsItWas) {
+    TDomDocument* d = ParseText(u"<!--c--><r><a/></r>");
+    for (const char16_t* text : {u"<x/><y/>", u"text<x/>", u"<x/>text"}) {
+        TXmlInputSource src(String(text), String(), u"file:///new.xml", 4096, true, 0, 0, 0, 0, 1);
+        EXPECT_THROW(parser->ParseWithContext(&src, d, ACTION_REPLACE_CHILDREN), EHierarchy_Request_Err)
+            << ToUtf8(text);
+        ASSERT_NE(d->DocumentElement(), nullptr) << ToUtf8(text);
+        EXPECT_EQ(d->DocumentElement()->NodeName(), u"r") << ToUtf8(text);
+        EXPECT_EQ(d->DocumentElement()->FirstChild()->NodeName(), u"a") << ToUtf8(text);
+        EXPECT_EQ(d->FirstChild()->NodeType(), ntComment_Node) << ToUtf8(text);
+        EXPECT_EQ(d->ChildNodes()->Length(), 2) << ToUtf8(text);
+        EXPECT_EQ(d->DocumentUri(), u"file:///test.xml") << ToUtf8(text);
+    }
+}
+
 TEST_F(ParserTest, ParseFileReadsBytesAndClosesTheFile) {
     String dir = IncludeTrailingPathDelimiter(GetTempPath()) + u"zide_parse_" + IntToStr(static_cast<Int64>(GetCurrentProcessId()));
     ForceDirectories(dir);
