@@ -575,6 +575,36 @@ TEST_F(DisplayTest, APressReadTogetherWithTheReleaseBeforeItReachesTheBar) {
     EXPECT_EQ(afterBusy, beforeBusy + 1) << "the second press scrolls one line";
 }
 
+// A press on the thumb, a move and the release, read in one go by a busy program: the move goes to the bar
+// that the press gave the capture, and the lines follow the thumb.
+TEST_F(DisplayTest, ADragReadInOneGoMovesTheLines) {
+    TAccountForm form(u"Ťahanie");
+    TMemo* memo = AddBarMemo(form);
+    Integer afterDrag = -1;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Ťahanie")) throw std::runtime_error("the form never showed");
+        const TRect at = ControlOnScreen(u"Ťahanie", u"Memo");
+        const TScrollBarParts v = OnUiThread([&] { return ScrollBarPartsOf(memo->Handle(), true); });
+        if (v.Thumb.IsEmpty()) throw std::runtime_error("the memo's bar has no thumb");
+        const TPoint grip = CenterPoint(v.Thumb) + at.TopLeft();
+        WhileTheProgramIsBusy({}, [&] {
+            RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(grip.X) + " " + std::to_string(grip.Y) +
+                                         " mousedown 1 mousemove " + std::to_string(grip.X) + " " +
+                                         std::to_string(grip.Y + 40) + " mouseup 1 getmouselocation");
+        });
+        for (int waited = 0; waited < 600 && OnUiThread([&] {
+                                 return memo->TopLine() == 0 || GetCapture() == memo->Handle();
+                             });
+             ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        afterDrag = OnUiThread([&] { return memo->TopLine(); });
+        ClickAt(ControlOnScreen(u"Ťahanie", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_GT(afterDrag, 10);
+}
+
 // A click that comes with the window's focus, read in one go by a busy program, still reaches the window
 // (the desktop the framework was made for activates a window and gives it the click).
 TEST_F(DisplayTest, AClickReadTogetherWithTheFocusReachesTheWindow) {

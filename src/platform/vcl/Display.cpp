@@ -606,9 +606,11 @@ void TellLost() {
 // A button's target (the capture, the window under it) is decided only once the button message before it
 // was handled, as the window system decides it when the message is taken: a release and the next press read
 // in one go (a loaded machine) would otherwise both find the first press's capture, and the press would go
-// to the captured window's client area instead of where it was made.
+// to the captured window's client area instead of where it was made. A move waits as well: after a press it
+// belongs to the capture that the press is still to take (a thumb's drag).
 bool ButtonHeldBack(const SDL_Event& ANext) {
-    if (ANext.type != SDL_MOUSEBUTTONDOWN && ANext.type != SDL_MOUSEBUTTONUP) return false;
+    if (ANext.type != SDL_MOUSEBUTTONDOWN && ANext.type != SDL_MOUSEBUTTONUP && ANext.type != SDL_MOUSEMOTION)
+        return false;
     return HasPostedMessageIn(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK) ||
            HasPostedMessageIn(WM_NCLBUTTONDOWN, WM_NCMBUTTONDBLCLK);
 }
