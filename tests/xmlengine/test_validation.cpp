@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideOtherNodes.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideUtils.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
@@ -303,4 +304,60 @@ TEST_F(Validation, ParameterEntitiesOfAnExternalSubsetStayBounded) {
     EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'laughs.dtd'><d/>"));
     EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'loop.dtd'><d/>"));
     EXPECT_TRUE(reports.Has(ET_RECURSIVE_REFERENCE));
+}
+
+// U+FEFF is no byte-order mark inside a document: before a declaration of the internal subset or of a
+// parameter entity's text it is refused wherever it stands, first character or not.
+TEST_F(Validation, ZeroWidthNoBreakSpaceBeforeADeclarationIsRefusedWhereverItStands) {
+    // what becomes of a document: refused by the parser or by validation, with the reports given
+    auto outcome = [this](const String& xml) {
+        std::string what;
+        reports.Types.clear();
+        try {
+            TXmlToDomParser parser(nullptr);
+            parser.SetDOMImpl(impl);
+            TXmlInputSource source(xml, String(), u"file:///doc.xml", 4096, String(), false, 0, 0, 0, 0, 1);
+            doc.reset(parser.Parse(&source));
+            what = doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid";
+        } catch (const EParserException&) {
+            what = "not parsed";
+        }
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    struct Case {
+        const char16_t* Refused;  // U+FEFF first
+        const char16_t* Baseline; // U+FEFF after a blank
+    };
+    const Case cases[] = {
+        {u"<!DOCTYPE r [\uFEFF<!ELEMENT r ANY>]><r/>", u"<!DOCTYPE r [ \uFEFF<!ELEMENT r ANY>]><r/>"},
+        {u"<!DOCTYPE r [<!ENTITY % p '&#xFEFF;<!ELEMENT r ANY>'> %p;]><r/>",
+         u"<!DOCTYPE r [<!ENTITY % p ' &#xFEFF;<!ELEMENT r ANY>'> %p;]><r/>"},
+        {u"<!DOCTYPE r [<!ENTITY % p '&#xFEFF;<!ELEMENT r ANY>'>%p;]><r/>",
+         u"<!DOCTYPE r [<!ENTITY % p ' &#xFEFF;<!ELEMENT r ANY>'>%p;]><r/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Refused));
+        const std::string baseline = outcome(c.Baseline);
+        EXPECT_NE(baseline.substr(0, 5), "valid");
+        EXPECT_EQ(outcome(c.Refused), baseline);
+    }
+    // a declaration made in the tree is read the same way when the document is validated
+    auto madeInTree = [this](const String& subset) {
+        Parse(u"<r/>");
+        doc->InsertBefore(TDomDocumentTypeDecl::Create(doc.get(), u"r", u"", u"", subset), doc->DocumentElement());
+        const bool valid = doc->ValidationAgent()->ValidateDocument(erReplace);
+        std::string what = valid ? "valid" : "invalid";
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    {
+        const std::string baseline = madeInTree(u" \uFEFF<!ELEMENT r ANY>");
+        EXPECT_NE(baseline.substr(0, 5), "valid");
+        EXPECT_EQ(madeInTree(u"\uFEFF<!ELEMENT r ANY>"), baseline);
+        EXPECT_EQ(madeInTree(u"<!ELEMENT r ANY>"), "valid");
+    }
+    // without the character the same declarations are sound
+    EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>"), "valid");
+    EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ENTITY % p '<!ELEMENT r ANY>'>%p;]><r/>"), "valid");
 }
