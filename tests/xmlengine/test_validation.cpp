@@ -361,3 +361,48 @@ TEST_F(Validation, ZeroWidthNoBreakSpaceBeforeADeclarationIsRefusedWhereverItSta
     EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>"), "valid");
     EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ENTITY % p '<!ELEMENT r ANY>'>%p;]><r/>"), "valid");
 }
+
+// A character reference to something that is no XML character (U+0000 first of all) in an entity value is a
+// bad entity value, as a reference that is no reference at all: the engine reports it, and no conversion
+// error of its own escapes, whether the declaration is read with the document or from a tree.
+TEST_F(Validation, AnEntityValueReferringToNoCharacterIsReported) {
+    auto withReports = [this](std::string what) {
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    auto parsed = [&](const String& subset) {
+        reports.Types.clear();
+        try {
+            TXmlToDomParser parser(nullptr);
+            parser.SetDOMImpl(impl);
+            TXmlInputSource source(u"<!DOCTYPE r [" + subset + u"]><r/>", String(), u"file:///doc.xml", 4096,
+                                   String(), false, 0, 0, 0, 0, 1);
+            doc.reset(parser.Parse(&source));
+            return withReports(doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid");
+        } catch (const EParserException&) {
+            return withReports("not parsed");
+        }
+    };
+    auto madeInTree = [&](const String& subset) {
+        Parse(u"<r/>");
+        doc->InsertBefore(TDomDocumentTypeDecl::Create(doc.get(), u"r", u"", u"", subset), doc->DocumentElement());
+        return withReports(doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid");
+    };
+    for (const char16_t* decl : {u"<!ELEMENT r ANY><!ENTITY e '@'>", u"<!ELEMENT r ANY><!ENTITY % e '@'>"}) {
+        auto with = [&](const String& value) {
+            String subset = decl;
+            return subset.replace(subset.find(u'@'), 1, value);
+        };
+        const std::string parsedBaseline = parsed(with(u"&#xZZ;"));
+        const std::string treeBaseline = madeInTree(with(u"&#xZZ;"));
+        ASSERT_EQ(parsedBaseline.substr(0, 11), "not parsed ");
+        ASSERT_EQ(treeBaseline.substr(0, 8), "invalid ");
+        for (const char16_t* value : {u"&#0;", u"&#x0;", u"&#0000;", u"a&#1;", u"&#xFFFE;", u"&#xD800;", u"&#x110000;",
+                                      u"&#99999999999;"}) {
+            SCOPED_TRACE(ToUtf8(with(value)));
+            EXPECT_EQ(parsed(with(value)), parsedBaseline);
+            EXPECT_EQ(madeInTree(with(value)), treeBaseline);
+        }
+        EXPECT_EQ(parsed(with(u"&#65;&#x10000;")), "valid");
+    }
+}
