@@ -341,6 +341,12 @@ void TRxMemoryData::InitFieldDefsFromFieldsChecked() {
                 DatabaseErrorFmt(SUnknownFieldType, {f->DisplayName()}, this);
     }
     InitFieldDefsFromFields();
+    // a size beyond what a record may hold is refused before it is summed, where it would overflow
+    for (TFieldDef* def : FieldDefList())
+        if (def->Size() > kMaxRecordSize)
+            throw ERxMemDSRecordSizeOverflow(Format(
+                u"Bola prekročená veľkosť pamäte pre riadok datasetu (max. možná veľkosť %0:d, aktuálna veľkosť %1:d).",
+                {kMaxRecordSize, def->Size()}));
     const Integer size = CalcRecordSize();
     if (size > kMaxRecordSize)
         throw ERxMemDSRecordSizeOverflow(Format(
@@ -453,6 +459,22 @@ void TRxMemoryData::InternalOpen() {
     if (DefaultFields()) CreateFields();
     BindFields(true);
     fSlotOfField.clear();
+    // A field copies its own length into its record slot, which was laid out from the definition: a field
+    // longer than its slot (bytes defined without a size get the field class's own size) would write past
+    // the record, so such a definition is refused, and the fields made for it go with it.
+    for (TField* f : *FieldList()) {
+        if (f->FieldKind() != fkData || f->DataType() == ftVariant) continue;
+        const Integer i = SlotIndexOf(f);
+        if (i < 0 || fSlots[static_cast<size_t>(i)].Offset < 0) continue;
+        const TSlot& slot = fSlots[static_cast<size_t>(i)];
+        if (CalcFieldLen(f->DataType(), f->Size()) == CalcFieldLen(slot.Type, slot.Size)) continue;
+        const String name = f->DisplayName();
+        const Integer fieldSize = f->Size();
+        BindFields(false);
+        if (DefaultFields()) DestroyFields();
+        fSlotOfField.clear();
+        DatabaseErrorFmt(SFieldSizeMismatch, {name, slot.Size, fieldSize}, this);
+    }
     InitBufferPointers(true);
     InternalInitFieldDefs();
     InternalFirst();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclDBGrids.h"
+#include "gridbase/uVclGridsPositions.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Docking.h"
@@ -633,7 +634,7 @@ bool TQVclCustomDBGrid::EditorMayShow() { return FLayoutLock == 0 && TQVclCustom
 void TQVclCustomDBGrid::InvalidateTitles() {
     if (!FOptions.Contains(dgTitles) || !HandleAllocated()) return;
     Integer h = 0;
-    for (Integer r = 0; r < FixedRows(); ++r) h += GetRowHeights(r) + GridLineWidth();
+    for (Integer r = 0; r < FixedRows(); ++r) h = GridAdvance(h, GetRowHeights(r), GridLineWidth());
     const TRect r(0, 0, Width(), h);
     InvalidateRect(Handle(), &r, false);
 }

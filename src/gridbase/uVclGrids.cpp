@@ -1,4 +1,5 @@
 #include "gridbase/uVclGrids.h"
+#include "gridbase/uVclGridsPositions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -377,9 +378,9 @@ void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Ro
     Integer pixels = 0;
     const TExtentBlock& block = Rows ? FRowHeights : FColWidths;
     const Integer defaultExtent = Rows ? FDefaultRowHeight : FDefaultColWidth;
-    if (!block || Amount > 0) pixels = Amount * defaultExtent;
+    if (!block || Amount > 0) pixels = GridPosition(int64_t(Amount) * defaultExtent);
     else
-        for (Integer i = Index; i < Index - Amount && i < count; ++i) pixels -= block[i + 1];
+        for (Integer i = Index; i < Index - Amount && i < count; ++i) pixels = GridPosition(int64_t(pixels) - block[i + 1]);
     if (Rows) {
         if (FRowHeights) ResizeExtentBlock(FRowHeights, Index, Amount, FDefaultRowHeight);
     } else {
@@ -646,7 +647,7 @@ void TQVclCustomGrid::ComputeFixedAxis(TGridAxisDrawInfo& Axis, TGridOptions Lin
     Axis.FixedBoundary = Axis.GridBegin;
     for (Integer i = 0; i < FixedCount; ++i) {
         const Integer e = Axis.GetExtent(i);
-        if (e != -1) Axis.FixedBoundary += e + Axis.EffectiveLineWidth;
+        if (e != -1) Axis.FixedBoundary = GridAdvance(Axis.FixedBoundary, e, Axis.EffectiveLineWidth);
     }
     Axis.FixedCellCount = FixedCount;
     Axis.FirstGridCell = FirstCell;
@@ -672,7 +673,7 @@ void TQVclCustomGrid::ComputeDrawGeometryFor(TGridDrawInfo& DrawInfo, Integer Us
         for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
             const Integer e = a.GetExtent(i);
             if (e < 0) continue;
-            a.GridBoundary += e + a.EffectiveLineWidth;
+            a.GridBoundary = GridAdvance(a.GridBoundary, e, a.EffectiveLineWidth);
             if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
                 a.LastFullVisibleCell = i - 1;
                 a.GridBoundary = a.GridExtent;
@@ -705,7 +706,7 @@ TGridCoord TQVclCustomGrid::CellCoordAtPoint(Integer X, Integer Y, const TGridDr
         for (Integer i = start; i <= stop; ++i) {
             const Integer e = a.GetExtent(i);
             if (e == -1) continue;
-            line += e + a.EffectiveLineWidth;
+            line = GridAdvance(line, e, a.EffectiveLineWidth);
             if (n < line) return i;
         }
         return -1;
@@ -731,7 +732,7 @@ Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& a, Integer Line) {
     }
     for (Integer i = start; i < Line; ++i) {
         const Integer e = a.GetExtent(i);
-        if (e != -1) result += e + a.EffectiveLineWidth;
+        if (e != -1) result = GridAdvance(result, e, a.EffectiveLineWidth);
         if (result > a.GridExtent) return a.GridBegin;
     }
     return result;
@@ -750,8 +751,8 @@ bool TQVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer GridRectMin, 
     }
     ScreenRectMin = LinePos(a, GridRectMin);
     ScreenRectMax = LinePos(a, GridRectMax);
-    if (ScreenRectMax == 0) ScreenRectMax = ScreenRectMin + a.GetExtent(GridRectMin);
-    else ScreenRectMax += a.GetExtent(GridRectMax);
+    if (ScreenRectMax == 0) ScreenRectMax = GridAdvance(ScreenRectMin, a.GetExtent(GridRectMin));
+    else ScreenRectMax = GridAdvance(ScreenRectMax, a.GetExtent(GridRectMax));
     if (ScreenRectMax > a.GridBegin + a.GridExtent) ScreenRectMax = a.GridBegin + a.GridExtent;
     if (IncludeLine) ScreenRectMax += a.EffectiveLineWidth;
     return true;
@@ -793,7 +794,7 @@ Integer FirstCellThatFills(const TGridAxisDrawInfo& a, Integer start, Integer* l
         const Integer e = a.GetExtent(i);
         if (lastExtent) *lastExtent = e;
         if (e <= 0) continue;
-        room -= e + a.EffectiveLineWidth;
+        room = GridPosition(int64_t(room) - e - a.EffectiveLineWidth);
         if (room < a.FixedBoundary) {
             if (result == start && a.GetExtent(start) <= 0) result = i;
             break;
@@ -814,7 +815,7 @@ Integer LargestFirstCell(const TGridAxisDrawInfo& a, Integer start) {
     Integer room = a.GridExtent + a.EffectiveLineWidth;
     for (Integer i = start; i >= a.FixedCellCount; --i) {
         const Integer e = a.GetExtent(i);
-        if (e >= 0) room -= e + a.EffectiveLineWidth;
+        if (e >= 0) room = GridPosition(int64_t(room) - e - a.EffectiveLineWidth);
         if (room < a.FixedBoundary) {
             if (a.GetExtent(start) <= 0) result = i;
             break;

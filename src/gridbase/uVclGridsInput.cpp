@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclGrids.h"
+#include "gridbase/uVclGridsPositions.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Observers.h"
@@ -597,7 +598,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
             if (FSizingIndex < a.FixedCellCount) start = a.GridBegin;
             for (Integer i = first; i < FSizingIndex; ++i) {
                 const Integer e = a.GetExtent(i);
-                if (e >= 0) start += e + a.EffectiveLineWidth;
+                if (e >= 0) start = GridAdvance(start, e, a.EffectiveLineWidth);
             }
             const Integer size = pos - start;
             if (size > 1) {
@@ -670,7 +671,7 @@ void TQVclCustomGrid::DetectSizingState(Integer X, Integer Y, TGridState& State,
         for (Integer i = a.FirstGridCell; i < a.GridCellCount; ++i) {
             const Integer e = a.GetExtent(i);
             if (e < 0) continue;
-            line += e;
+            line = GridAdvance(line, e);
             if (line > a.GridBoundary) break;
             const Integer zoneStart = line - before;
             if (n >= zoneStart && n < zoneStart + zone) {

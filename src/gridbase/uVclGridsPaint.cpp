@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gridbase/uVclGrids.h"
+#include "gridbase/uVclGridsPositions.h"
 #include "platform/vcl/ElementServices.h"
 #include "platform/vcl/Themes.h"
 
@@ -250,9 +251,9 @@ void TQVclCustomGrid::PaintGridLines(const TGridDrawInfo& DrawInfo, bool DoHorz,
         const Integer boundsEnd = vertical ? Bounds.Right : Bounds.Bottom;
         Integer cell = start;
         // Skips hidden lines to the first cell with an extent.
-        while (cell < axis.GridCellCount && axis.GetExtent(cell) + axis.EffectiveLineWidth <= 0) ++cell;
+        while (cell < axis.GridCellCount && int64_t(axis.GetExtent(cell)) + axis.EffectiveLineWidth <= 0) ++cell;
         if (cell >= axis.GridCellCount) return;
-        Integer pos = boundsStart + (axis.EffectiveLineWidth >> 1) + axis.GetExtent(cell);
+        Integer pos = GridAdvance(boundsStart + (axis.EffectiveLineWidth >> 1), axis.GetExtent(cell));
         Integer last = axis.LastFullVisibleCell;
         if (cell < axis.FixedCellCount) last = axis.FixedCellCount - 1;
         // The strokes of one pass (the platform's PolyPolyline of flat-capped lines).
@@ -262,9 +263,9 @@ void TQVclCustomGrid::PaintGridLines(const TGridDrawInfo& DrawInfo, bool DoHorz,
             strokes.push_back(vertical ? TRect(from, Bounds.Top, from + lw, Bounds.Bottom)
                                        : TRect(Bounds.Left, from, Bounds.Right, from + lw));
             ++cell;
-            while (cell < axis.GridCellCount && axis.GetExtent(cell) + axis.EffectiveLineWidth <= 0) ++cell;
+            while (cell < axis.GridCellCount && int64_t(axis.GetExtent(cell)) + axis.EffectiveLineWidth <= 0) ++cell;
             if (cell >= axis.GridCellCount || cell > last + 1) break;
-            pos += axis.GetExtent(cell) + axis.EffectiveLineWidth;
+            pos = GridAdvance(pos, axis.GetExtent(cell), axis.EffectiveLineWidth);
         }
         for (const TRect& stroke : strokes) FillRectColor(canvas->Handle(), stroke, color);
     };
@@ -297,7 +298,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                 ++curCol;
                 continue;
             }
-            TRect where(x, y, x + colWidth, y + rowHeight);
+            TRect where(x, y, GridAdvance(x, colWidth), GridAdvance(y, rowHeight));
             if (!where.IsEmpty() && RectVisibleOn(canvas, where)) {
                 TGridDrawState state = IncludeDrawState;
                 const bool inHot = GridRectHolds(curCol, curRow, FHotTrackCell.Rect);
@@ -351,7 +352,7 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
             x = where.Right + DrawInfo.Horz.EffectiveLineWidth;
             ++curCol;
         }
-        y += rowHeight + DrawInfo.Vert.EffectiveLineWidth;
+        y = GridAdvance(y, rowHeight, DrawInfo.Vert.EffectiveLineWidth);
         ++curRow;
     }
 }
@@ -370,8 +371,8 @@ void TQVclCustomGrid::PaintCellBackground(const TRect& ARect, TColor AColor, TGr
             TRect fill = r;
             if (ACol == 0) {
                 Integer w = 0;
-                for (Integer i = 0; i < FFixedCols; ++i) w += std::max(0, GetColWidths(i));
-                fill.Right = fill.Left + w;
+                for (Integer i = 0; i < FFixedCols; ++i) w = GridAdvance(w, std::max(0, GetColWidths(i)));
+                fill.Right = GridAdvance(fill.Left, w);
             }
             canvas->Brush()->SetStyle(bsSolid);
             canvas->Brush()->SetColor(AColor);
@@ -554,7 +555,7 @@ void TQVclCustomGrid::DrawRowEdges(const TGridDrawInfo& DrawInfo) {
     for (Integer row = TopRow(); row < FRowCount && top < DrawInfo.Vert.GridBoundary; ++row) {
         const Integer h = GetRowHeights(row);
         if (h < 0) continue;
-        const Integer bottom = top + h;
+        const Integer bottom = GridAdvance(top, h);
         const TRect leftStrip(0, top, edge, bottom), rightStrip(DrawInfo.Horz.GridBoundary, top,
                                                                  DrawInfo.Horz.GridBoundary + edge, bottom);
         if (!leftStrip.IsEmpty() && RectVisibleOn(Canvas(), leftStrip))
@@ -703,7 +704,7 @@ void TQVclCustomGrid::TopLeftShifted(const TGridCoord& OldTopLeft) {
         const Integer from = std::min(oldCell, newCell), to = std::max(oldCell, newCell);
         for (Integer i = from; i < to; ++i) {
             const Integer e = a.GetExtent(i);
-            if (e >= 0) delta += e + a.EffectiveLineWidth;
+            if (e >= 0) delta = GridAdvance(delta, e, a.EffectiveLineWidth);
             if (delta > a.GridBoundary - a.FixedBoundary) {
                 Invalidate();
                 return false;
@@ -744,7 +745,7 @@ void TQVclCustomGrid::ScrollCellAreaBy(Integer DX, Integer DY, const TGridDrawIn
             if (edge > 0) {
                 Integer sum = 0, first = FColCount - 1;
                 for (Integer i = FColCount - 1; i >= 0; --i) {
-                    sum += std::max(0, GetColWidths(i));
+                    sum = GridAdvance(sum, std::max(0, GetColWidths(i)));
                     first = i;
                     if (sum > edge) break;
                 }
@@ -814,7 +815,7 @@ void TQVclCustomGrid::ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, I
 
 void TQVclCustomGrid::ScrollOneColumn(Integer ScrollCode, Integer Pos, Integer Direction, const TGridDrawInfo& DrawInfo) {
     const Integer page = ClientWidth() - DrawInfo.Horz.FixedBoundary;
-    const Integer maxOffset = std::max(0, GetColWidths(LeftCol()) - page);
+    const Integer maxOffset = std::max(0, GridPosition(int64_t(GetColWidths(LeftCol())) - page));
     Integer offset = FColOffset;
     const Integer charWidth = TMeasureCanvas(Font()).c.TextWidth(u"0");
     switch (ScrollCode) {

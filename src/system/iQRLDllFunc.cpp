@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/rtl/SysInfo.h"
 #include "runtime/iQRLStrings.h"
@@ -11,6 +12,18 @@ namespace {
 // One text for the whole process; guarded so that concurrent loads cannot tear it.
 std::mutex gQRLDllFuncLock;
 String gLoadError;
+// The handles LoadLibrary handed out, with how many loads each stands for: the loader takes any pointer and
+// crashes on one it never gave, so a handle not among them is refused instead. Never destroyed, as libraries
+// are freed from other units' finalization too.
+std::unordered_map<NativeUInt, Integer>& Loaded() {
+    static auto* loaded = new std::unordered_map<NativeUInt, Integer>();
+    return *loaded;
+}
+
+bool IsLoaded(NativeUInt ALib) {
+    std::lock_guard<std::mutex> g(gQRLDllFuncLock);
+    return Loaded().count(ALib) != 0;
+}
 
 void SetLoadError(const String& AText) {
     std::lock_guard<std::mutex> g(gQRLDllFuncLock);
@@ -37,7 +50,11 @@ NativeUInt QRLDllFunc::LoadLibrary(const String& ALibFileName) {
         return 0;
     }
     void* h = ::dlopen(ToUtf8(ALibFileName).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (h) return reinterpret_cast<NativeUInt>(h);
+    if (h) {
+        std::lock_guard<std::mutex> g(gQRLDllFuncLock);
+        ++Loaded()[reinterpret_cast<NativeUInt>(h)];
+        return reinterpret_cast<NativeUInt>(h);
+    }
     const char* err = ::dlerror();
     const std::string text = err ? err : "The library could not be loaded";
     const Cardinal code = LoadErrorCode(text);
@@ -52,14 +69,27 @@ NativeUInt QRLDllFunc::LoadLibrary(const String& ALibFileName) {
 }
 
 void* QRLDllFunc::GetProcAddress(NativeUInt ALib, const String& AProcName) {
-    if (ALib == 0 || AProcName.empty()) return nullptr;
+    if (ALib == 0 || AProcName.empty() || !IsLoaded(ALib)) return nullptr;
     ::dlerror();
     return ::dlsym(reinterpret_cast<void*>(ALib), ToUtf8(AProcName).c_str());
 }
 
 bool QRLDllFunc::FreeLibrary(NativeUInt ALib) {
     if (ALib == 0) return false;
-    return ::dlclose(reinterpret_cast<void*>(ALib)) == 0;
+    {
+        std::lock_guard<std::mutex> g(gQRLDllFuncLock);
+        const auto it = Loaded().find(ALib);
+        if (it == Loaded().end()) {
+            SetLastOSError(6); // ERROR_INVALID_HANDLE
+            return false;
+        }
+        if (--it->second == 0) Loaded().erase(it);
+    }
+    // outside the lock: the library's own finalization may load or free libraries
+    if (::dlclose(reinterpret_cast<void*>(ALib)) == 0) return true;
+    std::lock_guard<std::mutex> g(gQRLDllFuncLock);
+    ++Loaded()[ALib];
+    return false;
 }
 
 String QRLDllFunc::GetLoadErrorString() {

@@ -465,7 +465,14 @@ void TXmlDtdModelBuilder::ProcessSignal(TXmlSignal* Signal) {
             report(ET_INVALID_ELEMENT_DECL, s->ElementName());
     } else if (auto* s = SignalAs<TXmlEntityDeclarationSignal>(Signal)) {
         if (FIgnoreDeclarations) return;
-        String text = XmlResolveReferences(s->EntityValue(), false);
+        String text;
+        try {
+            text = XmlResolveReferences(s->EntityValue(), false);
+        } catch (const EConvertError&) {
+            // a value the well-formedness check would have refused: reported as it reports it
+            report(ET_INVALID_ENTITY_VALUE_IN_ENTITY_DECL, s->EntityValue());
+            return;
+        }
         TDtdEntityDecl* d = nullptr;
         if (!FDtdModel->SetEntityDecl(s->EntityName(), text, s->PublicId(), s->SystemId(), s->NotationName(),
                                       s->BaseUri(), OriginOf(s->IsDeclaredInPE()), d))

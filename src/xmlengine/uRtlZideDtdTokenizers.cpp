@@ -468,6 +468,9 @@ bool TXmlDtdDetailPETokenizer::PushReference(TXmlDtdDetailTokenType Remembered) 
     if (Remembered != DTD_DETAIL_WHITESPACE_TOKEN && Remembered != DTD_DETAIL_PARAMETER_ENTITY_REF_TOKEN) text = u" ";
     text += entityValue;
     text += u' ';
+    // read as UTF-16 bytes: a leading U+FEFF (from "&#xFEFF;") would be taken for a byte-order mark and
+    // swallowed, where it must be refused as anywhere else. A real mark in front keeps it.
+    if (text[0] == 0xFEFF || text[0] == 0xFFFE) text.insert(text.begin(), Char(0xFEFF));
     try {
         TLevel level;
         level.Source = std::make_unique<TXmlSimpleInputSource>(text, pubId, systemId, FBufSize, 0, 0, 0, 0, 0);

@@ -278,7 +278,11 @@ void TDtdToDtdModelParser::ParseDocTypeDecl(TDomDocumentTypeDecl* DocTypeDecl, b
     try {
         const String subset = DocTypeDecl->InternalSubset();
         if (!subset.empty()) {
-            TXmlSimpleInputSource source(subset, String(), baseUri, FBufferSize,
+            // read as UTF-16 bytes: a leading U+FEFF would be taken for a byte-order mark and swallowed, where
+            // it must be refused as anywhere else in the subset. A real mark in front keeps it.
+            const bool leadingMarkChar = subset[0] == 0xFEFF || subset[0] == 0xFFFE;
+            TXmlSimpleInputSource source(leadingMarkChar ? Char(0xFEFF) + subset : subset, String(), baseUri,
+                                         FBufferSize,
                                          DocTypeDecl->IntSubsetStartByteNumber(),
                                          DocTypeDecl->IntSubsetStartCharNumber(), DocTypeDecl->IntSubsetStartColumn(),
                                          0, DocTypeDecl->IntSubsetStartLine());

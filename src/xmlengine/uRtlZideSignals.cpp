@@ -54,6 +54,14 @@ bool IsEntityValue(const String& s) {
         if (e == String::npos) return false;
         String ref = s.substr(i, e - i + 1);
         if (!IsXmlCharRef(ref) && !IsXmlEntityRef(ref)) return false;
+        // a character reference must name an XML character: "&#0;" is as bad as no reference
+        if (IsXmlCharRef(ref)) {
+            try {
+                XmlCharRefToCodePoint(ref);
+            } catch (const EConvertError&) {
+                return false;
+            }
+        }
         i = e + 1;
     }
     return true;

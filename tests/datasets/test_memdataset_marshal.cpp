@@ -8,6 +8,7 @@
 #include "persist/SQLite3DB.h"
 #include "persist/uDataTree.h"
 #include "persist/uMarshal.h"
+#include "runtime/iQRLStringsBytes.h"
 
 namespace {
 
@@ -297,6 +298,50 @@ TEST_F(MarshalDataSetTest, IntegerColumnsKeepTheirValuesBeyond32Bits) {
     TRxMemoryData ds;
     EXPECT_THROW(marshal.LoadDataSet(tree, u"W", &ds), EDatabaseError);
     EXPECT_EQ(ds.RecordCount(), 0);
+}
+
+// A field definition from the tree that cannot hold what its field writes is refused when the dataset opens:
+// bytes without a size would get a field of the class's own size over a record slot of none.
+TEST_F(MarshalDataSetTest, FieldDefinitionsThatCannotHoldTheirDataAreRefused) {
+    struct Case {
+        TFieldType type;
+        Integer size;  // 0: no "Size" in the tree
+    };
+    for (const Case& c : {Case{ftBytes, 0}, Case{ftVarBytes, 0}, Case{ftString, 2147483647},
+                          Case{ftWideString, 2147483647}, Case{ftBytes, 2147483647}}) {
+        SCOPED_TRACE(testing::Message() << "type " << Integer(c.type) << " size " << c.size);
+        IPtr<IQxDataTreeNode> tree(NewBinaryDataTreeNode());
+        IPtr<IQxDataTreeNode> t = tree->AddChild(u"T");
+        IPtr<IQxDataTreeNode> d = t->AddChild(u"FieldDefs")->AddChild(u"FieldDef");
+        d->WriteInteger(u"DataType", c.type, 0);
+        d->WriteString(u"Name", u"X", u"");
+        if (c.size) d->WriteInteger(u"Size", c.size, 0);
+        IPtr<IQxDataTreeNode> row = t->AddChild(u"Rows")->AddChild(u"Row");
+        row->AddChild(u"F")->SetAsString(QRLBase64::EncodeBase64(TBytes(40, 0xAB)));
+        TRxMemoryData ds;
+        EXPECT_THROW(marshal.LoadDataSet(tree, u"T", &ds), Exception);
+        EXPECT_FALSE(ds.Active());
+    }
+}
+
+// The same definitions given by a caller: the dataset does not open, and a sound bytes field still works.
+TEST_F(MarshalDataSetTest, BytesFieldWithoutASizeDoesNotOpen) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"B", ftBytes, 0);
+    try {
+        ds.Open();
+        ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), u"Size mismatch for field 'B', expecting: 0 actual: 16");
+    }
+    EXPECT_FALSE(ds.Active());
+    ds.FieldDefs()->Clear();
+    ds.FieldDefs()->Add(u"B", ftBytes, 3);
+    ds.Open();
+    ds.Append();
+    ds.FieldByName(u"B")->SetAsBytes(TBytes(40, 0xAB));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(u"B")->AsBytes(), TBytes(3, 0xAB));
 }
 
 } // namespace

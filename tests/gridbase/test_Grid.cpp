@@ -1634,3 +1634,64 @@ TEST_F(GridFixture, AMouseReleaseWhoseHandlerRaisesStillEndsTheMove) {
     EXPECT_FALSE(KillTimer(grid->Handle(), 1)) << "the selection's timer was stopped";
     SetApplicationOnException(TExceptionEvent());
 }
+
+// Column widths near the largest integer: their sums are kept within the integer range, so the cells beyond
+// a huge column are out of view, not at negative positions, and hit tests, scrolling and painting stay sound.
+TEST_F(GridFixture, HugeColumnWidthsGiveNoNegativePositions) {
+    constexpr Integer cMax = std::numeric_limits<Integer>::max();
+    struct Case {
+        const char* Name;
+        std::vector<std::pair<Integer, Integer>> Widths; // column, width
+        Integer DefaultWidth;
+    };
+    const Case cases[] = {
+        {"a fixed column of the largest width", {{0, cMax}}, 64},
+        {"a scrollable column of the largest width", {{1, cMax}}, 64},
+        {"widths whose sum passes the largest integer", {{1, 1500000000}, {2, 1500000000}, {3, 1500000000}}, 64},
+        {"a default width near the largest integer", {}, cMax - 1},
+    };
+    grid->SetColCount(6);
+    grid->SetRowCount(6);
+    Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->SetDefaultColWidth(c.DefaultWidth);
+        for (const auto& [col, width] : c.Widths) grid->SetColWidths(col, width);
+        TGridDrawInfo info;
+        grid->ComputeDrawGeometry(info);
+        EXPECT_GE(info.Horz.FixedBoundary, 0);
+        EXPECT_GE(info.Horz.GridBoundary, 0);
+        EXPECT_LE(grid->GridWidth(), grid->ClientWidth());
+        for (Integer col = 0; col < grid->ColCount(); ++col) {
+            const TRect r = grid->CellRect(col, 1);
+            EXPECT_GE(r.Left, 0) << col;
+            EXPECT_GE(r.Right, 0) << col;
+        }
+        for (Integer x = 0; x < grid->ClientWidth(); x += 37) EXPECT_GE(grid->MouseCoord(x, 30).X, -1) << x;
+        for (Integer col = 1; col < grid->ColCount(); ++col) {
+            grid->SetLeftCol(col);
+            EXPECT_EQ(grid->LeftCol(), col);
+            EXPECT_GE(grid->CellRect(col, 1).Left, 0);
+        }
+        Key(VK_HOME);
+        Key(VK_END);
+        grid->Repaint();
+        grid->SetLeftCol(1);
+    }
+    // a single column scrolls by pixels over its whole width, fixed rows and all
+    grid->SetColCount(1);
+    grid->SetDefaultColWidth(cMax);
+    for (Integer fixedWidth : {64, cMax}) {
+        grid->SetColCount(2);
+        grid->SetFixedCols(1);
+        grid->SetColWidths(0, fixedWidth);
+        grid->SetFixedCols(0);
+        grid->SetColCount(1);
+        for (const Integer code : {SB_LINEDOWN, SB_PAGEDOWN, SB_BOTTOM}) {
+            SendMessage(grid->Handle(), WM_HSCROLL, code, 0);
+            EXPECT_GE(grid->ColOffset(), 0) << code;
+            grid->Repaint();
+        }
+        EXPECT_GE(grid->CellRect(0, 1).Right, 0);
+    }
+}

@@ -58,3 +58,23 @@ TEST(QALJclUtils, StringFunctions) {
     EXPECT_EQ(QALJclUtils::PathExtractFileDirFixed(u"/a/b/c.txt"), u"/a/b/");
     EXPECT_EQ(QALJclUtils::GetIPAddress(u"localhost").rfind(u"127.", 0), 0u);
 }
+
+// Only a handle LoadLibrary handed out is freed or searched, once for each load: anything else (a pointer the
+// loader never gave, a handle freed already) is refused instead of crashing in the loader.
+TEST(QRLDllFunc, HandlesNotHandedOutAreRefused) {
+    int local = 0;
+    const std::string notALibrary(64, 'x');
+    for (const NativeUInt bogus : {NativeUInt(0x1234), reinterpret_cast<NativeUInt>(&local),
+                                   reinterpret_cast<NativeUInt>(notALibrary.data())}) {
+        EXPECT_FALSE(QRLDllFunc::FreeLibrary(bogus));
+        EXPECT_EQ(QRLDllFunc::GetProcAddress(bogus, u"zlibVersion"), nullptr);
+    }
+    const NativeUInt first = QRLDllFunc::LoadLibrary(u"libz.so.1");
+    const NativeUInt second = QRLDllFunc::LoadLibrary(u"libz.so.1");
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(second, first); // the loader counts the loads of one library under one handle
+    EXPECT_TRUE(QRLDllFunc::FreeLibrary(first));
+    EXPECT_NE(QRLDllFunc::GetProcAddress(first, u"zlibVersion"), nullptr); // still loaded once
+    EXPECT_TRUE(QRLDllFunc::FreeLibrary(second));
+    EXPECT_FALSE(QRLDllFunc::FreeLibrary(first)); // every load freed
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
@@ -307,4 +309,28 @@ TEST(FrameGlyphs, MenuCheckIsBlackOnWhite) {
     TBitmap c(16, 16);
     ASSERT_TRUE(DrawFrameControl(c.Canvas()->Handle(), TRect(0, 0, 16, 16), DFC_CAPTION, DFCS_CAPTIONCLOSE));
     EXPECT_EQ(c.PixelValue(8, 8) & 0xFFFFFF, 0u); // the cross's centre
+}
+
+// A focus rectangle reaching far beyond the bitmap, near the largest coordinate (a grid cell of the largest
+// width): only its dots on the bitmap are walked, in the phase they have from the rectangle's own corner.
+// Walking them all took a minute and more.
+TEST(Canvas, AFocusRectangleBeyondTheBitmapDrawsItsVisibleDots) {
+    const auto start = std::chrono::steady_clock::now();
+    TBitmap b;
+    Filled(b, 20, 20, clWhite);
+    const Integer cMax = std::numeric_limits<Integer>::max();
+    ASSERT_TRUE(DrawFocusRect(b.Canvas()->Handle(), TRect(-1, 3, cMax - 1, cMax - 1)));
+    for (Integer x = 0; x < 20; ++x) EXPECT_EQ(b.PixelValue(x, 3), Px(x % 2 ? clBlack : clWhite)) << x;
+    for (Integer y = 0; y < 20; ++y) EXPECT_EQ(b.PixelValue(0, y), Px(clWhite)) << y;
+    Filled(b, 20, 20, clWhite);
+    ASSERT_TRUE(DrawFocusRect(b.Canvas()->Handle(), TRect(2, -(cMax - 20), 6, 10)));
+    for (Integer y = 0; y < 9; ++y) {
+        EXPECT_EQ(b.PixelValue(2, y), Px(y % 2 ? clBlack : clWhite)) << y;
+        EXPECT_EQ(b.PixelValue(5, y), Px(y % 2 ? clBlack : clWhite)) << y;
+    }
+    // the bottom row, in the phase of the left corner
+    EXPECT_EQ(b.PixelValue(2, 9), Px(clBlack));
+    EXPECT_EQ(b.PixelValue(3, 9), Px(clWhite));
+    EXPECT_EQ(b.PixelValue(4, 9), Px(clBlack));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }

@@ -911,4 +911,27 @@ TEST_F(CursorXML, RecursiveSearchOfADeepDocument) {
     doc = nullptr;
 }
 
+// Walking the same depth down one level at a time makes a node object for every level: the document is
+// released without going as deep as it. Kept white space loads the document without the compact view, so
+// the walk goes through the DOM's node objects.
+TEST_F(CursorXML, WalkingDownADeepDocumentAndReleasingIt) {
+    constexpr int cDepth = 20000;
+    for (bool skipWhiteSpace : {false, true}) {
+        SCOPED_TRACE(skipWhiteSpace ? "white space skipped" : "white space kept");
+        std::string xml;
+        for (int i = 0; i < cDepth; ++i) xml += "<a>";
+        xml += "<b/>";
+        for (int i = 0; i < cDepth; ++i) xml += "</a>";
+        IPtr<IQxXMLDOMDocument> doc = NewXMLDOMDocument();
+        ASSERT_TRUE(doc->LoadFromBytes(TBytes(xml.begin(), xml.end()), skipWhiteSpace));
+        int levels = 0;
+        while (doc->OpenElement(0)) ++levels;
+        EXPECT_EQ(levels, cDepth);
+        EXPECT_EQ(doc->GetElementName(), u"b");
+        ASSERT_TRUE(doc->OpenParent());
+        EXPECT_EQ(doc->GetElementName(), u"a");
+        doc = nullptr;
+    }
+}
+
 } // namespace

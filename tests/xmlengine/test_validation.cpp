@@ -9,6 +9,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideOtherNodes.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideUtils.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
@@ -303,4 +304,105 @@ TEST_F(Validation, ParameterEntitiesOfAnExternalSubsetStayBounded) {
     EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'laughs.dtd'><d/>"));
     EXPECT_FALSE(Validate(u"<!DOCTYPE d SYSTEM 'loop.dtd'><d/>"));
     EXPECT_TRUE(reports.Has(ET_RECURSIVE_REFERENCE));
+}
+
+// U+FEFF is no byte-order mark inside a document: before a declaration of the internal subset or of a
+// parameter entity's text it is refused wherever it stands, first character or not.
+TEST_F(Validation, ZeroWidthNoBreakSpaceBeforeADeclarationIsRefusedWhereverItStands) {
+    // what becomes of a document: refused by the parser or by validation, with the reports given
+    auto outcome = [this](const String& xml) {
+        std::string what;
+        reports.Types.clear();
+        try {
+            TXmlToDomParser parser(nullptr);
+            parser.SetDOMImpl(impl);
+            TXmlInputSource source(xml, String(), u"file:///doc.xml", 4096, String(), false, 0, 0, 0, 0, 1);
+            doc.reset(parser.Parse(&source));
+            what = doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid";
+        } catch (const EParserException&) {
+            what = "not parsed";
+        }
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    struct Case {
+        const char16_t* Refused;  // U+FEFF first
+        const char16_t* Baseline; // U+FEFF after a blank
+    };
+    const Case cases[] = {
+        {u"<!DOCTYPE r [\uFEFF<!ELEMENT r ANY>]><r/>", u"<!DOCTYPE r [ \uFEFF<!ELEMENT r ANY>]><r/>"},
+        {u"<!DOCTYPE r [<!ENTITY % p '&#xFEFF;<!ELEMENT r ANY>'> %p;]><r/>",
+         u"<!DOCTYPE r [<!ENTITY % p ' &#xFEFF;<!ELEMENT r ANY>'> %p;]><r/>"},
+        {u"<!DOCTYPE r [<!ENTITY % p '&#xFEFF;<!ELEMENT r ANY>'>%p;]><r/>",
+         u"<!DOCTYPE r [<!ENTITY % p ' &#xFEFF;<!ELEMENT r ANY>'>%p;]><r/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Refused));
+        const std::string baseline = outcome(c.Baseline);
+        EXPECT_NE(baseline.substr(0, 5), "valid");
+        EXPECT_EQ(outcome(c.Refused), baseline);
+    }
+    // a declaration made in the tree is read the same way when the document is validated
+    auto madeInTree = [this](const String& subset) {
+        Parse(u"<r/>");
+        doc->InsertBefore(TDomDocumentTypeDecl::Create(doc.get(), u"r", u"", u"", subset), doc->DocumentElement());
+        const bool valid = doc->ValidationAgent()->ValidateDocument(erReplace);
+        std::string what = valid ? "valid" : "invalid";
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    {
+        const std::string baseline = madeInTree(u" \uFEFF<!ELEMENT r ANY>");
+        EXPECT_NE(baseline.substr(0, 5), "valid");
+        EXPECT_EQ(madeInTree(u"\uFEFF<!ELEMENT r ANY>"), baseline);
+        EXPECT_EQ(madeInTree(u"<!ELEMENT r ANY>"), "valid");
+    }
+    // without the character the same declarations are sound
+    EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ELEMENT r ANY>]><r/>"), "valid");
+    EXPECT_EQ(outcome(u"<!DOCTYPE r [<!ENTITY % p '<!ELEMENT r ANY>'>%p;]><r/>"), "valid");
+}
+
+// A character reference to something that is no XML character (U+0000 first of all) in an entity value is a
+// bad entity value, as a reference that is no reference at all: the engine reports it, and no conversion
+// error of its own escapes, whether the declaration is read with the document or from a tree.
+TEST_F(Validation, AnEntityValueReferringToNoCharacterIsReported) {
+    auto withReports = [this](std::string what) {
+        for (TXmlErrorType t : reports.Types) what += " " + std::to_string(static_cast<int>(t));
+        return what;
+    };
+    auto parsed = [&](const String& subset) {
+        reports.Types.clear();
+        try {
+            TXmlToDomParser parser(nullptr);
+            parser.SetDOMImpl(impl);
+            TXmlInputSource source(u"<!DOCTYPE r [" + subset + u"]><r/>", String(), u"file:///doc.xml", 4096,
+                                   String(), false, 0, 0, 0, 0, 1);
+            doc.reset(parser.Parse(&source));
+            return withReports(doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid");
+        } catch (const EParserException&) {
+            return withReports("not parsed");
+        }
+    };
+    auto madeInTree = [&](const String& subset) {
+        Parse(u"<r/>");
+        doc->InsertBefore(TDomDocumentTypeDecl::Create(doc.get(), u"r", u"", u"", subset), doc->DocumentElement());
+        return withReports(doc->ValidationAgent()->ValidateDocument(erReplace) ? "valid" : "invalid");
+    };
+    for (const char16_t* decl : {u"<!ELEMENT r ANY><!ENTITY e '@'>", u"<!ELEMENT r ANY><!ENTITY % e '@'>"}) {
+        auto with = [&](const String& value) {
+            String subset = decl;
+            return subset.replace(subset.find(u'@'), 1, value);
+        };
+        const std::string parsedBaseline = parsed(with(u"&#xZZ;"));
+        const std::string treeBaseline = madeInTree(with(u"&#xZZ;"));
+        ASSERT_EQ(parsedBaseline.substr(0, 11), "not parsed ");
+        ASSERT_EQ(treeBaseline.substr(0, 8), "invalid ");
+        for (const char16_t* value : {u"&#0;", u"&#x0;", u"&#0000;", u"a&#1;", u"&#xFFFE;", u"&#xD800;", u"&#x110000;",
+                                      u"&#99999999999;"}) {
+            SCOPED_TRACE(ToUtf8(with(value)));
+            EXPECT_EQ(parsed(with(value)), parsedBaseline);
+            EXPECT_EQ(madeInTree(with(value)), treeBaseline);
+        }
+        EXPECT_EQ(parsed(with(u"&#65;&#x10000;")), "valid");
+    }
 }

@@ -578,11 +578,18 @@ bool DrawFocusRect(HDC dc, const TRect& r) {
     auto flip = [&](Integer x, Integer y) {
         if (dc->IsVisible(x, y)) dc->Bitmap->ScanLine(y)[x] ^= 0x00FFFFFFu;
     };
-    for (Integer x = d.Left; x < d.Right; x += 2) {
+    // Only the dots that fall on the bitmap are walked (a rectangle may reach far beyond it), each run starting
+    // on a dot of its own phase.
+    auto firstOn = [](Integer start, Integer low) {
+        return start >= low ? start : static_cast<Integer>(start + (int64_t(low) - start + 1) / 2 * 2);
+    };
+    const Integer xEnd = std::min(d.Right, dc->Bitmap->Width());
+    for (Integer x = firstOn(d.Left, 0); x < xEnd; x += 2) {
         flip(x, d.Top);
         if (d.Bottom - 1 > d.Top) flip(x, d.Bottom - 1);
     }
-    for (Integer y = d.Top + 2; y < d.Bottom - 1; y += 2) {
+    const Integer yEnd = std::min(d.Bottom - 1, dc->Bitmap->Height());
+    for (Integer y = firstOn(d.Top + 2, 0); y < yEnd; y += 2) {
         flip(d.Left, y);
         if (d.Right - 1 > d.Left) flip(d.Right - 1, y);
     }

@@ -21,6 +21,26 @@ bool IsTextKind(TNodeType t) {
     return t == ntText || t == ntCData;
 }
 
+// Deleting a node deletes its child list, which lets go of the children: deleted at once, that would go as
+// deep as the document does. A deletion started while another runs waits here instead, and the outermost
+// one deletes the waiting nodes one after another.
+thread_local std::vector<TXMLNode*>* tWaitingDeletes = nullptr;
+
+void DeleteNode(TXMLNode* node) {
+    if (tWaitingDeletes) {
+        tWaitingDeletes->push_back(node);
+        return;
+    }
+    std::vector<TXMLNode*> waiting{node};
+    tWaitingDeletes = &waiting;
+    while (!waiting.empty()) {
+        TXMLNode* next = waiting.back();
+        waiting.pop_back();
+        delete next;
+    }
+    tWaitingDeletes = nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -124,14 +144,14 @@ Integer TXMLNode::_AddRef() {
 Integer TXMLNode::_Release() {
     TXMLDocument* doc = fDocument;
     const Integer r = --fRefCount;
-    if (r == 0 && fTreeRefs == 0) delete this;
+    if (r == 0 && fTreeRefs == 0) DeleteNode(this);
     // last: releasing the document may free the tree and this node with it
     if (doc) doc->_Release();
     return r;
 }
 
 void TXMLNode::TreeRelease() {
-    if (--fTreeRefs == 0 && fRefCount == 0) delete this;
+    if (--fTreeRefs == 0 && fRefCount == 0) DeleteNode(this);
 }
 
 IPtr<IXMLNodeList> TXMLNode::ChildNodes() {
