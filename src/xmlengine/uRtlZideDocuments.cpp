@@ -148,12 +148,54 @@ Integer TDomCustomDocument::ChildIndexOrEnd(TDomNode* refChild) const {
     return refChild ? IndexOfChild(refChild) : ChildCount();
 }
 
+namespace {
+// Plays the document's rules for a fragment's children, in the order they would go in, against the document as
+// it stands; raised before any child moves, so that a fragment refused part-way leaves both trees as they were.
+// The children go in at one place, each existing element or doctype is before or after it. A replaced node counts
+// as gone; a replacing fragment's last child takes its place first and the others go in before that child.
+void CheckFragmentFits(const TDomCustomDocument* doc, TDomNode* fragment, Integer pos, TDomNode* replaced) {
+    bool elementBefore = false, elementAfter = false, doctypeBefore = false, doctypeAfter = false;
+    Integer i = 0;
+    for (TDomNode* c = doc->FirstChild(); c; c = c->NextSibling(), ++i) {
+        if (c == replaced) continue;
+        if (c->NodeType() == ntElement_Node) (i < pos ? elementBefore : elementAfter) = true;
+        else if (c->NodeType() == ntDocument_Type_Decl_Node) (i < pos ? doctypeBefore : doctypeAfter) = true;
+    }
+    auto place = [&](TDomNode* c, bool before) {
+        if (c->NodeType() == ntElement_Node) {
+            if (elementBefore || elementAfter || doctypeAfter)
+                throw EHierarchy_Request_Err(u"Hierarchy request error.");
+            (before ? elementBefore : elementAfter) = true;
+        } else if (c->NodeType() == ntDocument_Type_Decl_Node) {
+            if (elementBefore || doctypeBefore || doctypeAfter)
+                throw EHierarchy_Request_Err(u"Hierarchy request error.");
+            (before ? doctypeBefore : doctypeAfter) = true;
+        }
+    };
+    TDomNode* last = replaced ? fragment->LastChild() : nullptr;
+    if (last) place(last, false);
+    for (TDomNode* c = fragment->FirstChild(); c && c != last; c = c->NextSibling()) place(c, true);
+}
+} // namespace
+
+void TDomCustomDocument::CheckFragmentInsert(TDomNode* fragment, TDomNode* refChild, TDomNode* oldChild) {
+    // the node's own checks come first, as they would for the first child
+    CheckChildType(fragment);
+    CheckFragment(fragment);
+    if (oldChild) {
+        if (oldChild->ParentNode() == this) CheckFragmentFits(this, fragment, IndexOfChild(oldChild), oldChild);
+    } else if (!refChild || refChild->ParentNode() == this) {
+        CheckFragmentFits(this, fragment, ChildIndexOrEnd(refChild), nullptr);
+    }
+}
+
 TDomNode* TDomCustomDocument::AppendChild(TDomNode* newChild) {
     if (!newChild) throw ENot_Supported_Err(u"Not supported error.");
     TDomNodeType t = newChild->NodeType();
     if ((t == ntElement_Node && DocumentElement()) ||
         (t == ntDocument_Type_Decl_Node && (DocumentElement() || DoctypeDecl())))
         throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    if (t == ntDocument_Fragment_Node) CheckFragmentInsert(newChild, nullptr, nullptr);
     return TDomNode::AppendChild(newChild);
 }
 
@@ -168,6 +210,8 @@ TDomNode* TDomCustomDocument::InsertBefore(TDomNode* newChild, TDomNode* refChil
         if (TDomElement* e = DocumentElement(); e && IndexOfChild(e) < refPos)
             throw EHierarchy_Request_Err(u"Hierarchy request error.");
         if (DoctypeDecl()) throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    } else if (newChild->NodeType() == ntDocument_Fragment_Node) {
+        CheckFragmentInsert(newChild, refChild, nullptr);
     }
     return TDomNode::InsertBefore(newChild, refChild);
 }
@@ -185,6 +229,8 @@ TDomNode* TDomCustomDocument::ReplaceChild(TDomNode* newChild, TDomNode* oldChil
             throw EHierarchy_Request_Err(u"Hierarchy request error.");
         if (TDomElement* e = DocumentElement(); e && IndexOfChild(e) < oldPos)
             throw EHierarchy_Request_Err(u"Hierarchy request error.");
+    } else if (newChild->NodeType() == ntDocument_Fragment_Node) {
+        CheckFragmentInsert(newChild, nullptr, oldChild);
     }
     return TDomNode::ReplaceChild(newChild, oldChild);
 }

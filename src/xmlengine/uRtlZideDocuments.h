@@ -92,6 +92,8 @@ protected:
     // Destroys every owned node while the document is intact; called first by the concrete destructors.
     void BeginDestroy();
     Integer ChildIndexOrEnd(TDomNode* refChild) const;
+    // Refuses a fragment whose children the document would not take all, before any of them moves.
+    void CheckFragmentInsert(TDomNode* fragment, TDomNode* refChild, TDomNode* oldChild);
 
     std::vector<std::unique_ptr<TDomNodeIterator>> FCreatedNodeIterators;
     std::vector<std::unique_ptr<TDomTreeWalker>> FCreatedTreeWalkers;

@@ -21,6 +21,13 @@ bool IsAsciiDigit(UCS4Char c) { return c >= '0' && c <= '9'; }
 
 const String kDeclWhiteSpace = u" \r\n\t";
 
+// The names whose codec the writer marks with FF FE (UTF-16LE and UCS-2LE under any of their names): a document
+// written in one of them must read again.
+bool WrittenWithLittleEndianMark(const String& name) {
+    std::unique_ptr<TUnicodeCodec> codec(TEncodingRepository::CreateCodecByAlias(name));
+    return codec && (codec->Is<TUTF16LECodec>() || codec->Is<TUCS2LECodec>());
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -239,7 +246,7 @@ void TXmlInputSource::SwitchToDeclaredEncoding() {
         break;
     case bomUTF16LE:
         if (utf16) return;
-        if (!SameName(n, u"UTF-16LE") && !ucs4Name)
+        if (!ucs4Name && !WrittenWithLittleEndianMark(n))
             throw EConvertError(u"Declared encoding does not match byte order mark.");
         break;
     case bomUTF8:

@@ -301,8 +301,9 @@ String TDomNode::XPathStringValue() const {
 
 void TDomNode::CheckFragment(TDomNode* fragment) {
     if (fragment->Owner() != Owner() && fragment->Owner() != this) RaiseTreeError(TTreeErrorKind::WrongOwner);
-    // a fragment given to itself would move its own children round for ever
-    if (fragment == this) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
+    // a fragment given to itself would move its own children round for ever; one given to a node inside it
+    // would move the children before that node's ancestor and then fail
+    if (fragment == this || IsAncestor(fragment)) RaiseTreeError(TTreeErrorKind::HierarchyRequest);
 }
 
 TDomNode* TDomNode::AppendChild(TDomNode* newChild) {

@@ -284,6 +284,28 @@ TEST_F(RoundTripTest, ParsedReferencesAreWrittenBackAsTheyCame) {
     EXPECT_EQ(Raw(first), Raw(second));
 }
 
+// Every 16-bit encoding the writer marks is read back under the name it was written with.
+TEST_F(RoundTripTest, MarkedSixteenBitEncodingsComeBack) {
+    root->SetAttribute(u"v", u"\u010D\u20AC");
+    root->AppendChild(Txt(u"\u0161 text"));
+    const std::pair<const char16_t*, std::string> cases[] = {
+        {u"UCS-2", "\xFF\xFE"},     {u"ISO-10646-UCS-2", "\xFF\xFE"}, {u"csUnicode", "\xFF\xFE"},
+        {u"UCS-2LE", "\xFF\xFE"},   {u"UCS-2BE", "\xFE\xFF"},         {u"UTF-16", "\xFF\xFE"},
+        {u"UTF-16LE", "\xFF\xFE"},  {u"csUTF16LE", "\xFF\xFE"},       {u"UTF-16BE", "\xFE\xFF"},
+    };
+    for (const auto& [enc, mark] : cases) {
+        SCOPED_TRACE(ToUtf8(enc));
+        TMemoryStream s;
+        ASSERT_TRUE(parser->WriteToStream(doc, enc, &s));
+        EXPECT_EQ(Raw(s).substr(0, 2), mark);
+        TDomDocument* back = nullptr;
+        EXPECT_NO_THROW(back = WriteAndParse(enc));
+        if (!back) continue;
+        EXPECT_EQ(back->DocumentElement()->GetAttributeLiteralValue(u"v"), u"\u010D\u20AC");
+        EXPECT_EQ(back->DocumentElement()->TextContent(), u"\u0161 text");
+    }
+}
+
 TEST_F(RoundTripTest, CDATASectionTextComesBack) {
     TDomCDATASection* c = TDomCDATASection::Create(doc);
     c->SetData(u"a]]>b\u20ACc\rd");

@@ -18,6 +18,11 @@ std::unique_ptr<TBytesStream> Utf8Of(const std::string& text) {
     return BytesOf(std::vector<Byte>(text.begin(), text.end()));
 }
 
+std::vector<Byte> Utf8Bytes(const String& s) {
+    const std::string u = ToUtf8(s);
+    return std::vector<Byte>(u.begin(), u.end());
+}
+
 std::vector<Byte> Utf16(const String& s, bool bigEndian, bool mark) {
     std::vector<Byte> out;
     auto put = [&](Char c) {
@@ -184,8 +189,21 @@ TEST(InputSource, DeclaredEncodingAgainstTheMark) {
         {Utf16(decl16, true, true), u"UTF-16BE"},
         {Utf16(u"<?xml version='1.0' encoding='utf-16le'?>", false, true), u"UTF-16LE"},
         {Utf16(u"<?xml version='1.0' encoding='windows-1250'?>", false, true), nullptr},
+        // the little-endian mark the writer gives these names
+        {Utf16(u"<?xml version='1.0' encoding='UCS-2'?>", false, true), u"UCS-2LE"},
+        {Utf16(u"<?xml version='1.0' encoding='ISO-10646-UCS-2'?>", false, true), u"UCS-2LE"},
+        {Utf16(u"<?xml version='1.0' encoding='csUnicode'?>", false, true), u"UCS-2LE"},
+        {Utf16(u"<?xml version='1.0' encoding='UCS-2LE'?>", false, true), u"UCS-2LE"},
+        {Utf16(u"<?xml version='1.0' encoding='csUTF16LE'?>", false, true), u"UTF-16LE"},
+        {Utf16(u"<?xml version='1.0' encoding='UCS-2'?>", true, true), u"UCS-2BE"},
+        // a mark of another encoding form stays a contradiction
+        {Utf16(u"<?xml version='1.0' encoding='UCS-2BE'?>", false, true), nullptr},
+        {Utf16(u"<?xml version='1.0' encoding='UTF-16BE'?>", false, true), nullptr},
+        {Utf8Bytes(u"\uFEFF<?xml version='1.0' encoding='UTF-16'?>"), nullptr},
+        {Utf8Bytes(u"\uFEFF<?xml version='1.0' encoding='UCS-2'?>"), nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
         auto s = BytesOf(c.Bytes);
         if (!c.Expected) {
             EXPECT_THROW(SourceOn(s.get()), EConvertError);

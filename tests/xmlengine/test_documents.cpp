@@ -4,6 +4,8 @@
 #include "xmlengine/uRtlZideTraversal.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
 
+#include <functional>
+
 namespace {
 
 TEST_F(ZideDomTest, DocumentChildRules) {
@@ -32,6 +34,131 @@ TEST_F(ZideDomTest, DoctypeBeforeTheDocumentElement) {
     EXPECT_EQ(doc->LastChild(), r);
     EXPECT_EQ(doc->DoctypeDecl(), dt);
     EXPECT_THROW(doc->AppendChild(TDomDocumentTypeDecl::Create(doc, u"x", u"", u"", u"")), EHierarchy_Request_Err);
+}
+
+// A fragment goes into a document whole or not at all: a refused call leaves the document and the fragment as
+// they were, even when the fragment's first children alone would have fitted.
+TEST_F(ZideDomTest, AFragmentTheDocumentRefusesChangesNothing) {
+    struct Case {
+        const char* name;
+        // builds the document and the fragment and answers the call that must be refused
+        std::function<std::function<void()>(TDomDocument*, TDomDocumentFragment*)> arrange;
+    };
+    auto el = [](TDomDocument* d, const char16_t* name) { return TDomElement::Create(d, name); };
+    auto dt = [](TDomDocument* d) { return TDomDocumentTypeDecl::Create(d, u"r", u"", u"", u""); };
+    auto com = [](TDomDocument* d) { return TDomComment::Create(d); };
+    // a fragment cannot take a doctype through its DOM operations; the tree's own append can
+    auto fill = [](TDomDocumentFragment* f, std::initializer_list<TDomNode*> nodes) {
+        for (TDomNode* n : nodes) f->AppendChildNode(n);
+    };
+    const std::vector<Case> cases = {
+        {"two elements appended to an empty document",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             fill(f, {el(d, u"x"), el(d, u"y")});
+             return [=] { d->AppendChild(f); };
+         }},
+        {"two elements inserted at the end of an empty document",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             fill(f, {el(d, u"x"), el(d, u"y")});
+             return [=] { d->InsertBefore(f, nullptr); };
+         }},
+        {"two elements inserted before a comment",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             TDomNode* c = d->AppendChild(com(d));
+             fill(f, {el(d, u"x"), el(d, u"y")});
+             return [=] { d->InsertBefore(f, c); };
+         }},
+        {"two elements replacing the document element",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             TDomNode* r = d->AppendChild(el(d, u"r"));
+             fill(f, {el(d, u"x"), el(d, u"y")});
+             return [=] { d->ReplaceChild(f, r); };
+         }},
+        {"an element after a comment appended where one exists",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             d->AppendChild(el(d, u"r"));
+             fill(f, {com(d), el(d, u"x")});
+             return [=] { d->AppendChild(f); };
+         }},
+        {"an element after a comment inserted where one exists",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             TDomNode* c = d->AppendChild(com(d));
+             d->AppendChild(el(d, u"r"));
+             fill(f, {com(d), el(d, u"x")});
+             return [=] { d->InsertBefore(f, c); };
+         }},
+        {"an element before a comment replacing a comment where one exists",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             TDomNode* c = d->AppendChild(com(d));
+             d->AppendChild(el(d, u"r"));
+             fill(f, {el(d, u"x"), com(d)});
+             return [=] { d->ReplaceChild(f, c); };
+         }},
+        {"an element before the doctype",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             TDomNode* t = d->AppendChild(dt(d));
+             fill(f, {com(d), el(d, u"x")});
+             return [=] { d->InsertBefore(f, t); };
+         }},
+        {"a doctype after an element of the same fragment",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             fill(f, {el(d, u"x"), dt(d)});
+             return [=] { d->AppendChild(f); };
+         }},
+        {"a doctype where one exists",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             d->AppendChild(dt(d));
+             fill(f, {com(d), dt(d)});
+             return [=] { d->AppendChild(f); };
+         }},
+        {"a doctype after the document element",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             d->AppendChild(el(d, u"r"));
+             fill(f, {com(d), dt(d)});
+             return [=] { d->InsertBefore(f, nullptr); };
+         }},
+        {"two doctypes",
+         [&](TDomDocument* d, TDomDocumentFragment* f) -> std::function<void()> {
+             fill(f, {dt(d), dt(d)});
+             return [=] { d->AppendChild(f); };
+         }},
+    };
+    auto children = [](TDomNode* n) {
+        std::vector<TDomNode*> r;
+        for (TDomNode* c = n->FirstChild(); c; c = c->NextSibling()) r.push_back(c);
+        return r;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDomDocument* d = TDomDocument::Create(impl);
+        TDomDocumentFragment* f = TDomDocumentFragment::Create(d);
+        std::function<void()> call = c.arrange(d, f);
+        const std::vector<TDomNode*> docBefore = children(d), fragmentBefore = children(f);
+        EXPECT_THROW(call(), EHierarchy_Request_Err);
+        EXPECT_EQ(children(d), docBefore);
+        EXPECT_EQ(children(f), fragmentBefore);
+    }
+
+    // what the document allows still goes in whole, in the fragment's order
+    TDomDocument* d = TDomDocument::Create(impl);
+    TDomDocumentFragment* f = TDomDocumentFragment::Create(d);
+    TDomNode* c0 = d->AppendChild(com(d));
+    TDomNode* t = dt(d);
+    TDomNode* c1 = com(d);
+    fill(f, {t, c1});
+    d->InsertBefore(f, c0);
+    EXPECT_EQ(children(d), (std::vector<TDomNode*>{t, c1, c0}));
+    TDomNode* x = el(d, u"x");
+    TDomNode* c2 = com(d);
+    fill(f, {c2, x});
+    d->AppendChild(f);
+    EXPECT_EQ(children(d), (std::vector<TDomNode*>{t, c1, c0, c2, x}));
+    TDomNode* y = el(d, u"y");
+    TDomNode* c3 = com(d);
+    fill(f, {y, c3});
+    EXPECT_EQ(d->ReplaceChild(f, x), x);
+    EXPECT_EQ(children(d), (std::vector<TDomNode*>{t, c1, c0, c2, y, c3}));
+    EXPECT_FALSE(f->HasChildNodes());
 }
 
 TEST_F(ZideDomTest, ImportNodeRefusesDocumentsAndDoctypes) {

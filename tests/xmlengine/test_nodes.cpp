@@ -95,8 +95,9 @@ TEST_F(ZideDomTest, FragmentWithTwoElementsCannotGiveADocumentTwoRoots) {
     f->AppendChild(El(u"a"));
     f->AppendChild(El(u"b"));
     EXPECT_THROW(doc->AppendChild(f), EHierarchy_Request_Err);
-    EXPECT_EQ(doc->ChildCount(), 1);
-    EXPECT_EQ(doc->DocumentElement()->NodeName(), u"a");
+    // refused whole: the first element does not stay behind in the document
+    EXPECT_EQ(doc->ChildCount(), 0);
+    EXPECT_EQ(f->ChildCount(), 2);
 }
 
 TEST_F(ZideDomTest, CompareDocumentPosition) {
@@ -396,6 +397,33 @@ TEST_F(ZideDomTest, AFragmentCannotBeGivenToItself) {
         EXPECT_EQ(ZideMessageOf<EHierarchy_Request_Err>(call), u"EHierarchy_Request_Err: EHierarchy request error.");
         ASSERT_EQ(f->FirstChild(), x);
         ASSERT_EQ(f->LastChild(), y);
+    }
+}
+
+// A fragment that holds the node it is given to (through a child) is refused before any child moves.
+TEST_F(ZideDomTest, AFragmentCannotBeGivenToANodeInsideIt) {
+    TDomDocumentFragment* f = TDomDocumentFragment::Create(doc);
+    TDomElement* a = El(u"a");
+    TDomElement* b = El(u"b");
+    TDomElement* e = El(u"e");
+    TDomElement* k = El(u"k");
+    f->AppendChild(a);
+    f->AppendChild(b);
+    b->AppendChild(e);
+    e->AppendChild(k);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"append", [&] { e->AppendChild(f); }},
+        {"insert", [&] { e->InsertBefore(f, k); }},
+        {"replace", [&] { e->ReplaceChild(f, k); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ZideMessageOf<EHierarchy_Request_Err>(call), u"EHierarchy_Request_Err: EHierarchy request error.");
+        ASSERT_EQ(f->FirstChild(), a);
+        ASSERT_EQ(a->NextSibling(), b);
+        ASSERT_EQ(f->LastChild(), b);
+        ASSERT_EQ(e->FirstChild(), k);
+        ASSERT_EQ(e->LastChild(), k);
     }
 }
 
