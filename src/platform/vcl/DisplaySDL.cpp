@@ -33,6 +33,15 @@ TErrorHandler gPreviousError = nullptr;
 // protocol error, which Xlib's default handler answers by ending the process; such a failure is no reason to.
 int OnProtocolError(Display*, XErrorEvent*) { return 0; }
 
+// A function of libX11, which SDL has loaded (nullptr without it).
+void* X11Function(const char* AName) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return nullptr;
+    void* f = ::dlsym(x11, AName);
+    ::dlclose(x11); // SDL keeps it loaded
+    return f;
+}
+
 } // namespace
 
 const TSDL* LoadSDL(std::string& AError) {
@@ -98,11 +107,8 @@ void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::str
     static TChangeProperty changeProperty = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!x11) return;
-        internAtom = reinterpret_cast<TInternAtom>(::dlsym(x11, "XInternAtom"));
-        changeProperty = reinterpret_cast<TChangeProperty>(::dlsym(x11, "XChangeProperty"));
-        ::dlclose(x11); // SDL keeps it loaded
+        internAtom = reinterpret_cast<TInternAtom>(X11Function("XInternAtom"));
+        changeProperty = reinterpret_cast<TChangeProperty>(X11Function("XChangeProperty"));
     });
     if (!internAtom || !changeProperty) return;
     Display* d = info.info.x11.display;
@@ -128,12 +134,9 @@ void MendLostButtonRelease(const TSDL& ASDL, SDL_Window* AWindow) {
     static TFlush flush = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!x11) return;
-        queryPointer = reinterpret_cast<TQueryPointer>(::dlsym(x11, "XQueryPointer"));
-        sendEvent = reinterpret_cast<TSendEvent>(::dlsym(x11, "XSendEvent"));
-        flush = reinterpret_cast<TFlush>(::dlsym(x11, "XFlush"));
-        ::dlclose(x11); // SDL keeps it loaded
+        queryPointer = reinterpret_cast<TQueryPointer>(X11Function("XQueryPointer"));
+        sendEvent = reinterpret_cast<TSendEvent>(X11Function("XSendEvent"));
+        flush = reinterpret_cast<TFlush>(X11Function("XFlush"));
     });
     if (!queryPointer || !sendEvent || !flush) return;
     Display* d = info.info.x11.display;
