@@ -839,6 +839,14 @@ bool TQxCustRollComboEdit::IsChangePending() {
     return TQxCustComboEdit::IsChangePending();
 }
 
+void TQxCustRollComboEdit::CloseUp(bool Accept) {
+    const bool dropped = IsDroppedDown();
+    TQxCustComboEdit::CloseUp(Accept);
+    // a list closed without a choice (Escape) stays closed: the search that the last key started would open it
+    // again by itself after the pause
+    if (dropped && !Accept) StopChangeTimer();
+}
+
 void TQxCustRollComboEdit::ProcessChangeTimer(TObject*) {
     if (!fProfiler)
         if (auto ace = AppContextSupports<IQxProfilerACe>(EditAppContext())) fProfiler = ace->GetCPNTProfiler();

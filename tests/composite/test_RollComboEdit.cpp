@@ -326,6 +326,41 @@ TEST_F(RollComboEdit, EmptyingTheTextClosesTheListAndWhispererOffNeverOpensIt) {
     EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], calls);
 }
 
+// Escape closes the suggestions for good: the search that the last key (a typed letter, or End copying a
+// caption) started does not open them again after the pause; the next key does.
+TEST_F(RollComboEdit, EscapeClosesTheSuggestionsAndThePendingSearchDoesNotReopenThem) {
+    struct TCase {
+        const char* name;
+        Word key;
+        Char ch;
+    };
+    for (const TCase& c : {TCase{"a letter", Word('B'), u'b'}, TCase{"End", VK_END, 0}}) {
+        SCOPED_TRACE(c.name);
+        Edit->SetFocus();
+        Edit->SelectAll();
+        Type(u"alf");
+        Wait(400);
+        ASSERT_TRUE(Edit->IsDroppedDown());
+        Key(c.key, c.ch);
+        ASSERT_TRUE(Edit->IsChangePending());
+        const String text = Edit->Text();
+        const Integer searches = Roll->Calls[u"GetWhispererItems"];
+        Key(VK_ESCAPE, u'\x1b');
+        EXPECT_FALSE(Edit->IsDroppedDown());
+        EXPECT_FALSE(Edit->IsChangePending());
+        Wait(1000);
+        EXPECT_FALSE(Edit->IsDroppedDown());
+        EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], searches);
+        EXPECT_EQ(Edit->Text(), text);
+        // typing on opens them again after the pause
+        Edit->SelectAll();
+        Type(u"al");
+        Wait(400);
+        EXPECT_TRUE(Edit->IsDroppedDown());
+        Key(VK_ESCAPE, u'\x1b');
+    }
+}
+
 TEST_F(RollComboEdit, EndCopiesTheChosenCaptionAndAnEmptySuggestionSelectsNothing) {
     Edit->SetFocus();
     Type(u"al");
