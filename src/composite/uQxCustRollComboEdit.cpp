@@ -571,6 +571,14 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
         TQxCustComboEdit::Dispatch(message);
         Button()->SetEnabled(true);
         return;
+    case WM_MOUSEWHEEL:
+        // the display hands the wheel to the focused edit: an open suggestion list scrolls with it
+        if (fMadePopup && fMadePopup->Visible()) {
+            fMadePopup->List()->Perform(message.Msg, message.WParam, message.LParam);
+            message.Result = 1;
+            return;
+        }
+        break;
     case WM_CONTEXTMENU:
         GetRoll();
         if (fRollPopupMenu) {
