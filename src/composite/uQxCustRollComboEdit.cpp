@@ -571,6 +571,14 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
         TQxCustComboEdit::Dispatch(message);
         Button()->SetEnabled(true);
         return;
+    case WM_MOUSEWHEEL:
+        // the display hands the wheel to the focused edit: an open suggestion list scrolls with it
+        if (fMadePopup && fMadePopup->Visible()) {
+            fMadePopup->List()->Perform(message.Msg, message.WParam, message.LParam);
+            message.Result = 1;
+            return;
+        }
+        break;
     case WM_CONTEXTMENU:
         GetRoll();
         if (fRollPopupMenu) {
@@ -837,6 +845,14 @@ void TQxCustRollComboEdit::StopChangeTimer() {
 bool TQxCustRollComboEdit::IsChangePending() {
     if (fChangeTimer && fChangeTimer->Enabled()) return true;
     return TQxCustComboEdit::IsChangePending();
+}
+
+void TQxCustRollComboEdit::CloseUp(bool Accept) {
+    const bool dropped = IsDroppedDown();
+    TQxCustComboEdit::CloseUp(Accept);
+    // a list closed without a choice (Escape) stays closed: the search that the last key started would open it
+    // again by itself after the pause
+    if (dropped && !Accept) StopChangeTimer();
 }
 
 void TQxCustRollComboEdit::ProcessChangeTimer(TObject*) {

@@ -122,6 +122,7 @@ public:
     // The popup's suggestion list (nil without a whisperer).
     TQxRollComboEditPopup* WhispererPopup();
     bool IsChangePending() override;
+    void CloseUp(bool Accept) override;
 
 protected:
     virtual void CheckClassID();

@@ -80,6 +80,19 @@ void TQxPopupRollListBox::Dispatch(TMessage& message) {
     }
     case WM_SETFOCUS:
         return;
+    case WM_MOUSEWHEEL: {
+        // the list draws its own rows, so it scrolls them itself: three a notch, as a list box does
+        const Integer delta = static_cast<SmallInt>((message.WParam >> 16) & 0xFFFF);
+        Integer rows = -delta * 3 / 120;
+        if (rows == 0 && delta != 0) rows = delta > 0 ? -1 : 1;
+        const Integer top = std::clamp(fTopIndex + rows, 0, MaxTopIndex());
+        if (top != fTopIndex) {
+            fTopIndex = top;
+            Invalidate();
+        }
+        message.Result = 1;
+        return;
+    }
     case CM_ENABLEDCHANGED:
         // the window follows the control, except while it is being read
         if (HandleAllocated() && !ComponentState().Contains(csLoading)) EnableWindow(Handle(), Enabled());
@@ -170,6 +183,18 @@ Integer TQxPopupRollListBox::ItemAt(const TPoint& APoint) const {
         y += h;
     }
     return -1;
+}
+
+Integer TQxPopupRollListBox::MaxTopIndex() const {
+    const Integer count = Items()->Count();
+    Integer top = count, height = 0;
+    while (top > 0) {
+        const Integer h = top - 1 < Integer(fHeights.size()) ? fHeights[size_t(top - 1)] : ItemHeight();
+        if (height + h > ClientHeight()) break;
+        height += h;
+        --top;
+    }
+    return std::max(0, std::min(top, count - 1));
 }
 
 void TQxPopupRollListBox::ScrollIntoView() {

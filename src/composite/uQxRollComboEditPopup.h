@@ -63,6 +63,8 @@ protected:
 private:
     void WriteLine(const String& AText, const std::vector<String>& AWords, Integer X, Integer Y);
     void ScrollIntoView();
+    // The first item that can stand at the top with the list still full to its bottom.
+    Integer MaxTopIndex() const;
     Integer fNormalHeightFont = -1;
     Integer fSmallHeightFont = -1;
     Integer fNormalFontSize = 10;

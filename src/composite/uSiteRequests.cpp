@@ -157,6 +157,12 @@ void TQxSiteRequestMessenger::Proceed(const TGUID& ASiteID) {
             queue->erase(queue->begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
+        // A walk of an outer Proceed is delivering it right now (its receiver runs a message loop): it is that
+        // walk's to finish, never delivered twice.
+        if (std::find(fServing.begin(), fServing.end(), item) != fServing.end()) {
+            ++i;
+            continue;
+        }
         bool dispatched = false;
         // Keeps the request alive should a receiver cancel the queue meanwhile.
         IPtr<IQxSiteRequest> request = item->fRequest;

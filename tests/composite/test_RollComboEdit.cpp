@@ -326,6 +326,80 @@ TEST_F(RollComboEdit, EmptyingTheTextClosesTheListAndWhispererOffNeverOpensIt) {
     EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], calls);
 }
 
+// Escape closes the suggestions for good: the search that the last key (a typed letter, or End copying a
+// caption) started does not open them again after the pause; the next key does.
+TEST_F(RollComboEdit, EscapeClosesTheSuggestionsAndThePendingSearchDoesNotReopenThem) {
+    struct TCase {
+        const char* name;
+        Word key;
+        Char ch;
+    };
+    for (const TCase& c : {TCase{"a letter", Word('B'), u'b'}, TCase{"End", VK_END, 0}}) {
+        SCOPED_TRACE(c.name);
+        Edit->SetFocus();
+        Edit->SelectAll();
+        Type(u"alf");
+        Wait(400);
+        ASSERT_TRUE(Edit->IsDroppedDown());
+        Key(c.key, c.ch);
+        ASSERT_TRUE(Edit->IsChangePending());
+        const String text = Edit->Text();
+        const Integer searches = Roll->Calls[u"GetWhispererItems"];
+        Key(VK_ESCAPE, u'\x1b');
+        EXPECT_FALSE(Edit->IsDroppedDown());
+        EXPECT_FALSE(Edit->IsChangePending());
+        Wait(1000);
+        EXPECT_FALSE(Edit->IsDroppedDown());
+        EXPECT_EQ(Roll->Calls[u"GetWhispererItems"], searches);
+        EXPECT_EQ(Edit->Text(), text);
+        // typing on opens them again after the pause
+        Edit->SelectAll();
+        Type(u"al");
+        Wait(400);
+        EXPECT_TRUE(Edit->IsDroppedDown());
+        Key(VK_ESCAPE, u'\x1b');
+    }
+}
+
+// More suggestions than the list shows: the wheel, which the display hands to the focused edit, scrolls the
+// open list by three rows a notch, never past its ends, and leaves the chosen suggestion as it was.
+TEST_F(RollComboEdit, TheWheelScrollsAnOpenListOfMoreSuggestionsThanItShows) {
+    for (Integer i = 1; i <= 6; ++i)
+        Roll->Db.ExecSQL(u"INSERT INTO Firm VALUES ('00000001" + IntToStr(i) + u"', 'FIRMA" + IntToStr(i) +
+                         u"', 'Firma " + IntToStr(i) + u"')");
+    Edit->SetFocus();
+    Type(u"a");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxPopupRollListBox* list = Edit->WhispererPopup()->List();
+    const Integer count = list->Items()->Count();
+    ASSERT_EQ(count, 12);
+    const Integer chosen = list->ItemIndex();
+    auto wheel = [&](Integer ANotches) {
+        const TPoint at = list->ClientToScreen(TPoint(5, 5));
+        SendMessage(GetFocus(), WM_MOUSEWHEEL, WPARAM(Word(SmallInt(-120 * ANotches))) << 16,
+                    LPARAM((at.Y << 16) | (at.X & 0xFFFF)));
+    };
+    EXPECT_EQ(list->TopIndex(), 0);
+    wheel(1);
+    EXPECT_EQ(list->TopIndex(), 3);
+    // far down: the last suggestion shows whole at the bottom, and the wheel goes no further
+    wheel(10);
+    const Integer lastTop = list->TopIndex();
+    EXPECT_GT(lastTop, 3);
+    EXPECT_LT(lastTop, count - 1);
+    EXPECT_LE(list->ItemRect(count - 1).Bottom, list->ClientHeight());
+    EXPECT_GT(list->ItemRect(count - 1).Bottom + list->ItemRect(lastTop - 1).Height(), list->ClientHeight());
+    wheel(1);
+    EXPECT_EQ(list->TopIndex(), lastTop);
+    wheel(-1);
+    EXPECT_EQ(list->TopIndex(), lastTop - 3);
+    wheel(-10);
+    EXPECT_EQ(list->TopIndex(), 0);
+    EXPECT_EQ(list->ItemIndex(), chosen);
+    EXPECT_TRUE(Edit->IsDroppedDown());
+}
+
 TEST_F(RollComboEdit, EndCopiesTheChosenCaptionAndAnEmptySuggestionSelectsNothing) {
     Edit->SetFocus();
     Type(u"al");

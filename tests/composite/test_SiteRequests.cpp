@@ -205,4 +205,22 @@ TEST_F(Messenger, AReceiverMayCancelTheQueueItIsServedFrom) {
     EXPECT_EQ(M.Count(Site), 0);
 }
 
+// The site may proceed again while a receiver handles its answer (the receiver runs a message loop, and the
+// site finishes another choice meanwhile): the request being delivered is not delivered a second time, and
+// the ones behind it each come once.
+TEST_F(Messenger, AProceedWhileAnAnswerIsBeingDeliveredDeliversEachRequestOnce) {
+    TSiteRequestsReceiver first(&Log, u"first"), second(&Log, u"second");
+    bool nested = false;
+    first.OnMessage = [&] {
+        if (nested) return;
+        nested = true;
+        M.Proceed(Site);
+    };
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &first);
+    M.Add(NewRequest(), Site, QM_SITEREQUEST, &second);
+    M.Proceed(Site);
+    EXPECT_EQ(Log, (std::vector<String>{u"first", u"second"}));
+    EXPECT_EQ(M.Count(Site), 0);
+}
+
 } // namespace
