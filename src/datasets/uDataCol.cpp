@@ -227,6 +227,7 @@ TQxDataCollection::~TQxDataCollection() {
             delete item;
         }
     fItems.clear();
+    fMembers.clear();
 }
 
 void TQxDataCollection::NotifyDataItem(TQxDataItem* AItem, TQxDataItemEventType AEvent) {
@@ -295,6 +296,7 @@ Integer TQxDataCollection::AddItem(TQxDataItem* Item) {
         index = InsertSorted(Item);
     } else {
         fItems.push_back(Item);
+        AddMember(Item);
         index = GetCount() - 1;
     }
     Item->fCollection = Self();
@@ -318,6 +320,7 @@ Integer TQxDataCollection::InsertSorted(TQxDataItem* Item) {
         if (it != fItems.end()) {
             was = static_cast<Integer>(it - fItems.begin());
             fItems.erase(it);
+            DropMember(Item);
         }
     }
     Integer pos = fDescendingOrder ? 0 : -1;
@@ -325,7 +328,10 @@ Integer TQxDataCollection::InsertSorted(TQxDataItem* Item) {
         try {
             pos = IndexOfKey(key, false, true);
         } catch (...) {
-            if (was >= 0) fItems.insert(fItems.begin() + was, Item);
+            if (was >= 0) {
+                fItems.insert(fItems.begin() + was, Item);
+                AddMember(Item);
+            }
             throw;
         }
     }
@@ -335,9 +341,11 @@ Integer TQxDataCollection::InsertSorted(TQxDataItem* Item) {
     }
     if (pos < 0) {
         fItems.push_back(Item);
+        AddMember(Item);
         return GetCount() - 1;
     }
     fItems.insert(fItems.begin() + pos, Item);
+    AddMember(Item);
     return pos;
 }
 
@@ -352,6 +360,7 @@ void TQxDataCollection::InsertItem(Integer Index, TQxDataItem* Item) {
     if (Index < 0 || Index > limit) RaiseIndexOutOfBounds();
     if (Item->fCollection) Item->fCollection->NotifyDataItem(Item, deRemove);
     fItems.insert(fItems.begin() + Index, Item);
+    AddMember(Item);
     Item->fCollection = Self();
     Changed();
 }
@@ -372,7 +381,13 @@ Integer TQxDataCollection::IndexOf(TQxDataItem* Item) {
 
 bool TQxDataCollection::Exists(const TBytes& Item) {
     TQxDataItem* p = TQxDataItem::BookmarkReference(Item);
-    return p && IndexOf(p) >= 0;
+    // asked for every marked row: a walk through the items for each cost the square of the rows
+    return p && fMembers.count(p) > 0;
+}
+
+void TQxDataCollection::DropMember(TQxDataItem* AItem) {
+    auto it = fMembers.find(AItem);
+    if (it != fMembers.end() && --it->second == 0) fMembers.erase(it);
 }
 
 Integer TQxDataCollection::IndexOfKey(const String& AKey, bool Partial, bool Approx) {
@@ -446,7 +461,10 @@ void TQxDataCollection::Delete(Integer Index) {
     auto it = static_cast<size_t>(Index) < fItems.size() && fItems[static_cast<size_t>(Index)] == item
                   ? fItems.begin() + Index
                   : std::find(fItems.begin(), fItems.end(), item);
-    if (it != fItems.end()) fItems.erase(it);
+    if (it != fItems.end()) {
+        fItems.erase(it);
+        DropMember(item);
+    }
     FreeOwnedItem(item);
     Changed();
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "persist/uKeysDefinition.h"
@@ -319,8 +320,12 @@ protected:
     IPtr<IComparer<TQxDataItem*>> GetComparer(TQxKeyDataType AKeyDataType, bool ADescending);
     void FreeOwnedItem(TQxDataItem* AItem);
     IQxCustomDataCollection* Self() { return this; }
+    // fItems changes only together with these, so that fMembers counts each item's places in it
+    void AddMember(TQxDataItem* AItem) { ++fMembers[AItem]; }
+    void DropMember(TQxDataItem* AItem);
 
     std::vector<TQxDataItem*> fItems;
+    std::unordered_map<const TQxDataItem*, Integer> fMembers; // Exists without a walk through fItems
     bool fSorted = false;
     Integer fOrder = -1;
     TQxKeyDataType fKeyDataType = ktString;

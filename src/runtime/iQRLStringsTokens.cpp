@@ -1,7 +1,14 @@
 // Delimited texts: splitting, joining and trapping (QRLString) and the token class QRLToken.
 #include "runtime/iQRLStringsTokens.h"
 
-#include "runtime/iGenericsCollectionsFactory.h"
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+
 #include "runtime/iQRLTokenReader.h"
 
 namespace {
@@ -246,9 +253,15 @@ String QRLToken::TokenFromStringsX(const String& Separator, const TStrings* List
 }
 
 String QRLToken::CompactTokenedString(const String& AString) {
-    IPtr<IQxStrings<Integer>> counts = CFxCollectionsFactory<Integer>::NewStrings();
-    counts->SetSorted(true);
-    counts->SetDuplicates(dupIgnore);
+    // The tokens are counted as a sorted string list that ignores duplicates counts them (its comparison,
+    // the first spelling kept), but gathered first and sorted once: inserting each new token into the sorted
+    // list moved all after it, which cost the square of the number of distinct tokens.
+    struct Spelling {
+        String text;
+        Integer count;
+    };
+    std::vector<Spelling> spellings; // in the order they first occur
+    std::unordered_map<String, size_t> seen;
     // GetToken token after token, kept as a position in the text instead of a rest cut each time; the rest is
     // blank once the position is past the last character above U+0020
     const String seps = u";,";
@@ -258,19 +271,39 @@ String QRLToken::CompactTokenedString(const String& AString) {
     while (pos < end) {
         const size_t b = SkipSeparators(AString, seps, pos);
         const size_t e = FindSeparator(AString, seps, b);
-        const String token = AString.substr(b, e - b);
+        String token = AString.substr(b, e - b);
         pos = SkipSeparators(AString, seps, e);
-        Integer index = 0;
-        if (counts->Find(token, index))
-            counts->SetDataValue(index, counts->GetDataValue(index) + 1);
-        else
-            counts->AddData(token, 1);
+        const auto [it, added] = seen.try_emplace(std::move(token), spellings.size());
+        if (added) spellings.push_back({it->first, 1});
+        else ++spellings[it->second].count;
     }
+    // The list's comparison, with the collation read from sort keys made once per spelling (texts equal by
+    // collation are told apart as the list does); without keys the list's comparison decides alone.
+    std::vector<String> texts;
+    texts.reserve(spellings.size());
+    for (const Spelling& s : spellings) texts.push_back(s.text);
+    std::vector<std::string> keys;
+    if (!CollationSortKeys(texts, true, true, keys)) keys.assign(texts.size(), std::string());
+    const auto compare = [&](size_t a, size_t b) -> Integer {
+        const int k = keys[a].compare(keys[b]);
+        if (k != 0) return k < 0 ? -1 : 1;
+        return QxListCompareText(texts[a], texts[b]);
+    };
+    std::vector<size_t> order(spellings.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // among equal spellings the first to occur comes first: it is the one the list keeps
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const Integer c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
     String r;
-    for (Integer i = 0; i < counts->GetCount(); ++i) {
-        if (i > 0) r += u"; ";
-        r += counts->GetString(i);
-        const Integer n = counts->GetDataValue(i);
+    for (size_t i = 0; i < order.size();) {
+        const size_t first = order[i];
+        Integer n = 0;
+        for (; i < order.size() && (order[i] == first || compare(first, order[i]) == 0); ++i)
+            n += spellings[order[i]].count;
+        if (first != order.front()) r += u"; ";
+        r += spellings[first].text;
         if (n > 1) r += u'(' + QRLString::IntToStr(n) + u')';
     }
     return r;

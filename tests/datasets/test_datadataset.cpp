@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "TestClock.h"
+
 #include "DataDataSetFixture.h"
 #include "datasets/uDataSetEventHandlers.h"
 
@@ -574,4 +576,44 @@ TEST_F(DataDataSet, ARecordWhoseItemLeftIsNeitherStoredNorDeletedInAnothersPlace
         d.Cancel();
         d.Close();
     }
+}
+
+// Whether a bookmark is the dataset's is answered without walking the collection: with every row of a large
+// dataset marked, checking each mark walked the items for each and cost the square of the rows.
+TEST_F(DataDataSet, BookmarkValidityOfEveryRowInLinearTime) {
+    for (int i = 0; i < 40000; ++i) ds.Add(u"k" + IntToStr(i), IntToStr(1000 + i), u"N", i);
+    ds.Open();
+    std::vector<TBookmark> marks;
+    for (Integer i = 0; i < ds.Collection()->GetCount(); ++i) marks.push_back(ds.Item(i)->AsDataBookmark());
+    const auto started = ThreadCpuTime();
+    size_t valid = 0;
+    for (const TBookmark& b : marks) valid += ds.BookmarkValid(b) ? 1 : 0;
+    EXPECT_EQ(valid, marks.size());
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(5));
+    // items that left the collection, one of another collection, one never in any, and malformed marks
+    TTestItem* removed = ds.Item(5);
+    TTestItem* deleted = ds.Item(7);
+    const TBookmark removedMark = removed->AsDataBookmark(), deletedMark = deleted->AsDataBookmark();
+    ds.Collection()->Remove(removed); // freed with it
+    auto other = MakeIntf<IQxDataCollection, TQxDataCollection>(nullptr);
+    TTestItem* moved = ds.Item(9);
+    other->AddItem(moved);
+    TTestItem* left = ds.Item(11);
+    left->SetCollection(nullptr);
+    std::unique_ptr<TTestItem> keepLeft(left);
+    TTestItem loose(u"x");
+    ds.First();
+    EXPECT_FALSE(ds.BookmarkValid(removedMark));
+    EXPECT_TRUE(ds.BookmarkValid(deletedMark));
+    EXPECT_FALSE(ds.BookmarkValid(moved->AsDataBookmark()));
+    EXPECT_TRUE(other->Exists(moved->AsDataBookmark()));
+    EXPECT_FALSE(ds.BookmarkValid(left->AsDataBookmark()));
+    EXPECT_FALSE(ds.BookmarkValid(loose.AsDataBookmark()));
+    EXPECT_FALSE(ds.BookmarkValid(TBookmark(7, 0)));
+    EXPECT_TRUE(ds.BookmarkValid(ds.Item(0)->AsDataBookmark()));
+    // an item that comes back is valid again
+    ds.Collection()->AddItem(keepLeft.release());
+    EXPECT_TRUE(ds.BookmarkValid(left->AsDataBookmark()));
+    ds.Collection()->Delete(ds.Collection()->IndexOf(deleted));
+    EXPECT_FALSE(ds.BookmarkValid(deletedMark));
 }

@@ -133,7 +133,8 @@ TEST(StrUtilsCollation, EmbeddedZeroAndConcurrentUse) {
 
 TEST(StrUtilsCollation, SortKeysAndCharacterClassesDecideAsTheComparison) {
     const std::vector<String> texts = {u"chata", u"hrad", u"Chata", u"cesta", u"čaj", u"caj", u"a b", u"ab",
-                                       u"a-b",   u"A",    u"a",     u"",      u"10",  u"9",   u"a\u200Bb", u"AB"};
+                                       u"a-b",   u"A",    u"a",     u"",      u"10",  u"9",   u"a\u200Bb", u"AB",
+                                       u"file",  u"FILE", u"f\u0131le", u"F\u0130LE", u"i", u"I"};
     auto classified = [](const TCollationClasses& cl, const String& t, std::vector<int16_t>& out) {
         out.clear();
         for (Char c : t) {
@@ -142,7 +143,7 @@ TEST(StrUtilsCollation, SortKeysAndCharacterClassesDecideAsTheComparison) {
         }
         return true;
     };
-    for (const char* locale : {"C", "sk_SK"}) {
+    for (const char* locale : {"C", "sk_SK", "tr_TR"}) {
         LocaleGuard g(locale);
         for (bool ignoreCase : {false, true}) {
             std::vector<std::string> keys;
@@ -184,14 +185,39 @@ TEST(StrUtilsCase, AsciiAndLocaleRules) {
     EXPECT_EQ(AnsiUpperCase(lone), String(1, Char(0xD801)) + u"A");
 }
 
-TEST(StrUtilsCase, TurkishDottedI) {
-    {
-        LocaleGuard g("tr_TR");
-        EXPECT_EQ(AnsiUpperCase(u"i"), u"\u0130");
-        EXPECT_EQ(AnsiLowerCase(u"I"), u"\u0131");
+// I is i's capital under every locale, as the platform's casing has it: a Turkish or Azerbaijani one, taken
+// from the environment or set, must not make "FILE" another word than "file". The locale's order of its own
+// letters stays.
+TEST(StrUtilsCase, IIsTheCapitalOfIUnderATurkicLocale) {
+    LocaleGuard g("C");
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    setenv("LC_ALL", "tr_TR.UTF-8", 1);
+    ResetCollationLocaleFromEnvironment();
+    if (saved) setenv("LC_ALL", keep.c_str(), 1);
+    else unsetenv("LC_ALL");
+    ASSERT_EQ(GetCollationLocale(), "tr_TR");
+    for (const char* locale : {"tr_TR", "az_AZ", "sk_SK"}) {
+        SCOPED_TRACE(locale);
+        SetCollationLocale(locale);
+        EXPECT_EQ(AnsiUpperCase(u"file i\u00e7i"), u"FILE I\u00c7I");
+        EXPECT_EQ(AnsiLowerCase(u"FILE I\u00c7I"), u"file i\u00e7i");
+        EXPECT_EQ(AnsiUpperCase(u"\u0131"), u"I"); // dotless i
+        EXPECT_EQ(AnsiLowerCase(u"\u0130"), u"i"); // capital dotted I
+        EXPECT_TRUE(AnsiSameText(u"file", u"FILE"));
+        EXPECT_EQ(AnsiCompareText(u"Items", u"ITEMS"), 0);
+        EXPECT_EQ(CollateCompare(u"id", u"ID", true, true), 0);
+        EXPECT_LT(AnsiCompareText(u"ia", u"IB"), 0);
+        EXPECT_FALSE(AnsiSameText(u"\u0131", u"i"));
+        EXPECT_NE(AnsiCompareStr(u"i", u"I"), 0);
     }
-    LocaleGuard g("sk_SK");
-    EXPECT_EQ(AnsiUpperCase(u"i"), u"I");
+    // the Turkish letters keep their places: c < ç < d, ı < i
+    SetCollationLocale("tr_TR");
+    EXPECT_LT(AnsiCompareText(u"cz", u"\u00e7a"), 0);
+    EXPECT_LT(AnsiCompareText(u"\u00e7z", u"da"), 0);
+    EXPECT_LT(AnsiCompareText(u"\u0131z", u"ia"), 0);
+    SetCollationLocale("sk_SK");
+    EXPECT_LT(AnsiCompareText(u"\u00e7a", u"cz"), 0);
 }
 
 TEST(StrUtilsCompare, OrdinalDifferences) {

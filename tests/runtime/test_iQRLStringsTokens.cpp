@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -350,6 +351,20 @@ TEST_F(CompactTokenedStringTest, CountsInSortedOrder) {
         {u"b;A;a", u"A(2); b"},
     };
     for (const Case& c : cases) EXPECT_EQ(QRLToken::CompactTokenedString(c.text), c.result) << ToUtf8(c.text);
+}
+
+// Every distinct token is counted without shifting those counted so far: a sorted list moved its tail per new
+// token, and 100,000 distinct tokens took 25 s in the sanitizer build.
+TEST_F(CompactTokenedStringTest, ManyDistinctTokensInLinearTime) {
+    const auto started = ThreadCpuTime();
+    String tokens;
+    for (int i = 0; i < 100000; ++i) tokens += u"k" + IntToStr((i * 7919) % 100000) + u";";
+    tokens += u"K5,k5";
+    const String compact = QRLToken::CompactTokenedString(tokens);
+    EXPECT_EQ(compact.substr(0, 27), u"k0; k1; k10; k100; k1000; k");
+    EXPECT_NE(compact.find(u"; k5(3); "), String::npos);
+    EXPECT_EQ(std::count(compact.begin(), compact.end(), u';'), 99999);
+    EXPECT_LT(ThreadCpuTime() - started, std::chrono::seconds(8));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
@@ -55,6 +56,28 @@ std::string CurrentLocaleLocked(LocaleState& st) {
     return st.name;
 }
 
+bool IsTurkic(const std::string& loc) {
+    const std::string lang = loc.substr(0, loc.find('_'));
+    return lang == "tr" || lang == "az";
+}
+
+// The locale's own order with I as the capital of i, as everywhere else: comparing without case must not
+// take "FILE" and "file" for different words because the process runs under a Turkish locale. Nil when
+// ICU refuses the rules.
+CollatorPtr TurkicIgnoreCaseCollator(const UCollator* localeCollator) {
+    int32_t length = 0;
+    const UChar* rules = ucol_getRules(localeCollator, &length);
+    std::u16string tailored(reinterpret_cast<const char16_t*>(rules), static_cast<size_t>(length));
+    tailored += u" &i<<<I";
+    UParseError error;
+    UErrorCode status = U_ZERO_ERROR;
+    CollatorPtr coll(ucol_openRules(reinterpret_cast<const UChar*>(tailored.data()),
+                                    static_cast<int32_t>(tailored.size()), UCOL_DEFAULT, UCOL_DEFAULT, &error,
+                                    &status));
+    if (U_FAILURE(status)) return nullptr;
+    return coll;
+}
+
 // The collator of the locale in force (or of root), tertiary or secondary strength.
 UCollator* GetCollatorLocked(LocaleState& st, const std::string& loc, bool ignoreCase) {
     auto key = std::make_pair(loc, ignoreCase);
@@ -63,6 +86,9 @@ UCollator* GetCollatorLocked(LocaleState& st, const std::string& loc, bool ignor
     UErrorCode status = U_ZERO_ERROR;
     CollatorPtr coll(ucol_open(loc.c_str(), &status));
     if (U_FAILURE(status) || !coll) return nullptr;
+    if (ignoreCase && IsTurkic(loc)) {
+        if (CollatorPtr tailored = TurkicIgnoreCaseCollator(coll.get())) coll = std::move(tailored);
+    }
     ucol_setStrength(coll.get(), ignoreCase ? UCOL_SECONDARY : UCOL_TERTIARY);
     UCollator* raw = coll.get();
     st.collators.emplace(key, std::move(coll));
@@ -73,12 +99,6 @@ UCollator* GetCollator(bool useLocale, bool ignoreCase) {
     LocaleState& st = State();
     std::lock_guard<std::mutex> guard(st.lock);
     return GetCollatorLocked(st, useLocale ? CurrentLocaleLocked(st) : std::string(), ignoreCase);
-}
-
-bool TurkicCasing() {
-    const std::string loc = GetCollationLocale();
-    const std::string lang = loc.substr(0, loc.find('_'));
-    return lang == "tr" || lang == "az";
 }
 
 int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
@@ -295,20 +315,14 @@ String LowerCase(StringView s) {
     return out;
 }
 
+// The same mapping in every locale, as the platform's own upper-casing: i stays the capital I under a
+// Turkish locale too, or names and keywords upper-cased for comparison would no longer match.
 String AnsiUpperCase(StringView s) {
-    const bool turkic = TurkicCasing();
-    return MapCase(s, [turkic](UChar32 c) -> UChar32 {
-        if (turkic && c == u'i') return 0x0130;
-        return u_toupper(c);
-    });
+    return MapCase(s, [](UChar32 c) -> UChar32 { return u_toupper(c); });
 }
 
 String AnsiLowerCase(StringView s) {
-    const bool turkic = TurkicCasing();
-    return MapCase(s, [turkic](UChar32 c) -> UChar32 {
-        if (turkic && c == u'I') return 0x0131;
-        return u_tolower(c);
-    });
+    return MapCase(s, [](UChar32 c) -> UChar32 { return u_tolower(c); });
 }
 
 Integer CompareStr(StringView s1, StringView s2) {

@@ -24,9 +24,9 @@ std::string GetCollationLocale();
 // Re-reads the locale from the environment (EnvironmentLocaleName of FormatSettings.h).
 void ResetCollationLocaleFromEnvironment();
 
-// Compares with the ICU collation of a locale: -1, 0, 1. With AIgnoreCase case differences are
-// ignored (accents are not). With AStringSort every character counts as itself; without it hyphen
-// and apostrophe weigh only when the texts are otherwise equal (the platform's word sort).
+// Compares with the ICU collation of a locale: -1, 0, 1. With AIgnoreCase case differences are ignored
+// (accents are not; I is i's capital in any locale). With AStringSort every character counts as itself;
+// without it hyphen and apostrophe weigh only when the texts are otherwise equal (the platform's word sort).
 // AUseLocale False uses the root (invariant) collation. Returns -2 when ICU fails.
 int CollateCompare(StringView s1, StringView s2, bool ignoreCase, bool stringSort, bool useLocale = true);
 
@@ -55,7 +55,7 @@ const TCollationClasses& CollationClasses(bool ignoreCase, bool useLocale = true
 // a-z / A-Z only; every other character unchanged.
 String UpperCase(StringView s);
 String LowerCase(StringView s);
-// Locale-aware simple case mapping of every character; the length never changes.
+// Simple case mapping of every character, the same in every locale; the length never changes.
 String AnsiUpperCase(StringView s);
 String AnsiLowerCase(StringView s);
 
