@@ -309,7 +309,37 @@ TEST_F(MultiActions, APopupMenuBecomesAnActionOfItsLeafCommands) {
     bool active = true;
     a->OnPrepare(a, a, active);
     EXPECT_FALSE(active);
+    // the items still name the freed menu's entries: running one clicks nothing
+    const size_t before = clicked.size();
+    a->ExecuteItem(1, true);
+    a->Execute();
+    EXPECT_EQ(clicked.size(), before);
     delete a;
+}
+
+// An item whose command frees its own action (a command that closes its form) ends the delayed click without
+// touching the freed action; the next action's click runs as usual.
+TEST_F(MultiActions, AnItemThatFreesItsOwnActionEndsItsClickCleanly) {
+    struct TFreer : TObject {
+        TComponent* Victim = nullptr;
+        std::vector<Integer> Ran;
+        void Run(TObject*, Integer AIndex) {
+            Ran.push_back(AIndex);
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer;
+    TQCLMultiAction* a = NewMulti(u"Close", {u"Close", u"Close all"});
+    a->OnExecuteItem = TComboButtonOnClickEvent(&freer, &TFreer::Run);
+    freer.Victim = a;
+    a->StandardMultiClickEvent(nullptr, 1);
+    ProcessMessages();
+    EXPECT_EQ(freer.Ran, std::vector<Integer>{1});
+    EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0);
+    TQCLMultiAction* b = NewMulti(u"Print", {u"Print", u"Preview"});
+    b->StandardMultiClickEvent(nullptr, 1);
+    ProcessMessages();
+    EXPECT_EQ(Ran, std::vector<Integer>{1});
 }
 
 TEST_F(MultiActions, TheComboButtonDropsDownItsItemsFromTheRightPartOrAltDown) {
