@@ -17,6 +17,11 @@ namespace {
 using DataCombo = DataControlsFixtureOf<ControlsFixture>;
 using StyledCombo = DataControlsFixtureOf<StyledFixture>;
 
+struct TComboClicks : TObject {
+    Integer Count = 0;
+    void Hit(TObject*) { ++Count; }
+};
+
 struct TKeys : TObject {
     String Seen;
     void Press(TObject*, Char& key) { Seen += key; }
@@ -586,4 +591,45 @@ TEST(ComboBoxUnit, ExtraFinalisationsDoNotCountAheadOfTheNextStart) {
     EXPECT_EQ(hooks(), before + 1);
     FinalizeQCLComboBox();
     EXPECT_EQ(hooks(), before);
+}
+
+// A key the record refuses (the dataset cannot be edited) selects nothing: the box's own completion would pick
+// the item the letter starts, showing a value the field never got. Accepted, the same key picks and writes it.
+TEST_F(DataCombo, AKeyTheRecordRefusesSelectsNoItem) {
+    struct Case {
+        TComboBoxStyle Style;
+        bool CorrectCase;
+    } cases[] = {{csDropDownList, false}, {csDropDownList, true}, {csDropDown, false}, {csDropDown, true}};
+    for (const Case& c : cases) {
+        auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+        box->SetStyle(c.Style);
+        box->Items()->SetText(u"Ano\nNie\n");
+        box->SetCorrectCaseByList(c.CorrectCase);
+        box->SetDataSource(&source);
+        box->SetDataField(u"Answer");
+        ds.Edit();
+        ds.FieldByName(u"Answer")->SetAsString(u"Ano");
+        ds.Post();
+        TComboClicks clicks;
+        box->OnClick = TNotifyEvent(&clicks, &TComboClicks::Hit);
+        const std::string name = std::to_string(int(c.Style)) + (c.CorrectCase ? " correcting" : "");
+        ASSERT_EQ(box->ItemIndex(), 0) << name;
+        box->SetFocus();
+        box->SelectAll();
+        ds.ReadOnlyDataSet = true;
+        Type(u"n");
+        EXPECT_EQ(box->ItemIndex(), 0) << name;
+        EXPECT_EQ(box->Text(), u"Ano") << name;
+        EXPECT_EQ(clicks.Count, 0) << name;
+        EXPECT_EQ(ds.State(), dsBrowse) << name;
+        ds.ReadOnlyDataSet = false;
+        box->SelectAll();
+        Type(u"n");
+        EXPECT_EQ(box->ItemIndex(), 1) << name;
+        // (the plain completion of an editable box keeps the typed letter's case)
+        const String written = ds.FieldByName(u"Answer")->AsString();
+        EXPECT_TRUE(written == u"Nie" || written == u"nie") << name << " " << ToUtf8(written);
+        ds.Cancel();
+        delete box;
+    }
 }
