@@ -290,10 +290,13 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    TCustomComboBox::KeyDown(Key, Shift);
-    if (Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
+    // The key-down event, then the edit state, then the box's own keys: an arrow moves the selection at once,
+    // and the record going into edit afterwards would show the field's value again over the move.
+    TWinControl::KeyDown(Key, Shift);
+    if (Key != 0 && Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
         if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
     }
+    if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomComboBox::KeyDown(Key, Shift); });
 }
 
 void TQCLCustComboBox::KeyPress(Char& Key) {

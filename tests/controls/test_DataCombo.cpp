@@ -24,7 +24,9 @@ struct TComboClicks : TObject {
 
 struct TKeys : TObject {
     String Seen;
+    Integer Downs = 0;
     void Press(TObject*, Char& key) { Seen += key; }
+    void Down(TObject*, Word&, TShiftState) { ++Downs; }
 };
 
 void SetAnswer(TDataSet& ds, const String& value) {
@@ -630,6 +632,36 @@ TEST_F(DataCombo, AKeyTheRecordRefusesSelectsNoItem) {
         const String written = ds.FieldByName(u"Answer")->AsString();
         EXPECT_TRUE(written == u"Nie" || written == u"nie") << name << " " << ToUtf8(written);
         ds.Cancel();
+        delete box;
+    }
+}
+
+// An arrow in a browsed record puts it into edit first and then moves the selection: the first Down is not
+// spent on the edit state (which showed the field's value again over the move).
+TEST_F(DataCombo, TheFirstArrowInABrowsedRecordMovesTheSelection) {
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+        box->SetStyle(style);
+        box->Items()->SetText(u"yes\nN\nother\n");
+        box->SetDataSource(&source);
+        box->SetDataField(u"Answer");
+        TKeys keys;
+        box->OnKeyDown = TKeyboardEvent(&keys, &TKeys::Down);
+        box->SetFocus();
+        ASSERT_EQ(ds.State(), dsBrowse);
+        ASSERT_EQ(box->ItemIndex(), 0);
+        SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(box->ItemIndex(), 1) << int(style);
+        EXPECT_EQ(ds.State(), dsEdit) << int(style);
+        EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"N") << int(style);
+        EXPECT_EQ(keys.Downs, 1) << int(style);
+        // refused: the arrow is swallowed
+        ds.Cancel();
+        ds.ReadOnlyDataSet = true;
+        SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(box->ItemIndex(), 0) << int(style);
+        EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"yes") << int(style);
+        ds.ReadOnlyDataSet = false;
         delete box;
     }
 }
