@@ -40,6 +40,18 @@ TEST_F(SmallControls, TheListBoxAndTheProgressBarStoreOnlyHeightsOfTheirOwnAndTh
     EXPECT_EQ(list->HighLightIndex(), 1);
     list->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(list->HighLightIndex(), -1);
+    // Not tracking, the mouse leaving leaves a row a descendant highlighted itself.
+    struct TMarkingList : TQCLListBox {
+        using TQCLListBox::TQCLListBox;
+        void Mark(Integer AIndex) { fHighLightIndex = AIndex; }
+    };
+    auto* marking = new TMarkingList(Form);
+    marking->SetParent(Form);
+    marking->Items()->SetText(u"Jeden\nDva\n");
+    marking->Mark(1);
+    marking->Perform(WM_MOUSEMOVE, 0, LPARAM((5 << 16) | 5));
+    marking->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(marking->HighLightIndex(), 1);
 
     // The progress bar's height it is made with is not written, another one is and comes back.
     for (const Integer height : {17, 23}) {
