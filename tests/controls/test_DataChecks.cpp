@@ -468,3 +468,29 @@ TEST_F(StyledChecks, TheCheckBoxGlyphShowsPressedWhileTheButtonOrTheSpaceIsDown)
     TStyleManager::SetStyle(&Style);
     FinalizeQCLCheckBox();
 }
+
+// New values or items of a bound group select the item that now carries the field's value (the value itself is
+// unchanged, so no OnChange).
+TEST_F(DataChecks, ABoundGroupGivenNewValuesSelectsTheFieldsItem) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    ASSERT_EQ(group->ItemIndex(), 0);
+    TCount changes;
+    group->OnChange = TNotifyEvent(&changes, &TCount::Hit);
+    TStringList values;
+    values.SetText(u"N\nyes\n");
+    group->SetValues(&values);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(group->Value(), u"yes");
+    TStringList items;
+    items.SetText(u"Nie\nyes\n");
+    TStringList none;
+    group->SetValues(&none);
+    group->SetItems(&items);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(changes.Count, 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+}
