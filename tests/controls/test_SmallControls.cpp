@@ -178,6 +178,15 @@ TEST_F(StyledSmallControls, TheGroupBoxUnderlinesItsAcceleratorAndTheListAndTree
         return n;
     };
     EXPECT_GE(inkAtFoot(accelPic.get()), inkAtFoot(plainPic.get()) + 4);
+    // Only an empty caption lowers the box by half its line; one of blanks is a caption (its frame runs through)
+    auto* blank = Place<TQCLGroupBox>(170, 10, 150, 60);
+    const Integer half = (height / 2 + 1) + height / 2;
+    for (const char16_t* caption : {u"", u"  ", u"Účty"}) {
+        blank->SetCaption(caption);
+        ControlPicture(blank);
+        const Integer captionHeight = String(caption).empty() ? height : measure.Canvas()->TextHeight(caption);
+        EXPECT_EQ(Style.LastRect.Top, String(caption).empty() ? half : captionHeight / 2 + 1) << ToUtf8(caption);
+    }
     FinalizeQCLTreeView();
     FinalizeQCLListBox();
     FinalizeQCLGroupBox();
