@@ -494,3 +494,28 @@ TEST_F(DataChecks, ABoundGroupGivenNewValuesSelectsTheFieldsItem) {
     EXPECT_EQ(changes.Count, 0);
     EXPECT_EQ(ds.State(), dsBrowse);
 }
+
+// An action's Enabled reaches the box as the platform's rule has it: while checking defaults (a form being
+// loaded) only a box still enabled follows the action, so a box the form disabled stays disabled.
+TEST_F(DataChecks, TheActionsEnabledReachesTheBoxByTheDefaultsRule) {
+    struct TLinkedBox : TQCLCheckBox {
+        using TQCLCheckBox::TQCLCheckBox;
+        void Change(TObject* AAction, bool ACheckDefaults) { ActionChange(AAction, ACheckDefaults); }
+    };
+    auto* list = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(list);
+    auto* box = new TLinkedBox(Form);
+    box->SetParent(Form);
+    box->SetAction(action);
+    box->SetEnabled(false);
+    box->Change(action, true);
+    EXPECT_FALSE(box->Enabled());
+    box->Change(action, false);
+    EXPECT_TRUE(box->Enabled());
+    action->SetEnabled(false);
+    EXPECT_FALSE(box->Enabled());
+    action->SetEnabled(true);
+    box->Change(action, true);
+    EXPECT_TRUE(box->Enabled());
+}
