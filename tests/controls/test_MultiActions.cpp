@@ -595,3 +595,35 @@ TEST_F(Controller, AControlBoxReplacedWhileBuildingRealignsAgain) {
     EXPECT_EQ(newFill->Width(), other->ClientWidth()) << "the box now in use";
     Ctl->OnPrepare = TQCLPrepareActionEvent();
 }
+
+// A prepare event that takes the list away or frees its own action ends or goes on with the rebuild safely.
+TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
+    struct TPrepare : TObject {
+        TQCLActionListController* Ctl = nullptr;
+        TComponent* Free = nullptr;
+        bool DropList = false;
+        void Prepare(TObject*, TContainedAction* AAction, bool& Active) {
+            if (DropList) Ctl->SetActionList(nullptr);
+            if (AAction == Free) {
+                Free = nullptr;
+                delete AAction;
+            }
+            Active = true;
+        }
+    } prepare;
+    prepare.Ctl = Ctl;
+    NewAction<TQCLAction>(u"Open");
+    auto* gone = NewAction<TQCLAction>(u"Gone");
+    NewAction<TQCLAction>(u"Close");
+    Ctl->OnPrepare = TQCLPrepareActionEvent(&prepare, &TPrepare::Prepare);
+    Ctl->SetControlBox(Box);
+    prepare.Free = gone;
+    Ctl->SetActionList(List);
+    EXPECT_NE(Control(u"COpen"), nullptr);
+    EXPECT_NE(Control(u"CClose"), nullptr);
+    EXPECT_EQ(Ctl->CreatedControlCount(), 2);
+    prepare.DropList = true;
+    Ctl->RefreshActions();
+    EXPECT_EQ(Ctl->ActionList(), nullptr);
+    EXPECT_EQ(Ctl->CreatedControlCount(), 0);
+}
