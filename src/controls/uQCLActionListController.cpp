@@ -211,9 +211,18 @@ void TQCLCustActionListController::RefreshActions() {
         }
         if (fMenuItem) fMenuItem->SetSubMenuImages(fActionList->Images());
         fActiveShortCut->Clear();
-        for (Integer i = 0; i < fActionList->ActionCount(); ++i) {
-            TContainedAction* action = fActionList->Actions(i);
-            if (!PrepareAction(action)) continue;
+        // A prepare event may take the list away (its setter, or freeing it) or free its own action: the
+        // rebuild ends with the list, and a freed action's place is taken by the next one.
+        TActionList* const list = fActionList;
+        for (Integer i = 0; fActionList == list && i < list->ActionCount(); ++i) {
+            TContainedAction* action = list->Actions(i);
+            const bool shown = PrepareAction(action);
+            if (fActionList != list) break;
+            if (i >= list->ActionCount() || list->Actions(i) != action) {
+                --i;
+                continue;
+            }
+            if (!shown) continue;
             auto* qcl = dynamic_cast<TQCLCustAction*>(action);
             if (qcl) {
                 qcl->SetClearShortCutWhenDisable(false);
@@ -304,9 +313,18 @@ void TQCLCustActionListController::RefreshActions() {
 bool TQCLActionListController::PrepareAction(TContainedAction* AAction) {
     auto* a = dynamic_cast<TQCLCustAction*>(AAction);
     if (!a) return false;
+    // Either event may free the action (or take the list away): then it is not shown and not touched again.
+    auto listed = [&] {
+        TActionList* list = ActionList();
+        for (Integer i = 0; list && i < list->ActionCount(); ++i)
+            if (list->Actions(i) == AAction) return true;
+        return false;
+    };
     bool active = true;
     OnPrepare(this, AAction, active);
+    if (!listed()) return false;
     a->OnPrepare(this, AAction, active);
+    if (!listed()) return false;
     return active || a->Category() == u"*";
 }
 

@@ -214,7 +214,8 @@ void TQCLCustCheckBox::CorrectDataProtectionAccessible() { SetReadOnly(fBaseRead
 
 void TQCLCustCheckBox::ActionChange(TObject* Sender, bool CheckDefaults) {
     TCustomCheckBox::ActionChange(Sender, CheckDefaults);
-    if (auto* action = dynamic_cast<TContainedAction*>(Action())) SetEnabled(action->Enabled());
+    // through the Enabled writer; while checking defaults only a box still enabled follows the action
+    TControlHelper::QxActionChange(this, Sender, CheckDefaults);
 }
 
 Integer TQCLCustCheckBox::GetOptimalWidth() {

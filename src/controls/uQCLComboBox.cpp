@@ -290,10 +290,13 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
         Key = 0;
         return;
     }
-    TCustomComboBox::KeyDown(Key, Shift);
-    if (Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
+    // The key-down event, then the edit state, then the box's own keys: an arrow moves the selection at once,
+    // and the record going into edit afterwards would show the field's value again over the move.
+    TWinControl::KeyDown(Key, Shift);
+    if (Key != 0 && Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
         if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
     }
+    if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomComboBox::KeyDown(Key, Shift); });
 }
 
 void TQCLCustComboBox::KeyPress(Char& Key) {
@@ -304,22 +307,25 @@ void TQCLCustComboBox::KeyPress(Char& Key) {
         return;
     }
     // Every key goes through the data-aware handling below, also with the case correction, and reaches
-    // OnKeyPress first.
-    if (!FCorrectCaseByList) TCustomComboBox::KeyPress(Key);
-    else {
-        TWinControl::KeyPress(Key);
-        if (Key != 0) CorrectCaseKeyPress(Key);
+    // OnKeyPress first. The field's checks and the edit mode come before the typing: the box's completion picks
+    // the item a letter starts at once, which swallowing the key afterwards would leave shown over the field.
+    TWinControl::KeyPress(Key);
+    if (Key != 0 && Bound()) {
+        TField* field = fDataLink->Field();
+        if (Key >= 32 && field && !field->IsValidChar(Key)) {
+            MessageBeep(0);
+            Key = 0;
+        } else if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
+    }
+    if (Key != 0) {
+        if (!FCorrectCaseByList) WithoutEvent(OnKeyPress, [&] { TCustomComboBox::KeyPress(Key); });
+        else CorrectCaseKeyPress(Key);
     }
     if (!Bound()) return;
-    TField* field = fDataLink->Field();
-    if (Key >= 32 && field && !field->IsValidChar(Key)) {
-        MessageBeep(0);
-        Key = 0;
-    }
     if (Key == 27) {
         fDataLink->Reset();
         SelectAll();
-    } else if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
+    }
     if (fDataLink->Editing()) {
         fDataLink->Modified();
         fDataLink->UpdateRecord();

@@ -57,7 +57,8 @@ void TQCLGroupBoxStyleHook::Paint(TCanvas* canvas) {
     Integer saved = SaveDC(dc);
     if (!Trim(c->Caption()).empty())
         ExcludeClipRect(dc, std::max(cap.Left - 5, 0), cap.Top, std::min(cap.Right + 5, box.Right - 5), cap.Bottom);
-    else box.Top += cap.Height() / 2;
+    // only an empty caption lowers the box; one of blanks keeps it where a caption puts it
+    else if (c->Caption().empty()) box.Top += cap.Height() / 2;
     s->DrawElement(dc, s->GetElementDetails(c->Enabled() ? tbGroupBoxNormal : tbGroupBoxDisabled), box, nullptr, 0);
     RestoreDC(dc, saved);
     canvas->Font()->Assign(c->Font());

@@ -66,7 +66,8 @@ void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 
 void TQCLCustListBox::Dispatch(TMessage& message) {
     TCustomListBox::Dispatch(message);
-    if (message.Msg == CM_MOUSELEAVE && fHighLightIndex >= 0) {
+    // Only a tracked row goes with the mouse; one a descendant marked itself stays.
+    if (message.Msg == CM_MOUSELEAVE && fHighLightRow && fHighLightIndex >= 0) {
         fHighLightIndex = -1;
         Invalidate();
     }

@@ -98,6 +98,7 @@ TQCLCustMultiAction::TQCLCustMultiAction(TComponent* AOwner)
 }
 
 TQCLCustMultiAction::~TQCLCustMultiAction() {
+    if (fClickAlive) *fClickAlive = false;
     TQCLDelayedEvent::DropDelayedEvent(this);
     fItems->OnChange = {};
     if (fControl) fControl->RemoveFreeNotification(this);
@@ -172,17 +173,29 @@ void TQCLCustMultiAction::StandardClickEvent(TObject* Sender) {
 }
 
 void TQCLCustMultiAction::DelayedClick(TObject* Sender) {
+    // The item may free the action (a command that closes its form): then nothing of it is touched again, and
+    // its destructor already took its delayed event away.
+    bool alive = true;
+    bool* const outer = fClickAlive;
+    fClickAlive = &alive;
+    auto finish = [&] {
+        if (!alive) {
+            if (outer) *outer = false;
+            return;
+        }
+        fClickAlive = outer;
+        fClickPending = false;
+        TQCLDelayedEvent::StopDelayedEvent(this);
+    };
     try {
         // A click on the tool control is the plain click: the first item.
         if (Sender && Sender == ToolControl()) fDelayedIndex = 0;
         ExecuteItem(fDelayedIndex, false);
     } catch (...) {
-        fClickPending = false;
-        TQCLDelayedEvent::StopDelayedEvent(this);
+        finish();
         throw;
     }
-    fClickPending = false;
-    TQCLDelayedEvent::StopDelayedEvent(this);
+    finish();
 }
 
 bool TQCLCustMultiAction::HandleExtendedShortCuts(TShortCut AShortCut, TShiftState AShiftState) {
@@ -479,7 +492,8 @@ void TQCLPopupMenuActionEventHolder::Prepare(TObject*, TContainedAction*, bool& 
 }
 
 void TQCLPopupMenuActionEventHolder::ExecuteItem(TObject*, Integer Index) {
-    if (!fAction || Index < 0 || Index >= fAction->Items()->Count()) return;
+    // The items keep the menu's entries as objects: once the menu is gone they point at nothing.
+    if (!fAction || !fMenu || Index < 0 || Index >= fAction->Items()->Count()) return;
     auto* item = static_cast<TMenuItem*>(fAction->Items()->Objects(Index));
     if (item && item->Enabled()) item->Click();
 }

@@ -104,6 +104,8 @@ private:
     std::unique_ptr<TStringList> fItems;
     Integer fDelayedIndex = 0;
     bool fClickPending = false;
+    // Cleared by the destructor while a delayed click runs: the item's handler may free the action.
+    bool* fClickAlive = nullptr;
     TQCLMultiMenuControl* fControl = nullptr;
     bool fShortCutCtrlNumber = false;
     String fSubItemsDelimiter;

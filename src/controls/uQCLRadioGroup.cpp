@@ -66,14 +66,18 @@ void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
 }
 TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 
+// New lists keep the bound value: the item that now carries it is selected (the value being the same, the
+// field's reading alone would leave the old selection standing over another item's value).
 void TQCLRadioGroup::SetItems(TStrings* Value) {
     Items()->Assign(Value);
     DataChange(this);
+    if (Bound()) SelectValue(FValue);
 }
 
 void TQCLRadioGroup::SetValues(TStrings* Value) {
     FValues->Assign(Value);
     DataChange(this);
+    if (Bound()) SelectValue(FValue);
 }
 
 String TQCLRadioGroup::GetItemValue(Integer AIndex) {
@@ -89,8 +93,7 @@ String TQCLRadioGroup::GetValue() {
     return GetItemValue(ItemIndex());
 }
 
-void TQCLRadioGroup::SetValue(const String& AValue) {
-    if (AValue == FValue) return;
+void TQCLRadioGroup::SelectValue(const String& AValue) {
     FInSetValue = true;
     try {
         bool hadFocus = ItemIndex() >= 0 && ItemIndex() < ButtonCount() && Buttons(ItemIndex())->Focused();
@@ -104,6 +107,11 @@ void TQCLRadioGroup::SetValue(const String& AValue) {
         throw;
     }
     FInSetValue = false;
+}
+
+void TQCLRadioGroup::SetValue(const String& AValue) {
+    if (AValue == FValue) return;
+    SelectValue(AValue);
     FValue = AValue;
     Change();
 }

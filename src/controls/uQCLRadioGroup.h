@@ -65,6 +65,8 @@ private:
     String FValue;
     std::unique_ptr<TStringList> FValues;
     bool FInSetValue = false;
+    // Selects the first item carrying the value (none: -1), without the click notification.
+    void SelectValue(const String& AValue);
     bool FReadOnly = false;
     bool fBaseReadOnly = false;
 };

@@ -468,3 +468,54 @@ TEST_F(StyledChecks, TheCheckBoxGlyphShowsPressedWhileTheButtonOrTheSpaceIsDown)
     TStyleManager::SetStyle(&Style);
     FinalizeQCLCheckBox();
 }
+
+// New values or items of a bound group select the item that now carries the field's value (the value itself is
+// unchanged, so no OnChange).
+TEST_F(DataChecks, ABoundGroupGivenNewValuesSelectsTheFieldsItem) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    ASSERT_EQ(group->ItemIndex(), 0);
+    TCount changes;
+    group->OnChange = TNotifyEvent(&changes, &TCount::Hit);
+    TStringList values;
+    values.SetText(u"N\nyes\n");
+    group->SetValues(&values);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(group->Value(), u"yes");
+    TStringList items;
+    items.SetText(u"Nie\nyes\n");
+    TStringList none;
+    group->SetValues(&none);
+    group->SetItems(&items);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_EQ(changes.Count, 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+}
+
+// An action's Enabled reaches the box as the platform's rule has it: while checking defaults (a form being
+// loaded) only a box still enabled follows the action, so a box the form disabled stays disabled.
+TEST_F(DataChecks, TheActionsEnabledReachesTheBoxByTheDefaultsRule) {
+    struct TLinkedBox : TQCLCheckBox {
+        using TQCLCheckBox::TQCLCheckBox;
+        void Change(TObject* AAction, bool ACheckDefaults) { ActionChange(AAction, ACheckDefaults); }
+    };
+    auto* list = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(list);
+    auto* box = new TLinkedBox(Form);
+    box->SetParent(Form);
+    box->SetAction(action);
+    box->SetEnabled(false);
+    box->Change(action, true);
+    EXPECT_FALSE(box->Enabled());
+    box->Change(action, false);
+    EXPECT_TRUE(box->Enabled());
+    action->SetEnabled(false);
+    EXPECT_FALSE(box->Enabled());
+    action->SetEnabled(true);
+    box->Change(action, true);
+    EXPECT_TRUE(box->Enabled());
+}

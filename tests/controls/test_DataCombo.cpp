@@ -17,9 +17,16 @@ namespace {
 using DataCombo = DataControlsFixtureOf<ControlsFixture>;
 using StyledCombo = DataControlsFixtureOf<StyledFixture>;
 
+struct TComboClicks : TObject {
+    Integer Count = 0;
+    void Hit(TObject*) { ++Count; }
+};
+
 struct TKeys : TObject {
     String Seen;
+    Integer Downs = 0;
     void Press(TObject*, Char& key) { Seen += key; }
+    void Down(TObject*, Word&, TShiftState) { ++Downs; }
 };
 
 void SetAnswer(TDataSet& ds, const String& value) {
@@ -586,4 +593,75 @@ TEST(ComboBoxUnit, ExtraFinalisationsDoNotCountAheadOfTheNextStart) {
     EXPECT_EQ(hooks(), before + 1);
     FinalizeQCLComboBox();
     EXPECT_EQ(hooks(), before);
+}
+
+// A key the record refuses (the dataset cannot be edited) selects nothing: the box's own completion would pick
+// the item the letter starts, showing a value the field never got. Accepted, the same key picks and writes it.
+TEST_F(DataCombo, AKeyTheRecordRefusesSelectsNoItem) {
+    struct Case {
+        TComboBoxStyle Style;
+        bool CorrectCase;
+    } cases[] = {{csDropDownList, false}, {csDropDownList, true}, {csDropDown, false}, {csDropDown, true}};
+    for (const Case& c : cases) {
+        auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+        box->SetStyle(c.Style);
+        box->Items()->SetText(u"Ano\nNie\n");
+        box->SetCorrectCaseByList(c.CorrectCase);
+        box->SetDataSource(&source);
+        box->SetDataField(u"Answer");
+        ds.Edit();
+        ds.FieldByName(u"Answer")->SetAsString(u"Ano");
+        ds.Post();
+        TComboClicks clicks;
+        box->OnClick = TNotifyEvent(&clicks, &TComboClicks::Hit);
+        const std::string name = std::to_string(int(c.Style)) + (c.CorrectCase ? " correcting" : "");
+        ASSERT_EQ(box->ItemIndex(), 0) << name;
+        box->SetFocus();
+        box->SelectAll();
+        ds.ReadOnlyDataSet = true;
+        Type(u"n");
+        EXPECT_EQ(box->ItemIndex(), 0) << name;
+        EXPECT_EQ(box->Text(), u"Ano") << name;
+        EXPECT_EQ(clicks.Count, 0) << name;
+        EXPECT_EQ(ds.State(), dsBrowse) << name;
+        ds.ReadOnlyDataSet = false;
+        box->SelectAll();
+        Type(u"n");
+        EXPECT_EQ(box->ItemIndex(), 1) << name;
+        // (the plain completion of an editable box keeps the typed letter's case)
+        const String written = ds.FieldByName(u"Answer")->AsString();
+        EXPECT_TRUE(written == u"Nie" || written == u"nie") << name << " " << ToUtf8(written);
+        ds.Cancel();
+        delete box;
+    }
+}
+
+// An arrow in a browsed record puts it into edit first and then moves the selection: the first Down is not
+// spent on the edit state (which showed the field's value again over the move).
+TEST_F(DataCombo, TheFirstArrowInABrowsedRecordMovesTheSelection) {
+    for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+        auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+        box->SetStyle(style);
+        box->Items()->SetText(u"yes\nN\nother\n");
+        box->SetDataSource(&source);
+        box->SetDataField(u"Answer");
+        TKeys keys;
+        box->OnKeyDown = TKeyboardEvent(&keys, &TKeys::Down);
+        box->SetFocus();
+        ASSERT_EQ(ds.State(), dsBrowse);
+        ASSERT_EQ(box->ItemIndex(), 0);
+        SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(box->ItemIndex(), 1) << int(style);
+        EXPECT_EQ(ds.State(), dsEdit) << int(style);
+        EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"N") << int(style);
+        EXPECT_EQ(keys.Downs, 1) << int(style);
+        // refused: the arrow is swallowed
+        ds.Cancel();
+        ds.ReadOnlyDataSet = true;
+        SendMessage(box->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        EXPECT_EQ(box->ItemIndex(), 0) << int(style);
+        EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"yes") << int(style);
+        ds.ReadOnlyDataSet = false;
+        delete box;
+    }
 }

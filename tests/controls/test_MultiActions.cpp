@@ -309,7 +309,37 @@ TEST_F(MultiActions, APopupMenuBecomesAnActionOfItsLeafCommands) {
     bool active = true;
     a->OnPrepare(a, a, active);
     EXPECT_FALSE(active);
+    // the items still name the freed menu's entries: running one clicks nothing
+    const size_t before = clicked.size();
+    a->ExecuteItem(1, true);
+    a->Execute();
+    EXPECT_EQ(clicked.size(), before);
     delete a;
+}
+
+// An item whose command frees its own action (a command that closes its form) ends the delayed click without
+// touching the freed action; the next action's click runs as usual.
+TEST_F(MultiActions, AnItemThatFreesItsOwnActionEndsItsClickCleanly) {
+    struct TFreer : TObject {
+        TComponent* Victim = nullptr;
+        std::vector<Integer> Ran;
+        void Run(TObject*, Integer AIndex) {
+            Ran.push_back(AIndex);
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer;
+    TQCLMultiAction* a = NewMulti(u"Close", {u"Close", u"Close all"});
+    a->OnExecuteItem = TComboButtonOnClickEvent(&freer, &TFreer::Run);
+    freer.Victim = a;
+    a->StandardMultiClickEvent(nullptr, 1);
+    ProcessMessages();
+    EXPECT_EQ(freer.Ran, std::vector<Integer>{1});
+    EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0);
+    TQCLMultiAction* b = NewMulti(u"Print", {u"Print", u"Preview"});
+    b->StandardMultiClickEvent(nullptr, 1);
+    ProcessMessages();
+    EXPECT_EQ(Ran, std::vector<Integer>{1});
 }
 
 TEST_F(MultiActions, TheComboButtonDropsDownItsItemsFromTheRightPartOrAltDown) {
@@ -564,4 +594,36 @@ TEST_F(Controller, AControlBoxReplacedWhileBuildingRealignsAgain) {
     EXPECT_EQ(oldFill->Width(), Box->ClientWidth()) << "the replaced box";
     EXPECT_EQ(newFill->Width(), other->ClientWidth()) << "the box now in use";
     Ctl->OnPrepare = TQCLPrepareActionEvent();
+}
+
+// A prepare event that takes the list away or frees its own action ends or goes on with the rebuild safely.
+TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
+    struct TPrepare : TObject {
+        TQCLActionListController* Ctl = nullptr;
+        TComponent* Free = nullptr;
+        bool DropList = false;
+        void Prepare(TObject*, TContainedAction* AAction, bool& Active) {
+            if (DropList) Ctl->SetActionList(nullptr);
+            if (AAction == Free) {
+                Free = nullptr;
+                delete AAction;
+            }
+            Active = true;
+        }
+    } prepare;
+    prepare.Ctl = Ctl;
+    NewAction<TQCLAction>(u"Open");
+    auto* gone = NewAction<TQCLAction>(u"Gone");
+    NewAction<TQCLAction>(u"Close");
+    Ctl->OnPrepare = TQCLPrepareActionEvent(&prepare, &TPrepare::Prepare);
+    Ctl->SetControlBox(Box);
+    prepare.Free = gone;
+    Ctl->SetActionList(List);
+    EXPECT_NE(Control(u"COpen"), nullptr);
+    EXPECT_NE(Control(u"CClose"), nullptr);
+    EXPECT_EQ(Ctl->CreatedControlCount(), 2);
+    prepare.DropList = true;
+    Ctl->RefreshActions();
+    EXPECT_EQ(Ctl->ActionList(), nullptr);
+    EXPECT_EQ(Ctl->CreatedControlCount(), 0);
 }

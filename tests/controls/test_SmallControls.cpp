@@ -40,6 +40,18 @@ TEST_F(SmallControls, TheListBoxAndTheProgressBarStoreOnlyHeightsOfTheirOwnAndTh
     EXPECT_EQ(list->HighLightIndex(), 1);
     list->Perform(CM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(list->HighLightIndex(), -1);
+    // Not tracking, the mouse leaving leaves a row a descendant highlighted itself.
+    struct TMarkingList : TQCLListBox {
+        using TQCLListBox::TQCLListBox;
+        void Mark(Integer AIndex) { fHighLightIndex = AIndex; }
+    };
+    auto* marking = new TMarkingList(Form);
+    marking->SetParent(Form);
+    marking->Items()->SetText(u"Jeden\nDva\n");
+    marking->Mark(1);
+    marking->Perform(WM_MOUSEMOVE, 0, LPARAM((5 << 16) | 5));
+    marking->Perform(CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(marking->HighLightIndex(), 1);
 
     // The progress bar's height it is made with is not written, another one is and comes back.
     for (const Integer height : {17, 23}) {
@@ -166,6 +178,15 @@ TEST_F(StyledSmallControls, TheGroupBoxUnderlinesItsAcceleratorAndTheListAndTree
         return n;
     };
     EXPECT_GE(inkAtFoot(accelPic.get()), inkAtFoot(plainPic.get()) + 4);
+    // Only an empty caption lowers the box by half its line; one of blanks is a caption (its frame runs through)
+    auto* blank = Place<TQCLGroupBox>(170, 10, 150, 60);
+    const Integer half = (height / 2 + 1) + height / 2;
+    for (const char16_t* caption : {u"", u"  ", u"Účty"}) {
+        blank->SetCaption(caption);
+        ControlPicture(blank);
+        const Integer captionHeight = String(caption).empty() ? height : measure.Canvas()->TextHeight(caption);
+        EXPECT_EQ(Style.LastRect.Top, String(caption).empty() ? half : captionHeight / 2 + 1) << ToUtf8(caption);
+    }
     FinalizeQCLTreeView();
     FinalizeQCLListBox();
     FinalizeQCLGroupBox();
