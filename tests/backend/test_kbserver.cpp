@@ -13,6 +13,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
+#include <cstdio>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -826,6 +828,26 @@ std::string AddressOf(const IPtr<TQxTCPSocket>& ASocket) {
     return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 }
 
+// Waits until the server has taken in what the client on AClient's port sent it: the server's end of that
+// connection has nothing left in its receive queue (the system's table of TCP sockets says so).
+void UntilTheServerHasRead(uint16_t AServerPort, const std::string& AClient) {
+    const unsigned clientPort = static_cast<unsigned>(std::stoul(AClient.substr(AClient.rfind(':') + 1)));
+    char local[32], remote[32];
+    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(AServerPort));
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", clientPort);
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, from, to, state, queues;
+            if (!(fields >> slot >> from >> to >> state >> queues) || from != local || to != remote) continue;
+            if (std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16) == 0) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // Reads until the server hangs up (or a generous time passes).
 void UntilHungUp(const IPtr<TQxTCPSocket>& ASocket) {
     char scratch[256];
@@ -921,6 +943,8 @@ TEST(KbServer, APeersFaultLeavesOneLineWithItsAddressAndABurstOneLineWithItsCoun
         w->EndWrite();
         w->Send();
     }
+    // the request is in the server, waiting for the holder's transaction, before its client goes
+    UntilTheServerHasRead(port, waitingAt);
     waiting = nullptr;
     holder->Run(TRollbackTransactionCmd::New(), held);
     const auto after = NewConnectionInKbserver();
