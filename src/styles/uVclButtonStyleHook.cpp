@@ -44,7 +44,21 @@ void TVclButtonStyleHook::FocusChanged(TMessage& message) {
 }
 
 void TVclButtonStyleHook::WMSetFocus(TMessage& message) { FocusChanged(message); }
-void TVclButtonStyleHook::WMKillFocus(TMessage& message) { FocusChanged(message); }
+void TVclButtonStyleHook::WMKillFocus(TMessage& message) {
+    EndPress();
+    FocusChanged(message);
+}
+
+// A press that lost the mouse or the focus (a box popped up) ends without a click, as a plain button's does.
+void TVclButtonStyleHook::EndPress() {
+    const bool mouse = FMouseDown;
+    if (!FPressed && !mouse) return;
+    FPressed = false;
+    FMouseDown = false;
+    Invalidate();
+    TWinControl* c = Control();
+    if (mouse && c && c->HandleAllocated() && GetCapture() == c->Handle()) ReleaseCapture();
+}
 
 bool TVclButtonStyleHook::UnderCursor(const TPoint& screenPoint) const {
     TWinControl* c = Control();
@@ -124,11 +138,19 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
         ButtonDown(message);
         Invalidate();
         return;
-    case WM_LBUTTONUP:
-        if (c->DragMode() != dmAutomatic) ReleaseCapture();
+    case WM_LBUTTONUP: {
+        const bool pressed = FPressed;
+        FPressed = false;
         FMouseDown = false;
-        if (FPressed) {
-            FPressed = false;
+        if (c->DragMode() != dmAutomatic) {
+            struct TReleasing {
+                bool& Flag;
+                ~TReleasing() { Flag = false; }
+            } releasing{fReleasing};
+            fReleasing = true;
+            ReleaseCapture();
+        }
+        if (pressed) {
             Invalidate();
             auto* parent = dynamic_cast<TWinControl*>(c->Parent());
             if (parent && parent->HandleAllocated()) {
@@ -138,6 +160,16 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
             }
         }
         return;
+    }
+    case WM_CAPTURECHANGED:
+        // the button's own press ends with the hook's: it hears the loss too, but not the release's own
+        if (fReleasing) {
+            Handled = true;
+            return;
+        }
+        EndPress();
+        break;
+    case WM_CANCELMODE: EndPress(); break;
     case WM_MOUSEMOVE: {
         TrackMouseMove();
         CallDefaultProc(message);

@@ -30,5 +30,8 @@ protected:
 private:
     void FocusChanged(TMessage& message);
     void ButtonDown(TMessage& message);
+    void EndPress();
     bool UnderCursor(const TPoint& screenPoint) const;
+    // The release gives the capture back itself: that loss is no cancelled press of the button.
+    bool fReleasing = false;
 };

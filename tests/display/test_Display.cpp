@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "DisplayPerson.h"
 #include "platform/rtl/Clipbrd.h"
@@ -17,6 +18,7 @@
 #include "platform/vcl/Display.h"
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/FormStyleHook.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/MessageBox.h"
@@ -24,6 +26,7 @@
 #include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/SynEdit.h"
+#include "styles/uStyleEngine.h"
 
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName);
 std::string PasteAsAnotherProgram(const std::string& ADisplay);
@@ -1047,4 +1050,89 @@ TEST_F(DisplayTest, AModalFormFromAModalFormGivesTheKeyboardBack) {
     EXPECT_PERSON_OK(person);
     EXPECT_EQ(secondResult, mrOk);
     EXPECT_EQ(focusAfter, more->Handle());
+}
+
+namespace {
+// A custom style of a frame alone: a caption of 26 pixels whose close button sits at its right end, and
+// borders of 4. The form's frame and its caption buttons are then the library's own.
+struct TFrameStyle : TCustomStyleServices {
+    String GetName() override { return u"Rám"; }
+    bool GetElementSize(HDC, const TThemedElementDetails& ADetails, const TRect*, TElementSize, TSize& ASize,
+                        Integer) override {
+        ASize = ADetails == GetElementDetails(twCaptionActive) ? TSize{26, 26} : TSize{4, 4};
+        return true;
+    }
+    bool GetElementContentRect(HDC, const TThemedElementDetails& ADetails, const TRect& ABounding,
+                               TRect& AContent) override {
+        AContent = TRect();
+        if (ADetails == GetElementDetails(twCloseButtonNormal))
+            AContent = TRect(ABounding.Right - 26, ABounding.Top + 3, ABounding.Right - 6, ABounding.Top + 23);
+        return !AContent.IsEmpty();
+    }
+};
+
+// Forms framed by the style while it lives; the plain look again after it.
+class TFramedForms {
+public:
+    TFramedForms() {
+        fSaved = TCustomStyleEngine::SavedStyleHooks(&TForm::StaticClassInfo());
+        TCustomStyleEngine::RegisterStyleHook<TForm, TFormStyleHook>();
+        TStyleEngine::Initialize();
+        TStyleManager::SetStyle(&fStyle);
+    }
+    ~TFramedForms() {
+        TStyleManager::SetStyle(nullptr);
+        TStyleEngine::Finalize();
+        TCustomStyleEngine::UnRegisterStyleHook<TForm, TFormStyleHook>();
+        TCustomStyleEngine::RestoreStyleHooks(&TForm::StaticClassInfo(), fSaved);
+    }
+
+private:
+    TFrameStyle fStyle;
+    std::optional<std::vector<TStyleHookClass>> fSaved;
+};
+
+LPARAM ScreenPoint(const TPoint& AAt) { return LPARAM(uint16_t(AAt.X)) | (LPARAM(uint16_t(AAt.Y)) << 16); }
+} // namespace
+
+// The caption's close button closes its window only when both the press and the release were on it: a press
+// on the form dragged onto the button and let go there leaves the form open.
+TEST_F(DisplayTest, TheCloseButtonClosesOnlyWhenPressedAndReleasedOnIt) {
+    TFramedForms framed;
+    const struct {
+        const char* Name;
+        bool FromClient;
+        TModalResult Answer;
+    } cases[] = {{"pressed on the form, released on the button", true, mrOk},
+                 {"pressed and released on the button", false, mrCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccountForm form(u"Zatvorenie");
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "Zatvorenie")) throw std::runtime_error("the form never showed");
+            TPoint close, inside;
+            bool found = false;
+            for (int waited = 0; waited < 200 && !found; ++waited) {
+                found = OnUiThread([&] {
+                    TRect wr;
+                    GetWindowRect(form.Handle(), wr);
+                    close = TPoint(wr.Right - 16, wr.Top + 13);
+                    inside = form.ClientToScreen(TPoint(20, 100));
+                    return form.Perform(WM_NCHITTEST, 0, ScreenPoint(close)) == HTCLOSE;
+                });
+                if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!found) throw std::runtime_error("no close button on the caption");
+            const TRect ok = ControlOnScreen(u"Zatvorenie", u"OkButton");
+            const TPoint from = c.FromClient ? inside : close;
+            RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(from.X) + " " + std::to_string(from.Y) +
+                                         " sleep 0.05 mousedown 1 sleep 0.05 mousemove " +
+                                         std::to_string(close.X) + " " + std::to_string(close.Y) +
+                                         " sleep 0.05 mouseup 1");
+            // the form still open takes the OK
+            if (c.FromClient) ClickAt(ok);
+        });
+        EXPECT_EQ(form.ShowModal(), c.Answer);
+        EXPECT_PERSON_OK(person);
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -147,6 +148,56 @@ TEST_F(ButtonHook, LeavingWhilePressedAndReleasingOutside) {
     Send(WM_LBUTTONUP, 0, XY(500, 5));
     EXPECT_TRUE(commands.empty());
     EXPECT_FALSE(Hook()->MouseDown());
+}
+
+// A press that loses the mouse or the focus before its release (a box pops up) ends there, as a plain button's
+// does: the normal face again, and the release that follows over the button clicks nothing.
+TEST_F(ButtonHook, APressEndedByLosingTheMouseOrTheFocusClicksNothing) {
+    struct TCount {
+        Integer Clicks = 0;
+        void Click(TObject*) { ++Clicks; }
+    } count;
+    button->OnClick = TNotifyEvent(&count, &TCount::Click);
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(10, 60, 80, 24);
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } cases[] = {
+        {"another window takes the mouse", [&] { SetCapture(form->Handle()); }},
+        {"the mode is cancelled", [&] { SendMessage(button->Handle(), WM_CANCELMODE, 0, 0); }},
+        {"the focus leaves", [&] { other->SetFocus(); }},
+    };
+    TBitmap picture(300, 200);
+    const Integer bx = button->Left() + form->ClientOrigin().X - form->Left(),
+                  by = button->Top() + form->ClientOrigin().Y - form->Top();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        commands.clear();
+        count.Clicks = 0;
+        SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, XY(5, 5));
+        ASSERT_TRUE(Hook()->Pressed());
+        c.End();
+        EXPECT_FALSE(Hook()->Pressed());
+        EXPECT_FALSE(Hook()->MouseDown());
+        EXPECT_NE(GetCapture(), button->Handle());
+        form->PaintTo(picture.Canvas(), 0, 0);
+        EXPECT_EQ(picture.Canvas()->Pixel(bx + 10, by + 10), clLime) << "the normal face";
+        SendMessage(button->Handle(), WM_MOUSEMOVE, MK_LBUTTON, XY(6, 5));
+        EXPECT_FALSE(Hook()->Pressed());
+        SendMessage(button->Handle(), WM_LBUTTONUP, 0, XY(6, 5));
+        EXPECT_TRUE(commands.empty());
+        EXPECT_EQ(count.Clicks, 0);
+        ReleaseCapture();
+    }
+    // a whole press still clicks
+    commands.clear();
+    count.Clicks = 0;
+    SendMessage(button->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, XY(5, 5));
+    SendMessage(button->Handle(), WM_LBUTTONUP, 0, XY(5, 5));
+    EXPECT_EQ(commands.size(), 1u);
+    EXPECT_EQ(count.Clicks, 1);
 }
 
 TEST_F(ButtonHook, SplitPartDragModeAndKeyboard) {

@@ -123,6 +123,31 @@ TEST_F(FormHook, StyledFrameCaptionAndButtons) {
     EXPECT_EQ(hit(150, 100), HTCLIENT);
 }
 
+// The caption's buttons are where the hit test looks for them before the frame is painted, and where the new
+// size puts them before the frame painted at the old size is painted again.
+TEST_F(FormHook, CaptionButtonsAreFoundWithoutAPaint) {
+    ASSERT_NE(Hook(), nullptr);
+    auto hit = [&](Integer x, Integer y) {
+        TRect wr;
+        GetWindowRect(Form->Handle(), wr);
+        return Form->Perform(WM_NCHITTEST, 0, LPARAM(uint16_t(wr.Left + x)) | (LPARAM(uint16_t(wr.Top + y)) << 16));
+    };
+    const struct {
+        Integer Width;
+        Integer X;
+        LRESULT Hit;
+    } cases[] = {{300, 290, HTCLOSE}, {300, 272, HTMINBUTTON}, {400, 390, HTCLOSE}, {400, 372, HTMINBUTTON},
+                 {400, 290, HTCAPTION}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Width) + " wide, at " + std::to_string(c.X));
+        if (Form->Width() != c.Width) {
+            PaintFrame(); // at the old size
+            Form->SetBounds(100, 100, c.Width, 200);
+        }
+        EXPECT_EQ(hit(c.X, 10), c.Hit);
+    }
+}
+
 TEST_F(FormHook, SuppressedIconAndTitle) {
     Form->SetSuppressIconAndTitle(true);
     auto b = PaintFrame();

@@ -3,6 +3,8 @@
 // Ctl3D, DoubleBuffered and BiDiMode following the parent.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -207,6 +209,49 @@ TEST_F(ControlEvents, ADoubleClickClicksALabelOnceAndAButtonTwice) {
         for (Cardinal msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
             SendMessage(c.Receiver->Handle(), msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, c.Pos);
         EXPECT_EQ(clicks, c.Clicks);
+    }
+}
+
+// A press of a button that the focus or the mouse leaves before the release (a box popped up) ends there: its
+// face is up again and the release that follows over it clicks nothing; a whole press still clicks.
+TEST_F(ControlEvents, AButtonsPressEndedByTheFocusOrTheMouseClicksNothing) {
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    button->SetBounds(250, 200, 75, 25);
+    Integer clicks = 0;
+    struct Counter {
+        Integer* n;
+        void Hit(TObject*) { ++*n; }
+    } counter{&clicks};
+    button->OnClick = TNotifyEvent(&counter, &Counter::Hit);
+    const HWND b = button->Handle();
+    const struct {
+        const char* Name;
+        std::function<void()> End;
+    } cases[] = {
+        {"the focus leaves", [&] { edit->SetFocus(); }},
+        {"the mode is cancelled", [&] { SendMessage(b, WM_CANCELMODE, 0, 0); }},
+        {"the mouse is taken", [&] { SendMessage(b, WM_CAPTURECHANGED, 0, LPARAM(form->Handle())); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        clicks = 0;
+        button->SetFocus();
+        SendMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+        c.End();
+        TBitmap ended(75, 25), up(75, 25);
+        button->PaintTo(ended.Canvas(), 0, 0);
+        SendMessage(b, WM_LBUTTONUP, 0, At(6, 5));
+        EXPECT_EQ(clicks, 0);
+        // the face: already the one of the button that is up
+        button->PaintTo(up.Canvas(), 0, 0);
+        Integer differ = 0;
+        for (Integer y = 0; y < 25; ++y)
+            for (Integer x = 0; x < 75; ++x) differ += ended.PixelValue(x, y) != up.PixelValue(x, y);
+        EXPECT_EQ(differ, 0);
+        SendMessage(b, WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5));
+        SendMessage(b, WM_LBUTTONUP, 0, At(5, 5));
+        EXPECT_EQ(clicks, 1);
     }
 }
 

@@ -59,6 +59,7 @@ struct TDisplay {
     std::map<Integer, SDL_Cursor*> Cursors;
     std::vector<String> DroppedFiles; // of the drop under way
     bool Dropping = false;
+    HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
 };
 
 TDisplay& D() {
@@ -413,6 +414,9 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     const TPoint sp(s.Bounds.Left + x, s.Bounds.Top + y);
     SetCursorPos(sp.X, sp.Y);
     const TShiftState shift = KeyboardShiftState();
+    // the close button closes on a release only after a press on it, as the window manager's does
+    const HWND closePressed = D().ClosePressed;
+    if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_LBUTTONUP) D().ClosePressed = 0;
     // a click anywhere but in a popup (menu, drop-down list) closes it
     if (down) CloseOtherPopups(top);
     HWND target = GetCapture();
@@ -424,6 +428,7 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     // the hit test comes first: the cursor handler of the window reads it
     const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
     if (!IsWindow(target)) return;
+    if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && hit == HTCLOSE) D().ClosePressed = top;
     if (msg == WM_MOUSEMOVE) {
         if (D().Hover && D().Hover != target && IsWindow(D().Hover)) PostMessage(D().Hover, WM_MOUSELEAVE, 0, 0);
         D().Hover = target;
@@ -441,8 +446,7 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     else if (msg == WM_LBUTTONDBLCLK) PostMessage(target, WM_NCLBUTTONDBLCLK, WPARAM(hit), PointParam(sp));
     else if (msg == WM_LBUTTONUP) {
         PostMessage(target, WM_NCLBUTTONUP, WPARAM(hit), PointParam(sp));
-        // the caption's close button closes as the window manager's does
-        if (hit == HTCLOSE) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (hit == HTCLOSE && closePressed == top) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 }
 

@@ -178,6 +178,7 @@ void TFormStyleHook::WMNCHitTest(TMessage& message) {
     p = TPoint(Integer(int16_t(message.LParam & 0xFFFF)) - p.X, Integer(int16_t((message.LParam >> 16) & 0xFFFF)) - p.Y);
     TRect frame = StyleFrame();
     Integer w = wr.Width(), h = wr.Height();
+    PlaceCaption();
     Integer hit = HTCLIENT;
     if (FCloseButtonRect.Contains(p)) hit = HTCLOSE;
     else if (FMaxButtonRect.Contains(p)) hit = HTMAXBUTTON;
@@ -212,25 +213,18 @@ void TFormStyleHook::CMDialogChar(TMessage& message) {
     }
 }
 
-void TFormStyleHook::PaintNC(TCanvas* canvas) {
+// The hit test needs the places as much as the painting: they follow the size, not the last paint.
+void TFormStyleHook::PlaceCaption(std::vector<std::pair<TThemedWindow, TRect>>* faces) {
+    FCloseButtonRect = FMaxButtonRect = FMinButtonRect = FHelpButtonRect = FSysMenuButtonRect = TRect();
+    FCaptionRect = TRect();
     TCustomForm* f = Form();
     TCustomStyleServices* s = StyleServices();
     if (!f || !s->Available() || f->BorderStyle() == bsNone) return;
-    HDC dc = canvas->Handle();
-    FWidth = f->Width();
-    FHeight = f->Height();
-    const Integer w = FWidth, h = FHeight;
-    const bool tool = ToolWindowBorder(), active = FFormActive;
-    TRect frame = StyleFrame();
-    TRect caption(0, 0, w, frame.Top);
-    TThemedElementDetails cd = s->GetElementDetails(
-        tool ? (active ? twSmallCaptionActive : twSmallCaptionInactive) : (active ? twCaptionActive : twCaptionInactive));
-    s->DrawElement(dc, cd, caption, nullptr, 0);
-
-    // Caption buttons from the right; the system menu's icon on the left.
-    FCloseButtonRect = FMaxButtonRect = FMinButtonRect = FHelpButtonRect = FSysMenuButtonRect = TRect();
+    const bool tool = ToolWindowBorder();
+    const TRect frame = StyleFrame();
+    const TRect caption(0, 0, f->Width(), frame.Top);
     TBorderIcons icons = f->BorderIcons();
-    Integer textRight = w - frame.Right;
+    Integer textRight = caption.Right - frame.Right;
     // A button the style does not fix in place goes left of the buttons placed so far.
     Integer nextRight = -1;
     auto button = [&](TThemedWindow detail, TRect& into) {
@@ -239,7 +233,7 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
         if (!s->GetElementContentRect(nullptr, d, caption, r) || r.IsEmpty()) return;
         if (nextRight >= 0 && !s->HasElementFixedPosition(d)) r.Offset(nextRight - r.Right, 0);
         into = r;
-        s->DrawElement(dc, d, r, nullptr, 0);
+        if (faces) faces->push_back({detail, r});
         nextRight = r.Left;
         textRight = std::min(textRight, r.Left);
     };
@@ -258,11 +252,33 @@ void TFormStyleHook::PaintNC(TCanvas* canvas) {
             Integer size = GetSystemMetrics(SM_CXSMICON);
             Integer top = (frame.Top - size) / 2;
             FSysMenuButtonRect = TRect(frame.Left + 2, top, frame.Left + 2 + size, top + size);
-            if (f->Icon() && f->Icon()->HandleAllocated()) f->Icon()->Draw(canvas, FSysMenuButtonRect);
         }
     }
     Integer textLeft = FSysMenuButtonRect.IsEmpty() ? frame.Left + 4 : FSysMenuButtonRect.Right + 4;
     FCaptionRect = TRect(textLeft, 0, std::max(textLeft, textRight - 2), frame.Top);
+}
+
+void TFormStyleHook::PaintNC(TCanvas* canvas) {
+    TCustomForm* f = Form();
+    TCustomStyleServices* s = StyleServices();
+    if (!f || !s->Available() || f->BorderStyle() == bsNone) return;
+    HDC dc = canvas->Handle();
+    FWidth = f->Width();
+    FHeight = f->Height();
+    const Integer w = FWidth, h = FHeight;
+    const bool tool = ToolWindowBorder(), active = FFormActive;
+    TRect frame = StyleFrame();
+    TRect caption(0, 0, w, frame.Top);
+    TThemedElementDetails cd = s->GetElementDetails(
+        tool ? (active ? twSmallCaptionActive : twSmallCaptionInactive) : (active ? twCaptionActive : twCaptionInactive));
+    s->DrawElement(dc, cd, caption, nullptr, 0);
+
+    // Caption buttons from the right; the system menu's icon on the left.
+    std::vector<std::pair<TThemedWindow, TRect>> faces;
+    PlaceCaption(&faces);
+    for (const auto& [detail, r] : faces) s->DrawElement(dc, s->GetElementDetails(detail), r, nullptr, 0);
+    if (!FSysMenuButtonRect.IsEmpty() && f->Icon() && f->Icon()->HandleAllocated())
+        f->Icon()->Draw(canvas, FSysMenuButtonRect);
     TStyleTextOptions o;
     TColor tc;
     if (s->GetElementColor(cd, ecTextColor, tc)) {

@@ -67,5 +67,8 @@ protected:
 
 private:
     void ApplyFrame();
+    // Places the caption's buttons and title for the form's present size (window coordinates), with the
+    // style's part of each button placed for the painting.
+    void PlaceCaption(std::vector<std::pair<TThemedWindow, TRect>>* faces = nullptr);
     bool fFrameApplied = false;
 };

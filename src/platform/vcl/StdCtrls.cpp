@@ -737,10 +737,15 @@ void TButton::Dispatch(TMessage& m) {
     }
     if (m.Msg == WM_LBUTTONDOWN) fPressed = true;
     if (m.Msg == WM_LBUTTONUP) fPressed = false;
-    if (m.Msg == WM_KILLFOCUS && fPressed) {
-        // the press goes with the focus, without a click
-        fPressed = false;
-        Invalidate();
+    if (m.Msg == WM_KILLFOCUS || m.Msg == WM_CANCELMODE || m.Msg == WM_CAPTURECHANGED) {
+        // the press goes with the focus or the mouse (a box popped up): the release that follows clicks nothing
+        TControlState state = ControlState();
+        state.Exclude(csClicked);
+        SetControlState(state);
+        if (fPressed) {
+            fPressed = false;
+            Invalidate();
+        }
     }
     if (m.Msg == WM_KEYUP && m.WParam == VK_SPACE) {
         const bool pressed = fPressed;
