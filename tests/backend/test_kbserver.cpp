@@ -848,6 +848,30 @@ void UntilTheServerHasRead(uint16_t AServerPort, const std::string& AClient) {
     }
 }
 
+// Waits until the server has accepted every connection made to it so far: its listening socket has none
+// waiting and none is still between the handshake's steps. A busy machine may finish the handshakes of
+// connections made one after another in another order (each processor's queue of packets goes on its own).
+void UntilTheServerHasTakenEveryConnection(uint16_t AServerPort) {
+    char port[16];
+    std::snprintf(port, sizeof port, ":%04X", static_cast<unsigned>(AServerPort));
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        bool waiting = false;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, from, to, state, queues;
+            if (!(fields >> slot >> from >> to >> state >> queues) || from.size() < 5 ||
+                from.compare(from.size() - 5, 5, port) != 0)
+                continue;
+            const unsigned long queued = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+            if (state == "03" || (state == "0A" && queued > 0)) waiting = true; // SYN_RECV; LISTEN with a queue
+        }
+        if (!waiting) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 // Reads until the server hangs up (or a generous time passes).
 void UntilHungUp(const IPtr<TQxTCPSocket>& ASocket) {
     char scratch[256];
@@ -994,9 +1018,10 @@ TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
     IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
     const int before = threads();
 
-    // the system hands the connections over in the order they came: the idle ones fill the bound
+    // the idle ones fill the bound
     std::vector<IPtr<TQxTCPSocket>> idle;
     for (int i = 0; i < kBound; ++i) idle.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+    UntilTheServerHasTakenEveryConnection(port);
     std::vector<std::string> refused;
     for (int i = 0; i < 20; ++i) {
         IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
