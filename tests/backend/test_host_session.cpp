@@ -2,6 +2,8 @@
 // paging, the repository tree, the transaction scope, object IDs, and the action and entity records.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "BackendTestSupport.h"
 #include "HostTestSupport.h"
 #include "runtime/iOID.h"
@@ -9,6 +11,7 @@
 #include "backend/Backend.Db.Types.h"
 #include "system/uError.h"
 #include "backend/uHostBackend.h"
+#include "backend/uHostStorage.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
@@ -216,6 +219,49 @@ TEST(HostSession, RepositoryTreeInTheDatabase) {
     EXPECT_TRUE(repo->DeleteKey(u"\\Software"));
     EXPECT_FALSE(repo->KeyExists(u"\\Software\\Banka\\Pobocky\\Bratislava"));
     EXPECT_EQ(repo->Get_CurrentPath(), u"\\");
+}
+
+// Another connection deletes the key this storage stands in: a write there stores nothing, so it must not
+// pass for done (the values went under a key no path reaches), nor may keys be made below the deleted one.
+TEST(HostSession, AWriteUnderAKeyDeletedMeanwhileFails) {
+    TempDir dir;
+    const String file = dir.File("repo.db");
+    IPtr<IQxComStorage> writer = NewHostStorage(file), other = NewHostStorage(file);
+    writer->Set_RootKey(ROOT);
+    other->Set_RootKey(ROOT);
+    const struct {
+        const char* Write;
+        std::function<void()> Run;
+    } writes[] = {
+        {"WriteData", [&] { writer->WriteData(u"Mena", u"EUR"); }},
+        {"WriteValues", [&] { writer->WriteValues(u"Mena;Pocet", VarArrayOf({Variant(u"EUR"), Variant(2)})); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.Write);
+        ASSERT_TRUE(writer->OpenKey(u"\\Firma\\Pokladne", true));
+        ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+        const TGUID stamp = other->GetTimestamp();
+        EXPECT_THROW(w.Run(), TError);
+        EXPECT_EQ(other->GetTimestamp(), stamp);
+        // the values stand nowhere, not even when the key is made again
+        ASSERT_TRUE(other->OpenKey(u"\\Firma\\Pokladne", true));
+        EXPECT_FALSE(other->ValueExists(u"Mena"));
+        other->CloseKey();
+        ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+    }
+    // keys below the deleted one are not made: the path would hang under nothing
+    ASSERT_TRUE(writer->OpenKey(u"\\Firma\\Pokladne", true));
+    ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+    EXPECT_FALSE(writer->CreateKey(u"Hotovost"));
+    EXPECT_FALSE(writer->OpenKey(u"Hotovost", true));
+    EXPECT_FALSE(writer->WriteValuesEx(u"Hotovost", true, false, u"Mena", VarArrayOf({Variant(u"EUR")})));
+    TStringList keys;
+    other->GetKeyNames(&keys);
+    EXPECT_EQ(keys.Count(), 0);
+    // an absolute path still writes as before
+    EXPECT_TRUE(writer->WriteValuesEx(u"\\Firma", true, true, u"Mena", VarArrayOf({Variant(u"EUR")})));
+    ASSERT_TRUE(other->OpenKey(u"\\Firma", false));
+    EXPECT_EQ(other->ReadData(u"Mena").AsString(), u"EUR");
 }
 
 TEST(HostSession, SessionServicesAndObjectIDs) {
