@@ -122,6 +122,31 @@ TEST(HostSession, StatementsBindNamesPageAndKeepNulls) {
     EXPECT_THROW(longer->Fetch(&narrow), QxError);
 }
 
+// A result whose row cannot be laid out (two texts each declared half the largest row) fails while its
+// structure is built. The structure must not stay half built: a later Load or Execute skipped the build
+// for a structure that had fields and filled rows past a record of no size.
+TEST(HostSession, AStructureThatFailsToBuildIsLeftEmpty) {
+    Host h;
+    h.Exec(u"CREATE TABLE W (ID VARCHAR(10), A VARCHAR(5000000), B VARCHAR(5000000))");
+    h.Exec(u"INSERT INTO W (ID, A, B) VALUES ('1', 'prvý', 'druhý')");
+    TQxInputRowBuffer none;
+    // the structure a failed build filled stays empty, and the next use builds it again (and fails again)
+    TQxRowBuffer row;
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W WHERE ID = :ID")->Load(u"1", &row), EAssertionFailed);
+    EXPECT_EQ(row.Structure()->FieldCount(), 0);
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W WHERE ID = :ID")->Load(u"1", &row), EAssertionFailed);
+    TQxParamMultiRowsBuffer rows;
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W")->Execute(&none, &rows), EAssertionFailed);
+    EXPECT_EQ(rows.Structure()->FieldCount(), 0);
+    TQxRowBufferStructure shape(nullptr);
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W")->PrepareStructure(&shape, nullptr), EAssertionFailed);
+    EXPECT_EQ(shape.FieldCount(), 0);
+    // a result that fits is built as before
+    ASSERT_TRUE(h.Sql(u"SELECT ID, A FROM W WHERE ID = :ID")->Load(u"1", &row));
+    EXPECT_EQ(row.Structure()->Text(), u"ID;A");
+    EXPECT_EQ(row.GetStrData(1), u"prvý");
+}
+
 TEST(HostSession, TransactionScope) {
     Host h;
     h.Exec(u"CREATE TABLE T (N INTEGER)");
