@@ -500,11 +500,19 @@ TQxTCPListener::TQxTCPListener(uint16_t APort, const String& AAddress) {
     fPort = ntohs(addr.sin_port);
 }
 
-TQxTCPListener::~TQxTCPListener() { Close(); }
+TQxTCPListener::~TQxTCPListener() {
+    Close();
+    if (fHandle >= 0) ::close(fHandle);
+}
 
 void TQxTCPListener::Close() {
+    std::lock_guard<std::mutex> g(fLock);
+    if (fClosed) return;
+    fClosed = true;
     if (fHandle < 0) return;
+    // wakes a waiting Accept; the last one to leave closes the descriptor
     ::shutdown(fHandle, SHUT_RDWR);
+    if (fAccepting > 0) return;
     ::close(fHandle);
     fHandle = -1;
 }
@@ -517,20 +525,40 @@ IPtr<TQxTCPSocket> TQxTCPListener::Accept() {
 }
 
 IPtr<TQxTCPSocket> TQxTCPListener::Accept(Integer ATimeout) {
+    int handle;
+    {
+        std::lock_guard<std::mutex> g(fLock);
+        if (fClosed || fHandle < 0) throw ETCPDisconnected(u"The listener is closed");
+        handle = fHandle;
+        ++fAccepting;
+    }
+    struct TLeave {
+        TQxTCPListener& L;
+        ~TLeave() {
+            std::lock_guard<std::mutex> g(L.fLock);
+            if (--L.fAccepting == 0 && L.fClosed && L.fHandle >= 0) {
+                ::close(L.fHandle);
+                L.fHandle = -1;
+            }
+        }
+    } leave{*this};
+    const auto closed = [this] {
+        std::lock_guard<std::mutex> g(fLock);
+        return fClosed;
+    };
     for (;;) {
-        const int handle = fHandle;
-        if (handle < 0) throw ETCPDisconnected(u"The listener is closed");
+        if (closed()) throw ETCPDisconnected(u"The listener is closed");
         pollfd pfd{handle, POLLIN, 0};
         const int r = ::poll(&pfd, 1, ATimeout);
         if (r < 0 && errno == EINTR) continue;
         if (r == 0) return nullptr;
-        if (fHandle < 0) throw ETCPDisconnected(u"The listener is closed");
+        if (closed()) throw ETCPDisconnected(u"The listener is closed");
         const int fd = ::accept4(handle, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             const int err = errno;
             if (err == EINTR || err == EAGAIN || err == ECONNABORTED) continue;
             // a listener shut down or closed answers these; anything else leaves it able to accept later
-            if (err == EINVAL || err == EBADF || err == ENOTSOCK || fHandle < 0)
+            if (err == EINVAL || err == EBADF || err == ENOTSOCK || closed())
                 throw ETCPDisconnected(u"The listener stopped: " + ErrnoText(err));
             throw ETCPAcceptFailed(u"Cannot accept a connection: " + ErrnoText(err));
         }

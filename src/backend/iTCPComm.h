@@ -16,6 +16,8 @@
 // A peer that goes away surfaces as ETCPDisconnected.
 #pragma once
 
+#include <mutex>
+
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 #include "system/uError.h"
@@ -143,7 +145,12 @@ public:
     void Close();
 
 private:
+    // The descriptor is closed only once no Accept uses it: a number closed under a waiting Accept could be
+    // given to another open() meanwhile, and the Accept would go on with that one.
+    std::mutex fLock;
     int fHandle = -1;
+    Integer fAccepting = 0;
+    bool fClosed = false;
     uint16_t fPort = 0;
 };
 

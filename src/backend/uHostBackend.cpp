@@ -157,6 +157,12 @@ void BuildStructure(TQxRowBufferStructure* AStructure, THostStatement* AStmt) {
         }
         AStructure->CalculateRecordSize();
     } catch (...) {
+        // no half-built structure stays: its callers build only an empty one, and would fill rows into fields
+        // of no record size
+        try {
+            AStructure->Clear();
+        } catch (...) {
+        }
         AStructure->EndUpdate();
         throw;
     }

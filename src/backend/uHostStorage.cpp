@@ -554,6 +554,7 @@ public:
     }
     void WriteData(const String& AName, const Variant& ABuffer) override {
         TSavepoint sp(fDb);
+        RequireKey(fKeyId, AName);
         Store(ValueKey(fKeyId), AName, ABuffer);
         Touch();
         sp.Release();
@@ -698,6 +699,8 @@ private:
     // The key of a path (absolute, or relative to the current key); -1 when missing and not made.
     Int64 Walk(const String& AKey, bool ACreate) {
         Int64 id = (!AKey.empty() && AKey[0] == u'\\') ? 0 : fKeyId;
+        // nothing is made below a current key another connection deleted
+        if (ACreate && id > 0 && !KeyIdExists(id)) return -1;
         for (const String& name : SplitPath(AKey))
             if ((id = Child(id, name, ACreate)) < 0) return -1;
         return id;
@@ -718,6 +721,12 @@ private:
         TStmt st(fDb.CreateStatement(u"SELECT 1 FROM REPOS_KEY WHERE ID = :I"));
         st->BindInt64(u"I", AId);
         return st->Step();
+    }
+    // Another connection may have deleted the key since it was opened: values written under its number would
+    // be reached by no path (and would turn up again under a key made later with the same number).
+    void RequireKey(Int64 AKeyId, const String& AName) {
+        if (AKeyId > 0 && !KeyIdExists(AKeyId))
+            throw TError(u"The key was deleted meanwhile; the value was not written: " + AName);
     }
     // Values of a root key live under the negative root number, so that roots keep their values apart.
     Int64 ValueKey(Int64 AKeyId) const { return AKeyId == 0 ? -1 - fRoot : AKeyId; }
@@ -882,6 +891,7 @@ private:
             throw EVariantError(u"Too few values for the names");
         const Integer low = VarArrayLowBound(AValues, 1);
         TSavepoint sp(fDb);
+        RequireKey(AKeyId, names.front());
         for (size_t i = 0; i < names.size(); ++i)
             Store(ValueKey(AKeyId), names[i], VarArrayGet(AValues, {low + static_cast<Integer>(i)}));
         Touch();

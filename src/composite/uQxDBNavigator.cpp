@@ -3,6 +3,7 @@
 #include "composite/uCompositeStartup.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "composite/uQxPopupMenu.h"
 #include "business/iBusinessObjects.h"
@@ -372,18 +373,20 @@ void TQxDBNavigator::Layout() {
     const bool whole =
         fDropDownButton && std::all_of(fButtons.begin(), fButtons.end(), [](TQxNavButton* b) { return b; });
     if (LoadingNow() || !HandleAllocated() || !whole) return;
-    Integer x = 0;
+    // widths come from form files and may be anything: summed wide, placed no further than a control can be
+    int64_t x = 0;
+    const auto at = [](int64_t AX) { return Integer(std::min<int64_t>(AX, cMaxControlExtent)); };
     for (TQxNavigateBtn b : kMoveButtons) {
         TQxNavButton* button = fButtons[b];
         if (fVisibleButtons & QxBtn(b)) {
-            button->SetBounds(x, 0, fBtnMoveWidth, Height());
+            button->SetBounds(at(x), 0, fBtnMoveWidth, Height());
             x += fBtnMoveWidth;
         } else {
             button->SetBounds(Width() + 1, 0, 0, 0);
         }
     }
     x += 35;
-    const Integer start = x;
+    const Integer start = at(x);
     fDropDownButton->SetVisible(false);
     for (Integer i = 0; i < cQxNavButtonCount; ++i)
         fButtons[size_t(i)]->SetVisible((fVisibleButtons & QxBtn(TQxNavigateBtn(i))) != 0);
@@ -392,15 +395,15 @@ void TQxDBNavigator::Layout() {
         TQxNavButton* button = fButtons[b];
         if (fVisibleButtons & QxBtn(b)) {
             const Integer w = button->GetOptimalWidth();
-            button->SetBounds(x, 0, w, Height());
+            button->SetBounds(at(x), 0, w, Height());
             x += w;
         } else {
             button->SetBounds(Width() + 1, 0, 0, 0);
         }
     }
     if (!Designing() && x > Width()) {
-        if (Align() == alLeft) SetWidth(x);
-        else x = BuildOverflowMenu(start);
+        if (Align() == alLeft) SetWidth(at(x));
+        else BuildOverflowMenu(start);
     }
     UpdateButtonTexts();
 }
@@ -409,7 +412,7 @@ Integer TQxDBNavigator::BuildOverflowMenu(Integer AStart) {
     fDropDownMenu->Items()->Clear();
     fDropDownButton->SetWidth(fDropDownButton->GetOptimalWidth());
     const Integer more = fDropDownButton->Width();
-    Integer x = AStart;
+    int64_t x = AStart;
     bool overflowed = false;
     for (TQxNavigateBtn b : kTextButtons) {
         if (!(fVisibleButtons & QxBtn(b))) continue;
@@ -428,7 +431,7 @@ Integer TQxDBNavigator::BuildOverflowMenu(Integer AStart) {
             addItem();
         } else if (Width() < x + button->Width() + more) {
             addItem();
-            fDropDownButton->SetBounds(x, fDropDownButton->Top(), more, Height());
+            fDropDownButton->SetBounds(Integer(std::min<int64_t>(x, cMaxControlExtent)), fDropDownButton->Top(), more, Height());
             fDropDownButton->SetMarkDropDown(true);
             fDropDownButton->SetVisible(true);
             overflowed = true;
@@ -437,7 +440,7 @@ Integer TQxDBNavigator::BuildOverflowMenu(Integer AStart) {
             x += button->Width();
         }
     }
-    return x;
+    return Integer(std::min<int64_t>(x, cMaxControlExtent));
 }
 
 void TQxDBNavigator::DropDownClick(TObject*) {

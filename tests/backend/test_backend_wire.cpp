@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -271,6 +272,41 @@ TEST(TCPWriterReader, LostConnectionAndOversizedFrame) {
         },
         ETCPDisconnected);
     EXPECT_THROW(TQxTCPSocket::Connect(u"127.0.0.1", listener.Port() == 1 ? 2 : 1), ETCPDisconnected);
+}
+
+// A stop closes the listener from another thread while its accept thread waits, and the freed descriptor
+// number is taken at once by another listener. The accept thread must leave, and must not take (or wait on)
+// a connection of the listener that came after.
+TEST(TCPWriterReader, ClosingAListenerFromAnotherThreadLeavesItsDescriptorToNoOneElse) {
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        auto listener = std::make_unique<TQxTCPListener>();
+        std::atomic<bool> left{false};
+        std::atomic<bool> took{false};
+        std::thread acceptor([&] {
+            try {
+                for (;;)
+                    if (listener->Accept(-1)) took = true;
+            } catch (const ETCPDisconnected&) {
+            }
+            left = true;
+        });
+        // the stop comes at a different moment of the waiting in each round
+        for (int i = 0; i < round % 7; ++i) std::this_thread::yield();
+        listener->Close();
+        TQxTCPListener next;
+        IPtr<TQxTCPSocket> client = TQxTCPSocket::Connect(u"127.0.0.1", next.Port());
+        EXPECT_TRUE(next.Accept(10000)) << "the connection went to the closed listener's thread";
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!left && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        EXPECT_TRUE(left) << "the accept thread is still in the listener after its close";
+        // frees a thread that went on waiting on a descriptor it took over
+        client = nullptr;
+        next.Close();
+        acceptor.join();
+        EXPECT_FALSE(took);
+        if (HasFailure()) break;
+    }
 }
 
 // ---- environments -------------------------------------------------------------------------------------

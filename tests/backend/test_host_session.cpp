@@ -2,6 +2,8 @@
 // paging, the repository tree, the transaction scope, object IDs, and the action and entity records.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "BackendTestSupport.h"
 #include "HostTestSupport.h"
 #include "runtime/iOID.h"
@@ -9,6 +11,7 @@
 #include "backend/Backend.Db.Types.h"
 #include "system/uError.h"
 #include "backend/uHostBackend.h"
+#include "backend/uHostStorage.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
@@ -119,6 +122,31 @@ TEST(HostSession, StatementsBindNamesPageAndKeepNulls) {
     EXPECT_THROW(longer->Fetch(&narrow), QxError);
 }
 
+// A result whose row cannot be laid out (two texts each declared half the largest row) fails while its
+// structure is built. The structure must not stay half built: a later Load or Execute skipped the build
+// for a structure that had fields and filled rows past a record of no size.
+TEST(HostSession, AStructureThatFailsToBuildIsLeftEmpty) {
+    Host h;
+    h.Exec(u"CREATE TABLE W (ID VARCHAR(10), A VARCHAR(5000000), B VARCHAR(5000000))");
+    h.Exec(u"INSERT INTO W (ID, A, B) VALUES ('1', 'prvý', 'druhý')");
+    TQxInputRowBuffer none;
+    // the structure a failed build filled stays empty, and the next use builds it again (and fails again)
+    TQxRowBuffer row;
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W WHERE ID = :ID")->Load(u"1", &row), EAssertionFailed);
+    EXPECT_EQ(row.Structure()->FieldCount(), 0);
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W WHERE ID = :ID")->Load(u"1", &row), EAssertionFailed);
+    TQxParamMultiRowsBuffer rows;
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W")->Execute(&none, &rows), EAssertionFailed);
+    EXPECT_EQ(rows.Structure()->FieldCount(), 0);
+    TQxRowBufferStructure shape(nullptr);
+    EXPECT_THROW(h.Sql(u"SELECT ID, A, B FROM W")->PrepareStructure(&shape, nullptr), EAssertionFailed);
+    EXPECT_EQ(shape.FieldCount(), 0);
+    // a result that fits is built as before
+    ASSERT_TRUE(h.Sql(u"SELECT ID, A FROM W WHERE ID = :ID")->Load(u"1", &row));
+    EXPECT_EQ(row.Structure()->Text(), u"ID;A");
+    EXPECT_EQ(row.GetStrData(1), u"prvý");
+}
+
 TEST(HostSession, TransactionScope) {
     Host h;
     h.Exec(u"CREATE TABLE T (N INTEGER)");
@@ -216,6 +244,49 @@ TEST(HostSession, RepositoryTreeInTheDatabase) {
     EXPECT_TRUE(repo->DeleteKey(u"\\Software"));
     EXPECT_FALSE(repo->KeyExists(u"\\Software\\Banka\\Pobocky\\Bratislava"));
     EXPECT_EQ(repo->Get_CurrentPath(), u"\\");
+}
+
+// Another connection deletes the key this storage stands in: a write there stores nothing, so it must not
+// pass for done (the values went under a key no path reaches), nor may keys be made below the deleted one.
+TEST(HostSession, AWriteUnderAKeyDeletedMeanwhileFails) {
+    TempDir dir;
+    const String file = dir.File("repo.db");
+    IPtr<IQxComStorage> writer = NewHostStorage(file), other = NewHostStorage(file);
+    writer->Set_RootKey(ROOT);
+    other->Set_RootKey(ROOT);
+    const struct {
+        const char* Write;
+        std::function<void()> Run;
+    } writes[] = {
+        {"WriteData", [&] { writer->WriteData(u"Mena", u"EUR"); }},
+        {"WriteValues", [&] { writer->WriteValues(u"Mena;Pocet", VarArrayOf({Variant(u"EUR"), Variant(2)})); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.Write);
+        ASSERT_TRUE(writer->OpenKey(u"\\Firma\\Pokladne", true));
+        ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+        const TGUID stamp = other->GetTimestamp();
+        EXPECT_THROW(w.Run(), TError);
+        EXPECT_EQ(other->GetTimestamp(), stamp);
+        // the values stand nowhere, not even when the key is made again
+        ASSERT_TRUE(other->OpenKey(u"\\Firma\\Pokladne", true));
+        EXPECT_FALSE(other->ValueExists(u"Mena"));
+        other->CloseKey();
+        ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+    }
+    // keys below the deleted one are not made: the path would hang under nothing
+    ASSERT_TRUE(writer->OpenKey(u"\\Firma\\Pokladne", true));
+    ASSERT_TRUE(other->DeleteKey(u"\\Firma"));
+    EXPECT_FALSE(writer->CreateKey(u"Hotovost"));
+    EXPECT_FALSE(writer->OpenKey(u"Hotovost", true));
+    EXPECT_FALSE(writer->WriteValuesEx(u"Hotovost", true, false, u"Mena", VarArrayOf({Variant(u"EUR")})));
+    TStringList keys;
+    other->GetKeyNames(&keys);
+    EXPECT_EQ(keys.Count(), 0);
+    // an absolute path still writes as before
+    EXPECT_TRUE(writer->WriteValuesEx(u"\\Firma", true, true, u"Mena", VarArrayOf({Variant(u"EUR")})));
+    ASSERT_TRUE(other->OpenKey(u"\\Firma", false));
+    EXPECT_EQ(other->ReadData(u"Mena").AsString(), u"EUR");
 }
 
 TEST(HostSession, SessionServicesAndObjectIDs) {

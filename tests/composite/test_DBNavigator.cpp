@@ -3,6 +3,8 @@
 // rows) and the keyboard.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "composite/uQxDBNavigator.h"
 #include "composite/uQxPopupMenu.h"
 #include "controls/ImageListFixture.h"
@@ -577,4 +579,32 @@ TEST_F(DBNavigator, AButtonFreedFromOutsideIsLeftOutOfTheEnablingAndTheKeys) {
     key = VK_LEFT;
     for (Integer i = 0; i < 20; ++i) Nav->KeyDown(key, TShiftState());
     EXPECT_EQ(Nav->FocusedButton(), qxnbFirst);
+}
+
+TEST_F(DBNavigator, HugeMoveButtonWidthsLayOutWithoutOverflow) {
+    // a width read from a form file may be anything: the running sums must not wrap
+    Nav->SetDataSource(&Source);
+    const Integer widths[] = {INT_MAX, INT_MAX - 30, INT_MAX / 2, cMaxControlExtent};
+    for (const TAlign align : {alNone, alLeft}) {
+        for (const Integer width : widths) {
+            Nav->SetAlign(align);
+            Nav->SetBounds(8, 8, 560, 25);
+            Nav->SetBtnMoveWidth(width);
+            const Integer prior = Nav->GetButton(qxnbPrior)->Left();
+            EXPECT_GE(Nav->GetButton(qxnbNext)->Left(), prior) << width;
+            EXPECT_GE(Nav->GetButton(qxnbInsert)->Left(), Nav->GetButton(qxnbNext)->Left()) << width;
+            if (align == alLeft) {
+                EXPECT_EQ(Nav->Width(), cMaxControlExtent) << width;
+            } else {
+                // nothing fits after the move buttons: every text button went into the menu
+                EXPECT_EQ(Nav->Width(), 560) << width;
+                EXPECT_EQ(Nav->DropDownMenu()->Items()->Count(), 3) << width;
+            }
+        }
+    }
+    Nav->SetAlign(alNone);
+    Nav->SetBtnMoveWidth(24);
+    Nav->SetBounds(8, 8, 560, 25);
+    EXPECT_EQ(Nav->GetButton(qxnbNext)->Left(), 24);
+    EXPECT_FALSE(Nav->DropDownButton()->Visible());
 }

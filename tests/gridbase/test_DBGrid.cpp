@@ -569,6 +569,53 @@ TEST_F(DBGridFixture, APickedValueTheFieldRefusesLeavesTheGridWithTheTextItShows
     EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
 }
 
+// An item only highlighted in the editor's open pick list goes into no record when the record changes under the
+// list (a wheel turn, another control moving the dataset): the list closes untaken.
+TEST_F(DBGridFixture, AnOpenPickListClosesUntakenWhenTheRecordMovesUnderIt) {
+    OpenPeople(3);
+    grid->Columns()->SetState(csCustomized);
+    TColumn* name = grid->Columns()->Items(1);
+    name->PickList()->Add(u"Dobrý");
+    name->PickList()->Add(u"Zlý");
+    const struct {
+        const char* Road;
+        std::function<void()> Move;
+    } roads[] = {
+        {"wheel over the editor",
+         [&] { SendMessage(Editor()->Handle(), WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0); }},
+        {"wheel over the grid", [&] { SendMessage(grid->Handle(), WM_MOUSEWHEEL, WPARAM(uint32_t(-120) << 16), 0); }},
+        {"another control", [&] { ds->Next(); }},
+        {"a jump by another control", [&] { ds->Locate(u"ID", 2, 0); }},
+    };
+    for (const bool always : {false, true})
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        SCOPED_TRACE(always ? "editor always shown" : "editor on demand");
+        grid->SetOptions(always ? cDefaultDBGridOptions + TDBGridOptions{dgAlwaysShowEditor} : cDefaultDBGridOptions);
+        ds->First();
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        grid->SetEditorMode(true);
+        TDBGridInplaceEdit* e = Editor();
+        ASSERT_NE(e, nullptr);
+        SetKeyboardShiftState(1 << ssAlt);
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        SetKeyboardShiftState(0);
+        ASSERT_TRUE(e->ListVisible());
+        e->PickList()->SetItemIndex(1);
+        road.Move();
+        EXPECT_EQ(Id(), 2);
+        EXPECT_FALSE(e->ListVisible());
+        // a Return after the move takes nothing either
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(Id(), 2);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name2");
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+    }
+}
+
 TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     OpenPeople(5);
     TBookmarkList* list = grid->SelectedRows();
