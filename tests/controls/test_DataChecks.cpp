@@ -237,6 +237,62 @@ TEST_F(DataChecks, ABoundGroupWritesAClickAtOnce) {
     SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "radio_group.png").string()));
 }
 
+// A group's buttons pass their keys to the group first: its key handling (the data link's) runs, and what it
+// swallows does not reach the button.
+TEST_F(DataChecks, KeysOnAGroupsButtonGoToTheGroupFirst) {
+    struct TKeys : TObject {
+        String Seen;
+        Char Swallow = 0;
+        Word SwallowDown = 0;
+        void Press(TObject*, Char& key) {
+            Seen += key;
+            if (key == Swallow) key = 0;
+        }
+        void Down(TObject*, Word& key, TShiftState) {
+            if (key == SwallowDown) key = 0;
+        }
+    } groupKeys, buttonKeys;
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    group->OnKeyPress = TKeyPressEvent(&groupKeys, &TKeys::Press);
+    group->OnKeyDown = TKeyboardEvent(&groupKeys, &TKeys::Down);
+    group->Buttons(0)->OnKeyPress = TKeyPressEvent(&buttonKeys, &TKeys::Press);
+    ASSERT_EQ(group->ItemIndex(), 0);
+    group->Buttons(0)->SetFocus();
+    ASSERT_EQ(GetFocus(), group->Buttons(0)->Handle());
+
+    Type(u" "); // Space starts editing
+    EXPECT_EQ(ds.State(), dsEdit);
+    ds.Cancel();
+    group->SetItemIndex(1); // browsing: the selection is not written
+    ASSERT_EQ(ds.FieldByName(u"Answer")->AsString(), u"yes");
+    Type(u"\x1b"); // Escape takes it back from the record
+    EXPECT_EQ(group->ItemIndex(), 0);
+    Type(u"a");
+    EXPECT_EQ(groupKeys.Seen, u" \x1b" u"a");
+    EXPECT_EQ(buttonKeys.Seen, u" \x1b" u"a");
+
+    // Swallowed by the group: the button neither hears the character nor moves the selection.
+    const Integer before = group->ItemIndex();
+    ASSERT_EQ(before, 0);
+    group->Buttons(0)->SetFocus();
+    groupKeys.Swallow = u'q';
+    Type(u"q");
+    EXPECT_EQ(groupKeys.Seen, u" \x1b" u"aq");
+    EXPECT_EQ(buttonKeys.Seen, u" \x1b" u"a");
+    groupKeys.SwallowDown = VK_DOWN;
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(group->ItemIndex(), before);
+    EXPECT_EQ(GetFocus(), group->Buttons(0)->Handle());
+    groupKeys.SwallowDown = 0;
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_DOWN, 0); // not swallowed: the arrow moves on
+    EXPECT_NE(group->ItemIndex(), before);
+    ds.Cancel();
+}
+
 TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
     auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
     group->Items()->SetText(u"Ano\nNie\n");

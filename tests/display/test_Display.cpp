@@ -422,6 +422,69 @@ TEST_F(DisplayTest, APopupMenuRunsTheClickedItemAndClosesOnAClickOutside) {
     EXPECT_EQ(FindShownWindow(fDisplay, "AccountMenu"), 0u) << "the menu stays on the screen";
 }
 
+// While a popup menu is open the keys are its own: the arrows move over the items (past lines and disabled
+// ones), Return runs the chosen one; none of them reaches the focused control.
+TEST_F(DisplayTest, APopupMenuTakesTheKeysWhileItIsOpen) {
+    TAccountForm owner(u"Ponuka z klávesnice");
+    struct TKeys {
+        String Seen;
+        std::atomic<int> Presses{0};
+        void Press(TObject*, Char& key) { Seen += key; }
+        void Down(TObject*, TMouseButton, TShiftState, Integer, Integer) { ++Presses; }
+    } keys;
+    owner.NameEdit->OnKeyPress = TKeyPressEvent(&keys, &TKeys::Press);
+    owner.NameEdit->OnMouseDown = TMouseEvent(&keys, &TKeys::Down);
+    owner.Show();
+    TPopupMenu menu(&owner);
+    menu.SetName(u"KeyMenu");
+    TClickCounter copied, removed, disabled;
+    const struct {
+        const char16_t* Caption;
+        TClickCounter* Counter;
+        bool Enabled;
+    } items[] = {{u"&Kopírovať", &copied, true}, {u"-", nullptr, true}, {u"Zakázané", &disabled, false},
+                 {u"&Odstrániť", &removed, true}};
+    for (const auto& i : items) {
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption(i.Caption);
+        item->SetEnabled(i.Enabled);
+        if (i.Counter) item->OnClick = TNotifyEvent(i.Counter, &TClickCounter::Click);
+        menu.Items()->Add(item);
+    }
+    std::atomic<bool> returned{false}, leftOpen{false};
+    {
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "Ponuka z klávesnice")) throw std::runtime_error("the form never showed");
+            ClickAt(ControlOnScreen(u"Ponuka z klávesnice", u"NameEdit")); // the keyboard's window
+            if (!WaitForWindow(fDisplay, "KeyMenu")) throw std::runtime_error("the menu never showed");
+            PressKeys("Down Down Return");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!returned && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!returned) {
+                leftOpen = true;
+                PressKeys("Escape");
+            }
+        });
+        // the press on the edit is taken before the menu opens
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (keys.Presses == 0 && std::chrono::steady_clock::now() < until) {
+            Application()->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_GT(keys.Presses, 0);
+        menu.Popup(owner.Left() + 40, owner.Top() + 40);
+        returned = true;
+        EXPECT_PERSON_OK(person);
+    }
+    EXPECT_FALSE(leftOpen) << "Return left the menu open";
+    EXPECT_EQ(removed.Clicks, 1);
+    EXPECT_EQ(copied.Clicks + disabled.Clicks, 0);
+    Application()->ProcessMessages();
+    EXPECT_EQ(keys.Seen, u"") << "a key of the menu reached the edit";
+    EXPECT_EQ(owner.ModalResult(), mrNone) << "Return reached the form's default button";
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");

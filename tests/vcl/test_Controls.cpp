@@ -4,6 +4,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/RadioButton.h"
@@ -476,4 +477,37 @@ TEST_F(ControlsFixture, AHeldSpaceClicksOnce) {
     button->SetFocus();
     SendMessage(button->Handle(), WM_KEYDOWN, VK_RETURN, first);
     EXPECT_EQ(clicks, 1);
+}
+
+// A click on a radio button that is not checked (and so not a tab stop) focuses it and checks it; the same
+// for a radio group's button.
+TEST_F(ControlsFixture, AClickFocusesAnUncheckedRadioButton) {
+    auto* edit = new TEdit(form);
+    auto* first = new TRadioButton(form);
+    auto* second = new TRadioButton(form);
+    auto* group = new TRadioGroup(form);
+    Integer top = 0;
+    for (TWinControl* c : std::initializer_list<TWinControl*>{edit, first, second}) {
+        c->SetParent(form);
+        c->SetBounds(10, top += 30, 80, 25);
+    }
+    group->SetParent(form);
+    group->SetBounds(100, 10, 150, 100);
+    group->Items()->SetText(u"A\nB\n");
+    group->SetItemIndex(0);
+    first->SetChecked(true);
+    form->Show();
+    for (TRadioButton* radio : {second, group->Buttons(1)}) {
+        SCOPED_TRACE(radio == second ? "radio button" : "group button");
+        edit->SetFocus();
+        ASSERT_FALSE(radio->Checked());
+        ASSERT_FALSE(radio->TabStop());
+        SendMessage(radio->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+        EXPECT_TRUE(radio->Focused());
+        SendMessage(radio->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+        EXPECT_TRUE(radio->Focused());
+        EXPECT_TRUE(radio->Checked());
+    }
+    EXPECT_FALSE(first->Checked());
+    EXPECT_EQ(group->ItemIndex(), 1);
 }

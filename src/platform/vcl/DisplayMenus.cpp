@@ -1,5 +1,6 @@
 // Popup menus on the display: a window of the menu's items that runs its own loop until an item is
-// clicked, Escape is pressed or a click lands elsewhere (the display layer cancels it then).
+// clicked or chosen with the keys, Escape is pressed or a click lands elsewhere (the display layer cancels
+// it then). While it is open the keys are the menu's.
 #include "platform/vcl/Display.h"
 #include "platform/vcl/Menus.h"
 
@@ -18,6 +19,30 @@ struct TMenuWindow {
         for (size_t i = 0; i < Rects.size(); ++i)
             if (Rects[i].Contains(p) && !Items[i]->IsLine() && Items[i]->Enabled()) return static_cast<Integer>(i);
         return -1;
+    }
+
+    // The item the arrows reach from the hot one, round, past lines and disabled items; -1 when none.
+    Integer Step(bool forward) const {
+        const Integer n = static_cast<Integer>(Items.size());
+        Integer i = Hot < 0 ? (forward ? -1 : n) : Hot;
+        for (Integer k = 0; k < n; ++k) {
+            i = forward ? (i + 1) % n : (i + n - 1) % n;
+            if (!Items[static_cast<size_t>(i)]->IsLine() && Items[static_cast<size_t>(i)]->Enabled()) return i;
+        }
+        return -1;
+    }
+
+    // A key pressed while the menu is open: the arrows move over the items, Return chooses the hot one.
+    void Key(HWND wnd, Word vk) {
+        if (vk == VK_DOWN || vk == VK_UP) {
+            if (const Integer i = Step(vk == VK_DOWN); i >= 0 && i != Hot) {
+                Hot = i;
+                InvalidateRect(wnd, nullptr, false);
+            }
+        } else if (vk == VK_RETURN && Hot >= 0) {
+            Chosen = Items[static_cast<size_t>(Hot)];
+            Done = true;
+        }
     }
 
     void Paint(HWND wnd) {
@@ -95,6 +120,7 @@ bool ShowPopupOnDisplay(TPopupMenu* menu, const TPoint& at) {
     wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"#32768", menu->Name(), WS_POPUP, x, y, width, height, 0,
                          [&mw, &wnd](TMessage& m) { mw.Handle(wnd, m); });
     ShowWindow(wnd, SW_SHOWNA);
+    Word endKey = 0;
     try {
         while (!mw.Done && IsWindow(wnd) && !DisplayLost()) {
             MSG m;
@@ -102,10 +128,26 @@ bool ShowPopupOnDisplay(TPopupMenu* menu, const TPoint& at) {
                 PostQuitMessage(static_cast<Integer>(m.wParam));
                 break;
             }
-            // Escape closes the menu, whoever has the focus
-            if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) break;
+            // The keys are the menu's while it is open, whoever has the focus: Escape closes it.
+            if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) {
+                if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+                    const Word vk = Word(m.wParam);
+                    if (vk == VK_ESCAPE) {
+                        endKey = vk;
+                        break;
+                    }
+                    mw.Key(wnd, vk);
+                    if (mw.Done) endKey = vk;
+                }
+                continue;
+            }
             DispatchMessage(m);
         }
+        // the character that follows the key that ended the menu is the menu's too
+        MSG c;
+        const Char endChar = endKey == VK_ESCAPE ? Char(0x1B) : endKey == VK_RETURN ? Char(u'\r') : Char(0);
+        if (endChar && PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_NOREMOVE) && c.wParam == endChar)
+            PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_REMOVE);
     } catch (...) {
         DestroyWindow(wnd);
         throw;

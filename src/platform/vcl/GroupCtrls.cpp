@@ -80,6 +80,17 @@ public:
         fGroup->ButtonClick(fIndex);
     }
 
+protected:
+    // The group hears the button's keys first (its own key handling runs); what it swallows goes no further.
+    void KeyDown(Word& key, TShiftState shift) override {
+        fGroup->KeyDown(key, shift);
+        if (key != 0) TRadioButton::KeyDown(key, shift);
+    }
+    void KeyPress(Char& key) override {
+        fGroup->KeyPress(key);
+        if (key != 0) TRadioButton::KeyPress(key);
+    }
+
 private:
     TCustomRadioGroup* fGroup;
     Integer fIndex;

@@ -70,6 +70,8 @@ void TRadioButton::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TRadioButton::WndProc(TMessage& message) {
+    // a press focuses the button also when it is not a tab stop (an unchecked one is not), as on the system
+    if (message.Msg == WM_LBUTTONDOWN && !TabStop() && CanFocus() && !Focused()) SetFocus();
     if (IsKeyRepeat(message)) HandleKeyRepeat(gRadioKeyRepeat, [&] { TWinControl::WndProc(message); });
     else TWinControl::WndProc(message);
 }
