@@ -55,8 +55,15 @@ public:
           fShowModal(std::move(AShowModal)) {}
 
     bool Run() {
-        PrepareSite();
-        MakeRequest();
+        try {
+            PrepareSite();
+            MakeRequest();
+        } catch (...) {
+            // a parked site that refuses the request stays parked for the next showing
+            if (fParked && !fRoll->GetRollSite()) fRoll->SetRollSite(fParked);
+            throw;
+        }
+        fParked = nullptr;
         const bool withoutDecision = fDetailed && fParams->ParamAsBoolean(u"_WithoutDecision", false);
         bool result = false;
         while (fRequest->GetStatus() == srsWaiting) {
@@ -92,9 +99,10 @@ private:
     void PrepareSite() {
         fSite = fRoll->GetRollSite();
         if (fSite) fRoll->SetRollSite(nullptr);
+        fParked = fSite;
         fDetailed = fParams->ParamAsBoolean(u"_Detailed", false);
         if (fDetailed && fSite)
-            if (IPtr<IQxRollSite> parked = Supports<IQxRollSite>(fSite); parked && parked->GetAsyncMode()) fSite = nullptr;
+            if (IPtr<IQxRollSite> parked = Supports<IQxRollSite>(fSite); parked && parked->GetAsyncMode()) fSite = fParked = nullptr;
         if (!fSite) fSite = CastOrRaise<IQxSite>(fContext->CreateContextualObject(fRoll->SiteClassID()));
         fReceiver = dynamic_cast<TComponent*>(fParams->ParamAsObject(u"_AsyncRequestObject", nullptr));
         fSiteID = TGUID{};
@@ -210,6 +218,8 @@ private:
     String fSiteCommand;
     std::function<Integer(TCustomForm*, TCustomForm*)> fShowModal;
     IPtr<IQxSite> fSite;
+    // the site taken out of the roll, until it has taken the request
+    IPtr<IQxSite> fParked;
     bool fDetailed = false;
     TComponent* fReceiver = nullptr;
     TGUID fSiteID{};

@@ -467,9 +467,13 @@ TPoint TQCLCustEdit::PopupPosition(TQCLPopupWindow* APopup) {
 }
 
 void TQCLCustEdit::CloseUp(bool Accept) {
+    // the close-up's handlers (its own, the one accepting the value) may free the edit
+    const Int64 self = QxHandle();
+    auto freed = [self] { return !TObject::QxFromHandle(self); };
     if (IsDroppedDown()) {
         if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
         DoCloseUp();
+        if (freed()) return;
         fPopup->Hide();
         try {
             if (CanFocus() && fForcedFocusOnPopupClose) {
@@ -478,18 +482,19 @@ void TQCLCustEdit::CloseUp(bool Accept) {
             }
         } catch (...) {
         }
+        if (freed()) return;
         fForcedFocusOnPopupClose = true;
         SetReadOnly(false);
         Invalidate();
         fDisableWhispererWindowUpdate = true;
         try {
-            if (Accept && EditCanModify() && AcceptPopupValue() && fFocused) SelectAll();
+            if (Accept && EditCanModify() && AcceptPopupValue() && !freed() && fFocused) SelectAll();
         } catch (...) {
-            fDisableWhispererWindowUpdate = false;
+            if (!freed()) fDisableWhispererWindowUpdate = false;
             throw;
         }
-        fDisableWhispererWindowUpdate = false;
-    } else if (IsChangePending() && Accept && EditCanModify() && AcceptPopupValue() && fFocused) {
+        if (!freed()) fDisableWhispererWindowUpdate = false;
+    } else if (IsChangePending() && Accept && EditCanModify() && AcceptPopupValue() && !freed() && fFocused) {
         SelectAll();
     }
 }
@@ -498,7 +503,10 @@ bool TQCLCustEdit::AcceptPopupValue() {
     bool can = CanApplyPopupValue();
     if (can) {
         if (Bound()) fDataLink->Edit();
+        const Int64 self = QxHandle();
         ApplyPopupValue();
+        // the value's handler may have freed the edit
+        if (!TObject::QxFromHandle(self)) return can;
         SelectAll();
     }
     return can;

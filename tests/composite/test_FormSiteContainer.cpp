@@ -3,6 +3,7 @@
 
 #include "composite/fSiteCnt.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/StdCtrls.h"
 #include "runtime/iQRLGuids.h"
 #include "system/uError.h"
 
@@ -102,6 +103,20 @@ TEST_F(FormSiteContainer, FreezeRefusesASecondFreezeAndBlocksClosingAndKeys) {
     Log.clear();
     Form->KeyDownPreview(key, 0);
     EXPECT_EQ(Log, (TLog{u"site: KeyDown"}));
+    Container()->SetSite(nullptr);
+}
+
+// The form previews the keys for its site: a character typed into a control of the site reaches the site too.
+TEST_F(FormSiteContainer, ACharacterTypedIntoTheSitesControlReachesTheSite) {
+    Form->InitSite(SiteRef, u"");
+    Form->Show();
+    auto* edit = new TEdit(Form.get());
+    edit->SetParent(Form->pnPanel);
+    edit->SetFocus();
+    Log.clear();
+    SendMessage(edit->Handle(), WM_CHAR, u'a', 0);
+    EXPECT_EQ(Log, (TLog{u"site: KeyPress"}));
+    EXPECT_EQ(edit->Text(), u"a");
     Container()->SetSite(nullptr);
 }
 

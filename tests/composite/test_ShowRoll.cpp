@@ -238,4 +238,15 @@ TEST_F(ShowRollTest, ACreatedObjectThatIsNoSiteIsRefusedBeforeAnyForm) {
     EXPECT_TRUE(Forms.empty());
 }
 
+// A parked site that refuses the request stays parked: the refusal reaches the caller and changes nothing.
+TEST_F(ShowRollTest, AParkedSiteThatRefusesTheRequestStaysParked) {
+    Roll->RollSite = SiteRef;
+    Ctx->NewSites.clear();
+    Site->OnRequest = [](IQxValidateRequest*) { throw Exception(u"not now"); };
+    EXPECT_THROW(ShowRoll(Context, nullptr, RollRef, &Params, u""), Exception);
+    EXPECT_TRUE(Forms.empty());
+    EXPECT_EQ(Roll->RollSite, SiteRef);
+    EXPECT_TRUE(std::find(Log.begin(), Log.end(), u"site: Close") == Log.end());
+}
+
 } // namespace

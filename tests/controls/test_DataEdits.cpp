@@ -33,6 +33,22 @@ protected:
     }
 };
 
+// A date edit whose close-up or accepting handler may free it, as a handler that removes its own edit does.
+class TFreedByHandlerEdit : public TDateEdit {
+public:
+    using TDateEdit::TDateEdit;
+    bool FreeInCloseUp = false, FreeInApply = false, Pending = false;
+
+protected:
+    void DoCloseUp() override {
+        if (FreeInCloseUp) delete this;
+    }
+    void ApplyPopupValue() override {
+        if (FreeInApply) delete this;
+    }
+    bool IsChangePending() override { return Pending; }
+};
+
 // Counts the dialog keys the form receives.
 class TKeyForm : public TForm {
 public:
@@ -448,6 +464,30 @@ TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBac
         other->SetFocus();
     }
     EXPECT_EQ(keyEvents, 0);
+}
+
+// A handler run by the close-up (its own, or the one accepting the popup's value) may free the edit: the
+// close-up then touches nothing of it.
+TEST_F(DataEdits, AnEditFreedByAHandlerOfItsCloseUpIsLeftAlone) {
+    struct Case {
+        bool FreeInCloseUp, FreeInApply, DroppedDown;
+    } cases[] = {{true, false, true}, {false, true, true}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.FreeInCloseUp) + std::to_string(c.FreeInApply) + std::to_string(c.DroppedDown));
+        auto* edit = Place<TFreedByHandlerEdit>(10, 10, 150, 23);
+        edit->SetFocus();
+        if (c.DroppedDown) {
+            edit->DropDown(false);
+            ASSERT_TRUE(edit->IsDroppedDown());
+        } else {
+            edit->Pending = true;
+        }
+        edit->FreeInCloseUp = c.FreeInCloseUp;
+        edit->FreeInApply = c.FreeInApply;
+        const Integer before = Form->ControlCount();
+        edit->CloseUp(true);
+        EXPECT_EQ(Form->ControlCount(), before - 1);
+    }
 }
 
 // The focus leaves an edit whose popup is open (typing blocked or not): the popup closes unaccepted and the

@@ -1199,3 +1199,30 @@ TEST_F(DisplayTest, TheCloseButtonClosesOnlyWhenPressedAndReleasedOnIt) {
         EXPECT_PERSON_OK(person);
     }
 }
+
+// A window moved or resized on the display (by another program, without a window manager) takes the form along:
+// its Left, Top, Width and Height follow the window.
+TEST_F(DisplayTest, AWindowMovedOrResizedOnTheDisplayTakesTheFormAlong) {
+    TAccountForm form(u"Presun okna");
+    form.SetBorderStyle(bsSizeable);
+    TRect moved, sized;
+    TPerson person([&] {
+        const unsigned long w = WaitForWindow(fDisplay, "Presun okna");
+        if (!w) throw std::runtime_error("the form never showed");
+        auto bounds = [&] { return OnUiThread([&] { return form.BoundsRect(); }); };
+        auto waitFor = [&](auto&& done) {
+            for (int i = 0; i < 250 && !done(bounds()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return bounds();
+        };
+        RunWithDisplay(fDisplay, "xdotool windowmove " + std::to_string(w) + " 310 230");
+        moved = waitFor([](const TRect& r) { return r.Left == 310 && r.Top == 230; });
+        RunWithDisplay(fDisplay, "xdotool windowsize " + std::to_string(w) + " 400 260");
+        sized = waitFor([](const TRect& r) { return r.Width() == 400 && r.Height() == 260; });
+        PointInto(fDisplay, w);
+        PressKeys("Escape");
+    });
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(moved, TRect(310, 230, 630, 390));
+    EXPECT_EQ(sized, TRect(310, 230, 710, 490));
+}

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -524,4 +525,39 @@ TEST_F(ControlEvents, AnEditsTextSetByTheProgramIsNoUsersModification) {
     edit->SetSelStart(9);
     edit->SetSelText(u" 0000");
     EXPECT_TRUE(edit->Modified());
+}
+
+// With KeyPreview a typed character reaches the form first, as a key going down does: the form's handler may
+// change it or swallow it (0) before the focused control sees it, in an edit and in a combo box's edit part.
+TEST_F(ControlEvents, AFormWithKeyPreviewSeesATypedCharacterFirst) {
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(150, 200, 120, 24);
+    struct TKeys {
+        std::string Seen;
+        void FormKey(TObject*, Char& key) {
+            Seen += "form " + ToUtf8(String(1, key)) + ";";
+            if (key == u'a') key = u'b';
+            else if (key == u'x') key = 0;
+        }
+        void ControlKey(TObject*, Char& key) { Seen += "control " + ToUtf8(String(1, key)) + ";"; }
+    } keys;
+    form->SetKeyPreview(true);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
+    edit->OnKeyPress = TKeyPressEvent(&keys, &TKeys::ControlKey);
+    combo->OnKeyPress = TKeyPressEvent(&keys, &TKeys::ControlKey);
+    for (TWinControl* control : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(combo)}) {
+        SCOPED_TRACE(ToUtf8(control->ClassName()));
+        keys.Seen.clear();
+        control->SetFocus();
+        for (Char ch : String(u"axc")) SendMessage(GetFocus(), WM_CHAR, ch, 0);
+        EXPECT_EQ(keys.Seen, "form a;control b;form x;form c;control c;");
+        EXPECT_EQ(control->Perform(WM_GETTEXTLENGTH, 0, 0), 2);
+    }
+    // without KeyPreview the form hears nothing
+    form->SetKeyPreview(false);
+    keys.Seen.clear();
+    edit->SetFocus();
+    SendMessage(GetFocus(), WM_CHAR, u'a', 0);
+    EXPECT_EQ(keys.Seen, "control a;");
 }

@@ -3,6 +3,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/KeyPreview.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
@@ -387,6 +388,8 @@ void TCustomComboBox::Dispatch(TMessage& m) {
     case WM_CHAR: {
         // The key handling first; what survives goes into the edit part, as the platform's window does.
         Char ch = Char(m.WParam);
+        TTypedCharPreview preview(this, ch);
+        if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         DefaultKeyPress(ch);
         return;

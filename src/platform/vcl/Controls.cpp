@@ -18,6 +18,7 @@
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Hints.h"
+#include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/Touch.h"
@@ -1479,6 +1480,8 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_CHAR: {
         Char ch = static_cast<Char>(m.WParam);
+        TTypedCharPreview preview(this, ch);
+        if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         return;
     }
@@ -1572,6 +1575,27 @@ void TWinControl::DefaultHandler(TMessage& m) {
 void TWinControl::KeyDown(Word& key, TShiftState shift) { OnKeyDown(this, key, shift); }
 void TWinControl::KeyUp(Word& key, TShiftState shift) { OnKeyUp(this, key, shift); }
 void TWinControl::KeyPress(Char& key) { OnKeyPress(this, key); }
+
+namespace {
+// The control handling a typed character after its preview: what it hands on to a part of its own is not
+// shown to the form again.
+thread_local TWinControl* gTypedCharHandler = nullptr;
+
+// The form's KeyPress is protected: reached through a class of the control tree.
+struct TKeyPressAccess : TWinControl {
+    static void Press(TWinControl* control, Char& key) { (control->*&TKeyPressAccess::KeyPress)(key); }
+};
+} // namespace
+
+TTypedCharPreview::TTypedCharPreview(TWinControl* AControl, Char& AKey) : fOuter(gTypedCharHandler) {
+    if (gTypedCharHandler && ContainsControl(gTypedCharHandler, AControl)) return;
+    if (TCustomForm* f = AControl->ParentForm(); f && f != AControl && f->KeyPreview())
+        TKeyPressAccess::Press(f, AKey);
+    gTypedCharHandler = AControl;
+}
+
+TTypedCharPreview::~TTypedCharPreview() { gTypedCharHandler = fOuter; }
+
 void TWinControl::DoEnter() { OnEnter(this); }
 void TWinControl::DoExit() { OnExit(this); }
 bool TWinControl::WantsKey(Word) const { return false; }

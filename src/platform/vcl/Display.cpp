@@ -483,6 +483,13 @@ void Text(const char* utf8) {
     for (Char ch : text) PostMessage(target, WM_CHAR, ch, 1);
 }
 
+// A window moved or resized on the display takes its control along: the control's own bounds (and its limits)
+// decide, and what they refuse goes back to the display with the next update.
+void FollowDisplayWindow(HWND wnd, const TRect& r) {
+    if (TWinControl* c = FindControl(wnd)) c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    else SetWindowPos(wnd, 0, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void WindowEvent(const SDL_WindowEvent& e) {
     TDisplay& d = D();
     HWND wnd = 0;
@@ -495,14 +502,14 @@ void WindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_MOVED:
         if (TPoint(e.data1, e.data2) != s->Bounds.TopLeft()) {
             s->Bounds = Bounds(e.data1, e.data2, s->Bounds.Width(), s->Bounds.Height());
-            SetWindowPos(wnd, 0, e.data1, e.data2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            FollowDisplayWindow(wnd, s->Bounds);
         }
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (e.data1 != s->Bounds.Width() || e.data2 != s->Bounds.Height()) {
             s->Bounds = Bounds(s->Bounds.Left, s->Bounds.Top, e.data1, e.data2);
             s->Dirty = TRect(0, 0, e.data1, e.data2);
-            SetWindowPos(wnd, 0, 0, 0, e.data1, e.data2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            FollowDisplayWindow(wnd, s->Bounds);
         }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
