@@ -361,12 +361,12 @@ void TQxProfilingForm::actLoadExecute(TObject*) {
 
 void TQxProfilingForm::LoadFromFile(const String& AFileName) {
     TFormHourGlass wait(this);
-    DisposeOutputs();
-    UpdateActionStates();
+    // the file is read whole before anything goes: an open that is refused leaves the shown profile as it was
     TQRLMemoryStream stream;
     stream.LoadFromFile(AFileName);
     stream.SetPosition(0);
     TQxProfile profile = CFxProfilerOutputStatistic::ReadProfile(fProfilerHandler, &stream, AFileName);
+    DisposeOutputs();
     fOutputAreaClassMethod = profile.ByAreaClassMethod;
     fOutputAreaMethod = profile.ByAreaMethod;
     fOutputArea = profile.ByArea;

@@ -403,14 +403,25 @@ TEST_F(FormTest, SavedAndOpenedProfiles) {
     other.UpdateActionStates();
     EXPECT_TRUE(other.actSave->Enabled());
 
-    // a file that is no profile: the views are empty, the caption keeps the name, and Save is off
+    // a refused open (a file that is no profile or only part of one, no file, a folder) changes nothing: the
+    // shown profile, the caption and Save stay
     const String bad = dir.File("bad.ap");
     std::ofstream(ToUtf8(bad)) << "not a profile";
-    EXPECT_THROW(other.LoadFromFile(bad), EProfiler);
-    EXPECT_EQ(other.Frame(0)->lvMethodStatistics->RowCount(), 0);
-    EXPECT_EQ(other.Caption(), Application()->Title() + u" Profiler [" + file + u"]");
-    other.UpdateActionStates();
-    EXPECT_FALSE(other.actSave->Enabled());
+    const String cut = dir.File("cut.ap");
+    std::filesystem::copy_file(ToUtf8(file), ToUtf8(cut));
+    std::filesystem::resize_file(ToUtf8(cut), std::filesystem::file_size(ToUtf8(file)) / 2);
+    for (const String& refused : {bad, cut, dir.File("missing.ap"), FromUtf8(dir.Path)}) {
+        SCOPED_TRACE(ToUtf8(refused));
+        EXPECT_THROW(other.LoadFromFile(refused), Exception);
+        for (Integer i = 0; i < 3; ++i) EXPECT_EQ(other.Frame(i)->lvMethodStatistics->RowCount(), rows[i]);
+        EXPECT_EQ(other.Caption(), Application()->Title() + u" Profiler [" + file + u"]");
+        other.UpdateActionStates();
+        EXPECT_TRUE(other.actSave->Enabled());
+    }
+    // what is shown is still whole: it saves as it was opened
+    const String again = dir.File("again.ap");
+    other.SaveToFile(again);
+    EXPECT_EQ(std::filesystem::file_size(ToUtf8(again)), std::filesystem::file_size(ToUtf8(file)));
 
     // statistics of the live recording drop the file from the caption
     other.actStart->Execute();
