@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ProfilerViewsTestSupport.h"
+#include "TestClock.h"
 #include "controls/uQCLMemo.h"
 #include "controls/uQCLPageControl.h"
 #include "platform/rtl/Clipbrd.h"
@@ -436,6 +437,37 @@ TEST_F(FormTest, SavedAndOpenedProfiles) {
     Form->actShowStatistics->Execute();
     EXPECT_EQ(Form->Caption(), Application()->Title() + u" Profiler");
     EXPECT_EQ(Rows(0), 0);
+}
+
+// A long profile is written in many small pieces, by the form and by a result view's list: the cost of
+// either save grows in proportion to its size.
+TEST_F(FormTest, SavingALongProfileAndItsListCostsInProportionToTheirSize) {
+    const Integer methods = 1000;
+    const String longName(3000, u'm');
+    Form->actStart->Execute();
+    for (Integer i = 0; i < methods; ++i)
+        TQxProfilerScope call(fService->GetBOProfiler(), u"TFoo", longName + IntToStr(i));
+    Form->actStop->Execute();
+    ASSERT_GE(Rows(0), methods);
+    TempFolder dir;
+    TQxProfilingHandlerFrame* view = Form->Frame(0);
+    const struct {
+        const char* Name;
+        std::string File;
+        std::function<void(const String&)> Save;
+    } saves[] = {
+        {"the profile", "long.ap", [&](const String& AFile) { Form->SaveToFile(AFile); }},
+        {"the list", "long.csv", [&](const String& AFile) { view->SaveListToFile(view->lvMethodStatistics, AFile); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.Name);
+        const String file = dir.File(save.File);
+        const auto started = ThreadCpuTime();
+        save.Save(file);
+        const auto spent = ThreadCpuTime() - started;
+        EXPECT_LT(spent, std::chrono::seconds(3));
+        EXPECT_GT(std::filesystem::file_size(ToUtf8(file)), uintmax_t(methods) * 3000);
+    }
 }
 
 TEST_F(FormTest, SwitchingTabsKeepsThreadSortAndWidths) {
