@@ -361,12 +361,12 @@ void TQxProfilingForm::actLoadExecute(TObject*) {
 
 void TQxProfilingForm::LoadFromFile(const String& AFileName) {
     TFormHourGlass wait(this);
-    DisposeOutputs();
-    UpdateActionStates();
+    // the file is read whole before anything goes: an open that is refused leaves the shown profile as it was
     TQRLMemoryStream stream;
     stream.LoadFromFile(AFileName);
     stream.SetPosition(0);
     TQxProfile profile = CFxProfilerOutputStatistic::ReadProfile(fProfilerHandler, &stream, AFileName);
+    DisposeOutputs();
     fOutputAreaClassMethod = profile.ByAreaClassMethod;
     fOutputAreaMethod = profile.ByAreaMethod;
     fOutputArea = profile.ByArea;
@@ -380,10 +380,11 @@ void TQxProfilingForm::SaveToFile(const String& AFileName) {
     if (!fOutputAreaClassMethod || !fOutputAreaMethod || !fOutputArea)
         throw EProfiler(u"Nie je čo uložiť: štatistiky nie sú úplné.");
     TFormHourGlass wait(this);
-    TQRLMemoryStream stream;
+    // a stream that grows in proportion to its size: the framework's grows by a fixed step and copied a long
+    // profile over and over, so that the cost of saving grew with the square of its size
+    TMemoryStream stream;
     CFxProfilerOutputStatistic::WriteProfile(TQxProfile{fOutputAreaClassMethod, fOutputAreaMethod, fOutputArea}, &stream);
-    const TBytes bytes = stream.ToBytes();
-    WriteWholeFile(AFileName, bytes.data(), bytes.size());
+    WriteWholeFile(AFileName, stream.Memory(), size_t(stream.Size()));
     fFileName = AFileName;
     UpdateCaption();
 }

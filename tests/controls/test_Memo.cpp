@@ -6,6 +6,7 @@
 #include "controls/uQCLMemo.h"
 #include "controls/uQxMemo.h"
 #include "platform/rtl/Clipbrd.h"
+#include "FocusRoads.h"
 
 namespace {
 
@@ -162,6 +163,53 @@ TEST_F(Memo, ABoundTextFieldIsShownEditedAndWrittenBackOnExit) {
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Eve");
     ds.Next();
     EXPECT_EQ(m->Text(), u"Bob");
+}
+
+// A memo whose exit is refused by the field (every road out) keeps the focus and still counts itself focused:
+// no OnExit, the record stays in edit with the typed text, and a later exit writes it.
+TEST_F(Memo, AnExitRefusedByTheFieldKeepsTheMemoFocusedByEveryRoadOut) {
+    TQCLMemo* m = PlaceMemo(u"Name");
+    struct TRefuser : TObject {
+        Integer Exits = 0;
+        void Check(TField* AField) {
+            if (AField->AsString() == u"bad") throw Exception(u"refused");
+        }
+        void Exit(TObject*) { ++Exits; }
+    } refuser;
+    ds.FieldByName(u"Name")->OnValidate = TFieldNotifyEvent(&refuser, &TRefuser::Check);
+    m->OnExit = TNotifyEvent(&refuser, &TRefuser::Exit);
+    auto* other = new TEdit(Form);
+    other->SetParent(Form);
+    other->SetBounds(10, 200, 80, 20);
+    auto* second = new TForm(Form);
+    auto* elsewhere = new TEdit(second);
+    elsewhere->SetParent(second);
+    TFocusRoads focus(other, [&] { SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0); }, second, elsewhere);
+    Integer exits = 0;
+    for (const auto& road : focus.Roads()) {
+        SCOPED_TRACE(road.Name);
+        Form->Show();
+        m->SetFocus();
+        m->SelectAll();
+        Type(u"bad");
+        ASSERT_EQ(ds.State(), dsEdit);
+        EXPECT_EQ(focus.ErrorOf(road.Leave), u"refused");
+        EXPECT_TRUE(m->Focused());
+        EXPECT_TRUE(m->MemoFocused());
+        EXPECT_FALSE(m->ReadOnly());
+        EXPECT_EQ(refuser.Exits, exits);
+        EXPECT_EQ(ds.State(), dsEdit);
+        m->SelectAll();
+        Type(u"good");
+        road.Leave();
+        EXPECT_EQ(GetFocus(), road.To->Handle());
+        EXPECT_FALSE(m->MemoFocused());
+        EXPECT_EQ(refuser.Exits, ++exits);
+        EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"good");
+        ds.Cancel();
+        second->Hide();
+    }
+    ds.FieldByName(u"Name")->OnValidate = TFieldNotifyEvent();
 }
 
 // Delete in a bound memo of a browsed record puts the record into edit first, then deletes: the record change

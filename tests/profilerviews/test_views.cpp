@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ProfilerViewsTestSupport.h"
+#include "TestClock.h"
 #include "controls/uQCLMemo.h"
 #include "controls/uQCLPageControl.h"
 #include "platform/rtl/Clipbrd.h"
@@ -403,14 +404,25 @@ TEST_F(FormTest, SavedAndOpenedProfiles) {
     other.UpdateActionStates();
     EXPECT_TRUE(other.actSave->Enabled());
 
-    // a file that is no profile: the views are empty, the caption keeps the name, and Save is off
+    // a refused open (a file that is no profile or only part of one, no file, a folder) changes nothing: the
+    // shown profile, the caption and Save stay
     const String bad = dir.File("bad.ap");
     std::ofstream(ToUtf8(bad)) << "not a profile";
-    EXPECT_THROW(other.LoadFromFile(bad), EProfiler);
-    EXPECT_EQ(other.Frame(0)->lvMethodStatistics->RowCount(), 0);
-    EXPECT_EQ(other.Caption(), Application()->Title() + u" Profiler [" + file + u"]");
-    other.UpdateActionStates();
-    EXPECT_FALSE(other.actSave->Enabled());
+    const String cut = dir.File("cut.ap");
+    std::filesystem::copy_file(ToUtf8(file), ToUtf8(cut));
+    std::filesystem::resize_file(ToUtf8(cut), std::filesystem::file_size(ToUtf8(file)) / 2);
+    for (const String& refused : {bad, cut, dir.File("missing.ap"), FromUtf8(dir.Path)}) {
+        SCOPED_TRACE(ToUtf8(refused));
+        EXPECT_THROW(other.LoadFromFile(refused), Exception);
+        for (Integer i = 0; i < 3; ++i) EXPECT_EQ(other.Frame(i)->lvMethodStatistics->RowCount(), rows[i]);
+        EXPECT_EQ(other.Caption(), Application()->Title() + u" Profiler [" + file + u"]");
+        other.UpdateActionStates();
+        EXPECT_TRUE(other.actSave->Enabled());
+    }
+    // what is shown is still whole: it saves as it was opened
+    const String again = dir.File("again.ap");
+    other.SaveToFile(again);
+    EXPECT_EQ(std::filesystem::file_size(ToUtf8(again)), std::filesystem::file_size(ToUtf8(file)));
 
     // statistics of the live recording drop the file from the caption
     other.actStart->Execute();
@@ -425,6 +437,37 @@ TEST_F(FormTest, SavedAndOpenedProfiles) {
     Form->actShowStatistics->Execute();
     EXPECT_EQ(Form->Caption(), Application()->Title() + u" Profiler");
     EXPECT_EQ(Rows(0), 0);
+}
+
+// A long profile is written in many small pieces, by the form and by a result view's list: the cost of
+// either save grows in proportion to its size.
+TEST_F(FormTest, SavingALongProfileAndItsListCostsInProportionToTheirSize) {
+    const Integer methods = 1000;
+    const String longName(3000, u'm');
+    Form->actStart->Execute();
+    for (Integer i = 0; i < methods; ++i)
+        TQxProfilerScope call(fService->GetBOProfiler(), u"TFoo", longName + IntToStr(i));
+    Form->actStop->Execute();
+    ASSERT_GE(Rows(0), methods);
+    TempFolder dir;
+    TQxProfilingHandlerFrame* view = Form->Frame(0);
+    const struct {
+        const char* Name;
+        std::string File;
+        std::function<void(const String&)> Save;
+    } saves[] = {
+        {"the profile", "long.ap", [&](const String& AFile) { Form->SaveToFile(AFile); }},
+        {"the list", "long.csv", [&](const String& AFile) { view->SaveListToFile(view->lvMethodStatistics, AFile); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.Name);
+        const String file = dir.File(save.File);
+        const auto started = ThreadCpuTime();
+        save.Save(file);
+        const auto spent = ThreadCpuTime() - started;
+        EXPECT_LT(spent, std::chrono::seconds(3));
+        EXPECT_GT(std::filesystem::file_size(ToUtf8(file)), uintmax_t(methods) * 3000);
+    }
 }
 
 TEST_F(FormTest, SwitchingTabsKeepsThreadSortAndWidths) {
