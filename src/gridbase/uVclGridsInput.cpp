@@ -1040,6 +1040,9 @@ void TQVclInplaceEdit::WndProc(TMessage& m) {
         return;
     }
     if (m.Msg == WM_LBUTTONDOWN) {
+        // a press in the text focuses the editor, though it is no tab stop (an editor always shown stays
+        // unfocused while another control has the focus)
+        if (!TabStop() && CanFocus() && !Focused()) SetFocus();
         // ticks differ as unsigned numbers (the clock wraps); 0 is no click of the grid waiting
         if (FClickTime != 0 && Cardinal(GetMessageClock()) - Cardinal(FClickTime) < GetDoubleClickTime())
             m.Msg = WM_LBUTTONDBLCLK;

@@ -7,6 +7,7 @@
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -355,4 +356,26 @@ TEST_F(EditListFixture, TheButtonShowsTheArrowCursorAndTheTextKeepsItsOwn) {
     // A cell without a button: its whole width is text.
     e = Edit(3, 1);
     EXPECT_EQ(cursorAt(e, e->Width() - 3, 3), textCursor);
+}
+
+// With the editors always shown, a click in the text of the shown editor while another control of the form
+// has the focus gives the editor the focus (it is no tab stop, yet a press on an edit focuses it).
+TEST_F(EditListFixture, AClickInTheTextOfAnUnfocusedAlwaysShownEditorFocusesIt) {
+    grid->SetOptions(grid->Options() + TGridOptions{goAlwaysShowEditor});
+    auto* other = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(10, 350, 120, 22);
+    for (TEditStyle style : {esSimple, esPickList}) {
+        SCOPED_TRACE(int(style));
+        auto* e = Edit(style == esPickList ? 1 : 3, 1);
+        ASSERT_EQ(e->EditStyle(), style);
+        other->SetFocus();
+        ASSERT_EQ(GetFocus(), other->Handle());
+        ASSERT_TRUE(e->Visible());
+        SendMessage(e->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInEditList(3, 4));
+        SendMessage(e->Handle(), WM_LBUTTONUP, 0, AtInEditList(3, 4));
+        EXPECT_EQ(GetFocus(), e->Handle());
+        EXPECT_EQ(form->ActiveControl(), grid);
+        EXPECT_FALSE(e->ListVisible());
+    }
 }
