@@ -24,6 +24,12 @@ private:
     throw QxError(1806, u"Nie je možné zapísať kľúč %s.", esFatal, {AKey});
 }
 
+// A descriptor that is not open has no key, and the storage reads an empty key as its root.
+void RequireOpenForWrite(TQxCustomDescriptor* ADescriptor) {
+    if (!ADescriptor->IsOpen() || ADescriptor->DefaultKey().empty())
+        throw QxError(1806, u"Deskriptor %s nie je otvorený.", esFatal, {String(ADescriptor->ClassName())});
+}
+
 } // namespace
 
 IPtr<IQxApplicationContext> DescriptorStreamContext() {
@@ -77,6 +83,7 @@ void TQxCustomDescriptor::EndUpdate() {
 void TQxCustomDescriptor::Flush() {
     const Integer count = fParams->Count();
     if (count == 0) return;
+    RequireOpenForWrite(this);
     TRepositoryUse use(this);
     String names;
     Variant values = VarArrayCreate({0, count}, varVariant);
@@ -237,6 +244,7 @@ void TQxVersionStreamedDescriptor::DoRefresh() {
 }
 
 void TQxVersionStreamedDescriptor::Flush() {
+    RequireOpenForWrite(this);
     TRepositoryUse use(this);
     Variant values = VarArrayCreate({0, 0}, varVariant);
     VarArrayPut(values, SaveToVariant(), {0});

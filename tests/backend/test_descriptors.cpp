@@ -408,6 +408,46 @@ TEST_F(DescriptorTest, RefusedWritesRaise) {
     EXPECT_EQ(base.RepositoryCount(), 0);
 }
 
+// A descriptor that is not open has no key: its write went to the repository's root and was reported as done.
+TEST_F(DescriptorTest, FlushOfADescriptorThatIsNotOpenIsRefused) {
+    const String longName(300, u'x');
+    struct Case {
+        const char* Name;
+        std::function<void(TTestDescriptor*)> Prepare;
+    };
+    for (const Case& c : {Case{"never opened", [](TTestDescriptor*) {}},
+                          Case{"open answered False", [](TTestDescriptor* d) { EXPECT_FALSE(d->Open(u"Missing", toReadOnly)); }},
+                          Case{"closed by its own failed write", [&longName](TTestDescriptor* d) {
+                                   ASSERT_TRUE(d->Open(longName, toWriteOnly));
+                                   EXPECT_THROW(d->Flush(), QxError);
+                               }}}) {
+        SCOPED_TRACE(c.Name);
+        TTestDescriptor* d = Fresh();
+        c.Prepare(d);
+        ASSERT_FALSE(d->IsOpen());
+        d->Caption = u"nowhere";
+        try {
+            d->Flush();
+            ADD_FAILURE() << "a descriptor that is not open reported a write";
+        } catch (const QxError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1806);
+            EXPECT_EQ(e.Severity(), esFatal);
+            EXPECT_EQ(e.Message(), u"Deskriptor TTestDescriptor nie je otvorený.");
+        }
+        EXPECT_TRUE(VarIsEmpty(StoredData(u"")));
+        EXPECT_EQ(d->RepositoryCount(), 0);
+    }
+
+    // the parameter list of a base descriptor likewise
+    TQxCustomDescriptor base(Host.Context);
+    base.Params()->NewFromDataType(dtString, u"P")->SetAsString(u"p");
+    EXPECT_THROW(base.Flush(), QxError);
+    TQxRepository r(Host.Context, true);
+    r.SetRootKey(ROOT);
+    Variant v;
+    EXPECT_FALSE(r.ReadValuesEx(u"", false, false, u"P", v) && !VarIsEmpty(VarArrayGet(v, {0})));
+}
+
 TEST_F(DescriptorTest, ForeignLanguageClientReadsItsCopy) {
     InitializeNonNativeClient();
     TTestDescriptor* own = Fresh();
