@@ -236,11 +236,37 @@ void TQxVersionStreamedDescriptor::DoRefresh() {
         read = Repository()->ReadValuesEx(DefaultKey(), false, false, u"Data", values);
         if (read) {
             const Variant data = VarArrayGet(values, {0});
-            if (VarIsArray(data)) LoadFromVariant(data);
+            if (VarIsArray(data)) LoadAllOrNothing(data);
             else ClearData();
         }
     }
     if (!read) Close();
+}
+
+// A stream that breaks off half-way would leave the values read before the break: the descriptor's own stream
+// taken beforehand puts back what it held. Taking it is only a safeguard, so a descriptor that cannot stream
+// itself is still read.
+void TQxVersionStreamedDescriptor::LoadAllOrNothing(const Variant& AData) {
+    const Integer readVersion = fReadVersion;
+    Variant before;
+    try {
+        before = SaveToVariant();
+    } catch (const Exception&) {
+        before = Variant();
+    }
+    try {
+        LoadFromVariant(AData);
+    } catch (...) {
+        if (VarIsArray(before)) {
+            try {
+                LoadFromVariant(before);
+            } catch (const Exception&) {
+                // the failure of the load itself is the one to report
+            }
+        }
+        fReadVersion = readVersion;
+        throw;
+    }
 }
 
 void TQxVersionStreamedDescriptor::Flush() {

@@ -246,6 +246,39 @@ TEST_F(DescriptorTest, OpeningWhatIsNotThere) {
     EXPECT_EQ(d->DefaultKey(), u"");
 }
 
+// A stream that breaks off half-way is refused as a whole: the values read before the break do not stay.
+TEST_F(DescriptorTest, ARefusedReadLeavesTheValuesAsTheyWere) {
+    TTestDescriptor* w = Fresh();
+    ASSERT_TRUE(w->Open(u"Cut", toWriteOnly));
+    w->Caption = u"new";
+    w->Count = 7;
+    w->Flag = true;
+    w->Rate = 2.5;
+    w->Flush();
+    const Variant whole = StoredData(u"\\TEST\\ITEMS\\Cut");
+    ASSERT_TRUE(VarIsArray(whole));
+    // without the float at its end
+    const Integer high = VarArrayHighBound(whole, 1) - 4;
+    Variant cut = VarArrayCreate({0, high}, varByte);
+    for (Integer i = 0; i <= high; ++i) VarArrayPut(cut, VarArrayGet(whole, {i}), {i});
+    Store(u"\\TEST\\ITEMS\\Cut", cut);
+
+    TTestDescriptor* r = Fresh();
+    ASSERT_TRUE(r->Open(u"Old", toWriteOnly));
+    r->Caption = u"old";
+    r->Count = 1;
+    r->Rate = 0.5;
+    r->Flush();
+    ASSERT_TRUE(r->Open(u"Old", toReadOnly));
+    EXPECT_THROW(r->Open(u"Cut", toReadOnly), QxError);
+    EXPECT_FALSE(r->IsOpen());
+    EXPECT_EQ(r->Caption, u"old");
+    EXPECT_EQ(r->Count, 1);
+    EXPECT_FALSE(r->Flag);
+    EXPECT_EQ(r->Rate, 0.5);
+    EXPECT_EQ(r->ReadVersion(), 2);
+}
+
 TEST_F(DescriptorTest, OpenFailuresAreReported) {
     TFailingDescriptor d(Host.Context);
     d.Raise = [] { throw QxError(1711, u"own", esSerious); };
