@@ -24,6 +24,12 @@ private:
     throw QxError(1806, u"Nie je možné zapísať kľúč %s.", esFatal, {AKey});
 }
 
+// A descriptor that is not open has no key, and the storage reads an empty key as its root.
+void RequireOpenForWrite(TQxCustomDescriptor* ADescriptor) {
+    if (!ADescriptor->IsOpen() || ADescriptor->DefaultKey().empty())
+        throw QxError(1806, u"Deskriptor %s nie je otvorený.", esFatal, {String(ADescriptor->ClassName())});
+}
+
 } // namespace
 
 IPtr<IQxApplicationContext> DescriptorStreamContext() {
@@ -77,6 +83,7 @@ void TQxCustomDescriptor::EndUpdate() {
 void TQxCustomDescriptor::Flush() {
     const Integer count = fParams->Count();
     if (count == 0) return;
+    RequireOpenForWrite(this);
     TRepositoryUse use(this);
     String names;
     Variant values = VarArrayCreate({0, count}, varVariant);
@@ -229,14 +236,41 @@ void TQxVersionStreamedDescriptor::DoRefresh() {
         read = Repository()->ReadValuesEx(DefaultKey(), false, false, u"Data", values);
         if (read) {
             const Variant data = VarArrayGet(values, {0});
-            if (VarIsArray(data)) LoadFromVariant(data);
+            if (VarIsArray(data)) LoadAllOrNothing(data);
             else ClearData();
         }
     }
     if (!read) Close();
 }
 
+// A stream that breaks off half-way would leave the values read before the break: the descriptor's own stream
+// taken beforehand puts back what it held. Taking it is only a safeguard, so a descriptor that cannot stream
+// itself is still read.
+void TQxVersionStreamedDescriptor::LoadAllOrNothing(const Variant& AData) {
+    const Integer readVersion = fReadVersion;
+    Variant before;
+    try {
+        before = SaveToVariant();
+    } catch (const Exception&) {
+        before = Variant();
+    }
+    try {
+        LoadFromVariant(AData);
+    } catch (...) {
+        if (VarIsArray(before)) {
+            try {
+                LoadFromVariant(before);
+            } catch (const Exception&) {
+                // the failure of the load itself is the one to report
+            }
+        }
+        fReadVersion = readVersion;
+        throw;
+    }
+}
+
 void TQxVersionStreamedDescriptor::Flush() {
+    RequireOpenForWrite(this);
     TRepositoryUse use(this);
     Variant values = VarArrayCreate({0, 0}, varVariant);
     VarArrayPut(values, SaveToVariant(), {0});

@@ -139,6 +139,9 @@ protected:
     String KeyOf(const String& AID);
 
 private:
+    // Loads AData; when that raises, the values held before are put back.
+    void LoadAllOrNothing(const Variant& AData);
+
     Integer fReadVersion = 0;
     String fID;
 };

@@ -149,6 +149,11 @@ void TQxDefRollDescriptor::MakeSureOfDynSQL() {
 }
 
 void TQxDefRollDescriptor::Flush() {
+    // a roll that is not open has no key: the base refuses it, and nothing dependent is made for it
+    if (!IsOpen() || DefaultKey().empty()) {
+        TQxPersistCustomDescriptor::Flush();
+        return;
+    }
     std::exception_ptr ownFailure;
     try {
         TQxPersistCustomDescriptor::Flush();

@@ -246,6 +246,39 @@ TEST_F(DescriptorTest, OpeningWhatIsNotThere) {
     EXPECT_EQ(d->DefaultKey(), u"");
 }
 
+// A stream that breaks off half-way is refused as a whole: the values read before the break do not stay.
+TEST_F(DescriptorTest, ARefusedReadLeavesTheValuesAsTheyWere) {
+    TTestDescriptor* w = Fresh();
+    ASSERT_TRUE(w->Open(u"Cut", toWriteOnly));
+    w->Caption = u"new";
+    w->Count = 7;
+    w->Flag = true;
+    w->Rate = 2.5;
+    w->Flush();
+    const Variant whole = StoredData(u"\\TEST\\ITEMS\\Cut");
+    ASSERT_TRUE(VarIsArray(whole));
+    // without the float at its end
+    const Integer high = VarArrayHighBound(whole, 1) - 4;
+    Variant cut = VarArrayCreate({0, high}, varByte);
+    for (Integer i = 0; i <= high; ++i) VarArrayPut(cut, VarArrayGet(whole, {i}), {i});
+    Store(u"\\TEST\\ITEMS\\Cut", cut);
+
+    TTestDescriptor* r = Fresh();
+    ASSERT_TRUE(r->Open(u"Old", toWriteOnly));
+    r->Caption = u"old";
+    r->Count = 1;
+    r->Rate = 0.5;
+    r->Flush();
+    ASSERT_TRUE(r->Open(u"Old", toReadOnly));
+    EXPECT_THROW(r->Open(u"Cut", toReadOnly), QxError);
+    EXPECT_FALSE(r->IsOpen());
+    EXPECT_EQ(r->Caption, u"old");
+    EXPECT_EQ(r->Count, 1);
+    EXPECT_FALSE(r->Flag);
+    EXPECT_EQ(r->Rate, 0.5);
+    EXPECT_EQ(r->ReadVersion(), 2);
+}
+
 TEST_F(DescriptorTest, OpenFailuresAreReported) {
     TFailingDescriptor d(Host.Context);
     d.Raise = [] { throw QxError(1711, u"own", esSerious); };
@@ -406,6 +439,46 @@ TEST_F(DescriptorTest, RefusedWritesRaise) {
     base.BeginUpdate();
     EXPECT_THROW(base.EndUpdate(), QxError);
     EXPECT_EQ(base.RepositoryCount(), 0);
+}
+
+// A descriptor that is not open has no key: its write went to the repository's root and was reported as done.
+TEST_F(DescriptorTest, FlushOfADescriptorThatIsNotOpenIsRefused) {
+    const String longName(300, u'x');
+    struct Case {
+        const char* Name;
+        std::function<void(TTestDescriptor*)> Prepare;
+    };
+    for (const Case& c : {Case{"never opened", [](TTestDescriptor*) {}},
+                          Case{"open answered False", [](TTestDescriptor* d) { EXPECT_FALSE(d->Open(u"Missing", toReadOnly)); }},
+                          Case{"closed by its own failed write", [&longName](TTestDescriptor* d) {
+                                   ASSERT_TRUE(d->Open(longName, toWriteOnly));
+                                   EXPECT_THROW(d->Flush(), QxError);
+                               }}}) {
+        SCOPED_TRACE(c.Name);
+        TTestDescriptor* d = Fresh();
+        c.Prepare(d);
+        ASSERT_FALSE(d->IsOpen());
+        d->Caption = u"nowhere";
+        try {
+            d->Flush();
+            ADD_FAILURE() << "a descriptor that is not open reported a write";
+        } catch (const QxError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1806);
+            EXPECT_EQ(e.Severity(), esFatal);
+            EXPECT_EQ(e.Message(), u"Deskriptor TTestDescriptor nie je otvorený.");
+        }
+        EXPECT_TRUE(VarIsEmpty(StoredData(u"")));
+        EXPECT_EQ(d->RepositoryCount(), 0);
+    }
+
+    // the parameter list of a base descriptor likewise
+    TQxCustomDescriptor base(Host.Context);
+    base.Params()->NewFromDataType(dtString, u"P")->SetAsString(u"p");
+    EXPECT_THROW(base.Flush(), QxError);
+    TQxRepository r(Host.Context, true);
+    r.SetRootKey(ROOT);
+    Variant v;
+    EXPECT_FALSE(r.ReadValuesEx(u"", false, false, u"P", v) && !VarIsEmpty(VarArrayGet(v, {0})));
 }
 
 TEST_F(DescriptorTest, ForeignLanguageClientReadsItsCopy) {

@@ -243,4 +243,18 @@ TEST_F(RollDescriptors, AFailedWriteOfTheRollRaises) {
     EXPECT_TRUE(KeyExists(u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint) + u"\\" + QRLGuid::Pack(CSql)));
 }
 
+// A roll that is not open has no key to write: it is refused before any of its dependent objects is made.
+TEST_F(RollDescriptors, ARollThatIsNotOpenWritesNothing) {
+    TQxDefRollDescriptor r(Host.Context);
+    Fill(r, CSql, CPoint);
+    try {
+        r.Flush();
+        ADD_FAILURE() << "a roll that is not open reported a write";
+    } catch (const QxError& E) {
+        EXPECT_EQ(E.ErrorCode(), 1806);
+    }
+    EXPECT_FALSE(KeyExists(u"\\DYNSQL\\DYNSQLS\\" + QRLGuid::Pack(CSql)));
+    EXPECT_FALSE(KeyExists(u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint)));
+}
+
 } // namespace
