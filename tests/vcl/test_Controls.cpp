@@ -481,6 +481,28 @@ TEST_F(ControlsFixture, AHeldSpaceClicksOnce) {
 
 // A click on a radio button that is not checked (and so not a tab stop) focuses it and checks it; the same
 // for a radio group's button.
+// An AutoSelect edit selects its text when the keyboard brings the focus, not when a click does: the press
+// counts before the focus it brings.
+TEST_F(ControlsFixture, AClickIntoAnAutoSelectEditSelectsNothingTheKeyboardSelectsAll) {
+    auto* other = new TEdit(form);
+    auto* edit = new TEdit(form);
+    other->SetParent(form);
+    other->SetBounds(10, 10, 80, 25);
+    edit->SetParent(form);
+    edit->SetBounds(10, 50, 80, 25);
+    edit->SetText(u"Účet 1234");
+    ASSERT_TRUE(edit->AutoSelect());
+    form->Show();
+    other->SetFocus();
+    SendMessage(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_EQ(edit->SelLength(), 0) << "a click selected the text";
+    SendMessage(edit->Handle(), WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+    other->SetFocus();
+    edit->SetFocus();
+    EXPECT_EQ(edit->SelLength(), 9) << "the keyboard's focus selects all";
+}
+
 TEST_F(ControlsFixture, AClickFocusesAnUncheckedRadioButton) {
     auto* edit = new TEdit(form);
     auto* first = new TRadioButton(form);

@@ -1488,7 +1488,11 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_LBUTTONDOWN:
         CancelHint();
         if (RouteMouseToGraphicChild(m)) return;
-        if (fTabStop && CanFocus() && !Focused()) SetFocus();
+        if (fTabStop && CanFocus() && !Focused()) {
+            // the press counts before the focus it brings: an AutoSelect edit selects nothing for a click
+            fControlState.Include(csLButtonDown);
+            SetFocus();
+        }
         break;
     case WM_MBUTTONDOWN:
         CancelHint();
