@@ -828,48 +828,56 @@ std::string AddressOf(const IPtr<TQxTCPSocket>& ASocket) {
     return "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 }
 
-// Waits until the server has taken in what the client on AClient's port sent it: the server's end of that
-// connection has nothing left in its receive queue (the system's table of TCP sockets says so).
-void UntilTheServerHasRead(uint16_t AServerPort, const std::string& AClient) {
-    const unsigned clientPort = static_cast<unsigned>(std::stoul(AClient.substr(AClient.rfind(':') + 1)));
-    char local[32], remote[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(AServerPort));
-    std::snprintf(remote, sizeof remote, "0100007F:%04X", clientPort);
-    for (int i = 0; i < 600; ++i) {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, from, to, state, queues;
-            if (!(fields >> slot >> from >> to >> state >> queues) || from != local || to != remote) continue;
-            if (std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16) == 0) return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// Calls AEach with the state (hex) and receive queue of every TCP socket of this machine whose own end is on
+// APort (the system's table of TCP sockets), and the other end's address.
+template <typename F>
+void ForEachSocketOn(uint16_t APort, F&& AEach) {
+    char port[16];
+    std::snprintf(port, sizeof port, ":%04X", static_cast<unsigned>(APort));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, from, to, state, queues;
+        if (!(fields >> slot >> from >> to >> state >> queues) || from.size() < 5 ||
+            from.compare(from.size() - 5, 5, port) != 0)
+            continue;
+        AEach(state, std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16), to);
     }
+}
+
+// Waits (a generous time) until ADone answers true.
+template <typename F>
+void UntilTrue(F&& ADone) {
+    for (int i = 0; i < 600 && !ADone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// Waits until the server has taken in what the client on AClient's port sent it: the server's end of that
+// connection has nothing left in its receive queue.
+void UntilTheServerHasRead(uint16_t AServerPort, const std::string& AClient) {
+    char remote[32];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X",
+                  static_cast<unsigned>(std::stoul(AClient.substr(AClient.rfind(':') + 1))));
+    UntilTrue([&] {
+        bool read = false;
+        ForEachSocketOn(AServerPort, [&](const std::string&, unsigned long AQueued, const std::string& ATo) {
+            if (ATo == remote && AQueued == 0) read = true;
+        });
+        return read;
+    });
 }
 
 // Waits until the server has accepted every connection made to it so far: its listening socket has none
 // waiting and none is still between the handshake's steps. A busy machine may finish the handshakes of
 // connections made one after another in another order (each processor's queue of packets goes on its own).
 void UntilTheServerHasTakenEveryConnection(uint16_t AServerPort) {
-    char port[16];
-    std::snprintf(port, sizeof port, ":%04X", static_cast<unsigned>(AServerPort));
-    for (int i = 0; i < 600; ++i) {
-        std::ifstream table("/proc/net/tcp");
-        std::string line;
+    UntilTrue([&] {
         bool waiting = false;
-        while (std::getline(table, line)) {
-            std::istringstream fields(line);
-            std::string slot, from, to, state, queues;
-            if (!(fields >> slot >> from >> to >> state >> queues) || from.size() < 5 ||
-                from.compare(from.size() - 5, 5, port) != 0)
-                continue;
-            const unsigned long queued = std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
-            if (state == "03" || (state == "0A" && queued > 0)) waiting = true; // SYN_RECV; LISTEN with a queue
-        }
-        if (!waiting) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+        ForEachSocketOn(AServerPort, [&](const std::string& AState, unsigned long AQueued, const std::string&) {
+            if (AState == "03" || (AState == "0A" && AQueued > 0)) waiting = true; // SYN_RECV; LISTEN with a queue
+        });
+        return !waiting;
+    });
 }
 
 // Reads until the server hangs up (or a generous time passes).

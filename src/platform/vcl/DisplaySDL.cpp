@@ -33,6 +33,12 @@ TErrorHandler gPreviousError = nullptr;
 // protocol error, which Xlib's default handler answers by ending the process; such a failure is no reason to.
 int OnProtocolError(Display*, XErrorEvent*) { return 0; }
 
+// The X11 connection and window behind a window of SDL's; false on other drivers.
+bool X11InfoOf(const TSDL& ASDL, SDL_Window* AWindow, SDL_SysWMinfo& AInfo) {
+    SDL_VERSION(&AInfo.version);
+    return ASDL.SDL_GetWindowWMInfo(AWindow, &AInfo) && AInfo.subsystem == SDL_SYSWM_X11;
+}
+
 // A function of libX11, which SDL has loaded (nullptr without it).
 void* X11Function(const char* AName) {
     void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
@@ -76,8 +82,7 @@ const TSDL* LoadSDL(std::string& AError) {
 void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow) {
     static std::once_flag once;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11InfoOf(ASDL, AWindow, info)) return;
     Display* display = info.info.x11.display;
     std::call_once(once, [display] {
         // libX11 is loaded by SDL already; the exit handler came with libX11 1.7
@@ -97,8 +102,7 @@ void WatchDisplayConnection(const TSDL& ASDL, SDL_Window* AWindow) {
 void SetDisplayWindowTitle(const TSDL& ASDL, SDL_Window* AWindow, const std::string& AUtf8) {
     ASDL.SDL_SetWindowTitle(AWindow, AUtf8.c_str());
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (gLost || !ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (gLost || !X11InfoOf(ASDL, AWindow, info)) return;
     // SDL writes WM_NAME in the process's locale (Latin-1 at best in the C locale): both names are given as
     // UTF-8, so that window lists and tools that read either show the title as it is
     using TInternAtom = Atom (*)(Display*, const char*, Bool);
@@ -124,8 +128,7 @@ void MendLostButtonRelease(const TSDL& ASDL, SDL_Window* AWindow) {
     const Uint32 held = ASDL.SDL_GetMouseState(nullptr, nullptr) & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK);
     if (!held || gLost || !AWindow) return;
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!ASDL.SDL_GetWindowWMInfo(AWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11InfoOf(ASDL, AWindow, info)) return;
     using TQueryPointer = Bool (*)(Display*, Window, Window*, Window*, int*, int*, int*, int*, unsigned int*);
     using TSendEvent = Status (*)(Display*, Window, Bool, long, XEvent*);
     using TFlush = int (*)(Display*);
@@ -153,38 +156,32 @@ void MendLostButtonRelease(const TSDL& ASDL, SDL_Window* AWindow) {
     } cButtons[] = {{SDL_BUTTON_LMASK, Button1, Button1Mask},
                     {SDL_BUTTON_MMASK, Button2, Button2Mask},
                     {SDL_BUTTON_RMASK, Button3, Button3Mask}};
+    // a button's and a move's event say the same of where the mouse is
+    auto placed = [&](auto& AEvent, int AType, unsigned int AState) {
+        AEvent.type = AType;
+        AEvent.display = d;
+        AEvent.window = w;
+        AEvent.root = root;
+        AEvent.time = CurrentTime;
+        AEvent.x = x;
+        AEvent.y = y;
+        AEvent.x_root = rootX;
+        AEvent.y_root = rootY;
+        AEvent.state = AState;
+        AEvent.same_screen = True;
+    };
     bool sent = false;
     for (const auto& b : cButtons) {
         if (!(held & b.Held) || (state & b.Down)) continue;
         XEvent e{};
-        e.xbutton.type = ButtonRelease;
-        e.xbutton.display = d;
-        e.xbutton.window = w;
-        e.xbutton.root = root;
-        e.xbutton.time = CurrentTime;
-        e.xbutton.x = x;
-        e.xbutton.y = y;
-        e.xbutton.x_root = rootX;
-        e.xbutton.y_root = rootY;
-        e.xbutton.state = state | b.Down;
+        placed(e.xbutton, ButtonRelease, state | b.Down);
         e.xbutton.button = b.Button;
-        e.xbutton.same_screen = True;
         sent = sendEvent(d, w, False, ButtonReleaseMask, &e) != 0 || sent;
     }
     if (sent) {
         // SDL places a button where the mouse last moved: it learns where the mouse is now
         XEvent e{};
-        e.xmotion.type = MotionNotify;
-        e.xmotion.display = d;
-        e.xmotion.window = w;
-        e.xmotion.root = root;
-        e.xmotion.time = CurrentTime;
-        e.xmotion.x = x;
-        e.xmotion.y = y;
-        e.xmotion.x_root = rootX;
-        e.xmotion.y_root = rootY;
-        e.xmotion.state = state;
-        e.xmotion.same_screen = True;
+        placed(e.xmotion, MotionNotify, state);
         sendEvent(d, w, False, PointerMotionMask, &e);
         flush(d);
     }
