@@ -561,3 +561,21 @@ TEST_F(ControlEvents, AFormWithKeyPreviewSeesATypedCharacterFirst) {
     SendMessage(GetFocus(), WM_CHAR, u'a', 0);
     EXPECT_EQ(keys.Seen, "control a;");
 }
+
+// A caret key the combo box hands on to its edit part is shown to a previewing form once, as any other key.
+TEST_F(ControlEvents, AFormWithKeyPreviewSeesAComboBoxsKeyGoingDownOnce) {
+    auto* combo = new TComboBox(form);
+    combo->SetParent(form);
+    combo->SetBounds(150, 200, 120, 24);
+    combo->SetText(u"abc");
+    struct TKeys {
+        std::vector<Word> Seen;
+        void FormKey(TObject*, Word& key, TShiftState) { Seen.push_back(key); }
+    } keys;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = TKeyboardEvent(&keys, &TKeys::FormKey);
+    combo->SetFocus();
+    for (Word key : {Word(VK_HOME), Word(VK_RIGHT), Word(VK_DELETE)}) SendMessage(GetFocus(), WM_KEYDOWN, key, 0);
+    EXPECT_EQ(keys.Seen, (std::vector<Word>{VK_HOME, VK_RIGHT, VK_DELETE}));
+    EXPECT_EQ(combo->Text(), u"ac"); // the edit part moved its caret and deleted
+}

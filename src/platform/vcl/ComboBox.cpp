@@ -38,6 +38,8 @@ public:
         }
         TCustomEdit::Dispatch(m);
     }
+    // The keys the combo box hands on (caret, Delete, Insert) come here directly: its form has previewed them.
+    void HandedKey(Word& key, TShiftState shift) { KeyDown(key, shift); }
 
 private:
     TCustomComboBox* fCombo;
@@ -447,7 +449,7 @@ void TCustomComboBox::KeyDown(Word& key, TShiftState shift) {
     case VK_END:
     case VK_DELETE:
     case VK_INSERT:
-        if (HasEditPart()) fEdit->Perform(WM_KEYDOWN, key, 0);
+        if (HasEditPart()) static_cast<TComboEditPart*>(fEdit)->HandedKey(key, shift);
         return;
     default: return;
     }
