@@ -4,6 +4,7 @@
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclGridsPositions.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Observers.h"
 #include "platform/vcl/Themes.h"
@@ -125,7 +126,8 @@ void TQVclCustomGrid::LeaveEditorMode() {
 
 void TQVclCustomGrid::EnterEditorModeWithChar(Char Ch) {
     EnterEditorMode();
-    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, WPARAM(Ch), 0);
+    // Sent while the grid handles the character: the form has previewed it already and does not see it again.
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, WPARAM(Ch), 0);
 }
 
 void TQVclCustomGrid::SetEditorMode(bool AValue) {
@@ -839,7 +841,10 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         return;
     case WM_CHAR:
         if (FOptions.Contains(goEditing) && (m.WParam == 8 || m.WParam > 31)) {
-            EnterEditorModeWithChar(Char(m.WParam));
+            // the form sees the character first; one it swallows opens no editor
+            Char ch = Char(m.WParam);
+            TTypedCharPreview preview(this, ch);
+            if (ch != 0) EnterEditorModeWithChar(ch);
             return;
         }
         break;

@@ -10,6 +10,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Hints.h"
+#include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StdCtrls.h"
@@ -130,7 +131,8 @@ void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
 
 void TQxMultiGrid::ShowEditorChar(Char AChar) {
     ShowEditor();
-    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) PostMessage(FInplaceEdit->Handle(), WM_CHAR, AChar, 0);
+    // Sent while the grid handles the character: the form has previewed it already and does not see it again.
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, AChar, 0);
 }
 
 void TQxMultiGrid::UpdateText() {
@@ -705,9 +707,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         TCustomControl::Dispatch(Message);
         return;
     case WM_CHAR: {
-        const Char c = Char(Message.WParam);
+        Char c = Char(Message.WParam);
         if (CanEditShow() && !FReadOnly && (c == VK_BACK || c >= u' ')) {
-            ShowEditorChar(c);
+            // the form sees the character first; one it swallows opens no editor
+            TTypedCharPreview preview(this, c);
+            if (c != 0) ShowEditorChar(c);
             return;
         }
         break;

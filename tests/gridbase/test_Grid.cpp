@@ -573,6 +573,44 @@ TEST_F(GridFixture, TheEditorOpensWithACharacterAndWritesBack) {
     EXPECT_FALSE(sg->InplaceEditor()->Visible());
 }
 
+// With KeyPreview the form sees a character typed into the grid before the grid opens its editor with it: the
+// form may change it or swallow it (then no editor opens), and it sees it once, not again in the editor.
+TEST_F(GridFixture, AFormWithKeyPreviewSeesACharacterTypedIntoTheGridFirst) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    sg->SetCells(1, 1, u"ab");
+    struct TKeys {
+        std::string Seen;
+        void FormKey(TObject*, Char& key) {
+            Seen += "form " + ToUtf8(String(1, key)) + ";";
+            if (key == u'a') key = u'b';
+            else if (key == u'x') key = 0;
+        }
+        void GridKey(TObject*, Char& key) { Seen += "grid " + ToUtf8(String(1, key)) + ";"; }
+    } keys;
+    form->SetKeyPreview(true);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
+    sg->OnKeyPress = TKeyPressEvent(&keys, &TKeys::GridKey);
+    form->Show();
+    sg->SetFocus();
+    SendMessage(sg->Handle(), WM_CHAR, u'x', 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(keys.Seen, "form x;");
+    EXPECT_FALSE(sg->InplaceEditor() && sg->InplaceEditor()->Visible()) << "a swallowed character opens no editor";
+    EXPECT_EQ(sg->GetCells(1, 1), u"ab");
+    keys.Seen.clear();
+    SendMessage(sg->Handle(), WM_CHAR, u'a', 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(keys.Seen, "form a;grid b;");
+    ASSERT_TRUE(sg->InplaceEditor() && sg->InplaceEditor()->Visible());
+    EXPECT_EQ(sg->GetCells(1, 1), u"b");
+    keys.Seen.clear();
+    SendMessage(sg->InplaceEditor()->Handle(), WM_CHAR, u'c', 0);
+    EXPECT_EQ(keys.Seen, "form c;grid c;");
+    EXPECT_EQ(sg->GetCells(1, 1), u"bc");
+}
+
 TEST_F(GridFixture, AStringGridsEditorWritesOrRefusesWithTheFocusBackByEveryRoadOut) {
     auto* sg = new TQVclStringGrid(form);
     sg->SetParent(form);

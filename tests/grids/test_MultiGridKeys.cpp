@@ -353,6 +353,44 @@ TEST_F(MultiGridKeys, ComposingACharacterOpensTheEditor) {
     EXPECT_TRUE(grid->InplaceEdit()->Visible());
 }
 
+// With KeyPreview the form sees a character typed into the grid before the grid opens its editor with it: the
+// form may change it or swallow it (then no editor opens), and it sees it once, not again in the editor.
+TEST_F(MultiGridKeys, AFormWithKeyPreviewSeesACharacterTypedIntoTheGridFirst) {
+    id->SetReadOnly(true);
+    id->SetReadOnlyBackup();
+    grid->SetEditMode(false);
+    struct TKeys {
+        std::string Seen;
+        void FormKey(TObject*, Char& key) {
+            Seen += "form " + ToUtf8(String(1, key)) + ";";
+            if (key == u'a') key = u'b';
+            else if (key == u'x') key = 0;
+        }
+        void GridKey(TObject*, Char& key) { Seen += "grid " + ToUtf8(String(1, key)) + ";"; }
+    } keys;
+    form->SetKeyPreview(true);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
+    grid->OnKeyPress = TKeyPressEvent(&keys, &TKeys::GridKey);
+    SendMessage(grid->Handle(), WM_CHAR, u'x', 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(keys.Seen, "form x;");
+    EXPECT_FALSE(grid->EditMode()) << "a swallowed character opens no editor";
+    keys.Seen.clear();
+    SendMessage(grid->Handle(), WM_CHAR, u'a', 0);
+    ProcessWindowMessages();
+    EXPECT_EQ(keys.Seen, "form a;grid b;");
+    ASSERT_TRUE(grid->EditMode());
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    EXPECT_EQ(grid->SelectedColumn(), name);
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"b");
+    keys.Seen.clear();
+    TypeToEditor(u"c");
+    EXPECT_EQ(keys.Seen, "form c;grid c;");
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"bc");
+    form->OnKeyPress = {};
+    grid->OnKeyPress = {};
+}
+
 TEST_F(MultiGridKeys, EditorTakesTheFocusOnlyWhenTheFormTakesTheGrid) {
     grid->SetEditMode(true);
     grid->SetSelectedColumn(name);
