@@ -29,6 +29,7 @@
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
+#include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/MonthCal.h"
 #include "platform/vcl/Windows.h"
@@ -628,7 +629,20 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
             return;
         }
         if (FListVisible && FActiveList && FActiveList->HandleAllocated()) {
-            message.Result = SendMessage(FActiveList->Handle(), message.Msg, message.WParam, message.LParam);
+            // The open list is a window outside the form: the form previews its keys here, as the editor's own.
+            message.Result = 0;
+            if (message.Msg == WM_CHAR) {
+                Char ch = Char(message.WParam);
+                TTypedCharPreview preview(this, ch);
+                if (ch == 0) return;
+                message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(ch), message.LParam);
+                return;
+            }
+            if (TCustomForm* form = ParentForm(); form && form->KeyPreview()) {
+                form->KeyDownPreview(key, KeyboardShiftState());
+                if (key == 0) return;
+            }
+            message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(key), message.LParam);
             return;
         }
     }

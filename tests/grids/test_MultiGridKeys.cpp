@@ -272,6 +272,48 @@ TEST_F(MultiGridKeys, AnOpenPickListClosesUntakenWhenTheRecordMovesUnderIt) {
     }
 }
 
+// The editor's open pick list is a window of its own: the keys the editor sends on to it are shown to a form
+// with KeyPreview first, once, and a key the form swallows does not reach the list.
+TEST_F(MultiGridKeys, AFormWithKeyPreviewSeesTheKeysForTheOpenPickListFirst) {
+    name->SetKind(ckCombo);
+    name->PickList()->Add(u"Alpha");
+    name->PickList()->Add(u"Beta");
+    name->PickList()->Add(u"Gama");
+    struct TKeys {
+        std::string Seen;
+        void FormPress(TObject*, Char& key) {
+            Seen += "press " + ToUtf8(String(1, key)) + ";";
+            if (key == u'x') key = 0;
+        }
+        void FormDown(TObject*, Word& key, TShiftState) {
+            Seen += "down " + std::to_string(key) + ";";
+            if (key == VK_UP) key = 0;
+        }
+    } keys;
+    grid->SetEditMode(true);
+    grid->SetSelectedColumn(name);
+    grid->UpdateEdit();
+    TQxInplaceEdit* editor = grid->InplaceEdit();
+    KeyToEditor(VK_DOWN, 1u << ssAlt);
+    ASSERT_TRUE(editor->IsDroppedDown());
+    editor->PickListBox()->SetItemIndex(0);
+    form->SetKeyPreview(true);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormPress);
+    form->OnKeyDown = TKeyboardEvent(&keys, &TKeys::FormDown);
+    KeyToEditor(VK_DOWN);
+    EXPECT_EQ(editor->PickListBox()->ItemIndex(), 1);
+    KeyToEditor(VK_UP);
+    EXPECT_EQ(editor->PickListBox()->ItemIndex(), 1) << "the form swallowed Up";
+    ASSERT_TRUE(editor->IsDroppedDown());
+    SendMessage(editor->Handle(), WM_CHAR, u'x', 0);
+    SendMessage(editor->Handle(), WM_CHAR, u'g', 0);
+    EXPECT_EQ(editor->PickListBox()->ItemIndex(), 2);
+    EXPECT_EQ(keys.Seen, "down 40;down 38;press x;press g;");
+    EXPECT_EQ(static_cast<TQxPopupListbox*>(editor->PickListBox())->SearchText(), u"g");
+    form->OnKeyPress = {};
+    form->OnKeyDown = {};
+}
+
 TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResumesIt) {
     auto* other = new TEdit(form);
     other->SetParent(form);
