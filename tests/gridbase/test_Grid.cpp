@@ -550,7 +550,7 @@ TEST_F(GridFixture, TheEditorOpensWithACharacterAndWritesBack) {
     sg->SetFocus();
     SendMessage(sg->Handle(), WM_CHAR, u'x', 0);
     ASSERT_NE(sg->InplaceEditor(), nullptr);
-    ProcessWindowMessages(); // the character posted to the editor
+    ProcessWindowMessages(); // nothing of the character is left pending
     EXPECT_TRUE(sg->InplaceEditor()->Visible());
     EXPECT_EQ(sg->GetCells(1, 1), u"x"); // the loaded text was selected and replaced; EN_CHANGE wrote it back
     EXPECT_EQ(sg->InplaceEditor()->BoundsRect(), sg->CellRect(1, 1));
