@@ -773,7 +773,11 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (!TObject::QxFromHandle(self)) return;
     // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
     // so a read-only or protected value is never cleared
-    if (key == VK_DELETE && ctrl && !ReadOnly()) ClearClick();
+    if (key == VK_DELETE && ctrl && !ReadOnly()) {
+        ClearClick();
+        // the clear's admit may have freed the edit
+        if (!TObject::QxFromHandle(self)) return;
+    }
     if (key == VK_BACK || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_DELETE) fTempText.clear();
 }
 

@@ -703,6 +703,24 @@ TEST_F(RollComboEdit, CtrlDeleteClearsOnlyAnEditableEdit) {
     EXPECT_EQ(Edit->Text(), u"");
 }
 
+// Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
+// alone.
+TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {
+    Edit->SetDataText(u"0000000003");
+    Edit->SetFocus();
+    Integer admits = 0;
+    Edit->OnAdmit = [&](TObject* ASender, bool) {
+        ++admits;
+        delete ASender;
+    };
+    const Integer before = Panel->ControlCount();
+    SetKeyboardShiftState(TShiftState(1u << ssCtrl));
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+    SetKeyboardShiftState(TShiftState());
+    EXPECT_EQ(admits, 1);
+    EXPECT_EQ(Panel->ControlCount(), before - 1);
+}
+
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
     ASSERT_TRUE(Edit->GetRoll());
     TQxPopupMenu* menu = Edit->RollPopupMenu();
