@@ -703,6 +703,24 @@ TEST_F(RollComboEdit, CtrlDeleteClearsOnlyAnEditableEdit) {
     EXPECT_EQ(Edit->Text(), u"");
 }
 
+// Leaving the edit commits what was typed; the admit's handler may free the edit, which the exit then leaves
+// alone while the focus moves on.
+TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsExitIsLeftAlone) {
+    auto* other = NewEdit(Panel, u"Other", 60);
+    Edit->SetFocus();
+    Type(u"alfa");
+    Integer admits = 0;
+    Edit->OnAdmit = [&](TObject* ASender, bool) {
+        ++admits;
+        delete ASender;
+    };
+    const Integer before = Panel->ControlCount();
+    other->SetFocus();
+    EXPECT_EQ(admits, 1);
+    EXPECT_EQ(Panel->ControlCount(), before - 1);
+    EXPECT_TRUE(other->Focused());
+}
+
 // Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
 // alone.
 TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {
