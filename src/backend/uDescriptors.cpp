@@ -109,11 +109,24 @@ void TQxCustomDescriptor::Flush() {
 }
 
 bool TQxCustomDescriptor::OpenParams(TQxTypeOpen ATypeOpen, TQxRootKey ADefaultRoot, const String& ADefaultKey) {
+    const TQxRootKey root = fDefaultRoot;
+    const String key = fDefaultKey;
+    const TQxTypeOpen typeOpen = fTypeOpen;
     fDefaultRoot = ADefaultRoot;
     fDefaultKey = ADefaultKey;
     const String message = u"Nie je možné otvoriť kľúč %s.\r\n%s";
     try {
-        return DoOpen(ATypeOpen);
+        try {
+            return DoOpen(ATypeOpen);
+        } catch (...) {
+            // A refused open leaves the descriptor as it found it; only a refused read has closed it.
+            fTypeOpen = typeOpen;
+            if (fIsOpen) {
+                fDefaultRoot = root;
+                fDefaultKey = key;
+            }
+            throw;
+        }
     } catch (const QxError& e) {
         if (e.ErrorCode() == 1711) throw;
         throw QxError(1805, message, esFatal, {ADefaultKey, e.Message()});
@@ -289,8 +302,16 @@ String TQxVersionStreamedDescriptor::KeyOf(const String& AID) {
 }
 
 bool TQxVersionStreamedDescriptor::Open(const String& AID, TQxTypeOpen ATypeOpen) {
+    const String id = fID;
     fID = AID;
-    const bool r = OpenParams(ATypeOpen, GetDescriptorRootKey(), KeyOf(AID));
+    bool r;
+    try {
+        r = OpenParams(ATypeOpen, GetDescriptorRootKey(), KeyOf(AID));
+    } catch (...) {
+        // a refused open keeps the ID the descriptor had
+        fID = id;
+        throw;
+    }
     if (!r) fID.clear();
     return r;
 }

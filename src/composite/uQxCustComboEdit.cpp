@@ -93,7 +93,12 @@ void TQxCustComboEdit::Dispatch(TMessage& message) {
 
 void TQxCustComboEdit::KeyDown(Word& Key, TShiftState Shift) {
     fWasKeyDown = true;
-    if (Key == VK_RETURN && !IsDroppedDown()) DoUserChange();
+    if (Key == VK_RETURN && !IsDroppedDown()) {
+        // the commit's handlers may free the edit
+        const Int64 self = QxHandle();
+        DoUserChange();
+        if (!TObject::QxFromHandle(self)) return;
+    }
     const Word key = Key;
     TQCLCustComboEdit::KeyDown(Key, Shift);
     fKey = key;
@@ -118,7 +123,9 @@ void TQxCustComboEdit::KeyUp(Word& Key, TShiftState Shift) {
 void TQxCustComboEdit::DoTextChanged() {
     TQCLCustComboEdit::DoTextChanged();
     if (fChangedByUser || (fWasKeyDown && Text() != fTextBeforeKeyDown)) {
+        const Int64 self = QxHandle();
         DoUserChange();
+        if (!TObject::QxFromHandle(self)) return;
         fChangedByUser = false;
     }
 }

@@ -367,9 +367,13 @@ bool TQxCustRollComboEdit::CorrectDataText() {
 
 void TQxCustRollComboEdit::DoUserChange() {
     if (fInAsyncRequest || ReadOnly()) return;
+    // the admit's handler may free the edit (a choice that closes its form)
+    const Int64 self = QxHandle();
     if (IsChangePending() && EditCanModify()) AcceptPopupValue();
+    if (!TObject::QxFromHandle(self)) return;
     if (!DataLink() || !DataLink()->DataSource() || DataLink()->IsModified()) {
         Admit(CorrectDataText());
+        if (!TObject::QxFromHandle(self)) return;
         if (GetMultiChoice()) fTempText.clear();
     }
 }
@@ -762,11 +766,18 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
     }
     const Word key = Key;
+    const Int64 self = QxHandle();
     // with the list open the keys it leaves (Home, End, Left, Right, Delete) still move the caret in the edit
     TQxCustComboEdit::KeyDown(Key, Shift);
+    // the key's commit may have freed the edit
+    if (!TObject::QxFromHandle(self)) return;
     // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
     // so a read-only or protected value is never cleared
-    if (key == VK_DELETE && ctrl && !ReadOnly()) ClearClick();
+    if (key == VK_DELETE && ctrl && !ReadOnly()) {
+        ClearClick();
+        // the clear's admit may have freed the edit
+        if (!TObject::QxFromHandle(self)) return;
+    }
     if (key == VK_BACK || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_DELETE) fTempText.clear();
 }
 
@@ -849,7 +860,10 @@ bool TQxCustRollComboEdit::IsChangePending() {
 
 void TQxCustRollComboEdit::CloseUp(bool Accept) {
     const bool dropped = IsDroppedDown();
+    const Int64 self = QxHandle();
     TQxCustComboEdit::CloseUp(Accept);
+    // the close-up's handlers may have freed the edit
+    if (!TObject::QxFromHandle(self)) return;
     // a list closed without a choice (Escape) stays closed: the search that the last key started would open it
     // again by itself after the pause
     if (dropped && !Accept) StopChangeTimer();

@@ -563,12 +563,16 @@ void TQxDBNavigator::ButtonClick(TObject* Sender) {
 }
 
 void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
+    // the click's handlers (and the dataset's, while the action runs) may free the navigator with its form
+    const Int64 self = QxHandle();
+    auto freed = [self] { return !TObject::QxFromHandle(self); };
     if (!Designing() && OnBeforeClick) OnBeforeClick(this, AIndex);
+    if (freed()) return;
     TDataSource* source = DataSource();
     if (source && source->State() != dsInactive) {
         bool allow = true;
         if (!Designing() && BeforeAction) BeforeAction(this, AIndex, allow);
-        if (!allow) return;
+        if (freed() || !allow) return;
         TDataSet* ds = source->DataSet();
         switch (AIndex) {
         case qxnbFirst: ds->First(); break;
@@ -597,6 +601,7 @@ void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
         }
         default: break;
         }
+        if (freed()) return;
     }
     if (!Designing() && OnClick) OnClick(this, AIndex);
 }

@@ -249,9 +249,13 @@ void TQCLCustEdit::CMEnter(TMessage& message) {
 void TQCLCustEdit::CMExit(TMessage& message) {
     // Here the exit comes before the focus goes: the popup closes as the kill-focus would close it, so that
     // its typing block is not taken for a read-only edit (which would skip the exit and its OnExit).
+    // The handlers of the close-up and of the commit may free the edit.
+    const Int64 self = QxHandle();
+    auto freed = [self] { return !TObject::QxFromHandle(self); };
     if (IsDroppedDown()) {
         fForcedFocusOnPopupClose = false;
         CloseUp(AcceptOnPopupCancel());
+        if (freed()) return;
         fForcedFocusOnPopupClose = true;
     }
     if (ReadOnly()) {
@@ -263,6 +267,7 @@ void TQCLCustEdit::CMExit(TMessage& message) {
     try {
         bool ok = CanExitEdit();
         DoTextChanged();
+        if (freed()) return;
         if (Bound() && !ReadOnly() && DataSetEditing()) {
             try {
                 fDataLink->UpdateRecord();
@@ -279,6 +284,7 @@ void TQCLCustEdit::CMExit(TMessage& message) {
             if (CanFocus()) SetFocus();
         }
     } catch (...) {
+        if (freed()) throw;
         SelectAll();
         if (CanFocus()) SetFocus();
         // The exit comes before the focus goes here: a refused exit keeps the focus without a new enter, so the

@@ -279,6 +279,42 @@ TEST_F(DescriptorTest, ARefusedReadLeavesTheValuesAsTheyWere) {
     EXPECT_EQ(r->ReadVersion(), 2);
 }
 
+// An open that raises (a damaged or cut stream) leaves the ID and the kind of opening as they were before it;
+// the descriptor is closed, as after any refused read.
+TEST_F(DescriptorTest, AnOpenThatRaisesKeepsTheIDItHadBefore) {
+    const uint8_t junk[] = {0x05, 0x77};
+    Variant bytes = VarArrayCreate({0, 1}, varByte);
+    VarArrayPut(bytes, junk[0], {0});
+    VarArrayPut(bytes, junk[1], {1});
+    Store(u"\\TEST\\ITEMS\\Bad", bytes);
+    TTestDescriptor* w = Fresh();
+    ASSERT_TRUE(w->Open(u"Old", toWriteOnly));
+    w->Caption = u"old";
+    w->Flush();
+    struct Case {
+        const char* Name;
+        const char16_t* OpenedID; // nullptr: never opened
+        TQxTypeOpen OpenedAs;
+    };
+    for (const Case& c : {Case{"never opened", nullptr, toReadOnly}, Case{"open for writing", u"Old", toWriteOnly},
+                          Case{"open for reading", u"Old", toReadOnly}}) {
+        SCOPED_TRACE(c.Name);
+        TTestDescriptor* d = Fresh();
+        if (c.OpenedID) ASSERT_TRUE(d->Open(c.OpenedID, c.OpenedAs));
+        const String id = d->ID();
+        EXPECT_THROW(d->Open(u"Bad", toReadOnly), QxError);
+        EXPECT_EQ(d->ID(), id);
+        EXPECT_EQ(d->TypeOpen(), c.OpenedAs);
+        EXPECT_FALSE(d->IsOpen());
+        EXPECT_EQ(d->DefaultKey(), u"");
+        // the descriptor opens again by the ID it kept
+        if (c.OpenedID) {
+            ASSERT_TRUE(d->Open(d->ID(), toReadOnly));
+            EXPECT_EQ(d->Caption, u"old");
+        }
+    }
+}
+
 TEST_F(DescriptorTest, OpenFailuresAreReported) {
     TFailingDescriptor d(Host.Context);
     d.Raise = [] { throw QxError(1711, u"own", esSerious); };
@@ -514,6 +550,11 @@ TEST_F(DescriptorTest, ForeignLanguageClientReadsItsCopy) {
         EXPECT_NE(e.Message().find(u"Descriptor TTestDescriptor nepodporuje zápis v režime cudzojazyčného klienta"),
                   String::npos);
     }
+    // the refused open left the descriptor on what it had open: it would have flushed P's values into L
+    EXPECT_TRUE(r->IsOpen());
+    EXPECT_EQ(r->ID(), u"P");
+    EXPECT_EQ(r->DefaultKey(), u"\\TEST\\ITEMS\\P");
+    EXPECT_EQ(r->TypeOpen(), toReadOnly);
     // a class without language copies is read and written in its place
     TQxCustomDescriptor base(Host.Context);
     EXPECT_TRUE(base.OpenParams(toWriteOnly, ROOT, u"\\TEST\\ITEMS\\L"));

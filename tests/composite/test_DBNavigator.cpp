@@ -86,6 +86,19 @@ struct TNavEvents : TObject {
     void Veto(TObject*, TQxNavigateBtn, bool& AAllow) { AAllow = Allow; }
 };
 
+// Closes the navigator's form from one of the click's handlers, as a "Close" choice may.
+struct TFormCloser : TObject {
+    TForm** Form = nullptr;
+    void Close() {
+        TForm* form = *Form;
+        *Form = nullptr;
+        delete form;
+    }
+    void Before(TObject*, TQxNavigateBtn) { Close(); }
+    void Allow(TObject*, TQxNavigateBtn, bool&) { Close(); }
+    void Scrolled(TDataSet*) { Close(); }
+};
+
 class DBNavigator : public ImageListFixture {
 protected:
     void SetUp() override {
@@ -307,6 +320,33 @@ TEST_F(DBNavigator, ButtonsActOnTheDatasetAndDeleteAsksFirst) {
     Nav->BtnClick(qxnbAppend);
     EXPECT_EQ(Data.State(), dsInsert);
     Data.Cancel();
+}
+
+// A handler of the click (before it, allowing it, or the dataset's own while the action runs) may close the
+// navigator's form: the click then touches nothing of the navigator.
+TEST_F(DBNavigator, ANavigatorFreedByAHandlerOfItsClickIsLeftAlone) {
+    for (const char* where : {"before", "allow", "scroll"}) {
+        SCOPED_TRACE(where);
+        if (!Form) {
+            Form = new TForm();
+            Nav = new TQxDBNavigator(Form);
+            Nav->SetParent(Form);
+            Form->Show();
+        }
+        Nav->SetDataSource(&Source);
+        Data.First();
+        TFormCloser closer;
+        closer.Form = &Form;
+        TNavEvents events;
+        Nav->OnClick = EQxNavClick(&events, &TNavEvents::Click);
+        if (std::string(where) == "before") Nav->OnBeforeClick = EQxNavClick(&closer, &TFormCloser::Before);
+        if (std::string(where) == "allow") Nav->BeforeAction = EQxNavClickAllow(&closer, &TFormCloser::Allow);
+        if (std::string(where) == "scroll") Data.AfterScroll = TDataSetNotifyEvent(&closer, &TFormCloser::Scrolled);
+        Nav->BtnClick(qxnbNext);
+        Data.AfterScroll = nullptr;
+        EXPECT_EQ(Form, nullptr);
+        EXPECT_TRUE(events.Clicked.empty());
+    }
 }
 
 TEST_F(DBNavigator, MovingSeveralSelectedRows) {

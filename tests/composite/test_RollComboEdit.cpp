@@ -56,6 +56,18 @@ public:
     }
 };
 
+// A roll combo edit whose own close-up frees it, as a handler that removes its edit does.
+class TFreedByCloseUpEdit : public TQxCustRollComboEdit {
+public:
+    using TQxCustRollComboEdit::TQxCustRollComboEdit;
+    bool FreeInCloseUp = false;
+
+protected:
+    void DoCloseUp() override {
+        if (FreeInCloseUp) delete this;
+    }
+};
+
 class RollComboEdit : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,8 +120,9 @@ protected:
         ProcessWindowMessages();
         UseSystemMessageClock();
     }
-    TQxCustRollComboEdit* NewEdit(TWinControl* AParent, const String& AName, Integer ATop, TComponent* AOwner = nullptr) {
-        auto* edit = new TQxCustRollComboEdit(AOwner ? AOwner : Form);
+    template <class TEdit = TQxCustRollComboEdit>
+    TEdit* NewEdit(TWinControl* AParent, const String& AName, Integer ATop, TComponent* AOwner = nullptr) {
+        auto* edit = new TEdit(AOwner ? AOwner : Form);
         edit->SetName(AName);
         edit->SetParent(AParent);
         edit->SetBounds(20, ATop, 160, 22);
@@ -358,6 +371,64 @@ TEST_F(RollComboEdit, EscapeClosesTheSuggestionsAndThePendingSearchDoesNotReopen
         Wait(400);
         EXPECT_TRUE(Edit->IsDroppedDown());
         Key(VK_ESCAPE, u'\x1b');
+    }
+}
+
+// The close-up's handler may free the edit (a choice that closes its form): a list closed without a choice then
+// touches nothing of the edit, whether closed by Escape or by the program.
+TEST_F(RollComboEdit, AnEditFreedByItsCloseUpIsLeftAlone) {
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "CloseUp");
+        auto* edit = NewEdit<TFreedByCloseUpEdit>(Panel, u"Freed", 60);
+        edit->SetFocus();
+        Type(u"al");
+        Wait(400);
+        ASSERT_TRUE(edit->IsDroppedDown());
+        edit->FreeInCloseUp = true;
+        const Integer before = Panel->ControlCount();
+        if (byEscape) Key(VK_ESCAPE, u'\x1b');
+        else edit->CloseUp(false);
+        EXPECT_EQ(Panel->ControlCount(), before - 1);
+        Wait(1000);
+    }
+}
+
+// Enter commits what was typed, and the admit's handler may free the edit or close its whole form: the commit
+// then touches nothing of it, whether it took the roll's first suggestion (the search still pending) or
+// resolved the typed text.
+TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsEnterIsLeftAlone) {
+    struct TCase {
+        const char* name;
+        bool pending, freeForm;
+    };
+    for (const TCase& c : {TCase{"pending, edit", true, false}, TCase{"typed text, edit", false, false},
+                           TCase{"pending, form", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* edit = NewEdit(Panel, u"Freed", 60);
+        edit->SetFocus();
+        Type(u"alfa");
+        if (!c.pending) {
+            Wait(400);
+            ASSERT_TRUE(edit->IsDroppedDown());
+            Key(VK_ESCAPE, u'\x1b');
+            ASSERT_FALSE(edit->IsChangePending());
+        }
+        Integer admits = 0;
+        edit->OnAdmit = [&](TObject* ASender, bool) {
+            ++admits;
+            if (c.freeForm) {
+                TForm* form = Form;
+                Form = nullptr;
+                delete form;
+            } else {
+                delete ASender;
+            }
+        };
+        const Integer before = Panel->ControlCount();
+        Key(VK_RETURN, u'\r');
+        EXPECT_EQ(admits, 1);
+        if (!c.freeForm) EXPECT_EQ(Panel->ControlCount(), before - 1);
+        Wait(1000);
     }
 }
 
@@ -630,6 +701,42 @@ TEST_F(RollComboEdit, CtrlDeleteClearsOnlyAnEditableEdit) {
     ctrlDelete();
     EXPECT_EQ(Edit->GetDataText(), u"0000000000");
     EXPECT_EQ(Edit->Text(), u"");
+}
+
+// Leaving the edit commits what was typed; the admit's handler may free the edit, which the exit then leaves
+// alone while the focus moves on.
+TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsExitIsLeftAlone) {
+    auto* other = NewEdit(Panel, u"Other", 60);
+    Edit->SetFocus();
+    Type(u"alfa");
+    Integer admits = 0;
+    Edit->OnAdmit = [&](TObject* ASender, bool) {
+        ++admits;
+        delete ASender;
+    };
+    const Integer before = Panel->ControlCount();
+    other->SetFocus();
+    EXPECT_EQ(admits, 1);
+    EXPECT_EQ(Panel->ControlCount(), before - 1);
+    EXPECT_TRUE(other->Focused());
+}
+
+// Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
+// alone.
+TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {
+    Edit->SetDataText(u"0000000003");
+    Edit->SetFocus();
+    Integer admits = 0;
+    Edit->OnAdmit = [&](TObject* ASender, bool) {
+        ++admits;
+        delete ASender;
+    };
+    const Integer before = Panel->ControlCount();
+    SetKeyboardShiftState(TShiftState(1u << ssCtrl));
+    SendMessage(GetFocus(), WM_KEYDOWN, VK_DELETE, 0);
+    SetKeyboardShiftState(TShiftState());
+    EXPECT_EQ(admits, 1);
+    EXPECT_EQ(Panel->ControlCount(), before - 1);
 }
 
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {

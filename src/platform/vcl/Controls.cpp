@@ -1236,12 +1236,17 @@ bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool(
             if (--tLeaving == 0 && !Left) tLeft.clear(); // the focus stays: nothing was left for good
         }
     } done{left};
-    for (TWinControl* c = from; c; c = NextUp(c, to)) {
+    // an exit's handler may free the window it leaves: the next one up is found before, and left only while
+    // it lives
+    for (TWinControl* c = from; c;) {
+        TWinControl* next = NextUp(c, to);
+        const Int64 up = next ? next->QxHandle() : 0;
         if (!AlreadyLeft(c)) {
             if (c->HandleAllocated()) tLeft.push_back(c->Handle());
             c->Perform(CM_EXIT, 0, 0);
         }
         if (!stillWanted()) return false;
+        c = next && TObject::QxFromHandle(up) ? next : nullptr;
     }
     left = true;
     return true;
