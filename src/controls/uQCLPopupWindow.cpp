@@ -147,10 +147,8 @@ void TQCLPopupCalendar::KeyDown(Word& Key, TShiftState Shift) {
     else if (Key == VK_SUBTRACT && keys == shiftCtrl) fCalendar->SetDate(CFxMonthCalendar::DecYear(base()));
     else consumed = false;
     if (consumed) Key = 0;
-    else if (Key != 0) {
-        LPARAM flags = ((Shift & (1u << ssShift)) ? 4 : 0) + ((Shift & (1u << ssCtrl)) ? 8 : 0);
-        SendMessage(fCalendar->Handle(), WM_KEYDOWN, Key, flags);
-    }
+    // not as a new message: the key's shortcut checks and the form's preview ran for the editor already
+    else if (Key != 0) fCalendar->HandedKey(Key, Shift);
 }
 
 TQCLPopupWindow* NewPopupCalendar(TComponent* AOwner) { return new TQCLPopupCalendar(AOwner); }

@@ -75,6 +75,8 @@ class TQCLMonthCalendar : public TMonthCalendar {
 public:
     explicit TQCLMonthCalendar(TComponent* AOwner);
     TNotifyEvent OnSelectDay;
+    // The keys its popup hands on come here directly: the editor's form has previewed them.
+    void HandedKey(Word& Key, TShiftState Shift) { KeyDown(Key, Shift); }
 
 protected:
     // A day of this or a neighbouring month released with the left button alone selects it (OnSelectDay).
@@ -90,7 +92,7 @@ public:
     IPtr<IInterface> GetValue() override;
     void SetValue(const IPtr<IInterface>& AValue) override;
     // T or F5 today; numeric + and - by a day, with Shift a month, with Shift+Ctrl a year; the rest goes
-    // to the calendar's window.
+    // to the calendar.
     void KeyDown(Word& Key, TShiftState Shift) override;
     void AdjustPanelSize();
 

@@ -11,6 +11,7 @@
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/AppEvnts.h"
 #include "platform/rtl/DateUtils.h"
 
 namespace {
@@ -658,6 +659,73 @@ TEST_F(DataEdits, TheComboEditShowsItsButtonFromTheStartAndItsClickTogglesThePop
     combo->DoButtonClick();
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+// A form with KeyPreview sees each key typed into a date combo edit with its calendar open once, also the
+// keys the calendar gets, and the application's shortcuts are asked once; a key the form swallows leaves the
+// calendar and the popup as they were. The calendar is a window outside the form.
+TEST_F(DataEdits, AFormWithKeyPreviewSeesEachKeyForTheOpenCalendarOnce) {
+    SetFixedNow(EncodeDate(2026, 12, 13) + 0.5);
+    auto* combo = Place<TDataEditsCalendarCombo>(10, 10, 150, 21);
+    auto* popup = dynamic_cast<TQCLPopupCalendar*>(combo->GetPopup());
+    ASSERT_TRUE(popup);
+    TMonthCalendar* cal = popup->Calendar();
+    struct TLog : TObject {
+        std::string Seen;
+        Integer ShortCuts = 0;
+        bool Swallow = false;
+        void Down(TObject*, Word& key, TShiftState) {
+            Seen += "down " + std::to_string(key) + ";";
+            if (Swallow) key = 0;
+        }
+        void Press(TObject*, Char& key) {
+            Seen += "press " + std::to_string(Integer(key)) + ";";
+            if (Swallow) key = 0;
+        }
+        void ShortCut(Word, TShiftState, bool&) { ++ShortCuts; }
+    } log;
+    Form->SetKeyPreview(true);
+    Form->OnKeyDown = TKeyboardEvent(&log, &TLog::Down);
+    Form->OnKeyPress = TKeyPressEvent(&log, &TLog::Press);
+    TApplicationEvents events(Form);
+    events.OnShortCut = TShortCutEvent(&log, &TLog::ShortCut);
+    const TDateTime from = EncodeDate(2024, 2, 29);
+    struct Case {
+        Word Key;
+        Char Typed; // the character the key types, 0 for none
+        TDateTime Moved; // where the calendar goes when the form leaves the key
+        bool Closes;
+    } cases[] = {
+        {VK_LEFT, 0, EncodeDate(2024, 2, 28), false},
+        {VK_RIGHT, 0, EncodeDate(2024, 3, 1), false},
+        {VK_DOWN, 0, EncodeDate(2024, 3, 7), false},
+        {u'T', u't', EncodeDate(2026, 12, 13) + 0.5, false},
+        {VK_RETURN, 13, EncodeDate(2024, 2, 29), true},
+        {VK_ESCAPE, 27, EncodeDate(2024, 2, 29), true},
+    };
+    for (bool swallow : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(swallow) + " " + std::to_string(c.Key));
+            combo->SetFocus();
+            combo->DropDown(false);
+            ASSERT_TRUE(combo->IsDroppedDown());
+            cal->SetDate(from);
+            log.Seen.clear();
+            log.ShortCuts = 0;
+            log.Swallow = swallow;
+            SendMessage(combo->Handle(), WM_KEYDOWN, c.Key, 0);
+            if (c.Typed) SendMessage(combo->Handle(), WM_CHAR, c.Typed, 0);
+            log.Swallow = false;
+            std::string expected = "down " + std::to_string(c.Key) + ";";
+            if (c.Typed) expected += "press " + std::to_string(Integer(c.Typed)) + ";";
+            EXPECT_EQ(log.Seen, expected);
+            EXPECT_EQ(log.ShortCuts, 1);
+            EXPECT_DOUBLE_EQ(cal->Date(), swallow ? from : c.Moved);
+            EXPECT_EQ(combo->IsDroppedDown(), swallow || !c.Closes);
+            combo->CloseUp(false);
+        }
+    }
+    ClearFixedNow();
 }
 
 TEST_F(DataEdits, TheButtonFollowsABorderChangeAndTheClickRunsTheButtonsAction) {
