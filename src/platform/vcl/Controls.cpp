@@ -1204,8 +1204,14 @@ TWinControl* NextUp(TWinControl* c, const TControl* other) {
 void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
     const TControl* other = FindControl(to);
     if (ContainsControl(wnd, other)) return;
-    for (TWinControl* c = wnd; c; c = NextUp(c, other))
+    // an exit's handler may free the window it leaves (or its form): the next one up is found before, and
+    // left only while it lives
+    for (TWinControl* c = wnd; c;) {
+        TWinControl* next = NextUp(c, other);
+        const Int64 up = next ? next->QxHandle() : 0;
         if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
+        c = next && TObject::QxFromHandle(up) ? next : nullptr;
+    }
 }
 
 // CM_ENTER to the windows that the focus enters coming from From, outermost first.
