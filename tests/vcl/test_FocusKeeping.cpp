@@ -217,3 +217,25 @@ TEST(FocusKeeping, AnExitThatFreesWhatItLeavesWhenTheWindowSystemMovesTheFocus) 
         delete f;
     }
 }
+
+// The form moves the focus to its other edit and the handler of the first edit's exit frees the whole form:
+// nothing of the form is touched afterwards.
+TEST(FocusKeeping, AnExitThatFreesTheWholeFormWhileTheFormMovesTheFocus) {
+    const char* ways[] = {"SetFocus", "Tab"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        auto* f = new FocusForm;
+        f->Form.Show();
+        f->Inner->SetFocus();
+        TFocusHandler exited;
+        exited.Run = [&] {
+            delete f;
+            f = nullptr;
+        };
+        f->Inner->OnExit = TNotifyEvent(&exited, &TFocusHandler::Hit);
+        if (std::string(way) == "SetFocus") f->Outer->SetFocus();
+        else SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        EXPECT_EQ(exited.Calls, 1);
+        EXPECT_EQ(f, nullptr);
+    }
+}
