@@ -1502,7 +1502,10 @@ void TWinControl::Dispatch(TMessage& m) {
         if (fTabStop && CanFocus() && !Focused()) {
             // the press counts before the focus it brings: an AutoSelect edit selects nothing for a click
             fControlState.Include(csLButtonDown);
+            // the OnEnter may free the control: the press then goes nowhere
+            const Int64 self = QxHandle();
             SetFocus();
+            if (!TObject::QxFromHandle(self)) return;
         }
         break;
     case WM_MBUTTONDOWN:
