@@ -1483,8 +1483,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYUP: {
         Word key = static_cast<Word>(m.WParam);
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            // the form's handlers may free it with this control
+            const Int64 self = QxHandle();
             f->KeyUpPreview(key, KeyboardShiftState());
-            if (key == 0) return;
+            if (key == 0 || !TObject::QxFromHandle(self)) return;
         }
         KeyUp(key, KeyboardShiftState());
         return;
