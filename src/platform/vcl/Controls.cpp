@@ -459,7 +459,10 @@ bool TControl::Showing() const { return fVisible && fParent && fParent->Showing(
 void TControl::SetText(const String& v) {
     if (v == fText) return;
     fText = v;
+    // the OnChange may free the control
+    const Int64 self = QxHandle();
     Perform(CM_TEXTCHANGED, 0, 0);
+    if (!TObject::QxFromHandle(self)) return;
     SendDockNotification(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
 }
 
