@@ -254,7 +254,10 @@ void TSiteContainerForm::KeyUp(Word& key, TShiftState shift) {
     TForm::KeyUp(key, shift);
     if (!fContainer || fContainer->GetFrozen()) return;
     TCustomForm* main = Application()->MainForm();
+    // the main form's handler may free this form (a choice that closes it)
+    const Int64 self = QxHandle();
     if (main && main != this && main->OnKeyUp) main->OnKeyUp(this, key, shift);
+    if (!TObject::QxFromHandle(self)) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyUp(key, shift);
 }
 

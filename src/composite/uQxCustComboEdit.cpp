@@ -131,8 +131,10 @@ void TQxCustComboEdit::DoTextChanged() {
 }
 
 void TQxCustComboEdit::Change() {
+    // the OnChange may free the edit
+    const Int64 self = QxHandle();
     TQCLCustComboEdit::Change();
-    if (IsLoading()) return;
+    if (!TObject::QxFromHandle(self) || IsLoading()) return;
     const Integer length = Integer(Text().size());
     if (!fDoNotFindFirstValid && fComplete) {
         if ((fKey != VK_BACK && fKey != VK_DELETE) || IsWhispererMode()) {

@@ -142,12 +142,15 @@ void TQxCustRollComboEdit::ApplyResult(TQxParameters* AParams) {
     }
     const bool saved = fDoNotFindFirstValid;
     fDoNotFindFirstValid = true;
+    // the text's OnChange may free the edit
+    const Int64 self = QxHandle();
     try {
         ChangeText(LookUpText(fTextField));
     } catch (...) {
-        fDoNotFindFirstValid = saved;
+        if (TObject::QxFromHandle(self)) fDoNotFindFirstValid = saved;
         throw;
     }
+    if (!TObject::QxFromHandle(self)) return;
     fDoNotFindFirstValid = saved;
 }
 
@@ -179,12 +182,17 @@ bool TQxCustRollComboEdit::RollValidate(TQxValidate AType) {
         SetStr(&params, u"_Text", cProtected);
         result = true;
     }
+    // the text's OnChange may free the edit
+    const Int64 self = QxHandle();
     if (!result && AType == vkLookUp) ChangeText(String());
-    FinishValidate(AType, &params, result);
+    if (TObject::QxFromHandle(self)) FinishValidate(AType, &params, result);
     return result;
 }
 
 void TQxCustRollComboEdit::FinishValidate(TQxValidate AType, TQxParameters* AParams, bool AResult) {
+    // the OnChange of the text shown and the OnAfterValidate may free the edit
+    const Int64 self = QxHandle();
+    auto freed = [self] { return !TObject::QxFromHandle(self); };
     if (AResult) {
         ApplyResult(AParams);
     } else if (IPtr<IQxRoll> roll = GetRoll()) {
@@ -197,8 +205,10 @@ void TQxCustRollComboEdit::FinishValidate(TQxValidate AType, TQxParameters* APar
             AResult = true;
         }
     }
+    if (freed()) return;
     WriteDataText();
     DoAfterValidate(AResult, AParams, AType);
+    if (freed()) return;
     UpdateConnectedControl(false);
     if (!fWasKeyDown) fTextBeforeKeyDown = Text();
 }
@@ -314,7 +324,10 @@ bool TQxCustRollComboEdit::AssignDataText(const String& AValue, bool AForce) {
     if (!AForce && AValue == GetDataText()) return false;
     fDataText = AValue;
     fDataTextChanged = true;
+    // the OnChange of the text shown may free the edit
+    const Int64 self = QxHandle();
     if (RollValidate(vkLookUp)) {
+        if (!TObject::QxFromHandle(self)) return true;
         UpdateConnectedControl(false);
         return true;
     }
@@ -341,7 +354,10 @@ void TQxCustRollComboEdit::ShowStoredItem() {
 }
 
 void TQxCustRollComboEdit::ClearValue() {
+    // the text's OnChange may free the edit
+    const Int64 self = QxHandle();
     ChangeText(String());
+    if (!TObject::QxFromHandle(self)) return;
     IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
     fDataText = roll ? roll->GetNullID() : String();
     if (fConnectedControl && !IsLoading() && PropExists(fConnectedControl, u"Caption"))
@@ -352,15 +368,19 @@ bool TQxCustRollComboEdit::CorrectDataText() {
     if (fCorrectingDataText) return false;
     fCorrectingDataText = true;
     bool result = false;
+    // the validation's handlers (OnChange of the text shown, OnAfterValidate) may free the edit
+    const Int64 self = QxHandle();
+    auto freed = [self] { return !TObject::QxFromHandle(self); };
     try {
         if (!ReadOnly()) {
             result = !Text().empty() && RollValidate(vkFindExact);
-            if (!result) ClearValue();
+            if (!result && !freed()) ClearValue();
         }
     } catch (...) {
-        fCorrectingDataText = false;
+        if (!freed()) fCorrectingDataText = false;
         throw;
     }
+    if (freed()) return result;
     fCorrectingDataText = false;
     return result;
 }
@@ -372,7 +392,9 @@ void TQxCustRollComboEdit::DoUserChange() {
     if (IsChangePending() && EditCanModify()) AcceptPopupValue();
     if (!TObject::QxFromHandle(self)) return;
     if (!DataLink() || !DataLink()->DataSource() || DataLink()->IsModified()) {
-        Admit(CorrectDataText());
+        const bool found = CorrectDataText();
+        if (!TObject::QxFromHandle(self)) return;
+        Admit(found);
         if (!TObject::QxFromHandle(self)) return;
         if (GetMultiChoice()) fTempText.clear();
     }
@@ -396,7 +418,9 @@ void TQxCustRollComboEdit::Admit(bool AResult) {
 
 void TQxCustRollComboEdit::UpdateFieldText() {
     QX_ASSERT(DataLinkBoundToField());
+    const Int64 self = QxHandle();
     CorrectDataText();
+    if (!TObject::QxFromHandle(self)) return;
     TFieldHelper::SetTextProtected(DataLink()->Field(), GetDataText());
 }
 
@@ -443,7 +467,10 @@ void TQxCustRollComboEdit::UpdateMultiChoice() {
 
 void TQxCustRollComboEdit::ChangeText(const String& AText) {
     if (AText != Text()) {
+        // the OnChange may free the edit
+        const Int64 self = QxHandle();
         TQxCustComboEdit::ChangeText(AText);
+        if (!TObject::QxFromHandle(self)) return;
         if (!IsLoading()) UpdateConnectedControl(AText.empty());
     } else if (AText.empty() && IsEmptyOID(fDataText)) {
         UpdateConnectedControl(true);
@@ -738,7 +765,10 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
 
 void TQxCustRollComboEdit::Change() {
     if (!fDisableAdmiting) fChangeAdmited = true;
+    // the OnChange may free the edit
+    const Int64 self = QxHandle();
     TQxCustComboEdit::Change();
+    if (!TObject::QxFromHandle(self)) return;
     if (!fDisableWhispererWindowUpdate) {
         TQCLPopupWindow* popup = GetPopup();
         if (popup && IsDroppedDown() && Enabled() && Visible() && !ReadOnly()) StartChangeTimer();
@@ -940,8 +970,11 @@ void TQxCustRollComboEdit::ApplyPopupValue() {
     } else if (TQCLPopupWindow* popup = GetPopup()) {
         item = Supports<IQxWhispererItem>(popup->GetValue());
     }
-    if (item && !IsEmptyOID(item->GetID()))
-        if (SelectByID(item->GetID(), true)) Admit(true);
+    if (item && !IsEmptyOID(item->GetID())) {
+        // the OnChange of the text shown may free the edit
+        const Int64 self = QxHandle();
+        if (SelectByID(item->GetID(), true) && TObject::QxFromHandle(self)) Admit(true);
+    }
 }
 
 void TQxCustRollComboEdit::DoTextChanged() {

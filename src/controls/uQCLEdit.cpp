@@ -241,7 +241,10 @@ void TQCLCustEdit::SetFocused(bool Value) {
 void TQCLCustEdit::CMEnter(TMessage& message) {
     SetFocused(true);
     UpdateState();
+    // the OnEnter may free the edit
+    const Int64 self = QxHandle();
     TCustomMaskEdit::Dispatch(message);
+    if (!TObject::QxFromHandle(self)) return;
     if (Bound() && !fDataLink->CanModify()) TCustomEdit::SetReadOnly(true);
     if (fAutoSelectOnEnter && !ReadOnly() && HandleAllocated()) PostMessage(Handle(), EM_SETSEL, 0, LPARAM(-1));
 }

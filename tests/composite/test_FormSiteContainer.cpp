@@ -191,6 +191,46 @@ TEST_F(FormSiteContainer, TheSiteAnswersShortCutsBeforeTheFormsActionsUnlessFroz
     Container()->SetSite(nullptr);
 }
 
+// The main form's OnKeyUp hears the keys released on a site's form, and may free that form (a choice that
+// closes it): the key then touches nothing of the form, whether released on the form or on its edit.
+TEST_F(FormSiteContainer, AFormFreedByTheMainFormsKeyUpIsLeftAlone) {
+    struct TMainKeys {
+        std::function<void()> Run;
+        Integer Calls = 0;
+        void KeyUp(TObject*, Word&, TShiftState) {
+            ++Calls;
+            Run();
+        }
+    } keys;
+    TForm main;
+    struct TMainFormGuard {
+        TCustomForm* Saved = Application()->MainForm();
+        ~TMainFormGuard() { Application()->SetMainForm(Saved); }
+    } guard;
+    Application()->SetMainForm(&main);
+    main.OnKeyUp = TKeyboardEvent(&keys, &TMainKeys::KeyUp);
+    keys.Run = [&] { Form.reset(); };
+    for (bool onEdit : {false, true}) {
+        SCOPED_TRACE(onEdit);
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        Form->InitSite(SiteRef, u"");
+        Form->Show();
+        HWND target = Form->Handle();
+        if (onEdit) {
+            auto* edit = new TEdit(Form.get());
+            edit->SetParent(Form->pnPanel);
+            edit->SetFocus();
+            target = edit->Handle();
+        }
+        keys.Calls = 0;
+        Log.clear();
+        SendMessage(target, WM_KEYUP, VK_F1, 0);
+        EXPECT_EQ(keys.Calls, 1);
+        EXPECT_FALSE(Form);
+        EXPECT_EQ(std::find(Log.begin(), Log.end(), u"site: KeyUp"), Log.end());
+    }
+}
+
 } // namespace
 
 TEST_F(FormSiteContainer, FreezingADockedFormDisablesItsDockSiteUntilUnfrozen) {

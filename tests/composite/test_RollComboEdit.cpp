@@ -721,6 +721,35 @@ TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsExitIsLeftAlone) {
     EXPECT_TRUE(other->Focused());
 }
 
+// Validating what was typed shows the roll's text (or clears an unknown one), which fires OnChange; its handler
+// may free the edit, which the validation then leaves alone, committed by Enter or by leaving the edit.
+TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
+    struct TFreer : TObject {
+        Integer Changes = 0;
+        void Free(TObject* ASender) {
+            ++Changes;
+            delete ASender;
+        }
+    };
+    auto* other = NewEdit(Panel, u"Other", 60);
+    for (const char* typed : {"beta", "zzz"}) {
+        for (bool byEnter : {true, false}) {
+            SCOPED_TRACE(std::string(typed) + (byEnter ? " Enter" : " exit"));
+            auto* edit = NewEdit(Panel, u"", 100);
+            edit->SetFocus();
+            Type(FromUtf8(typed));
+            TFreer freer;
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            const Integer before = Panel->ControlCount();
+            if (byEnter) Key(VK_RETURN);
+            else other->SetFocus();
+            EXPECT_EQ(freer.Changes, 1);
+            EXPECT_EQ(Panel->ControlCount(), before - 1);
+            if (!byEnter) EXPECT_TRUE(other->Focused());
+        }
+    }
+}
+
 // Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
 // alone.
 TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {

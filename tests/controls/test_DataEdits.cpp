@@ -491,6 +491,29 @@ TEST_F(DataEdits, AnEditFreedByAHandlerOfItsCloseUpIsLeftAlone) {
     }
 }
 
+// The handler of the edit's enter may free it (a choice that closes its form): the enter then touches nothing
+// of it, bound to a field or not, whether the focus comes by the program or by a click.
+TEST_F(DataEdits, AnEditFreedByItsOnEnterIsLeftAlone) {
+    struct TFreer : TObject {
+        void Free(TObject* ASender) { delete ASender; }
+    } freer;
+    for (bool bound : {false, true}) {
+        for (bool click : {false, true}) {
+            SCOPED_TRACE(std::to_string(bound) + std::to_string(click));
+            auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+            if (bound) {
+                edit->SetDataSource(&source);
+                edit->SetDataField(u"Name");
+            }
+            edit->OnEnter = TNotifyEvent(&freer, &TFreer::Free);
+            const Integer before = Form->ControlCount();
+            if (click) SendMessage(edit->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+            else edit->SetFocus();
+            EXPECT_EQ(Form->ControlCount(), before - 1);
+        }
+    }
+}
+
 // The focus leaves an edit whose popup is open (typing blocked or not): the popup closes unaccepted and the
 // edit is left as any writable edit, with its OnExit; the typing block is no read-only edit.
 TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {

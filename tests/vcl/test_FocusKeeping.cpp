@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -164,4 +165,77 @@ TEST(FocusKeeping, AFormInsideAnotherForm) {
     // taken out again, it is a top-level window of its own
     embedded.SetParent(nullptr);
     EXPECT_EQ(GetParent(embedded.Handle()), HWND(0));
+}
+
+namespace {
+
+// An exit or enter handler that runs what a test gives it (freeing the control, its panel or its form) and counts.
+struct TFocusHandler {
+    std::function<void()> Run;
+    Integer Calls = 0;
+    void Hit(TObject*) {
+        ++Calls;
+        if (Run) Run();
+    }
+};
+
+} // namespace
+
+// The focus leaves through the window system (it is set on another form's window) and the handler of the exit
+// frees the edit it leaves, its panel or its whole form: the leaving goes on only through what still lives.
+TEST(FocusKeeping, AnExitThatFreesWhatItLeavesWhenTheWindowSystemMovesTheFocus) {
+    TForm other;
+    other.SetBounds(420, 0, 200, 100);
+    auto* there = new TEdit(&other);
+    there->SetParent(&other);
+    other.Show();
+    const char* frees[] = {"edit", "panel", "form"};
+    for (const char* what : frees) {
+        SCOPED_TRACE(what);
+        auto* f = new FocusForm;
+        f->Form.Show();
+        f->Inner->SetFocus();
+        TFocusHandler innerExit, panelExit, entered;
+        f->Panel->OnExit = TNotifyEvent(&panelExit, &TFocusHandler::Hit);
+        f->Inner->OnExit = TNotifyEvent(&innerExit, &TFocusHandler::Hit);
+        there->OnEnter = TNotifyEvent(&entered, &TFocusHandler::Hit);
+        const std::string w = what;
+        innerExit.Run = [&] {
+            if (w == "edit") delete f->Inner;
+            if (w == "panel") delete f->Panel;
+            if (w == "form") {
+                delete f;
+                f = nullptr;
+            }
+        };
+        ::SetFocus(there->Handle());
+        EXPECT_EQ(innerExit.Calls, 1);
+        EXPECT_EQ(panelExit.Calls, w == "edit" ? 1 : 0) << "the panel is left while it lives";
+        EXPECT_EQ(entered.Calls, 1);
+        EXPECT_EQ(GetFocus(), there->Handle());
+        there->OnEnter = TNotifyEvent();
+        delete f;
+    }
+}
+
+// The form moves the focus to its other edit and the handler of the first edit's exit frees the whole form:
+// nothing of the form is touched afterwards.
+TEST(FocusKeeping, AnExitThatFreesTheWholeFormWhileTheFormMovesTheFocus) {
+    const char* ways[] = {"SetFocus", "Tab"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        auto* f = new FocusForm;
+        f->Form.Show();
+        f->Inner->SetFocus();
+        TFocusHandler exited;
+        exited.Run = [&] {
+            delete f;
+            f = nullptr;
+        };
+        f->Inner->OnExit = TNotifyEvent(&exited, &TFocusHandler::Hit);
+        if (std::string(way) == "SetFocus") f->Outer->SetFocus();
+        else SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+        EXPECT_EQ(exited.Calls, 1);
+        EXPECT_EQ(f, nullptr);
+    }
 }

@@ -459,7 +459,10 @@ bool TControl::Showing() const { return fVisible && fParent && fParent->Showing(
 void TControl::SetText(const String& v) {
     if (v == fText) return;
     fText = v;
+    // the OnChange may free the control
+    const Int64 self = QxHandle();
     Perform(CM_TEXTCHANGED, 0, 0);
+    if (!TObject::QxFromHandle(self)) return;
     SendDockNotification(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
 }
 
@@ -1204,8 +1207,14 @@ TWinControl* NextUp(TWinControl* c, const TControl* other) {
 void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
     const TControl* other = FindControl(to);
     if (ContainsControl(wnd, other)) return;
-    for (TWinControl* c = wnd; c; c = NextUp(c, other))
+    // an exit's handler may free the window it leaves (or its form): the next one up is found before, and
+    // left only while it lives
+    for (TWinControl* c = wnd; c;) {
+        TWinControl* next = NextUp(c, other);
+        const Int64 up = next ? next->QxHandle() : 0;
         if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
+        c = next && TObject::QxFromHandle(up) ? next : nullptr;
+    }
 }
 
 // CM_ENTER to the windows that the focus enters coming from From, outermost first.
@@ -1477,8 +1486,10 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_KEYUP: {
         Word key = static_cast<Word>(m.WParam);
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            // the form's handlers may free it with this control
+            const Int64 self = QxHandle();
             f->KeyUpPreview(key, KeyboardShiftState());
-            if (key == 0) return;
+            if (key == 0 || !TObject::QxFromHandle(self)) return;
         }
         KeyUp(key, KeyboardShiftState());
         return;
@@ -1496,7 +1507,10 @@ void TWinControl::Dispatch(TMessage& m) {
         if (fTabStop && CanFocus() && !Focused()) {
             // the press counts before the focus it brings: an AutoSelect edit selects nothing for a click
             fControlState.Include(csLButtonDown);
+            // the OnEnter may free the control: the press then goes nowhere
+            const Int64 self = QxHandle();
             SetFocus();
+            if (!TObject::QxFromHandle(self)) return;
         }
         break;
     case WM_MBUTTONDOWN:

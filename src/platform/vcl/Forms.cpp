@@ -350,8 +350,11 @@ void TCustomForm::FocusControl(TWinControl* control) {
         return;
     }
     // The windows that the focus leaves go first; when one of them takes the focus back meanwhile, that stands.
+    // An exit's handler may free the whole form (a choice that closes it): then nothing is left to focus.
+    const Int64 self = QxHandle();
     if (old && !ContainsControl(old, target) && !LeaveFocusFor(old, target, [&] { return request == tFocusRequest; }))
         return;
+    if (!TObject::QxFromHandle(self)) return;
     fActiveControl = target == this ? nullptr : target;
     ::SetFocus(target->Handle());
     ForgetLeftWindows();

@@ -441,7 +441,12 @@ void TCustomEdit::Dispatch(TMessage& m) {
         // the input method the edit asks for, before it hears of the focus
         if (!fImeName.empty()) ::SetImeName(fImeName);
         if (fImeMode != imDontCare && HandleAllocated()) ::SetImeMode(Handle(), fImeMode);
-        TWinControl::Dispatch(m);
+        {
+            // the OnEnter may free the edit
+            const Int64 self = QxHandle();
+            TWinControl::Dispatch(m);
+            if (!TObject::QxFromHandle(self)) return;
+        }
         // The focused edit owns the thread's caret, a line of the text's height.
         if (HandleAllocated()) {
             CreateCaret(Handle(), 1, std::max(1, EditRect().Height() - 2));
