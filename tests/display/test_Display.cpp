@@ -485,6 +485,116 @@ TEST_F(DisplayTest, APopupMenuTakesTheKeysWhileItIsOpen) {
     EXPECT_EQ(owner.ModalResult(), mrNone) << "Return reached the form's default button";
 }
 
+// A letter, typed or with Alt, while a popup menu or a combo box's drop-down list is open is theirs, and a
+// typed letter in a combo box is the combo box's (its text or its list): the button of the form whose caption
+// underlines the letter is not clicked. With nothing open Alt and the letter click it.
+TEST_F(DisplayTest, ALetterForAMenuOrAComboBoxClicksNoButtonBehindIt) {
+    TForm form(nullptr);
+    form.SetCaption(u"Uloženie výpisu");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(200, 150, 320, 200);
+    auto* kind = new TComboBox(&form);
+    kind->SetName(u"KindCombo");
+    kind->SetParent(&form);
+    kind->SetBounds(12, 12, 200, 23);
+    kind->SetStyle(csDropDownList);
+    for (const char16_t* i : {u"Bežná", u"Sporiaca"}) kind->Items()->Add(i);
+    auto* note = new TComboBox(&form);
+    note->SetName(u"NoteCombo");
+    note->SetParent(&form);
+    note->SetBounds(12, 130, 200, 23);
+    TClickCounter saved;
+    auto* save = new TButton(&form);
+    save->SetName(u"SaveButton");
+    save->SetParent(&form);
+    save->SetCaption(u"&Save");
+    save->SetBounds(132, 100, 75, 25);
+    save->OnClick = TNotifyEvent(&saved, &TClickCounter::Click);
+    auto* ok = new TButton(&form);
+    ok->SetName(u"OkButton");
+    ok->SetParent(&form);
+    ok->SetCaption(u"OK");
+    ok->SetBounds(215, 100, 75, 25);
+    ok->SetModalResult(mrOk);
+    TPopupMenu menu(&form);
+    menu.SetName(u"SaveMenu");
+    for (const char16_t* caption : {u"&Kopírovať", u"&Odstrániť"}) {
+        auto* item = new TMenuItem(&menu);
+        item->SetCaption(caption);
+        menu.Items()->Add(item);
+    }
+    form.SetPopupMenu(&menu);
+    // the display's keyboard goes with a popup that shows and is not given back when it goes: the cases
+    // without one come first
+    enum TOpen { oNothing, oComboEdit, oMenu, oList };
+    const struct {
+        TOpen Open;
+        const char* Name;
+        const char* Keys;
+        int Clicks;
+    } cases[] = {{oNothing, "nothing open", "alt+s", 1},     {oComboEdit, "combo box's edit", "s", 0},
+                 {oMenu, "menu open", "alt+s", 0},           {oMenu, "menu open", "s", 0},
+                 {oList, "drop-down list open", "alt+s", 0}, {oList, "drop-down list open", "s", 0}};
+    std::vector<std::string> wrong;
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    Integer listIndex = -1;
+    String noteText;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Uloženie výpisu")) throw std::runtime_error("the form never showed");
+        const TRect box = ControlOnScreen(u"Uloženie výpisu", u"KindCombo");
+        const TRect noteBox = ControlOnScreen(u"Uloženie výpisu", u"NoteCombo");
+        for (const auto& c : cases) {
+            const int before = OnUiThread([&] { return saved.Clicks; });
+            if (c.Open == oComboEdit) {
+                // the edit part, away from the list's button
+                ClickAt(Bounds(noteBox.Left + 20, noteBox.Top + 6, 20, noteBox.Height() - 12));
+                if (!waitFor([&] { return OnUiThread([&] { return note->Focused(); }); }))
+                    throw std::runtime_error("the combo box never took the focus");
+            } else if (c.Open == oMenu) {
+                // a right click on the form, below the first combo box
+                RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(box.Left + 20) + " " +
+                                             std::to_string(box.Bottom + 20) + " sleep 0.05 click 3");
+                if (!WaitForWindow(fDisplay, "SaveMenu")) throw std::runtime_error("the menu never showed");
+            } else if (c.Open == oList) {
+                ClickAt(box);
+                if (!waitFor([&] { return OnUiThread([&] { return kind->DroppedDown(); }); }))
+                    throw std::runtime_error("the list never dropped down");
+            }
+            PressKeys(c.Keys);
+            if (c.Open == oMenu || c.Open == oList) {
+                PressKeys("Escape");
+                const bool closed = waitFor([&] {
+                    return c.Open == oMenu ? FindShownWindow(fDisplay, "SaveMenu") == 0
+                                           : !OnUiThread([&] { return kind->DroppedDown(); });
+                });
+                if (!closed) throw std::runtime_error("Escape left the menu or the list open");
+                if (c.Open == oList && std::string(c.Keys) == "s")
+                    listIndex = OnUiThread([&] { return kind->ItemIndex(); });
+            }
+            if (c.Open == oComboEdit) {
+                waitFor([&] { return OnUiThread([&] { return !note->Text().empty() || saved.Clicks > before; }); });
+                noteText = OnUiThread([&] { return note->Text(); });
+            }
+            // a click that is due comes when the display's keys are read
+            waitFor([&] { return OnUiThread([&] { return saved.Clicks; }) - before >= c.Clicks; });
+            const int clicks = OnUiThread([&] { return saved.Clicks; }) - before;
+            if (clicks != c.Clicks)
+                wrong.push_back(std::string(c.Name) + ", " + c.Keys + ": " + std::to_string(clicks) + " clicks");
+        }
+        ClickAt(ControlOnScreen(u"Uloženie výpisu", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(ToUtf8(noteText), "s") << "the typed letter did not reach the combo box's edit";
+    EXPECT_EQ(listIndex, 1) << "the typed letter did not reach the drop-down list";
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");

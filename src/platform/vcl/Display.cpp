@@ -311,10 +311,13 @@ HWND KeyTarget() {
     return GetActiveWindow();
 }
 
-// Whether the focused control takes typed text itself (an edit), so that letters are not accelerators.
+// Whether the focused control takes typed text itself (an edit, or one that asks for the characters as a
+// combo box does for its edit and its list), so that letters are not accelerators.
 bool FocusTakesText() {
-    TWinControl* c = FindControl(GetFocus());
-    return c && c->TextRole() == TTextRole::trEdit;
+    const HWND focus = GetFocus();
+    TWinControl* c = FindControl(focus);
+    if (!c) return false;
+    return c->TextRole() == TTextRole::trEdit || (SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS);
 }
 
 Char LowerOf(Char c) {
