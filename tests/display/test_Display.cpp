@@ -595,6 +595,68 @@ TEST_F(DisplayTest, ALetterForAMenuOrAComboBoxClicksNoButtonBehindIt) {
     EXPECT_EQ(listIndex, 1) << "the typed letter did not reach the drop-down list";
 }
 
+// Once a popup menu closes (Escape, a chosen item, a click on the form) the keys reach the form's focused
+// control again, as before the menu opened.
+TEST_F(DisplayTest, TheKeysReachTheFormAgainAfterAPopupMenuCloses) {
+    TAccountForm form(u"Kláves po ponuke");
+    TPopupMenu menu(&form);
+    menu.SetName(u"EditMenu");
+    TClickCounter copied;
+    auto* copy = new TMenuItem(&menu);
+    copy->SetCaption(u"&Kopírovať");
+    copy->OnClick = TNotifyEvent(&copied, &TClickCounter::Click);
+    menu.Items()->Add(copy);
+    form.SetPopupMenu(&menu);
+    enum TClose { cEscape, cChoice, cClickOnForm };
+    const struct {
+        TClose Close;
+        const char* Name;
+        const char* Key;
+    } cases[] = {{cEscape, "Escape", "b"}, {cChoice, "a chosen item", "c"}, {cClickOnForm, "a click on the form", "d"}};
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    const auto text = [&] { return ToUtf8(OnUiThread([&] { return form.NameEdit->Text(); })); };
+    std::vector<std::string> wrong;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Kláves po ponuke")) throw std::runtime_error("the form never showed");
+        const TRect edit = ControlOnScreen(u"Kláves po ponuke", u"NameEdit");
+        ClickAt(edit);
+        PressKeys("a");
+        if (!waitFor([&] { return text() == "a"; })) throw std::runtime_error("the first key never reached the edit");
+        std::string expected = "a";
+        for (const auto& c : cases) {
+            // a right click on the form between the edit and the buttons: the menu opens there
+            const TPoint at(edit.Left + 20, edit.Bottom + 10);
+            RunWithDisplay(fDisplay, "xdotool mousemove " + std::to_string(at.X) + " " + std::to_string(at.Y) +
+                                         " sleep 0.05 click 3");
+            if (!WaitForWindow(fDisplay, "EditMenu")) throw std::runtime_error("the menu never showed");
+            const int before = OnUiThread([&] { return copied.Clicks; });
+            if (c.Close == cEscape) PressKeys("Escape");
+            else if (c.Close == cChoice) ClickAt(Bounds(at.X + 10, at.Y + 4, 60, 14));
+            else ClickAt(Bounds(edit.Right - 12, at.Y - 2, 4, 4)); // right of the menu
+            if (!waitFor([&] { return FindShownWindow(fDisplay, "EditMenu") == 0; }))
+                throw std::runtime_error(std::string(c.Name) + " left the menu open");
+            if (c.Close == cChoice && !waitFor([&] { return OnUiThread([&] { return copied.Clicks; }) > before; }))
+                throw std::runtime_error("the chosen item never ran");
+            PressKeys(c.Key);
+            expected += c.Key;
+            if (!waitFor([&] { return text() == expected; })) {
+                wrong.push_back(std::string("closed by ") + c.Name + ": the edit holds \"" + text() + "\"");
+                expected = text();
+            }
+        }
+        ClickAt(ControlOnScreen(u"Kláves po ponuke", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    EXPECT_EQ(copied.Clicks, 1);
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");
