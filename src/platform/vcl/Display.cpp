@@ -41,6 +41,7 @@ struct TShown {
     TRect Bounds;     // on the screen, as the display has it
     String Caption;
     TRect Dirty;      // surface coordinates still to present; empty: nothing
+    bool TakesKeyboard = false; // a popup that the display gives its keyboard to when it shows (a menu)
 };
 
 struct TDisplay {
@@ -192,17 +193,31 @@ void Trace(HWND wnd, const String& caption) {
     }
 }
 
+// Without a window manager the display gives its keyboard to a popup that it maps (a menu, a drop-down
+// list) and to no window when the popup goes: it goes back to the window of the focused control (else the
+// active one), or typed keys would go nowhere until another window shows.
+void GiveKeyboardBack() {
+    TDisplay& d = D();
+    HWND to = GetFocus();
+    while (HWND p = GetParent(to)) to = p;
+    if (!to || d.Shown.find(to) == d.Shown.end()) to = GetActiveWindow();
+    if (auto it = d.Shown.find(to); it != d.Shown.end() && !Lost()) d.S->SDL_SetWindowInputFocus(it->second.Window);
+}
+
 // Makes the display's windows follow the library's: shown, hidden, moved, sized, retitled, destroyed.
 void SyncWindows() {
     TDisplay& d = D();
     const TSDL& sdl = *d.S;
     std::lock_guard<std::recursive_mutex> lock(d.Lock);
+    bool keyboardGone = false;
     for (auto it = d.Shown.begin(); it != d.Shown.end();) {
         if (!IsWindow(it->first) || !IsWindowVisible(it->first) || GetParent(it->first)) {
+            keyboardGone = keyboardGone || it->second.TakesKeyboard;
             Destroy(it->second);
             it = d.Shown.erase(it);
         } else ++it;
     }
+    if (keyboardGone) GiveKeyboardBack();
     for (HWND h : GetTopLevelWindows()) {
         TRect r;
         if (!IsWindowVisible(h) || !GetWindowRect(h, r) || r.IsEmpty()) continue;
@@ -224,6 +239,7 @@ void SyncWindows() {
             s.Bounds = r;
             s.Caption = caption;
             s.Dirty = TRect(0, 0, r.Width(), r.Height());
+            s.TakesKeyboard = IsPopup(h) && !NeverActive(h);
             d.Shown[h] = s;
             Trace(h, caption);
             sdl.SDL_ShowWindow(w);
