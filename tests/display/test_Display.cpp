@@ -524,8 +524,6 @@ TEST_F(DisplayTest, ALetterForAMenuOrAComboBoxClicksNoButtonBehindIt) {
         menu.Items()->Add(item);
     }
     form.SetPopupMenu(&menu);
-    // the display's keyboard goes with a popup that shows and is not given back when it goes: the cases
-    // without one come first
     enum TOpen { oNothing, oComboEdit, oMenu, oList };
     const struct {
         TOpen Open;
