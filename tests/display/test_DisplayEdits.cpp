@@ -6,6 +6,7 @@
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/Display.h"
+#include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -105,5 +106,103 @@ TEST(DisplayEdits, TheCalendarOfAnEditLeavesTheKeyboardWithTheForm) {
     EXPECT_EQ(person.Failure(), "");
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(form.Day->Text(), u"2027-01-05x");
+    ClearFixedNow();
+}
+
+namespace {
+
+// SDL's double click (its time in milliseconds and its distance in pixels) set on the UI thread, SDL's own
+// given back at the end.
+class TDoubleClickSetting {
+public:
+    TDoubleClickSetting(const char* ATime, const char* ARadius) { Set(ATime, ARadius); }
+    ~TDoubleClickSetting() { Set("", ""); }
+    TDoubleClickSetting(const TDoubleClickSetting&) = delete;
+    TDoubleClickSetting& operator=(const TDoubleClickSetting&) = delete;
+
+private:
+    static void Set(const char* ATime, const char* ARadius) {
+        OnUiThread([&] {
+            std::string error;
+            if (const TSDL* sdl = LoadSDL(error)) {
+                sdl->SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, ATime);
+                sdl->SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, ARadius);
+            }
+            return 0;
+        });
+    }
+};
+
+struct TDoubleClicks {
+    int Count = 0;
+    void DblClick(TObject*) { ++Count; }
+};
+
+} // namespace
+
+// With the calendar open, a click on another edit of the form closes the calendar and focuses that edit, as
+// a click does with nothing open. SDL took the click for the second half of a double click, its first half
+// being the click into the day edit: the other edit heard only a double click, which neither focuses nor
+// closes anything. A double click is one only in the window that had the first press, as on the platform; a
+// double click on one edit stays one.
+TEST(DisplayEdits, AClickOnAnotherEditWhileTheCalendarIsOpenFocusesThatEdit) {
+    const std::string display = TestDisplay();
+    ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    SetFixedNow(EncodeDate(2026, 12, 14));
+    TDayForm form(u"Dátum úhrady");
+    form.SetBounds(200, 150, 520, 160);
+    auto* other = new TEdit(&form);
+    other->SetName(u"OtherEdit");
+    other->SetParent(&form);
+    other->SetBounds(300, 20, 150, 23);
+    TDoubleClicks doubleClicks;
+    other->OnDblClick = TNotifyEvent(&doubleClicks, &TDoubleClicks::DblClick);
+    bool focused = false, stayed = true;
+    int doubleClicked = -1;
+    auto actions = [&] {
+        if (!WaitForWindow(display, "Dátum úhrady")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Dátum úhrady", u"DayEdit"));
+        if (!WaitOnUi([&] { return GetFocus() == form.Day->Handle(); })) throw std::runtime_error("no focus");
+        {
+            // the click on the other edit counts as the second half of a double click for SDL, however slowly a
+            // loaded machine makes the two
+            TDoubleClickSetting generous("60000", "100000");
+            PressKeys("alt+Down");
+            if (!WaitOnUi([&] { return form.Day->IsDroppedDown(); })) throw std::runtime_error("no calendar");
+            ClickAt(ControlOnScreen(u"Dátum úhrady", u"OtherEdit"));
+            focused = WaitOnUi([&] { return GetFocus() == other->Handle() && !form.Day->IsDroppedDown(); });
+            // nothing late (an activation) takes the focus back
+            for (int i = 0; i < 10 && focused && stayed; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                stayed = OnUiThread([&] { return GetFocus() == other->Handle(); });
+            }
+        }
+        {
+            // a double click of its own on the other edit: its two presses within a second and a half, the
+            // click before them longer ago
+            TDoubleClickSetting slow("1500", "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            const TPoint c = CenterPoint(ControlOnScreen(u"Dátum úhrady", u"OtherEdit"));
+            RunWithDisplay(display, "xdotool mousemove " + std::to_string(c.X) + " " + std::to_string(c.Y) +
+                                        " sleep 0.05 click --repeat 2 --delay 80 1");
+            WaitOnUi([&] { return doubleClicks.Count > 0; });
+            doubleClicked = OnUiThread([&] { return doubleClicks.Count; });
+        }
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    };
+    TPerson person([&] {
+        try {
+            actions();
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
+    });
+    form.ShowModal();
+    EXPECT_EQ(person.Failure(), "");
+    EXPECT_TRUE(focused) << "the click left the focus in the day edit or its calendar open";
+    EXPECT_TRUE(stayed) << "the focus went back to the day edit after the click";
+    EXPECT_EQ(doubleClicked, 1);
     ClearFixedNow();
 }
