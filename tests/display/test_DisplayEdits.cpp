@@ -5,6 +5,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/Forms.h"
@@ -205,4 +206,48 @@ TEST(DisplayEdits, AClickOnAnotherEditWhileTheCalendarIsOpenFocusesThatEdit) {
     EXPECT_TRUE(stayed) << "the focus went back to the day edit after the click";
     EXPECT_EQ(doubleClicked, 1);
     ClearFixedNow();
+}
+
+// The combo box's drop-down list alike: a click on another edit soon after the click into the combo box closes
+// the list and focuses the edit.
+TEST(DisplayEdits, AClickOnAnotherEditWhileAComboBoxListIsOpenFocusesThatEdit) {
+    const std::string display = TestDisplay();
+    ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    TForm form(nullptr);
+    form.SetCaption(u"Druh platby");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(200, 150, 520, 260);
+    auto* combo = new TComboBox(&form);
+    combo->SetName(u"Kind");
+    combo->SetParent(&form);
+    combo->SetBounds(12, 20, 200, 23);
+    for (const char16_t* item : {u"Prevod", u"Inkaso", u"Trvalý príkaz"}) combo->Items()->Add(item);
+    auto* other = new TEdit(&form);
+    other->SetName(u"OtherEdit");
+    other->SetParent(&form);
+    other->SetBounds(300, 20, 150, 23);
+    bool focused = false;
+    TPerson person([&] {
+        try {
+            if (!WaitForWindow(display, "Druh platby")) throw std::runtime_error("the form never showed");
+            ClickAt(ControlOnScreen(u"Druh platby", u"Kind"));
+            if (!WaitOnUi([&] { return GetFocus() == combo->Handle(); })) throw std::runtime_error("no focus");
+            TDoubleClickSetting generous("60000", "100000");
+            OnUiThread([&] {
+                combo->SetDroppedDown(true);
+                return 0;
+            });
+            if (!WaitOnUi([&] { return combo->DroppedDown(); })) throw std::runtime_error("no list");
+            ClickAt(ControlOnScreen(u"Druh platby", u"OtherEdit"));
+            focused = WaitOnUi([&] { return GetFocus() == other->Handle() && !combo->DroppedDown(); });
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    });
+    form.ShowModal();
+    EXPECT_EQ(person.Failure(), "");
+    EXPECT_TRUE(focused) << "the click left the focus in the combo box or its list open";
 }
