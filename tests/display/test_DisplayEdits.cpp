@@ -5,7 +5,9 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Display.h"
+#include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -106,4 +108,146 @@ TEST(DisplayEdits, TheCalendarOfAnEditLeavesTheKeyboardWithTheForm) {
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(form.Day->Text(), u"2027-01-05x");
     ClearFixedNow();
+}
+
+namespace {
+
+// SDL's double click (its time in milliseconds and its distance in pixels) set on the UI thread, SDL's own
+// given back at the end.
+class TDoubleClickSetting {
+public:
+    TDoubleClickSetting(const char* ATime, const char* ARadius) { Set(ATime, ARadius); }
+    ~TDoubleClickSetting() { Set("", ""); }
+    TDoubleClickSetting(const TDoubleClickSetting&) = delete;
+    TDoubleClickSetting& operator=(const TDoubleClickSetting&) = delete;
+
+private:
+    static void Set(const char* ATime, const char* ARadius) {
+        OnUiThread([&] {
+            std::string error;
+            if (const TSDL* sdl = LoadSDL(error)) {
+                sdl->SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, ATime);
+                sdl->SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, ARadius);
+            }
+            return 0;
+        });
+    }
+};
+
+struct TDoubleClicks {
+    int Count = 0;
+    void DblClick(TObject*) { ++Count; }
+};
+
+} // namespace
+
+// With the calendar open, a click on another edit of the form closes the calendar and focuses that edit, as
+// a click does with nothing open. SDL took the click for the second half of a double click, its first half
+// being the click into the day edit: the other edit heard only a double click, which neither focuses nor
+// closes anything. A double click is one only in the window that had the first press, as on the platform; a
+// double click on one edit stays one.
+TEST(DisplayEdits, AClickOnAnotherEditWhileTheCalendarIsOpenFocusesThatEdit) {
+    const std::string display = TestDisplay();
+    ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    SetFixedNow(EncodeDate(2026, 12, 14));
+    TDayForm form(u"Dátum úhrady");
+    form.SetBounds(200, 150, 520, 160);
+    auto* other = new TEdit(&form);
+    other->SetName(u"OtherEdit");
+    other->SetParent(&form);
+    other->SetBounds(300, 20, 150, 23);
+    TDoubleClicks doubleClicks;
+    other->OnDblClick = TNotifyEvent(&doubleClicks, &TDoubleClicks::DblClick);
+    bool focused = false, stayed = true;
+    int doubleClicked = -1;
+    auto actions = [&] {
+        if (!WaitForWindow(display, "Dátum úhrady")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Dátum úhrady", u"DayEdit"));
+        if (!WaitOnUi([&] { return GetFocus() == form.Day->Handle(); })) throw std::runtime_error("no focus");
+        {
+            // the click on the other edit counts as the second half of a double click for SDL, however slowly a
+            // loaded machine makes the two
+            TDoubleClickSetting generous("60000", "100000");
+            PressKeys("alt+Down");
+            if (!WaitOnUi([&] { return form.Day->IsDroppedDown(); })) throw std::runtime_error("no calendar");
+            ClickAt(ControlOnScreen(u"Dátum úhrady", u"OtherEdit"));
+            focused = WaitOnUi([&] { return GetFocus() == other->Handle() && !form.Day->IsDroppedDown(); });
+            // nothing late (an activation) takes the focus back
+            for (int i = 0; i < 10 && focused && stayed; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                stayed = OnUiThread([&] { return GetFocus() == other->Handle(); });
+            }
+        }
+        {
+            // a double click of its own on the other edit: its two presses within a second and a half, the
+            // click before them longer ago
+            TDoubleClickSetting slow("1500", "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+            const TPoint c = CenterPoint(ControlOnScreen(u"Dátum úhrady", u"OtherEdit"));
+            RunWithDisplay(display, "xdotool mousemove " + std::to_string(c.X) + " " + std::to_string(c.Y) +
+                                        " sleep 0.05 click --repeat 2 --delay 80 1");
+            WaitOnUi([&] { return doubleClicks.Count > 0; });
+            doubleClicked = OnUiThread([&] { return doubleClicks.Count; });
+        }
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    };
+    TPerson person([&] {
+        try {
+            actions();
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
+    });
+    form.ShowModal();
+    EXPECT_EQ(person.Failure(), "");
+    EXPECT_TRUE(focused) << "the click left the focus in the day edit or its calendar open";
+    EXPECT_TRUE(stayed) << "the focus went back to the day edit after the click";
+    EXPECT_EQ(doubleClicked, 1);
+    ClearFixedNow();
+}
+
+// The combo box's drop-down list alike: a click on another edit soon after the click into the combo box closes
+// the list and focuses the edit.
+TEST(DisplayEdits, AClickOnAnotherEditWhileAComboBoxListIsOpenFocusesThatEdit) {
+    const std::string display = TestDisplay();
+    ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    TForm form(nullptr);
+    form.SetCaption(u"Druh platby");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(200, 150, 520, 260);
+    auto* combo = new TComboBox(&form);
+    combo->SetName(u"Kind");
+    combo->SetParent(&form);
+    combo->SetBounds(12, 20, 200, 23);
+    for (const char16_t* item : {u"Prevod", u"Inkaso", u"Trvalý príkaz"}) combo->Items()->Add(item);
+    auto* other = new TEdit(&form);
+    other->SetName(u"OtherEdit");
+    other->SetParent(&form);
+    other->SetBounds(300, 20, 150, 23);
+    bool focused = false;
+    TPerson person([&] {
+        try {
+            if (!WaitForWindow(display, "Druh platby")) throw std::runtime_error("the form never showed");
+            ClickAt(ControlOnScreen(u"Druh platby", u"Kind"));
+            if (!WaitOnUi([&] { return GetFocus() == combo->Handle(); })) throw std::runtime_error("no focus");
+            TDoubleClickSetting generous("60000", "100000");
+            OnUiThread([&] {
+                combo->SetDroppedDown(true);
+                return 0;
+            });
+            if (!WaitOnUi([&] { return combo->DroppedDown(); })) throw std::runtime_error("no list");
+            ClickAt(ControlOnScreen(u"Druh platby", u"OtherEdit"));
+            focused = WaitOnUi([&] { return GetFocus() == other->Handle() && !combo->DroppedDown(); });
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    });
+    form.ShowModal();
+    EXPECT_EQ(person.Failure(), "");
+    EXPECT_TRUE(focused) << "the click left the focus in the combo box or its list open";
 }

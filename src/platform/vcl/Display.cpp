@@ -61,6 +61,7 @@ struct TDisplay {
     std::vector<String> DroppedFiles; // of the drop under way
     bool Dropping = false;
     HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
+    HWND Pressed[3] = {};  // the window that the last press of the left, right and middle button went to
 };
 
 TDisplay& D() {
@@ -438,11 +439,29 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_LBUTTONUP) D().ClosePressed = 0;
     // a click anywhere but in a popup (menu, drop-down list) closes it
     if (down) CloseOtherPopups(top);
+    // SDL counts a double click from any two presses near in time and place, also in two windows (it compares
+    // them in each display window's own coordinates and knows none of the library's child windows): as on the
+    // platform, the second press is a double click only in the window that had the first, else a press of its
+    // own (which focuses the window it reaches)
+    const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
+    HWND* pressed = nullptr;
+    HWND pressedBefore = 0;
+    if (down) {
+        const bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
+        const bool middle = msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK;
+        pressed = &D().Pressed[right ? 1 : middle ? 2 : 0];
+        pressedBefore = *pressed;
+        *pressed = 0; // a press that reaches no window is no first half of a double click
+    }
     HWND target = GetCapture();
     if (!target) {
         if (!IsWindowEnabled(top)) return; // a modal window has the input
         target = WindowFromPoint(sp);
         if (!target || !IsWindowEnabled(target)) return;
+    }
+    if (pressed) {
+        if (dbl && target != pressedBefore) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        *pressed = target;
     }
     // the hit test comes first: the cursor handler of the window reads it
     const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
