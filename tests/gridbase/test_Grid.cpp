@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "PreviewedChars.h"
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/ComponentStream.h"
@@ -580,18 +581,11 @@ TEST_F(GridFixture, AFormWithKeyPreviewSeesACharacterTypedIntoTheGridFirst) {
     sg->SetParent(form);
     sg->SetOptions(sg->Options() + TGridOptions{goEditing});
     sg->SetCells(1, 1, u"ab");
-    struct TKeys {
-        std::string Seen;
-        void FormKey(TObject*, Char& key) {
-            Seen += "form " + ToUtf8(String(1, key)) + ";";
-            if (key == u'a') key = u'b';
-            else if (key == u'x') key = 0;
-        }
-        void GridKey(TObject*, Char& key) { Seen += "grid " + ToUtf8(String(1, key)) + ";"; }
-    } keys;
+    TPreviewedChars keys;
+    keys.Control = "grid";
     form->SetKeyPreview(true);
-    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
-    sg->OnKeyPress = TKeyPressEvent(&keys, &TKeys::GridKey);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::FormKey);
+    sg->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::ControlKey);
     form->Show();
     sg->SetFocus();
     SendMessage(sg->Handle(), WM_CHAR, u'x', 0);

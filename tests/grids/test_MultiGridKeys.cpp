@@ -1,6 +1,7 @@
 // The multi-grid's keys, mouse and editing: the in-place editor over the editor cell, typing written back into
 // the record, Tab between cells and out of the grid, appending and cancelling records by the arrows, the lookup
 // check of typed keys, F2, and a click moving the record.
+#include "PreviewedChars.h"
 #include "MultiGridGridFixture.h"
 
 #include <functional>
@@ -401,18 +402,11 @@ TEST_F(MultiGridKeys, AFormWithKeyPreviewSeesACharacterTypedIntoTheGridFirst) {
     id->SetReadOnly(true);
     id->SetReadOnlyBackup();
     grid->SetEditMode(false);
-    struct TKeys {
-        std::string Seen;
-        void FormKey(TObject*, Char& key) {
-            Seen += "form " + ToUtf8(String(1, key)) + ";";
-            if (key == u'a') key = u'b';
-            else if (key == u'x') key = 0;
-        }
-        void GridKey(TObject*, Char& key) { Seen += "grid " + ToUtf8(String(1, key)) + ";"; }
-    } keys;
+    TPreviewedChars keys;
+    keys.Control = "grid";
     form->SetKeyPreview(true);
-    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
-    grid->OnKeyPress = TKeyPressEvent(&keys, &TKeys::GridKey);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::FormKey);
+    grid->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::ControlKey);
     SendMessage(grid->Handle(), WM_CHAR, u'x', 0);
     ProcessWindowMessages();
     EXPECT_EQ(keys.Seen, "form x;");

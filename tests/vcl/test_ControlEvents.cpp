@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "PreviewedChars.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
@@ -533,19 +534,11 @@ TEST_F(ControlEvents, AFormWithKeyPreviewSeesATypedCharacterFirst) {
     auto* combo = new TComboBox(form);
     combo->SetParent(form);
     combo->SetBounds(150, 200, 120, 24);
-    struct TKeys {
-        std::string Seen;
-        void FormKey(TObject*, Char& key) {
-            Seen += "form " + ToUtf8(String(1, key)) + ";";
-            if (key == u'a') key = u'b';
-            else if (key == u'x') key = 0;
-        }
-        void ControlKey(TObject*, Char& key) { Seen += "control " + ToUtf8(String(1, key)) + ";"; }
-    } keys;
+    TPreviewedChars keys;
     form->SetKeyPreview(true);
-    form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::FormKey);
-    edit->OnKeyPress = TKeyPressEvent(&keys, &TKeys::ControlKey);
-    combo->OnKeyPress = TKeyPressEvent(&keys, &TKeys::ControlKey);
+    form->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::FormKey);
+    edit->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::ControlKey);
+    combo->OnKeyPress = TKeyPressEvent(&keys, &TPreviewedChars::ControlKey);
     for (TWinControl* control : {static_cast<TWinControl*>(edit), static_cast<TWinControl*>(combo)}) {
         SCOPED_TRACE(ToUtf8(control->ClassName()));
         keys.Seen.clear();
