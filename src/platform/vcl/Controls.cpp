@@ -1474,8 +1474,10 @@ void TWinControl::Dispatch(TMessage& m) {
             if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
         }
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            // the form's handlers may free it with this control
+            const Int64 self = QxHandle();
             f->KeyDownPreview(key, KeyboardShiftState());
-            if (key == 0) return;
+            if (key == 0 || !TObject::QxFromHandle(self)) return;
         }
         KeyDown(key, KeyboardShiftState());
         // the menu key and Shift+F10 ask for the context menu, from the keyboard
@@ -1496,7 +1498,10 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_CHAR: {
         Char ch = static_cast<Char>(m.WParam);
+        // the form's handlers may free it with this control
+        const Int64 self = QxHandle();
         TTypedCharPreview preview(this, ch);
+        if (!TObject::QxFromHandle(self)) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         return;
