@@ -26,8 +26,16 @@ String TQxDataProtectionClassDescriptor::KeyFor(const TGUID& AClassID, const Str
 bool TQxDataProtectionClassDescriptor::Open(const TGUID& AClassID, TQxTypeOpen ATypeOpen, const String& AKey) {
     const String key = KeyFor(AClassID, AKey);
     // the class is the descriptor's ID, as after the GUID-based open: without it nothing would be read
+    const String id = TQxVersionStreamedDescriptor::ID();
     SetID(QRLGuid::Pack(AClassID));
-    const bool r = OpenParams(ATypeOpen, ROOT, key);
+    bool r;
+    try {
+        r = OpenParams(ATypeOpen, ROOT, key);
+    } catch (...) {
+        // a refused open keeps the ID the descriptor had
+        SetID(id);
+        throw;
+    }
     if (!r) SetID(String());
     return r;
 }

@@ -112,6 +112,7 @@ bool TQxCustomDescriptor::OpenParams(TQxTypeOpen ATypeOpen, TQxRootKey ADefaultR
     const TQxRootKey root = fDefaultRoot;
     const String key = fDefaultKey;
     const TQxTypeOpen typeOpen = fTypeOpen;
+    const bool wasOpen = fIsOpen;
     fDefaultRoot = ADefaultRoot;
     fDefaultKey = ADefaultKey;
     const String message = u"Nie je možné otvoriť kľúč %s.\r\n%s";
@@ -119,9 +120,9 @@ bool TQxCustomDescriptor::OpenParams(TQxTypeOpen ATypeOpen, TQxRootKey ADefaultR
         try {
             return DoOpen(ATypeOpen);
         } catch (...) {
-            // A refused open leaves the descriptor as it found it; only a refused read has closed it.
+            // A refused open leaves the descriptor as it found it; only a refused read has closed an open one.
             fTypeOpen = typeOpen;
-            if (fIsOpen) {
+            if (fIsOpen || !wasOpen) {
                 fDefaultRoot = root;
                 fDefaultKey = key;
             }

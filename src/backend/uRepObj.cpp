@@ -109,8 +109,15 @@ void TQxCustomBitmapsDetailedDescriptor::ClearData() {
 String TQxAppModulDescriptor::DescriptorKey() { return Format(u"\\APP_MODULES\\%s", {fName}); }
 
 bool TQxAppModulDescriptor::Open(const String& AName, TQxTypeOpen TypeOpen) {
+    const String name = fName;
     fName = AName;
-    return OpenParams(TypeOpen, ROOT, DescriptorKey());
+    try {
+        return OpenParams(TypeOpen, ROOT, DescriptorKey());
+    } catch (...) {
+        // a refused open keeps the module the descriptor had
+        fName = name;
+        throw;
+    }
 }
 
 void TQxAppModulDescriptor::ReadData(TQxReader* Reader) {
@@ -160,8 +167,15 @@ void TQxAppModulDescriptor::ClearData() {
 String TQxSiteDescriptor::DescriptorKey() { return Format(u"\\SITES\\%s", {QRLGuid::Pack(fClassID)}); }
 
 bool TQxSiteDescriptor::Open(const TGUID& AClassID, TQxTypeOpen TypeOpen) {
+    const TGUID classID = fClassID;
     fClassID = AClassID;
-    return OpenParams(TypeOpen, ROOT, DescriptorKey());
+    try {
+        return OpenParams(TypeOpen, ROOT, DescriptorKey());
+    } catch (...) {
+        // a refused open keeps the site the descriptor had
+        fClassID = classID;
+        throw;
+    }
 }
 
 void TQxSiteDescriptor::ReadData(TQxReader* Reader) {

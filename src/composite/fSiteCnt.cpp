@@ -246,23 +246,29 @@ bool TSiteContainerForm::CloseQuery() {
 }
 
 void TSiteContainerForm::KeyDown(Word& key, TShiftState shift) {
+    // the form's own handler may free it (a choice that closes it)
+    const Int64 self = QxHandle();
     TForm::KeyDown(key, shift);
+    if (!TObject::QxFromHandle(self)) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyDown(key, shift);
 }
 
 void TSiteContainerForm::KeyUp(Word& key, TShiftState shift) {
-    TForm::KeyUp(key, shift);
-    if (!fContainer || fContainer->GetFrozen()) return;
-    TCustomForm* main = Application()->MainForm();
-    // the main form's handler may free this form (a choice that closes it)
+    // the form's own handler and the main form's may free this form (a choice that closes it)
     const Int64 self = QxHandle();
+    TForm::KeyUp(key, shift);
+    if (!TObject::QxFromHandle(self) || !fContainer || fContainer->GetFrozen()) return;
+    TCustomForm* main = Application()->MainForm();
     if (main && main != this && main->OnKeyUp) main->OnKeyUp(this, key, shift);
     if (!TObject::QxFromHandle(self)) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyUp(key, shift);
 }
 
 void TSiteContainerForm::KeyPress(Char& key) {
+    // the form's own handler may free it (a choice that closes it)
+    const Int64 self = QxHandle();
     TForm::KeyPress(key);
+    if (!TObject::QxFromHandle(self)) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyPress(key);
 }
 

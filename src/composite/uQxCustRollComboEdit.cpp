@@ -249,7 +249,10 @@ void TQxCustRollComboEdit::WriteDataText() {
 }
 
 bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, const String& AWholeText) {
+    // the validation's handlers (OnChange of the text shown, OnAfterValidate) may free the edit
+    const Int64 self = QxHandle();
     const bool result = RollValidate(vkFindExact);
+    if (!TObject::QxFromHandle(self)) return result;
     if (!result) {
         ShowMsg(u"Nevyplnený údaj",
                 !AWholeText.empty() ? AWholeText : Format(u"Je nutné vyplniť údaj %s.", {AFieldDescription}),
@@ -260,7 +263,10 @@ bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, co
 }
 
 void TQxCustRollComboEdit::Prefill() {
+    // the OnChange of the text cleared may free the edit
+    const Int64 self = QxHandle();
     AssignDataText(String(), false);
+    if (!TObject::QxFromHandle(self)) return;
     RollValidate(vkPrefill);
 }
 
@@ -502,12 +508,15 @@ String TQxCustRollComboEdit::GetDataText() { return OnGetDataText ? OnGetDataTex
 
 void TQxCustRollComboEdit::SetDataText(const String& AValue) {
     fDisableAdmiting = true;
+    // the OnChange of the text shown may free the edit
+    const Int64 self = QxHandle();
     try {
         AssignDataText(AValue, false);
     } catch (...) {
-        fDisableAdmiting = false;
+        if (TObject::QxFromHandle(self)) fDisableAdmiting = false;
         throw;
     }
+    if (!TObject::QxFromHandle(self)) return;
     fDisableAdmiting = false;
     fPreviousText = Text();
 }

@@ -843,8 +843,10 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         if (FOptions.Contains(goEditing) && (m.WParam == 8 || m.WParam > 31)) {
             // the form sees the character first; one it swallows opens no editor
             Char ch = Char(m.WParam);
+            // the form's handlers may free it with the grid
+            const Int64 self = QxHandle();
             TTypedCharPreview preview(this, ch);
-            if (ch != 0) EnterEditorModeWithChar(ch);
+            if (ch != 0 && TObject::QxFromHandle(self)) EnterEditorModeWithChar(ch);
             return;
         }
         break;

@@ -710,8 +710,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         Char c = Char(Message.WParam);
         if (CanEditShow() && !FReadOnly && (c == VK_BACK || c >= u' ')) {
             // the form sees the character first; one it swallows opens no editor
+            // the form's handlers may free it with the grid
+            const Int64 self = QxHandle();
             TTypedCharPreview preview(this, c);
-            if (c != 0) ShowEditorChar(c);
+            if (c != 0 && TObject::QxFromHandle(self)) ShowEditorChar(c);
             return;
         }
         break;

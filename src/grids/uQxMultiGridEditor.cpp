@@ -631,16 +631,18 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
         if (FListVisible && FActiveList && FActiveList->HandleAllocated()) {
             // The open list is a window outside the form: the form previews its keys here, as the editor's own.
             message.Result = 0;
+            // the form's handlers may free it with the grid and this editor
+            const Int64 self = QxHandle();
             if (message.Msg == WM_CHAR) {
                 Char ch = Char(message.WParam);
                 TTypedCharPreview preview(this, ch);
-                if (ch == 0) return;
+                if (ch == 0 || !TObject::QxFromHandle(self)) return;
                 message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(ch), message.LParam);
                 return;
             }
             if (TCustomForm* form = ParentForm(); form && form->KeyPreview()) {
                 form->KeyDownPreview(key, KeyboardShiftState());
-                if (key == 0) return;
+                if (key == 0 || !TObject::QxFromHandle(self)) return;
             }
             message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(key), message.LParam);
             return;

@@ -130,6 +130,21 @@ TEST_F(DataProtectionDescriptor, KeyPatterns) {
     EXPECT_FALSE(del.Open(CClass, toReadOnly));
 }
 
+// An open that raises (a damaged stream of another class) keeps the class the descriptor had as its ID, as any
+// descriptor's refused open keeps its ID; the refused read closes it.
+TEST_F(DataProtectionDescriptor, AnOpenThatRaisesKeepsTheClassItHadBefore) {
+    Write(u"Vzor");
+    const TGUID damaged = QxGuid("{6C2D3E4F-5061-4273-8495-A6B7C8D9EAFB}");
+    StoreData(u"\\CLASSES_ROOT\\DataProtection\\" + QRLGuid::Pack(damaged), TBytes{0x05, 0x77});
+    TQxDataProtectionClassDescriptor d(Host.Context);
+    ASSERT_TRUE(d.Open(CClass, toReadOnly, CPattern));
+    EXPECT_ANY_THROW(d.Open(damaged, toReadOnly, CPattern));
+    EXPECT_EQ(d.ID(), CClass);
+    EXPECT_FALSE(d.IsOpen());
+    ASSERT_TRUE(d.Open(d.ID(), toReadOnly, CPattern));
+    EXPECT_EQ(d.Name(), u"Vzor");
+}
+
 TEST_F(DataProtectionDescriptor, ReadBackThroughThePersistentRegistry) {
     Write(u"Registrovaný");
     const TBytes bytes = StoredData(Key());

@@ -563,6 +563,37 @@ TEST_F(DescriptorTest, ForeignLanguageClientReadsItsCopy) {
     FinalizeNonNativeClient();
 }
 
+// A write refused on a foreign-language client leaves a closed descriptor closed on no key: never opened, or
+// closed after it was open.
+TEST_F(DescriptorTest, ARefusedWriteLeavesAClosedDescriptorAsItWas) {
+    InitializeNonNativeClient();
+    TTestDescriptor* own = Fresh();
+    ASSERT_TRUE(own->Open(u"L", toWriteOnly));
+    own->Flush();
+    const TQxTalmyrSettings saved = TalmyrSettings();
+    TalmyrSettings().UseClientLanguage = true;
+    CFxNonNativeClient::SetClientLanguage(u"en");
+    for (bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore);
+        TTestDescriptor* d = Fresh();
+        if (openedBefore) {
+            ASSERT_TRUE(d->Open(u"L", toReadOnly));
+            d->Close();
+        }
+        const String id = d->ID();
+        const TQxTypeOpen typeOpen = d->TypeOpen();
+        EXPECT_THROW(d->Open(u"L", toWriteOnly), QxError);
+        EXPECT_FALSE(d->IsOpen());
+        EXPECT_EQ(d->ID(), id);
+        EXPECT_EQ(d->DefaultKey(), u"");
+        EXPECT_EQ(d->DefaultRoot(), ROOT);
+        EXPECT_EQ(d->TypeOpen(), typeOpen);
+    }
+    CFxNonNativeClient::DeleteClient();
+    TalmyrSettings() = saved;
+    FinalizeNonNativeClient();
+}
+
 TEST_F(DescriptorTest, ExportProperties) {
     TTestDescriptor* d = Fresh();
     d->SetID(u"E1");

@@ -470,6 +470,15 @@ TEST_F(RepObjTest, ForeignLanguageCopies) {
     for (const std::function<void()>& open : std::vector<std::function<void()>>{
              [&] { m.Open(u"Mod", toWriteOnly); }, [&] { s.Open(CRepobjClass, toWriteOnly); }, [&] { b.Open(CLarge, toWriteOnly); }})
         EXPECT_THROW(open(), QxError);
+    // a write refused to another module or site leaves each on what it had open for reading
+    EXPECT_THROW(m.Open(u"Other", toWriteOnly), QxError);
+    EXPECT_EQ(m.Name(), u"Mod");
+    EXPECT_EQ(m.DefaultKey(), u"\\LANG\\en\\APP_MODULES\\Mod");
+    EXPECT_TRUE(m.IsOpen());
+    EXPECT_THROW(s.Open(CLarge, toWriteOnly), QxError);
+    EXPECT_EQ(s.ClassID(), CRepobjClass);
+    EXPECT_EQ(s.DefaultKey(), u"\\SITES\\" + QRLGuid::Pack(CRepobjClass));
+    EXPECT_TRUE(s.IsOpen());
     // the about descriptor is neither redirected nor refused
     TQxAboutJwDescriptor a(Host.Context);
     ASSERT_TRUE(a.Open(toReadOnly));

@@ -231,6 +231,43 @@ TEST_F(FormSiteContainer, AFormFreedByTheMainFormsKeyUpIsLeftAlone) {
     }
 }
 
+// The site's form hands its keys on to the active site after its own handlers, which may free the form (a choice
+// that closes it): the key then touches nothing of the form.
+TEST_F(FormSiteContainer, AFormFreedByItsOwnKeyHandlerIsLeftAlone) {
+    struct TKeys {
+        std::function<void()> Run;
+        Integer Calls = 0;
+        void Key(TObject*, Word&, TShiftState) {
+            ++Calls;
+            Run();
+        }
+        void Press(TObject*, Char&) {
+            ++Calls;
+            Run();
+        }
+    } keys;
+    keys.Run = [&] { Form.reset(); };
+    for (Cardinal msg : {Cardinal(WM_KEYDOWN), Cardinal(WM_KEYUP), Cardinal(WM_CHAR)}) {
+        SCOPED_TRACE(msg);
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        Form->InitSite(SiteRef, u"");
+        Form->Show();
+        if (msg == WM_KEYDOWN) Form->OnKeyDown = TKeyboardEvent(&keys, &TKeys::Key);
+        if (msg == WM_KEYUP) Form->OnKeyUp = TKeyboardEvent(&keys, &TKeys::Key);
+        if (msg == WM_CHAR) Form->OnKeyPress = TKeyPressEvent(&keys, &TKeys::Press);
+        keys.Calls = 0;
+        Log.clear();
+        // a key going down comes to the form as its preview (its own window answers it as a short-cut)
+        Word key = u'A';
+        if (msg == WM_KEYDOWN) Form->KeyDownPreview(key, 0);
+        else SendMessage(Form->Handle(), msg, msg == WM_CHAR ? WPARAM(u'a') : WPARAM(key), 0);
+        EXPECT_EQ(keys.Calls, 1);
+        EXPECT_FALSE(Form);
+        for (const char16_t* handed : {u"site: KeyDown", u"site: KeyUp", u"site: KeyPress"})
+            EXPECT_EQ(std::find(Log.begin(), Log.end(), handed), Log.end());
+    }
+}
+
 } // namespace
 
 TEST_F(FormSiteContainer, FreezingADockedFormDisablesItsDockSiteUntilUnfrozen) {

@@ -750,6 +750,35 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
     }
 }
 
+// Setting the value, prefilling and validating with an alert show the roll's text (or clear it), which fires
+// OnChange; its handler may free the edit, which the call then leaves alone.
+TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
+    struct TFreer : TObject {
+        Integer Changes = 0;
+        void Free(TObject* ASender) {
+            ++Changes;
+            delete ASender;
+        }
+    };
+    const std::pair<const char*, std::function<void(TQxCustRollComboEdit*)>> ways[] = {
+        {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
+        {"Prefill", [](TQxCustRollComboEdit* e) { e->Prefill(); }},
+        {"ValidateWithAlert", [](TQxCustRollComboEdit* e) { e->ValidateWithAlert(u"Firma", u""); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        auto* edit = NewEdit(Panel, u"", 100);
+        if (std::string(name) == "Prefill") edit->SetDataText(u"0000000003");
+        if (std::string(name) == "ValidateWithAlert") edit->SetText(u"zzz");
+        TFreer freer;
+        edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+        const Integer before = Panel->ControlCount();
+        way(edit);
+        EXPECT_EQ(freer.Changes, 1);
+        EXPECT_EQ(Panel->ControlCount(), before - 1);
+    }
+}
+
 // Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
 // alone.
 TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {

@@ -605,6 +605,26 @@ TEST_F(GridFixture, AFormWithKeyPreviewSeesACharacterTypedIntoTheGridFirst) {
     EXPECT_EQ(sg->GetCells(1, 1), u"bc");
 }
 
+// A previewing form whose handler of the character typed into the grid frees the grid: no editor opens.
+TEST_F(GridFixture, AFormWithKeyPreviewMayFreeTheGridACharacterIsTypedInto) {
+    auto* sg = new TQVclStringGrid(form);
+    sg->SetParent(form);
+    sg->SetOptions(sg->Options() + TGridOptions{goEditing});
+    struct TFreer {
+        TWinControl* Victim;
+        void Press(TObject*, Char&) {
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer{sg};
+    form->SetKeyPreview(true);
+    form->OnKeyPress = TKeyPressEvent(&freer, &TFreer::Press);
+    form->Show();
+    sg->SetFocus();
+    SendMessage(sg->Handle(), WM_CHAR, u'x', 0);
+    EXPECT_EQ(freer.Victim, nullptr);
+}
+
 TEST_F(GridFixture, AStringGridsEditorWritesOrRefusesWithTheFocusBackByEveryRoadOut) {
     auto* sg = new TQVclStringGrid(form);
     sg->SetParent(form);

@@ -315,6 +315,62 @@ TEST_F(MultiGridKeys, AFormWithKeyPreviewSeesTheKeysForTheOpenPickListFirst) {
     form->OnKeyDown = {};
 }
 
+// A previewing form whose handler frees the grid: the character typed into the grid opens no editor, and a key
+// or a character for the editor's open pick list does not reach the list.
+TEST_F(MultiGridKeys, AFormWithKeyPreviewMayFreeTheGrid) {
+    struct TFreer {
+        TQxMultiGrid** Victim;
+        void Down(TObject*, Word&, TShiftState) { Free(); }
+        void Press(TObject*, Char&) { Free(); }
+        void Free() {
+            delete *Victim;
+            *Victim = nullptr;
+        }
+    } freer{&grid};
+    form->SetKeyPreview(true);
+    const char* ways[] = {"typed into the grid", "key down for the list", "typed for the list"};
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        if (!grid) {
+            grid = new TQxMultiGrid(form);
+            grid->SetParent(form);
+            grid->SetBounds(0, 0, 400, 300);
+            grid->SetDataSource(&source);
+            id = AddColumn(u"ID", 60);
+            name = AddColumn(u"Name", 120);
+            grid->HandleNeeded();
+            grid->SetFocus();
+        }
+        form->OnKeyDown = {};
+        form->OnKeyPress = {};
+        if (way == "typed into the grid") {
+            grid->SetEditMode(false);
+            form->OnKeyPress = TKeyPressEvent(&freer, &TFreer::Press);
+            SendMessage(grid->Handle(), WM_CHAR, u'a', 0);
+        } else {
+            name->SetKind(ckCombo);
+            name->PickList()->Add(u"Alpha");
+            name->PickList()->Add(u"Beta");
+            grid->SetEditMode(true);
+            grid->SetSelectedColumn(name);
+            grid->UpdateEdit();
+            TQxInplaceEdit* editor = grid->InplaceEdit();
+            KeyToEditor(VK_DOWN, 1u << ssAlt);
+            ASSERT_TRUE(editor->IsDroppedDown());
+            if (way == "key down for the list") {
+                form->OnKeyDown = TKeyboardEvent(&freer, &TFreer::Down);
+                SendMessage(editor->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+            } else {
+                form->OnKeyPress = TKeyPressEvent(&freer, &TFreer::Press);
+                SendMessage(editor->Handle(), WM_CHAR, u'b', 0);
+            }
+        }
+        EXPECT_EQ(grid, nullptr);
+    }
+    form->OnKeyDown = {};
+    form->OnKeyPress = {};
+}
+
 TEST_F(MultiGridKeys, LeavingForAnotherControlSuspendsTheEditAndComingBackResumesIt) {
     auto* other = new TEdit(form);
     other->SetParent(form);

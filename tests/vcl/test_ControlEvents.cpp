@@ -572,3 +572,35 @@ TEST_F(ControlEvents, AFormWithKeyPreviewSeesAComboBoxsKeyGoingDownOnce) {
     EXPECT_EQ(keys.Seen, (std::vector<Word>{VK_HOME, VK_RIGHT, VK_DELETE}));
     EXPECT_EQ(combo->Text(), u"ac"); // the edit part moved its caret and deleted
 }
+
+// A previewing form whose handler of a key going down or of a typed character frees the focused control (a
+// choice that closes a part of the form): the control then handles nothing of the key.
+TEST_F(ControlEvents, AFormWithKeyPreviewMayFreeTheControlItPreviews) {
+    struct TFreer {
+        TWinControl* Victim = nullptr;
+        void Down(TObject*, Word&, TShiftState) { Free(); }
+        void Press(TObject*, Char&) { Free(); }
+        void Free() {
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer;
+    form->SetKeyPreview(true);
+    for (bool combo : {false, true}) {
+        for (bool typed : {false, true}) {
+            SCOPED_TRACE(std::to_string(combo) + std::to_string(typed));
+            TWinControl* control = combo ? static_cast<TWinControl*>(new TComboBox(form)) : new TEdit(form);
+            control->SetParent(form);
+            control->SetBounds(150, 200, 120, 24);
+            control->SetFocus();
+            freer.Victim = control;
+            form->OnKeyDown = typed ? TKeyboardEvent() : TKeyboardEvent(&freer, &TFreer::Down);
+            form->OnKeyPress = typed ? TKeyPressEvent(&freer, &TFreer::Press) : TKeyPressEvent();
+            if (typed) SendMessage(control->Handle(), WM_CHAR, u'a', 0);
+            else SendMessage(control->Handle(), WM_KEYDOWN, VK_HOME, 0);
+            EXPECT_EQ(freer.Victim, nullptr);
+        }
+    }
+    form->OnKeyDown = {};
+    form->OnKeyPress = {};
+}

@@ -239,3 +239,35 @@ TEST(FocusKeeping, AnExitThatFreesTheWholeFormWhileTheFormMovesTheFocus) {
         EXPECT_EQ(f, nullptr);
     }
 }
+
+// The handler of the first edit's exit frees the edit the focus was going to, beside the left panel or with it
+// in a box, moved by the form or by the window system: the leaving stops, nothing freed is touched, and a move
+// by the form leaves the focus where it was.
+TEST(FocusKeeping, AnExitThatFreesTheWindowTheFocusGoesTo) {
+    for (bool boxed : {false, true}) {
+        for (bool bySystem : {false, true}) {
+            SCOPED_TRACE(std::to_string(boxed) + std::to_string(bySystem));
+            FocusForm f;
+            if (boxed) {
+                auto* box = new TPanel(&f.Form);
+                box->SetParent(&f.Form);
+                box->SetBounds(0, 0, 380, 280);
+                f.Panel->SetParent(box);
+                f.Outer->SetParent(box);
+            }
+            f.Form.Show();
+            f.Inner->SetFocus();
+            TFocusHandler exited;
+            exited.Run = [&] {
+                delete f.Outer;
+                f.Outer = nullptr;
+            };
+            f.Inner->OnExit = TNotifyEvent(&exited, &TFocusHandler::Hit);
+            if (bySystem) ::SetFocus(f.Outer->Handle());
+            else f.Outer->SetFocus();
+            EXPECT_EQ(exited.Calls, 1);
+            EXPECT_EQ(f.Outer, nullptr);
+            if (!bySystem) EXPECT_EQ(GetFocus(), f.Inner->Handle());
+        }
+    }
+}

@@ -390,7 +390,10 @@ void TCustomComboBox::Dispatch(TMessage& m) {
     case WM_CHAR: {
         // The key handling first; what survives goes into the edit part, as the platform's window does.
         Char ch = Char(m.WParam);
+        // the form's handlers may free it with the combo box
+        const Int64 self = QxHandle();
         TTypedCharPreview preview(this, ch);
+        if (!TObject::QxFromHandle(self)) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         DefaultKeyPress(ch);

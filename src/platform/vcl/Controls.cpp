@@ -1208,11 +1208,13 @@ void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
     const TControl* other = FindControl(to);
     if (ContainsControl(wnd, other)) return;
     // an exit's handler may free the window it leaves (or its form): the next one up is found before, and
-    // left only while it lives
+    // left only while it lives; one that frees the window the focus went to ends the leaving
+    const Int64 toward = other ? other->QxHandle() : 0;
     for (TWinControl* c = wnd; c;) {
         TWinControl* next = NextUp(c, other);
         const Int64 up = next ? next->QxHandle() : 0;
         if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
+        if (other && !TObject::QxFromHandle(toward)) return;
         c = next && TObject::QxFromHandle(up) ? next : nullptr;
     }
 }
@@ -1246,7 +1248,8 @@ bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool(
         }
     } done{left};
     // an exit's handler may free the window it leaves: the next one up is found before, and left only while
-    // it lives
+    // it lives; one that frees the window the focus was going to gives the move up
+    const Int64 toward = to ? to->QxHandle() : 0;
     for (TWinControl* c = from; c;) {
         TWinControl* next = NextUp(c, to);
         const Int64 up = next ? next->QxHandle() : 0;
@@ -1254,7 +1257,7 @@ bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool(
             if (c->HandleAllocated()) tLeft.push_back(c->Handle());
             c->Perform(CM_EXIT, 0, 0);
         }
-        if (!stillWanted()) return false;
+        if (!stillWanted() || (to && !TObject::QxFromHandle(toward))) return false;
         c = next && TObject::QxFromHandle(up) ? next : nullptr;
     }
     left = true;
@@ -1474,8 +1477,10 @@ void TWinControl::Dispatch(TMessage& m) {
             if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
         }
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
+            // the form's handlers may free it with this control
+            const Int64 self = QxHandle();
             f->KeyDownPreview(key, KeyboardShiftState());
-            if (key == 0) return;
+            if (key == 0 || !TObject::QxFromHandle(self)) return;
         }
         KeyDown(key, KeyboardShiftState());
         // the menu key and Shift+F10 ask for the context menu, from the keyboard
@@ -1496,7 +1501,10 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_CHAR: {
         Char ch = static_cast<Char>(m.WParam);
+        // the form's handlers may free it with this control
+        const Int64 self = QxHandle();
         TTypedCharPreview preview(this, ch);
+        if (!TObject::QxFromHandle(self)) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         return;
