@@ -576,8 +576,15 @@ String TQxCustomProgPointRelationDescriptor::DescriptorKey() {
 }
 
 bool TQxCustomProgPointRelationDescriptor::Open(const TGUID& AMaster, const TGUID& AID, TQxTypeOpen ATypeOpen) {
+    const TGUID master = Master;
     Master = AMaster;
-    return TQxPersistCustomDescriptor::Open(AID, ATypeOpen);
+    try {
+        return TQxPersistCustomDescriptor::Open(AID, ATypeOpen);
+    } catch (...) {
+        // a refused open keeps the master the descriptor had, as it keeps its ID
+        Master = master;
+        throw;
+    }
 }
 
 bool TQxCustomProgPointRelationDescriptor::Delete(const TGUID& AMaster, const TGUID& AID) {

@@ -371,6 +371,41 @@ TEST_P(DynSqlDescriptors, IteratorsCreateListAndDelete) {
     EXPECT_FALSE(repo.KeyExists(u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint)));
 }
 
+// An open that raises (a damaged stream) keeps the program point and the ID the relation had, so it opens
+// again by them; the descriptor is closed, as after any refused read.
+TEST_P(DynSqlDescriptors, ARelationOpenThatRaisesKeepsItsProgramPoint) {
+    {
+        TQxProgPointRelationDescriptor w(Host.Context);
+        ASSERT_TRUE(w.Open(CPoint, CSql, toWriteOnly));
+        w.System = true;
+        w.Flush();
+    }
+    StoreData(Host, u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint2) + u"\\" + QRLGuid::Pack(CSql2),
+              StreamOf([](TQxWriter& w) { w.WriteInteger(5); }));
+    struct Case {
+        const char* Name;
+        bool Opened;
+        TQxTypeOpen OpenedAs;
+    };
+    for (const Case& c : {Case{"never opened", false, toReadOnly}, Case{"open for writing", true, toWriteOnly},
+                          Case{"open for reading", true, toReadOnly}}) {
+        SCOPED_TRACE(c.Name);
+        TQxProgPointRelationDescriptor d(Host.Context);
+        if (c.Opened) ASSERT_TRUE(d.Open(CPoint, CSql, c.OpenedAs));
+        const TGUID master = d.Master;
+        const TGUID id = d.ID();
+        EXPECT_THROW(d.Open(CPoint2, CSql2, toReadOnly), QxError);
+        EXPECT_EQ(d.Master, master);
+        EXPECT_EQ(d.ID(), id);
+        EXPECT_EQ(d.TypeOpen(), c.OpenedAs);
+        EXPECT_FALSE(d.IsOpen());
+        if (c.Opened) {
+            ASSERT_TRUE(d.Open(d.Master, d.ID(), toReadOnly));
+            EXPECT_TRUE(d.System);
+        }
+    }
+}
+
 TEST_P(DynSqlDescriptors, ProgramPointMaps) {
     {
         TQxProgPointIterator points(Host.Context);
