@@ -295,9 +295,18 @@ String TQxBOExtraFieldsDescriptor::KeyFor(const TGUID& AConnectionID, const Stri
 }
 
 bool TQxBOExtraFieldsDescriptor::Open(const TGUID& AConnectionID, const String& ATableName, TQxTypeOpen ATypeOpen) {
+    const TGUID connectionID = fConnectionID;
+    const String tableName = fTableName;
     fConnectionID = AConnectionID;
     fTableName = AnsiUpperCase(ATableName);
-    return OpenParams(ATypeOpen, ROOT, KeyFor(fConnectionID, fTableName));
+    try {
+        return OpenParams(ATypeOpen, ROOT, KeyFor(fConnectionID, fTableName));
+    } catch (...) {
+        // a refused open keeps the table the descriptor had, as it keeps its key
+        fConnectionID = connectionID;
+        fTableName = tableName;
+        throw;
+    }
 }
 
 bool TQxBOExtraFieldsDescriptor::Delete(const TGUID& AConnectionID, const String& ATableName) {

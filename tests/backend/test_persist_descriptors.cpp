@@ -304,6 +304,50 @@ TEST_F(PersistDescriptorTest, ExtraFieldsOfAConnection) {
     EXPECT_FALSE(r.Open(connection, u"ucty", toReadOnly));
 }
 
+// An open that raises (a damaged stream) keeps the connection and the table the descriptor had, so it opens
+// again by them; the descriptor is closed, as after any refused read.
+TEST_F(PersistDescriptorTest, AnExtraFieldsOpenThatRaisesKeepsItsTable) {
+    {
+        TQxBOExtraFieldsDescriptor w(Host.Context);
+        ASSERT_TRUE(w.Open(CClass, u"UCTY", toWriteOnly));
+        w.BOExtraFields()->NewFromDataType(dtString, u"A");
+        w.Flush();
+    }
+    Variant junk = VarArrayCreate({0, 1}, varByte);
+    VarArrayPut(junk, Byte(0x05), {0});
+    VarArrayPut(junk, Byte(0x77), {1});
+    {
+        // extra fields live in the server storage
+        TQxRepository server(Host.Context, false);
+        server.SetRootKey(ROOT);
+        const String key = u"\\PERSISTENCE\\CONNECTIONS\\" + QRLGuid::Pack(COther) + u"\\EXTRAFIELDS\\BAD";
+        ASSERT_TRUE(server.OpenKey(key, true));
+        server.Storage()->WriteData(u"Data", junk);
+    }
+    struct Case {
+        const char* Name;
+        bool Opened;
+        TQxTypeOpen OpenedAs;
+    };
+    for (const Case& c : {Case{"never opened", false, toReadOnly}, Case{"open for writing", true, toWriteOnly},
+                          Case{"open for reading", true, toReadOnly}}) {
+        SCOPED_TRACE(c.Name);
+        TQxBOExtraFieldsDescriptor d(Host.Context);
+        if (c.Opened) ASSERT_TRUE(d.Open(CClass, u"ucty", c.OpenedAs));
+        const TGUID connection = d.ConnectionID();
+        const String table = d.TableName();
+        EXPECT_THROW(d.Open(COther, u"bad", toReadOnly), QxError);
+        EXPECT_EQ(d.ConnectionID(), connection);
+        EXPECT_EQ(d.TableName(), table);
+        EXPECT_EQ(d.TypeOpen(), c.OpenedAs);
+        EXPECT_FALSE(d.IsOpen());
+        if (c.Opened) {
+            ASSERT_TRUE(d.Open(d.ConnectionID(), d.TableName(), toReadOnly));
+            EXPECT_EQ(d.FieldsAssociatedBy(u","), u",A");
+        }
+    }
+}
+
 } // namespace
 
 // A stream that names a descriptor where there is no application context to make it in is damaged input for
