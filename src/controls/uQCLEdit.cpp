@@ -276,6 +276,7 @@ void TQCLCustEdit::CMExit(TMessage& message) {
                 fDataLink->UpdateRecord();
             } catch (const EAbort&) {
             }
+            if (freed()) return;
         }
         if (ok) {
             SetFocused(false);

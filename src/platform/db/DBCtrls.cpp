@@ -91,7 +91,12 @@ void TFieldDataLink::RecordChanged(TField* field) {
 
 void TFieldDataLink::UpdateData() {
     if (fModified) {
-        if (fField) DoUpdateData();
+        if (fField) {
+            // the field's OnChange may free the control, and this link with it
+            const Int64 self = QxHandle();
+            DoUpdateData();
+            if (!TObject::QxFromHandle(self)) return;
+        }
         fModified = false;
     }
 }
