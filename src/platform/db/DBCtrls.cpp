@@ -84,7 +84,10 @@ void TFieldDataLink::EditingChanged() {
 
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == fField) {
+        // showing the value may free the control, and this link with it
+        const Int64 self = QxHandle();
         DoDataChange();
+        if (!TObject::QxFromHandle(self)) return;
         fModified = false;
     }
 }
