@@ -100,7 +100,10 @@ void TQxCustComboEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (!TObject::QxFromHandle(self)) return;
     }
     const Word key = Key;
+    // the key may free the edit (a list's item shown whose OnChange frees it)
+    const Int64 self = QxHandle();
     TQCLCustComboEdit::KeyDown(Key, Shift);
+    if (!TObject::QxFromHandle(self)) return;
     fKey = key;
 }
 

@@ -348,12 +348,15 @@ bool TQxCustRollComboEdit::SelectByID(const String& AID, bool AForce) {
 void TQxCustRollComboEdit::ShowStoredItem() {
     const bool saved = fDoNotFindFirstValid;
     fDoNotFindFirstValid = true;
+    // the OnChange of the text shown may free the edit
+    const Int64 self = QxHandle();
     try {
         ChangeText(LookUpText(fTextField));
     } catch (...) {
-        fDoNotFindFirstValid = saved;
+        if (TObject::QxFromHandle(self)) fDoNotFindFirstValid = saved;
         throw;
     }
+    if (!TObject::QxFromHandle(self)) return;
     fDoNotFindFirstValid = saved;
     UpdateConnectedControl(false);
     fPreviousText = Text();
@@ -440,11 +443,15 @@ void TQxCustRollComboEdit::ShowFieldValue() {
     const String value = (field->DataType() == ftMemo || field->DataType() == ftWideMemo)
                              ? TFieldHelper::AsStringProtected(field)
                              : TFieldHelper::TextProtected(field);
+    // the OnChange of the text shown may free the edit
+    const Int64 self = QxHandle();
     AssignDataText(value, false);
+    if (!TObject::QxFromHandle(self)) return;
     if (!fDataTextChanged) {
         const bool saved = fDoNotFindFirstValid;
         fDoNotFindFirstValid = true;
         ChangeText(LookUpText(fTextField));
+        if (!TObject::QxFromHandle(self)) return;
         fDoNotFindFirstValid = saved;
         UpdateConnectedControl(false);
     }
@@ -957,7 +964,10 @@ TQCLPopupWindow* TQxCustRollComboEdit::CreatePopup() {
 }
 
 void TQxCustRollComboEdit::SetTextToEdit(TObject*, const String& AText) {
+    // the OnChange may free the edit
+    const Int64 self = QxHandle();
     ChangeText(AText);
+    if (!TObject::QxFromHandle(self)) return;
     SetSelStart(Integer(Text().size()));
     SetSelLength(0);
 }

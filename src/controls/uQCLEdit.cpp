@@ -276,6 +276,7 @@ void TQCLCustEdit::CMExit(TMessage& message) {
                 fDataLink->UpdateRecord();
             } catch (const EAbort&) {
             }
+            if (freed()) return;
         }
         if (ok) {
             SetFocused(false);
@@ -308,7 +309,10 @@ bool TQCLCustEdit::IsValidChar(Char Key) {
 
 void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (IsDroppedDown()) {
+        // what the popup's key shows in the edit may free the edit, the popup with it
+        const Int64 self = QxHandle();
         fPopup->KeyDown(Key, Shift);
+        if (!TObject::QxFromHandle(self)) return;
         // A key the popup leaves is still the edit window's own (caret, Delete), as the native edit would take
         // it; here that work is the inherited handler's, so it runs without the OnKeyDown event.
         if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });

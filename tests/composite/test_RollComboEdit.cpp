@@ -779,6 +779,67 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
     }
 }
 
+// Showing the field's value after a move, the list's item for End and the stored item after a later list that
+// brought no choice change the edit's text, which fires OnChange; its handler may free the edit, which the
+// showing then leaves alone.
+TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfAValueItShowsIsLeftAlone) {
+    struct TFreer : TObject {
+        Integer Changes = 0;
+        void Free(TObject* ASender) {
+            ++Changes;
+            delete ASender;
+        }
+    };
+    TQxMemoryDataset data;
+    data.FieldDefs()->Add(u"Firm", ftString, 10);
+    data.Open();
+    data.AppendRecord({u"0000000003"});
+    data.AppendRecord({u"0000000001"});
+    data.First();
+    TDataSource source;
+    source.SetDataSet(&data);
+    const TGUID site = QRLGuid::CreateNew();
+    for (const char* way : {"field value", "End in the list", "stored item"}) {
+        SCOPED_TRACE(way);
+        const std::string w = way;
+        auto* edit = NewEdit(Panel, u"", 100);
+        TFreer freer;
+        const Integer before = Panel->ControlCount();
+        if (w == "field value") {
+            edit->SetDataSource(&source);
+            edit->SetDataField(u"Firm");
+            ASSERT_EQ(edit->Text(), u"BETA");
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            data.Next();
+        } else if (w == "End in the list") {
+            edit->SetFocus();
+            Type(u"g");
+            Wait(400);
+            ASSERT_TRUE(edit->IsDroppedDown());
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            Key(VK_END);
+        } else {
+            edit->SetDataText(u"0000000003");
+            edit->SetFocus();
+            edit->SelectAll();
+            Type(u"alfa");
+            TPickShowRoll::Async = true;
+            edit->ButtonClick();
+            TPickShowRoll::Async = false;
+            ASSERT_TRUE(edit->InAsyncRequest());
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            IPtr<IQxValidateRequest> request(QxNew<TQxValidateRequest>());
+            request->SetResult(false);
+            SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(static_cast<IQxSiteRequest*>(request.get())), site,
+                                        QM_SITEREQUEST, edit);
+            SiteRequestMessenger()->Proceed(site);
+        }
+        EXPECT_EQ(freer.Changes, 1);
+        EXPECT_EQ(Panel->ControlCount(), before - 1);
+        Wait(1000);
+    }
+}
+
 // Ctrl+Delete clears the value and admits it; the admit's handler may free the edit, which the key then leaves
 // alone.
 TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {

@@ -514,6 +514,38 @@ TEST_F(DataEdits, AnEditFreedByItsOnEnterIsLeftAlone) {
     }
 }
 
+// The field's OnChange may free the edit that writes it (a change that closes its form): the edit's exit and
+// the record's update then touch nothing of it, whether the edit is left or the record is posted.
+TEST_F(DataEdits, AnEditFreedByItsFieldsOnChangeIsLeftAlone) {
+    struct TFreer : TObject {
+        TQCLEdit* Victim = nullptr;
+        void Free(TField*) {
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer;
+    TField* name = ds.FieldByName(u"Name");
+    name->OnChange = TFieldNotifyEvent(&freer, &TFreer::Free);
+    auto* other = Place<TQCLEdit>(10, 60, 150, 23);
+    for (bool post : {false, true}) {
+        SCOPED_TRACE(post);
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        edit->SetDataSource(&source);
+        edit->SetDataField(u"Name");
+        freer.Victim = edit;
+        edit->SetFocus();
+        edit->SelectAll();
+        Type(u"Eve");
+        ASSERT_EQ(ds.State(), dsEdit);
+        if (post) ds.Post();
+        else other->SetFocus();
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_EQ(name->AsString(), u"Eve");
+        if (ds.State() == dsEdit) ds.Cancel();
+    }
+    name->OnChange = {};
+}
+
 // The focus leaves an edit whose popup is open (typing blocked or not): the popup closes unaccepted and the
 // edit is left as any writable edit, with its OnExit; the typing block is no read-only edit.
 TEST_F(DataEdits, LeavingAnEditWithItsPopupOpenClosesItAndFiresOnExit) {

@@ -604,3 +604,34 @@ TEST_F(ControlEvents, AFormWithKeyPreviewMayFreeTheControlItPreviews) {
     form->OnKeyDown = {};
     form->OnKeyPress = {};
 }
+
+TEST_F(ControlEvents, AnEditMayFreeItselfFromItsOwnKeyHandlers) {
+    struct TFreer {
+        TCustomEdit* Victim = nullptr;
+        void Down(TObject*, Word&, TShiftState) { Free(); }
+        void Press(TObject*, Char&) { Free(); }
+        void Free() {
+            delete Victim;
+            Victim = nullptr;
+        }
+    } freer;
+    struct TCase {
+        Cardinal msg;
+        WPARAM key;
+    };
+    // a moving key, the context-menu key, a typed letter and a backspace
+    for (const TCase c : {TCase{WM_KEYDOWN, VK_HOME}, TCase{WM_KEYDOWN, VK_APPS}, TCase{WM_CHAR, u'a'},
+                          TCase{WM_CHAR, u'\b'}}) {
+        SCOPED_TRACE(std::to_string(c.msg) + " " + std::to_string(c.key));
+        auto* edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(150, 200, 120, 24);
+        edit->SetText(u"abc");
+        edit->SetFocus();
+        freer.Victim = edit;
+        edit->OnKeyDown = TKeyboardEvent(&freer, &TFreer::Down);
+        edit->OnKeyPress = TKeyPressEvent(&freer, &TFreer::Press);
+        SendMessage(edit->Handle(), c.msg, c.key, 0);
+        EXPECT_EQ(freer.Victim, nullptr);
+    }
+}

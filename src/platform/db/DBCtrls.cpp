@@ -84,14 +84,22 @@ void TFieldDataLink::EditingChanged() {
 
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == fField) {
+        // showing the value may free the control, and this link with it
+        const Int64 self = QxHandle();
         DoDataChange();
+        if (!TObject::QxFromHandle(self)) return;
         fModified = false;
     }
 }
 
 void TFieldDataLink::UpdateData() {
     if (fModified) {
-        if (fField) DoUpdateData();
+        if (fField) {
+            // the field's OnChange may free the control, and this link with it
+            const Int64 self = QxHandle();
+            DoUpdateData();
+            if (!TObject::QxFromHandle(self)) return;
+        }
         fModified = false;
     }
 }

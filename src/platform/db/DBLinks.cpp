@@ -246,14 +246,16 @@ Integer TDataLink::MoveBy(Integer distance) {
 }
 
 void TDataLink::UpdateRecord() {
+    // the update may free the link with its control
+    const Int64 self = QxHandle();
     fUpdating = true;
     try {
         UpdateData();
     } catch (...) {
-        fUpdating = false;
+        if (TObject::QxFromHandle(self)) fUpdating = false;
         throw;
     }
-    fUpdating = false;
+    if (TObject::QxFromHandle(self)) fUpdating = false;
 }
 
 void TDataLink::DataEvent(TDataEvent event, NativeInt info) {

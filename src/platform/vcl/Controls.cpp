@@ -1482,7 +1482,12 @@ void TWinControl::Dispatch(TMessage& m) {
             f->KeyDownPreview(key, KeyboardShiftState());
             if (key == 0 || !TObject::QxFromHandle(self)) return;
         }
-        KeyDown(key, KeyboardShiftState());
+        {
+            // the control's own OnKeyDown may free it
+            const Int64 self = QxHandle();
+            KeyDown(key, KeyboardShiftState());
+            if (!TObject::QxFromHandle(self)) return;
+        }
         // the menu key and Shift+F10 ask for the context menu, from the keyboard
         if (key == VK_APPS || (key == VK_F10 && KeyboardShiftState() == TShiftState(1 << ssShift)))
             Perform(WM_CONTEXTMENU, WPARAM(fHandle), LPARAM(0xFFFFFFFF));

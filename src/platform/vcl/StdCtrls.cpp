@@ -343,7 +343,12 @@ Integer TCustomEdit::CharFromX(Integer x) {
 }
 
 void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
-    TWinControl::KeyDown(key, shift);
+    {
+        // the edit's own OnKeyDown may free it
+        const Int64 self = QxHandle();
+        TWinControl::KeyDown(key, shift);
+        if (!TObject::QxFromHandle(self)) return;
+    }
     Integer len = Integer(Text().size());
     Integer caret = fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart;
     auto moveTo = [&](Integer pos) {
@@ -373,7 +378,12 @@ void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TCustomEdit::KeyPress(Char& key) {
-    TWinControl::KeyPress(key);
+    {
+        // the edit's own OnKeyPress may free it
+        const Int64 self = QxHandle();
+        TWinControl::KeyPress(key);
+        if (!TObject::QxFromHandle(self)) return;
+    }
     if (key == 0) return;
     // The control characters of the clipboard and of undo become their messages, as the platform edit does.
     switch (key) {
