@@ -25,4 +25,13 @@ struct ReposHost {
     }
 };
 
+// The states a descriptor is in when an open of it is refused: a refused open must leave each as it was.
+struct OpenedBefore {
+    const char* Name;
+    bool Opened;
+    TQxTypeOpen OpenedAs;
+};
+inline constexpr OpenedBefore OpenedBeforeCases[] = {
+    {"never opened", false, toReadOnly}, {"open for writing", true, toWriteOnly}, {"open for reading", true, toReadOnly}};
+
 } // namespace backend_test

@@ -382,13 +382,7 @@ TEST_P(DynSqlDescriptors, ARelationOpenThatRaisesKeepsItsProgramPoint) {
     }
     StoreData(Host, u"\\DYNSQL\\PROGPOINTS\\" + QRLGuid::Pack(CPoint2) + u"\\" + QRLGuid::Pack(CSql2),
               StreamOf([](TQxWriter& w) { w.WriteInteger(5); }));
-    struct Case {
-        const char* Name;
-        bool Opened;
-        TQxTypeOpen OpenedAs;
-    };
-    for (const Case& c : {Case{"never opened", false, toReadOnly}, Case{"open for writing", true, toWriteOnly},
-                          Case{"open for reading", true, toReadOnly}}) {
+    for (const OpenedBefore& c : OpenedBeforeCases) {
         SCOPED_TRACE(c.Name);
         TQxProgPointRelationDescriptor d(Host.Context);
         if (c.Opened) ASSERT_TRUE(d.Open(CPoint, CSql, c.OpenedAs));

@@ -324,13 +324,7 @@ TEST_F(PersistDescriptorTest, AnExtraFieldsOpenThatRaisesKeepsItsTable) {
         ASSERT_TRUE(server.OpenKey(key, true));
         server.Storage()->WriteData(u"Data", junk);
     }
-    struct Case {
-        const char* Name;
-        bool Opened;
-        TQxTypeOpen OpenedAs;
-    };
-    for (const Case& c : {Case{"never opened", false, toReadOnly}, Case{"open for writing", true, toWriteOnly},
-                          Case{"open for reading", true, toReadOnly}}) {
+    for (const OpenedBefore& c : OpenedBeforeCases) {
         SCOPED_TRACE(c.Name);
         TQxBOExtraFieldsDescriptor d(Host.Context);
         if (c.Opened) ASSERT_TRUE(d.Open(CClass, u"ucty", c.OpenedAs));

@@ -721,16 +721,18 @@ TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsExitIsLeftAlone) {
     EXPECT_TRUE(other->Focused());
 }
 
+// An OnChange handler that frees the edit it hears from, counting the changes it heard.
+struct TChangeFreer : TObject {
+    Integer Changes = 0;
+    void Free(TObject* ASender) {
+        ++Changes;
+        delete ASender;
+    }
+};
+
 // Validating what was typed shows the roll's text (or clears an unknown one), which fires OnChange; its handler
 // may free the edit, which the validation then leaves alone, committed by Enter or by leaving the edit.
 TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
-    struct TFreer : TObject {
-        Integer Changes = 0;
-        void Free(TObject* ASender) {
-            ++Changes;
-            delete ASender;
-        }
-    };
     auto* other = NewEdit(Panel, u"Other", 60);
     for (const char* typed : {"beta", "zzz"}) {
         for (bool byEnter : {true, false}) {
@@ -738,8 +740,8 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
             auto* edit = NewEdit(Panel, u"", 100);
             edit->SetFocus();
             Type(FromUtf8(typed));
-            TFreer freer;
-            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            TChangeFreer freer;
+            edit->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
             const Integer before = Panel->ControlCount();
             if (byEnter) Key(VK_RETURN);
             else other->SetFocus();
@@ -753,13 +755,6 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
 // Setting the value, prefilling and validating with an alert show the roll's text (or clear it), which fires
 // OnChange; its handler may free the edit, which the call then leaves alone.
 TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
-    struct TFreer : TObject {
-        Integer Changes = 0;
-        void Free(TObject* ASender) {
-            ++Changes;
-            delete ASender;
-        }
-    };
     const std::pair<const char*, std::function<void(TQxCustRollComboEdit*)>> ways[] = {
         {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
         {"Prefill", [](TQxCustRollComboEdit* e) { e->Prefill(); }},
@@ -770,8 +765,8 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
         auto* edit = NewEdit(Panel, u"", 100);
         if (std::string(name) == "Prefill") edit->SetDataText(u"0000000003");
         if (std::string(name) == "ValidateWithAlert") edit->SetText(u"zzz");
-        TFreer freer;
-        edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+        TChangeFreer freer;
+        edit->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
         const Integer before = Panel->ControlCount();
         way(edit);
         EXPECT_EQ(freer.Changes, 1);
@@ -783,13 +778,6 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
 // brought no choice change the edit's text, which fires OnChange; its handler may free the edit, which the
 // showing then leaves alone.
 TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfAValueItShowsIsLeftAlone) {
-    struct TFreer : TObject {
-        Integer Changes = 0;
-        void Free(TObject* ASender) {
-            ++Changes;
-            delete ASender;
-        }
-    };
     TQxMemoryDataset data;
     data.FieldDefs()->Add(u"Firm", ftString, 10);
     data.Open();
@@ -803,20 +791,20 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfAValueItShowsIsLeftAlone) {
         SCOPED_TRACE(way);
         const std::string w = way;
         auto* edit = NewEdit(Panel, u"", 100);
-        TFreer freer;
+        TChangeFreer freer;
         const Integer before = Panel->ControlCount();
         if (w == "field value") {
             edit->SetDataSource(&source);
             edit->SetDataField(u"Firm");
             ASSERT_EQ(edit->Text(), u"BETA");
-            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            edit->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
             data.Next();
         } else if (w == "End in the list") {
             edit->SetFocus();
             Type(u"g");
             Wait(400);
             ASSERT_TRUE(edit->IsDroppedDown());
-            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            edit->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
             Key(VK_END);
         } else {
             edit->SetDataText(u"0000000003");
@@ -827,7 +815,7 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfAValueItShowsIsLeftAlone) {
             edit->ButtonClick();
             TPickShowRoll::Async = false;
             ASSERT_TRUE(edit->InAsyncRequest());
-            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            edit->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
             IPtr<IQxValidateRequest> request(QxNew<TQxValidateRequest>());
             request->SetResult(false);
             SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(static_cast<IQxSiteRequest*>(request.get())), site,

@@ -573,18 +573,21 @@ TEST_F(ControlEvents, AFormWithKeyPreviewSeesAComboBoxsKeyGoingDownOnce) {
     EXPECT_EQ(combo->Text(), u"ac"); // the edit part moved its caret and deleted
 }
 
+// Key handlers that free their victim control.
+struct TKeyFreer {
+    TWinControl* Victim = nullptr;
+    void Down(TObject*, Word&, TShiftState) { Free(); }
+    void Press(TObject*, Char&) { Free(); }
+    void Free() {
+        delete Victim;
+        Victim = nullptr;
+    }
+};
+
 // A previewing form whose handler of a key going down or of a typed character frees the focused control (a
 // choice that closes a part of the form): the control then handles nothing of the key.
 TEST_F(ControlEvents, AFormWithKeyPreviewMayFreeTheControlItPreviews) {
-    struct TFreer {
-        TWinControl* Victim = nullptr;
-        void Down(TObject*, Word&, TShiftState) { Free(); }
-        void Press(TObject*, Char&) { Free(); }
-        void Free() {
-            delete Victim;
-            Victim = nullptr;
-        }
-    } freer;
+    TKeyFreer freer;
     form->SetKeyPreview(true);
     for (bool combo : {false, true}) {
         for (bool typed : {false, true}) {
@@ -594,8 +597,8 @@ TEST_F(ControlEvents, AFormWithKeyPreviewMayFreeTheControlItPreviews) {
             control->SetBounds(150, 200, 120, 24);
             control->SetFocus();
             freer.Victim = control;
-            form->OnKeyDown = typed ? TKeyboardEvent() : TKeyboardEvent(&freer, &TFreer::Down);
-            form->OnKeyPress = typed ? TKeyPressEvent(&freer, &TFreer::Press) : TKeyPressEvent();
+            form->OnKeyDown = typed ? TKeyboardEvent() : TKeyboardEvent(&freer, &TKeyFreer::Down);
+            form->OnKeyPress = typed ? TKeyPressEvent(&freer, &TKeyFreer::Press) : TKeyPressEvent();
             if (typed) SendMessage(control->Handle(), WM_CHAR, u'a', 0);
             else SendMessage(control->Handle(), WM_KEYDOWN, VK_HOME, 0);
             EXPECT_EQ(freer.Victim, nullptr);
@@ -606,15 +609,7 @@ TEST_F(ControlEvents, AFormWithKeyPreviewMayFreeTheControlItPreviews) {
 }
 
 TEST_F(ControlEvents, AnEditMayFreeItselfFromItsOwnKeyHandlers) {
-    struct TFreer {
-        TCustomEdit* Victim = nullptr;
-        void Down(TObject*, Word&, TShiftState) { Free(); }
-        void Press(TObject*, Char&) { Free(); }
-        void Free() {
-            delete Victim;
-            Victim = nullptr;
-        }
-    } freer;
+    TKeyFreer freer;
     struct TCase {
         Cardinal msg;
         WPARAM key;
@@ -629,8 +624,8 @@ TEST_F(ControlEvents, AnEditMayFreeItselfFromItsOwnKeyHandlers) {
         edit->SetText(u"abc");
         edit->SetFocus();
         freer.Victim = edit;
-        edit->OnKeyDown = TKeyboardEvent(&freer, &TFreer::Down);
-        edit->OnKeyPress = TKeyPressEvent(&freer, &TFreer::Press);
+        edit->OnKeyDown = TKeyboardEvent(&freer, &TKeyFreer::Down);
+        edit->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
         SendMessage(edit->Handle(), c.msg, c.key, 0);
         EXPECT_EQ(freer.Victim, nullptr);
     }
