@@ -62,6 +62,7 @@ struct TDisplay {
     bool Dropping = false;
     HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
     HWND Pressed[3] = {};  // the window that the last press of the left, right and middle button went to
+    bool PressedTwice[3] = {}; // ... and whether that press was a double click's second half
 };
 
 TDisplay& D() {
@@ -442,16 +443,23 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     // SDL counts a double click from any two presses near in time and place, also in two windows (it compares
     // them in each display window's own coordinates and knows none of the library's child windows): as on the
     // platform, the second press is a double click only in the window that had the first, else a press of its
-    // own (which focuses the window it reaches)
+    // own (which focuses the window it reaches); a press after a double click starts anew (SDL counts on: its
+    // third press is a press, its fourth a double click, and a click elsewhere then two here a press and one)
     const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
     HWND* pressed = nullptr;
+    bool* twice = nullptr;
     HWND pressedBefore = 0;
+    bool twiceBefore = false;
     if (down) {
         const bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
         const bool middle = msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK;
-        pressed = &D().Pressed[right ? 1 : middle ? 2 : 0];
+        const int button = right ? 1 : middle ? 2 : 0;
+        pressed = &D().Pressed[button];
+        twice = &D().PressedTwice[button];
         pressedBefore = *pressed;
+        twiceBefore = *twice;
         *pressed = 0; // a press that reaches no window is no first half of a double click
+        *twice = false;
     }
     HWND target = GetCapture();
     if (!target) {
@@ -460,8 +468,9 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
         if (!target || !IsWindowEnabled(target)) return;
     }
     if (pressed) {
-        if (dbl && target != pressedBefore) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        if (dbl && (target != pressedBefore || twiceBefore)) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         *pressed = target;
+        *twice = dbl && msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN && msg != WM_MBUTTONDOWN;
     }
     // the hit test comes first: the cursor handler of the window reads it
     const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
@@ -592,7 +601,7 @@ void HandleEvent(const SDL_Event& e) {
         TShown* s = ShownById(e.button.windowID, wnd);
         if (!s) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        const bool dbl = down && e.button.clicks == 2;
+        const bool dbl = down && e.button.clicks >= 2; // the window's own count decides (Mouse)
         Cardinal msg;
         if (e.button.button == SDL_BUTTON_LEFT) msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
         else if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
