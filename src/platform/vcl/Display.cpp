@@ -41,7 +41,7 @@ struct TShown {
     TRect Bounds;     // on the screen, as the display has it
     String Caption;
     TRect Dirty;      // surface coordinates still to present; empty: nothing
-    bool TakesKeyboard = false; // a popup that the display gives its keyboard to when it shows (a menu)
+    bool TakesKeyboard = false; // the display gives it its keyboard when it shows (a form, a menu; no hint)
 };
 
 struct TDisplay {
@@ -195,14 +195,26 @@ void Trace(HWND wnd, const String& caption) {
     }
 }
 
-// Without a window manager the display gives its keyboard to a popup that it maps (a menu, a drop-down
-// list) and to no window when the popup goes: it goes back to the window of the focused control (else the
-// active one), or typed keys would go nowhere until another window shows.
+// Without a window manager the display gives its keyboard to a window that it maps (a form, a menu, a
+// drop-down list) and to no window when that one goes: it goes back to the window of the focused control
+// (else the active one), or typed keys would go nowhere until another window shows. When the active form
+// went (a form shown beside another, closed), the latest form still shown takes over with its active
+// control, as the platform activates the next window.
 void GiveKeyboardBack() {
     TDisplay& d = D();
+    const auto shown = [&](HWND h) { return h && d.Shown.find(h) != d.Shown.end(); };
     HWND to = GetFocus();
     while (HWND p = GetParent(to)) to = p;
-    if (!to || d.Shown.find(to) == d.Shown.end()) to = GetActiveWindow();
+    if (!shown(to)) to = GetActiveWindow();
+    if (!shown(to)) {
+        const std::vector<HWND> tops = GetTopLevelWindows();
+        for (auto it = tops.rbegin(); it != tops.rend() && !shown(to); ++it)
+            if (shown(*it) && !IsPopup(*it) && !NeverActive(*it) && IsWindowEnabled(*it)) to = *it;
+        if (!shown(to)) return;
+        SetActiveWindow(to);
+        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(to)))
+            if (TWinControl* c = form->ActiveControl(); c && c->CanFocus()) c->SetFocus();
+    }
     if (auto it = d.Shown.find(to); it != d.Shown.end() && !Lost()) d.S->SDL_SetWindowInputFocus(it->second.Window);
 }
 
@@ -241,7 +253,7 @@ void SyncWindows() {
             s.Bounds = r;
             s.Caption = caption;
             s.Dirty = TRect(0, 0, r.Width(), r.Height());
-            s.TakesKeyboard = IsPopup(h) && !NeverActive(h);
+            s.TakesKeyboard = !NeverActive(h);
             d.Shown[h] = s;
             Trace(h, caption);
             sdl.SDL_ShowWindow(w);
