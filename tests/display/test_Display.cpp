@@ -655,6 +655,51 @@ TEST_F(DisplayTest, TheKeysReachTheFormAgainAfterAPopupMenuCloses) {
     EXPECT_EQ(copied.Clicks, 1);
 }
 
+// A form shown beside the modal one (Show, not ShowModal) that the person closes: the keys reach the modal
+// form's focused control again. (The display had handed its keyboard to the closed form's window, and the
+// library kept the closed form active: typed keys went nowhere.)
+TEST_F(DisplayTest, TheKeysReachTheFormAgainAfterAFormShownBesideItCloses) {
+    TAccountForm form(u"Kláves po druhom okne");
+    TAccountForm beside(u"Okno vedľa");
+    beside.SetBorderStyle(bsSizeable);
+    beside.SetLeft(600);
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    const auto text = [&](TAccountForm& AForm) { return ToUtf8(OnUiThread([&] { return AForm.NameEdit->Text(); })); };
+    std::string afterClose;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Kláves po druhom okne")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Kláves po druhom okne", u"NameEdit"));
+        PressKeys("a");
+        if (!waitFor([&] { return text(form) == "a"; })) throw std::runtime_error("the first key never reached the edit");
+        OnUiThread([&] {
+            beside.Show();
+            return 0;
+        });
+        const unsigned long w = WaitForWindow(fDisplay, "Okno vedľa");
+        if (!w) throw std::runtime_error("the second form never showed");
+        ClickAt(ControlOnScreen(u"Okno vedľa", u"NameEdit"));
+        PressKeys("x");
+        if (!waitFor([&] { return text(beside) == "x"; })) throw std::runtime_error("the key never reached the second form");
+        CloseAsWindowManager(fDisplay, w);
+        if (!waitFor([&] { return FindShownWindow(fDisplay, "Okno vedľa") == 0; }))
+            throw std::runtime_error("the second form stayed");
+        PressKeys("End"); // the edit may select its text as it takes the focus back
+        PressKeys("b");
+        waitFor([&] { return text(form) == "ab"; });
+        afterClose = text(form);
+        ClickAt(ControlOnScreen(u"Kláves po druhom okne", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClose, "ab");
+    EXPECT_EQ(beside.NameEdit->Text(), u"x");
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");

@@ -251,3 +251,70 @@ TEST(DisplayEdits, AClickOnAnotherEditWhileAComboBoxListIsOpenFocusesThatEdit) {
     EXPECT_EQ(person.Failure(), "");
     EXPECT_TRUE(focused) << "the click left the focus in the combo box or its list open";
 }
+
+namespace {
+
+// An edit that counts the left button's presses and double clicks it hears.
+class TPressCountEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    std::atomic<int> Presses{0}, Doubles{0};
+
+protected:
+    void WndProc(TMessage& AMessage) override {
+        if (AMessage.Msg == WM_LBUTTONDOWN) ++Presses;
+        if (AMessage.Msg == WM_LBUTTONDBLCLK) ++Doubles;
+        TEdit::WndProc(AMessage);
+    }
+};
+
+} // namespace
+
+// Quick clicks as the platform counts them: four on one edit are two double clicks; a click on one edit and
+// two on the next are a press there and a press and a double click here. (SDL counts on from its first press
+// anywhere: its third and fourth were presses, and the next edit's double click was lost.)
+TEST(DisplayEdits, QuickClicksAreDoubleClicksInPairsInTheWindowTheyReach) {
+    const std::string display = TestDisplay();
+    ASSERT_FALSE(display.empty());
+    ASSERT_TRUE(DisplayActive()) << ToUtf8(DisplayChoice());
+    TForm form(nullptr);
+    form.SetCaption(u"Rýchle kliknutia");
+    form.SetBorderStyle(bsDialog);
+    form.SetBounds(200, 150, 420, 160);
+    TPressCountEdit* edits[2];
+    for (int i = 0; i < 2; ++i) {
+        edits[i] = new TPressCountEdit(&form);
+        edits[i]->SetName(i ? u"Second" : u"First");
+        edits[i]->SetParent(&form);
+        edits[i]->SetBounds(12 + 200 * i, 20, 180, 23);
+    }
+    const auto counts = [&](int i) { return std::to_string(edits[i]->Presses) + "/" + std::to_string(edits[i]->Doubles); };
+    std::string fourOnFirst, thenFirst, thenSecond;
+    TPerson person([&] {
+        try {
+            if (!WaitForWindow(display, "Rýchle kliknutia")) throw std::runtime_error("the form never showed");
+            const TRect first = ControlOnScreen(u"Rýchle kliknutia", u"First");
+            const TRect second = ControlOnScreen(u"Rýchle kliknutia", u"Second");
+            const auto at = [](const TRect& r) { return std::to_string(r.Left + 8) + " " + std::to_string(r.Top + 8); };
+            // however slow the machine, SDL takes all of them for one run of quick clicks
+            TDoubleClickSetting generous("60000", "100000");
+            RunWithDisplay(display, "xdotool mousemove " + at(first) + " click --repeat 4 --delay 30 1");
+            WaitOnUi([&] { return edits[0]->Presses + edits[0]->Doubles >= 4; });
+            fourOnFirst = counts(0);
+            RunWithDisplay(display, "xdotool mousemove " + at(first) + " click 1 mousemove " + at(second) +
+                                        " click --repeat 2 --delay 30 1");
+            WaitOnUi([&] { return edits[0]->Presses + edits[0]->Doubles >= 5 && edits[1]->Presses + edits[1]->Doubles >= 2; });
+            thenFirst = counts(0);
+            thenSecond = counts(1);
+        } catch (...) {
+            PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+            throw;
+        }
+        PostMessage(form.Handle(), WM_CLOSE, 0, 0);
+    });
+    form.ShowModal();
+    EXPECT_EQ(person.Failure(), "");
+    EXPECT_EQ(fourOnFirst, "2/2") << "presses/double clicks of four quick clicks";
+    EXPECT_EQ(thenFirst, "3/2") << "a click on the first edit after them";
+    EXPECT_EQ(thenSecond, "1/1") << "two clicks on the second edit right after";
+}

@@ -41,7 +41,7 @@ struct TShown {
     TRect Bounds;     // on the screen, as the display has it
     String Caption;
     TRect Dirty;      // surface coordinates still to present; empty: nothing
-    bool TakesKeyboard = false; // a popup that the display gives its keyboard to when it shows (a menu)
+    bool TakesKeyboard = false; // the display gives it its keyboard when it shows (a form, a menu; no hint)
 };
 
 struct TDisplay {
@@ -62,6 +62,7 @@ struct TDisplay {
     bool Dropping = false;
     HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
     HWND Pressed[3] = {};  // the window that the last press of the left, right and middle button went to
+    bool PressedTwice[3] = {}; // ... and whether that press was a double click's second half
 };
 
 TDisplay& D() {
@@ -194,14 +195,26 @@ void Trace(HWND wnd, const String& caption) {
     }
 }
 
-// Without a window manager the display gives its keyboard to a popup that it maps (a menu, a drop-down
-// list) and to no window when the popup goes: it goes back to the window of the focused control (else the
-// active one), or typed keys would go nowhere until another window shows.
+// Without a window manager the display gives its keyboard to a window that it maps (a form, a menu, a
+// drop-down list) and to no window when that one goes: it goes back to the window of the focused control
+// (else the active one), or typed keys would go nowhere until another window shows. When the active form
+// went (a form shown beside another, closed), the latest form still shown takes over with its active
+// control, as the platform activates the next window.
 void GiveKeyboardBack() {
     TDisplay& d = D();
+    const auto shown = [&](HWND h) { return h && d.Shown.find(h) != d.Shown.end(); };
     HWND to = GetFocus();
     while (HWND p = GetParent(to)) to = p;
-    if (!to || d.Shown.find(to) == d.Shown.end()) to = GetActiveWindow();
+    if (!shown(to)) to = GetActiveWindow();
+    if (!shown(to)) {
+        const std::vector<HWND> tops = GetTopLevelWindows();
+        for (auto it = tops.rbegin(); it != tops.rend() && !shown(to); ++it)
+            if (shown(*it) && !IsPopup(*it) && !NeverActive(*it) && IsWindowEnabled(*it)) to = *it;
+        if (!shown(to)) return;
+        SetActiveWindow(to);
+        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(to)))
+            if (TWinControl* c = form->ActiveControl(); c && c->CanFocus()) c->SetFocus();
+    }
     if (auto it = d.Shown.find(to); it != d.Shown.end() && !Lost()) d.S->SDL_SetWindowInputFocus(it->second.Window);
 }
 
@@ -240,7 +253,7 @@ void SyncWindows() {
             s.Bounds = r;
             s.Caption = caption;
             s.Dirty = TRect(0, 0, r.Width(), r.Height());
-            s.TakesKeyboard = IsPopup(h) && !NeverActive(h);
+            s.TakesKeyboard = !NeverActive(h);
             d.Shown[h] = s;
             Trace(h, caption);
             sdl.SDL_ShowWindow(w);
@@ -442,16 +455,23 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     // SDL counts a double click from any two presses near in time and place, also in two windows (it compares
     // them in each display window's own coordinates and knows none of the library's child windows): as on the
     // platform, the second press is a double click only in the window that had the first, else a press of its
-    // own (which focuses the window it reaches)
+    // own (which focuses the window it reaches); a press after a double click starts anew (SDL counts on: its
+    // third press is a press, its fourth a double click, and a click elsewhere then two here a press and one)
     const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
     HWND* pressed = nullptr;
+    bool* twice = nullptr;
     HWND pressedBefore = 0;
+    bool twiceBefore = false;
     if (down) {
         const bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
         const bool middle = msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK;
-        pressed = &D().Pressed[right ? 1 : middle ? 2 : 0];
+        const int button = right ? 1 : middle ? 2 : 0;
+        pressed = &D().Pressed[button];
+        twice = &D().PressedTwice[button];
         pressedBefore = *pressed;
+        twiceBefore = *twice;
         *pressed = 0; // a press that reaches no window is no first half of a double click
+        *twice = false;
     }
     HWND target = GetCapture();
     if (!target) {
@@ -460,8 +480,9 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
         if (!target || !IsWindowEnabled(target)) return;
     }
     if (pressed) {
-        if (dbl && target != pressedBefore) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        if (dbl && (target != pressedBefore || twiceBefore)) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         *pressed = target;
+        *twice = dbl && msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN && msg != WM_MBUTTONDOWN;
     }
     // the hit test comes first: the cursor handler of the window reads it
     const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
@@ -592,7 +613,7 @@ void HandleEvent(const SDL_Event& e) {
         TShown* s = ShownById(e.button.windowID, wnd);
         if (!s) break;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        const bool dbl = down && e.button.clicks == 2;
+        const bool dbl = down && e.button.clicks >= 2; // the window's own count decides (Mouse)
         Cardinal msg;
         if (e.button.button == SDL_BUTTON_LEFT) msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP;
         else if (e.button.button == SDL_BUTTON_RIGHT) msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP;
