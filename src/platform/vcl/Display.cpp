@@ -22,6 +22,7 @@
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/DragDrop.h"
 #include "platform/vcl/Hints.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 #include "platform/vcl/Accelerators.h"
 #include "platform/vcl/AppExceptions.h"
