@@ -616,7 +616,7 @@ TQxMultiGridDateColumn::TQxMultiGridDateColumn(TComponent* AOwner) : TQxMultiGri
 TQxMultiGridDateColumn::~TQxMultiGridDateColumn() {
     // Closed here: once this part is gone the grid reaches only the base column, whose popup is none.
     try {
-        CancelPopup();
+        TQxMultiGridDateColumn::CancelPopup();
     } catch (...) {
     }
     if (fPopup) {
