@@ -488,10 +488,13 @@ void TQxDBNavigator::Dispatch(TMessage& message) {
         if (!LoadingNow()) ActiveChanged();
         return;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+        // the OnExit that the focus's going brings may free the navigator
+        const Int64 self = QxHandle();
         TQxCustomDBNavigator::Dispatch(message);
-        RepaintButton(fFocusedButton);
+        if (TObject::QxFromHandle(self)) RepaintButton(fFocusedButton);
         return;
+    }
     default:
         TQxCustomDBNavigator::Dispatch(message);
     }

@@ -413,8 +413,11 @@ void TQCLCustEdit::Dispatch(TMessage& message) {
             // a read-only edit drops the message
         }
         return;
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+        // the exit that the focus's going brings may free the edit (its field's OnChange)
+        const Int64 self = QxHandle();
         TCustomMaskEdit::Dispatch(message);
+        if (!TObject::QxFromHandle(self)) return;
         ValidateEdit();
         fForcedFocusOnPopupClose = false;
         CloseUp(AcceptOnPopupCancel());
@@ -422,6 +425,7 @@ void TQCLCustEdit::Dispatch(TMessage& message) {
         // and the next popup of the edit would close without its caret coming back
         fForcedFocusOnPopupClose = true;
         return;
+    }
     case CM_CANCELMODE: {
         TCustomMaskEdit::Dispatch(message);
         auto* sender = reinterpret_cast<TControl*>(message.LParam);

@@ -204,7 +204,10 @@ void TQCLCustPanel::ActionChange(TObject* Sender, bool CheckDefaults) {
 }
 
 void TQCLCustPanel::WndProc(TMessage& message) {
+    // a handler of the message may free the panel (an OnExit that closes its part of the form)
+    const Int64 self = QxHandle();
     TCustomPanel::WndProc(message);
+    if (!TObject::QxFromHandle(self)) return;
     OnWndProc(message);
 }
 

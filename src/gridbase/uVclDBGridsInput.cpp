@@ -755,6 +755,8 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
         FImeName = FOriginalImeName;
         FImeMode = FOriginalImeMode;
         tKillingFocus = true;
+        // the exit may free the grid (an OnExit that closes its part of the form)
+        const Int64 self = QxHandle();
         try {
             TQVclCustomGrid::Dispatch(m);
         } catch (...) {
@@ -762,6 +764,7 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
             throw;
         }
         tKillingFocus = false;
+        if (!TObject::QxFromHandle(self)) return;
         if (FNeedRestoreImeName && !toEditor) {
             ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
             if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);

@@ -274,10 +274,13 @@ void TQVclInplaceEditList::Dispatch(TMessage& m) {
         SaveImeState();
         FNeedRestoreImeName = !FOriginalImeName.empty();
         break;
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+        // the grid's exit that the focus's going brings may free the grid with this editor
+        const Int64 self = QxHandle();
         TQVclInplaceEdit::Dispatch(m);
-        CloseDropDownList(false);
+        if (TObject::QxFromHandle(self)) CloseDropDownList(false);
         return;
+    }
     default: break;
     }
     TQVclInplaceEdit::Dispatch(m);

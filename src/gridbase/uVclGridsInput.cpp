@@ -241,7 +241,10 @@ void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool A
 
 void TQVclCustomGrid::DoExit() {
     if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) ObserverUpdate(o.get());
+    // the OnExit may free the grid (a choice that closes its part of the form)
+    const Int64 self = QxHandle();
     TCustomControl::DoExit();
+    if (!TObject::QxFromHandle(self)) return;
     if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
 }
 
@@ -860,7 +863,10 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
     case WM_KILLFOCUS: {
         // The focus going to the grid's own editor does not leave the grid (no exit).
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
+        // the exit may free the grid
+        const Int64 self = QxHandle();
         if (!toEditor) TCustomControl::Dispatch(m);
+        if (!TObject::QxFromHandle(self)) return;
         if (CaretWindow() == Handle()) DestroyCaret();
         InvalidateSelection();
         if (!toEditor) HideEditorWindow();

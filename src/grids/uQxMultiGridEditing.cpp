@@ -792,7 +792,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         return;
     }
     case WM_KILLFOCUS: {
+        // the exit may free the grid (an OnExit that closes its part of the form)
+        const Int64 self = QxHandle();
         TCustomControl::Dispatch(Message);
+        if (!TObject::QxFromHandle(self)) return;
         FSuspendedEditMode = FEditMode;
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                               HWND(Message.WParam) == FInplaceEdit->Handle();

@@ -1060,7 +1060,10 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
             SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER);
             SetVisible(false);
         }
+        // the grid's exit that the focus's going brings may free the grid with this editor
+        const Int64 self = QxHandle();
         TQCLCustButtonedEdit::Dispatch(message);
+        if (!TObject::QxFromHandle(self)) return;
         if (FGrid) FGrid->RepaintSelectedRows();
         return;
     }

@@ -349,6 +349,29 @@ TEST_F(DBNavigator, ANavigatorFreedByAHandlerOfItsClickIsLeftAlone) {
     }
 }
 
+// The window system takes the focus from the navigator, whose OnExit frees it (a choice that closes its part of
+// the form): neither the panel under it nor the navigator touch it afterwards.
+TEST_F(DBNavigator, ANavigatorFreedByItsOnExitIsLeftAlone) {
+    struct TFreer : TObject {
+        TQxDBNavigator** Nav = nullptr;
+        void Exit(TObject*) {
+            delete *Nav;
+            *Nav = nullptr;
+        }
+    } freer;
+    freer.Nav = &Nav;
+    auto* edit = new TEdit(Form);
+    edit->SetParent(Form);
+    edit->SetBounds(8, 60, 100, 23);
+    Nav->SetTabStop(true);
+    Nav->SetFocus();
+    ASSERT_TRUE(Nav->Focused());
+    Nav->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(Nav, nullptr);
+    EXPECT_TRUE(edit->Focused());
+}
+
 TEST_F(DBNavigator, MovingSeveralSelectedRows) {
     Nav->SetDataSource(&Source);
     TGridDouble grid;

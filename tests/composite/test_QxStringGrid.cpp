@@ -3,6 +3,8 @@
 
 #include "composite/uQxStringGrid.h"
 #include "datasets/uDataSetUtils.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/StyleHooks.h"
 
 namespace {
@@ -42,4 +44,32 @@ TEST(QxStringGrid, ExtraFinalisationsDoNotCountAheadOfTheNextStart) {
     EXPECT_EQ(hooks(), before + 1);
     FinalizeQxStringGrid();
     EXPECT_EQ(hooks(), before);
+}
+
+// The window system takes the focus from the grid, whose OnExit frees it (a choice that closes its part of the
+// form): the grid's exit and kill-focus touch nothing of it afterwards.
+TEST(QxStringGrid, AGridFreedByItsOnExitIsLeftAlone) {
+    struct TFreer : TObject {
+        TQxStringGrid* Grid = nullptr;
+        void Exit(TObject*) {
+            delete Grid;
+            Grid = nullptr;
+        }
+    } freer;
+    TForm form;
+    form.SetBounds(0, 0, 400, 200);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(8, 8, 100, 23);
+    form.Show();
+    auto* grid = new TQxStringGrid(&form);
+    grid->SetParent(&form);
+    grid->SetBounds(8, 40, 300, 100);
+    grid->SetFocus();
+    ASSERT_TRUE(grid->Focused());
+    freer.Grid = grid;
+    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(freer.Grid, nullptr);
+    EXPECT_TRUE(edit->Focused());
 }

@@ -515,7 +515,8 @@ TEST_F(DataEdits, AnEditFreedByItsOnEnterIsLeftAlone) {
 }
 
 // The field's OnChange may free the edit that writes it (a change that closes its form): the edit's exit and
-// the record's update then touch nothing of it, whether the edit is left or the record is posted.
+// the record's update then touch nothing of it, whether the edit is left (by the form or by the window system)
+// or the record is posted; a second edit on the field shows the value written.
 TEST_F(DataEdits, AnEditFreedByItsFieldsOnChangeIsLeftAlone) {
     struct TFreer : TObject {
         TQCLEdit* Victim = nullptr;
@@ -527,8 +528,12 @@ TEST_F(DataEdits, AnEditFreedByItsFieldsOnChangeIsLeftAlone) {
     TField* name = ds.FieldByName(u"Name");
     name->OnChange = TFieldNotifyEvent(&freer, &TFreer::Free);
     auto* other = Place<TQCLEdit>(10, 60, 150, 23);
-    for (bool post : {false, true}) {
-        SCOPED_TRACE(post);
+    auto* shown = Place<TQCLEdit>(10, 110, 150, 23);
+    shown->SetDataSource(&source);
+    shown->SetDataField(u"Name");
+    enum { ByForm, BySystem, ByPost };
+    for (int way : {ByForm, BySystem, ByPost}) {
+        SCOPED_TRACE(way);
         auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
         edit->SetDataSource(&source);
         edit->SetDataField(u"Name");
@@ -537,10 +542,13 @@ TEST_F(DataEdits, AnEditFreedByItsFieldsOnChangeIsLeftAlone) {
         edit->SelectAll();
         Type(u"Eve");
         ASSERT_EQ(ds.State(), dsEdit);
-        if (post) ds.Post();
+        if (way == ByPost) ds.Post();
+        else if (way == BySystem) ::SetFocus(other->Handle());
         else other->SetFocus();
         EXPECT_EQ(freer.Victim, nullptr);
         EXPECT_EQ(name->AsString(), u"Eve");
+        EXPECT_EQ(shown->Text(), u"Eve");
+        if (way != ByPost) EXPECT_TRUE(other->Focused());
         if (ds.State() == dsEdit) ds.Cancel();
     }
     name->OnChange = {};

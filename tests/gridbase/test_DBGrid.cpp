@@ -1505,3 +1505,51 @@ TEST_F(DBGridFixture, ADockingGridIsDraggedByItsCornerAndAFocusFrameRepaintsWhol
     EXPECT_EQ(dirty.Left, 0);
     EXPECT_EQ(dirty.Right, framed->ClientWidth());
 }
+
+// The window system takes the focus from the grid, whose OnExit frees it (a choice that closes its part of the
+// form): the grid's kill-focus touches nothing of it afterwards.
+TEST_F(DBGridFixture, AGridFreedByItsOnExitIsLeftAlone) {
+    struct TFreer : TObject {
+        TQVclDBGrid** Grid = nullptr;
+        void Exit(TObject*) {
+            delete *Grid;
+            *Grid = nullptr;
+        }
+    } freer;
+    freer.Grid = &grid;
+    OpenPeople(3);
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 100, 23);
+    grid->SetFocus();
+    ASSERT_TRUE(grid->Focused());
+    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_TRUE(edit->Focused());
+}
+
+// The same with the focus in the grid's editor: the editor's kill-focus touches nothing of it afterwards.
+TEST_F(DBGridFixture, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
+    struct TFreer : TObject {
+        TQVclDBGrid** Grid = nullptr;
+        void Exit(TObject*) {
+            delete *Grid;
+            *Grid = nullptr;
+        }
+    } freer;
+    freer.Grid = &grid;
+    OpenPeople(3);
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 100, 23);
+    grid->SetFocus();
+    grid->SetEditorMode(true);
+    ASSERT_NE(Editor(), nullptr);
+    Editor()->SetFocus();
+    ASSERT_TRUE(Editor()->Focused());
+    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_TRUE(edit->Focused());
+}

@@ -50,6 +50,52 @@ protected:
     TQxMultiGridCustomColumn* name = nullptr;
 };
 
+// The window system takes the focus from the grid, whose OnExit frees it (a choice that closes its part of the
+// form): the grid's kill-focus touches nothing of it afterwards.
+TEST_F(MultiGridKeys, AGridFreedByItsOnExitIsLeftAlone) {
+    struct TFreer : TObject {
+        TQxMultiGrid** Grid = nullptr;
+        void Exit(TObject*) {
+            delete *Grid;
+            *Grid = nullptr;
+        }
+    } freer;
+    freer.Grid = &grid;
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 100, 23);
+    grid->SetFocus();
+    ASSERT_TRUE(grid->Focused());
+    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_TRUE(edit->Focused());
+}
+
+// The same with the focus in the grid's editor: the editor's kill-focus touches nothing of it afterwards.
+TEST_F(MultiGridKeys, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
+    struct TFreer : TObject {
+        TQxMultiGrid** Grid = nullptr;
+        void Exit(TObject*) {
+            delete *Grid;
+            *Grid = nullptr;
+        }
+    } freer;
+    freer.Grid = &grid;
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 100, 23);
+    grid->SetFocus();
+    grid->SetEditMode(true);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    grid->InplaceEdit()->SetFocus();
+    ASSERT_TRUE(grid->InplaceEdit()->Focused());
+    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    ::SetFocus(edit->Handle());
+    EXPECT_EQ(grid, nullptr);
+    EXPECT_TRUE(edit->Focused());
+}
+
 TEST_F(MultiGridKeys, TypedTextIsWrittenIntoTheRecord) {
     grid->SetEditMode(true);
     ASSERT_NE(grid->InplaceEdit(), nullptr);

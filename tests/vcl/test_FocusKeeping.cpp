@@ -271,3 +271,42 @@ TEST(FocusKeeping, AnExitThatFreesTheWindowTheFocusGoesTo) {
         }
     }
 }
+
+// The window system moved the focus to an edit that the left edit's exit handler frees: the focus is then where
+// that freeing put it (the form), so the containers of the left edit are left too, each once, and entered again
+// only when the focus comes back.
+TEST(FocusKeeping, AnExitThatFreesTheWindowTheFocusWentToStillLeavesTheContainers) {
+    for (bool boxed : {false, true}) {
+        SCOPED_TRACE(boxed);
+        FocusForm f;
+        TPanel* box = nullptr;
+        if (boxed) {
+            box = new TPanel(&f.Form);
+            box->SetParent(&f.Form);
+            box->SetBounds(0, 0, 380, 280);
+            f.Panel->SetParent(box);
+            f.Outer->SetParent(box);
+        }
+        f.Form.Show();
+        f.Inner->SetFocus();
+        TFocusHandler exited, panelExit, panelEnter, boxExit;
+        exited.Run = [&] {
+            delete f.Outer;
+            f.Outer = nullptr;
+        };
+        f.Inner->OnExit = TNotifyEvent(&exited, &TFocusHandler::Hit);
+        f.Panel->OnExit = TNotifyEvent(&panelExit, &TFocusHandler::Hit);
+        f.Panel->OnEnter = TNotifyEvent(&panelEnter, &TFocusHandler::Hit);
+        if (box) box->OnExit = TNotifyEvent(&boxExit, &TFocusHandler::Hit);
+        ::SetFocus(f.Outer->Handle());
+        ASSERT_EQ(f.Outer, nullptr);
+        ASSERT_EQ(GetFocus(), f.Form.Handle());
+        EXPECT_EQ(exited.Calls, 1);
+        EXPECT_EQ(panelExit.Calls, 1);
+        EXPECT_EQ(boxExit.Calls, boxed ? 1 : 0);
+        exited.Run = nullptr;
+        f.Inner->SetFocus();
+        EXPECT_EQ(panelEnter.Calls, 1);
+        EXPECT_EQ(panelExit.Calls, 1);
+    }
+}

@@ -1208,13 +1208,25 @@ void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
     const TControl* other = FindControl(to);
     if (ContainsControl(wnd, other)) return;
     // an exit's handler may free the window it leaves (or its form): the next one up is found before, and
-    // left only while it lives; one that frees the window the focus went to ends the leaving
-    const Int64 toward = other ? other->QxHandle() : 0;
+    // left only while it lives
+    Int64 toward = other ? other->QxHandle() : 0;
     for (TWinControl* c = wnd; c;) {
+        TWinControl* parent = c->ParentWin();
+        const Int64 parentHandle = parent ? parent->QxHandle() : 0;
         TWinControl* next = NextUp(c, other);
         const Int64 up = next ? next->QxHandle() : 0;
         if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
-        if (other && !TObject::QxFromHandle(toward)) return;
+        if (other && !TObject::QxFromHandle(toward)) {
+            // an exit's handler freed the window the focus went to: the focus is where that put it, and the
+            // windows are left up to there
+            other = FindControl(GetFocus());
+            toward = other ? other->QxHandle() : 0;
+            next = parent && TObject::QxFromHandle(parentHandle) && parent->Parent() && !ContainsControl(parent, other)
+                       ? parent
+                       : nullptr;
+            c = next;
+            continue;
+        }
         c = next && TObject::QxFromHandle(up) ? next : nullptr;
     }
 }
