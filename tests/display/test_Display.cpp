@@ -700,6 +700,61 @@ TEST_F(DisplayTest, TheKeysReachTheFormAgainAfterAFormShownBesideItCloses) {
     EXPECT_EQ(beside.NameEdit->Text(), u"x");
 }
 
+// Two forms shown beside the modal one, the person goes from one to the modal form and on to the other, and
+// closes that: the keys reach the form used last, not the one shown last.
+TEST_F(DisplayTest, TheKeysReachTheFormUsedLastAfterTheActiveFormCloses) {
+    TAccountForm form(u"Kláves naposledy");
+    TAccountForm first(u"Prvé okno vedľa");
+    TAccountForm second(u"Druhé okno vedľa");
+    first.SetBounds(600, 100, 320, 160);
+    second.SetBounds(600, 450, 320, 160);
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    const auto text = [&](TAccountForm& AForm) { return ToUtf8(OnUiThread([&] { return AForm.NameEdit->Text(); })); };
+    const auto typeInto = [&](TAccountForm& AForm, const std::string& AKey, const std::string& AExpected) {
+        ClickAt(ControlOnScreen(AForm.Caption(), u"NameEdit"));
+        PressKeys("End " + AKey);
+        if (!waitFor([&] { return text(AForm) == AExpected; }))
+            throw std::runtime_error("the key never reached " + ToUtf8(AForm.Caption()));
+    };
+    std::string afterClose, firstAfterClose;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Kláves naposledy")) throw std::runtime_error("the form never showed");
+        typeInto(form, "a", "a");
+        OnUiThread([&] {
+            first.Show();
+            second.Show();
+            return 0;
+        });
+        if (!WaitForWindow(fDisplay, "Prvé okno vedľa")) throw std::runtime_error("the first form never showed");
+        const unsigned long w = WaitForWindow(fDisplay, "Druhé okno vedľa");
+        if (!w) throw std::runtime_error("the second form never showed");
+        typeInto(first, "x", "x");
+        typeInto(form, "b", "ab");
+        typeInto(second, "y", "y");
+        CloseAsWindowManager(fDisplay, w);
+        if (!waitFor([&] { return FindShownWindow(fDisplay, "Druhé okno vedľa") == 0; }))
+            throw std::runtime_error("the second form stayed");
+        PressKeys("End c");
+        waitFor([&] { return text(form) == "abc" || text(first) != "x"; });
+        afterClose = text(form);
+        firstAfterClose = text(first);
+        OnUiThread([&] {
+            first.Close();
+            return 0;
+        });
+        ClickAt(ControlOnScreen(u"Kláves naposledy", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClose, "abc");
+    EXPECT_EQ(firstAfterClose, "x");
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");
