@@ -215,8 +215,10 @@ void GiveKeyboardBack() {
             if (shown(*it) && !IsPopup(*it) && !NeverActive(*it) && IsWindowEnabled(*it)) to = *it;
         if (!shown(to)) return;
         SetActiveWindow(to);
-        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(to)))
-            if (TWinControl* c = form->ActiveControl(); c && c->CanFocus()) c->SetFocus();
+        // without an active control the form itself takes the focus: it stays in no hidden form
+        auto* form = dynamic_cast<TCustomForm*>(FindControl(to));
+        if (TWinControl* c = form ? form->ActiveControl() : nullptr; c && c->CanFocus()) c->SetFocus();
+        else ::SetFocus(to);
     }
     if (auto it = d.Shown.find(to); it != d.Shown.end() && !Lost()) d.S->SDL_SetWindowInputFocus(it->second.Window);
 }
