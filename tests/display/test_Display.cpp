@@ -700,6 +700,117 @@ TEST_F(DisplayTest, TheKeysReachTheFormAgainAfterAFormShownBesideItCloses) {
     EXPECT_EQ(beside.NameEdit->Text(), u"x");
 }
 
+// Two forms shown beside the modal one, the person goes from one to the modal form and on to the other, and
+// closes that: the keys reach the form used last, not the one shown last.
+TEST_F(DisplayTest, TheKeysReachTheFormUsedLastAfterTheActiveFormCloses) {
+    TAccountForm form(u"Kláves naposledy");
+    TAccountForm first(u"Prvé okno vedľa");
+    TAccountForm second(u"Druhé okno vedľa");
+    first.SetBounds(600, 100, 320, 160);
+    second.SetBounds(600, 450, 320, 160);
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    const auto text = [&](TAccountForm& AForm) { return ToUtf8(OnUiThread([&] { return AForm.NameEdit->Text(); })); };
+    const auto typeInto = [&](TAccountForm& AForm, const std::string& AKey, const std::string& AExpected) {
+        ClickAt(ControlOnScreen(AForm.Caption(), u"NameEdit"));
+        PressKeys("End " + AKey);
+        if (!waitFor([&] { return text(AForm) == AExpected; }))
+            throw std::runtime_error("the key never reached " + ToUtf8(AForm.Caption()));
+    };
+    std::string afterClose, firstAfterClose;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Kláves naposledy")) throw std::runtime_error("the form never showed");
+        typeInto(form, "a", "a");
+        OnUiThread([&] {
+            first.Show();
+            second.Show();
+            return 0;
+        });
+        if (!WaitForWindow(fDisplay, "Prvé okno vedľa")) throw std::runtime_error("the first form never showed");
+        const unsigned long w = WaitForWindow(fDisplay, "Druhé okno vedľa");
+        if (!w) throw std::runtime_error("the second form never showed");
+        typeInto(first, "x", "x");
+        typeInto(form, "b", "ab");
+        typeInto(second, "y", "y");
+        CloseAsWindowManager(fDisplay, w);
+        if (!waitFor([&] { return FindShownWindow(fDisplay, "Druhé okno vedľa") == 0; }))
+            throw std::runtime_error("the second form stayed");
+        PressKeys("End c");
+        waitFor([&] { return text(form) == "abc" || text(first) != "x"; });
+        afterClose = text(form);
+        firstAfterClose = text(first);
+        OnUiThread([&] {
+            first.Close();
+            return 0;
+        });
+        ClickAt(ControlOnScreen(u"Kláves naposledy", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClose, "abc");
+    EXPECT_EQ(firstAfterClose, "x");
+}
+
+// The same when the remaining form has no active control: the keys no longer reach the closed form.
+TEST_F(DisplayTest, TheKeysLeaveAClosedFormForARemainingFormWithoutAnActiveControl) {
+    TForm form(nullptr);
+    form.SetCaption(u"Bez aktívneho prvku");
+    form.SetBounds(100, 100, 300, 120);
+    auto* ok = new TButton(&form);
+    ok->SetName(u"OkButton");
+    ok->SetParent(&form);
+    ok->SetBounds(12, 40, 75, 25);
+    ok->SetCaption(u"OK");
+    ok->SetTabStop(false);
+    ok->SetModalResult(mrOk);
+    struct TTyped {
+        std::atomic<int> Keys{0};
+        void KeyPress(TObject*, Char&) { ++Keys; }
+    } typed;
+    form.SetKeyPreview(true); // the form hears the key wherever in it the focus is
+    form.OnKeyPress = TKeyPressEvent(&typed, &TTyped::KeyPress);
+    TAccountForm beside(u"Okno vedľa bez prvku");
+    beside.SetLeft(600);
+    const auto waitFor = [](const std::function<bool()>& AReady) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!AReady() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AReady();
+    };
+    const auto text = [&] { return ToUtf8(OnUiThread([&] { return beside.NameEdit->Text(); })); };
+    std::string afterClose;
+    bool focusInClosed = true;
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Bez aktívneho prvku")) throw std::runtime_error("the form never showed");
+        OnUiThread([&] {
+            beside.Show();
+            return 0;
+        });
+        const unsigned long w = WaitForWindow(fDisplay, "Okno vedľa bez prvku");
+        if (!w) throw std::runtime_error("the second form never showed");
+        ClickAt(ControlOnScreen(u"Okno vedľa bez prvku", u"NameEdit"));
+        PressKeys("x");
+        if (!waitFor([&] { return text() == "x"; })) throw std::runtime_error("the key never reached the second form");
+        CloseAsWindowManager(fDisplay, w);
+        if (!waitFor([&] { return FindShownWindow(fDisplay, "Okno vedľa bez prvku") == 0; }))
+            throw std::runtime_error("the second form stayed");
+        PressKeys("y");
+        waitFor([&] { return typed.Keys > 0 || text() != "x"; });
+        afterClose = text();
+        focusInClosed = OnUiThread([&] { return GetFocus() == beside.NameEdit->Handle(); });
+        ClickAt(ControlOnScreen(u"Bez aktívneho prvku", u"OkButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(afterClose, "x");
+    EXPECT_FALSE(focusInClosed);
+    EXPECT_EQ(typed.Keys, 1);
+}
+
 TEST_F(DisplayTest, TheClipboardIsTheSystemsAndTheScreenTheDisplays) {
     // text copied here is what another program pastes
     Clipboard()->SetAsText(u"Platobný príkaz č. 7");

@@ -64,6 +64,7 @@ struct TDisplay {
     HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
     HWND Pressed[3] = {};  // the window that the last press of the left, right and middle button went to
     bool PressedTwice[3] = {}; // ... and whether that press was a double click's second half
+    std::vector<HWND> Used; // the shown windows that were active, the one active last at the end
 };
 
 TDisplay& D() {
@@ -208,13 +209,17 @@ void GiveKeyboardBack() {
     while (HWND p = GetParent(to)) to = p;
     if (!shown(to)) to = GetActiveWindow();
     if (!shown(to)) {
-        const std::vector<HWND> tops = GetTopLevelWindows();
+        // the one the person used last, as the platform activates the next window in its order
+        std::vector<HWND> tops = GetTopLevelWindows();
+        tops.insert(tops.end(), d.Used.begin(), d.Used.end());
         for (auto it = tops.rbegin(); it != tops.rend() && !shown(to); ++it)
             if (shown(*it) && !IsPopup(*it) && !NeverActive(*it) && IsWindowEnabled(*it)) to = *it;
         if (!shown(to)) return;
         SetActiveWindow(to);
-        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(to)))
-            if (TWinControl* c = form->ActiveControl(); c && c->CanFocus()) c->SetFocus();
+        // without an active control the form itself takes the focus: it stays in no hidden form
+        auto* form = dynamic_cast<TCustomForm*>(FindControl(to));
+        if (TWinControl* c = form ? form->ActiveControl() : nullptr; c && c->CanFocus()) c->SetFocus();
+        else ::SetFocus(to);
     }
     if (auto it = d.Shown.find(to); it != d.Shown.end() && !Lost()) d.S->SDL_SetWindowInputFocus(it->second.Window);
 }
@@ -225,9 +230,14 @@ void SyncWindows() {
     const TSDL& sdl = *d.S;
     std::lock_guard<std::recursive_mutex> lock(d.Lock);
     bool keyboardGone = false;
+    if (const HWND active = GetActiveWindow(); d.Shown.count(active) && (d.Used.empty() || d.Used.back() != active)) {
+        std::erase(d.Used, active);
+        d.Used.push_back(active);
+    }
     for (auto it = d.Shown.begin(); it != d.Shown.end();) {
         if (!IsWindow(it->first) || !IsWindowVisible(it->first) || GetParent(it->first)) {
             keyboardGone = keyboardGone || it->second.TakesKeyboard;
+            std::erase(d.Used, it->first);
             Destroy(it->second);
             it = d.Shown.erase(it);
         } else ++it;
