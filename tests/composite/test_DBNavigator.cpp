@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "FreeingExit.h"
 #include "composite/uQxDBNavigator.h"
 #include "composite/uQxPopupMenu.h"
 #include "controls/ImageListFixture.h"
@@ -352,21 +353,14 @@ TEST_F(DBNavigator, ANavigatorFreedByAHandlerOfItsClickIsLeftAlone) {
 // The window system takes the focus from the navigator, whose OnExit frees it (a choice that closes its part of
 // the form): neither the panel under it nor the navigator touch it afterwards.
 TEST_F(DBNavigator, ANavigatorFreedByItsOnExitIsLeftAlone) {
-    struct TFreer : TObject {
-        TQxDBNavigator** Nav = nullptr;
-        void Exit(TObject*) {
-            delete *Nav;
-            *Nav = nullptr;
-        }
-    } freer;
-    freer.Nav = &Nav;
+    TFreeingExit<TQxDBNavigator> freer(&Nav);
     auto* edit = new TEdit(Form);
     edit->SetParent(Form);
     edit->SetBounds(8, 60, 100, 23);
     Nav->SetTabStop(true);
     Nav->SetFocus();
     ASSERT_TRUE(Nav->Focused());
-    Nav->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    Nav->OnExit = TNotifyEvent(&freer, &decltype(freer)::Exit);
     ::SetFocus(edit->Handle());
     EXPECT_EQ(Nav, nullptr);
     EXPECT_TRUE(edit->Focused());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "FreeingExit.h"
 #include "datasets/RxMemDS.h"
 #include "TestTempFolder.h"
 #include "gridbase/uVclDBGrids.h"
@@ -1509,21 +1510,14 @@ TEST_F(DBGridFixture, ADockingGridIsDraggedByItsCornerAndAFocusFrameRepaintsWhol
 // The window system takes the focus from the grid, whose OnExit frees it (a choice that closes its part of the
 // form): the grid's kill-focus touches nothing of it afterwards.
 TEST_F(DBGridFixture, AGridFreedByItsOnExitIsLeftAlone) {
-    struct TFreer : TObject {
-        TQVclDBGrid** Grid = nullptr;
-        void Exit(TObject*) {
-            delete *Grid;
-            *Grid = nullptr;
-        }
-    } freer;
-    freer.Grid = &grid;
+    TFreeingExit<TQVclDBGrid> freer(&grid);
     OpenPeople(3);
     auto* edit = new TEdit(form);
     edit->SetParent(form);
     edit->SetBounds(8, 8, 100, 23);
     grid->SetFocus();
     ASSERT_TRUE(grid->Focused());
-    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    grid->OnExit = TNotifyEvent(&freer, &decltype(freer)::Exit);
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());
@@ -1531,14 +1525,7 @@ TEST_F(DBGridFixture, AGridFreedByItsOnExitIsLeftAlone) {
 
 // The same with the focus in the grid's editor: the editor's kill-focus touches nothing of it afterwards.
 TEST_F(DBGridFixture, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
-    struct TFreer : TObject {
-        TQVclDBGrid** Grid = nullptr;
-        void Exit(TObject*) {
-            delete *Grid;
-            *Grid = nullptr;
-        }
-    } freer;
-    freer.Grid = &grid;
+    TFreeingExit<TQVclDBGrid> freer(&grid);
     OpenPeople(3);
     auto* edit = new TEdit(form);
     edit->SetParent(form);
@@ -1548,7 +1535,7 @@ TEST_F(DBGridFixture, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
     ASSERT_NE(Editor(), nullptr);
     Editor()->SetFocus();
     ASSERT_TRUE(Editor()->Focused());
-    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    grid->OnExit = TNotifyEvent(&freer, &decltype(freer)::Exit);
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());

@@ -1,6 +1,7 @@
 // The multi-grid's keys, mouse and editing: the in-place editor over the editor cell, typing written back into
 // the record, Tab between cells and out of the grid, appending and cancelling records by the arrows, the lookup
 // check of typed keys, F2, and a click moving the record.
+#include "FreeingExit.h"
 #include "PreviewedChars.h"
 #include "MultiGridGridFixture.h"
 
@@ -53,20 +54,13 @@ protected:
 // The window system takes the focus from the grid, whose OnExit frees it (a choice that closes its part of the
 // form): the grid's kill-focus touches nothing of it afterwards.
 TEST_F(MultiGridKeys, AGridFreedByItsOnExitIsLeftAlone) {
-    struct TFreer : TObject {
-        TQxMultiGrid** Grid = nullptr;
-        void Exit(TObject*) {
-            delete *Grid;
-            *Grid = nullptr;
-        }
-    } freer;
-    freer.Grid = &grid;
+    TFreeingExit<TQxMultiGrid> freer(&grid);
     auto* edit = new TEdit(form);
     edit->SetParent(form);
     edit->SetBounds(8, 8, 100, 23);
     grid->SetFocus();
     ASSERT_TRUE(grid->Focused());
-    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    grid->OnExit = TNotifyEvent(&freer, &decltype(freer)::Exit);
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());
@@ -74,14 +68,7 @@ TEST_F(MultiGridKeys, AGridFreedByItsOnExitIsLeftAlone) {
 
 // The same with the focus in the grid's editor: the editor's kill-focus touches nothing of it afterwards.
 TEST_F(MultiGridKeys, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
-    struct TFreer : TObject {
-        TQxMultiGrid** Grid = nullptr;
-        void Exit(TObject*) {
-            delete *Grid;
-            *Grid = nullptr;
-        }
-    } freer;
-    freer.Grid = &grid;
+    TFreeingExit<TQxMultiGrid> freer(&grid);
     auto* edit = new TEdit(form);
     edit->SetParent(form);
     edit->SetBounds(8, 8, 100, 23);
@@ -90,7 +77,7 @@ TEST_F(MultiGridKeys, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
     ASSERT_NE(grid->InplaceEdit(), nullptr);
     grid->InplaceEdit()->SetFocus();
     ASSERT_TRUE(grid->InplaceEdit()->Focused());
-    grid->OnExit = TNotifyEvent(&freer, &TFreer::Exit);
+    grid->OnExit = TNotifyEvent(&freer, &decltype(freer)::Exit);
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());
