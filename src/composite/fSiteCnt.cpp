@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "composite/fSiteCnt.h"
 
 #include "composite/uCtlFunc.h"
@@ -247,28 +248,28 @@ bool TSiteContainerForm::CloseQuery() {
 
 void TSiteContainerForm::KeyDown(Word& key, TShiftState shift) {
     // the form's own handler may free it (a choice that closes it)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TForm::KeyDown(key, shift);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyDown(key, shift);
 }
 
 void TSiteContainerForm::KeyUp(Word& key, TShiftState shift) {
     // the form's own handler and the main form's may free this form (a choice that closes it)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TForm::KeyUp(key, shift);
-    if (!TObject::QxFromHandle(self) || !fContainer || fContainer->GetFrozen()) return;
+    if (!self || !fContainer || fContainer->GetFrozen()) return;
     TCustomForm* main = Application()->MainForm();
     if (main && main != this && main->OnKeyUp) main->OnKeyUp(this, key, shift);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyUp(key, shift);
 }
 
 void TSiteContainerForm::KeyPress(Char& key) {
     // the form's own handler may free it (a choice that closes it)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TForm::KeyPress(key);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(ActiveSite())) events->KeyPress(key);
 }
 

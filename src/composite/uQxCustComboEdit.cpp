@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "composite/uQxCustComboEdit.h"
 
 #include "controls/iControls.h"
@@ -95,15 +96,15 @@ void TQxCustComboEdit::KeyDown(Word& Key, TShiftState Shift) {
     fWasKeyDown = true;
     if (Key == VK_RETURN && !IsDroppedDown()) {
         // the commit's handlers may free the edit
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         DoUserChange();
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
     }
     const Word key = Key;
     // the key may free the edit (a list's item shown whose OnChange frees it)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TQCLCustComboEdit::KeyDown(Key, Shift);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     fKey = key;
 }
 
@@ -126,18 +127,18 @@ void TQxCustComboEdit::KeyUp(Word& Key, TShiftState Shift) {
 void TQxCustComboEdit::DoTextChanged() {
     TQCLCustComboEdit::DoTextChanged();
     if (fChangedByUser || (fWasKeyDown && Text() != fTextBeforeKeyDown)) {
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         DoUserChange();
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         fChangedByUser = false;
     }
 }
 
 void TQxCustComboEdit::Change() {
     // the OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TQCLCustComboEdit::Change();
-    if (!TObject::QxFromHandle(self) || IsLoading()) return;
+    if (!self || IsLoading()) return;
     const Integer length = Integer(Text().size());
     if (!fDoNotFindFirstValid && fComplete) {
         if ((fKey != VK_BACK && fKey != VK_DELETE) || IsWhispererMode()) {

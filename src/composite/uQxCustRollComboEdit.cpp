@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "composite/uQxCustRollComboEdit.h"
 
 #include "composite/uCompositeStartup.h"
@@ -143,14 +144,14 @@ void TQxCustRollComboEdit::ApplyResult(TQxParameters* AParams) {
     const bool saved = fDoNotFindFirstValid;
     fDoNotFindFirstValid = true;
     // the text's OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     try {
         ChangeText(LookUpText(fTextField));
     } catch (...) {
-        if (TObject::QxFromHandle(self)) fDoNotFindFirstValid = saved;
+        if (self) fDoNotFindFirstValid = saved;
         throw;
     }
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     fDoNotFindFirstValid = saved;
 }
 
@@ -183,16 +184,16 @@ bool TQxCustRollComboEdit::RollValidate(TQxValidate AType) {
         result = true;
     }
     // the text's OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     if (!result && AType == vkLookUp) ChangeText(String());
-    if (TObject::QxFromHandle(self)) FinishValidate(AType, &params, result);
+    if (self) FinishValidate(AType, &params, result);
     return result;
 }
 
 void TQxCustRollComboEdit::FinishValidate(TQxValidate AType, TQxParameters* AParams, bool AResult) {
     // the OnChange of the text shown and the OnAfterValidate may free the edit
-    const Int64 self = QxHandle();
-    auto freed = [self] { return !TObject::QxFromHandle(self); };
+    const TSurvival self(this);
+    auto freed = [self] { return !self; };
     if (AResult) {
         ApplyResult(AParams);
     } else if (IPtr<IQxRoll> roll = GetRoll()) {
@@ -250,9 +251,9 @@ void TQxCustRollComboEdit::WriteDataText() {
 
 bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, const String& AWholeText) {
     // the validation's handlers (OnChange of the text shown, OnAfterValidate) may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     const bool result = RollValidate(vkFindExact);
-    if (!TObject::QxFromHandle(self)) return result;
+    if (!self) return result;
     if (!result) {
         ShowMsg(u"Nevyplnený údaj",
                 !AWholeText.empty() ? AWholeText : Format(u"Je nutné vyplniť údaj %s.", {AFieldDescription}),
@@ -264,9 +265,9 @@ bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, co
 
 void TQxCustRollComboEdit::Prefill() {
     // the OnChange of the text cleared may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     AssignDataText(String(), false);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     RollValidate(vkPrefill);
 }
 
@@ -331,9 +332,9 @@ bool TQxCustRollComboEdit::AssignDataText(const String& AValue, bool AForce) {
     fDataText = AValue;
     fDataTextChanged = true;
     // the OnChange of the text shown may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     if (RollValidate(vkLookUp)) {
-        if (!TObject::QxFromHandle(self)) return true;
+        if (!self) return true;
         UpdateConnectedControl(false);
         return true;
     }
@@ -349,14 +350,14 @@ void TQxCustRollComboEdit::ShowStoredItem() {
     const bool saved = fDoNotFindFirstValid;
     fDoNotFindFirstValid = true;
     // the OnChange of the text shown may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     try {
         ChangeText(LookUpText(fTextField));
     } catch (...) {
-        if (TObject::QxFromHandle(self)) fDoNotFindFirstValid = saved;
+        if (self) fDoNotFindFirstValid = saved;
         throw;
     }
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     fDoNotFindFirstValid = saved;
     UpdateConnectedControl(false);
     fPreviousText = Text();
@@ -364,9 +365,9 @@ void TQxCustRollComboEdit::ShowStoredItem() {
 
 void TQxCustRollComboEdit::ClearValue() {
     // the text's OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     ChangeText(String());
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
     fDataText = roll ? roll->GetNullID() : String();
     if (fConnectedControl && !IsLoading() && PropExists(fConnectedControl, u"Caption"))
@@ -378,8 +379,8 @@ bool TQxCustRollComboEdit::CorrectDataText() {
     fCorrectingDataText = true;
     bool result = false;
     // the validation's handlers (OnChange of the text shown, OnAfterValidate) may free the edit
-    const Int64 self = QxHandle();
-    auto freed = [self] { return !TObject::QxFromHandle(self); };
+    const TSurvival self(this);
+    auto freed = [self] { return !self; };
     try {
         if (!ReadOnly()) {
             result = !Text().empty() && RollValidate(vkFindExact);
@@ -397,14 +398,14 @@ bool TQxCustRollComboEdit::CorrectDataText() {
 void TQxCustRollComboEdit::DoUserChange() {
     if (fInAsyncRequest || ReadOnly()) return;
     // the admit's handler may free the edit (a choice that closes its form)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     if (IsChangePending() && EditCanModify()) AcceptPopupValue();
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (!DataLink() || !DataLink()->DataSource() || DataLink()->IsModified()) {
         const bool found = CorrectDataText();
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         Admit(found);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (GetMultiChoice()) fTempText.clear();
     }
 }
@@ -427,9 +428,9 @@ void TQxCustRollComboEdit::Admit(bool AResult) {
 
 void TQxCustRollComboEdit::UpdateFieldText() {
     QX_ASSERT(DataLinkBoundToField());
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     CorrectDataText();
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     TFieldHelper::SetTextProtected(DataLink()->Field(), GetDataText());
 }
 
@@ -444,14 +445,14 @@ void TQxCustRollComboEdit::ShowFieldValue() {
                              ? TFieldHelper::AsStringProtected(field)
                              : TFieldHelper::TextProtected(field);
     // the OnChange of the text shown may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     AssignDataText(value, false);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (!fDataTextChanged) {
         const bool saved = fDoNotFindFirstValid;
         fDoNotFindFirstValid = true;
         ChangeText(LookUpText(fTextField));
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         fDoNotFindFirstValid = saved;
         UpdateConnectedControl(false);
     }
@@ -481,9 +482,9 @@ void TQxCustRollComboEdit::UpdateMultiChoice() {
 void TQxCustRollComboEdit::ChangeText(const String& AText) {
     if (AText != Text()) {
         // the OnChange may free the edit
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TQxCustComboEdit::ChangeText(AText);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (!IsLoading()) UpdateConnectedControl(AText.empty());
     } else if (AText.empty() && IsEmptyOID(fDataText)) {
         UpdateConnectedControl(true);
@@ -516,14 +517,14 @@ String TQxCustRollComboEdit::GetDataText() { return OnGetDataText ? OnGetDataTex
 void TQxCustRollComboEdit::SetDataText(const String& AValue) {
     fDisableAdmiting = true;
     // the OnChange of the text shown may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     try {
         AssignDataText(AValue, false);
     } catch (...) {
-        if (TObject::QxFromHandle(self)) fDisableAdmiting = false;
+        if (self) fDisableAdmiting = false;
         throw;
     }
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     fDisableAdmiting = false;
     fPreviousText = Text();
 }
@@ -782,9 +783,9 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
 void TQxCustRollComboEdit::Change() {
     if (!fDisableAdmiting) fChangeAdmited = true;
     // the OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TQxCustComboEdit::Change();
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (!fDisableWhispererWindowUpdate) {
         TQCLPopupWindow* popup = GetPopup();
         if (popup && IsDroppedDown() && Enabled() && Visible() && !ReadOnly()) StartChangeTimer();
@@ -812,17 +813,17 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
         }
     }
     const Word key = Key;
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     // with the list open the keys it leaves (Home, End, Left, Right, Delete) still move the caret in the edit
     TQxCustComboEdit::KeyDown(Key, Shift);
     // the key's commit may have freed the edit
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     // the menu offers Clear only on an editable edit; its shortcut typed into the edit follows the same rule,
     // so a read-only or protected value is never cleared
     if (key == VK_DELETE && ctrl && !ReadOnly()) {
         ClearClick();
         // the clear's admit may have freed the edit
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
     }
     if (key == VK_BACK || key == VK_END || key == VK_HOME || key == VK_LEFT || key == VK_DELETE) fTempText.clear();
 }
@@ -906,10 +907,10 @@ bool TQxCustRollComboEdit::IsChangePending() {
 
 void TQxCustRollComboEdit::CloseUp(bool Accept) {
     const bool dropped = IsDroppedDown();
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TQxCustComboEdit::CloseUp(Accept);
     // the close-up's handlers may have freed the edit
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     // a list closed without a choice (Escape) stays closed: the search that the last key started would open it
     // again by itself after the pause
     if (dropped && !Accept) StopChangeTimer();
@@ -965,9 +966,9 @@ TQCLPopupWindow* TQxCustRollComboEdit::CreatePopup() {
 
 void TQxCustRollComboEdit::SetTextToEdit(TObject*, const String& AText) {
     // the OnChange may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     ChangeText(AText);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     SetSelStart(Integer(Text().size()));
     SetSelLength(0);
 }
@@ -991,8 +992,8 @@ void TQxCustRollComboEdit::ApplyPopupValue() {
     }
     if (item && !IsEmptyOID(item->GetID())) {
         // the OnChange of the text shown may free the edit
-        const Int64 self = QxHandle();
-        if (SelectByID(item->GetID(), true) && TObject::QxFromHandle(self)) Admit(true);
+        const TSurvival self(this);
+        if (SelectByID(item->GetID(), true) && self) Admit(true);
     }
 }
 

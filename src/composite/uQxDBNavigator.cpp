@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "composite/uQxDBNavigator.h"
 
 #include "composite/uCompositeStartup.h"
@@ -490,9 +491,9 @@ void TQxDBNavigator::Dispatch(TMessage& message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         // the OnExit that the focus's going brings may free the navigator
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TQxCustomDBNavigator::Dispatch(message);
-        if (TObject::QxFromHandle(self)) RepaintButton(fFocusedButton);
+        if (self) RepaintButton(fFocusedButton);
         return;
     }
     default:
@@ -567,8 +568,8 @@ void TQxDBNavigator::ButtonClick(TObject* Sender) {
 
 void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
     // the click's handlers (and the dataset's, while the action runs) may free the navigator with its form
-    const Int64 self = QxHandle();
-    auto freed = [self] { return !TObject::QxFromHandle(self); };
+    const TSurvival self(this);
+    auto freed = [self] { return !self; };
     if (!Designing() && OnBeforeClick) OnBeforeClick(this, AIndex);
     if (freed()) return;
     TDataSource* source = DataSource();

@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "controls/uQCLEdit.h"
 
 #include "controls/iImageListACe.h"
@@ -242,9 +243,9 @@ void TQCLCustEdit::CMEnter(TMessage& message) {
     SetFocused(true);
     UpdateState();
     // the OnEnter may free the edit
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TCustomMaskEdit::Dispatch(message);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (Bound() && !fDataLink->CanModify()) TCustomEdit::SetReadOnly(true);
     if (fAutoSelectOnEnter && !ReadOnly() && HandleAllocated()) PostMessage(Handle(), EM_SETSEL, 0, LPARAM(-1));
 }
@@ -253,8 +254,8 @@ void TQCLCustEdit::CMExit(TMessage& message) {
     // Here the exit comes before the focus goes: the popup closes as the kill-focus would close it, so that
     // its typing block is not taken for a read-only edit (which would skip the exit and its OnExit).
     // The handlers of the close-up and of the commit may free the edit.
-    const Int64 self = QxHandle();
-    auto freed = [self] { return !TObject::QxFromHandle(self); };
+    const TSurvival self(this);
+    auto freed = [self] { return !self; };
     if (IsDroppedDown()) {
         fForcedFocusOnPopupClose = false;
         CloseUp(AcceptOnPopupCancel());
@@ -310,9 +311,9 @@ bool TQCLCustEdit::IsValidChar(Char Key) {
 void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (IsDroppedDown()) {
         // what the popup's key shows in the edit may free the edit, the popup with it
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         fPopup->KeyDown(Key, Shift);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         // A key the popup leaves is still the edit window's own (caret, Delete), as the native edit would take
         // it; here that work is the inherited handler's, so it runs without the OnKeyDown event.
         if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
@@ -415,9 +416,9 @@ void TQCLCustEdit::Dispatch(TMessage& message) {
         return;
     case WM_KILLFOCUS: {
         // the exit that the focus's going brings may free the edit (its field's OnChange)
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TCustomMaskEdit::Dispatch(message);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         ValidateEdit();
         fForcedFocusOnPopupClose = false;
         CloseUp(AcceptOnPopupCancel());
@@ -485,8 +486,8 @@ TPoint TQCLCustEdit::PopupPosition(TQCLPopupWindow* APopup) {
 
 void TQCLCustEdit::CloseUp(bool Accept) {
     // the close-up's handlers (its own, the one accepting the value) may free the edit
-    const Int64 self = QxHandle();
-    auto freed = [self] { return !TObject::QxFromHandle(self); };
+    const TSurvival self(this);
+    auto freed = [self] { return !self; };
     if (IsDroppedDown()) {
         if (HWND capture = GetCapture()) SendMessage(capture, WM_CANCELMODE, 0, 0);
         DoCloseUp();
@@ -520,10 +521,10 @@ bool TQCLCustEdit::AcceptPopupValue() {
     bool can = CanApplyPopupValue();
     if (can) {
         if (Bound()) fDataLink->Edit();
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         ApplyPopupValue();
         // the value's handler may have freed the edit
-        if (!TObject::QxFromHandle(self)) return can;
+        if (!self) return can;
         SelectAll();
     }
     return can;

@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "controls/uQCLPanel.h"
 
 #include <algorithm>
@@ -205,9 +206,9 @@ void TQCLCustPanel::ActionChange(TObject* Sender, bool CheckDefaults) {
 
 void TQCLCustPanel::WndProc(TMessage& message) {
     // a handler of the message may free the panel (an OnExit that closes its part of the form)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TCustomPanel::WndProc(message);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     OnWndProc(message);
 }
 

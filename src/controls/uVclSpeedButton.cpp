@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "controls/uVclSpeedButton.h"
 
 #include <algorithm>
@@ -656,10 +657,10 @@ void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Inte
         Repaint();
     }
     if (clicked) {
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         Click();
         // the click's handler may have freed the button (a button that removes itself)
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
     }
     RefreshHotState();
 }

@@ -2,6 +2,7 @@
 // grid follows the dataset's notifications, and Shift/Ctrl select rows.
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/Mask.h"
@@ -756,7 +757,7 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
         FImeMode = FOriginalImeMode;
         tKillingFocus = true;
         // the exit may free the grid (an OnExit that closes its part of the form)
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         try {
             TQVclCustomGrid::Dispatch(m);
         } catch (...) {
@@ -764,7 +765,7 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
             throw;
         }
         tKillingFocus = false;
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (FNeedRestoreImeName && !toEditor) {
             ActivateKeyboardLayout(FOriginalKbLayout, KLF_ACTIVATE);
             if (HandleAllocated()) ::SetImeMode(Handle(), FOriginalImeMode);

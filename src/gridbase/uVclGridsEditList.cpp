@@ -1,6 +1,7 @@
 // The in-place edit list (a cell editor with an ellipsis or drop-down button) and its popup list.
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGrids.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/Themes.h"
@@ -276,9 +277,9 @@ void TQVclInplaceEditList::Dispatch(TMessage& m) {
         break;
     case WM_KILLFOCUS: {
         // the grid's exit that the focus's going brings may free the grid with this editor
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TQVclInplaceEdit::Dispatch(m);
-        if (TObject::QxFromHandle(self)) CloseDropDownList(false);
+        if (self) CloseDropDownList(false);
         return;
     }
     default: break;

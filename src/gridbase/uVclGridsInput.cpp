@@ -1,6 +1,7 @@
 // Input, selection and the in-place editor of the custom grid; the editor itself and the draw grid.
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclGridsPositions.h"
 #include "platform/rtl/TypInfo.h"
@@ -242,9 +243,9 @@ void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool A
 void TQVclCustomGrid::DoExit() {
     if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) ObserverUpdate(o.get());
     // the OnExit may free the grid (a choice that closes its part of the form)
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     TCustomControl::DoExit();
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
 }
 
@@ -847,9 +848,9 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
             // the form sees the character first; one it swallows opens no editor
             Char ch = Char(m.WParam);
             // the form's handlers may free it with the grid
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             TTypedCharPreview preview(this, ch);
-            if (ch != 0 && TObject::QxFromHandle(self)) EnterEditorModeWithChar(ch);
+            if (ch != 0 && self) EnterEditorModeWithChar(ch);
             return;
         }
         break;
@@ -864,9 +865,9 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         // The focus going to the grid's own editor does not leave the grid (no exit).
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
         // the exit may free the grid
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         if (!toEditor) TCustomControl::Dispatch(m);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (CaretWindow() == Handle()) DestroyCaret();
         InvalidateSelection();
         if (!toEditor) HideEditorWindow();

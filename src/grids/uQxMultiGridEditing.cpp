@@ -1,5 +1,6 @@
 // The multi-grid's editing, keys and mouse: the in-place editor's life over the editor cell, moving between
 // cells and records, the grid actions behind the keys, and the keys the editor hands over.
+#include "platform/rtl/Survival.h"
 #include "grids/uQxMultiGrid.h"
 
 #include "controls/uHelperTWinControl.h"
@@ -711,9 +712,9 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         if (CanEditShow() && !FReadOnly && (c == VK_BACK || c >= u' ')) {
             // the form sees the character first; one it swallows opens no editor
             // the form's handlers may free it with the grid
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             TTypedCharPreview preview(this, c);
-            if (c != 0 && TObject::QxFromHandle(self)) ShowEditorChar(c);
+            if (c != 0 && self) ShowEditorChar(c);
             return;
         }
         break;
@@ -793,9 +794,9 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     }
     case WM_KILLFOCUS: {
         // the exit may free the grid (an OnExit that closes its part of the form)
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TCustomControl::Dispatch(Message);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         FSuspendedEditMode = FEditMode;
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                               HWND(Message.WParam) == FInplaceEdit->Handle();

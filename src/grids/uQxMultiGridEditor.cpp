@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "grids/uQxMultiGridEditor.h"
 
 #include <algorithm>
@@ -632,17 +633,17 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
             // The open list is a window outside the form: the form previews its keys here, as the editor's own.
             message.Result = 0;
             // the form's handlers may free it with the grid and this editor
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             if (message.Msg == WM_CHAR) {
                 Char ch = Char(message.WParam);
                 TTypedCharPreview preview(this, ch);
-                if (ch == 0 || !TObject::QxFromHandle(self)) return;
+                if (ch == 0 || !self) return;
                 message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(ch), message.LParam);
                 return;
             }
             if (TCustomForm* form = ParentForm(); form && form->KeyPreview()) {
                 form->KeyDownPreview(key, KeyboardShiftState());
-                if (key == 0 || !TObject::QxFromHandle(self)) return;
+                if (key == 0 || !self) return;
             }
             message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(key), message.LParam);
             return;
@@ -1061,9 +1062,9 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
             SetVisible(false);
         }
         // the grid's exit that the focus's going brings may free the grid with this editor
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TQCLCustButtonedEdit::Dispatch(message);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (FGrid) FGrid->RepaintSelectedRows();
         return;
     }

@@ -1,4 +1,5 @@
 // The field data link.
+#include "platform/rtl/Survival.h"
 #include "platform/db/DBCtrls.h"
 
 #include "platform/vcl/Controls.h"
@@ -85,9 +86,9 @@ void TFieldDataLink::EditingChanged() {
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == fField) {
         // showing the value may free the control, and this link with it
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         DoDataChange();
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         fModified = false;
     }
 }
@@ -96,9 +97,9 @@ void TFieldDataLink::UpdateData() {
     if (fModified) {
         if (fField) {
             // the field's OnChange may free the control, and this link with it
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             DoUpdateData();
-            if (!TObject::QxFromHandle(self)) return;
+            if (!self) return;
         }
         fModified = false;
     }

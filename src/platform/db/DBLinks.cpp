@@ -1,6 +1,7 @@
 // Data sources and data links: how controls follow a dataset.
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/db/DB.h"
 
 using namespace DBConsts;
@@ -247,15 +248,15 @@ Integer TDataLink::MoveBy(Integer distance) {
 
 void TDataLink::UpdateRecord() {
     // the update may free the link with its control
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     fUpdating = true;
     try {
         UpdateData();
     } catch (...) {
-        if (TObject::QxFromHandle(self)) fUpdating = false;
+        if (self) fUpdating = false;
         throw;
     }
-    if (TObject::QxFromHandle(self)) fUpdating = false;
+    if (self) fUpdating = false;
 }
 
 void TDataLink::DataEvent(TDataEvent event, NativeInt info) {

@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ComboBox.h"
 
 #include "platform/rtl/StrUtils.h"
@@ -391,9 +392,9 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         // The key handling first; what survives goes into the edit part, as the platform's window does.
         Char ch = Char(m.WParam);
         // the form's handlers may free it with the combo box
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TTypedCharPreview preview(this, ch);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         DefaultKeyPress(ch);

@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StandardScrollBars.h"
 
@@ -460,9 +461,9 @@ void TControl::SetText(const String& v) {
     if (v == fText) return;
     fText = v;
     // the OnChange may free the control
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     Perform(CM_TEXTCHANGED, 0, 0);
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     SendDockNotification(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fText.c_str()));
 }
 
@@ -1209,25 +1210,22 @@ void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
     if (ContainsControl(wnd, other)) return;
     // an exit's handler may free the window it leaves (or its form): the next one up is found before, and
     // left only while it lives
-    Int64 toward = other ? other->QxHandle() : 0;
+    TSurvival toward(other);
     for (TWinControl* c = wnd; c;) {
         TWinControl* parent = c->ParentWin();
-        const Int64 parentHandle = parent ? parent->QxHandle() : 0;
+        const TSurvival parentLives(parent);
         TWinControl* next = NextUp(c, other);
-        const Int64 up = next ? next->QxHandle() : 0;
+        const TSurvival nextLives(next);
         if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
-        if (other && !TObject::QxFromHandle(toward)) {
+        if (other && !toward) {
             // an exit's handler freed the window the focus went to: the focus is where that put it, and the
             // windows are left up to there
             other = FindControl(GetFocus());
-            toward = other ? other->QxHandle() : 0;
-            next = parent && TObject::QxFromHandle(parentHandle) && parent->Parent() && !ContainsControl(parent, other)
-                       ? parent
-                       : nullptr;
-            c = next;
+            toward = TSurvival(other);
+            c = parentLives && parent->Parent() && !ContainsControl(parent, other) ? parent : nullptr;
             continue;
         }
-        c = next && TObject::QxFromHandle(up) ? next : nullptr;
+        c = nextLives ? next : nullptr;
     }
 }
 
@@ -1261,16 +1259,16 @@ bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool(
     } done{left};
     // an exit's handler may free the window it leaves: the next one up is found before, and left only while
     // it lives; one that frees the window the focus was going to gives the move up
-    const Int64 toward = to ? to->QxHandle() : 0;
+    const TSurvival toward(to);
     for (TWinControl* c = from; c;) {
         TWinControl* next = NextUp(c, to);
-        const Int64 up = next ? next->QxHandle() : 0;
+        const TSurvival nextLives(next);
         if (!AlreadyLeft(c)) {
             if (c->HandleAllocated()) tLeft.push_back(c->Handle());
             c->Perform(CM_EXIT, 0, 0);
         }
-        if (!stillWanted() || (to && !TObject::QxFromHandle(toward))) return false;
-        c = next && TObject::QxFromHandle(up) ? next : nullptr;
+        if (!stillWanted() || (to && !toward)) return false;
+        c = nextLives ? next : nullptr;
     }
     left = true;
     return true;
@@ -1490,15 +1488,15 @@ void TWinControl::Dispatch(TMessage& m) {
         }
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
             // the form's handlers may free it with this control
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             f->KeyDownPreview(key, KeyboardShiftState());
-            if (key == 0 || !TObject::QxFromHandle(self)) return;
+            if (key == 0 || !self) return;
         }
         {
             // the control's own OnKeyDown may free it
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             KeyDown(key, KeyboardShiftState());
-            if (!TObject::QxFromHandle(self)) return;
+            if (!self) return;
         }
         // the menu key and Shift+F10 ask for the context menu, from the keyboard
         if (key == VK_APPS || (key == VK_F10 && KeyboardShiftState() == TShiftState(1 << ssShift)))
@@ -1509,9 +1507,9 @@ void TWinControl::Dispatch(TMessage& m) {
         Word key = static_cast<Word>(m.WParam);
         if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
             // the form's handlers may free it with this control
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             f->KeyUpPreview(key, KeyboardShiftState());
-            if (key == 0 || !TObject::QxFromHandle(self)) return;
+            if (key == 0 || !self) return;
         }
         KeyUp(key, KeyboardShiftState());
         return;
@@ -1519,9 +1517,9 @@ void TWinControl::Dispatch(TMessage& m) {
     case WM_CHAR: {
         Char ch = static_cast<Char>(m.WParam);
         // the form's handlers may free it with this control
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TTypedCharPreview preview(this, ch);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
         return;
@@ -1533,9 +1531,9 @@ void TWinControl::Dispatch(TMessage& m) {
             // the press counts before the focus it brings: an AutoSelect edit selects nothing for a click
             fControlState.Include(csLButtonDown);
             // the OnEnter may free the control: the press then goes nowhere
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             SetFocus();
-            if (!TObject::QxFromHandle(self)) return;
+            if (!self) return;
         }
         break;
     case WM_MBUTTONDOWN:

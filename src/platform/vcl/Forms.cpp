@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/FocusChain.h"
 
@@ -351,10 +352,10 @@ void TCustomForm::FocusControl(TWinControl* control) {
     }
     // The windows that the focus leaves go first; when one of them takes the focus back meanwhile, that stands.
     // An exit's handler may free the whole form (a choice that closes it): then nothing is left to focus.
-    const Int64 self = QxHandle();
+    const TSurvival self(this);
     if (old && !ContainsControl(old, target) && !LeaveFocusFor(old, target, [&] { return request == tFocusRequest; }))
         return;
-    if (!TObject::QxFromHandle(self)) return;
+    if (!self) return;
     fActiveControl = target == this ? nullptr : target;
     ::SetFocus(target->Handle());
     ForgetLeftWindows();

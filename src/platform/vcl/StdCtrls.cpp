@@ -1,3 +1,4 @@
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -345,9 +346,9 @@ Integer TCustomEdit::CharFromX(Integer x) {
 void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
     {
         // the edit's own OnKeyDown may free it
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TWinControl::KeyDown(key, shift);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
     }
     Integer len = Integer(Text().size());
     Integer caret = fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart;
@@ -380,9 +381,9 @@ void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
 void TCustomEdit::KeyPress(Char& key) {
     {
         // the edit's own OnKeyPress may free it
-        const Int64 self = QxHandle();
+        const TSurvival self(this);
         TWinControl::KeyPress(key);
-        if (!TObject::QxFromHandle(self)) return;
+        if (!self) return;
     }
     if (key == 0) return;
     // The control characters of the clipboard and of undo become their messages, as the platform edit does.
@@ -453,9 +454,9 @@ void TCustomEdit::Dispatch(TMessage& m) {
         if (fImeMode != imDontCare && HandleAllocated()) ::SetImeMode(Handle(), fImeMode);
         {
             // the OnEnter may free the edit
-            const Int64 self = QxHandle();
+            const TSurvival self(this);
             TWinControl::Dispatch(m);
-            if (!TObject::QxFromHandle(self)) return;
+            if (!self) return;
         }
         // The focused edit owns the thread's caret, a line of the text's height.
         if (HandleAllocated()) {
