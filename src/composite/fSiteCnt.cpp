@@ -1,5 +1,5 @@
-#include "platform/rtl/Survival.h"
 #include "composite/fSiteCnt.h"
+#include "platform/rtl/Survival.h"
 
 #include "composite/uCtlFunc.h"
 #include "persist/uParams.h"

@@ -1,5 +1,5 @@
-#include "platform/rtl/Survival.h"
 #include "composite/uQxCustComboEdit.h"
+#include "platform/rtl/Survival.h"
 
 #include "controls/iControls.h"
 #include "platform/db/DB.h"

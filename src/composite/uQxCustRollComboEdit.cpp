@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "composite/uQxCustRollComboEdit.h"
 
 #include "composite/uCompositeStartup.h"
@@ -34,6 +33,7 @@
 #include "system/iQRLRegEx.h"
 #include "system/uError.h"
 #include "platform/rtl/FalseAlarms.h"
+#include "platform/rtl/Survival.h"
 
 namespace {
 

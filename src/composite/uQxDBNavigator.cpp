@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "composite/uQxDBNavigator.h"
 
 #include "composite/uCompositeStartup.h"
@@ -18,6 +17,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Themes.h"

@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "controls/uQCLEdit.h"
 
 #include "controls/iImageListACe.h"
@@ -9,6 +8,7 @@
 #include "controls/uQCLLabel.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageBox.h"
 #include "profiler/iProfilerACe.h"

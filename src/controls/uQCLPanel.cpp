@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "controls/uQCLPanel.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLButton.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Themes.h"
 #include "platform/vcl/Windows.h"
 #include "styles/iZELVORStylesACe.h"

@@ -1,10 +1,10 @@
-#include "platform/rtl/Survival.h"
 #include "controls/uVclSpeedButton.h"
 
 #include <algorithm>
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"

@@ -2,9 +2,9 @@
 // grid follows the dataset's notifications, and Shift/Ctrl select rows.
 #include <algorithm>
 
-#include "platform/rtl/Survival.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/MessageBox.h"
 

@@ -1,9 +1,9 @@
 // The in-place edit list (a cell editor with an ellipsis or drop-down button) and its popup list.
 #include <algorithm>
 
-#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGrids.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Themes.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Input, selection and the in-place editor of the custom grid; the editor itself and the draw grid.
 #include <algorithm>
 
-#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclGridsPositions.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/Observers.h"

@@ -1,6 +1,5 @@
 // The multi-grid's editing, keys and mouse: the in-place editor's life over the editor cell, moving between
 // cells and records, the grid actions behind the keys, and the keys the editor hands over.
-#include "platform/rtl/Survival.h"
 #include "grids/uQxMultiGrid.h"
 
 #include "controls/uHelperTWinControl.h"
@@ -10,6 +9,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/KeyPreview.h"
 #include "platform/vcl/Menus.h"

@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "grids/uQxMultiGridEditor.h"
 
 #include <algorithm>
@@ -40,6 +39,7 @@
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 #include "platform/rtl/FalseAlarms.h"
+#include "platform/rtl/Survival.h"
 
 namespace {
 
@@ -641,10 +641,7 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
                 message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(ch), message.LParam);
                 return;
             }
-            if (TCustomForm* form = ParentForm(); form && form->KeyPreview()) {
-                form->KeyDownPreview(key, KeyboardShiftState());
-                if (key == 0 || !self) return;
-            }
+            if (!FormPreviewsKey(this, key, true)) return;
             message.Result = SendMessage(FActiveList->Handle(), message.Msg, WPARAM(key), message.LParam);
             return;
         }

@@ -1,6 +1,6 @@
 // The field data link.
-#include "platform/rtl/Survival.h"
 #include "platform/db/DBCtrls.h"
+#include "platform/rtl/Survival.h"
 
 #include "platform/vcl/Controls.h"
 

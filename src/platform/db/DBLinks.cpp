@@ -1,8 +1,8 @@
 // Data sources and data links: how controls follow a dataset.
 #include <algorithm>
 
-#include "platform/rtl/Survival.h"
 #include "platform/db/DB.h"
+#include "platform/rtl/Survival.h"
 
 using namespace DBConsts;
 

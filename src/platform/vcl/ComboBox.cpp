@@ -1,8 +1,8 @@
-#include "platform/rtl/Survival.h"
 #include "platform/vcl/ComboBox.h"
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/KeyPreview.h"
 

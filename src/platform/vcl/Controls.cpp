@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/StandardScrollBars.h"
 
@@ -13,6 +12,7 @@
 
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/FocusChain.h"
@@ -1486,12 +1486,7 @@ void TWinControl::Dispatch(TMessage& m) {
             if (f && f != this && f->Perform(CM_DIALOGKEY, key, 0) != 0) return;
             if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
         }
-        if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
-            // the form's handlers may free it with this control
-            const TSurvival self(this);
-            f->KeyDownPreview(key, KeyboardShiftState());
-            if (key == 0 || !self) return;
-        }
+        if (!FormPreviewsKey(this, key, true)) return;
         {
             // the control's own OnKeyDown may free it
             const TSurvival self(this);
@@ -1505,12 +1500,7 @@ void TWinControl::Dispatch(TMessage& m) {
     }
     case WM_KEYUP: {
         Word key = static_cast<Word>(m.WParam);
-        if (TCustomForm* f = ParentForm(); f && f != this && f->KeyPreview()) {
-            // the form's handlers may free it with this control
-            const TSurvival self(this);
-            f->KeyUpPreview(key, KeyboardShiftState());
-            if (key == 0 || !self) return;
-        }
+        if (!FormPreviewsKey(this, key, false)) return;
         KeyUp(key, KeyboardShiftState());
         return;
     }
@@ -1641,6 +1631,16 @@ TTypedCharPreview::TTypedCharPreview(TWinControl* AControl, Char& AKey) : fOuter
 }
 
 TTypedCharPreview::~TTypedCharPreview() { gTypedCharHandler = fOuter; }
+
+bool FormPreviewsKey(TWinControl* AControl, Word& AKey, bool ADown) {
+    TCustomForm* f = AControl->ParentForm();
+    if (!f || f == AControl || !f->KeyPreview()) return true;
+    // the form's handlers may free it with the control
+    const TSurvival control(AControl);
+    if (ADown) f->KeyDownPreview(AKey, KeyboardShiftState());
+    else f->KeyUpPreview(AKey, KeyboardShiftState());
+    return AKey != 0 && control;
+}
 
 void TWinControl::DoEnter() { OnEnter(this); }
 void TWinControl::DoExit() { OnExit(this); }

@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/FocusChain.h"
 
@@ -19,6 +18,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 QX_DEFINE_ENUM_TYPEINFO(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)

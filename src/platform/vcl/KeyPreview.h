@@ -16,3 +16,7 @@ public:
 private:
     TWinControl* fOuter;
 };
+
+// Shows a key going down (ADown) or up to Control's form when the form previews keys; answers whether the
+// control goes on with it: not when the form swallowed it (0) or its handlers freed the control.
+bool FormPreviewsKey(TWinControl* AControl, Word& AKey, bool ADown);

@@ -1,4 +1,3 @@
-#include "platform/rtl/Survival.h"
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
