@@ -62,8 +62,12 @@ struct TDisplay {
     std::vector<String> DroppedFiles; // of the drop under way
     bool Dropping = false;
     HWND ClosePressed = 0; // the window whose caption's close button the left button went down on
-    HWND Pressed[3] = {};  // the window that the last press of the left, right and middle button went to
-    bool PressedTwice[3] = {}; // ... and whether that press was a double click's second half
+    // the last press of the left, right and middle button: the window it went to, and whether it was a double
+    // click's second half
+    struct TPress {
+        HWND Window = 0;
+        bool Twice = false;
+    } Pressed[3];
     std::vector<HWND> Used; // the shown windows that were active, the one active last at the end
 };
 
@@ -469,21 +473,12 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
     // own (which focuses the window it reaches); a press after a double click starts anew (SDL counts on: its
     // third press is a press, its fourth a double click, and a click elsewhere then two here a press and one)
     const bool dbl = msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK || msg == WM_MBUTTONDBLCLK;
-    HWND* pressed = nullptr;
-    bool* twice = nullptr;
-    HWND pressedBefore = 0;
-    bool twiceBefore = false;
-    if (down) {
-        const bool right = msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK;
-        const bool middle = msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK;
-        const int button = right ? 1 : middle ? 2 : 0;
-        pressed = &D().Pressed[button];
-        twice = &D().PressedTwice[button];
-        pressedBefore = *pressed;
-        twiceBefore = *twice;
-        *pressed = 0; // a press that reaches no window is no first half of a double click
-        *twice = false;
-    }
+    auto* pressed = down ? &D().Pressed[msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK   ? 1
+                                        : msg == WM_MBUTTONDOWN || msg == WM_MBUTTONDBLCLK ? 2
+                                                                                           : 0]
+                         : nullptr;
+    const TDisplay::TPress before = pressed ? *pressed : TDisplay::TPress{};
+    if (pressed) *pressed = {}; // a press that reaches no window is no first half of a double click
     HWND target = GetCapture();
     if (!target) {
         if (!IsWindowEnabled(top)) return; // a modal window has the input
@@ -491,9 +486,9 @@ void Mouse(HWND top, const TShown& s, Integer x, Integer y, Cardinal msg, Uint32
         if (!target || !IsWindowEnabled(target)) return;
     }
     if (pressed) {
-        if (dbl && (target != pressedBefore || twiceBefore)) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-        *pressed = target;
-        *twice = dbl && msg != WM_LBUTTONDOWN && msg != WM_RBUTTONDOWN && msg != WM_MBUTTONDOWN;
+        const bool twice = dbl && target == before.Window && !before.Twice;
+        if (dbl && !twice) msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        *pressed = TDisplay::TPress{target, twice};
     }
     // the hit test comes first: the cursor handler of the window reads it
     const LRESULT hit = GetCapture() ? HTCLIENT : SendMessage(target, WM_NCHITTEST, 0, PointParam(sp));
