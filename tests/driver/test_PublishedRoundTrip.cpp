@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ModuleStartupFixture.h"
+#include "RegisteredClasses.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
@@ -25,71 +26,7 @@
 
 namespace {
 
-// A property reached from the component: its own, or one of an object it owns ("Font.Style").
-struct TReach {
-    String Path;
-    PPropInfo Prop;
-};
-
-// The object a path's last step belongs to.
-TObject* Holder(TObject* AObject, const String& APath) {
-    TObject* o = AObject;
-    for (size_t start = 0;;) {
-        const size_t dot = APath.find(u'.', start);
-        if (dot == String::npos) return o;
-        const PPropInfo p = GetPropInfo(o, APath.substr(start, dot - start));
-        if (!p || p->PropType->Kind != tkClass) return nullptr;
-        o = GetObjectProp(o, p);
-        if (!o) return nullptr;
-        start = dot + 1;
-    }
-}
-
-// The kinds a form file holds as plain values: ordinals (Booleans, enumerations, sets, colours) and texts.
-bool Simple(PPropInfo AProp) {
-    switch (AProp->PropType->Kind) {
-    case tkInteger:
-    case tkChar:
-    case tkWChar:
-    case tkEnumeration:
-    case tkSet:
-    case tkInt64:
-    case tkUString:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The simple properties of the object and of the persistent objects it owns (lists and collections are
-// written by their own means and are not walked).
-void Reach(TObject* AObject, const String& APrefix, int ADepth, std::vector<TReach>& AOut) {
-    for (PPropInfo p : GetPropList(AObject->ClassType())) {
-        if (!p->HasGetter) continue;
-        if (Simple(p)) {
-            AOut.push_back({APrefix + p->Name, p});
-            continue;
-        }
-        if (p->PropType->Kind != tkClass || ADepth > 0) continue;
-        TObject* owned = GetObjectProp(AObject, p);
-        if (!owned || owned->Is<TComponent>() || !owned->Is<TPersistent>()) continue;
-        if (owned->Is<TStrings>() || owned->Is<TCollection>()) continue;
-        Reach(owned, APrefix + p->Name + u".", ADepth + 1, AOut);
-    }
-}
-
-// A property's value as text, for comparing and for messages.
-String Value(TObject* AObject, const TReach& AReach) {
-    TObject* h = Holder(AObject, AReach.Path);
-    if (!h) return u"<no holder>";
-    if (AReach.Prop->PropType->Kind == tkUString) return u"'" + GetStrProp(h, AReach.Prop) + u"'";
-    const Int64 v = GetOrdProp(h, AReach.Prop);
-    if (AReach.Prop->PropType->Kind == tkEnumeration)
-        return GetEnumName(AReach.Prop->PropType, static_cast<Integer>(v));
-    if (AReach.Prop->PropType->Kind == tkSet)
-        return SetToString(AReach.Prop->PropType, static_cast<uint32_t>(v), true);
-    return IntToStr(v);
-}
+using namespace registered;
 
 // Whether a form file holds the property: the property itself and every owned object on its path are stored
 // (a control that takes its parent's font writes none of its font's properties).
@@ -311,28 +248,12 @@ const TException kReadBackByRule[] = {
 const std::vector<std::string> kNotMendedYet = {
 };
 
-// Classes that only a parent of another class takes as a child, as its form file holds them: the class
-// (or a base) and the parent's class, made on the form first.
-struct TChildOf {
-    const char16_t* ClassName;
-    const char16_t* ParentClassName;
-};
-const TChildOf kChildrenOf[] = {{u"TQxMultiGridCustomColumn", u"TQxMultiGrid"},
-                                 // a menu item lives in a menu (the component library's, known by name)
-                                 {u"TMenuItem", u"TQCLPopupMenu"}};
-
 // Forms that make their controls in code: they are never read from a form file, which would make the controls
 // again; what a new one writes and the defaults its constructor gives are checked all the same.
 const char16_t* const kMadeInCode[] = {u"TModalDialog", u"TQxProfilerAreaForm"};
 
 // Classes that write every property whatever its value: style files hold their objects whole.
 const char16_t* const kWrittenWhole[] = {u"TSeStyleObject", u"TSeStyleSource"};
-
-bool Inherits(TClass AClass, const char16_t* AName) {
-    for (TClass c = AClass; c; c = c->Parent)
-        if (SameText(c->Name, AName)) return true;
-    return false;
-}
 
 bool Listed(const TException* ABegin, const TException* AEnd, TClass AClass, const String& APath) {
     return std::any_of(ABegin, AEnd, [&](const TException& e) {
@@ -347,72 +268,11 @@ template <size_t N> bool Listed(const TException (&AList)[N], TClass AClass, con
     return Listed(AList, AList + N, AClass, APath);
 }
 
-// One object of the class made as a form file makes it: a form is a root of its own, anything else is owned
-// by the form and placed on it.
-class TMade {
-public:
-    explicit TMade(TClass AClass) {
-        fIsForm = AClass->InheritsFrom(TCustomForm::StaticClassInfo());
-        if (fIsForm) {
-            fObject.reset(CreateComponent(AClass, nullptr));
-            fObject->SetName(u"F1");
-            return;
-        }
-        fForm = std::make_unique<TFormFileRoot>(nullptr);
-        fForm->SetName(u"Form1");
-        TComponent* parent = fForm.get();
-        for (const TChildOf& k : kChildrenOf)
-            if (Inherits(AClass, k.ClassName)) {
-                parent = CreateComponent(GetClass(k.ParentClassName), fForm.get());
-                parent->SetName(u"P1");
-                parent->SetParentComponent(fForm.get());
-            }
-        TComponent* c = CreateComponent(AClass, fForm.get());
-        c->SetName(u"O1");
-        c->SetParentComponent(parent);
-    }
-    TComponent* Object() const { return fIsForm ? fObject.get() : fForm->FindComponent(u"O1"); }
-    TComponent* Root() const { return fIsForm ? fObject.get() : fForm.get(); }
-
-    // Writes the root and reads it into a new one of its class; raises what reading raises.
-    std::unique_ptr<TMade> Again() const {
-        TMemoryStream stream;
-        WriteComponentToStream(&stream, Root());
-        stream.SetPosition(0);
-        auto again = std::unique_ptr<TMade>(new TMade());
-        again->fIsForm = fIsForm;
-        if (fIsForm) {
-            again->fObject.reset(CreateComponent(Object()->ClassType(), nullptr));
-            ReadComponentFromStream(&stream, again->fObject.get());
-        } else {
-            again->fForm = std::make_unique<TFormFileRoot>(nullptr);
-            ReadComponentFromStream(&stream, again->fForm.get());
-        }
-        return again;
-    }
-
-private:
-    TMade() = default;
-    bool fIsForm = false;
-    std::unique_ptr<TComponent> fObject;
-    std::unique_ptr<TFormFileRoot> fForm;
-};
-
 bool WrittenWhole(TClass AClass) {
     return std::any_of(std::begin(kWrittenWhole), std::end(kWrittenWhole), [&](const char16_t* AName) {
         const TClass c = GetClass(AName);
         return c && AClass->InheritsFrom(*c);
     });
-}
-
-bool Creatable(TClass AClass) {
-    if (!AClass->InheritsFrom(TComponent::StaticClassInfo())) return false;
-    try {
-        std::unique_ptr<TComponent> c(CreateComponent(AClass, nullptr));
-        return c != nullptr;
-    } catch (const Exception&) {
-        return false;
-    }
 }
 
 class PublishedRoundTripTest : public ModuleStartupTest {
