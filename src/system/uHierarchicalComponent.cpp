@@ -19,7 +19,7 @@ TQxHierarchicalComponent::TQxHierarchicalComponent(TComponent* AOwner) : TCompon
 TQxHierarchicalComponent::~TQxHierarchicalComponent() {
     BeginDestroy();
     if (fParent) fParent->Remove(this);
-    Clear();
+    TQxHierarchicalComponent::Clear();
     fItems.reset();
 }
 
