@@ -71,7 +71,8 @@ void ListQuickSort(Integer l, Integer r, void* list, TListExchangeProc exchange,
 
 void ListQuickSortEx(Integer l, Integer r, void* list, TListExchangeProc exchange, const TListCompareClosure& compare) {
     QX_ASSERT(exchange && compare);
-    QxQuickSort(
+    // the caller's exchange is called at i = j as well: it may count or carry more than the list's items
+    QxQuickSort<true>(
         l, r, [&](Integer i, Integer j) { return compare(list, i, j); },
         [&](Integer i, Integer j) { exchange(list, i, j); });
 }

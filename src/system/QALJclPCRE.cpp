@@ -75,6 +75,9 @@ int JclPcreCalloutHook(pcre16_callout_block* ABlock) {
     auto* engine = static_cast<TJclRegExBase*>(ABlock->callout_data);
     if (!engine || !engine->OnCallout) return 0;
     engine->FCaptureCount = ABlock->capture_top;
+    // the captures so far, so that the handler reads this match's groups, not the previous one's
+    const size_t known = std::min(engine->FVector.size(), static_cast<size_t>(std::max(ABlock->capture_top, 0)) * 2);
+    std::copy(ABlock->offset_vector, ABlock->offset_vector + known, engine->FVector.begin());
     Integer errorCode = 0;
     try {
         engine->OnCallout(engine, ABlock->callout_number, ABlock->start_match + 1, ABlock->current_position + 1,

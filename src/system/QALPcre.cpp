@@ -45,6 +45,7 @@ struct TPcre2 {
     decltype(&pcre2_compile_context_free_16) compile_context_free = nullptr;
     decltype(&pcre2_set_newline_16) set_newline = nullptr;
     decltype(&pcre2_set_bsr_16) set_bsr = nullptr;
+    decltype(&pcre2_set_compile_extra_options_16) set_compile_extra_options = nullptr;
     decltype(&pcre2_set_character_tables_16) set_character_tables = nullptr;
     decltype(&pcre2_maketables_16) maketables = nullptr;
     decltype(&pcre2_maketables_free_16) maketables_free = nullptr;
@@ -84,6 +85,7 @@ bool Bind(NativeUInt h) {
     bind(P.compile_context_free, u"pcre2_compile_context_free_16");
     bind(P.set_newline, u"pcre2_set_newline_16");
     bind(P.set_bsr, u"pcre2_set_bsr_16");
+    bind(P.set_compile_extra_options, u"pcre2_set_compile_extra_options_16");
     bind(P.set_character_tables, u"pcre2_set_character_tables_16");
     bind(P.maketables, u"pcre2_maketables_16");
     bind(P.maketables_free, u"pcre2_maketables_free_16");
@@ -206,7 +208,7 @@ constexpr TBitMap cCompileBits[] = {
     {PCRE_EXTENDED, PCRE2_EXTENDED},
     {PCRE_ANCHORED, PCRE2_ANCHORED},
     {PCRE_DOLLAR_ENDONLY, PCRE2_DOLLAR_ENDONLY},
-    {PCRE_EXTRA, 0}, // unknown escapes are errors in PCRE2 anyway
+    {PCRE_EXTRA, 0}, // its absence is passed as an extra option: unknown escapes become literals
     {PCRE_UNGREEDY, PCRE2_UNGREEDY},
     {PCRE_UTF16, PCRE2_UTF},
     {PCRE_NO_AUTO_CAPTURE, PCRE2_NO_AUTO_CAPTURE},
@@ -266,6 +268,10 @@ struct TCalloutContext {
     void* callout_data;
     int* offsets;
     std::vector<int> vector;
+    // The handler's negative answer, carried past the library: it would answer some codes in its own
+    // numbering (or treat them as its own), and they would be mapped as if they were its.
+    bool abandoned;
+    int answer;
 };
 
 int CalloutTrampoline(pcre2_callout_block_16* cb, void* data) {
@@ -290,12 +296,17 @@ int CalloutTrampoline(pcre2_callout_block_16* cb, void* data) {
     b.pattern_position = static_cast<int>(cb->pattern_position);
     b.next_item_length = static_cast<int>(cb->next_item_length);
     b.mark = reinterpret_cast<PCRE_SPTR16>(cb->mark);
+    int answer;
     try {
-        return hook(&b);
+        answer = hook(&b);
     } catch (...) {
         // nothing may unwind through the library's frames
-        return -998;
+        answer = -998;
     }
+    if (answer >= 0) return answer;
+    ctx->abandoned = true;
+    ctx->answer = answer;
+    return PCRE2_ERROR_CALLOUT;
 }
 
 // The match context of an extra block: limits, callouts, the JIT stack. Null when none is needed.
@@ -344,6 +355,7 @@ int Exec(bool dfa, const pcre16* code, const pcre16_extra* extra, PCRE_SPTR16 su
     }
     if (mc) P.match_context_free(mc);
     P.match_data_free(md);
+    if (rc < 0 && callout.abandoned) return callout.answer;
     return MapErrorCode(rc);
 }
 
@@ -415,6 +427,8 @@ pcre16* pcre16_compile2(PCRE_SPTR16 pattern, int options, int* errorcodeptr, con
     if (options & PCRE_BSR_ANYCRLF) P.set_bsr(cc, PCRE2_BSR_ANYCRLF);
     if (options & PCRE_BSR_UNICODE) P.set_bsr(cc, PCRE2_BSR_UNICODE);
     if (tableptr) P.set_character_tables(cc, reinterpret_cast<const TTables*>(tableptr)->tables);
+    // without PCRE_EXTRA an unknown letter after a backslash stands for itself
+    if (!(options & PCRE_EXTRA)) P.set_compile_extra_options(cc, PCRE2_EXTRA_BAD_ESCAPE_IS_LITERAL);
     int code = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code_16* c = P.compile(reinterpret_cast<PCRE2_SPTR16>(pattern), PCRE2_ZERO_TERMINATED, opts, &code, &offset, cc);

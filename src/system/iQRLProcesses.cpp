@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -537,13 +538,30 @@ void QRLSystem::RunConsoleApp(const String& ACommandLine, TStream* AOutput, bool
     }
 }
 
+namespace {
+// A program here writes text in the character set of its locale, which it takes from the environment it
+// inherits (not the OEM code page of a Windows console); a locale that names none, or one unknown, is UTF-8.
+Integer OutputCodePage() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string locale(v);
+        const size_t dot = locale.find('.');
+        if (dot == std::string::npos) return CP_UTF8;
+        std::string codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+        const Integer cp = TEncoding::CodePageOfName(FromUtf8(codeset));
+        return cp > 0 ? cp : CP_UTF8;
+    }
+    return CP_UTF8;
+}
+} // namespace
+
 void QRLSystem::RunConsoleApp(const String& ACommandLine, String& AOutput, bool AShowWindow) {
     TBytesStream stream;
     RunConsoleApp(ACommandLine, &stream, AShowWindow);
     TBytes bytes = stream.Bytes();
     bytes.resize(static_cast<size_t>(stream.Size()));
-    Integer codePage = QRLEncoding::ConsoleCodePage();
-    if (codePage <= 0) codePage = CP_UTF8; // the console speaks UTF-8 here
+    const Integer codePage = OutputCodePage();
     AOutput = QRLString::StringOf(QRLEncoding::Convert(bytes, codePage, CP_UTF16LE));
 }
 

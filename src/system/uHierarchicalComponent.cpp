@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
 #include "system/uError.h"
@@ -18,33 +19,41 @@ TQxHierarchicalComponent::TQxHierarchicalComponent(TComponent* AOwner) : TCompon
 TQxHierarchicalComponent::~TQxHierarchicalComponent() {
     BeginDestroy();
     if (fParent) fParent->Remove(this);
-    while (Count() > 0) delete fItems->back(); // each child leaves the list as it goes
+    TQxHierarchicalComponent::Clear();
     fItems.reset();
 }
 
-void TQxHierarchicalComponent::SetParent(TQxHierarchicalComponent* AParent) {
-    if (AParent == fParent) return;
-    ParentChanging(AParent);
-    fParent = AParent;
-    ParentChanged();
+bool TQxHierarchicalComponent::IsWithin(const TQxHierarchicalComponent* ANode) const {
+    for (const TQxHierarchicalComponent* n = this; n; n = n->fParent)
+        if (n == ANode) return true;
+    return false;
+}
+
+void TQxHierarchicalComponent::LeaveParent() {
+    if (fParent) fParent->Remove(this);
 }
 
 void TQxHierarchicalComponent::Insert(Integer Index, TQxHierarchicalComponent* Item) {
     QX_ASSERT(Item != nullptr);
     if (Item->fParent) throw QxError(1754, u"Položku nie je možné opakovane vložiť", esSerious);
     // a node under itself or under its own subtree would close a ring that no destruction ends
-    for (const TQxHierarchicalComponent* n = this; n; n = n->fParent) QX_ASSERT(n != Item);
+    QX_ASSERT(!IsWithin(Item));
     if (!fItems) fItems = std::make_unique<std::vector<TQxHierarchicalComponent*>>();
     if (Index < 0 || Index > Count()) ListIndexError(Index);
+    // told before anything changes, so that a refusal leaves the tree as it was
+    Item->ParentChanging(this);
     fItems->insert(fItems->begin() + Index, Item);
-    Item->SetParent(this);
+    Item->fParent = this;
+    Item->ParentChanged();
 }
 
 void TQxHierarchicalComponent::Delete(Integer Index) {
     if (Index < 0 || !fItems || Index >= Count()) BadIndex();
     TQxHierarchicalComponent* item = (*fItems)[static_cast<size_t>(Index)];
+    item->ParentChanging(nullptr);
     fItems->erase(fItems->begin() + Index);
-    item->SetParent(nullptr);
+    item->fParent = nullptr;
+    item->ParentChanged();
 }
 
 void TQxHierarchicalComponent::Remove(TQxHierarchicalComponent* Item) {
@@ -81,7 +90,12 @@ void TQxHierarchicalComponent::ParentChanging(TQxHierarchicalComponent*) {}
 void TQxHierarchicalComponent::ParentChanged() {}
 
 void TQxHierarchicalComponent::Clear() {
-    while (Count() > 0) delete fItems->back();
+    // Each child is detached before it goes, while its own ParentChanging can still be reached (its
+    // destructor would reach only this class's).
+    while (Count() > 0) {
+        std::unique_ptr<TQxHierarchicalComponent> child(fItems->back());
+        Delete(Count() - 1);
+    }
 }
 
 bool TQxHierarchicalComponent::CanAcceptParent(TQxHierarchicalComponent*) { return true; }
@@ -108,8 +122,8 @@ void TQxHierarchicalComponent::Assign(TPersistent* ASource) {
     auto* source = static_cast<TQxHierarchicalComponent*>(ASource);
     if (source == this) return;
     // Clear would free a source inside this subtree while it is copied (and while a descendant's Assign
-    // still reads it afterwards)
-    for (const TQxHierarchicalComponent* n = source->fParent; n; n = n->fParent) QX_ASSERT(n != this);
+    // still reads it afterwards); a source around this node would take in each copy made and never end
+    QX_ASSERT(!source->IsWithin(this) && !IsWithin(source));
     Clear();
     for (Integer i = 0; i < source->Count(); ++i) {
         TQxHierarchicalComponent* from = source->GetItem(i);
@@ -131,6 +145,9 @@ void TQxHierarchicalComponent::SetChildOrder(TComponent* child, Integer order) {
 }
 
 void TQxHierarchicalComponent::SetParentComponent(TComponent* value) {
+    // refused before this node leaves its parent: a ring would be left detached and never freed
+    if (value && value->Is<TQxHierarchicalComponent>())
+        QX_ASSERT(!static_cast<TQxHierarchicalComponent*>(value)->IsWithin(this));
     if (fParent) fParent->Remove(this);
     if (value && value->Is<TQxHierarchicalComponent>()) static_cast<TQxHierarchicalComponent*>(value)->Add(this);
 }
@@ -163,7 +180,9 @@ void TQxComponentHolder::SetComponent(TComponent* Value) {
 
 void TQxComponentHolder::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent && AComponent == fComponent) {
+        const TSurvival alive(this);
         OnFreeNotify(this, AComponent);
+        if (!alive) return; // the handler freed this holder
         fComponent = nullptr;
     }
     TComponent::Notification(AComponent, Operation);

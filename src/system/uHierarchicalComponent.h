@@ -55,8 +55,14 @@ public:
     TComponent* GetParentComponent() const override { return fParent; }
     bool HasParent() const override { return fParent != nullptr; }
 
+protected:
+    // Detaches the node from its parent. A descendant whose ParentChanging must hear its own end calls
+    // it first in its destructor: from this class's destructor only this class's ParentChanging is reached.
+    void LeaveParent();
+
 private:
-    void SetParent(TQxHierarchicalComponent* AParent);
+    // True when this node is ANode or lies in its subtree.
+    bool IsWithin(const TQxHierarchicalComponent* ANode) const;
     std::unique_ptr<std::vector<TQxHierarchicalComponent*>> fItems;
     TQxHierarchicalComponent* fParent = nullptr;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <set>
 
 #include "platform/rtl/FormatSettings.h"
@@ -103,6 +105,31 @@ TEST(SpecializedCollections, NotifyEventListMatchesMethodAndObject) {
     IPtr<IQxInterfaceStrings> intfs = CFxSpecializedCollectionsFactory<>::NewInterfaceStrings();
     intfs->AddData(u"self", bm);
     EXPECT_EQ(intfs->GetDataValue(0).get(), static_cast<IInterface*>(bm.get()));
+}
+
+// The list orders handlers by the method's code address first and by the object after it.
+TEST(SpecializedCollections, NotifyEventListOrdersByCodeThenByObject) {
+    TListener objects[2];
+    TListener* low = std::less<TListener*>()(&objects[0], &objects[1]) ? &objects[0] : &objects[1];
+    TListener* high = low == &objects[0] ? &objects[1] : &objects[0];
+    auto codeOf = [](void (TListener::*m)(TObject*)) {
+        Int64 code;
+        std::memcpy(&code, &m, sizeof(code));
+        return code;
+    };
+    const bool aFirst = codeOf(&TListener::OnA) < codeOf(&TListener::OnB);
+    const auto first = aFirst ? &TListener::OnA : &TListener::OnB;
+    const auto second = aFirst ? &TListener::OnB : &TListener::OnA;
+    IPtr<IQxNotifyEventList> list = CFxSpecializedCollectionsFactory<>::NewNotifyEventList();
+    list->Add(TNotifyEvent(low, second));
+    list->Add(TNotifyEvent(high, second));
+    list->Add(TNotifyEvent(high, first));
+    list->Add(TNotifyEvent(low, first));
+    list->Sort();
+    EXPECT_EQ(list->GetItem(0), TNotifyEvent(low, first));
+    EXPECT_EQ(list->GetItem(1), TNotifyEvent(high, first));
+    EXPECT_EQ(list->GetItem(2), TNotifyEvent(low, second));
+    EXPECT_EQ(list->GetItem(3), TNotifyEvent(high, second));
 }
 
 TEST(KeyStrings, IntegerKeysSortAsNumbersAndUnreadableOnesLast) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <functional>
 
@@ -136,6 +138,38 @@ TEST_F(QRLStringListTest, ObjectStringListFreesAnObjectOnlyOnceItIsOutOfTheList)
     for (const Char* k : {u"a", u"b", u"c"}) l.AddObject(k, new TSelfRemoving(&l));
     l.Clear();
     EXPECT_EQ(l.GetCount(), 0);
+}
+
+// Every step that meets i <= j exchanges, i = j included: a caller's exchange may count or carry more along.
+TEST_F(QRLStringListTest, ListQuickSortExchangesAtEveryMeetingOfTheScans) {
+    const struct {
+        std::vector<int> values;
+        Integer exchanges;
+    } cases[] = {{{1, 2, 3}, 1}, {{2, 1, 3}, 2}, {{3, 2, 1}, 2}, {{1}, 0}};
+    for (bool closure : {false, true}) {
+        for (const auto& c : cases) {
+            struct TCounted {
+                std::vector<int> v;
+                Integer exchanges = 0;
+            } list{c.values};
+            const auto exchange = [](void* l, Integer i, Integer j) {
+                auto& x = *static_cast<TCounted*>(l);
+                std::swap(x.v[i], x.v[j]);
+                ++x.exchanges;
+            };
+            const auto compare = [](void* l, Integer i, Integer j) {
+                auto& x = static_cast<TCounted*>(l)->v;
+                return x[i] - x[j];
+            };
+            const Integer last = static_cast<Integer>(c.values.size()) - 1;
+            if (closure) ListQuickSortEx(0, last, &list, exchange, compare);
+            else ListQuickSort(0, last, &list, exchange, compare);
+            std::vector<int> sorted = c.values;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(list.v, sorted);
+            EXPECT_EQ(list.exchanges, c.exchanges) << c.values.size() << " " << c.values[0] << " closure " << closure;
+        }
+    }
 }
 
 TEST_F(QRLStringListTest, ListHelpers) {

@@ -228,6 +228,66 @@ TEST_F(PcreTest, CalloutsReachTheHandler) {
     EXPECT_EQ(log.calls[0][0], 255);
 }
 
+// A negative answer of the handler is the match's answer: -1 is no match, any other code raises with its
+// own text, whatever the library would make of it.
+TEST_F(PcreTest, ANegativeCalloutAnswerIsTheMatchsAnswer) {
+    TCalloutLog log;
+    for (bool dfa : {false, true}) {
+        TJclWideRegEx re;
+        re.OnCallout = TJclRegExCallout(&log, &TCalloutLog::Handler);
+        re.SetDfaMode(dfa);
+        ASSERT_TRUE(re.Compile(u"a(?C1)b", false));
+        log.answer = -1;
+        EXPECT_FALSE(re.Match(u"xab", 1)) << dfa;
+        EXPECT_EQ(re.ErrorCode(), -1) << dfa;
+        const struct {
+            Integer answer;
+            const char16_t* text;
+        } cases[] = {{-2, u"Required value is null"}, {-9, u"Callout"}, {-12, u"Partial"},
+                     {-26, u"Recurse loop"},          {-33, u"Unknown error"}, {-51, u"Unknown error"},
+                     {-998, u"Unhandled exception in callout"}};
+        for (const auto& c : cases) {
+            log.answer = c.answer;
+            EXPECT_EQ(PcreErrorOf([&] { re.Match(u"xab", 1); }), (std::pair<String, Integer>{c.text, c.answer}))
+                << c.answer << " dfa " << dfa;
+            EXPECT_EQ(re.ErrorCode(), c.answer);
+        }
+        log.answer = 0;
+        EXPECT_TRUE(re.Match(u"xab", 1)) << dfa;
+    }
+}
+
+struct TCaptureReader {
+    std::vector<String> seen;
+    void Handler(TJclRegExBase* sender, Integer, Integer, Integer, Integer, Integer, Integer, Integer&) {
+        seen.push_back(sender->GetCapture(1));
+    }
+};
+
+// Inside a callout the groups are those of the match in progress on the new subject.
+TEST_F(PcreTest, ACalloutReadsTheCapturesOfTheMatchInProgress) {
+    TCaptureReader reader;
+    TJclWideRegEx re;
+    re.OnCallout = TJclRegExCallout(&reader, &TCaptureReader::Handler);
+    ASSERT_TRUE(re.Compile(u"(a+)(?C1)b", false));
+    ASSERT_TRUE(re.Match(u"xaab", 1));
+    ASSERT_TRUE(re.Match(u"yyyyyab", 1));
+    EXPECT_EQ(reader.seen, (std::vector<String>{u"aa", u"a"}));
+    EXPECT_EQ(re.GetCapture(1), u"a");
+}
+
+// Without roExtra a backslash before a letter with no meaning stands for the letter; with it, an error.
+TEST_F(PcreTest, AnUnknownEscapeIsTheLetterUnlessExtraIsAsked) {
+    TJclWideRegEx re;
+    ASSERT_TRUE(re.Compile(u"\\y+", false)) << ToUtf8(re.ErrorMessage());
+    ASSERT_TRUE(re.Match(u"xyyz", 1));
+    EXPECT_EQ(re.GetCapture(0), u"yy");
+    re.SetOptions({roExtra});
+    EXPECT_FALSE(re.Compile(u"\\y+", false));
+    EXPECT_NE(re.ErrorMessage().find(u"unrecognized character follows \\"), String::npos) << ToUtf8(re.ErrorMessage());
+    EXPECT_TRUE(QRLRegEx::Match(u"xy", u"\\y"));
+}
+
 TEST_F(PcreTest, CalloutsOfOneThreadAreNotTakenByAnother) {
     std::atomic<bool> stop{false};
     std::thread plain([&] {

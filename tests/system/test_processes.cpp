@@ -15,6 +15,7 @@
 #include "platform/vcl/Windows.h"
 #include "system/iQRLProcesses.h"
 #include "TestTempFolder.h"
+#include "runtime/EnvPins.h"
 
 namespace fs = std::filesystem;
 
@@ -194,6 +195,25 @@ TEST_F(ProcessTest, RunConsoleAppCollectsOutputAndErrors) {
     String text;
     QRLSystem::RunConsoleApp(u"/bin/sh -c \"echo hello; exit 3\"", text, false);
     EXPECT_EQ(text, u"hello\n");
+}
+
+// The text overload reads the program's output in the character set of the locale the program inherits.
+TEST_F(ProcessTest, RunConsoleAppReadsTextInTheLocalesCharacterSet) {
+    const struct {
+        const char* locale;
+        const char16_t* bytes;
+    } cases[] = {
+        {"C.UTF-8", u"\\304\\215aj"},
+        {"sk_SK.utf8@euro", u"\\304\\215aj"},
+        {"sk_SK.ISO-8859-2", u"\\350aj"},
+        {"C", u"\\304\\215aj"},
+    };
+    for (const auto& c : cases) {
+        EnvPin pin("LC_ALL", c.locale);
+        String text;
+        QRLSystem::RunConsoleApp(u"/bin/sh -c \"printf '" + String(c.bytes) + u"'\"", text, false);
+        EXPECT_EQ(text, u"\u010Daj") << c.locale;
+    }
 }
 
 TEST_F(ProcessTest, RunConsoleAppOfAMissingProgramRaises) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/Controls.h"
 #include "system/iQRLProperties.h"
@@ -305,6 +307,87 @@ TEST(TQxHierarchicalComponent, RingsAndCopiesOfTheOwnSubtreeAreRefused) {
     EXPECT_EQ(static_cast<TTestNode*>(copy.GetItem(0))->Text, u"kept");
 }
 
+// Copying a node's own parent or ancestor into it, or moving a node under itself or its own subtree, is
+// refused before anything changes (the copy took in every node it made and never ended; the move left the
+// node detached and lost).
+TEST(TQxHierarchicalComponent, CopiesAndMovesWithinTheOwnLineAreRefusedBeforeAnythingChanges) {
+    std::unique_ptr<TTestNode> root(NewNode(u"root"));
+    TTestNode* a = NewNode(u"a");
+    TTestNode* b = NewNode(u"b");
+    root->Add(a);
+    a->Add(b);
+    b->Text = u"kept";
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"copy of the parent", [&] { a->Assign(root.get()); }},
+        {"copy of the grandparent", [&] { b->Assign(root.get()); }},
+        {"move under the own child", [&] { a->SetParentComponent(b); }},
+        {"move under itself", [&] { a->SetParentComponent(a); }},
+        {"root under its grandchild", [&] { root->SetParentComponent(b); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(c.call(), EAssertionFailed) << c.name;
+        EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a"})) << c.name;
+        EXPECT_EQ(ChildNames(a), (std::vector<String>{u"b"})) << c.name;
+        EXPECT_EQ(a->Parent(), root.get()) << c.name;
+        EXPECT_EQ(root->Parent(), nullptr) << c.name;
+        EXPECT_EQ(b->Count(), 0) << c.name;
+    }
+    // elsewhere in the same tree both still work
+    b->SetParentComponent(root.get());
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a", u"b"}));
+    a->Assign(b);
+    EXPECT_EQ(a->Count(), 0);
+    EXPECT_EQ(a->Text, u"kept");
+}
+
+// A node that tells of every change of its parent, to the end: its destructor leaves the parent itself.
+class TWitnessNode : public TQxHierarchicalComponent {
+public:
+    TWitnessNode(const String& name, std::vector<String>& log) : fLog(log) { SetName(name); }
+    ~TWitnessNode() override { LeaveParent(); }
+    String GetDisplayName() override { return Name(); }
+    void ParentChanging(TQxHierarchicalComponent* newParent) override {
+        if (Refuse) throw Exception(u"refused");
+        fLog.push_back(Name() + u">" + (newParent ? newParent->Name() : String(u"nil")));
+    }
+    bool Refuse = false;
+
+private:
+    std::vector<String>& fLog;
+};
+
+TEST(TQxHierarchicalComponent, ADescendantHearsItsParentChangeUpToItsEnd) {
+    std::vector<String> log;
+    auto* root = new TWitnessNode(u"root", log);
+    auto* a = new TWitnessNode(u"a", log);
+    auto* b = new TWitnessNode(u"b", log);
+    auto* c = new TWitnessNode(u"c", log);
+    root->Add(a);
+    root->Add(b);
+    b->Add(c);
+    EXPECT_EQ(log, (std::vector<String>{u"a>root", u"b>root", u"c>b"}));
+    // a refusal leaves the tree as it was
+    std::unique_ptr<TWitnessNode> d(new TWitnessNode(u"d", log));
+    d->Refuse = true;
+    EXPECT_THROW(root->Add(d.get()), Exception);
+    EXPECT_EQ(root->Count(), 2);
+    EXPECT_EQ(d->Parent(), nullptr);
+    b->Refuse = true;
+    EXPECT_THROW(root->Remove(b), Exception);
+    EXPECT_EQ(ChildNames(root), (std::vector<String>{u"a", u"b"}));
+    EXPECT_EQ(b->Parent(), root);
+    b->Refuse = false;
+    log.clear();
+    delete a; // freed alone
+    b->Clear(); // freed by its parent's clearing
+    root->Add(new TWitnessNode(u"e", log));
+    delete root; // freed with the parent
+    EXPECT_EQ(log, (std::vector<String>{u"a>nil", u"c>nil", u"e>root", u"e>nil", u"b>nil"}));
+}
+
 TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {
     RegisterClass<TTestNode>();
     RegisterClass<TOtherNode>();
@@ -359,6 +442,30 @@ TEST(TQxComponentHolder, NamesTheNearestNamedControlAndReportsTheLoss) {
     delete panel; // frees inner with it; the holder no longer watches
     EXPECT_EQ(listener.Calls, 1);
     EXPECT_EQ(form.ComponentCount(), 0);
+}
+
+// A handler that frees the holder it was called by: the holder is not touched afterwards.
+class THolderFreer : public TObject {
+public:
+    void Freed(TObject* sender, TComponent*) {
+        ++Calls;
+        delete sender;
+    }
+    Integer Calls = 0;
+};
+
+TEST(TQxComponentHolder, AHolderFreedByItsOwnHandlerIsNotTouchedAfterwards) {
+    THolderFreer freer;
+    for (bool owned : {false, true}) {
+        TComponent form;
+        auto* held = new TComponent(&form);
+        auto* holder = new TQxComponentHolder(owned ? &form : nullptr);
+        holder->OnFreeNotify = TQxFreeNotifyEvent(&freer, &THolderFreer::Freed);
+        holder->SetComponent(held);
+        delete held;
+        EXPECT_EQ(form.ComponentCount(), 0) << owned;
+    }
+    EXPECT_EQ(freer.Calls, 2);
 }
 
 TEST(TControl, ParentsFreeTheirControlsAndEnabledIsPublished) {

@@ -28,9 +28,16 @@ protected:
     bool SameTarget(const TMethodPointer& o) const {
         return fData == o.fData && std::memcmp(fCode, o.fCode, sizeof(fCode)) == 0;
     }
-    // An arbitrary but stable order (object first), for sorted handler lists.
+    // The order of sorted handler lists: by the method's code address, then by the object (both signed),
+    // then by the rest of the method pointer (the adjustment of the object, for equal ones).
     bool TargetBefore(const TMethodPointer& o) const {
-        if (fData != o.fData) return std::less<const void*>()(fData, o.fData);
+        Int64 code, otherCode;
+        std::memcpy(&code, fCode, sizeof(code));
+        std::memcpy(&otherCode, o.fCode, sizeof(otherCode));
+        if (code != otherCode) return code < otherCode;
+        const auto data = static_cast<Int64>(reinterpret_cast<intptr_t>(fData));
+        const auto otherData = static_cast<Int64>(reinterpret_cast<intptr_t>(o.fData));
+        if (data != otherData) return data < otherData;
         return std::memcmp(fCode, o.fCode, sizeof(fCode)) < 0;
     }
 

@@ -190,8 +190,11 @@ public:
 };
 
 // Index-based quick sort of the platform (the pivot is tracked by position). The scans are bounded by
-// the range, so an inconsistent comparison cannot run outside it.
-template <class Cmp, class Exch> void QxQuickSort(Integer l, Integer r, Cmp&& compare, Exch&& exchange) {
+// the range, so an inconsistent comparison cannot run outside it. The platform's lists skip exchanging a
+// position with itself; ExchangeSame asks for that exchange too (a caller's exchange may count the steps
+// or move companions along).
+template <bool ExchangeSame = false, class Cmp, class Exch>
+void QxQuickSort(Integer l, Integer r, Cmp&& compare, Exch&& exchange) {
     while (l < r) {
         Integer i = l, j = r;
         Integer p = static_cast<Integer>((static_cast<uint32_t>(l) + static_cast<uint32_t>(r)) >> 1);
@@ -199,14 +202,14 @@ template <class Cmp, class Exch> void QxQuickSort(Integer l, Integer r, Cmp&& co
             while (i < r && compare(i, p) < 0) ++i;
             while (j > l && compare(j, p) > 0) --j;
             if (i <= j) {
-                if (i != j) exchange(i, j);
+                if (ExchangeSame || i != j) exchange(i, j);
                 if (p == i) p = j;
                 else if (p == j) p = i;
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (l < j) QxQuickSort(l, j, compare, exchange);
+        if (l < j) QxQuickSort<ExchangeSame>(l, j, compare, exchange);
         l = i;
     }
 }
