@@ -532,6 +532,20 @@ std::vector<guarded::TCase> TableCases() {
     return cases;
 }
 
+// Members of the kind that the check does not drive, and why.
+const char* const kNotDriven[] = {
+    "TQxCustomDataSet.SetMasterSource: no dataset class is registered or made without a backend session; it "
+    "refuses a source linked back to it before its link changes",
+    "IQxBusinessObject.Assign: a business object needs a host and its class descriptors",
+    "IQxDataTreeNode.Assign, IQxStringList.CopyFrom, IQxStrings.Assign/AddStrings: interfaces of the "
+    "persistence and collection units, made by their factories, not by the class registry",
+    "TfsExpressionNode.ReplaceChild: expression nodes are made only by the script compiler",
+    "TBaseVirtualTree nodes (MoveTo, CopyTo): the tree is the string tree of the reports, made on a form",
+    "TQxMenuMerger.Merge: merges a source menu into a target menu, each a component walked above",
+    "IXMLNode (platform/xml).ChildNodes: the platform's interface over the engine's nodes walked here",
+    "TCollection: its items join by the collection (SetCollection), never by an item of their own kind",
+};
+
 // Found by the check and mended by another change under way: kept out of the verdict until it lands.
 const std::set<std::string> kMendedElsewhere = {
     // the ring check comes after the node has left its parent
@@ -571,14 +585,19 @@ protected:
 TEST_F(CheckFamilyTest, EveryRegisteredClassGivenItselfOrItsFamily) {
     std::vector<guarded::TCase> cases;
     size_t classes = 0;
+    std::string ownerMade;
     for (TClass cls : GetRegisteredClasses()) {
-        if (!Creatable(cls)) continue;
+        if (!Creatable(cls)) {
+            ownerMade += " " + ToUtf8(cls->Name);
+            continue;
+        }
         ++classes;
         for (const TGenericCall& call : kGenericCalls)
             cases.push_back({ToUtf8(cls->Name) + "." + call.Member + "(" + call.Arg + ")",
                              [cls, &call] { return RunGeneric(cls, call); }});
     }
-    std::cout << "classes " << classes << ", members " << std::size(kGenericCalls) << "\n";
+    std::cout << "classes " << classes << ", members " << std::size(kGenericCalls) << "; made only by their owners:"
+              << ownerMade << "\n";
     Verdict(cases, "every registered class");
 }
 
@@ -586,6 +605,9 @@ TEST_F(CheckFamilyTest, EveryMemberThatTakesItsOwnKind) {
     RegisterClass<TFamilyNode>();
     const std::vector<guarded::TCase> cases = TableCases();
     Verdict(cases, "members that take their own kind");
+    std::cout << "not driven:";
+    for (const char* n : kNotDriven) std::cout << "\n  " << n;
+    std::cout << "\n";
     UnRegisterClass(&TFamilyNode::StaticClassInfo());
 }
 
