@@ -1,6 +1,7 @@
 #include "styles/uSeStyleObjects.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "platform/rtl/ComponentStream.h"
@@ -200,9 +201,15 @@ TSeStyleObject::~TSeStyleObject() { BeginDestroy(); }
 TSeStyleObject* TSeStyleObject::CreateCopy(TComponent* owner) {
     const TSeStyleObjectClass* cls = FindStyleObjectClass(ClassName());
     if (!cls) return nullptr;
-    TSeStyleObject* copy = cls->Factory(owner);
+    // made whole before it joins its owner: an owner inside this object would be copied into itself
+    std::unique_ptr<TSeStyleObject> copy(cls->Factory(nullptr));
     copy->Assign(this);
-    return copy;
+    if (owner) {
+        if (!copy->Name().empty() && owner->FindComponent(copy->Name()))
+            throw EComponentError(u"A component named " + copy->Name() + u" already exists");
+        owner->InsertComponent(copy.get());
+    }
+    return copy.release();
 }
 
 void TSeStyleObject::Assign(TPersistent* source) {
@@ -241,7 +248,8 @@ void TSeStyleObject::Assign(TPersistent* source) {
 }
 
 void TSeStyleObject::Add(TSeStyleObject* child) {
-    if (child->Owner()) child->Owner()->RemoveComponent(child);
+    // takes the child from its owner only once it is sure to be taken: nil, itself or one of its owners is
+    // refused first
     InsertComponent(child);
 }
 

@@ -409,6 +409,9 @@ TComponent* TComponent::FindComponent(const String& name) const {
 
 void TComponent::InsertComponent(TComponent* component) {
     QX_ASSERT(component != nullptr);
+    // a component owning itself or one of its owners closes a ring that no destruction ends
+    for (const TComponent* o = this; o; o = o->fOwner)
+        if (o == component) throw EComponentError(u"A component cannot own itself or its own owner");
     if (component->fOwner) component->fOwner->RemoveComponent(component);
     fComponents.push_back(component);
     component->fOwner = this;

@@ -325,6 +325,10 @@ TComponent* TMenuItem::GetParentComponent() const {
 }
 
 void TMenuItem::SetParentComponent(TComponent* value) {
+    // refused before the item leaves its parent: under itself or one of its items it would close a ring
+    if (auto* item = dynamic_cast<TMenuItem*>(value))
+        for (const TMenuItem* p = item; p; p = p->fParent)
+            if (p == this) throw EMenuError(u"Menu inserted twice");
     if (fParent) fParent->Remove(this);
     if (auto* menu = dynamic_cast<TMenu*>(value))
         menu->Items()->Add(this);
