@@ -161,11 +161,30 @@ bool TQxDataDataSet::GetCanModify() const {
 // ---- opening and closing --------------------------------------------------------------------------------------
 
 void TQxDataDataSet::SetActive(bool AValue) {
-    // pending cached updates are applied while the dataset is still open: a failure leaves it open with
-    // its updates, instead of half closed
-    if (!AValue && Active() && !Destroying() && !ComponentState().Contains(csReading) && fUpdates->Count() > 0)
-        ApplyUpdates();
+    // updates that a failed close kept are applied when the closed dataset is destroyed, as on every close
+    if (!AValue && !Active() && Destroying() && fUpdates->Count() > 0) ApplyUpdatesOnDestroy();
     TQxCustomDataSet::SetActive(AValue);
+}
+
+void TQxDataDataSet::ApplyUpdatesOnDestroy() {
+    // a destructor cannot raise: a failure goes to the application's exception handler and what was not
+    // applied is cancelled
+    try {
+        ApplyUpdates();
+    } catch (...) {
+        InternalHandleException();
+        try {
+            CancelUpdates();
+        } catch (...) {
+        }
+    }
+}
+
+void TQxDataDataSet::CloseAccepted() {
+    // pending cached updates are applied once BeforeClose let the close go on (a refused close leaves them
+    // pending, and a handler may still cancel them) and while the dataset is open: a failure leaves it open
+    // with its updates, instead of half closed
+    if (fUpdates->Count() > 0) ApplyUpdates();
 }
 
 void TQxDataDataSet::InternalOpen() {
@@ -231,6 +250,7 @@ void TQxDataDataSet::InternalClose() {
     LogCall(llEnter, u"InternalClose");
     TQxCustomDataSet::InternalClose();
     std::exception_ptr failure;
+    bool keepUpdates = false;
     try {
         Navigator()->MoveFirstBeforeClose();
     } catch (...) {
@@ -243,31 +263,25 @@ void TQxDataDataSet::InternalClose() {
         if (!failure) failure = std::current_exception();
     }
     if (Destroying()) {
-        // pending updates are applied as on every close; a destructor cannot raise, so a failure goes to the
-        // application's exception handler and what was not applied is cancelled
-        try {
-            ApplyUpdates();
-        } catch (...) {
-            InternalHandleException();
-            try {
-                CancelUpdates();
-            } catch (...) {
-            }
-        }
+        ApplyUpdatesOnDestroy();
     } else {
         try {
             ApplyUpdates();
         } catch (...) {
-            // the cursor is gone: the dataset ends closed and cleared, and says why
+            // an update left (recorded after the apply of an open dataset) is not dropped: the close ends
+            // before the records and the updates are cleared, and says why
             if (!failure) failure = std::current_exception();
+            keepUpdates = true;
         }
     }
-    fUpdates->Clear();
-    try {
-        Collection()->Clear();
-        fDeleted->Clear();
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
+    if (!keepUpdates) {
+        fUpdates->Clear();
+        try {
+            Collection()->Clear();
+            fDeleted->Clear();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
     SetupRecordLayout(false);
     BindFields(false);

@@ -223,6 +223,7 @@ protected:
     virtual void ApplyItemUpdate(TQxDataItem* AItem, Integer AOperation);
     virtual void DoOpen() {}
     virtual void DoClose() {}
+    void CloseAccepted() override;
     virtual IPtr<IQxKeysDefinition> GetKeysDefinition();
     virtual void SetKeysDefinition(const IPtr<IQxKeysDefinition>& AValue);
     virtual String GetItemDisplayName(TQxDataItem* AItem);
@@ -288,6 +289,7 @@ private:
     friend class TQxDataUpdateBucket;
     void InvokeHandlers(TQxDataSetNotifyEventType AType);
     void RecordCachedUpdate(TQxDataItem* AItem, Integer AOperation);
+    void ApplyUpdatesOnDestroy();
     TQxDataUpdateBucket* FindBucket(TQxDataItem* AItem) const;
     void RemoveItemFromCollection(TQxDataItem* AItem);
     [[noreturn]] void RaisePostError(const Exception& E);
