@@ -64,6 +64,10 @@ bool IsFakeName(const String& AName) {
 
 // ---- cached-update buckets ------------------------------------------------------------------------------------
 
+TQxDataUpdateBucket::~TQxDataUpdateBucket() {
+    if (fIndexedBy) fIndexedBy->UnindexBucket(this);
+}
+
 TQxDataItem* TQxDataUpdateBucket::DataItem() const {
     return static_cast<TQxDataItem*>(AsObject());
 }
@@ -114,6 +118,9 @@ TQxDataDataSet::TQxDataDataSet(TComponent* AOwner)
 TQxDataDataSet::~TQxDataDataSet() {
     CloseOnDestroy();
     fUpdates.reset();
+    // buckets taken out of the list and still alive elsewhere forget this dataset
+    for (auto& entry : fBucketOfItem) entry.second->fIndexedBy = nullptr;
+    fBucketOfItem.clear();
     fDeleted = nullptr;
     fNavigator = nullptr;
     if (fCollection) {
@@ -864,11 +871,22 @@ void TQxDataDataSet::RemoveItemFromCollection(TQxDataItem* AItem) {
 }
 
 TQxDataUpdateBucket* TQxDataDataSet::FindBucket(TQxDataItem* AItem) const {
-    for (Integer i = 0; i < fUpdates->Count(); ++i) {
-        auto* b = static_cast<TQxDataUpdateBucket*>(fUpdates->GetBucket(i));
-        if (b->DataItem() == AItem) return b;
-    }
-    return nullptr;
+    auto it = fBucketOfItem.find(AItem);
+    if (it == fBucketOfItem.end()) return nullptr;
+    // a bucket taken out of the update list is no longer pending
+    return it->second->Owner() == fUpdates.get() ? it->second : nullptr;
+}
+
+void TQxDataDataSet::AddBucket(TQxDataUpdateBucket* ABucket) {
+    fUpdates->Add(ABucket);
+    ABucket->fIndexedBy = this;
+    ABucket->fIndexedItem = ABucket->DataItem();
+    fBucketOfItem[ABucket->fIndexedItem] = ABucket;
+}
+
+void TQxDataDataSet::UnindexBucket(TQxDataUpdateBucket* ABucket) {
+    auto it = fBucketOfItem.find(ABucket->fIndexedItem);
+    if (it != fBucketOfItem.end() && it->second == ABucket) fBucketOfItem.erase(it);
 }
 
 void TQxDataDataSet::DropPendingUpdate(TQxDataItem* AItem) {
@@ -907,12 +925,12 @@ void TQxDataDataSet::RecordCachedUpdate(TQxDataItem* AItem, Integer AOperation) 
         auto* b = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
         b->fState = previous;
         b->fState.Include(uoDelete);
-        fUpdates->Add(b);
+        AddBucket(b);
         return;
     }
     if (!bucket) {
         bucket = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
-        fUpdates->Add(bucket);
+        AddBucket(bucket);
     }
     bucket->fState.Include(AOperation == 0 ? uoNew : uoUpdate);
 }
