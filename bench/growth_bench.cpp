@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../tests/datasets/DataDataSetFixture.h"
+#include "backend/uSql.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataset.h"
 #include "persist/uParamsStream.h"
@@ -143,6 +144,48 @@ void BM_MarshalTextFieldsWithoutASize(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_MarshalTextFieldsWithoutASize)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
+
+namespace {
+
+// Editing and posting every one of N records with cached updates: each post looks for the record's pending update.
+void BM_CachedPostsOfEveryRecord(benchmark::State& state) {
+    Start();
+    const Integer n = Integer(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ds = std::make_unique<TTestDataDataSet>();
+        for (Integer i = 0; i < n; ++i) ds->Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
+        ds->SetCachedUpdates(true);
+        ds->Open();
+        state.ResumeTiming();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ds->Edit();
+            ds->FieldByName(u"Amount")->SetAsInteger(7);
+            ds->Post();
+        }
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CachedPostsOfEveryRecord)->Arg(8000)->Arg(16000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Walking the SQL tokens of "a " repeated N times and reading the position at each token.
+void BM_SqlTokenPositionsOfAWalk(benchmark::State& state) {
+    Start();
+    const Integer n = Integer(state.range(0));
+    String sql;
+    for (Integer i = 0; i < n; ++i) sql += u"a ";
+    for (auto _ : state) {
+        IPtr<IQxSqlTokenizer> t = TQxSqlTokenizer::New(sql);
+        for (; !t->GetEOF(); t->Next()) benchmark::DoNotOptimize(t->GetPosition());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_SqlTokenPositionsOfAWalk)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

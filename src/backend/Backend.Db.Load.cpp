@@ -33,9 +33,8 @@ using TRowsInReply = std::shared_ptr<TRowsTable>;
 }
 
 TMaybe<TValues> FromCache(const TCache& ACache, const String& AKey, const TRowsInReply& ARows) {
-    TValues values;
-    if (ACache && ACache->TryGetValue(AKey, values)) return Maybe::Just<TValues>(values);
-    // a row that refers back to a level above (itself, or a cycle): its values of its own, without fields
+    // a row that refers back to a level above (itself, or a cycle): the row this reply carries, its values of
+    // its own without fields; the cache may still hold an older copy from an earlier call
     IPtr<IRc<TQxRowBuffer>> row;
     {
         std::lock_guard<std::mutex> g(ARows->Lock);
@@ -43,6 +42,8 @@ TMaybe<TValues> FromCache(const TCache& ACache, const String& AKey, const TRowsI
         if (it != ARows->Rows.end()) row = it->second;
     }
     if (row) return Maybe::Just<TValues>(MakeIntf<IEntityValues, TEntityValues>(row, TEntityProc(), TVec<TEntityValuesField>()));
+    TValues values;
+    if (ACache && ACache->TryGetValue(AKey, values)) return Maybe::Just<TValues>(values);
     return Maybe::Nothing<TValues>();
 }
 

@@ -68,11 +68,17 @@ template <class T> class TQxTokenizer : public TQRLInterfacedObject, public IQxT
 public:
     ~TQxTokenizer() override { ClearChain(); }
 
-    void First() override { fCurrent = fFirst; }
+    void First() override {
+        fCurrent = fFirst;
+        fCurrentPos = 1;
+    }
     void Next() override {
         IPtr<IQxTokenizerChain<T>> chainEnd = fLast;
         ParseNext(chainEnd);
-        if (fCurrent) fCurrent = fCurrent->GetNext();
+        if (fCurrent) {
+            fCurrentPos += Integer(fCurrent->GetToken()->GetValue().size());
+            fCurrent = fCurrent->GetNext();
+        }
     }
     IPtr<IQxTokenizerToken<T>> GetCurrent() override {
         if (!fCurrent) throw ENilCurrent(u"Aktuálna pozícia nie je definovaná");
@@ -81,13 +87,8 @@ public:
     bool IsValid() override { return true; }
     bool GetEOF() override { return !fCurrent; }
     String GetData() override { return fData; }
-    Integer GetPosition() override {
-        if (!fFirst) return 0;
-        Integer pos = 1;
-        for (IPtr<IQxTokenizerChain<T>> node = fFirst; node && node != fCurrent; node = node->GetNext())
-            pos += Integer(node->GetToken()->GetValue().size());
-        return pos;
-    }
+    // Kept along with the current node: a walk that asks at every token does not count from the first.
+    Integer GetPosition() override { return fFirst ? fCurrentPos : 0; }
 
 protected:
     TQxTokenizer() = default;
@@ -101,6 +102,7 @@ protected:
         IPtr<IQxTokenizerChain<T>> chainEnd = fCurrent;
         ParseNext(chainEnd);
         fCurrent = fFirst;
+        fCurrentPos = 1;
     }
     virtual void RegisterRules(const String&) {}
     virtual IPtr<IQxTokenizerChain<T>> CreateChain(const IPtr<IQxTokenizerToken<T>>& AToken) {
@@ -158,5 +160,6 @@ private:
     IPtr<IQxTokenizerChain<T>> fCurrent;
     IPtr<IQxTokenizerChain<T>> fLast;
     Integer fDataPos = 1;
+    Integer fCurrentPos = 1; // of the current node: 1 plus the lengths of the tokens before it
     String fData;
 };

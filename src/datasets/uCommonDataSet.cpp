@@ -30,7 +30,10 @@ void TQxCommonDataSet::SetActive(bool AValue) {
         return;
     }
     // a pending edit is dropped with the cursor, without Cancel and its events
-    if (!Destroying()) DoBeforeClose();
+    if (!Destroying()) {
+        DoBeforeClose();
+        CloseAccepted();
+    }
     SetState(dsInactive);
     CloseCursor();
     if (!Destroying()) DoAfterClose();

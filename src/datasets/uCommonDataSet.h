@@ -55,6 +55,8 @@ public:
 protected:
     bool GetInterface(const TGUID& iid, void** obj) override;
     void InternalClose() override;
+    // Runs when BeforeClose let a close go on, while the dataset is still open; raising keeps it open.
+    virtual void CloseAccepted() {}
     // Called right after the load cache is created.
     virtual void ExternalLoadCacheCreated() {}
 

@@ -64,6 +64,10 @@ bool IsFakeName(const String& AName) {
 
 // ---- cached-update buckets ------------------------------------------------------------------------------------
 
+TQxDataUpdateBucket::~TQxDataUpdateBucket() {
+    if (fIndexedBy) fIndexedBy->UnindexBucket(this);
+}
+
 TQxDataItem* TQxDataUpdateBucket::DataItem() const {
     return static_cast<TQxDataItem*>(AsObject());
 }
@@ -114,6 +118,9 @@ TQxDataDataSet::TQxDataDataSet(TComponent* AOwner)
 TQxDataDataSet::~TQxDataDataSet() {
     CloseOnDestroy();
     fUpdates.reset();
+    // buckets taken out of the list and still alive elsewhere forget this dataset
+    for (auto& entry : fBucketOfItem) entry.second->fIndexedBy = nullptr;
+    fBucketOfItem.clear();
     fDeleted = nullptr;
     fNavigator = nullptr;
     if (fCollection) {
@@ -161,11 +168,30 @@ bool TQxDataDataSet::GetCanModify() const {
 // ---- opening and closing --------------------------------------------------------------------------------------
 
 void TQxDataDataSet::SetActive(bool AValue) {
-    // pending cached updates are applied while the dataset is still open: a failure leaves it open with
-    // its updates, instead of half closed
-    if (!AValue && Active() && !Destroying() && !ComponentState().Contains(csReading) && fUpdates->Count() > 0)
-        ApplyUpdates();
+    // updates that a failed close kept are applied when the closed dataset is destroyed, as on every close
+    if (!AValue && !Active() && Destroying() && fUpdates->Count() > 0) ApplyUpdatesOnDestroy();
     TQxCustomDataSet::SetActive(AValue);
+}
+
+void TQxDataDataSet::ApplyUpdatesOnDestroy() {
+    // a destructor cannot raise: a failure goes to the application's exception handler and what was not
+    // applied is cancelled
+    try {
+        ApplyUpdates();
+    } catch (...) {
+        InternalHandleException();
+        try {
+            CancelUpdates();
+        } catch (...) {
+        }
+    }
+}
+
+void TQxDataDataSet::CloseAccepted() {
+    // pending cached updates are applied once BeforeClose let the close go on (a refused close leaves them
+    // pending, and a handler may still cancel them) and while the dataset is open: a failure leaves it open
+    // with its updates, instead of half closed
+    if (fUpdates->Count() > 0) ApplyUpdates();
 }
 
 void TQxDataDataSet::InternalOpen() {
@@ -231,6 +257,7 @@ void TQxDataDataSet::InternalClose() {
     LogCall(llEnter, u"InternalClose");
     TQxCustomDataSet::InternalClose();
     std::exception_ptr failure;
+    bool keepUpdates = false;
     try {
         Navigator()->MoveFirstBeforeClose();
     } catch (...) {
@@ -243,31 +270,25 @@ void TQxDataDataSet::InternalClose() {
         if (!failure) failure = std::current_exception();
     }
     if (Destroying()) {
-        // pending updates are applied as on every close; a destructor cannot raise, so a failure goes to the
-        // application's exception handler and what was not applied is cancelled
-        try {
-            ApplyUpdates();
-        } catch (...) {
-            InternalHandleException();
-            try {
-                CancelUpdates();
-            } catch (...) {
-            }
-        }
+        ApplyUpdatesOnDestroy();
     } else {
         try {
             ApplyUpdates();
         } catch (...) {
-            // the cursor is gone: the dataset ends closed and cleared, and says why
+            // an update left (recorded after the apply of an open dataset) is not dropped: the close ends
+            // before the records and the updates are cleared, and says why
             if (!failure) failure = std::current_exception();
+            keepUpdates = true;
         }
     }
-    fUpdates->Clear();
-    try {
-        Collection()->Clear();
-        fDeleted->Clear();
-    } catch (...) {
-        if (!failure) failure = std::current_exception();
+    if (!keepUpdates) {
+        fUpdates->Clear();
+        try {
+            Collection()->Clear();
+            fDeleted->Clear();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
     SetupRecordLayout(false);
     BindFields(false);
@@ -850,11 +871,22 @@ void TQxDataDataSet::RemoveItemFromCollection(TQxDataItem* AItem) {
 }
 
 TQxDataUpdateBucket* TQxDataDataSet::FindBucket(TQxDataItem* AItem) const {
-    for (Integer i = 0; i < fUpdates->Count(); ++i) {
-        auto* b = static_cast<TQxDataUpdateBucket*>(fUpdates->GetBucket(i));
-        if (b->DataItem() == AItem) return b;
-    }
-    return nullptr;
+    auto it = fBucketOfItem.find(AItem);
+    if (it == fBucketOfItem.end()) return nullptr;
+    // a bucket taken out of the update list is no longer pending
+    return it->second->Owner() == fUpdates.get() ? it->second : nullptr;
+}
+
+void TQxDataDataSet::AddBucket(TQxDataUpdateBucket* ABucket) {
+    fUpdates->Add(ABucket);
+    ABucket->fIndexedBy = this;
+    ABucket->fIndexedItem = ABucket->DataItem();
+    fBucketOfItem[ABucket->fIndexedItem] = ABucket;
+}
+
+void TQxDataDataSet::UnindexBucket(TQxDataUpdateBucket* ABucket) {
+    auto it = fBucketOfItem.find(ABucket->fIndexedItem);
+    if (it != fBucketOfItem.end() && it->second == ABucket) fBucketOfItem.erase(it);
 }
 
 void TQxDataDataSet::DropPendingUpdate(TQxDataItem* AItem) {
@@ -893,12 +925,12 @@ void TQxDataDataSet::RecordCachedUpdate(TQxDataItem* AItem, Integer AOperation) 
         auto* b = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
         b->fState = previous;
         b->fState.Include(uoDelete);
-        fUpdates->Add(b);
+        AddBucket(b);
         return;
     }
     if (!bucket) {
         bucket = TQxBucket::New<TQxDataUpdateBucket>({QxArg::Obj(AItem)});
-        fUpdates->Add(bucket);
+        AddBucket(bucket);
     }
     bucket->fState.Include(AOperation == 0 ? uoNew : uoUpdate);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "datasets/uDataColNavigator.h"
@@ -76,6 +77,7 @@ class TQxDataUpdateBucket : public TQxBucket {
     QX_CLASS(TQxDataUpdateBucket, TQxBucket)
 public:
     using TQxBucket::TQxBucket;
+    ~TQxDataUpdateBucket() override;
     // a copy of the same class, as the update list's clone must hold update buckets
     TQxBucket* Clone() const override { return new TQxDataUpdateBucket(Data()); }
     TQxDataItem* DataItem() const;
@@ -87,6 +89,8 @@ public:
 private:
     friend class TQxDataDataSet;
     TQxDataUpdateOperations fState;
+    TQxDataDataSet* fIndexedBy = nullptr; // the dataset that finds the bucket by its item
+    const void* fIndexedItem = nullptr;   // its key there (the item may be gone when the bucket goes)
 };
 
 class TQxDataDataSet : public TQxCustomDataSet,
@@ -223,6 +227,7 @@ protected:
     virtual void ApplyItemUpdate(TQxDataItem* AItem, Integer AOperation);
     virtual void DoOpen() {}
     virtual void DoClose() {}
+    void CloseAccepted() override;
     virtual IPtr<IQxKeysDefinition> GetKeysDefinition();
     virtual void SetKeysDefinition(const IPtr<IQxKeysDefinition>& AValue);
     virtual String GetItemDisplayName(TQxDataItem* AItem);
@@ -288,7 +293,10 @@ private:
     friend class TQxDataUpdateBucket;
     void InvokeHandlers(TQxDataSetNotifyEventType AType);
     void RecordCachedUpdate(TQxDataItem* AItem, Integer AOperation);
+    void ApplyUpdatesOnDestroy();
     TQxDataUpdateBucket* FindBucket(TQxDataItem* AItem) const;
+    void AddBucket(TQxDataUpdateBucket* ABucket);
+    void UnindexBucket(TQxDataUpdateBucket* ABucket);
     void RemoveItemFromCollection(TQxDataItem* AItem);
     [[noreturn]] void RaisePostError(const Exception& E);
     void DurationGetText(TField* Sender, String& Text, bool DisplayText);
@@ -298,6 +306,8 @@ private:
     IPtr<IQxCustomDataCollection> fCollection;
     IPtr<IQxDataCollectionNavigator> fNavigator;
     bool fCachedUpdates = false;
+    // the pending bucket of each item, so that posting under cached updates does not scan the list
+    std::unordered_map<const void*, TQxDataUpdateBucket*> fBucketOfItem;
     std::unique_ptr<TQxDataUpdateCollection> fUpdates;
     IPtr<IQxCustomDataCollection> fDeleted;
     bool fReadOnly = false;

@@ -526,6 +526,7 @@ void TQxMonikerPackage::PopulateKeys(Integer ACookie, bool ANew) {
         struct TDone {
             TQxPackageIndex* Index;
             String Before, After;
+            NativeInt Removed = 0; // the entry taken from under Before (without duplicates, maybe another's)
         };
         std::vector<TDone> done;
         try {
@@ -534,23 +535,24 @@ void TQxMonikerPackage::PopulateKeys(Integer ACookie, bool ANew) {
                 if (!index) continue;
                 if (ANew) {
                     index->AddKey(values.Get(k), ACookie);
-                    done.push_back({index, String(), values.Get(k)});
+                    done.push_back({index, String(), values.Get(k), ACookie});
                     continue;
                 }
                 const String before = k < static_cast<Integer>(old.size()) ? old[static_cast<size_t>(k)] : String();
-                if (before == values.Get(k) || !index->DeleteKey(before, ACookie)) continue;
+                NativeInt removed = ACookie;
+                if (before == values.Get(k) || !index->DeleteKey(before, ACookie, removed)) continue;
                 try {
                     index->AddKey(values.Get(k), ACookie);
                 } catch (...) {
-                    index->AddKey(before, ACookie);
+                    index->AddKey(before, removed);
                     throw;
                 }
-                done.push_back({index, before, values.Get(k)});
+                done.push_back({index, before, values.Get(k), removed});
             }
         } catch (...) {
             for (auto it = done.rbegin(); it != done.rend(); ++it) {
                 it->Index->DeleteKey(it->After, ACookie);
-                if (!ANew) it->Index->AddKey(it->Before, ACookie);
+                if (!ANew) it->Index->AddKey(it->Before, it->Removed);
             }
             throw;
         }
@@ -561,11 +563,13 @@ void TQxMonikerPackage::PopulateKeys(Integer ACookie, bool ANew) {
 
 void TQxMonikerPackage::ChangeIndexKey(TQxPackageIndex* AIndex, const String& AOld, Integer ACookie,
                                        const String& ANew) {
-    if (!AIndex->DeleteKey(AOld, ACookie)) return;
+    NativeInt removed = ACookie;
+    if (!AIndex->DeleteKey(AOld, ACookie, removed)) return;
     try {
         AIndex->AddKey(ANew, ACookie);
     } catch (...) {
-        AIndex->AddKey(AOld, ACookie);
+        // the entry removed goes back as it was
+        AIndex->AddKey(AOld, removed);
         throw;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include "backend/uData.h"
 #include "controls/iShowWindowsACe.h"
@@ -182,19 +183,24 @@ void TQxCustomDataSet::LogCall(TQxFineLogLevel ALevel, const String& AMethod, co
 }
 
 TQxForm* TQxCustomDataSet::GetParentForm() {
-    // the owners up to a form; a frame is looked through its owner and then its parent controls
-    auto search = [](TComponent* start) -> TComponent* {
+    // a form that offers the redirect names the form to use
+    auto redirected = [](TComponent* form) -> TComponent* {
+        if (auto* stand = dynamic_cast<IQxParentFormRedirect*>(form))
+            if (TCustomForm* f = stand->GetRealParentForm(true)) return f;
+        return form;
+    };
+    // the owners up to a form; a frame is searched through its owner and then its parent controls, so the
+    // parents of a frame come after everything its owners lead to (an outer frame's before an inner one's)
+    auto search = [&](TComponent* start) -> TComponent* {
+        std::vector<TControl*> frames;
         for (TComponent* c = start; c; c = c->Owner()) {
-            if (IsFormClass(c->ClassInfo(), false)) {
-                if (auto* stand = dynamic_cast<IQxParentFormRedirect*>(c))
-                    if (TCustomForm* f = stand->GetRealParentForm(true)) return f;
-                return c;
-            }
+            if (IsFormClass(c->ClassInfo(), false)) return redirected(c);
             if (IsFormClass(c->ClassInfo(), true))
-                if (auto* control = dynamic_cast<TControl*>(c))
-                    for (TControl* p = control->Parent(); p; p = p->Parent())
-                        if (IsFormClass(p->ClassInfo(), false)) return p;
+                if (auto* control = dynamic_cast<TControl*>(c)) frames.push_back(control);
         }
+        for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
+            for (TControl* p = (*frame)->Parent(); p; p = p->Parent())
+                if (IsFormClass(p->ClassInfo(), false)) return redirected(p);
         return nullptr;
     };
     TComponent* form = search(Owner());

@@ -71,15 +71,22 @@ void TQxIndex::DoEndBuild() {
 void TQxIndex::AddKey(const String& AKey, NativeInt ADataRef) { fStrIndex->AddData(AKey, ADataRef); }
 
 bool TQxIndex::DeleteKey(const String& AKey, NativeInt ADataRef) {
+    NativeInt deleted = -1;
+    return DeleteKey(AKey, ADataRef, deleted);
+}
+
+bool TQxIndex::DeleteKey(const String& AKey, NativeInt ADataRef, NativeInt& ADeletedRef) {
     Integer at = -1;
     if (!fStrIndex->Find(AKey, at)) return false;
     if (!AllowDuplicates()) {
+        ADeletedRef = fStrIndex->GetDataValue(at);
         fStrIndex->Delete(at);
         return true;
     }
     for (const Integer n = fStrIndex->GetCount(); at < n && fStrIndex->KeyCompare(fStrIndex->GetString(at), AKey) == 0;
          ++at)
         if (fStrIndex->GetDataValue(at) == ADataRef) {
+            ADeletedRef = ADataRef;
             fStrIndex->Delete(at);
             return true;
         }
@@ -87,12 +94,13 @@ bool TQxIndex::DeleteKey(const String& AKey, NativeInt ADataRef) {
 }
 
 bool TQxIndex::ChangeKey(const String& AKey, NativeInt ADataRef, const String& ANewKey) {
-    if (!DeleteKey(AKey, ADataRef)) return false;
+    NativeInt deleted = -1;
+    if (!DeleteKey(AKey, ADataRef, deleted)) return false;
     try {
         AddKey(ANewKey, ADataRef);
     } catch (...) {
-        // a refused new key leaves the entry under its old one, not out of the index
-        fStrIndex->AddData(AKey, ADataRef);
+        // a refused new key leaves the entry it removed as it was, not out of the index nor re-referenced
+        fStrIndex->AddData(AKey, deleted);
         throw;
     }
     return true;

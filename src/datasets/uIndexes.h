@@ -47,6 +47,9 @@ public:
     void EndBuild();
     virtual void AddKey(const String& AKey, NativeInt ADataRef);
     bool DeleteKey(const String& AKey, NativeInt ADataRef);
+    // As above; ADeletedRef gets the reference of the entry removed (without duplicates the key's entry goes
+    // whatever its reference), so that a refused change can put back that very entry.
+    bool DeleteKey(const String& AKey, NativeInt ADataRef, NativeInt& ADeletedRef);
     bool ChangeKey(const String& AKey, NativeInt ADataRef, const String& ANewKey);
     void Clear();
 

@@ -470,8 +470,11 @@ void TQxBasicCollection::TakeOwnership(TQxBucket* AData) {
 
 Integer TQxBasicCollection::Add(TQxBucket* AData) {
     QX_ASSERT(AData != nullptr);
-    const Integer present = IndexOf(AData);
-    if (present >= 0) return present; // twice in the list would be freed twice
+    // twice in the list would be freed twice; only a bucket this collection owns can be listed already
+    if (AData->Owner() == fBucketOwner) {
+        const Integer present = IndexOf(AData);
+        if (present >= 0) return present;
+    }
     fItems.push_back(AData);
     const Integer index = Count() - 1;
     TakeOwnership(AData);

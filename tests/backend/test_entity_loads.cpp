@@ -226,29 +226,37 @@ TEST_P(EntityLoads, CachedRowsComeFromTheClientCache) {
 }
 
 // A row that refers to itself, or to a row above it, arrives below as a cached reply before the client has
-// put that row into its cache: the reference still has its row.
+// put that row into its cache: the reference still has its row, the one this reply carries, also when the
+// cache holds an older copy from an earlier load.
 TEST_P(EntityLoads, ReferencesBackToALevelAboveKeepTheirRowWithACache) {
     H.Insert(u"S000000001", u"Sám", 1, u"S000000001");
     H.Insert(u"X000000001", u"Iks", 1, u"Y000000001");
     H.Insert(u"Y000000001", u"Ypsilon", 1, u"X000000001");
     struct TCase {
         const char16_t* Id;
-        std::vector<String> Names; // along PARENT from the top
+        const char16_t* Parent;
+        std::vector<String> Names, Renamed; // along PARENT from the top, before and after the top's rename
     };
-    for (const TCase& c : {TCase{u"S000000001", {u"Sám", u"Sám"}}, TCase{u"X000000001", {u"Iks", u"Ypsilon", u"Iks"}}}) {
+    for (const TCase& c : {TCase{u"S000000001", u"S000000001", {u"Sám", u"Sám"}, {u"Sám 2", u"Sám 2"}},
+                           TCase{u"X000000001", u"Y000000001", {u"Iks", u"Ypsilon", u"Iks"}, {u"Iks 2", u"Ypsilon", u"Iks 2"}}}) {
         SCOPED_TRACE(ToUtf8(c.Id));
         TCache cache = CFxDictionaryFactory<String, TValues>::New();
-        TValues v = RunOp(Op::LoadEntity(Space, TwoLevels(), c.Id, cache));
-        std::vector<String> names;
-        for (TValues level = v; level;) {
-            names.push_back(Name(level));
-            level = level->GetFields().GetCount() ? FieldOf(level, u"PARENT") : nullptr;
-        }
-        EXPECT_EQ(names, c.Names);
-        // the row sent in full is the one the cache keeps
-        TValues held;
-        ASSERT_TRUE(cache->TryGetValue(QRLGuid::Pack(CAccounts) + c.Id, held));
-        EXPECT_EQ(held.get(), v.get());
+        auto load = [&](const std::vector<String>& AExpected) {
+            TValues v = RunOp(Op::LoadEntity(Space, TwoLevels(), c.Id, cache));
+            std::vector<String> names;
+            for (TValues level = v; level;) {
+                names.push_back(Name(level));
+                level = level->GetFields().GetCount() ? FieldOf(level, u"PARENT") : nullptr;
+            }
+            EXPECT_EQ(names, AExpected);
+            // the row sent in full is the one the cache keeps
+            TValues held;
+            ASSERT_TRUE(cache->TryGetValue(QRLGuid::Pack(CAccounts) + c.Id, held));
+            EXPECT_EQ(held.get(), v.get());
+        };
+        load(c.Names);
+        H.Run(TUpdateEntityCmd::New(CAccounts, EntityHost::Account(c.Id, c.Renamed[0], 1, 1, c.Parent)));
+        load(c.Renamed);
     }
 }
 

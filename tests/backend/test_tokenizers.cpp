@@ -76,9 +76,11 @@ TEST(SqlTokenizer, ValuesPositionsAndRewind) {
     EXPECT_EQ(t->GetPosition(), 6);
     t->First();
     EXPECT_EQ(t->GetCurrent()->GetValue(), u"ab");
+    EXPECT_EQ(t->GetPosition(), 1);
     t->Next();
     t->Next();
     EXPECT_EQ(t->GetCurrent()->GetValue(), u"cd"); // walks the chain it already has
+    EXPECT_EQ(t->GetPosition(), 4);
     EXPECT_EQ(t->GetData(), u"ab cd");
 }
 
@@ -97,6 +99,7 @@ TEST(SqlTokenizer, EmptyTextAndErrors) {
         EXPECT_EQ(e.Message(), u"Dáta neboli rozpoznané žiadnym pravidlom. Časť dát: a ^^^? b");
     }
     EXPECT_EQ(t->GetCurrent()->GetToken(), nstWhiteSpace); // the failed Next kept the previous token
+    EXPECT_EQ(t->GetPosition(), 2);
 
     try {
         TQxSqlTokenizer::New(String(14, u'a') + u" ?" + String(20, u'b'));

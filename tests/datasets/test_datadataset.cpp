@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "TestClock.h"
 
@@ -366,6 +367,81 @@ TEST_F(DataDataSet, FailedApplyKeepsTheFailingBucketFirst) {
     EXPECT_FALSE(ds.Active());
     EXPECT_EQ(ds.Log.Count("Save 0000000001"), 3); // two failed attempts, then the one that worked
     EXPECT_EQ(ds.Log.Count("Save 0000000002"), 1); // never tried before the first bucket went through
+}
+
+// BeforeClose comes before the pending updates are applied: a refused close leaves them pending, a handler
+// may still cancel them, and an update it records whose save fails keeps the dataset open with it.
+TEST_F(DataDataSet, BeforeCloseComesBeforeThePendingUpdatesAreApplied) {
+    struct THandler {
+        std::function<void(TDataSet*)> Body;
+        void On(TDataSet* d) { Body(d); }
+    };
+    struct TCase {
+        const char* Name;
+        bool EditFirst;                   // Amount 55 posted before the close
+        std::function<void(TDataSet*)> BeforeClose;
+        bool Raises, ActiveAfter;
+        Integer PendingAfter, RecordsAfter;
+        const char16_t* AmountAfter;      // of the first item
+        int Saves;                        // of the first item during the close
+    };
+    Integer seenPending = -1;
+    const TCase cases[] = {
+        {"refused", true, [](TDataSet*) { throw EAbort(u"not now"); }, true, true, 1, 3, u"55", 0},
+        {"cancelled", true,
+         [&](TDataSet* d) {
+             seenPending = static_cast<TQxDataDataSet*>(d)->Updates()->Count();
+             static_cast<TQxDataDataSet*>(d)->CancelUpdates();
+         },
+         false, false, 0, 0, nullptr, 0},
+        {"recorded and failing", false,
+         [](TDataSet* d) {
+             d->First();
+             d->Edit();
+             d->FieldByName(u"Amount")->SetAsInteger(66);
+             d->Post();
+         },
+         true, true, 1, 3, u"66", 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTestDataDataSet d;
+        d.Add(u"a", u"1", u"Anna", 10);
+        d.Add(u"b", u"2", u"Boris", 20);
+        d.Add(u"c", u"3", u"Cyril", 30);
+        d.SetCachedUpdates(true);
+        d.Open();
+        if (c.EditFirst) {
+            d.Edit();
+            d.FieldByName(u"Amount")->SetAsInteger(55);
+            d.Post();
+        }
+        TTestItem* first = d.Item(0);
+        first->SaveFails = std::string(c.Name) == "recorded and failing";
+        THandler handler{c.BeforeClose};
+        d.BeforeClose = TDataSetNotifyEvent(&handler, &THandler::On);
+        if (c.Raises)
+            EXPECT_ANY_THROW(d.Close());
+        else
+            EXPECT_NO_THROW(d.Close());
+        EXPECT_EQ(d.Active(), c.ActiveAfter);
+        EXPECT_EQ(d.Updates()->Count(), c.PendingAfter);
+        EXPECT_EQ(d.Collection()->GetCount(), c.RecordsAfter);
+        if (c.AmountAfter) {
+            EXPECT_EQ(d.Item(0), first);
+            EXPECT_EQ(first->Values[u"Amount"], String(c.AmountAfter));
+        }
+        EXPECT_EQ(d.Log.Count("Save 1"), c.Saves);
+        // once let go, the close applies what is pending
+        d.BeforeClose = TDataSetNotifyEvent();
+        if (d.Active()) {
+            first->SaveFails = false;
+            d.Close();
+            EXPECT_FALSE(d.Active());
+            EXPECT_EQ(d.Log.Count("Save 1"), c.Saves + 1);
+        }
+    }
+    EXPECT_EQ(seenPending, 1);
 }
 
 TEST_F(DataDataSet, DestroyingAppliesPendingUpdatesAndReportsAFailure) {

@@ -12,6 +12,7 @@
 #include "platform/vcl/Forms.h"
 #include "persist/uParamsBinary.h"
 #include "business/iBusinessObjects.h"
+#include "controls/iShowWindowsACe.h"
 #include "platform/vcl/Controls.h"
 #include "system/uError.h"
 
@@ -504,6 +505,63 @@ TEST(DataDataSetParentForm, FoundThroughOwnersFramesAndTheHandler) {
     lone.OnParentForm = TQxDataDataParentFormEvent(&answer, &TParentFormAnswer::Answer);
     EXPECT_EQ(lone.GetParentForm(), &form);
     frame.SetParent(nullptr);
+}
+
+namespace fakes {
+// A form that names another form to show messages over.
+class TRedirectingForm : public TCustomForm, public IQxParentFormRedirect {
+    QX_CLASS(TRedirectingForm, TCustomForm)
+public:
+    using TCustomForm::TCustomForm;
+    HRESULT QueryInterface(const TGUID&, void** obj) override {
+        *obj = nullptr;
+        return E_NOINTERFACE;
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    ::TCustomForm* GetRealParentForm(bool) override { return Real; }
+    ::TCustomForm* Real = nullptr;
+};
+} // namespace fakes
+
+// A frame is searched through its owner before its parent, and every form found may name another.
+TEST(DataDataSetParentForm, AFrameIsSearchedThroughItsOwnerThenItsParentAndEveryFormMayRedirect) {
+    TForm named;
+    fakes::TCustomForm a, b;
+    fakes::TRedirectingForm r;
+    r.Real = &named;
+    struct TCase {
+        const char* Name;
+        TComponent* FrameOwner;
+        TControl* FrameParent;
+        TComponent* Expected;
+        bool InOuterFrame = false; // the frame owned by an outer frame without owner, placed on b
+    };
+    const TCase cases[] = {
+        {"owned by a, placed on b", &a, &b, &a},
+        {"no owner, placed on a redirecting form", nullptr, &r, &named},
+        {"owned by a redirecting form, placed on b", &r, &b, &named},
+        {"no owner, placed on b", nullptr, &b, &b},
+        {"in an outer frame on b, placed on a", nullptr, &a, &b, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<fakes::TFrame> outer;
+        if (c.InOuterFrame) {
+            outer = std::make_unique<fakes::TFrame>(nullptr);
+            outer->SetParent(&b);
+        }
+        std::unique_ptr<fakes::TFrame> frame(new fakes::TFrame(c.InOuterFrame ? outer.get() : c.FrameOwner));
+        frame->SetParent(c.FrameParent);
+        auto* inFrame = new TTestDataDataSet(frame.get());
+        EXPECT_EQ(inFrame->GetParentForm(), c.Expected);
+        frame->SetParent(nullptr);
+        frame.reset();
+        if (outer) outer->SetParent(nullptr);
+    }
+    // a dataset owned by a redirecting form
+    auto* owned = new TTestDataDataSet(&r);
+    EXPECT_EQ(owned->GetParentForm(), &named);
 }
 
 // The grid's selection asks the dataset which of its bookmarks left, in one answer.

@@ -161,6 +161,9 @@ TEST(StringKeyIndex, EntriesAreDeletedAndReKeyedOneByOne) {
     EXPECT_EQ(Walk(index), (TEntries{{u"a", 3}, {u"k", 9}, {u"k", 1}}));
     EXPECT_TRUE(index.SeekKey(u"a", ref));
     EXPECT_EQ(ref, 3);
+    // ...and the entry it took comes back as it was, whatever reference the caller named
+    EXPECT_ANY_THROW(index.ChangeKey(u"a", 99, u"k"));
+    EXPECT_EQ(Walk(index), (TEntries{{u"a", 3}, {u"k", 9}, {u"k", 1}}));
 }
 
 TEST(StringKeyIndex, IterationGoesBothWaysAndShortOnesReportNoProgress) {
