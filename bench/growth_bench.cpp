@@ -26,6 +26,12 @@
 #include "runtime/uQRLStringList.h"
 #include "system/uQRLMemoryStream.h"
 #include "xmldoc/uXMLTree.h"
+#include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideDtdModel.h"
+#include "xmlengine/uRtlZideElements.h"
+#include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideXPathResults.h"
 
 namespace {
 
@@ -186,6 +192,88 @@ void BM_SqlTokenPositionsOfAWalk(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_SqlTokenPositionsOfAWalk)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+// Reading an internal subset of N attribute-list declarations, each for an element type of its own.
+void BM_DtdAttListsOfDistinctElements(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    String subset;
+    for (Integer i = 0; i < n; ++i) subset += u"<!ATTLIST e" + IntToStr(i) + u" a CDATA #IMPLIED>";
+    for (auto _ : state) {
+        TDomImplementation impl(nullptr);
+        TDtdModel model;
+        TDtdToDtdModelParser parser(nullptr);
+        parser.SetDOMImpl(&impl);
+        parser.SetTargetDtdModel(&model);
+        parser.Prepare();
+        TXmlSimpleInputSource source(subset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
+        parser.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, false);
+        benchmark::DoNotOptimize(model.FindElementDecl(u"e0"));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_DtdAttListsOfDistinctElements)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Reading an element type declaration whose content model is nested N groups deep: <!ELEMENT a ((((b))))>.
+void BM_DtdNestedContentModel(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    const String subset = u"<!ELEMENT a " + String(size_t(n), u'(') + u"b" + String(size_t(n), u')') + u">";
+    for (auto _ : state) {
+        TDomImplementation impl(nullptr);
+        TDtdModel model;
+        TDtdToDtdModelParser parser(nullptr);
+        parser.SetDOMImpl(&impl);
+        parser.SetTargetDtdModel(&model);
+        parser.Prepare();
+        TXmlSimpleInputSource source(subset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
+        parser.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, false);
+        benchmark::DoNotOptimize(model.FindElementDecl(u"a"));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_DtdNestedContentModel)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Uniting the N a-children and the N b-children of one element whose children alternate a, b; and sorting the
+// 2N children from reverse order into document order.
+struct TAlternatingChildren {
+    TDomImplementation Impl{nullptr};
+    TDomDocument* Doc = TDomDocument::Create(&Impl);
+    std::vector<TDomNode*> A, B, All;
+    explicit TAlternatingChildren(Integer n) {
+        TDomElement* r = TDomElement::Create(Doc, u"r");
+        Doc->AppendChild(r);
+        for (Integer i = 0; i < n; ++i)
+            for (std::vector<TDomNode*>* list : {&A, &B}) {
+                TDomElement* e = TDomElement::Create(Doc, list == &A ? u"a" : u"b");
+                r->AppendChild(e);
+                list->push_back(e);
+                All.push_back(e);
+            }
+    }
+};
+void BM_XPathMergeOfAlternatingChildren(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    TAlternatingChildren tree(n);
+    for (auto _ : state) {
+        TDomXPathNodeSetResult a, b;
+        for (TDomNode* e : tree.A) a.Add(e);
+        for (TDomNode* e : tree.B) b.Add(e);
+        a.Merge(&b);
+        benchmark::DoNotOptimize(a.Length());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_XPathMergeOfAlternatingChildren)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+void BM_XPathSortOfSiblings(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    TAlternatingChildren tree(n / 2);
+    for (auto _ : state) {
+        TDomXPathNodeSetResult set;
+        for (auto it = tree.All.rbegin(); it != tree.All.rend(); ++it) set.Add(*it);
+        set.Sort();
+        benchmark::DoNotOptimize(set.Item(0));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_XPathSortOfSiblings)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

@@ -315,79 +315,110 @@ TDtdOrigin TXmlDtdModelBuilder::OriginOf(bool IsDeclaredInPE) const {
 namespace {
 [[noreturn]] void ContentModelFailure() { throw EParserException(u"Parser error."); }
 
-// Removes a trailing "?", "*" or "+" and returns its frequency.
-TDtdFrequency CutFrequency(String& s) {
-    if (s.empty()) return DTD_REQUIRED_FRQ;
+// Removes a trailing "?", "*" or "+" from the part [b, e) of a text (e moves back) and returns its frequency.
+TDtdFrequency CutFrequencyAt(const String& s, size_t b, size_t& e) {
+    if (e == b) return DTD_REQUIRED_FRQ;
     TDtdFrequency f;
-    switch (s.back()) {
+    switch (s[e - 1]) {
     case u'?': f = DTD_OPTIONAL_FRQ; break;
     case u'*': f = DTD_ZERO_OR_MORE_FRQ; break;
     case u'+': f = DTD_ONE_OR_MORE_FRQ; break;
     default: return DTD_REQUIRED_FRQ;
     }
-    s.pop_back();
+    --e;
     return f;
+}
+
+void TrimAt(const String& s, size_t& b, size_t& e) {
+    while (b < e && XmlRules::IsXmlWhiteSpace(s[b])) ++b;
+    while (e > b && XmlRules::IsXmlWhiteSpace(s[e - 1])) --e;
 }
 } // namespace
 
+// Every group is "(" items ")" with a frequency sign, its items split at its first separator at its own
+// depth, each a group again or a name. The text is read in place: one pass pairs the parentheses and
+// finds each group's first separator, then the groups are built from the outside in with a stack of the
+// open ones, so that neither the time nor the stack grows with the square or the depth of the nesting.
 void TXmlDtdModelBuilder::BuildChildrenContentModel(TDtdObject* Parent, const String& Data) {
-    String text = XmlTrimWhiteSpace(Data);
-    if (text.empty()) ContentModelFailure();
-    TDtdFrequency freq = CutFrequency(text);
-    if (text.empty() || text.back() != u')') ContentModelFailure();
-    bool failed;
-    String inner = XmlStripParentheses(text, failed);
-    if (failed || inner.empty()) ContentModelFailure();
-    Integer depth = 0;
-    Char sep = 0;
-    for (Char c : inner) {
-        if (c == u'(')
-            ++depth;
-        else if (c == u')') {
-            if (depth == 0) ContentModelFailure();
-            --depth;
-        } else if (depth == 0 && !sep && (c == u',' || c == u'|'))
-            sep = c;
+    constexpr size_t none = String::npos;
+    // For each "(": the ")" that closes it and its first "," or "|" at its own depth (none when absent).
+    std::vector<size_t> closing(Data.size(), none), separator(Data.size(), none);
+    {
+        std::vector<size_t> open;
+        for (size_t k = 0; k < Data.size(); ++k) {
+            const Char c = Data[k];
+            if (c == u'(') {
+                open.push_back(k);
+            } else if (c == u')') {
+                if (open.empty()) continue;
+                closing[open.back()] = k;
+                open.pop_back();
+            } else if ((c == u',' || c == u'|') && !open.empty() && separator[open.back()] == none) {
+                separator[open.back()] = k;
+            }
+        }
     }
-    if (!sep) sep = u',';
-    const TDtdContentModelType groupType = sep == u',' ? DTD_SEQUENCE_CM : DTD_CHOICE_CM;
-    TDtdContentModel* group;
-    if (auto* cm = dynamic_cast<TDtdContentModel*>(Parent)) {
-        group = cm->OwnerElementDecl()->CreateContentModel(String(), groupType);
-        group->SetFrequency(freq);
-        cm->AppendSubModel(group);
-    } else if (auto* ed = dynamic_cast<TDtdElementDecl*>(Parent)) {
-        group = ed->CreateContentModel(String(), groupType);
-        group->SetFrequency(freq);
-        ed->ReplaceContentModel(group);
-    } else {
-        ContentModelFailure();
-    }
-    std::vector<String> items;
-    String cur;
-    depth = 0;
-    for (Char c : inner) {
-        if (c == u'(') ++depth;
-        if (c == u')') --depth;
-        if (c == sep && depth == 0) {
-            items.push_back(cur);
-            cur.clear();
+    struct TOpenGroup {
+        TDtdContentModel* Model;
+        size_t Next; // where the next item starts
+        size_t End;  // the group's ")"
+        Char Sep;
+    };
+    std::vector<TOpenGroup> groups;
+    // Makes the group written in [b, e) under the parent and stacks it for its items.
+    auto openGroup = [&](TDtdObject* parent, size_t b, size_t e) {
+        TrimAt(Data, b, e);
+        if (b == e) ContentModelFailure();
+        const TDtdFrequency freq = CutFrequencyAt(Data, b, e);
+        if (e - b < 2 || Data[e - 1] != u')' || Data[b] != u'(') ContentModelFailure();
+        size_t innerB = b + 1, innerE = e - 1;
+        TrimAt(Data, innerB, innerE);
+        if (innerB == innerE) ContentModelFailure();
+        const size_t close = closing[b];
+        // a ")" at the group's own depth before its end
+        if (close != none && close < e - 1) ContentModelFailure();
+        const size_t sepAt = separator[b];
+        const Char sep = sepAt != none && sepAt < e - 1 ? Data[sepAt] : u',';
+        const TDtdContentModelType groupType = sep == u',' ? DTD_SEQUENCE_CM : DTD_CHOICE_CM;
+        TDtdContentModel* group = nullptr;
+        if (auto* cm = dynamic_cast<TDtdContentModel*>(parent)) {
+            group = cm->OwnerElementDecl()->CreateContentModel(String(), groupType);
+            group->SetFrequency(freq);
+            cm->AppendSubModel(group);
+        } else if (auto* ed = dynamic_cast<TDtdElementDecl*>(parent)) {
+            group = ed->CreateContentModel(String(), groupType);
+            group->SetFrequency(freq);
+            ed->ReplaceContentModel(group);
+        } else {
+            ContentModelFailure();
+        }
+        // a "(" inside that is not closed before the group's end
+        if (close != e - 1) ContentModelFailure();
+        groups.push_back({group, b + 1, e - 1, sep});
+    };
+    openGroup(Parent, 0, Data.size());
+    while (!groups.empty()) {
+        TOpenGroup& g = groups.back();
+        if (g.Next > g.End) {
+            groups.pop_back();
             continue;
         }
-        cur += c;
-    }
-    if (depth != 0) ContentModelFailure();
-    items.push_back(cur);
-    for (String item : items) {
-        item = XmlTrimWhiteSpace(item);
-        if (item.empty()) ContentModelFailure();
-        if (item[0] == u'(') {
-            BuildChildrenContentModel(group, item);
+        // The item runs to the next separator at the group's depth: inner groups are stepped over whole.
+        size_t k = g.Next;
+        while (k < g.End && Data[k] != g.Sep) k = Data[k] == u'(' ? closing[k] + 1 : k + 1;
+        size_t b = g.Next, e = k;
+        g.Next = k + 1;
+        TDtdContentModel* group = g.Model;
+        TrimAt(Data, b, e);
+        if (b == e) ContentModelFailure();
+        if (Data[b] == u'(') {
+            openGroup(group, b, e);
             continue;
         }
-        TDtdFrequency f = CutFrequency(item);
-        if (!XmlRules::IsXmlName(item)) ContentModelFailure();
-        TDtdContentModel* el = group->OwnerElementDecl()->CreateContentModel(item, DTD_ELEMENT_CM);
+        const TDtdFrequency f = CutFrequencyAt(Data, b, e);
+        const String name = Data.substr(b, e - b);
+        if (!XmlRules::IsXmlName(name)) ContentModelFailure();
+        TDtdContentModel* el = group->OwnerElementDecl()->CreateContentModel(name, DTD_ELEMENT_CM);
         el->SetFrequency(f);
         group->AppendSubModel(el);
     }

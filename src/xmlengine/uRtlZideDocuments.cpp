@@ -458,8 +458,17 @@ void TDomCustomDocument::ClearInvalidNodeIterators() {
     std::erase_if(FCreatedNodeIterators, [](const std::unique_ptr<TDomNodeIterator>& it) { return it->Invalid(); });
 }
 
+namespace {
+// Only this document tells its iterators and walkers of removals and of its end: a root of another
+// document (or a node that no document owns) would leave them holding freed nodes.
+void CheckOwnRoot(const TDomCustomDocument* doc, const TDomNode* root) {
+    if (root && !TraversableIn(root, doc)) throw EWrong_Document_Err(u"Wrong document error.");
+}
+} // namespace
+
 TDomNodeIterator* TDomCustomDocument::CreateNodeIterator(TDomNode* root, TDomWhatToShow whatToShow,
                                                          TDomNodeFilter* nodeFilter, bool entityReferenceExpansion) {
+    CheckOwnRoot(this, root);
     FCreatedNodeIterators.push_back(
         std::make_unique<TDomNodeIterator>(root, whatToShow, nodeFilter, entityReferenceExpansion));
     return FCreatedNodeIterators.back().get();
@@ -467,6 +476,7 @@ TDomNodeIterator* TDomCustomDocument::CreateNodeIterator(TDomNode* root, TDomWha
 
 TDomTreeWalker* TDomCustomDocument::CreateTreeWalker(TDomNode* root, TDomWhatToShow whatToShow,
                                                      TDomNodeFilter* nodeFilter, bool entityReferenceExpansion) {
+    CheckOwnRoot(this, root);
     FCreatedTreeWalkers.push_back(
         std::make_unique<TDomTreeWalker>(root, whatToShow, nodeFilter, entityReferenceExpansion));
     return FCreatedTreeWalkers.back().get();

@@ -1,8 +1,7 @@
 #include "xmlengine/uRtlZideDtdReader.h"
 
 TXmlStandardDtdReader::TXmlStandardDtdReader(TComponent* AOwner)
-    : TXmlCustomReader(AOwner), FAttrListDeclNames(std::make_unique<TUtilsWideStringList>()),
-      FPERepository(std::make_unique<TDomPERepository>(this)) {}
+    : TXmlCustomReader(AOwner), FPERepository(std::make_unique<TDomPERepository>(this)) {}
 
 TXmlStandardDtdReader::~TXmlStandardDtdReader() = default;
 
@@ -23,9 +22,7 @@ void TXmlStandardDtdReader::PEReferenceFound(TObject*, IDomLocator* Locator) {
 }
 
 void TXmlStandardDtdReader::ProcessingAttListDecl(TObject*, const String& S, IDomLocator* Locator) {
-    if (FAttrListDeclNames->IndexOf(S) < 0)
-        FAttrListDeclNames->Add(S);
-    else
+    if (!FAttrListDeclNames.insert(S).second)
         SendErrorNotification(ET_DOUBLE_ATTLISTDECL, Locator, S, String());
 }
 
@@ -129,7 +126,7 @@ bool TXmlStandardDtdReader::ParseExtSubset(TXmlInputSource* InputSource) {
 }
 
 void TXmlStandardDtdReader::Prepare() {
-    FAttrListDeclNames->Clear();
+    FAttrListDeclNames.clear();
     FPERepository->Clear();
     FXmlErrorDetected = false;
     FXmlFatalErrorDetected = false;

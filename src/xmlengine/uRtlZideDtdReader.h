@@ -1,6 +1,8 @@
 // The DTD reader: drives a subset tokenizer and passes its declaration signals down the chain.
 #pragma once
 
+#include <unordered_set>
+
 #include "xmlengine/uRtlZideDtdTokenizers.h"
 #include "xmlengine/uRtlZideReaders.h"
 
@@ -36,7 +38,8 @@ public:
 protected:
     void ReadTokens(TXmlCustomSubsetTokenizer* Tokenizer);
 
-    std::unique_ptr<TUtilsWideStringList> FAttrListDeclNames;
+    // hashed: a subset may declare attribute lists for any number of element types
+    std::unordered_set<String> FAttrListDeclNames;
     std::unique_ptr<TDomPERepository> FPERepository;
     bool FXmlErrorDetected = false;
     bool FXmlFatalErrorDetected = false;

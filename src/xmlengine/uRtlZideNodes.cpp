@@ -401,14 +401,31 @@ std::vector<const TDomNode*> AncestorChain(const TDomNode* n) {
 }
 } // namespace
 
-TDomDocumentPosition TDomNode::CompareDocumentPosition(TDomNode* other) {
+int TDomNode::SiblingOrder(const TDomNode* a, const TDomNode* b, size_t maxSteps) {
+    const TDomNode *aNext = a, *aPrev = a, *bNext = b, *bPrev = b;
+    for (size_t step = 0; step < maxSteps; ++step) {
+        // a walk that meets the other node, or the end without it, tells the order
+        aNext = aNext->NextSibling();
+        if (aNext == b || !aNext) return aNext ? -1 : 1;
+        bNext = bNext->NextSibling();
+        if (bNext == a || !bNext) return bNext ? 1 : -1;
+        aPrev = aPrev->PreviousSibling();
+        if (aPrev == b || !aPrev) return aPrev ? 1 : -1;
+        bPrev = bPrev->PreviousSibling();
+        if (bPrev == a || !bPrev) return bPrev ? -1 : 1;
+    }
+    return 0;
+}
+
+TDomDocumentPosition TDomNode::CompareDocumentPosition(TDomNode* other) { return ComparePosition(other, nullptr); }
+
+TDomDocumentPosition TDomNode::ComparePosition(TDomNode* other, TSiblingOrder* order) {
     if (!other) throw ENot_Supported_Err(u"Not supported error.");
     if (other == this) return Document_Position_Equivalent | Document_Position_Same_Node;
     std::vector<const TDomNode*> mine = AncestorChain(this), theirs = AncestorChain(other);
     if (mine.front() != theirs.front()) return Document_Position_Disconnected;
     size_t i = 0;
     while (i < mine.size() && i < theirs.size() && mine[i] == theirs[i]) ++i;
-    const TDomNode* c = mine[i - 1];
     const TDomNode* a = i < mine.size() ? mine[i] : nullptr;
     const TDomNode* b = i < theirs.size() ? theirs[i] : nullptr;
     if (!b) return Document_Position_Contains | Document_Position_Preceding;
@@ -419,11 +436,9 @@ TDomDocumentPosition TDomNode::CompareDocumentPosition(TDomNode* other) {
     if (a->NodeType() == ntAttribute_Node)
         return b->NodeType() == ntAttribute_Node ? Document_Position_Equivalent : Document_Position_Following;
     if (b->NodeType() == ntAttribute_Node) return Document_Position_Preceding;
-    for (TDomNode* ch = c->FirstChild(); ch; ch = ch->NextSibling()) {
-        if (ch == a) return Document_Position_Following;
-        if (ch == b) return Document_Position_Preceding;
-    }
-    return Document_Position_Disconnected;
+    // a and b are children of one parent
+    const bool aFirst = order ? order->Precedes(a, b) : SiblingOrder(a, b, SIZE_MAX) < 0;
+    return aFirst ? Document_Position_Following : Document_Position_Preceding;
 }
 
 // ---- XPath shortcuts ----

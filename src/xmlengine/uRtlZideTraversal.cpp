@@ -1,5 +1,9 @@
 #include "xmlengine/uRtlZideTraversal.h"
 
+bool TraversableIn(const TDomNode* node, const TDomCustomDocument* doc) {
+    return node->NodeType() != ntXPath_Namespace_Node && node->RootDocument() == doc;
+}
+
 // ---- tree walker ----
 
 TDomTreeWalker::TDomTreeWalker(TDomNode* root, TDomWhatToShow whatToShow, TDomNodeFilter* nodeFilter,
@@ -7,15 +11,22 @@ TDomTreeWalker::TDomTreeWalker(TDomNode* root, TDomWhatToShow whatToShow, TDomNo
     : FCurrentNode(root), FExpandEntityReferences(entityReferenceExpansion), FFilter(nodeFilter), FRoot(root),
       FWhatToShow(whatToShow) {
     if (!root) throw ENot_Supported_Err(u"Not supported error.");
+    FDocument = root->RootDocument();
+}
+
+void TDomTreeWalker::CheckOwnNode(TDomNode* node) const {
+    if (!node) throw ENot_Supported_Err(u"Not supported error.");
+    // Only the root's document tells the walker of the nodes that go.
+    if (!TraversableIn(node, FDocument)) throw EWrong_Document_Err(u"Wrong document error.");
 }
 
 void TDomTreeWalker::SetCurrentNode(TDomNode* node) {
-    if (!node) throw ENot_Supported_Err(u"Not supported error.");
+    CheckOwnNode(node);
     FCurrentNode = node;
 }
 
 void TDomTreeWalker::SetRoot(TDomNode* node) {
-    if (!node) throw ENot_Supported_Err(u"Not supported error.");
+    CheckOwnNode(node);
     FRoot = node;
 }
 

@@ -10,6 +10,10 @@ public:
     virtual TDomFilterResult AcceptNode(TDomNode* n) = 0;
 };
 
+// Whether Doc tells its walkers and iterators of Node's removal and end: Node is Doc or one of its
+// nodes. Namespace nodes belong to the node sets that made them, which tell nobody.
+bool TraversableIn(const TDomNode* node, const TDomCustomDocument* doc);
+
 class TDomTreeWalker : public TObject {
     QX_CLASS(TDomTreeWalker, TObject)
 public:
@@ -49,12 +53,15 @@ protected:
     virtual TDomNode* FindPreviousSibling(TDomNode* node);
     TDomFilterResult Accept(TDomNode* node);
     TDomNode* Move(TDomNode* result);
+    void CheckOwnNode(TDomNode* node) const;
 
     TDomNode* FCurrentNode;
     bool FExpandEntityReferences;
     TDomNodeFilter* FFilter;
     TDomNode* FRoot;
     TDomWhatToShow FWhatToShow;
+    // The document of the root: the walker's nodes belong to it.
+    TDomCustomDocument* FDocument = nullptr;
 };
 
 enum class TDomNodeEvent { Clearing, Removing };

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/Generics.h"
 #include "platform/xmlsupport/XmlRules.h"
@@ -273,12 +275,32 @@ bool SameXPathNode(TDomNode* a, TDomNode* b) {
 }
 
 // The document position of b seen from a, with namespace nodes that are one XPath node taken as the same.
-TDomDocumentPosition PositionOf(TDomNode* a, TDomNode* b) {
-    TDomDocumentPosition p = a->CompareDocumentPosition(b);
+TDomDocumentPosition PositionOf(TDomNode* a, TDomNode* b, TDomNode::TSiblingOrder& order) {
+    TDomDocumentPosition p = a->ComparePosition(b, &order);
     if ((p & Document_Position_Equivalent) && !(p & Document_Position_Same_Node) && SameXPathNode(a, b))
         p |= Document_Position_Same_Node;
     return p;
 }
+
+// Sibling order for the many comparisons of one merge or sort: near siblings by a short walk, far ones by
+// their positions under their parent, counted once per parent (a walk between far siblings for each
+// comparison made the cost grow with the square of the set).
+class TSiblingPositions final : public TDomNode::TSiblingOrder {
+public:
+    bool Precedes(const TDomNode* a, const TDomNode* b) override {
+        if (const int near = TDomNode::SiblingOrder(a, b, 8)) return near < 0;
+        const TDomNode* parent = a->ParentNode();
+        if (FCounted.insert(parent).second) {
+            size_t i = 0;
+            for (const TDomNode* c = parent->FirstChild(); c; c = c->NextSibling()) FPositions[c] = i++;
+        }
+        return FPositions.at(a) < FPositions.at(b);
+    }
+
+private:
+    std::unordered_set<const TDomNode*> FCounted;
+    std::unordered_map<const TDomNode*, size_t> FPositions;
+};
 
 } // namespace
 
@@ -356,25 +378,27 @@ double TDomXPathNodeSetResult::AsNumber() const { return XPathStringToNumber(AsW
 
 void TDomXPathNodeSetResult::Sort() {
     // A merge sort never leaves the range, even where unordered nodes make the order inconsistent.
-    if (FAxisType == XPATH_FORWARD_AXIS)
-        std::stable_sort(FList.begin(), FList.end(),
-                         [](TDomNode* a, TDomNode* b) { return CompareInDocumentOrder(a, b) < 0; });
-    else
-        std::stable_sort(FList.begin(), FList.end(),
-                         [](TDomNode* a, TDomNode* b) { return CompareInReverseDocumentOrder(a, b) < 0; });
+    TSiblingPositions order;
+    const Integer sign = FAxisType == XPATH_FORWARD_AXIS ? 1 : -1;
+    std::stable_sort(FList.begin(), FList.end(), [&](TDomNode* a, TDomNode* b) {
+        const TDomDocumentPosition p = a->ComparePosition(b, &order);
+        const Integer inDocumentOrder = (p & Document_Position_Following) ? -1 : (p & Document_Position_Preceding) ? 1 : 0;
+        return sign * inDocumentOrder < 0;
+    });
 }
 
 void TDomXPathNodeSetResult::Merge(TDomXPathNodeSetResult* nodeSet) {
     if (!nodeSet || nodeSet == this) return;
     nodeSet->SetAxisType(FAxisType);
     if (nodeSet->FList.empty()) return;
+    TSiblingPositions order;
     // The usual case of a location step: the other set lies wholly behind this one. The general pass
     // below gives the same result after walking this set to its end.
     bool behind = FList.empty();
     if (!behind) {
         const TDomDocumentPosition later =
             FAxisType == XPATH_FORWARD_AXIS ? Document_Position_Following : Document_Position_Preceding;
-        const TDomDocumentPosition p = FList.back()->CompareDocumentPosition(nodeSet->FList.front());
+        const TDomDocumentPosition p = FList.back()->ComparePosition(nodeSet->FList.front(), &order);
         behind = (p & later) && !(p & (Document_Position_Same_Node | Document_Position_Equivalent));
     }
     if (behind) {
@@ -387,58 +411,69 @@ void TDomXPathNodeSetResult::Merge(TDomXPathNodeSetResult* nodeSet) {
         }
         return;
     }
-    MergeWithHoldBack(nodeSet);
+    MergeWithHoldBack(nodeSet, order);
 }
 
-void TDomXPathNodeSetResult::MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet) {
+// The receiving list is rewritten in one pass: what the pass inserts before the current node of this set
+// is appended to the new list, and the current node follows it once passed.
+void TDomXPathNodeSetResult::MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet, TDomNode::TSiblingOrder& order) {
     const TDomDocumentPosition later =
         FAxisType == XPATH_FORWARD_AXIS ? Document_Position_Following : Document_Position_Preceding;
-    Integer i = 0, j = 0;
+    const TDomXPathNodeList mine = std::move(FList);
+    const TDomXPathNodeList& theirs = nodeSet->FList;
+    FList.clear();
+    FList.reserve(mine.size() + theirs.size());
+    size_t i = 0, j = 0;
     std::vector<TDomNode*> held;
     auto insertHeld = [&] {
-        for (TDomNode* h : held) Insert(i++, h);
+        for (TDomNode* h : held) FList.push_back(CopyIfNamespace(h));
         held.clear();
     };
     auto dropSame = [&](TDomNode* n) {
         held.erase(std::remove_if(held.begin(), held.end(), [n](TDomNode* h) { return SameXPathNode(h, n); }),
                    held.end());
     };
-    while (i < Length() && j < nodeSet->Length()) {
-        const TDomDocumentPosition p = PositionOf(Item(i), nodeSet->Item(j));
+    auto equivalentToHeld = [&](TDomNode* n) {
+        return (n->ComparePosition(held[0], &order) & Document_Position_Equivalent) != 0;
+    };
+    while (i < mine.size() && j < theirs.size()) {
+        const TDomDocumentPosition p = PositionOf(mine[i], theirs[j], order);
         if (p & Document_Position_Same_Node) {
             ++j;
         } else if (p & Document_Position_Equivalent) {
-            held.push_back(nodeSet->Item(j));
+            held.push_back(theirs[j]);
             ++j;
         } else if (p & later) {
-            ++i;
-            if (i < Length() && !held.empty()) {
-                if (!(Item(i)->CompareDocumentPosition(held[0]) & Document_Position_Equivalent))
+            FList.push_back(mine[i++]);
+            if (i < mine.size() && !held.empty()) {
+                if (!equivalentToHeld(mine[i]))
                     insertHeld();
                 else
-                    dropSame(Item(i));
+                    dropSame(mine[i]);
             }
         } else if (p & Document_Position_Disconnected) {
             insertHeld();
-            ++i;
+            FList.push_back(mine[i++]);
         } else {
             insertHeld();
-            Insert(i, nodeSet->Item(j));
-            ++i;
+            FList.push_back(CopyIfNamespace(theirs[j]));
             ++j;
         }
     }
-    ++i;
-    while (!held.empty() && i < Length()) {
-        if (!(Item(i)->CompareDocumentPosition(held[0]) & Document_Position_Equivalent)) {
-            for (TDomNode* h : held) Insert(i, h);
+    // the current node of this set is passed without a comparison
+    if (i < mine.size()) FList.push_back(mine[i++]);
+    while (!held.empty() && i < mine.size()) {
+        if (!equivalentToHeld(mine[i])) {
+            // each inserted at the same place: they stand in the reverse of their held-back order
+            for (auto h = held.rbegin(); h != held.rend(); ++h) FList.push_back(CopyIfNamespace(*h));
             held.clear();
         }
-        dropSame(Item(i));
-        ++i;
+        dropSame(mine[i]);
+        FList.push_back(mine[i++]);
     }
+    FList.insert(FList.end(), mine.begin() + i, mine.end());
     for (TDomNode* h : held) Add(h);
-    for (; j < nodeSet->Length(); ++j) Add(nodeSet->Item(j));
+    for (; j < theirs.size(); ++j) Add(theirs[j]);
 }
 
 void TDomXPathNodeSetResult::Assign(TPersistent* source) {

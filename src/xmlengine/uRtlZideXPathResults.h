@@ -145,7 +145,7 @@ public:
 private:
     TDomNode* CopyIfNamespace(TDomNode* node);
     void DestroyIfCopy(TDomNode* node);
-    void MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet);
+    void MergeWithHoldBack(TDomXPathNodeSetResult* nodeSet, TDomNode::TSiblingOrder& order);
 
     TDomXPathAxisType FAxisType = XPATH_FORWARD_AXIS;
     TDomXPathNodeList FList;

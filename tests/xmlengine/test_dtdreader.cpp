@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "xmlengine/uRtlZideBuilders.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -274,4 +275,94 @@ TEST_F(DtdTest, SecondAttributeListOfAnElementTypeWarnsOnce) {
     EXPECT_TRUE(reader.ParseExtSubset(&again));
     EXPECT_TRUE(errors.Types.empty());
     impl->SetResourceResolver(nullptr);
+}
+
+namespace {
+
+// A content model written back as text: groups in parentheses, "|" for a choice, "," for a sequence.
+String ModelText(const TDtdObject* object) {
+    auto* cm = static_cast<const TDtdContentModel*>(object);
+    static const char16_t* signs[] = {u"", u"?", u"*", u"+"};
+    const String sign = cm->Frequency() == DTD_OPTIONAL_FRQ       ? signs[1]
+                        : cm->Frequency() == DTD_ZERO_OR_MORE_FRQ ? signs[2]
+                        : cm->Frequency() == DTD_ONE_OR_MORE_FRQ  ? signs[3]
+                                                                  : signs[0];
+    if (cm->ContentModelType() == DTD_ELEMENT_CM) return cm->Name() + sign;
+    String s = u"(";
+    for (Integer i = 0; i < cm->SubModels().Length(); ++i) {
+        if (i > 0) s += cm->ContentModelType() == DTD_CHOICE_CM ? u"|" : u",";
+        s += ModelText(cm->SubModels().Item(i));
+    }
+    return s + u")" + sign;
+}
+
+} // namespace
+
+// What the builder makes of a children content model, and what it has made when it gives up ("!"): the
+// groups and names before the fault stay.
+TEST(DtdModelBuilder, ChildrenContentModels) {
+    const struct {
+        const char16_t* Text;
+        const char16_t* Model;
+    } cases[] = {
+        {u"(b)", u"(b)"},
+        {u" ( b , c? )* ", u"(b,c?)*"},
+        {u" ( b , c? ) * ", u"!"},
+        {u"((b|c)+,d?)", u"((b|c)+,d?)"},
+        {u"(a,(b|(c,d)*)+,e)", u"(a,(b|(c,d)*)+,e)"},
+        {u"(((b)))?", u"(((b)))?"},
+        {u"( (b) | c )", u"((b)|c)"},
+        {u"(b,c|d)", u"(b)!"},
+        {u"(a,(b,c),d e,f)", u"(a,(b,c))!"},
+        {u"(a,(b)c,d)", u"(a)!"},
+        {u"(a,(b) ?)", u"(a)!"},
+        {u"(a,,b)", u"(a)!"},
+        {u"(a,b,)", u"(a,b)!"},
+        {u"((a)", u"()!"},
+        {u"((a),(b)", u"()!"},
+        {u"(a))", u"!"},
+        {u"(a)(b)", u"!"},
+        {u"(a),(b)", u"!"},
+        {u"()", u"!"},
+        {u"( )*", u"!"},
+        {u"", u"!"},
+        {u"a", u"!"},
+        {u"(a,(b,(c,()),d))", u"(a,(b,(c)))!"},
+        {u"(a|(b,c)|(d|(e)))+", u"(a|(b,c)|(d|(e)))+"},
+    };
+    for (const auto& c : cases) {
+        TDtdModel model;
+        TDtdElementDecl* decl = nullptr;
+        ASSERT_TRUE(model.SetElementDecl(u"x", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, decl));
+        TXmlDtdModelBuilder builder;
+        String made;
+        try {
+            builder.BuildChildrenContentModel(decl, c.Text);
+        } catch (const EParserException& e) {
+            EXPECT_EQ(e.Message(), u"Parser error.");
+            made = u"!";
+        }
+        if (decl->ContentModel()) made = ModelText(decl->ContentModel()) + made;
+        EXPECT_EQ(made, String(c.Model)) << ToUtf8(c.Text);
+    }
+}
+
+// A content model nested deeper than a stack would hold levels of calls.
+TEST(DtdModelBuilder, DeeplyNestedContentModel) {
+    const size_t depth = 200000;
+    TDtdModel model;
+    TDtdElementDecl* decl = nullptr;
+    ASSERT_TRUE(model.SetElementDecl(u"x", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, decl));
+    TXmlDtdModelBuilder builder;
+    builder.BuildChildrenContentModel(decl, String(depth, u'(') + u"b" + String(depth, u')') + u"+");
+    const TDtdContentModel* cm = decl->ContentModel();
+    EXPECT_EQ(cm->Frequency(), DTD_ONE_OR_MORE_FRQ);
+    size_t levels = 1;
+    while (cm->ContentModelType() != DTD_ELEMENT_CM) {
+        ASSERT_EQ(cm->SubModels().Length(), 1);
+        cm = static_cast<const TDtdContentModel*>(cm->SubModels().Item(0));
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth + 1);
+    EXPECT_EQ(cm->Name(), u"b");
 }

@@ -1,6 +1,9 @@
 #include "ZideTestSupport.h"
 
+#include <functional>
+
 #include "xmlengine/uRtlZideTraversal.h"
+#include "xmlengine/uRtlZideXPathResults.h"
 
 namespace {
 
@@ -167,6 +170,50 @@ TEST_F(ZideTraversalTest, FilterExceptionsLeaveThePositionAlone) {
     EXPECT_EQ(it->Position(), posAfter);
     EXPECT_EQ(it->NextNode(), a);
     EXPECT_EQ(w->CurrentNode(), a);
+}
+
+} // namespace
+
+namespace {
+
+// Only the document that owns a walker's or iterator's nodes tells it of their removal and of its own end:
+// a node of another document, or one that no document owns, is refused as a root or a current node.
+TEST_F(ZideTraversalTest, NodesOfAnotherDocumentAreRefused) {
+    TDomDocument* other = TDomDocument::Create(impl);
+    TDomElement* r = TDomElement::Create(other, u"r");
+    other->AppendChild(r);
+    TDomElement* c1 = TDomElement::Create(other, u"c1");
+    r->AppendChild(c1);
+    r->AppendChild(TDomElement::Create(other, u"c2"));
+    TDomXPathNodeSetResult set;
+    TDomNode* unowned = set.CreateXPathNamespace(root, u"urn:x", u"x");
+    TDomTreeWalker* w = doc->CreateTreeWalker(root, SHOW_ALL, nullptr, false);
+    struct TCase {
+        const char* Name;
+        std::function<void()> Call;
+    };
+    const TCase cases[] = {
+        {"iterator over another document's node", [&] { doc->CreateNodeIterator(r, SHOW_ALL, nullptr, false); }},
+        {"iterator over another document", [&] { doc->CreateNodeIterator(other, SHOW_ALL, nullptr, false); }},
+        {"iterator over an unowned node", [&] { doc->CreateNodeIterator(unowned, SHOW_ALL, nullptr, false); }},
+        {"walker over another document's node", [&] { doc->CreateTreeWalker(r, SHOW_ALL, nullptr, false); }},
+        {"walker over an unowned node", [&] { doc->CreateTreeWalker(unowned, SHOW_ALL, nullptr, false); }},
+        {"walker's root moved to another document", [&] { w->SetRoot(r); }},
+        {"walker's current node moved to another document", [&] { w->SetCurrentNode(c1); }},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ZideMessageOf<EWrong_Document_Err>(c.Call), u"EWrong_Document_Err: Wrong document error.")
+            << c.Name;
+    EXPECT_EQ(w->Root(), root);
+    EXPECT_EQ(w->CurrentNode(), root);
+    EXPECT_EQ(doc->CreateNodeIterator(doc, SHOW_ALL, nullptr, false)->NextNode(), doc);
+    // The other document's own iterator follows its removals and goes with it.
+    TDomNodeIterator* own = other->CreateNodeIterator(r, SHOW_ALL, nullptr, false);
+    EXPECT_EQ(own->NextNode(), r);
+    r->RemoveChild(c1);
+    EXPECT_EQ(own->NextNode()->NodeName(), u"c2");
+    delete other;
+    EXPECT_EQ(w->NextNode(), a);
 }
 
 } // namespace

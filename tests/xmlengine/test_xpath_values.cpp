@@ -408,3 +408,62 @@ TEST(XPathTokenizer, LookAheadResetPositionsAndVersion) {
 }
 
 } // namespace
+
+// Merging and sorting children of one element, near and far apart, in both directions: the union comes out in
+// order without duplicates, with the held-back attributes of a child placed before its next sibling.
+TEST_F(XPathNodeSetTest, MergeAndSortOfManySiblings) {
+    TDomElement* p = El(root, u"many");
+    std::vector<TDomNode*> kids;
+    for (int k = 0; k < 40; ++k) kids.push_back(El(p, u"e" + IntToStr(k)));
+    TDomElement* e5 = static_cast<TDomElement*>(kids[5]);
+    e5->SetAttributeNS(u"", u"u", u"1");
+    e5->SetAttributeNS(u"", u"v", u"2");
+    TDomNode* u_ = e5->GetAttributeNodeNS(u"", u"u");
+    TDomNode* v_ = e5->GetAttributeNodeNS(u"", u"v");
+    auto name = [&](TDomNode* n) { return n == u_ ? String(u"@u") : n == v_ ? String(u"@v") : n->NodeName(); };
+    auto names = [&](const TDomXPathNodeSetResult& s) {
+        String r;
+        for (TDomNode* n : s.Nodes()) r += (r.empty() ? u"" : u",") + name(n);
+        return r;
+    };
+    auto kidsAt = [&](std::initializer_list<int> at) {
+        std::vector<TDomNode*> r;
+        for (int k : at) r.push_back(k == -1 ? u_ : k == -2 ? v_ : kids[k]);
+        return r;
+    };
+    const struct {
+        std::vector<TDomNode*> Mine, Theirs;
+        TDomXPathAxisType Axis;
+        const char16_t* Union;
+    } cases[] = {
+        {kidsAt({0, 2, 4, 6}), kidsAt({1, 3, 5, 7}), XPATH_FORWARD_AXIS, u"e0,e1,e2,e3,e4,e5,e6,e7"},
+        {kidsAt({0, 39}), kidsAt({1, 20, 38}), XPATH_FORWARD_AXIS, u"e0,e1,e20,e38,e39"},
+        {kidsAt({20}), kidsAt({0, 10, 30, 39}), XPATH_FORWARD_AXIS, u"e0,e10,e20,e30,e39"},
+        {kidsAt({2, 30, 35}), kidsAt({2, 3, 30, 36}), XPATH_FORWARD_AXIS, u"e2,e3,e30,e35,e36"},
+        {kidsAt({39, 20, 0}), kidsAt({38, 21, 1}), XPATH_REVERSE_AXIS, u"e39,e38,e21,e20,e1,e0"},
+        {kidsAt({-1, 30}), kidsAt({-2, -1, 35}), XPATH_FORWARD_AXIS, u"@u,@v,e30,e35"},
+        {kidsAt({5, -1, 6}), kidsAt({-2, 31}), XPATH_FORWARD_AXIS, u"e5,@u,@v,e6,e31"},
+    };
+    for (const auto& c : cases) {
+        TDomXPathNodeSetResult x, y;
+        x.SetAxisType(c.Axis);
+        y.SetAxisType(c.Axis);
+        for (TDomNode* n : c.Mine) x.Add(n);
+        for (TDomNode* n : c.Theirs) y.Add(n);
+        x.Merge(&y);
+        EXPECT_EQ(names(x), c.Union) << ToUtf8(c.Union);
+        // the same nodes in any order sort into the union's order
+        TDomXPathNodeSetResult s;
+        s.SetAxisType(c.Axis);
+        for (auto n = x.Nodes().rbegin(); n != x.Nodes().rend(); ++n) s.Add(*n);
+        s.Sort();
+        // attributes of one element compare equal: their order after a sort is not fixed
+        String sorted = names(s);
+        if (const size_t at = sorted.find(u"@v,@u"); at != String::npos) sorted.replace(at, 5, u"@u,@v");
+        EXPECT_EQ(sorted, c.Union) << ToUtf8(c.Union);
+    }
+    // far siblings in both directions, and a child of a far sibling
+    EXPECT_EQ(kids[1]->CompareDocumentPosition(kids[38]), Document_Position_Following);
+    EXPECT_EQ(kids[38]->CompareDocumentPosition(kids[1]), Document_Position_Preceding);
+    EXPECT_EQ(kids[20]->CompareDocumentPosition(u_), Document_Position_Preceding);
+}
