@@ -1,7 +1,6 @@
 #include "persist/uPersistent.h"
 
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "runtime/iGenericsCollectionsFactory.h"
@@ -24,9 +23,9 @@ std::vector<TQxPersistentClassEntry>& Registry() {
     throw QxError(1750, u"Perzistentná trieda nie je registrovaná", esFatal);
 }
 
-// The readers at work on this thread, the innermost last: an object being read may be freed while it is read
-// (a member whose own data is refused), and the reader listing it must not touch it afterwards.
-thread_local std::vector<TQxReader*> tReaders;
+// The innermost reader at work on this thread; each names the one it works within. An object may be freed
+// while it is read (a member whose own data is refused), and the reader listing it must not touch it afterwards.
+thread_local TQxReader* tInnermostReader = nullptr;
 
 constexpr Integer kBufSize = 4096;
 constexpr Int64 kCopyBufSize = 1024 * 1024;
@@ -144,22 +143,26 @@ void TQxWriter::WriteObject(TQxPersistent* Obj) {
 
 // ---- TQxReader
 
-TQxReader::TQxReader(TStream* Stream, Integer BufSize) : TQxReaderDcc(Stream, BufSize), fStream(Stream) {
-    tReaders.push_back(this);
+TQxReader::TQxReader(TStream* Stream, Integer BufSize)
+    : TQxReaderDcc(Stream, BufSize), fStream(Stream), fOuterReader(tInnermostReader) {
+    tInnermostReader = this;
 }
 
 TQxReader::~TQxReader() {
     ReleaseLoaded(false);
-    const auto it = std::find(tReaders.rbegin(), tReaders.rend(), this);
-    if (it != tReaders.rend()) tReaders.erase(std::next(it).base());
+    for (TQxReader** r = &tInnermostReader; *r; r = &(*r)->fOuterReader)
+        if (*r == this) {
+            *r = fOuterReader;
+            break;
+        }
 }
 
 void TQxReader::Forget(TQxPersistent* Obj) {
     const auto i = static_cast<size_t>(Obj->fLoadedIndex);
     Obj->fLoadedIndex = -1;
-    for (auto r = tReaders.rbegin(); r != tReaders.rend(); ++r)
-        if (i < (*r)->fLoaded.size() && (*r)->fLoaded[i] == Obj) {
-            (*r)->fLoaded[i] = nullptr;
+    for (TQxReader* r = tInnermostReader; r; r = r->fOuterReader)
+        if (i < r->fLoaded.size() && r->fLoaded[i] == Obj) {
+            r->fLoaded[i] = nullptr;
             return;
         }
 }

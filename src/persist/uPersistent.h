@@ -138,6 +138,7 @@ private:
     // Every object read in the current root read, in order; an object freed meanwhile leaves nil in its place.
     std::vector<TQxPersistent*> fLoaded;
     TStream* fStream;
+    TQxReader* fOuterReader; // the reader at work on this thread when this one was made
     Integer fDepth = 0;
 };
 
