@@ -274,6 +274,21 @@ void BM_XPathSortOfSiblings(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_XPathSortOfSiblings)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+// Turning N distinct "name=value" lines into string parameters; each line takes the value of the first line
+// of its name.
+void BM_StringsToParams(benchmark::State& state) {
+    Start();
+    const Integer n = Integer(state.range(0));
+    TStringList lines;
+    for (Integer i = 0; i < n; ++i) lines.Add(u"name" + IntToStr(i) + u"=v" + IntToStr(i));
+    for (auto _ : state) {
+        TQxParameters params;
+        StringsToParams(&lines, &params);
+        benchmark::DoNotOptimize(params.Count());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_StringsToParams)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
 

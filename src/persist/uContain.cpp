@@ -146,15 +146,18 @@ TQxBucket::TQxBucket(const TQxVarRec& AData) : fType(AData.VType) {
     case V::vtPChar:
         // the text is copied, so that it outlives the caller's buffer
         if (AData.VPChar) fBytes = AData.VPChar;
+        fNilText = !AData.VPChar;
         break;
     case V::vtObject: fObject = AData.VObject; break;
     case V::vtClass: fClass = AData.VClass; break;
     case V::vtWideChar: fWideChar = AData.VWideChar; break;
     case V::vtPWideChar:
         if (AData.VPWideChar) fText = AData.VPWideChar;
+        fNilText = !AData.VPWideChar;
         break;
     case V::vtAnsiString:
         if (AData.VAnsiString) fBytes = *AData.VAnsiString;
+        fNilText = fBytes.empty(); // a counted string that holds nothing is nil
         break;
     case V::vtCurrency: fCurrency = AData.VCurrency ? *AData.VCurrency : 0; break;
     case V::vtVariant:
@@ -163,10 +166,12 @@ TQxBucket::TQxBucket(const TQxVarRec& AData) : fType(AData.VType) {
     case V::vtInterface: fInterface = AData.VInterface; break; // held with a reference
     case V::vtWideString:
         if (AData.VWideString) fText = *AData.VWideString;
+        fNilText = fText.empty();
         break;
     case V::vtInt64: fInt64 = AData.VInt64 ? *AData.VInt64 : 0; break; // a copy, not the caller's address
     case V::vtUnicodeString:
         if (AData.VUnicodeString) fText = *AData.VUnicodeString;
+        fNilText = fText.empty();
         break;
     default: fType = V::vtInteger; break;
     }
@@ -196,11 +201,11 @@ TQxVarRec TQxBucket::Data() const {
     case V::vtExtended: r.VExtended = &fExtended; break;
     case V::vtString: r.VString = &fBytes; break;
     case V::vtPointer: r.VPointer = fPointer; break;
-    case V::vtPChar: r.VPChar = fBytes.c_str(); break;
+    case V::vtPChar: r.VPChar = fNilText ? nullptr : fBytes.c_str(); break;
     case V::vtObject: r.VObject = fObject; break;
     case V::vtClass: r.VClass = fClass; break;
     case V::vtWideChar: r.VWideChar = fWideChar; break;
-    case V::vtPWideChar: r.VPWideChar = fText.c_str(); break;
+    case V::vtPWideChar: r.VPWideChar = fNilText ? nullptr : fText.c_str(); break;
     case V::vtAnsiString: r.VAnsiString = &fBytes; break;
     case V::vtCurrency: r.VCurrency = &fCurrency; break;
     case V::vtVariant: r.VVariant = &fVariant; break;
@@ -288,11 +293,11 @@ void* TQxBucket::AsPointer() const {
     switch (fType) {
     case V::vtPointer: return fPointer;
     case V::vtPChar:
-    case V::vtAnsiString: return const_cast<char*>(fBytes.c_str());
+    case V::vtAnsiString: return fNilText ? nullptr : const_cast<char*>(fBytes.c_str());
     case V::vtClass: return const_cast<TClassInfo*>(fClass);
     case V::vtPWideChar:
     case V::vtWideString:
-    case V::vtUnicodeString: return const_cast<Char*>(fText.c_str());
+    case V::vtUnicodeString: return fNilText ? nullptr : const_cast<Char*>(fText.c_str());
     case V::vtInterface: return fInterface.get();
     case V::vtObject: return fObject;
     case V::vtInteger: throw QxError(1001, u"BucketConvert not possible to have pointers coded as variant integer", esFatal);
@@ -305,8 +310,8 @@ const AnsiChar* TQxBucket::AsPChar() const {
     switch (fType) {
     case V::vtPointer: return static_cast<const AnsiChar*>(fPointer);
     case V::vtPChar:
-    case V::vtAnsiString: return fBytes.c_str();
-    case V::vtUnicodeString: return reinterpret_cast<const AnsiChar*>(fText.c_str());
+    case V::vtAnsiString: return fNilText ? nullptr : fBytes.c_str();
+    case V::vtUnicodeString: return fNilText ? nullptr : reinterpret_cast<const AnsiChar*>(fText.c_str());
     default: ConvertError();
     }
 }

@@ -136,6 +136,7 @@ private:
     TClass fClass = nullptr;
     Char fWideChar = 0;
     String fText; // wide text, wide string, string
+    bool fNilText = false; // the text stood for nil: a nil text pointer, or an empty counted string
     Currency fCurrency = 0;
     Variant fVariant;
     IPtr<IInterface> fInterface; // a reference, so that the interface lives as long as the bucket

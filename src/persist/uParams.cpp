@@ -1,7 +1,9 @@
 #include "persist/uParams.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/rtl/StringList.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
@@ -550,19 +552,65 @@ bool TQxParameters::HasSameStructure(TQxParameters* AParams, bool AByName) {
 
 void TQxParameters::ValuesToList(TQRLStringList* AList) {
     QX_ASSERT(AList != nullptr);
+    // every member answers before the caller's list is touched: one that cannot (a list member) leaves it whole
+    std::vector<String> values;
+    values.reserve(static_cast<size_t>(Count()));
+    for (Integer i = 0; i < Count(); ++i) values.push_back(Member(i)->AsString());
     AList->Clear();
-    for (Integer i = 0; i < Count(); ++i) AList->Add(Member(i)->AsString());
+    for (const String& v : values) AList->Add(v);
 }
+
+namespace {
+
+// The value of the first line of each name, as the list's Values gives it, for all names at once: the lines
+// are ordered by name with the list's own comparison, and a name is looked up by binary search. Asking Values
+// line by line scanned the list from its top for every line.
+class TFirstValues {
+public:
+    explicit TFirstValues(TStrings* AStrings) : fStrings(AStrings), fSep(AStrings->NameValueSeparator()) {
+        const Integer n = AStrings->Count();
+        fLines.reserve(static_cast<size_t>(n));
+        for (Integer i = 0; i < n; ++i) {
+            String line = AStrings->Strings(i);
+            const size_t p = line.find(fSep);
+            if (p == String::npos) continue;
+            fLines.push_back({line.substr(0, p), line.substr(p + 1)});
+        }
+        // stable: among equal names the first line stays in front
+        std::stable_sort(fLines.begin(), fLines.end(), [this](const TLine& a, const TLine& b) {
+            return fStrings->CompareStrings(a.Name, b.Name) < 0;
+        });
+    }
+
+    String Value(const String& AName) const {
+        const auto it = std::lower_bound(fLines.begin(), fLines.end(), AName, [this](const TLine& l, const String& n) {
+            return fStrings->CompareStrings(l.Name, n) < 0;
+        });
+        if (it == fLines.end() || fStrings->CompareStrings(it->Name, AName) != 0) return String();
+        return it->Value;
+    }
+
+private:
+    struct TLine {
+        String Name, Value;
+    };
+    TStrings* fStrings;
+    Char fSep;
+    std::vector<TLine> fLines;
+};
+
+} // namespace
 
 void StringsToParams(TStrings* AStrings, TQxParameters* AParams) {
     QX_ASSERT(AStrings != nullptr);
     QX_ASSERT(AParams != nullptr);
+    const TFirstValues values(AStrings);
     for (Integer i = 0; i < AStrings->Count(); ++i) {
         const String line = AStrings->Strings(i);
         const size_t eq = line.find(u'=');
         if (eq == String::npos || eq == 0) continue;
         const String name = line.substr(0, eq);
-        AParams->NewFromDataType(dtString, name)->SetAsString(AStrings->Values(name));
+        AParams->NewFromDataType(dtString, name)->SetAsString(values.Value(name));
     }
 }
 

@@ -1,5 +1,8 @@
 #include "persist/uPersistent.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "system/uError.h"
 
@@ -19,6 +22,10 @@ std::vector<TQxPersistentClassEntry>& Registry() {
 [[noreturn]] void RaiseNotRegistered() {
     throw QxError(1750, u"Perzistentná trieda nie je registrovaná", esFatal);
 }
+
+// The innermost reader at work on this thread; each names the one it works within. An object may be freed
+// while it is read (a member whose own data is refused), and the reader listing it must not touch it afterwards.
+thread_local TQxReader* tInnermostReader = nullptr;
 
 constexpr Integer kBufSize = 4096;
 constexpr Int64 kCopyBufSize = 1024 * 1024;
@@ -79,6 +86,10 @@ void TQxPersistent::Assign(TQxPersistent*) {
     throw QxError(1752, u"Priradenie perzistentného objektu nie je implementované", esFatal);
 }
 
+TQxPersistent::~TQxPersistent() {
+    if (fLoadedIndex >= 0) TQxReader::Forget(this);
+}
+
 void TQxPersistent::ReadData(TQxReader*) {}
 void TQxPersistent::WriteData(TQxWriter*) {}
 
@@ -133,7 +144,37 @@ void TQxWriter::WriteObject(TQxPersistent* Obj) {
 // ---- TQxReader
 
 TQxReader::TQxReader(TStream* Stream, Integer BufSize)
-    : TQxReaderDcc(Stream, BufSize), fLoaded(CFxCollectionsFactory<TQxPersistent*>::NewList()), fStream(Stream) {}
+    : TQxReaderDcc(Stream, BufSize), fStream(Stream), fOuterReader(tInnermostReader) {
+    tInnermostReader = this;
+}
+
+TQxReader::~TQxReader() {
+    ReleaseLoaded(false);
+    for (TQxReader** r = &tInnermostReader; *r; r = &(*r)->fOuterReader)
+        if (*r == this) {
+            *r = fOuterReader;
+            break;
+        }
+}
+
+void TQxReader::Forget(TQxPersistent* Obj) {
+    const auto i = static_cast<size_t>(Obj->fLoadedIndex);
+    Obj->fLoadedIndex = -1;
+    for (TQxReader* r = tInnermostReader; r; r = r->fOuterReader)
+        if (i < r->fLoaded.size() && r->fLoaded[i] == Obj) {
+            r->fLoaded[i] = nullptr;
+            return;
+        }
+}
+
+void TQxReader::ReleaseLoaded(bool AClearLoading) {
+    for (TQxPersistent* o : fLoaded) {
+        if (!o) continue;
+        o->fLoadedIndex = -1;
+        if (AClearLoading) o->fState &= static_cast<TQxPersistentState>(~QxStateBit(TQxPersistentStateItem::Loading));
+    }
+    fLoaded.clear();
+}
 
 TQxPersistent* TQxReader::ReadObject(TQxPersistent* Obj) {
     if (fDepth >= MaxObjectDepth) PropValueError();
@@ -153,31 +194,37 @@ TQxPersistent* TQxReader::ReadObject(TQxPersistent* Obj) {
                       {Obj->ClassName(), cls->ClassName()});
     }
     try {
-        fLoaded->Add(Obj);
+        // an object read twice in one root read is listed once
+        const auto listed = static_cast<size_t>(Obj->fLoadedIndex);
+        if (Obj->fLoadedIndex < 0 || listed >= fLoaded.size() || fLoaded[listed] != Obj) {
+            fLoaded.push_back(Obj);
+            Obj->fLoadedIndex = static_cast<Integer>(fLoaded.size() - 1);
+        }
         Obj->fState |= QxStateBit(TQxPersistentStateItem::Loading);
         Obj->ReadData(this);
     } catch (...) {
-        // nobody else holds an object made here, so it must not outlive the failure; a given one is no
-        // longer being read
-        if (created) delete created;
-        else Obj->fState &= static_cast<TQxPersistentState>(~QxStateBit(TQxPersistentStateItem::Loading));
+        // nobody else holds an object made here, so it must not outlive the failure; freeing it takes it, and
+        // whatever it held, out of the list. The root read ends the loading of the objects that stay.
+        delete created;
+        if (fDepth == 1) ReleaseLoaded(true); // a read of its own, outside a root read, ends here too
         throw;
     }
     return Obj;
 }
 
 TQxPersistent* TQxReader::ReadRootObject(TQxPersistent* Obj) {
-    fLoaded = CFxCollectionsFactory<TQxPersistent*>::NewList();
+    ReleaseLoaded(false);
     TQxPersistent* result;
     try {
         result = ReadObject(Obj);
+        // a Loaded may free another object read: its place is empty by then
+        for (size_t i = 0; i < fLoaded.size(); ++i)
+            if (TQxPersistent* o = fLoaded[i]) o->Loaded();
     } catch (...) {
-        // the list may name objects freed during the unwinding
-        fLoaded = CFxCollectionsFactory<TQxPersistent*>::NewList();
+        ReleaseLoaded(true);
         throw;
     }
-    const Integer n = fLoaded->GetCount();
-    for (Integer i = 0; i < n; ++i) fLoaded->GetItem(i)->Loaded();
+    ReleaseLoaded(false);
     return result;
 }
 

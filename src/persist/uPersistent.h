@@ -2,6 +2,8 @@
 // value encoding. A process-wide registry turns identifiers back into classes.
 #pragma once
 
+#include <vector>
+
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Variants.h"
 #include "runtime/iGenericsCollections.h"
@@ -47,6 +49,8 @@ public:
     virtual TQxPersistentClass PersistentClass() const { return StaticPersistentClass(); }
 
     TQxPersistent() = default; // Create
+    // One freed while a reader lists it leaves the reader's list.
+    ~TQxPersistent() override;
     TQxPersistent(const TQxPersistent&) = delete;
     TQxPersistent& operator=(const TQxPersistent&) = delete;
 
@@ -73,6 +77,7 @@ public:
 private:
     friend class TQxReader;
     TQxPersistentState fState = 0;
+    Integer fLoadedIndex = -1; // its place in the list of the reader that read it, -1 when none lists it
 };
 
 // Registry of persistent classes, filled by unit initialisation only.
@@ -112,8 +117,10 @@ public:
     static constexpr Integer MaxObjectDepth = 1000;
 
     TQxReader(TStream* Stream, Integer BufSize);
+    ~TQxReader() override;
 
-    // One object together with everything inside it; Loaded then runs on every object read, in order.
+    // One object together with everything inside it; Loaded then runs on every object read, in order. When the
+    // read is refused, no object that outlives it stays marked as loading, and none is told it was loaded.
     virtual TQxPersistent* ReadRootObject(TQxPersistent* Obj);
     // One object: a new one of the class read when Obj is nil, else Obj, which must be of exactly that class
     // (QxError 1751). An object created here is freed again when its data cannot be read.
@@ -122,8 +129,16 @@ public:
     TStream* GetStream() const { return fStream; }
 
 private:
-    IPtr<IQxList<TQxPersistent*>> fLoaded;
+    friend class TQxPersistent;
+    // An object freed while listed here: its place in the list is emptied.
+    static void Forget(TQxPersistent* Obj);
+    // Ends the list: no object is listed any more; AClearLoading also ends their loading.
+    void ReleaseLoaded(bool AClearLoading);
+
+    // Every object read in the current root read, in order; an object freed meanwhile leaves nil in its place.
+    std::vector<TQxPersistent*> fLoaded;
     TStream* fStream;
+    TQxReader* fOuterReader; // the reader at work on this thread when this one was made
     Integer fDepth = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "profiler/uProfiler.h"
 #include "frame/iProcessProfiler.h"
+#include "platform/vcl/Forms.h"
 #include "profiler/uProfilerArea.h"
 
 namespace {
@@ -64,9 +65,17 @@ void TQxProfilerACe::DoInitialize() {
 void TQxProfilerACe::DoDispose() {
     SetGlobalProfilers(nullptr, nullptr);
     SetProcessProfiler(nullptr);
+    std::unique_ptr<TForm> form;
     {
         TQxACeLockGuard guard(static_cast<IQxProfilerACe&>(*this));
         fAreaHelpers.clear();
+        form = std::move(fControlForm);
+    }
+    // the form goes with its service: it holds the service and its context, and another service shows a form
+    // of its own
+    form.reset();
+    {
+        TQxACeLockGuard guard(static_cast<IQxProfilerACe&>(*this));
         for (auto& p : fProfilers) p = nullptr;
         fDataStore = nullptr;
     }
@@ -199,5 +208,13 @@ void TQxProfilerACe::ShowControlForm() {
         std::lock_guard<std::mutex> g(gHookLock);
         hook = ShowFormHook();
     }
-    if (hook) hook(*this);
+    // a service without its context (not yet started, or disposed) has nothing to show
+    if (!hook.Create || !GetAppContext()) return;
+    TForm* form;
+    {
+        TQxACeLockGuard guard(static_cast<IQxProfilerACe&>(*this));
+        if (!fControlForm) fControlForm.reset(hook.Create(*this));
+        form = fControlForm.get();
+    }
+    if (form && hook.Show) hook.Show(form);
 }

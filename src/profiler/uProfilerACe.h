@@ -12,6 +12,8 @@
 #include "profiler/uProfilerDataStore.h"
 #include "system/uAppContext.h"
 
+class TForm;
+
 class TQxProfilerACe : public TQxApplicationContextExtension,
                        public IQxProfilerOwner,
                        public IQxExportStatistics,
@@ -81,9 +83,15 @@ public:
 
     void ExportStatistics(const IPtr<IInterface>& ADestination, TQxOutputGroupBy AGroupBy) override;
 
-    // The visual layer supplies the profiling form; without it ShowControlForm shows nothing.
-    using TShowFormHook = std::function<void(TQxProfilerACe&)>;
+    // The visual layer supplies the profiling form: Create makes one for a service, Show shows it. Each service
+    // keeps the form it was given and frees it when it is disposed; without a hook ShowControlForm shows nothing.
+    struct TShowFormHook {
+        std::function<TForm*(TQxProfilerACe&)> Create;
+        std::function<void(TForm*)> Show;
+    };
     static void SetShowFormHook(TShowFormHook AHook);
+    // The service's profiling form, nil until first shown and again once disposed.
+    TForm* ControlForm() const { return fControlForm.get(); }
     Integer StartCount() const { return fEnabled.load(); }
     static Cardinal CurrentThreadID();
 
@@ -105,4 +113,5 @@ private:
     Int64 fFrequency = 0;
     std::vector<IPtr<IQxProfilerArea>> fAreaHelpers;
     std::array<IPtr<IQxProfiler>, cAreaCount> fProfilers;
+    std::unique_ptr<TForm> fControlForm;
 };

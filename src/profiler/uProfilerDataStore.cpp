@@ -28,6 +28,13 @@ Int64 Remaining(TStream* AStream) { return AStream->Size() - AStream->Position()
 
 // --- method data ---
 
+// A line is a name, "=" and a value; the first "=" of the line divides them, also when the name held one.
+void TQxProfilerDataStore::TQxMethodData::AddLine(const String& AName, const String& AValue) {
+    const size_t eq = AName.find(u'=');
+    if (eq == String::npos) fValues.emplace_back(AName, AValue);
+    else fValues.emplace_back(AName.substr(0, eq), AName.substr(eq + 1) + u"=" + AValue);
+}
+
 TQxProfilerDataStore::TQxMethodData::TQxMethodData(const std::vector<String>& ANames, TVarRecs AValues) {
     const auto* values = AValues.begin();
     QX_ASSERT(AValues.size() >= ANames.size());
@@ -47,7 +54,7 @@ TQxProfilerDataStore::TQxMethodData::TQxMethodData(const std::vector<String>& AN
         }
         default: RaiseAssertion(Decimal(Int64(v.VType)), __FILE__, __LINE__);
         }
-        fValues.emplace_back(ANames[i], text);
+        AddLine(ANames[i], text);
     }
 }
 
@@ -87,9 +94,8 @@ void TQxProfilerDataStore::TQxMethodData::ReadFromStream(TStream* AStream) {
     // every name and value takes at least its 4-byte length
     if (count < 0 || Int64(count) * 8 > Remaining(AStream)) throw EProfiler(sProfilerDataNotConsistent);
     for (Integer i = 0; i < count; ++i) {
-        String name = TStreamHelper::ReadString(AStream);
-        String value = TStreamHelper::ReadString(AStream);
-        fValues.emplace_back(std::move(name), std::move(value));
+        const String name = TStreamHelper::ReadString(AStream);
+        AddLine(name, TStreamHelper::ReadString(AStream));
     }
 }
 

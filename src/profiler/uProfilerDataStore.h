@@ -99,6 +99,7 @@ public:
         void ReadFromStream(TStream* AStream) override;
 
     private:
+        void AddLine(const String& AName, const String& AValue);
         std::vector<std::pair<String, String>> fValues;
     };
 

@@ -404,28 +404,18 @@ void TQxProfilingForm::UpdateCaption() {
     SetCaption(caption);
 }
 
-// ---- the process's form
+// ---- the service's form
 
-namespace {
-
-TQxProfilingForm*& TheForm() {
-    static TQxProfilingForm* form = nullptr;
-    return form;
+TQxProfilingForm* CreateProfilingForm(const IPtr<IQxApplicationContext>& AAppContext) {
+    std::unique_ptr<TQxProfilingForm> form(new TQxProfilingForm(nullptr));
+    form->ConnectToAppContext(AAppContext);
+    form->Initialize();
+    return form.release();
 }
 
-} // namespace
-
-TQxProfilingForm* ProfilingForm() { return TheForm(); }
-
-void ShowProfilingForm(const IPtr<IQxApplicationContext>& AAppContext) {
-    TQxProfilingForm*& form = TheForm();
-    if (!form) {
-        form = new TQxProfilingForm(nullptr);
-        form->ConnectToAppContext(AAppContext);
-        form->Initialize();
-    }
-    form->BeforeShow();
-    form->Show();
+void ShowProfilingForm(TQxProfilingForm* AForm) {
+    AForm->BeforeShow();
+    AForm->Show();
 }
 
 void InitializeProfilerViews() {
@@ -436,13 +426,13 @@ void InitializeProfilerViews() {
     SetProfilerAreaFactory(u"SRV", [] { return new TQxProfilerDecodingAreaAppServer; });
     SetProfilerAreaFactory(u"ROL", [] { return new TQxProfilerDecodingAreaRoll; });
     SetProfilerAreaFactory(u"DT", [] { return new TQxProfilerDecodingAreaDataSet; });
-    TQxProfilerACe::SetShowFormHook([](TQxProfilerACe& AService) { ShowProfilingForm(AService.GetAppContext()); });
+    TQxProfilerACe::SetShowFormHook(
+        {[](TQxProfilerACe& AService) -> TForm* { return CreateProfilingForm(AService.GetAppContext()); },
+         [](TForm* AForm) { ShowProfilingForm(static_cast<TQxProfilingForm*>(AForm)); }});
 }
 
 void FinalizeProfilerViews() {
-    TQxProfilerACe::SetShowFormHook(nullptr);
+    TQxProfilerACe::SetShowFormHook({});
     for (const char16_t* code : {u"BO", u"PA", u"SCR", u"TCP", u"SRV", u"ROL", u"DT"})
         SetProfilerAreaFactory(code, nullptr);
-    delete TheForm();
-    TheForm() = nullptr;
 }

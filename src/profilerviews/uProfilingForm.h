@@ -113,10 +113,11 @@ private:
     TfrmThreadsEditor* fThreadsEdit = nullptr;
 };
 
-// Shows the process's profiling form (made once, for the service's context, and kept).
-void ShowProfilingForm(const IPtr<IQxApplicationContext>& AAppContext);
-// The start-up of the profiler's views: the decoding areas replace the plain ones of their codes, and the
-// service's ShowControlForm shows the profiling form. The finalisation undoes both and frees the form.
+// A profiling form connected to a service's context and initialised; the service owns it.
+TQxProfilingForm* CreateProfilingForm(const IPtr<IQxApplicationContext>& AAppContext);
+void ShowProfilingForm(TQxProfilingForm* AForm);
+// The start-up of the profiler's views: the decoding areas replace the plain ones of their codes, and a
+// service's ShowControlForm shows its own profiling form, which it frees when it is disposed. The
+// finalisation undoes both.
 void InitializeProfilerViews();
 void FinalizeProfilerViews();
-TQxProfilingForm* ProfilingForm();

@@ -120,6 +120,42 @@ TEST(Buckets, KeepWhatTheyNeedAfterTheCallerIsGone) {
     EXPECT_EQ(static_cast<TCounted*>(held.get())->RefCount(), 1);
 }
 
+// A bucket answers the pointer it stands for: nil for a nil text and for an empty string (a counted string
+// that holds nothing is nil), its own copy of any other text. Its clone answers the same.
+TEST(Buckets, NilAndEmptyTextsAnswerNil) {
+    const RawByteString noBytes, bytes = "b";
+    const String noText, text = u"t";
+    const char empty[] = "";
+    const struct {
+        const char* Name;
+        TQxVarRec Arg;
+        bool Nil;
+        bool HasPChar;
+    } cases[] = {
+        {"nil byte text", QxArg::PChar(nullptr), true, true},
+        {"empty byte text", QxArg::PChar(empty), false, true},
+        {"nil wide text", QxArg::PWideChar(nullptr), true, false},
+        {"empty wide text", QxArg::PWideChar(u""), false, false},
+        {"empty byte string", QxArg::AnsiStr(noBytes), true, true},
+        {"byte string", QxArg::AnsiStr(bytes), false, true},
+        {"empty wide string", QxArg::WideStr(noText), true, false},
+        {"wide string", QxArg::WideStr(text), false, false},
+        {"empty string", QxArg::UniStr(noText), true, true},
+        {"string", QxArg::UniStr(text), false, true},
+        {"nil pointer", QxArg::Ptr(nullptr), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TQxBucket> bucket(new TQxBucket(c.Arg));
+        const std::unique_ptr<TQxBucket> clone(bucket->Clone());
+        for (const TQxBucket* b : {bucket.get(), clone.get()}) {
+            EXPECT_EQ(b->AsPointer() == nullptr, c.Nil);
+            if (c.HasPChar) EXPECT_EQ(b->AsPChar() == nullptr, c.Nil);
+            if (c.Nil && c.Arg.VType != TQxVarRec::vtPointer) EXPECT_EQ(b->AsString(), u"");
+        }
+    }
+}
+
 TEST(Collections, OwnershipNotificationsAndOrder) {
     Listener l;
     TQxBasicCollection a, b;

@@ -386,6 +386,46 @@ TEST_F(ParamsTest, TextsAndShowValues) {
     EXPECT_THROW(q.ValuesToList(nullptr), EAssertionFailed);
 }
 
+// A member without a text form (a list) stops ValuesToList before the caller's list is touched.
+TEST_F(ParamsTest, ValuesToListLeavesTheCallersListWhenAMemberHasNoText) {
+    TQxParameters q;
+    Text(q, u"s", u"1");
+    q.NewFromDataType(dtList, u"l");
+    TQRLStringList values;
+    values.Add(u"caller's line");
+    EXPECT_EQ(QxErrorOf([&] { q.ValuesToList(&values); }).first, 9);
+    ASSERT_EQ(values.Count(), 1);
+    EXPECT_EQ(values.Strings(0), u"caller's line");
+}
+
+// Each line takes the value of the first line of its name, with names compared as the list compares them
+// (without case unless the list keeps case; accents count) and split at the list's own separator.
+TEST_F(ParamsTest, StringsToParamsTakesTheFirstLineOfEachName) {
+    const struct {
+        const char* Name;
+        bool CaseSensitive;
+        Char Separator;
+        std::vector<const char16_t*> Lines;
+        const char16_t* Text;
+    } cases[] = {
+        {"case ignored", false, u'=', {u"Key=1", u"kEY=2", u"other=3", u"KEY=4"}, u"Key=1;kEY=1;other=3;KEY=1;"},
+        {"case kept", true, u'=', {u"Key=1", u"kEY=2", u"Key=3"}, u"Key=1;kEY=2;Key=1;"},
+        {"accents count", false, u'=', {u"a=1", u"\u00E1=2", u"\u00C1=3"}, u"a=1;\u00E1=2;\u00C1=2;"},
+        {"the list's separator", false, u':', {u"a:x=1", u"a=2"}, u"a:x=;a=x=1;"},
+        {"empty values and names", false, u'=', {u"=0", u"b=", u"b=1", u"c==d"}, u"b=;b=;c==d;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStringList lines;
+        lines.SetCaseSensitive(c.CaseSensitive);
+        lines.SetNameValueSeparator(c.Separator);
+        for (const char16_t* l : c.Lines) lines.Add(l);
+        TQxParameters p;
+        StringsToParams(&lines, &p);
+        EXPECT_EQ(p.Text(), c.Text);
+    }
+}
+
 TEST_F(ParamsTest, StructureAndStringsToParams) {
     TQxParameters a, b;
     Int(a, u"x", 1);

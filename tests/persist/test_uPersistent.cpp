@@ -61,7 +61,26 @@ public:
     ~TPlain() override { --gLiveNodes; }
 };
 
-constexpr Integer kNodeID = 990001, kOtherID = 990002, kPlainID = 990003;
+// A node that also reads a part of its own, an object it holds apart from its members, behind its label.
+class TPartNode : public TTestNode {
+    QX_PERSISTENT_CLASS(TPartNode, TTestNode)
+public:
+    TPlain Part;
+    void ReadData(TQxReader* Reader) override {
+        Label = Reader->ReadString();
+        Reader->ReadObject(&Part);
+        ReadMembers(Reader);
+        Num = Reader->ReadInt64();
+    }
+    void WriteData(TQxWriter* Writer) override {
+        Writer->WriteString(Label);
+        Writer->WriteObject(&Part);
+        WriteMembers(Writer);
+        Writer->WriteInteger(Num);
+    }
+};
+
+constexpr Integer kNodeID = 990001, kOtherID = 990002, kPlainID = 990003, kPartID = 990004;
 
 class PersistentTest : public ::testing::Test {
 protected:
@@ -71,6 +90,7 @@ protected:
             RegisterPersistentClass(kNodeID, TTestNode::StaticPersistentClass());
             RegisterPersistentClass(kOtherID, TOtherNode::StaticPersistentClass());
             RegisterPersistentClass(kPlainID, TPlain::StaticPersistentClass());
+            RegisterPersistentClass(kPartID, TPartNode::StaticPersistentClass());
         });
         gLoadedLog.clear();
         gLiveNodes = 0;
@@ -208,6 +228,7 @@ TEST_F(PersistentTest, MemberOfANonHierarchicalClassIsRefusedWithoutLeaking) {
     EXPECT_THROW(target.LoadFromBytes(bytes), EInvalidCast);
     ASSERT_EQ(target.Count(), 1); // members read before the error stay
     EXPECT_EQ(target.At(0)->Label, u"m1");
+    EXPECT_FALSE(target.IsLoading() || target.At(0)->IsLoading());
     EXPECT_TRUE(gLoadedLog.empty());
 }
 
@@ -234,6 +255,36 @@ TEST_F(PersistentTest, DamagedStreamsRaiseAndNeverLeak) {
         } catch (const EInvalidCast&) {
         }
     }
+}
+
+// A refused read ends the root read for every object that outlives it: the target, the members read before
+// the error and the parts they hold are no longer marked as loading, and none is told that it was loaded.
+TEST_F(PersistentTest, ARefusedReadLeavesNoObjectLoading) {
+    TTestNode root(u"root");
+    root.Add(new TTestNode(u"m1", 1));
+    TPartNode* part = new TPartNode();
+    part->Label = u"p";
+    root.Add(part);
+    root.Add(new TTestNode(u"m2", 2))->Add(new TTestNode(u"g", 3));
+    const TBytes bytes = root.SaveToBytes();
+    std::function<void(const TTestNode*, String)> noneLoading = [&](const TTestNode* n, String path) {
+        EXPECT_FALSE(n->IsLoading()) << ToUtf8(path);
+        if (const auto* p = dynamic_cast<const TPartNode*>(n)) EXPECT_FALSE(p->Part.IsLoading()) << ToUtf8(path);
+        for (Integer i = 0; i < n->Count(); ++i) noneLoading(n->At(i), path + u"/" + IntToStr(i));
+    };
+    for (size_t cut = 1; cut + 2 <= bytes.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TTestNode target(u"old");
+        EXPECT_THROW(target.LoadFromBytes(TBytes(bytes.begin(), bytes.end() - static_cast<ptrdiff_t>(cut))), EReadError);
+        noneLoading(&target, u"root");
+        EXPECT_TRUE(gLoadedLog.empty());
+    }
+    // the case of the report: cut by three bytes, m1 and the part stay, m2 goes
+    TTestNode target;
+    EXPECT_THROW(target.LoadFromBytes(TBytes(bytes.begin(), bytes.end() - 3)), EReadError);
+    ASSERT_EQ(target.Count(), 2);
+    EXPECT_EQ(target.At(0)->Label, u"m1");
+    noneLoading(&target, u"root");
 }
 
 // No writer makes a negative member count; read as "no members" it let the next bytes pass for the rest of

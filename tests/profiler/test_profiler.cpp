@@ -25,6 +25,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "system/uAppContext.h"
 #include "system/uLogs.h"
+#include "system/uHelperTStream.h"
 #include "system/uQRLMemoryStream.h"
 
 namespace {
@@ -164,6 +165,49 @@ TEST(ProfilerRecords, MethodDataValuesAsText) {
         {-5, false, char16_t(u'Ž'), String(u"x=y"), Int64(INT64_MIN), UInt64(18446744073709551615ull)}));
     EXPECT_EQ(data->GetText(),
               u"i=-5\r\nb=0\r\nc=Ž\r\ns=x=y\r\ni64=-9223372036854775808\r\nu64=18446744073709551615\r\n");
+}
+
+// A line is a name, "=" and a value, split at its first "=": a name that holds "=" gives its tail to the
+// value, whether the data is made by a caller or read from a stream, and a stream written from it reads back
+// the same.
+TEST(ProfilerRecords, MethodDataSplitsEachLineAtItsFirstEquals) {
+    TQRLMemoryStream written;
+    const Byte version = 1;
+    const Integer count = 2;
+    written.WriteBuffer(&version, 1);
+    written.WriteBuffer(&count, 4);
+    for (const char16_t* s : {u"x=y", u"z", u"p", u"q=r"}) TStreamHelper::WriteString(&written, s);
+    written.SetPosition(0);
+    IPtr<TQxProfilerDataStore::TQxMethodData> read(new TQxProfilerDataStore::TQxMethodData());
+    read->ReadFromStream(&written);
+    const struct {
+        const char* Name;
+        IPtr<IQxMethodData> Data;
+        std::vector<std::pair<String, String>> Lines;
+    } cases[] = {
+        {"made", IPtr<IQxMethodData>(new TQxProfilerDataStore::TQxMethodData({u"a=b", u"", u"k"}, {String(u"c"), 5, String(u"=v")})),
+         {{u"a", u"b=c"}, {u"", u"5"}, {u"k", u"=v"}}},
+        {"read", IPtr<IQxMethodData>(read.get()), {{u"x", u"y=z"}, {u"p", u"q=r"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        String text;
+        ASSERT_EQ(c.Data->GetCount(), Integer(c.Lines.size()));
+        for (Integer i = 0; i < c.Data->GetCount(); ++i) {
+            EXPECT_EQ(c.Data->GetName(i), c.Lines[size_t(i)].first);
+            EXPECT_EQ(c.Data->GetValue(i), c.Lines[size_t(i)].second);
+            text += c.Lines[size_t(i)].first + u"=" + c.Lines[size_t(i)].second + u"\r\n";
+        }
+        EXPECT_EQ(c.Data->GetText(), text);
+        // written and read back: the same lines
+        TQRLMemoryStream again;
+        Supports<IQxProfilerStream>(c.Data)->WriteToStream(&again);
+        again.SetPosition(0);
+        IPtr<TQxProfilerDataStore::TQxMethodData> back(new TQxProfilerDataStore::TQxMethodData());
+        back->ReadFromStream(&again);
+        EXPECT_EQ(back->GetText(), text);
+        for (Integer i = 0; i < back->GetCount(); ++i) EXPECT_EQ(back->GetName(i), c.Lines[size_t(i)].first);
+    }
 }
 
 TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
@@ -1079,7 +1123,7 @@ TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
     }
     // the keys reach the extension from any form of the application, and still reach the control
     int shown = 0;
-    TQxProfilerACe::SetShowFormHook([&](TQxProfilerACe&) { ++shown; });
+    TQxProfilerACe::SetShowFormHook({[](TQxProfilerACe&) { return new TForm(nullptr); }, [&](TForm*) { ++shown; }});
     TForm form(nullptr);
     TEdit edit(&form);
     edit.SetParent(&form);
@@ -1109,7 +1153,7 @@ TEST(ProfilerProject, RegistersTheServiceAreasAndStore) {
     edit.Perform(WM_KEYDOWN, 0x7B, 0); // disposed: no longer listens
     EXPECT_EQ(shown, 2);
     SetKeyboardShiftState(0);
-    TQxProfilerACe::SetShowFormHook(nullptr);
+    TQxProfilerACe::SetShowFormHook({});
     service = nullptr;
     controller = nullptr;
     Supports<IQxDisposable>(top)->Dispose();

@@ -295,6 +295,68 @@ TEST_F(ResultView, DetailFormsOfTheAreas) {
 
 namespace {
 
+// A service with its areas and a data store, in a context of its own, that a test disposes when it likes.
+struct TServiceInContext {
+    IPtr<IQxApplicationContext> Context{new TQxApplicationContext};
+    IPtr<IQxProfilingHandler> Handler;
+    IPtr<TQxProfilerDataStore> Store{new TQxProfilerDataStore};
+    TServiceInContext() {
+        Supports<IQxApplicationContextInternals>(Context)->RegisterExtension(
+            IQxProfilerACe::IID, IPtr<IInterface>(static_cast<IQxProfilerACe*>(new TQxProfilerACe)));
+        IPtr<IQxProfilerACe> service = AppContextGet<IQxProfilerACe>(Context);
+        Handler = Supports<IQxProfilingHandler>(service);
+        RegisterProfilerAreas(service);
+        Store->Initialize();
+        Supports<IQxProfilerACeController>(service)->SetDataStore(IPtr<IQxProfilerDataStore>(Store.get()));
+    }
+    void Dispose() {
+        Handler = nullptr;
+        Store->Dispose();
+        Supports<IQxDisposable>(Context)->Dispose();
+    }
+};
+
+std::vector<TQxProfilingForm*> ProfilingForms() {
+    std::vector<TQxProfilingForm*> forms;
+    for (Integer i = 0; i < Screen()->FormCount(); ++i)
+        if (Screen()->Forms(i)->Is<TQxProfilingForm>()) forms.push_back(static_cast<TQxProfilingForm*>(Screen()->Forms(i)));
+    return forms;
+}
+
+} // namespace
+
+// Each service shows a profiling form of its own, which starts and stops that service, and frees it when it is
+// disposed: a service made after another one's context is gone is not shown the other one's form.
+TEST(ProfilingFormOfAService, EachServiceShowsItsOwnFormAndFreesItWhenDisposed) {
+    InitializeProfilerViews();
+    ASSERT_TRUE(ProfilingForms().empty());
+    TServiceInContext first;
+    first.Handler->ShowControlForm();
+    ASSERT_EQ(ProfilingForms().size(), 1u);
+    TQxProfilingForm* shown = ProfilingForms().front();
+    EXPECT_TRUE(shown->Visible());
+    first.Handler->ShowControlForm(); // the same form again
+    ASSERT_EQ(ProfilingForms(), std::vector<TQxProfilingForm*>{shown});
+    shown->actStart->Execute();
+    EXPECT_TRUE(first.Handler->GetEnabled());
+    shown->actStop->Execute();
+    first.Dispose();
+    EXPECT_TRUE(ProfilingForms().empty()); // freed with its service
+
+    TServiceInContext second;
+    second.Handler->ShowControlForm();
+    ASSERT_EQ(ProfilingForms().size(), 1u);
+    TQxProfilingForm* own = ProfilingForms().front();
+    EXPECT_NO_THROW(own->actStart->Execute());
+    EXPECT_TRUE(second.Handler->GetEnabled());
+    if (second.Handler->GetEnabled()) own->actStop->Execute();
+    second.Dispose();
+    EXPECT_TRUE(ProfilingForms().empty());
+    FinalizeProfilerViews();
+}
+
+namespace {
+
 class FormTest : public Profiling {
 protected:
     void SetUp() override {
