@@ -13,6 +13,46 @@ std::unordered_set<TfsCustomEvent*>& LiveEvents() {
     static auto* live = new std::unordered_set<TfsCustomEvent*>; // outlives the static destructors
     return *live;
 }
+
+// Custom events that a refusing setter left installed on a live object after their observer let them go: they
+// run no procedure and lead nowhere, and are freed once the object no longer calls them.
+struct TDetachedEvent {
+    TfsCustomEvent* Event;
+    TObject* Instance;
+    Int64 InstanceHandle;
+    String EventName;
+};
+std::vector<TDetachedEvent>& DetachedEvents() {
+    static auto* detached = new std::vector<TDetachedEvent>; // outlives the static destructors
+    return *detached;
+}
+
+bool StillCalls(const TDetachedEvent& D) {
+    if (TObject::QxFromHandle(D.InstanceHandle) != D.Instance) return false;
+    try {
+        PPropInfo prop = GetPropInfo(D.Instance, D.EventName);
+        return prop && GetMethodProp(D.Instance, prop).Data == D.Event;
+    } catch (...) {
+        return true; // cannot tell: kept
+    }
+}
+
+void FreeDetachedNoLongerCalled() {
+    std::vector<TDetachedEvent> all;
+    {
+        std::lock_guard<std::mutex> lock(gLiveEventsLock);
+        if (DetachedEvents().empty()) return;
+        all.swap(DetachedEvents());
+    }
+    std::vector<TDetachedEvent> kept;
+    for (TDetachedEvent& d : all)
+        if (StillCalls(d))
+            kept.push_back(std::move(d));
+        else
+            delete d.Event;
+    std::lock_guard<std::mutex> lock(gLiveEventsLock);
+    for (TDetachedEvent& d : kept) DetachedEvents().push_back(std::move(d));
+}
 } // namespace
 
 TfsCustomEvent::TfsCustomEvent(TObject* AObject, TfsProcVariable* AHandler) : FHandler(AHandler), FInstance(AObject) {
@@ -51,13 +91,14 @@ void TfsCustomEvent::HandlerGone(const TfsProcVariable* AHandler) {
 
 TQxFsObserver::~TQxFsObserver() {
     // left alone, the event property would call a freed custom event the next time the object fires it
-    if (!fEvents.empty() && fInstance && TObject::QxFromHandle(fInstanceHandle) == fInstance) {
+    if (!fEvents.empty() && InstanceAlive()) {
         TfsCustomEvent* first = fEvents.front().second;
         try {
             PPropInfo prop = GetPropInfo(fInstance, fEventName);
             if (prop && GetMethodProp(fInstance, prop).Data == first) SetMethodProp(fInstance, prop, first->Original());
         } catch (...) {
-            // the host's setter refused: the observer goes all the same
+            // the host's setter refused: the object still calls the first event, which stays without procedure
+            Detach(0);
         }
     }
     std::vector<std::pair<String, TfsCustomEvent*>> events;
@@ -70,11 +111,14 @@ TQxFsObserver::~TQxFsObserver() {
         notifier->fObServer = nullptr;
         delete notifier;
     }
+    FreeDetachedNoLongerCalled();
 }
 
 void TQxFsObserver::AddCustomEvent(const String& AScriptID, TfsCustomEvent* AEvent) {
     fEvents.emplace_back(AScriptID, AEvent);
     AEvent->fObserver = this;
+    // one installed over an event left without procedure: that one goes, and hands on its earlier handler
+    FreeDetachedNoLongerCalled();
 }
 
 TfsCustomEvent* TQxFsObserver::CustomEvent(const String& AScriptID) const {
@@ -93,28 +137,46 @@ void TQxFsObserver::SetEventMethod(const TMethod& AMethod) {
     if (prop) SetMethodProp(fInstance, prop, AMethod);
 }
 
+void TQxFsObserver::Detach(size_t Index) {
+    TfsCustomEvent* e = fEvents[Index].second;
+    if (Index > 0) fEvents[Index - 1].second->SetNext(e->fNext);
+    fEvents.erase(fEvents.begin() + static_cast<std::ptrdiff_t>(Index));
+    e->fObserver = nullptr;
+    e->FHandler = nullptr;
+    e->fNext = nullptr;
+    std::lock_guard<std::mutex> lock(gLiveEventsLock);
+    DetachedEvents().push_back({e, fInstance, fInstanceHandle, fEventName});
+}
+
 void TQxFsObserver::RemoveAt(size_t Index, bool AReleased) {
     TfsCustomEvent* removed = fEvents[Index].second;
     TfsCustomEvent* next = Index + 1 < fEvents.size() ? fEvents[Index + 1].second : nullptr;
     if (Index > 0) {
         fEvents[Index - 1].second->SetNext(next);
     } else {
-        if (next) next->SetOriginal(removed->Original());
         const TMethod method = next ? next->GetMethod() : removed->Original();
+        bool refused = false;
         if (!AReleased) {
-            SetEventMethod(method);
+            SetEventMethod(method); // a refusal leaves the chain as it was
         } else {
             try {
                 // the host may have put another handler there meanwhile: that one stays
                 PPropInfo prop = InstanceAlive() ? GetPropInfo(fInstance, fEventName) : nullptr;
                 if (prop && GetMethodProp(fInstance, prop).Data == removed) SetMethodProp(fInstance, prop, method);
             } catch (...) {
-                // the host's setter refused: the event goes all the same, its procedure is going
+                refused = true; // its procedure is going all the same
             }
+        }
+        if (next) next->SetOriginal(removed->Original());
+        if (refused) {
+            // the object still calls it: it stays, without procedure, until the object no longer does
+            Detach(Index);
+            return;
         }
     }
     fEvents.erase(fEvents.begin() + static_cast<std::ptrdiff_t>(Index));
     delete removed;
+    FreeDetachedNoLongerCalled();
 }
 
 void TQxFsObserver::DeleteCustomEvent(const String& AScriptID) {

@@ -75,13 +75,14 @@ public:
     TQxFsObserver(TObject* AInstance, TfsEventHelper* AEventHelper)
         : fInstance(AInstance), fInstanceHandle(AInstance ? AInstance->QxHandle() : 0), fEventHelper(AEventHelper) {}
     // Frees the custom events and the notifier; an observed object that is still there and still calls the
-    // first of them gets back the handler it had before the scripts came.
+    // first of them gets back the handler it had before the scripts came (when its setter refuses, that first
+    // one stays, without procedure, until the object no longer calls it).
     ~TQxFsObserver() override;
     TQxFsObserver(const TQxFsObserver&) = delete;
     TQxFsObserver& operator=(const TQxFsObserver&) = delete;
 
     // Unlinks one script's custom event, gives the event property back the previous handler when it was
-    // the first, and frees it; an unknown key does nothing.
+    // the first, and frees it; an unknown key does nothing. A setter that refuses leaves the chain as it was.
     void DeleteCustomEvent(const String& AScriptID);
     // The observed object is going: forget the notifier and wait on the helper's delete list.
     void InstanceDestroyed();
@@ -106,6 +107,9 @@ private:
     void RemoveAt(size_t Index, bool AReleased);
     // The event's procedure is being freed.
     void ReleaseEvent(TfsCustomEvent* AEvent);
+    // Takes the event at Index out of the chain without freeing it: the object still calls it, since its
+    // setter refused to be set back. It runs no procedure from then on.
+    void Detach(size_t Index);
 
     std::vector<std::pair<String, TfsCustomEvent*>> fEvents;
     TObject* fInstance;

@@ -642,21 +642,23 @@ void TfsEventHelper::SetValue(const Variant& Value) {
         if (!FEvent) throw EInvalidOperation(Format(u"Event %s has no event class", {FName}));
         TQxFsObserver* observer = GetObserver(instance, FParentValue);
         auto create = [&] {
-            TfsCustomEvent* ev = FEvent->Create(instance, handler);
-            if (observer->Count() == 0)
-                ev->SetOriginal(current);
-            else
-                observer->LastEvent()->SetNext(ev);
-            observer->AddCustomEvent(key, ev);
+            std::unique_ptr<TfsCustomEvent> ev(FEvent->Create(instance, handler));
+            if (observer->Count() == 0) ev->SetOriginal(current);
             return ev;
         };
+        auto add = [&](std::unique_ptr<TfsCustomEvent> ev) {
+            if (observer->Count() > 0) observer->LastEvent()->SetNext(ev.get());
+            observer->AddCustomEvent(key, ev.release());
+        };
         if (!current.Code || !current.Data || observer->Count() == 0) {
-            TfsCustomEvent* ev = create();
+            std::unique_ptr<TfsCustomEvent> ev = create();
+            // installed first: a setter that refuses leaves the chain as it was
             SetMethodProp(instance, prop, ev->GetMethod());
+            add(std::move(ev));
         } else if (TfsCustomEvent* existing = observer->CustomEvent(key)) {
             existing->SetHandler(handler);
         } else {
-            create();
+            add(create());
         }
     } else if (current.Code && current.Data) {
         const Integer i = IndexOfObserver(ObjectKey(instance));

@@ -239,6 +239,12 @@ TThemedElementDetails TQVclCustomStyle::GetElementDetails(TThemedTreeview detail
 
 bool TQVclCustomStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clipRect,
                                    Integer dpi) {
+    TRect own = r;
+    return DrawElementInPlace(dc, d, own, clipRect, dpi);
+}
+
+bool TQVclCustomStyle::DrawElementInPlace(HDC dc, const TThemedElementDetails& d, TRect& r, const TRect* clipRect,
+                                          Integer dpi) {
     if (!IsSourceLoaded()) return false;
     if (TCustomElementServices* e = FCustomElements[d.Element])
         return e->DrawElement(this, dc, d.Part, d.State, r, clipRect, dpi);

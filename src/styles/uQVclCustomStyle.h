@@ -80,8 +80,10 @@ public:
     bool HasElementFixedPosition(const TThemedElementDetails& details) override;
     void PaintBorder(TWinControl* control, bool eraseLRCorner) override;
 
+    // Draws on a copy of R; the overload on the caller's own rectangle lets the element enlarge it.
     bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                      Integer dpi) override;
+    using TCustomStyleServices::DrawElement;
     bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
                   const TStyleTextOptions& options, Integer dpi) override;
     bool GetElementColor(const TThemedElementDetails& details, TElementColor elementColor, TColor& color) override;
@@ -116,6 +118,10 @@ public:
     bool IsSourceLoaded() const;
     // The element service that answers an element kind; nullptr where the tables here answer.
     TCustomElementServices* CustomElements(TThemedElement element) const { return FCustomElements[element]; }
+
+protected:
+    bool DrawElementInPlace(HDC dc, const TThemedElementDetails& details, TRect& r, const TRect* clipRect,
+                            Integer dpi) override;
 
 private:
     bool DrawWindowElement(HDC dc, const TThemedElementDetails& details, const TRect& r, Integer dpi);

@@ -205,7 +205,7 @@ bool TCustomStyleGridElements::DrawEdge(TCustomStyleServices* style, HDC dc, Int
 }
 
 bool TCustomStyleGridElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state,
-                                           const TRect& r, const TRect* clipRect, Integer dpi) {
+                                           TRect& r, const TRect* clipRect, Integer dpi) {
     static const char16_t* const cursors[5] = {u"curArrow", u"curEdit", u"curInsert", u"curMultiDot",
                                                u"curMultiArrow"};
     if (state >= tgIndicatorArrow && state <= tgIndicatorMultiArrow)
@@ -268,7 +268,7 @@ bool TCustomStyleGridElements::GetElementColor(TCustomStyleServices* style, Inte
 // ---- Category panel group and category buttons ------------------------------------------------------------------
 
 bool TCustomStyleCategoryPanelGroupElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer part,
-                                                         Integer state, const TRect& r, const TRect* clipRect,
+                                                         Integer state, TRect& r, const TRect* clipRect,
                                                          Integer dpi) {
     static const TSeState three[3] = {ssNormal, ssHot, ssPressed};
     if (state == tcpThemedHeader) return BitmapLike(style, dc, r, clipRect, u"CategoryPanelGroup", u"Header", dpi);
@@ -318,7 +318,7 @@ bool TCustomStyleCategoryPanelGroupElements::GetElementSize(TCustomStyleServices
 }
 
 bool TCustomStyleCategoryButtonElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer part,
-                                                     Integer state, const TRect& r, const TRect* clipRect,
+                                                     Integer state, TRect& r, const TRect* clipRect,
                                                      Integer dpi) {
     static const TSeState three[3] = {ssNormal, ssHot, ssPressed};
     if (state >= tcbButtonNormal && state <= tcbButtonSelected)
@@ -389,7 +389,7 @@ bool TCustomStyleTextLabelElements::GetElementColor(TCustomStyleServices* style,
 // ---- Search indicators, toggle switch, data navigator, media player ---------------------------------------------
 
 bool TCustomStyleSearchIndicatorElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer part,
-                                                      Integer state, const TRect& r, const TRect* clipRect,
+                                                      Integer state, TRect& r, const TRect* clipRect,
                                                       Integer dpi) {
     if (state >= tsiTextNormal && state <= tsiTextDisabled)
         return ButtonLike(style, dc, r, clipRect, u"SearchBox", u"btnText", StateOfFour(state - tsiTextNormal), dpi);
@@ -406,7 +406,7 @@ bool TCustomStyleSearchIndicatorElements::GetElementContentRect(TCustomStyleServ
 }
 
 bool TCustomStyleToggleSwitchElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer, Integer state,
-                                                   const TRect& r, const TRect* clipRect, Integer dpi) {
+                                                   TRect& r, const TRect* clipRect, Integer dpi) {
     static const TSeState three[3] = {ssNormal, ssHot, ssDisabled};
     static const char16_t* const parts[3] = {u"TrackOff", u"TrackOn", u"Thumb"};
     if (state < ttsTrackOffNormal || state > ttsThumbDisabled) return false;
@@ -415,7 +415,7 @@ bool TCustomStyleToggleSwitchElements::DrawElement(TCustomStyleServices* style, 
 }
 
 bool TCustomStyleDataNavButtonElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer, Integer state,
-                                                    const TRect& r, const TRect* clipRect, Integer dpi) {
+                                                    TRect& r, const TRect* clipRect, Integer dpi) {
     static const char16_t* const buttons[12] = {u"btnFirst",  u"btnPrior", u"btnNext",   u"btnLast",
                                                 u"btnInsert", u"btnDelete", u"btnEdit",  u"btnPost",
                                                 u"btnCancel", u"btnRefresh", u"btnApplyUpdates",
@@ -433,7 +433,7 @@ bool TCustomStyleDataNavButtonElements::GetElementContentRect(TCustomStyleServic
 }
 
 bool TCustomStyleMPlayerButtonElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer, Integer state,
-                                                    const TRect& r, const TRect* clipRect, Integer dpi) {
+                                                    TRect& r, const TRect* clipRect, Integer dpi) {
     static const char16_t* const buttons[9] = {u"btnPlay", u"btnPause", u"btnStop",   u"btnNext", u"btnPrev",
                                                u"btnStep", u"btnBack",  u"btnRecord", u"btnEject"};
     if (state < tmpbPlayNormal || state > tmpbEjectDisabled) return false;
@@ -455,7 +455,7 @@ bool TCustomStyleToolBarElements::DrawEdge(TCustomStyleServices* style, HDC dc, 
 }
 
 bool TCustomStyleToolBarElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer, Integer state,
-                                              const TRect& r, const TRect* clipRect, Integer dpi) {
+                                              TRect& r, const TRect* clipRect, Integer dpi) {
     TSeStyle* s = SourceOf(style);
     if (!s) return true;
     static const TSeToolItemDrawState draws[6] = {
@@ -579,7 +579,7 @@ bool PartMargins(TSeStyle* s, const String& object, TElementMargins& m) {
 }  // namespace
 
 bool TCustomStyleMenuElements::DrawElement(TCustomStyleServices* style, HDC dc, Integer, Integer state,
-                                           const TRect& r, const TRect* clipRect, Integer dpi) {
+                                           TRect& r, const TRect* clipRect, Integer dpi) {
     TSeStyle* s = SourceOf(style);
     if (!s) return false;
     using DS = TSeMenuItemDrawState;
@@ -602,11 +602,11 @@ bool TCustomStyleMenuElements::DrawElement(TCustomStyleServices* style, HDC dc, 
     case tmMenuBarBackgroundInactive:
         s->MenuDraw(TSeMenuSubclass::kmscMenuBar, c, MakeMenuInfo(r), u"default");
         return true;
-    case tmPopupBackground: {
-        TRect big(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2);
-        s->MenuDraw(TSeMenuSubclass::kmscPopupMenu, c, MakeMenuInfo(big), u"default");
+    case tmPopupBackground:
+        // the background reaches under the popup's frame: the caller learns where it painted
+        r = TRect(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 2);
+        s->MenuDraw(TSeMenuSubclass::kmscPopupMenu, c, MakeMenuInfo(r), u"default");
         return true;
-    }
     case tmPopupBorders: s->MenuDraw(TSeMenuSubclass::kmscPopupMenu, c, MakeMenuInfo(r), u"default"); return true;
     case tmPopupCheckNormal: return glyph(TSeMenuGlyph::kmgCheckGlyph, false);
     case tmPopupCheckDisabled: return glyph(TSeMenuGlyph::kmgCheckGlyph, true);
@@ -764,7 +764,7 @@ bool TUxThemeStyleElements::DrawEdge(TCustomStyleServices* style, HDC dc, Intege
     return DrawStyleEdge(style, dc, r, edges, flags, contentRect);
 }
 
-bool TUxThemeStyleElements::DrawElement(TCustomStyleServices*, HDC dc, Integer part, Integer state, const TRect& r,
+bool TUxThemeStyleElements::DrawElement(TCustomStyleServices*, HDC dc, Integer part, Integer state, TRect& r,
                                         const TRect* clipRect, Integer) {
     return TStyleManager::SystemStyle()->DrawElement(dc, {GetServedElement(), part, state}, r, clipRect, 0);
 }

@@ -26,7 +26,7 @@ class TCustomStyleGridElements : public TUxThemeGridElements {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleGridElements, TUxThemeGridElements)
     bool DrawEdge(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r, Cardinal edges,
                   Cardinal flags, TRect* contentRect, Integer dpi) override;
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool GetElementColor(TCustomStyleServices* style, Integer part, Integer state, TElementColor elementColor,
                          TColor& color) override;
@@ -34,7 +34,7 @@ class TCustomStyleGridElements : public TUxThemeGridElements {
 
 class TCustomStyleCategoryPanelGroupElements : public TUxThemeCategoryPanelGroupElements {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleCategoryPanelGroupElements, TUxThemeCategoryPanelGroupElements)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool DrawText(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const String& text, TRect& r,
                   Cardinal flags, const TStyleTextOptions& options, Integer dpi) override;
@@ -52,7 +52,7 @@ class TCustomStylePanelElements : public TUxThemePanelElements {
 
 class TCustomStyleCategoryButtonElements : public TUxThemeCategoryButtonElements {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleCategoryButtonElements, TUxThemeCategoryButtonElements)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool GetElementColor(TCustomStyleServices* style, Integer part, Integer state, TElementColor elementColor,
                          TColor& color) override;
@@ -80,7 +80,7 @@ class TCustomStyleHintElements : public TUxThemeHintElements {
 
 class TCustomStyleSearchIndicatorElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleSearchIndicatorElements, TCustomElementServices)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool GetElementContentRect(TCustomStyleServices* style, HDC dc, Integer part, Integer state,
                                const TRect& bounding, TRect& content, Integer dpi) override;
@@ -88,7 +88,7 @@ class TCustomStyleSearchIndicatorElements : public TCustomElementServices {
 
 class TCustomStyleToggleSwitchElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleToggleSwitchElements, TCustomElementServices)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
 };
 
@@ -96,7 +96,7 @@ class TCustomStyleToolBarElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleToolBarElements, TCustomElementServices)
     bool DrawEdge(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r, Cardinal edges,
                   Cardinal flags, TRect* contentRect, Integer dpi) override;
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool DrawText(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const String& text, TRect& r,
                   Cardinal flags, const TStyleTextOptions& options, Integer dpi) override;
@@ -109,7 +109,7 @@ class TCustomStyleToolBarElements : public TCustomElementServices {
 
 class TCustomStyleMenuElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleMenuElements, TCustomElementServices)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool DrawText(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const String& text, TRect& r,
                   Cardinal flags, const TStyleTextOptions& options, Integer dpi) override;
@@ -123,7 +123,7 @@ class TCustomStyleMenuElements : public TCustomElementServices {
 
 class TCustomStyleDataNavButtonElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleDataNavButtonElements, TCustomElementServices)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool GetElementContentRect(TCustomStyleServices* style, HDC dc, Integer part, Integer state,
                                const TRect& bounding, TRect& content, Integer dpi) override;
@@ -131,7 +131,7 @@ class TCustomStyleDataNavButtonElements : public TCustomElementServices {
 
 class TCustomStyleMPlayerButtonElements : public TCustomElementServices {
     QX_ELEMENT_SERVICES_CLASS(TCustomStyleMPlayerButtonElements, TCustomElementServices)
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool GetElementContentRect(TCustomStyleServices* style, HDC dc, Integer part, Integer state,
                                const TRect& bounding, TRect& content, Integer dpi) override;
@@ -143,7 +143,7 @@ class TUxThemeStyleElements : public TCustomElementServices {
     virtual TThemedElement GetServedElement() = 0;
     bool DrawEdge(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r, Cardinal edges,
                   Cardinal flags, TRect* contentRect, Integer dpi) override;
-    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                      const TRect* clipRect, Integer dpi) override;
     bool DrawIcon(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
                   TCustomImageList* images, Integer index, Integer dpi) override;

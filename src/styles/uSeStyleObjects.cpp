@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
@@ -218,6 +219,12 @@ void TSeStyleObject::Assign(TPersistent* source) {
         TComponent::Assign(source);
         return;
     }
+    if (s == this) return;
+    // The source's children are copied aside before this node changes or takes any: a node inside the source's
+    // own tree would otherwise copy its new children again, without end, and its new name into the copies.
+    std::vector<std::unique_ptr<TSeStyleObject>> copies;
+    for (Integer i = 0; i < s->Count(); ++i)
+        if (TSeStyleObject* child = s->GetObject(i)) copies.emplace_back(child->CreateCopy(nullptr));
     SetName(s->Name());
     FMasked = s->FMasked;
     FAlign = s->FAlign;
@@ -240,7 +247,12 @@ void TSeStyleObject::Assign(TPersistent* source) {
     FFixPosition = s->FFixPosition;
     FParams = s->FParams;
     FLocked = s->FLocked;
-    for (Integer i = 0; i < s->Count(); ++i) s->GetObject(i)->CreateCopy(this);
+    for (auto& copy : copies) {
+        if (!copy) continue;
+        TSeStyleObject* child = copy.release();
+        Add(child);
+        child->SetName(child->Name()); // a sibling's name is refused, as for a child made here
+    }
     FLeft = s->FLeft;
     FTop = s->FTop;
     FWidth = s->FWidth;

@@ -23,7 +23,8 @@ Integer HexDigit(char16_t c) {
 }
 }  // namespace
 
-void TQxZclColorTable::SetNamedColor(const String& name, TColor color) { fColors[AsciiLower(name)] = color; }
+// Stored as written (a colour file's lines arrive in lower case already); a name stored before keeps its text.
+void TQxZclColorTable::SetNamedColor(const String& name, TColor color) { fColors[name] = color; }
 
 bool TQxZclColorTable::TNameLess::operator()(const String& a, const String& b) const {
     const size_t n = std::min(a.size(), b.size());
@@ -92,9 +93,10 @@ void TQxZclColorTable::LoadColorLines(TStrings* lines) {
 bool TQxZclColorTable::SplitNameValue(const String& line, String& name, String& value) {
     size_t eq = line.find(u'=');
     if (eq == String::npos || eq == 0) return false;
+    // a blank name (" = 7" after a variant's bar) is a name like any other
     name = Trim(line.substr(0, eq));
     value = Trim(line.substr(eq + 1));
-    return !name.empty();
+    return true;
 }
 
 void TQxZclColorTable::ParseColorLine(const String& line) {

@@ -58,7 +58,7 @@ public:
 
 private:
     void Report(const String& text);
-    std::map<String, TColor, TNameLess> fColors; // lower-case names
+    std::map<String, TColor, TNameLess> fColors; // names as first stored
     Integer fVariant = 0;
     IZclColorResolver* fResolver = nullptr;
     String fFileName;

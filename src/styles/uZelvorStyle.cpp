@@ -43,11 +43,11 @@ TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedExplorerBar) {
 
 TThemedElementDetails TQxZelvorStyle::GetElementDetails(TThemedStartPanel) { return {tePanel, 0, 0}; }
 
-bool TQxZelvorStyle::DrawElement(HDC dc, const TThemedElementDetails& d, const TRect& r, const TRect* clipRect,
-                                 Integer dpi) {
+bool TQxZelvorStyle::DrawElementInPlace(HDC dc, const TThemedElementDetails& d, TRect& r, const TRect* clipRect,
+                                        Integer dpi) {
     if (d.Element == teHeader && d.Part == 16) return DrawHeaderSortArrow(dc, d, r);
     try {
-        return TQxFriendlyCustomStyle::DrawElement(dc, d, r, clipRect, dpi);
+        return TQxFriendlyCustomStyle::DrawElementInPlace(dc, d, r, clipRect, dpi);
     } catch (const Exception&) {
         if (d.Element == teWindow) return false;
         throw;

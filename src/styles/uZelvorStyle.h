@@ -17,12 +17,14 @@ public:
     TThemedElementDetails GetElementDetails(TThemedExplorerBar detail) override;
     TThemedElementDetails GetElementDetails(TThemedStartPanel detail) override;
     using TQxFriendlyCustomStyle::GetElementDetails;
-    bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
-                     Integer dpi) override;
     bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
                   const TStyleTextOptions& options, Integer dpi) override;
     bool GetElementContentRect(HDC dc, const TThemedElementDetails& details, const TRect& bounding,
                                TRect& content) override;
+
+protected:
+    bool DrawElementInPlace(HDC dc, const TThemedElementDetails& details, TRect& r, const TRect* clipRect,
+                            Integer dpi) override;
 
 private:
     bool DrawHeaderSortArrow(HDC dc, const TThemedElementDetails& details, const TRect& r);

@@ -28,6 +28,26 @@ const TPublishedInfo* THostButton::QxPublishedInfo() {
         [](TPublisher<THostButton>& p) { p.Property(u"OnClick", &THostButton::OnClick, &THostButton::OnClick); });
 }
 
+// A button whose setter refuses every handler while Refuse is set.
+class TGuardedButton : public THostButton {
+    QX_CLASS(TGuardedButton, THostButton)
+    QX_PUBLISHED
+public:
+    using THostButton::THostButton;
+    bool Refuse = false;
+    TNotifyEvent GetOnClick() const { return OnClick; }
+    void SetOnClick(TNotifyEvent Value) {
+        if (Refuse) throw EPropertyError(u"OnClick cannot be changed now");
+        OnClick = Value;
+    }
+};
+
+const TPublishedInfo* TGuardedButton::QxPublishedInfo() {
+    return QxPublish<TGuardedButton>([](TPublisher<TGuardedButton>& p) {
+        p.Property(u"OnClick", &TGuardedButton::GetOnClick, &TGuardedButton::SetOnClick);
+    });
+}
+
 // A notify event that records a label instead of running a procedure: the original handler (first event
 // only), its label, then the next one's.
 class TLabelEvent : public TfsCustomEvent {
@@ -192,6 +212,39 @@ TEST_F(FsCustomEvents, AnEventHookedOverAnotherObserversEventOutlivesIt) {
         second->DeleteCustomEvent(u"2");
         EXPECT_EQ(Click(*fButton), (L{u"host"}));
         EXPECT_TRUE(fButton->OnClick == hostHandler);
+    }
+}
+
+// A removal the setter refuses leaves the chain as it was: the host's handler still runs once, first.
+TEST_F(FsCustomEvents, ARefusedRemovalLeavesTheChainAsItWas) {
+    struct THost : TObject {
+        void Clicked(TObject*) { gLabels.push_back(u"host"); }
+    } host;
+    const TNotifyEvent hostHandler(&host, &THost::Clicked);
+    const struct {
+        const char* name;
+        L afterRefusal, afterRemoval;
+    } cases[] = {
+        {"the first of two", L{u"host", u"A", u"B"}, L{u"host", u"B"}},
+        {"the only one", L{u"host", u"A"}, L{u"host"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGuardedButton button(nullptr);
+        button.OnClick = hostHandler;
+        auto o = std::make_unique<TQxFsObserver>(&button, nullptr);
+        o->SetEventName(u"OnClick");
+        Hook(*o, u"1", u"A");
+        if (c.afterRefusal.size() > 2) Hook(*o, u"2", u"B");
+        button.Refuse = true;
+        EXPECT_THROW(o->DeleteCustomEvent(u"1"), EPropertyError);
+        EXPECT_EQ(Click(button), c.afterRefusal);
+        EXPECT_EQ(o->Count(), static_cast<Integer>(c.afterRefusal.size()) - 1);
+        button.Refuse = false;
+        o->DeleteCustomEvent(u"1");
+        EXPECT_EQ(Click(button), c.afterRemoval);
+        o.reset();
+        EXPECT_TRUE(button.OnClick == hostHandler);
     }
 }
 

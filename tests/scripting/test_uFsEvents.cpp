@@ -8,6 +8,7 @@
 namespace {
 
 std::vector<String>* gCalls = nullptr;
+bool gRefuse = false; // while set, a button's setter refuses every handler
 
 class TButtonLike : public TComponent {
     QX_CLASS(TButtonLike, TComponent)
@@ -15,7 +16,10 @@ class TButtonLike : public TComponent {
 public:
     using TComponent::TComponent;
     TNotifyEvent OnClick() const { return fOnClick; }
-    void SetOnClick(TNotifyEvent Value) { fOnClick = Value; }
+    void SetOnClick(TNotifyEvent Value) {
+        if (gRefuse) throw EPropertyError(u"OnPress cannot be changed now");
+        fOnClick = Value;
+    }
     void Click() { fOnClick(this); }
 
 private:
@@ -58,7 +62,7 @@ public:
         return m;
     }
     void DoEvent(TObject* Sender) {
-        Handler()->GetValue();
+        if (Handler()) Handler()->GetValue();
         if (Next()) static_cast<TfsNotifyEvent*>(Next())->DoEvent(Sender);
     }
 };
@@ -84,6 +88,7 @@ protected:
         fOther->Add(u"SecondClick", p);
     }
     void TearDown() override {
+        gRefuse = false;
         fHelper.reset();
         fOther.reset();
         gCalls = nullptr;
@@ -201,6 +206,69 @@ TEST_F(FsEvents, AScriptThatGoesUnhooksItsProcedures) {
     fScript->Remove(p);
     delete p;
     EXPECT_EQ(loose->Handler(), nullptr);
+}
+
+// The host's setter refuses to be set back while a script, the helper or an observer goes: the object keeps
+// calling the custom event it has, which stays without procedure (the sanitizer watches the clicks).
+TEST_F(FsEvents, ARefusingSetterKeepsTheEventItCallsAlive) {
+    const struct {
+        const char* name;
+        bool hostHandler;
+        bool mainHooks; // the main script hooks after the child
+        std::function<void(std::unique_ptr<TfsScript>&, TButtonLike&)> remove;
+    } cases[] = {
+        {"the child script goes", false, false, [](auto& child, TButtonLike&) { child.reset(); }},
+        {"the child script goes, the main one follows", true, true, [](auto& child, TButtonLike&) { child.reset(); }},
+        {"the helper goes", true, true, [this](auto&, TButtonLike&) { fHelper.reset(); }},
+        {"the observer goes", true, false, [this](auto&, TButtonLike& b) { fHelper->DropEventsForInstance(&b); }},
+    };
+    THost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = std::make_unique<TfsScript>();
+        child->SetParent(fScript.get());
+        auto* p = new TfsProcVariable(u"H", fvtInt, String(), child.get(), false);
+        p->Prog()->Statement()->Add(new TCodeStatement(p->Prog(), [] { gCalls->push_back(u"child"); }));
+        child->Add(u"H", p);
+        TButtonLike button(nullptr);
+        if (c.hostHandler) button.SetOnClick(TNotifyEvent(&host, &THost::Clicked));
+        Assign(child.get(), &button, Variant(u"H"));
+        if (c.mainHooks) Assign(fScript.get(), &button, Variant(u"FirstClick"));
+        gRefuse = true;
+        c.remove(child, button);
+        EXPECT_EQ(Clicks(button), Calls{});
+        gRefuse = false;
+        EXPECT_EQ(Clicks(button), Calls{});
+        if (!fHelper) fHelper = std::make_unique<TfsEventHelper>(u"OnClick", u"OnPress", fsEventClassOf<TfsNotifyEvent>());
+        // the main script's handler takes over; removed, the host's comes back
+        Assign(fScript.get(), &button, Variant(u"0"));
+        Assign(fScript.get(), &button, Variant(u"FirstClick"));
+        EXPECT_EQ(Clicks(button), Calls{u"first"});
+        Assign(fScript.get(), &button, Variant(u"0"));
+        EXPECT_EQ(Clicks(button), c.hostHandler ? Calls{u"host"} : Calls{});
+        fHelper->DropEventsForInstance(&button);
+    }
+}
+
+// An installation the setter refuses leaves nothing behind: a later script's handler is installed, not queued
+// behind one the object never calls.
+TEST_F(FsEvents, ARefusedInstallationLeavesNoEventBehind) {
+    THost host;
+    for (const bool hostHandler : {false, true}) {
+        SCOPED_TRACE(hostHandler ? "over the host's handler" : "no host handler");
+        TButtonLike button(nullptr);
+        if (hostHandler) button.SetOnClick(TNotifyEvent(&host, &THost::Clicked));
+        gRefuse = true;
+        EXPECT_THROW(Assign(fScript.get(), &button, Variant(u"FirstClick")), EPropertyError);
+        gRefuse = false;
+        EXPECT_EQ(fHelper->GetObserver(&button, Variant())->Count(), 0);
+        EXPECT_EQ(Clicks(button), hostHandler ? Calls{u"host"} : Calls{});
+        Assign(fOther.get(), &button, Variant(u"SecondClick"));
+        EXPECT_EQ(Clicks(button), Calls{u"second"});
+        Assign(fOther.get(), &button, Variant(u"0"));
+        EXPECT_EQ(Clicks(button), hostHandler ? Calls{u"host"} : Calls{});
+        fHelper->DropEventsForInstance(&button);
+    }
 }
 
 TEST_F(FsEvents, OnlyAProcedureCanHandleAnEvent) {

@@ -213,10 +213,32 @@ TEST_F(Elements, DrawingByService) {
             << int(c.D.Element) << "/" << c.D.State;
         EXPECT_EQ(Rgb(*b, 10, 10), c.Pixel) << int(c.D.Element) << "/" << c.D.State;
     }
-    // The popup background is drawn 2 pixels beyond the rectangle on every side.
+    // The popup background is drawn 2 pixels beyond the rectangle on every side, and a rectangle of the caller's
+    // own is enlarged to what was drawn (also through the base class); the borders keep to the rectangle.
+    const struct {
+        TThemedMenu Part;
+        bool ThroughBase;
+        TRect After;
+    } popups[] = {
+        {tmPopupBackground, false, TRect(8, 8, 22, 22)},
+        {tmPopupBackground, true, TRect(8, 8, 22, 22)},
+        {tmPopupBorders, true, TRect(10, 10, 20, 20)},
+    };
+    for (const auto& p : popups) {
+        auto b = White();
+        TRect r(10, 10, 20, 20);
+        TCustomStyleServices& base = s;
+        const TThemedElementDetails d = s.GetElementDetails(p.Part);
+        EXPECT_TRUE(p.ThroughBase ? base.DrawElement(b->Canvas()->Handle(), d, r, nullptr, 96)
+                                  : s.DrawElement(b->Canvas()->Handle(), d, r, nullptr, 96));
+        EXPECT_EQ(r, p.After) << int(p.Part) << (p.ThroughBase ? " through the base" : "");
+        EXPECT_EQ(InkBoxOf(*b), p.After) << int(p.Part);
+    }
+    // a rectangle the caller cannot change stays as it was
     auto b = White();
-    EXPECT_TRUE(s.DrawElement(b->Canvas()->Handle(), s.GetElementDetails(tmPopupBackground), TRect(10, 10, 20, 20),
-                              nullptr, 96));
+    const TRect fixed(10, 10, 20, 20);
+    EXPECT_TRUE(s.DrawElement(b->Canvas()->Handle(), s.GetElementDetails(tmPopupBackground), fixed, nullptr, 96));
+    EXPECT_EQ(fixed, TRect(10, 10, 20, 20));
     EXPECT_EQ(InkBoxOf(*b), TRect(8, 8, 22, 22));
     // A clip rectangle limits an item.
     auto clipped = White();

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "StyleFixture.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -248,6 +249,50 @@ TEST_F(StyleObjects, TextSeparatorShadowAndCopies) {
     EXPECT_EQ(copy->State(), ssNormal);
     ASSERT_EQ(copy->Count(), 1);
     EXPECT_EQ(copy->GetObject(0)->Name(), u"Inner");
+}
+
+// A node assigned from itself stays as it is; one assigned from a node above it in its own tree takes a copy of
+// that node's children as they were (each copy joining the tree being copied used to be copied again, without end).
+TEST_F(StyleObjects, ANodeAssignedFromItselfOrFromAboveItStopsAndCopiesTheTreeAsItWas) {
+    // the names of a subtree, depth first, each with its depth
+    auto tree = [](TSeStyleObject* node) {
+        String out;
+        std::function<void(TSeStyleObject*, int)> walk = [&](TSeStyleObject* n, int depth) {
+            out += IntToStr(depth) + n->Name() + u" ";
+            for (Integer i = 0; i < n->Count(); ++i) walk(n->GetObject(i), depth + 1);
+        };
+        walk(node, 0);
+        return out;
+    };
+    const struct {
+        const char* name;
+        int target, source; // depths in Root > Inner > Deepest
+        bool named;             // the two below the root have names
+        const char16_t* after;  // the whole tree afterwards
+    } cases[] = {
+        {"the root from itself", 0, 0, true, u"0Root 1Inner 2Deepest "},
+        {"the root from itself, unnamed below", 0, 0, false, u"0Root 1 2 "},
+        {"a leaf from itself", 2, 2, true, u"0Root 1Inner 2Deepest "},
+        {"a leaf from its parent", 2, 1, true, u"0Root 1Inner 2Inner 3Deepest "},
+        {"a leaf from the root", 2, 0, true, u"0Root 1Inner 2Root 3Inner 4Deepest "},
+        {"a leaf from the root, unnamed below", 2, 0, false, u"0Root 1 2Root 3 4 "},
+        {"the middle from the root", 1, 0, true, u"0Root 1Root 2Deepest 2Inner 3Deepest "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSeStyleObject root;
+        root.SetName(u"Root");
+        TSeStyleObject* inner = Child(&root, saClient, 1, 1, c.named ? u"Inner" : u"");
+        TSeStyleObject* deepest = Child(inner, saLeft, 2, 2, c.named ? u"Deepest" : u"");
+        TSeStyleObject* nodes[] = {&root, inner, deepest};
+        nodes[c.target]->Assign(nodes[c.source]);
+        EXPECT_EQ(tree(&root), c.after);
+    }
+    // a text object keeps its fonts of each state
+    TSeTextObject text;
+    text.FontHot()->SetColor(clRed);
+    text.Assign(&text);
+    EXPECT_EQ(text.FontHot()->Color(), clRed);
 }
 
 TEST_F(StyleObjects, NinePartAndTiledBitmapObjects) {

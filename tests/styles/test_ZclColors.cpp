@@ -74,8 +74,17 @@ TEST_F(ZclFile, ValuesOfEveryForm) {
     TColor none;
     EXPECT_FALSE(Table.FindColor(u"zcl_Before", none));
     EXPECT_EQ(Table.Count(), 9);
-    // The names are stored in lower case.
+    // The names of a file are stored in lower case; a name stored by the program stays as written, also when
+    // a file's line gives it another colour later.
     EXPECT_EQ(Table.Colors().begin()->first, u"zcl_empty");
+    Table.Clear();
+    Table.SetNamedColor(u"zcl_EditButtonNormal", 5);
+    Table.ParseColorLine(u"ZCL_EditButtonNormal = 6");
+    Table.ParseColorLine(u"zcl_Other = 7");
+    ASSERT_EQ(Table.Count(), 2);
+    EXPECT_EQ(Table.Colors().begin()->first, u"zcl_EditButtonNormal");
+    EXPECT_EQ(Color(u"ZCL_EDITBUTTONNORMAL"), 6);
+    EXPECT_EQ(std::next(Table.Colors().begin())->first, u"zcl_other");
 }
 
 TEST_F(ZclFile, VariantsAndMissingFiles) {
@@ -91,8 +100,9 @@ TEST_F(ZclFile, VariantsAndMissingFiles) {
     EXPECT_EQ(Color(u"zcl_a"), 2);
     EXPECT_EQ(Color(u"zcl_b"), 3);
     EXPECT_FALSE(Table.FindColor(u"zcl_c", c));
-    // blanks after the variant's bar are no part of the name, and a line without a name stores nothing; the
-    // text after the bar is not trimmed again, so a blank before "[colors]" opens no section
+    // blanks after the variant's bar are no part of the name, and a line with a blank name before its "=" stores
+    // its colour under the blank name; the text after the bar is not trimmed again, so a blank before
+    // "[colors]" opens no section
     {
         TQxZclColorTable t;
         t.LoadColorFile(Write("s.zcl", "0| [colors]\nzcl_A = 1\n0|[colors]\nzcl_B = 2\n"));
@@ -103,8 +113,9 @@ TEST_F(ZclFile, VariantsAndMissingFiles) {
     String g = Write("w.zcl", "[colors]\n1| zcl_D = 5\n1| = 6\n = 7\n");
     Table.LoadColorFile(g);
     EXPECT_EQ(Color(u"zcl_d"), 5);
-    EXPECT_FALSE(Table.FindColor(u"", c));
-    EXPECT_EQ(Table.Count(), 3);
+    ASSERT_TRUE(Table.FindColor(u"", c)); // " = 7" is trimmed to "= 7" first: an "=" first is no colour line
+    EXPECT_EQ(c, 6);
+    EXPECT_EQ(Table.Count(), 4);
     Table.Clear();
     Table.LoadColorFile(f);
     // A missing file is refused and leaves the table as it was.

@@ -12,7 +12,7 @@ bool TCustomElementServices::DrawEdge(TCustomStyleServices*, HDC, Integer, Integ
                                       TRect*, Integer) {
     return false;
 }
-bool TCustomElementServices::DrawElement(TCustomStyleServices*, HDC, Integer, Integer, const TRect&, const TRect*,
+bool TCustomElementServices::DrawElement(TCustomStyleServices*, HDC, Integer, Integer, TRect&, const TRect*,
                                          Integer) {
     return false;
 }

@@ -12,7 +12,8 @@ public:
     // Every answer of the base is false and writes nothing.
     virtual bool DrawEdge(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
                           Cardinal edges, Cardinal flags, TRect* contentRect, Integer dpi);
-    virtual bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
+    // R is the caller's own: an element that paints beyond it enlarges it to what it painted.
+    virtual bool DrawElement(TCustomStyleServices* style, HDC dc, Integer part, Integer state, TRect& r,
                              const TRect* clipRect, Integer dpi);
     virtual bool DrawIcon(TCustomStyleServices* style, HDC dc, Integer part, Integer state, const TRect& r,
                           TCustomImageList* images, Integer index, Integer dpi);

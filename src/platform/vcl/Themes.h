@@ -527,6 +527,18 @@ public:
     virtual void PaintBorder(TWinControl* control, bool eraseLRCorner);
     virtual bool DrawElement(HDC dc, const TThemedElementDetails& details, const TRect& r, const TRect* clipRect,
                              Integer dpi);
+    // The same on the caller's own rectangle, which an element that paints beyond it (the popup-menu background
+    // of a custom style) enlarges to what it painted.
+    bool DrawElement(HDC dc, const TThemedElementDetails& details, TRect& r, const TRect* clipRect, Integer dpi) {
+        return DrawElementInPlace(dc, details, r, clipRect, dpi);
+    }
+protected:
+    // What the overload above runs: a style whose elements change the rectangle draws here.
+    virtual bool DrawElementInPlace(HDC dc, const TThemedElementDetails& details, TRect& r, const TRect* clipRect,
+                                    Integer dpi) {
+        return DrawElement(dc, details, static_cast<const TRect&>(r), clipRect, dpi);
+    }
+public:
     // Flags are DrawText flags.
     virtual bool DrawText(HDC dc, const TThemedElementDetails& details, const String& text, TRect& r, Cardinal flags,
                           const TStyleTextOptions& options, Integer dpi);
