@@ -8,6 +8,7 @@
 
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLStrings.h"
 
 using namespace DBConsts;
@@ -413,7 +414,10 @@ void TRxMemoryData::SetActive(bool value) {
     }
     if (value == Active()) return;
     if (value) {
+        // BeforeOpen may free the dataset: nothing is opened then
+        const TSurvival alive(this);
         DoBeforeOpen();
+        if (!alive) return;
         try {
             OpenCursor(false);
         } catch (...) {

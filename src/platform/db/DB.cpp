@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/AppExceptions.h"
 
 using namespace DBConsts;
@@ -102,7 +103,10 @@ void TDataSet::SetActive(bool value) {
     }
     if (Active() == value) return;
     if (value) {
+        // BeforeOpen may free the dataset: nothing is opened then
+        const TSurvival alive(this);
         DoBeforeOpen();
+        if (!alive) return;
         try {
             OpenCursor(false);
         } catch (...) {

@@ -342,8 +342,10 @@ void TControl::WMContextMenu(TMessage& m) {
     TPoint at = fromKeyboard ? pt : ScreenToClient(pt);
     if (fromKeyboard || ClientRect().Contains(at)) {
         bool handled = false;
+        const TSurvival alive(this);
         if (!ComponentState().Contains(csDesigning)) DoContextPopup(at, handled);
-        if (handled) {
+        // a handler that freed the control has taken the click
+        if (handled || !alive) {
             m.Result = 1;
             return;
         }
@@ -359,11 +361,15 @@ void TControl::WMContextMenu(TMessage& m) {
 }
 
 void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
-    // a new size is asked for first; a refusal keeps the present size (the move still happens)
+    // a new size is asked for first; a refusal keeps the present size (the move still happens); a handler
+    // asked may free the control
+    const TSurvival alive(this);
     if ((w != fWidth || h != fHeight) && !CanResize(w, h)) {
+        if (!alive) return;
         w = fWidth;
         h = fHeight;
     }
+    if (!alive) return;
     Integer minW = 0, minH = 0, maxW = 0, maxH = 0;
     if (fConstraints) {
         minW = fConstraints->MinWidth();
@@ -372,6 +378,7 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
         maxH = fConstraints->MaxHeight();
     }
     ConstrainedResize(minW, minH, maxW, maxH);
+    if (!alive) return;
     if (maxW > 0) w = std::min(w, maxW);
     if (minW > 0) w = std::max(w, minW);
     if (maxH > 0) h = std::min(h, maxH);
@@ -528,7 +535,11 @@ void TControl::Dispatch(TMessage& m) {
             BeginDrag(true);
             return;
         }
-        if (m.Msg == WM_LBUTTONDBLCLK && fControlStyle.Contains(csClickEvents) && fEnabled) DblClick();
+        if (m.Msg == WM_LBUTTONDBLCLK && fControlStyle.Contains(csClickEvents) && fEnabled) {
+            const TSurvival alive(this);
+            DblClick();
+            if (!alive) return;
+        }
         // the second press of a double click clicks on its release only in a window, whose button takes it as a
         // press (a button clicks twice); a graphic control (a label) clicks once
         if (fControlStyle.Contains(csClickEvents) && (m.Msg == WM_LBUTTONDOWN || dynamic_cast<TWinControl*>(this)))
@@ -541,8 +552,9 @@ void TControl::Dispatch(TMessage& m) {
         bool clicked = fControlState.Contains(csClicked);
         fControlState.Exclude(csClicked);
         fControlState.Exclude(csLButtonDown);
+        const TSurvival alive(this);
         MouseUp(mbLeft, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam));
-        if (clicked && ClientRect().Contains(TPoint(LoX(m.LParam), HiY(m.LParam)))) Click();
+        if (alive && clicked && ClientRect().Contains(TPoint(LoX(m.LParam), HiY(m.LParam)))) Click();
         return;
     }
     case WM_RBUTTONUP: MouseUp(mbRight, MouseShift(m.WParam), LoX(m.LParam), HiY(m.LParam)); return;
@@ -985,7 +997,9 @@ TPoint TWinControl::ClientOrigin() const {
 
 void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     const Integer oldWidth = Width(), oldHeight = Height();
+    const TSurvival alive(this);
     TControl::SetBounds(l, t, w, h);
+    if (!alive) return;
     const bool sizeChanged = Width() != oldWidth || Height() != oldHeight;
     if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
     if (sizeChanged) Realign();
@@ -1541,8 +1555,9 @@ void TWinControl::Dispatch(TMessage& m) {
         return;
     case WM_RBUTTONUP: {
         // the system follows a right button's release with the context menu, at the point on the screen
+        const TSurvival alive(this);
         if (!RouteMouseToGraphicChild(m)) TControl::Dispatch(m);
-        if (fHandle && !Destroying()) {
+        if (alive && fHandle && !Destroying()) {
             const TPoint sp = ClientToScreen(TPoint(LoX(m.LParam), HiY(m.LParam)));
             Perform(WM_CONTEXTMENU, WPARAM(fHandle), LPARAM(((sp.Y & 0xFFFF) << 16) | (sp.X & 0xFFFF)));
         }

@@ -630,8 +630,12 @@ void TButton::Click() {
 bool TButton::WantsKey(Word key) const { return key == VK_RETURN && Focused(); }
 
 void TButton::KeyDown(Word& key, TShiftState shift) {
+    // OnKeyDown and the click may free the button
+    const TSurvival alive(this);
     TWinControl::KeyDown(key, shift);
+    if (!alive) return;
     if (key == VK_RETURN) Click();
+    if (!alive) return;
     // Space held down is one press, as with the mouse: the face shows it pressed and the click comes at its
     // release; the key's repeats add none
     if (key == VK_SPACE && !fPressed) {

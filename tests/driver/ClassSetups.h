@@ -1,0 +1,220 @@
+// The one table of set-ups the checks over every class take an object's surroundings from: a form to stand
+// on, a parent of the class its form file gives it, a dataset with records for what shows data, a menu with an
+// item for what drops one down, lines for what lists them. A set-up applies to a class by what the class is
+// or publishes, never by a copy per class.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "RegisteredClasses.h"
+#include "datasets/RxMemDS.h"
+#include "datasets/uQALMemoryData.h"
+#include "platform/db/DB.h"
+#include "platform/rtl/Survival.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace setups {
+
+// An object of a class on a form of its own (or the form itself), with what its set-ups made around it and a
+// control of the same form to take the focus from it.
+class TStage {
+public:
+    explicit TStage(TClass AClass);
+    ~TStage();
+    TStage(const TStage&) = delete;
+    TStage& operator=(const TStage&) = delete;
+
+    TClass Class() const { return fClass; }
+    TComponent* Object() const { return fObjectAlive ? fObject : nullptr; }
+    TControl* Control() const { return Object() && fObject->Is<TControl>() ? static_cast<TControl*>(fObject) : nullptr; }
+    // The form the object stands on (the object itself for a form); nil once it is gone.
+    TCustomForm* Form() const { return fFormAlive ? fForm : nullptr; }
+    bool ObjectAlive() const { return static_cast<bool>(fObjectAlive); }
+    bool FormAlive() const { return static_cast<bool>(fFormAlive); }
+    // A control of the same form, to take the focus from the object.
+    TWinControl* Neighbour() const { return fFormAlive && fNeighbourAlive ? fNeighbour : nullptr; }
+    // The dataset of the data-aware set-up (owned by the form), or nil.
+    TDataSet* Data() const { return fFormAlive && fDataAlive ? fData : nullptr; }
+    TRxMemoryData* MakeData();
+    // The menus made by the menu set-up: the property that holds each.
+    struct TMenuOf {
+        String Property;
+        TMenu* Menu;
+    };
+    std::vector<TMenuOf> Menus;
+    std::vector<String> Made; // what the set-ups made, for messages
+
+    // Whether a key sent to an edit of another form reaches it (the check that takes the set-ups says which).
+    static bool KeyReachesAnotherForm();
+
+private:
+    TClass fClass;
+    TComponent* fObject = nullptr;
+    TCustomForm* fForm = nullptr;
+    TWinControl* fNeighbour = nullptr;
+    TRxMemoryData* fData = nullptr;
+    TSurvival fObjectAlive{nullptr}, fFormAlive{nullptr}, fNeighbourAlive{nullptr}, fDataAlive{nullptr};
+};
+
+// One set-up: whom it applies to (by class or by what the class publishes) and what it makes.
+struct TSetup {
+    const char* What;
+    std::function<bool(TComponent*)> Applies;
+    std::function<void(TStage&, TComponent*)> Make;
+};
+
+inline bool Publishes(TComponent* AObject, const char16_t* AName, TClass ABase = nullptr) {
+    const PPropInfo p = GetPropInfo(AObject, AName);
+    if (!p) return false;
+    if (!ABase) return true;
+    return p->PropType->Kind == tkClass && p->PropType->ClassType && p->PropType->ClassType->InheritsFrom(*ABase);
+}
+
+// Fills a dataset with fields ID, Name, Amount and five records.
+inline void FillData(TRxMemoryData* AData) {
+    AData->FieldDefs()->Add(u"ID", ftString, 10);
+    AData->FieldDefs()->Add(u"Name", ftString, 20);
+    AData->FieldDefs()->Add(u"Amount", ftInteger, 0);
+    AData->Open();
+    for (Integer i = 1; i <= 5; ++i) AData->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10});
+    AData->First();
+}
+
+// A menu of the property's class with one item, in the property.
+inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
+    TClass cls = AProp->PropType->ClassType;
+    TMenu* menu = nullptr;
+    if (TClass registered = GetClass(cls->Name))
+        menu = static_cast<TMenu*>(CreateComponent(registered, AStage.Form()));
+    else if (cls->InheritsFrom(TPopupMenu::StaticClassInfo()) &&
+             TPopupMenu::StaticClassInfo().InheritsFrom(*cls))
+        menu = new TPopupMenu(AStage.Form());
+    if (!menu) return;
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(u"Item");
+    menu->Items()->Add(item);
+    SetObjectProp(AObject, AProp, menu);
+    AStage.Menus.push_back({AProp->Name, menu});
+}
+
+inline const std::vector<TSetup>& Setups() {
+    static const std::vector<TSetup> table = {
+        {"a place on the form, sized",
+         [](TComponent* o) { return o->Is<TControl>() && !o->Is<TCustomForm>(); },
+         [](TStage&, TComponent* o) {
+             auto* c = static_cast<TControl*>(o);
+             c->SetBounds(16, 16, 240, 160);
+             c->SetVisible(true);
+         }},
+        {"a dataset with records in its data source",
+         [](TComponent* o) { return Publishes(o, u"DataSource", &TDataSource::StaticClassInfo()); },
+         [](TStage& s, TComponent* o) {
+             TRxMemoryData* data = s.MakeData();
+             auto* source = new TDataSource(s.Form());
+             source->SetDataSet(data);
+             SetObjectProp(o, GetPropInfo(o, u"DataSource"), source);
+             if (Publishes(o, u"DataField")) SetStrProp(o, GetPropInfo(o, u"DataField"), u"Name");
+         }},
+        {"fields and records of its own",
+         [](TComponent* o) { return o->InheritsFrom(TRxMemoryData::StaticClassInfo()); },
+         [](TStage&, TComponent* o) { FillData(static_cast<TRxMemoryData*>(o)); }},
+        {"a dataset with a field of its kind",
+         [](TComponent* o) { return o->Is<TField>(); },
+         [](TStage& s, TComponent* o) {
+             auto* f = static_cast<TField*>(o);
+             auto* data = new TQxMemoryDataset(s.Form());
+             f->SetFieldName(u"V");
+             f->SetDataSet(data);
+             data->Open();
+             data->Append();
+             data->Post();
+             data->First();
+         }},
+        {"lines to choose from",
+         [](TComponent* o) { return Publishes(o, u"Items", &TStrings::StaticClassInfo()); },
+         [](TStage&, TComponent* o) {
+             auto* items = static_cast<TStrings*>(GetObjectProp(o, GetPropInfo(o, u"Items")));
+             for (const char16_t* line : {u"one", u"two", u"three"}) items->Add(line);
+         }},
+        {"a menu with an item in each menu property",
+         [](TComponent* o) {
+             for (PPropInfo p : GetPropList(o->ClassType()))
+                 if (p->HasSetter && p->PropType->Kind == tkClass && p->PropType->ClassType &&
+                     p->PropType->ClassType->InheritsFrom(TMenu::StaticClassInfo()))
+                     return true;
+             return false;
+         },
+         [](TStage& s, TComponent* o) {
+             for (PPropInfo p : GetPropList(o->ClassType()))
+                 if (p->HasSetter && p->PropType->Kind == tkClass && p->PropType->ClassType &&
+                     p->PropType->ClassType->InheritsFrom(TMenu::StaticClassInfo()))
+                     GiveMenu(s, o, p);
+         }},
+        {"an item of its own",
+         [](TComponent* o) { return o->Is<TMenu>(); },
+         [](TStage& s, TComponent* o) {
+             auto* menu = static_cast<TMenu*>(o);
+             auto* item = new TMenuItem(menu);
+             item->SetCaption(u"Item");
+             menu->Items()->Add(item);
+             s.Menus.push_back({u"Items", menu});
+         }},
+    };
+    return table;
+}
+
+inline TRxMemoryData* TStage::MakeData() {
+    if (fData) return fData;
+    fData = new TQxMemoryDataset(fForm);
+    fData->SetName(u"Data1");
+    fDataAlive = TSurvival(fData);
+    FillData(fData);
+    return fData;
+}
+
+inline TStage::TStage(TClass AClass) : fClass(AClass) {
+    if (AClass->InheritsFrom(TCustomForm::StaticClassInfo())) {
+        fObject = CreateComponent(AClass, nullptr);
+        fForm = static_cast<TCustomForm*>(fObject);
+        fObject->SetName(u"F1");
+    } else {
+        fForm = new TFormFileRoot(nullptr);
+        fForm->SetName(u"Form1");
+        TComponent* parent = fForm;
+        for (const registered::TChildOf& k : registered::kChildrenOf)
+            if (registered::Inherits(AClass, k.ClassName)) {
+                parent = CreateComponent(GetClass(k.ParentClassName), fForm);
+                parent->SetName(u"P1");
+                parent->SetParentComponent(fForm);
+                if (parent->Is<TControl>()) static_cast<TControl*>(parent)->SetBounds(8, 8, 300, 200);
+            }
+        fObject = CreateComponent(AClass, fForm);
+        fObject->SetName(u"O1");
+        fObject->SetParentComponent(parent);
+    }
+    fObjectAlive = TSurvival(fObject);
+    fFormAlive = TSurvival(fForm);
+    fForm->SetBounds(0, 0, 640, 480);
+    auto* neighbour = new TEdit(fForm);
+    neighbour->SetParent(fForm);
+    neighbour->SetBounds(400, 420, 100, 23);
+    fNeighbour = neighbour;
+    fNeighbourAlive = TSurvival(neighbour);
+    for (const TSetup& s : Setups())
+        if (fObjectAlive && s.Applies(fObject)) {
+            Made.push_back(FromUtf8(s.What));
+            s.Make(*this, fObject);
+        }
+    fForm->Show();
+}
+
+inline TStage::~TStage() {
+    // the form owns the object and what the set-ups made
+    if (fFormAlive) delete fForm;
+    else if (fObjectAlive) delete fObject;
+}
+
+} // namespace setups

@@ -1,0 +1,70 @@
+// A handler for any event, for the check that a handler may free its object: the handler's object tells the
+// check which event called it, whatever the event's parameters, and the check frees what the case says.
+#pragma once
+
+#include <vector>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Events.h"
+#include "platform/rtl/TypInfo.h"
+
+class TEventCheck {
+public:
+    enum TMode { mOff, mRecord, mFree } Mode = mOff;
+    std::vector<bool> Hits; // recording: the events that ran during the step
+    size_t Armed = 0;       // freeing: the event whose handler frees
+    TComponent* Victim = nullptr;
+    bool Fired = false;
+    void Hit(size_t AIndex) {
+        if (Mode == mRecord && AIndex < Hits.size()) Hits[AIndex] = true;
+        if (Mode != mFree || AIndex != Armed || Fired) return;
+        Fired = true;
+        TComponent* victim = Victim;
+        Victim = nullptr;
+        delete victim;
+    }
+};
+
+class TTarget : public TObject {
+public:
+    TTarget(TEventCheck* ACheck, size_t AIndex) : fCheck(ACheck), fIndex(AIndex) {}
+    template <class... A> void Run(A...) {
+        if (fCheck) fCheck->Hit(fIndex);
+    }
+
+private:
+    TEventCheck* fCheck;
+    size_t fIndex;
+};
+
+template <class E> struct TBinder;
+template <class... A> struct TBinder<TMethodEvent<A...>> {
+    static TMethodEvent<A...> Make(TTarget* ATarget) { return TMethodEvent<A...>(ATarget, &TTarget::template Run<A...>); }
+};
+template <class E> E Bound(TTarget* ATarget) { return TBinder<E>::Make(ATarget); }
+
+// A published event property takes a handler of exactly its own type: each of the types is tried in turn.
+template <class... E> struct TEventTypes {
+    static bool Set(TObject* AObject, PPropInfo AProp, TTarget* ATarget) {
+        return (SetOne<E>(AObject, AProp, ATarget) || ...);
+    }
+    template <class One> static bool SetOne(TObject* AObject, PPropInfo AProp, TTarget* ATarget) {
+        TMethod m;
+        m.Code = ATarget;
+        m.Data = ATarget;
+        m.Event = Bound<One>(ATarget);
+        try {
+            SetMethodProp(AObject, AProp, m);
+        } catch (const EPropertyConvertError&) {
+            return false;
+        }
+        return true;
+    }
+};
+
+// The handler set on a published event property; false when its type is none the project declares.
+bool SetFreeingHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget);
+bool SetTreeOrGridHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget);
+inline bool SetAnyHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget) {
+    return SetFreeingHandler(AObject, AProp, ATarget) || SetTreeOrGridHandler(AObject, AProp, ATarget);
+}

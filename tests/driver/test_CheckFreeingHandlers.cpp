@@ -1,0 +1,632 @@
+// A user's handler may free the object that called it, or the object's form: for every component class the
+// module registers and every event a user can set on it (the published ones by their type information, the
+// others and the menu items a class runs from a table), a handler that frees the sender, then its form, is
+// set and the class is driven through the sequences that fire events (the mouse on each part of it, keys,
+// the focus in and out, a click, shown and hidden, records moved and edited, a menu's items chosen). Nothing
+// may touch what the handler freed (the sanitizer of the test build stops the program at once), and a key
+// sent to another form still reaches it afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ClassSetups.h"
+#include "ModuleStartupFixture.h"
+#include "RegisteredClasses.h"
+#include "platform/rtl/Survival.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/AppExceptions.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
+#include "FreeingHandler.h"
+
+namespace {
+
+using namespace registered;
+using setups::TStage;
+
+// One event of an object: how a handler is set on it.
+struct THandlerSite {
+    String Name;
+    std::function<bool(TStage&, TTarget*)> Set;
+};
+
+// Events a user can set that are not published: the class (or base) that declares them and how to set one.
+struct TUnpublished {
+    const char16_t* ClassName;
+    const char16_t* Name;
+    std::function<void(TComponent*, TTarget*)> Set;
+};
+#define KB_UNPUBLISHED(C, M)                                                                                   \
+    TUnpublished {                                                                                             \
+        u## #C, u## #M, [](TComponent* o, TTarget* t) { static_cast<C*>(o)->M = Bound<decltype(C::M)>(t); } \
+    }
+const TUnpublished kUnpublished[] = {
+    KB_UNPUBLISHED(TControl, OnClick),           KB_UNPUBLISHED(TControl, OnDblClick),
+    KB_UNPUBLISHED(TControl, OnMouseDown),       KB_UNPUBLISHED(TControl, OnMouseUp),
+    KB_UNPUBLISHED(TControl, OnMouseMove),       KB_UNPUBLISHED(TControl, OnResize),
+    KB_UNPUBLISHED(TControl, OnContextPopup),    KB_UNPUBLISHED(TControl, OnMouseActivate),
+    KB_UNPUBLISHED(TControl, OnMouseEnter),      KB_UNPUBLISHED(TControl, OnMouseLeave),
+    KB_UNPUBLISHED(TControl, OnMouseWheel),      KB_UNPUBLISHED(TControl, OnMouseWheelDown),
+    KB_UNPUBLISHED(TControl, OnMouseWheelUp),    KB_UNPUBLISHED(TControl, OnCanResize),
+    KB_UNPUBLISHED(TControl, OnConstrainedResize),
+    KB_UNPUBLISHED(TWinControl, OnEnter),        KB_UNPUBLISHED(TWinControl, OnExit),
+    KB_UNPUBLISHED(TWinControl, OnKeyDown),      KB_UNPUBLISHED(TWinControl, OnKeyUp),
+    KB_UNPUBLISHED(TWinControl, OnKeyPress),
+    KB_UNPUBLISHED(TCustomForm, OnShow),         KB_UNPUBLISHED(TCustomForm, OnHide),
+    KB_UNPUBLISHED(TCustomForm, OnActivate),     KB_UNPUBLISHED(TCustomForm, OnDeactivate),
+    KB_UNPUBLISHED(TCustomForm, OnClose),        KB_UNPUBLISHED(TCustomForm, OnCloseQuery),
+    KB_UNPUBLISHED(TMenuItem, OnClick),          KB_UNPUBLISHED(TPopupMenu, OnPopup),
+};
+#undef KB_UNPUBLISHED
+
+// The events of the staged object: its published ones, the unpublished ones of the table, and the item of
+// each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
+std::vector<THandlerSite> EventsOf(TStage& AStage) {
+    std::vector<THandlerSite> events;
+    TComponent* o = AStage.Object();
+    std::set<String> names;
+    for (PPropInfo p : GetPropList(o->ClassType())) {
+        if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
+        names.insert(p->Name);
+        events.push_back({p->Name, [p](TStage& s, TTarget* t) { return SetAnyHandler(s.Object(), p, t); }});
+    }
+    for (const TUnpublished& u : kUnpublished)
+        if (Inherits(o->ClassType(), u.ClassName) && !names.count(u.Name)) {
+            names.insert(u.Name);
+            auto set = u.Set;
+            events.push_back({String(u.Name) + u" (unpublished)", [set](TStage& s, TTarget* t) {
+                                  set(s.Object(), t);
+                                  return true;
+                              }});
+        }
+    for (size_t i = 0; i < AStage.Menus.size(); ++i)
+        events.push_back({AStage.Menus[i].Property + u".Item.OnClick", [i](TStage& s, TTarget* t) {
+                              s.Menus[i].Menu->Items()->Items(0)->OnClick = Bound<TNotifyEvent>(t);
+                              return true;
+                          }});
+    return events;
+}
+
+// ---- the sequences
+
+struct TStep {
+    std::string Name;
+    std::function<void(TStage&)> Do;
+};
+
+// A mouse message at a point of the object (its own coordinates): to its window, or to its parent's for a
+// control without one.
+void Mouse(TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY) {
+    TControl* c = AStage.Control();
+    if (!c) return;
+    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
+    if (!w) return;
+    if (w != c) {
+        AX += c->Left();
+        AY += c->Top();
+    }
+    SendMessage(w->Handle(), AMsg, AKeys, (static_cast<LPARAM>(AY & 0xFFFF) << 16) | (AX & 0xFFFF));
+}
+
+// A key to the object's window (the form's for a control without one).
+void Key(TStage& AStage, Cardinal AMsg, WPARAM AKey) {
+    TControl* c = AStage.Control();
+    TWinControl* w = c && c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : AStage.Form();
+    if (w) SendMessage(w->Handle(), AMsg, AKey, 0);
+}
+
+TWinControl* Focusable(TStage& AStage) {
+    TControl* c = AStage.Control();
+    if (!c || !c->Is<TWinControl>()) return nullptr;
+    auto* w = static_cast<TWinControl*>(c);
+    return w->CanFocus() ? w : nullptr;
+}
+
+// The parts of a control a press may reach: its body, its title or header row, its left glyph or
+// indicator, its right buttons, its tabs, its last row.
+const struct {
+    const char* Name;
+    double X, Y;
+    Integer DX, DY;
+} kParts[] = {{"body", 0.5, 0.5, 0, 0},        {"title", 0.5, 0, 0, 4},  {"glyph", 0, 0.5, 6, 0},
+              {"button", 1, 0.5, -6, 0},       {"corner", 1, 0, -6, 4},  {"tab", 0, 0, 24, 8},
+              {"first row", 0.5, 0, 0, 28},    {"last row", 0.5, 1, 0, -4}};
+
+const struct {
+    const char* Name;
+    Word Key;
+    bool Alt;
+    Char Char;
+} kKeys[] = {{"Return", VK_RETURN, false, 13}, {"Escape", VK_ESCAPE, false, 27}, {"Space", VK_SPACE, false, u' '},
+             {"Down", VK_DOWN, false, 0},      {"Up", VK_UP, false, 0},         {"Right", VK_RIGHT, false, 0},
+             {"Left", VK_LEFT, false, 0},      {"Alt+Down", VK_DOWN, true, 0},  {"a letter", u'A', false, u'a'},
+             {"Delete", VK_DELETE, false, 0},  {"Page Down", VK_NEXT, false, 0},      {"Tab", VK_TAB, false, 9}};
+
+std::vector<TStep> Steps() {
+    std::vector<TStep> steps;
+    auto add = [&](std::string AName, std::function<void(TStage&)> ADo) { steps.push_back({std::move(AName), std::move(ADo)}); };
+    add("painted", [](TStage& s) {
+        if (TCustomForm* f = s.Form()) f->Repaint();
+    });
+    add("focus in", [](TStage& s) {
+        if (TWinControl* w = Focusable(s)) w->SetFocus();
+    });
+    for (const auto& part : kParts) {
+        auto at = [part](TStage& s, Cardinal AMsg, WPARAM AKeys) {
+            TControl* c = s.Control();
+            if (!c) return;
+            Mouse(s, AMsg, AKeys, static_cast<Integer>(part.X * c->Width()) + part.DX,
+                  static_cast<Integer>(part.Y * c->Height()) + part.DY);
+        };
+        const std::string where = std::string(" on the ") + part.Name;
+        add("mouse over" + where, [at](TStage& s) { at(s, WM_MOUSEMOVE, 0); });
+        add("press" + where, [at](TStage& s) { at(s, WM_LBUTTONDOWN, MK_LBUTTON); });
+        add("release" + where, [at](TStage& s) { at(s, WM_LBUTTONUP, 0); });
+        add("double click" + where, [at](TStage& s) {
+            at(s, WM_LBUTTONDBLCLK, MK_LBUTTON);
+            if (s.Object()) at(s, WM_LBUTTONUP, 0);
+        });
+        add("right click" + where, [at](TStage& s) {
+            at(s, WM_RBUTTONDOWN, MK_RBUTTON);
+            if (s.Object()) at(s, WM_RBUTTONUP, 0);
+        });
+        add("escape after a press" + where, [](TStage& s) {
+            Key(s, WM_KEYDOWN, VK_ESCAPE);
+            if (s.Object()) Key(s, WM_KEYUP, VK_ESCAPE);
+        });
+    }
+    add("mouse left", [](TStage& s) { Mouse(s, WM_MOUSEMOVE, 0, -50, -50); });
+    for (const auto& k : kKeys) {
+        add(std::string("key ") + k.Name, [k](TStage& s) {
+            if (TWinControl* w = Focusable(s)) w->SetFocus();
+            if (!s.Object()) return;
+            if (k.Alt) SetKeyboardShiftState(1u << ssAlt);
+            struct TUp {
+                bool Alt;
+                ~TUp() {
+                    if (Alt) SetKeyboardShiftState(0);
+                }
+            } up{k.Alt};
+            Key(s, k.Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.Key);
+            if (k.Alt && s.Object()) Key(s, WM_KEYDOWN, k.Key);
+            if (k.Char && s.Object()) Key(s, WM_CHAR, k.Char);
+            if (s.Object()) Key(s, k.Alt ? WM_SYSKEYUP : WM_KEYUP, k.Key);
+        });
+    }
+    add("focus out to the same form", [](TStage& s) {
+        if (TWinControl* n = s.Neighbour()) n->SetFocus();
+    });
+    add("Click", [](TStage& s) {
+        if (TControl* c = s.Control()) c->Click();
+        else if (TComponent* o = s.Object(); o && o->Is<TMenuItem>()) static_cast<TMenuItem*>(o)->Click();
+        else if (o && o->Is<TBasicAction>()) static_cast<TBasicAction*>(o)->Execute();
+    });
+    add("double click called", [](TStage& s) {
+        if (TControl* c = s.Control()) c->DblClick();
+    });
+    add("the menus' items chosen", [](TStage& s) {
+        for (size_t i = 0; i < s.Menus.size() && s.Object(); ++i) {
+            TMenu* m = s.Menus[i].Menu;
+            if (m->Is<TPopupMenu>()) static_cast<TPopupMenu*>(m)->Popup(10, 10);
+            else if (m->Items()->Count() > 0) m->Items()->Items(0)->Click();
+        }
+    });
+    add("an action updated", [](TStage& s) {
+        if (TComponent* o = s.Object(); o && o->Is<TBasicAction>()) static_cast<TBasicAction*>(o)->Update();
+    });
+    add("resized", [](TStage& s) {
+        if (TControl* c = s.Control(); c && !c->Is<TCustomForm>()) c->SetBounds(20, 20, 300, 200);
+        else if (c) c->SetBounds(0, 0, 600, 440);
+    });
+    add("hidden and shown", [](TStage& s) {
+        TControl* c = s.Control();
+        if (!c || c->Is<TCustomForm>()) return;
+        c->Hide();
+        if (s.Object()) c->Show();
+    });
+    add("disabled and enabled", [](TStage& s) {
+        TControl* c = s.Control();
+        if (!c) return;
+        c->SetEnabled(false);
+        if (s.Object()) c->SetEnabled(true);
+    });
+    add("records moved, edited, posted, cancelled", [](TStage& s) {
+        TDataSet* d = s.Data();
+        TComponent* o = s.Object();
+        if (!d && o && o->Is<TDataSet>()) d = static_cast<TDataSet*>(o);
+        if (!d && o && o->Is<TField>()) d = static_cast<TField*>(o)->DataSet();
+        if (!d) return;
+        TSurvival alive(d);
+        const std::vector<std::function<void()>> moves = {
+            [d] { d->Next(); },   [d] { d->Last(); },   [d] { d->Prior(); },   [d] { d->First(); },
+            [d] { d->Edit(); },
+            [d, &s] {
+                TComponent* o = s.Object();
+                TField* f = o && o->Is<TField>() ? static_cast<TField*>(o) : d->Fields()->Count() > 1 ? d->Fields()->Fields(1) : nullptr;
+                if (f) f->SetAsString(u"7");
+            },
+            [d] { d->Post(); },   [d] { d->Edit(); },   [d] { d->Cancel(); },  [d] { d->Insert(); },
+            [d] { d->Cancel(); }, [d] { d->Append(); }, [d] { d->Post(); },    [d] { d->Delete(); },
+            [d] { d->Refresh(); },
+            [&s] {
+                TComponent* o = s.Object();
+                if (o && o->Is<TField>()) (void)static_cast<TField*>(o)->DisplayText();
+            },
+            [d] { d->Close(); },  [d] { d->Open(); },
+        };
+        for (const auto& move : moves) {
+            if (!alive || !s.Object()) return;
+            try {
+                move();
+            } catch (const Exception&) {
+                // a refused move is the dataset's answer; the next one goes on
+            }
+        }
+    });
+    add("focus out to another form", [](TStage&) { TStage::KeyReachesAnotherForm(); });
+    add("the form hidden and shown", [](TStage& s) {
+        TCustomForm* f = s.Form();
+        if (!f) return;
+        f->Hide();
+        if (s.Form()) f->Show();
+    });
+    add("the form closed", [](TStage& s) {
+        if (TCustomForm* f = s.Form()) f->Close();
+    });
+    return steps;
+}
+
+// ---- the check
+
+// What the check leaves out, each with its reason: class (or base; "" for any), event, why.
+struct TLeftOut {
+    const char16_t* ClassName;
+    const char16_t* Event;
+    const char* Why;
+};
+bool Matches(const TLeftOut& AEntry, TClass AClass, const String& AEvent) {
+    return (!*AEntry.ClassName || Inherits(AClass, AEntry.ClassName)) && (!*AEntry.Event || SameText(AEntry.Event, AEvent));
+}
+template <size_t N> const TLeftOut* Find(const TLeftOut (&AList)[N], TClass AClass, const String& AEvent) {
+    for (const TLeftOut& e : AList)
+        if (Matches(e, AClass, AEvent)) return &e;
+    return nullptr;
+}
+
+// Faults of this kind that are being mended in their own change: their freeing cases are not run here until
+// that change lands (then this list goes).
+const TLeftOut kMendedElsewhere[] = {
+    {u"TQCLSpeedButton", u"DropDownMenu.Item.OnClick",
+     "the button's MouseDown goes on after the item its drop-down menu ran freed it"},
+};
+
+// Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
+// cases are not run, so that the others are; a mended one leaves the list.
+const std::string kFreeingNotMendedYet[] = {
+    "TModalDialog.OnMouseEnter (unpublished)",
+    "TModalDialog.OnShow (unpublished)",
+    "TModalDialog.OnHide (unpublished)",
+    "TModalDialog.OnActivate (unpublished)",
+    "TModalDialog.OnDeactivate (unpublished)",
+    "TModalDialog.OnClose (unpublished)",
+    "TModalDialog.OnCloseQuery (unpublished)",
+    "TQALSynEdit.OnMouseDown (unpublished)",
+    "TQALSynEdit.OnMouseDown (unpublished) (form)",
+    "TQALSynEdit.OnMouseUp (unpublished)",
+    "TQALSynEdit.OnMouseUp (unpublished) (form)",
+    "TQALSynEdit.OnMouseMove (unpublished)",
+    "TQALSynEdit.OnMouseMove (unpublished) (form)",
+    "TQALSynEdit.OnResize (unpublished)",
+    "TQALSynEdit.OnResize (unpublished) (form)",
+    "TQALSynEdit.OnMouseEnter (unpublished)",
+    "TQALSynEdit.OnMouseEnter (unpublished) (form)",
+    "TQALSynEdit.OnEnter (unpublished)",
+    "TQALSynEdit.OnEnter (unpublished) (form)",
+    "TQALSynEdit.OnKeyDown (unpublished)",
+    "TQALSynEdit.OnKeyDown (unpublished) (form)",
+    "TQALSynEdit.OnKeyPress (unpublished)",
+    "TQALSynEdit.OnKeyPress (unpublished) (form)",
+    "TQALVirtualStringTree.OnShowScrollbar",
+    "TQALVirtualStringTree.OnShowScrollbar (form)",
+    "TQALVirtualStringTree.OnMouseDown (unpublished)",
+    "TQALVirtualStringTree.OnMouseDown (unpublished) (form)",
+    "TQALVirtualStringTree.OnMouseUp (unpublished)",
+    "TQALVirtualStringTree.OnMouseUp (unpublished) (form)",
+    "TQALVirtualStringTree.OnMouseMove (unpublished)",
+    "TQALVirtualStringTree.OnMouseMove (unpublished) (form)",
+    "TQALVirtualStringTree.OnResize (unpublished)",
+    "TQALVirtualStringTree.OnResize (unpublished) (form)",
+    "TQALVirtualStringTree.OnMouseEnter (unpublished)",
+    "TQALVirtualStringTree.OnMouseEnter (unpublished) (form)",
+    "TQALVirtualStringTree.OnKeyDown (unpublished)",
+    "TQALVirtualStringTree.OnKeyDown (unpublished) (form)",
+    "TQCLAction.OnUpdate",
+    "TQCLAction.OnUpdate (form)",
+    "TQCLBevel.OnMouseEnter (unpublished)",
+    "TQCLBevel.OnMouseEnter (unpublished) (form)",
+    "TQCLBevel.OnMouseLeave (unpublished)",
+    "TQCLBevel.OnMouseLeave (unpublished) (form)",
+    "TQCLButton.OnMouseEnter",
+    "TQCLButton.OnMouseEnter (form)",
+};
+
+// Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
+// cases that touches a freed object, so it leaves them out until their list is made (a run with KB_CHECK_CLASS
+// and KB_CHECK_SKIP makes it) or they are mended.
+const char16_t* const kNotYetListed[] = {
+    u"TQALMemoryDataset", u"TQCLCheckBox", u"TQCLComboBox", u"TQCLComboButton", u"TQCLControlBox",
+    u"TQCLCustAction", u"TQCLCustActionListController", u"TQCLCustComboButton", u"TQCLCustPopupMenu",
+    u"TQCLDBGrid", u"TQCLDirectoryEdit", u"TQCLEdit", u"TQCLEditButton", u"TQCLFileIterator", u"TQCLForm",
+    u"TQCLGroupBox", u"TQCLImage", u"TQCLImageList", u"TQCLLabel", u"TQCLListBox", u"TQCLMemo",
+    u"TQCLMultiAction", u"TQCLPageControl", u"TQCLPanel", u"TQCLPopupMenu", u"TQCLProgressBar",
+    u"TQCLRadioGroup", u"TQCLSpeedButton", u"TQCLSplitter", u"TQCLStringGrid", u"TQCLTabSheet", u"TQCLToolBar",
+    u"TQCLTreeView", u"TQVclDBGrid", u"TQVclDrawGrid", u"TQVclPageControl", u"TQvclTabSheet",
+    u"TQxActionListController", u"TQxButton", u"TQxCheckBox", u"TQxClassDescriptor", u"TQxColExtender",
+    u"TQxColumn", u"TQxComboBox", u"TQxComboButton", u"TQxCommonDataSet", u"TQxCompactDataSet",
+    u"TQxComponentTreeView", u"TQxControlBox", u"TQxCustomDataSet", u"TQxCustomObjectDataSet", u"TQxDBGrid",
+    u"TQxDBGridColumns", u"TQxDBNavigator", u"TQxDataDataSet", u"TQxDefRollDescriptor", u"TQxDirectoryEdit",
+    u"TQxEdit", u"TQxLabel", u"TQxListBox", u"TQxMemo", u"TQxMemoryDataset", u"TQxMultiAction", u"TQxMultiGrid",
+    u"TQxMultiGridBooleanColumn", u"TQxMultiGridColumn", u"TQxMultiGridDateColumn", u"TQxMultiGridLookupColumn",
+    u"TQxMultiGridNumericTimeColumn", u"TQxMultiGridObjectRollColumn", u"TQxMultiGridRollColumn",
+    u"TQxNotPositionedRowsObjectDataSet", u"TQxObjectDataSet", u"TQxPackageDataSet", u"TQxPageControl",
+    u"TQxPanel", u"TQxPopupRollListBox", u"TQxProfilerAreaForm", u"TQxRadioGroup", u"TQxStringGrid",
+    u"TQxSynEdit", u"TQxTabSheet", u"TQxToolBar", u"TQxVersionStreamedDescriptor", u"TRxMemoryData",
+    u"TSQLite3Database", u"TSQLite3Statement", u"TSeActiveBitmap", u"TSeActiveObject", u"TSeActiveStyleObject",
+    u"TSeBitmapObject", u"TSeButtonObject", u"TSeColorButtonObject", u"TSeLinkStyleObject",
+    u"TSeRollPanelObject", u"TSeStyleObject", u"TSeStyleSource", u"TSeSystemButton", u"TSeTextObject",
+    u"TShortintField", u"TSingleField", u"TSmallintField", u"TStringField", u"TTimeField", u"TVCLSpeedButton",
+    u"TVarBytesField", u"TVariantField", u"TWideMemoField", u"TWideStringField", u"TWordField",
+    u"TXPathExpression", u"TXmlCustomParser", u"TXmlCustomReader", u"TXmlDomBuilder",
+    u"TXmlNamespaceSignalGenerator", u"TXmlStandardDomReader", u"TXmlStreamBuilder", u"TXmlToDomParser",
+    u"TXmlWFTestHandler", u"TfsScript", u"TseBitmapLink",
+};
+
+// Events no sequence of the check fires, and why.
+#define KB_DRAG "a drag holds the pointer and moves it over another control: the display tests drive it"
+#define KB_WHEEL "no headless sequence turns a wheel or makes a gesture"
+const TLeftOut kNotReached[] = {
+    {u"", u"OnStartDrag", KB_DRAG},     {u"", u"OnDragOver", KB_DRAG},   {u"", u"OnDragDrop", KB_DRAG},
+    {u"", u"OnEndDrag", KB_DRAG},       {u"", u"OnStartDock", KB_DRAG},  {u"", u"OnEndDock", KB_DRAG},
+    {u"", u"OnDockDrop", KB_DRAG},      {u"", u"OnDockOver", KB_DRAG},   {u"", u"OnUnDock", KB_DRAG},
+    {u"", u"OnGetSiteInfo", KB_DRAG},   {u"", u"OnMouseWheel", KB_WHEEL}, {u"", u"OnMouseWheelUp", KB_WHEEL},
+    {u"", u"OnMouseWheelDown", KB_WHEEL}, {u"", u"OnGesture", KB_WHEEL},
+    {u"", u"OnMouseWheel (unpublished)", KB_WHEEL}, {u"", u"OnMouseWheelUp (unpublished)", KB_WHEEL},
+    {u"", u"OnMouseWheelDown (unpublished)", KB_WHEEL},
+};
+#undef KB_DRAG
+#undef KB_WHEEL
+
+// The edit of a second form: a key sent to it after a case shows the program still runs.
+TForm* gOther = nullptr;
+TEdit* gOtherEdit = nullptr;
+} // namespace
+
+bool setups::TStage::KeyReachesAnotherForm() {
+    if (!gOther) return false;
+    gOther->Show();
+    gOtherEdit->SetText(String());
+    gOtherEdit->SetFocus();
+    SendMessage(gOtherEdit->Handle(), WM_CHAR, u'z', 0);
+    return gOtherEdit->Text() == u"z";
+}
+
+namespace {
+
+class CheckFreeingHandlers : public ModuleStartupTest {
+protected:
+    void SetUp() override {
+        ModuleStartupTest::SetUp();
+        gOther = new TForm(nullptr);
+        gOther->SetBounds(700, 0, 200, 100);
+        gOtherEdit = new TEdit(gOther);
+        gOtherEdit->SetParent(gOther);
+        gOtherEdit->SetBounds(8, 8, 120, 23);
+        // a menu that pops up has each of its first items chosen, as a user may choose any
+        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) {
+            TSurvival alive(AMenu);
+            for (Integer i = 0; alive && i < AMenu->Items()->Count() && i < 6; ++i) {
+                TMenuItem* item = AMenu->Items()->Items(i);
+                if (item->Count() == 0 && item->Visible() && item->Enabled()) item->Click();
+            }
+        });
+        // an error a message ends in reaches the application's handler, as in the message loop
+        SetApplicationOnException(TExceptionEvent(&fErrors, &TErrors::Heard));
+    }
+    void TearDown() override {
+        SetApplicationOnException(TExceptionEvent());
+        SetPopupMenuHook(nullptr);
+        delete gOther;
+        gOther = nullptr;
+        gOtherEdit = nullptr;
+        ModuleStartupTest::TearDown();
+    }
+
+    struct TErrors : TObject {
+        size_t Count = 0;
+        void Heard(TObject*, Exception*) { ++Count; }
+    } fErrors;
+
+    void RunStep(TStage& AStage, const TStep& AStep) {
+        try {
+            AStep.Do(AStage);
+        } catch (const Exception&) {
+            ++fRaised;
+        } catch (const std::exception&) {
+            ++fRaised;
+        }
+    }
+
+    void Finding(TClass AClass, const String& AEvent, const std::string& AWhat) {
+        fFindings.push_back(ToUtf8(AClass->Name) + (AEvent.empty() ? "" : "." + ToUtf8(AEvent)) + ": " + AWhat);
+    }
+
+    void Check(TClass AClass) {
+        const std::vector<TStep> steps = Steps();
+        if (fTrace) std::cerr << "class " << ToUtf8(AClass->Name) << std::endl;
+        // one pass with a recording handler on every event: the step at which each first runs
+        std::vector<String> names;
+        std::vector<int> first;
+        {
+            TEventCheck record;
+            std::vector<std::unique_ptr<TTarget>> targets;
+            TStage stage(AClass);
+            const std::vector<THandlerSite> events = EventsOf(stage);
+            record.Hits.assign(events.size(), false);
+            first.assign(events.size(), -1);
+            for (size_t i = 0; i < events.size(); ++i) {
+                names.push_back(events[i].Name);
+                targets.push_back(std::make_unique<TTarget>(&record, i));
+                if (!events[i].Set(stage, targets.back().get())) {
+                    Finding(AClass, events[i].Name, "its event type is not in the check's list");
+                    first[i] = -2;
+                }
+            }
+            record.Mode = TEventCheck::mRecord;
+            for (size_t k = 0; k < steps.size() && stage.ObjectAlive(); ++k) {
+                RunStep(stage, steps[k]);
+                for (size_t i = 0; i < events.size(); ++i)
+                    if (record.Hits[i] && first[i] == -1) first[i] = static_cast<int>(k);
+                std::fill(record.Hits.begin(), record.Hits.end(), false);
+            }
+            record.Mode = TEventCheck::mOff;
+        }
+        fEvents += names.size();
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (first[i] == -2) continue;
+            if (first[i] < 0) {
+                if (const TLeftOut* why = Find(kNotReached, AClass, names[i])) fNotReached[why->Why]++;
+                else fUnreached.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
+                continue;
+            }
+            if (const TLeftOut* e = Find(kMendedElsewhere, AClass, names[i])) {
+                fElsewhere.insert(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]) + ": " + e->Why);
+                continue;
+            }
+            ++fReached;
+            const bool isForm = AClass->InheritsFrom(TCustomForm::StaticClassInfo());
+            for (int freeing = 0; freeing < (isForm ? 1 : 2); ++freeing) {
+                if (fTrace)
+                    std::cerr << "case " << ToUtf8(AClass->Name) << "." << ToUtf8(names[i]) << " frees the "
+                              << (freeing ? "form" : "object") << " at " << steps[first[i]].Name << std::endl;
+                const std::string label = ToUtf8(AClass->Name) + "." + ToUtf8(names[i]) + (freeing ? " (form)" : "");
+                if (std::find(std::begin(kFreeingNotMendedYet), std::end(kFreeingNotMendedYet), label) !=
+                        std::end(kFreeingNotMendedYet) ||
+                    fSkipped.count(label)) {
+                    fNotMended.insert(label);
+                    continue;
+                }
+                TEventCheck check;
+                TTarget target(&check, i);
+                bool fired = false;
+                {
+                    TStage stage(AClass);
+                    const std::vector<THandlerSite> events = EventsOf(stage);
+                    if (i >= events.size() || events[i].Name != names[i] || !events[i].Set(stage, &target)) {
+                        Finding(AClass, names[i], "a second object of the class has other events");
+                        continue;
+                    }
+                    check.Victim = freeing == 0 ? stage.Object() : static_cast<TComponent*>(stage.Form());
+                    check.Armed = i;
+                    check.Mode = TEventCheck::mFree;
+                    for (size_t k = 0; k < steps.size() && !check.Fired; ++k) RunStep(stage, steps[k]);
+                    check.Mode = TEventCheck::mOff;
+                    fired = check.Fired;
+                    ++fCases;
+                    if (fired && (freeing == 0 ? stage.ObjectAlive() : stage.FormAlive()))
+                        Finding(AClass, names[i], "the freed object still answers");
+                }
+                if (!fired) fOnlyWithOthers.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
+                if (!TStage::KeyReachesAnotherForm())
+                    Finding(AClass, names[i],
+                            std::string("after the handler freed the ") + (freeing ? "form" : "object") +
+                                ", a key sent to another form did not reach it");
+            }
+        }
+    }
+
+    void Run(size_t AShard, size_t AShards) {
+        size_t index = 0, classes = 0;
+        std::string ownerMade, notListed;
+        // KB_CHECK_CLASS: that class alone, whichever part it falls in
+        const char* only = std::getenv("KB_CHECK_CLASS");
+        for (TClass cls : GetRegisteredClasses()) {
+            if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
+            if (!only && std::any_of(std::begin(kNotYetListed), std::end(kNotYetListed),
+                                     [&](const char16_t* AName) { return SameText(cls->Name, AName); })) {
+                notListed += " " + ToUtf8(cls->Name);
+                continue;
+            }
+            if (!Creatable(cls)) {
+                ownerMade += " " + ToUtf8(cls->Name);
+                continue;
+            }
+            ++classes;
+            try {
+                Check(cls);
+            } catch (const Exception& e) {
+                Finding(cls, u"", "cannot be staged: " + ToUtf8(e.Message()));
+            } catch (const std::exception& e) {
+                Finding(cls, u"", std::string("cannot be staged: ") + e.what());
+            }
+        }
+        std::string findings, unreached, elsewhere, notReached;
+        for (const std::string& f : fFindings) findings += "\n  " + f;
+        for (const std::string& f : fUnreached) unreached += "\n  " + f;
+        for (const std::string& f : fElsewhere) elsewhere += "\n  " + f;
+        for (const auto& [why, n] : fNotReached) notReached += "\n  " + std::to_string(n) + ": " + why;
+        EXPECT_TRUE(findings.empty()) << "findings:" << findings;
+        // the events no sequence fires and the table gives no reason for are named on every run
+        std::cout << "fired by no sequence, no reason given yet:" << unreached << "\n";
+        std::cout << "classes " << classes << ", events " << fEvents << ", fired " << fReached << ", freeing cases "
+                  << fCases << ", steps raised " << fRaised << ", errors to the application " << fErrors.Count
+                  << "\nnot fired, with their reasons:" << notReached << "\nmended elsewhere:" << elsewhere
+                  << "\nmade only by their owners:" << ownerMade
+                  << "\nleft out until their faults are listed or mended:" << notListed << "\n";
+        std::cout << "found and not mended yet: " << fNotMended.size() << "\n";
+        if (!fOnlyWithOthers.empty()) {
+            std::cout << "fired only with the other handlers set:";
+            for (const std::string& f : fOnlyWithOthers) std::cout << " " << f;
+            std::cout << "\n";
+        }
+    }
+
+    // KB_CHECK_TRACE names each class and case on the error stream as it starts: where a run stops, the last
+    // line says what stopped it
+    const bool fTrace = std::getenv("KB_CHECK_TRACE") != nullptr;
+    // KB_CHECK_SKIP names a file of cases ("Class.Event", a line each) also left out: a run that stops at a
+    // fault adds its case there and runs again, which finds the faults one after the other
+    const std::set<std::string> fSkipped = [] {
+        std::set<std::string> cases;
+        if (const char* path = std::getenv("KB_CHECK_SKIP")) {
+            std::ifstream in(path);
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty()) cases.insert(line);
+        }
+        return cases;
+    }();
+    std::vector<std::string> fFindings, fUnreached, fOnlyWithOthers;
+    std::set<std::string> fNotMended;
+    std::set<std::string> fElsewhere;
+    std::map<std::string, size_t> fNotReached;
+    size_t fEvents = 0, fReached = 0, fCases = 0, fRaised = 0;
+};
+
+// The classes in four parts, which the test runner runs side by side.
+constexpr size_t kShards = 4;
+TEST_F(CheckFreeingHandlers, Part1) { Run(0, kShards); }
+TEST_F(CheckFreeingHandlers, Part2) { Run(1, kShards); }
+TEST_F(CheckFreeingHandlers, Part3) { Run(2, kShards); }
+TEST_F(CheckFreeingHandlers, Part4) { Run(3, kShards); }
+
+} // namespace
