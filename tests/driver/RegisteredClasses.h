@@ -157,4 +157,70 @@ inline bool Creatable(TClass AClass) {
     }
 }
 
+// Whether a form file holds the property: the property itself and every owned object on its path are stored
+// (a control that takes its parent's font writes none of its font's properties).
+inline bool Stored(TObject* AObject, const TReach& AReach) {
+    TObject* o = AObject;
+    for (size_t start = 0;;) {
+        const size_t dot = AReach.Path.find(u'.', start);
+        if (dot == String::npos) break;
+        const PPropInfo p = GetPropInfo(o, AReach.Path.substr(start, dot - start));
+        if (!p || p->PropType->Kind != tkClass || !IsStoredProp(o, p)) return false;
+        o = GetObjectProp(o, p);
+        if (!o) return false;
+        start = dot + 1;
+    }
+    return AReach.Prop->HasSetter && IsStoredProp(o, AReach.Prop);
+}
+
+// Sets the property to some other value it takes; false when it takes none of those tried.
+inline bool SetOther(TObject* AObject, const TReach& AReach) {
+    TObject* h = Holder(AObject, AReach.Path);
+    if (!h || !AReach.Prop->HasSetter) return false;
+    const PPropInfo p = AReach.Prop;
+    const String before = Value(AObject, AReach);
+    auto took = [&] { return Value(AObject, AReach) != before; };
+    auto tryOrd = [&](Int64 AValue) {
+        try {
+            SetOrdProp(h, p, AValue);
+        } catch (const Exception&) {
+            return false;
+        }
+        return took();
+    };
+    const PTypeInfo type = p->PropType;
+    switch (type->Kind) {
+    case tkUString:
+        try {
+            SetStrProp(h, p, u"v" + p->Name);
+        } catch (const Exception&) {
+            return false;
+        }
+        return took();
+    case tkChar:
+    case tkWChar:
+        return tryOrd(u'x') || tryOrd(u'y');
+    case tkEnumeration: {
+        const Int64 v = GetOrdProp(h, p);
+        for (Int64 n = 1; n <= type->MaxValue - type->MinValue; ++n)
+            if (tryOrd(type->MinValue + (v - type->MinValue + n) % (type->MaxValue - type->MinValue + 1)))
+                return true;
+        return false;
+    }
+    case tkSet: {
+        const Int64 v = GetOrdProp(h, p);
+        const Int64 count = type->CompType ? type->CompType->MaxValue + 1 : 0;
+        for (Int64 bit = 0; bit < count && bit < 32; ++bit)
+            if (tryOrd(v ^ (Int64(1) << bit))) return true;
+        return false;
+    }
+    default: {
+        const Int64 v = GetOrdProp(h, p);
+        for (Int64 d : {1, -1, 2, 8, -8, 100})
+            if (tryOrd(v + d)) return true;
+        return false;
+    }
+    }
+}
+
 } // namespace registered

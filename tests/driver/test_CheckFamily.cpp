@@ -548,14 +548,6 @@ const char* const kNotDriven[] = {
 
 // Found by the check and mended by another change under way: kept out of the verdict until it lands.
 const std::set<std::string> kMendedElsewhere = {
-    // the ring check comes after the node has left its parent
-    "TQxHierarchicalComponent.SetParentComponent(self)",
-    "TQxHierarchicalComponent.SetParentComponent(child)",
-    "TQxHierarchicalComponent.SetParentComponent(deepest)",
-    // copies its own subtree into itself without end
-    "TQxHierarchicalComponent.Assign(parent)",
-    "TQxHierarchicalComponent.Assign(root)",
-    "TSeStyleObject.Assign(self)",
 };
 
 class CheckFamilyTest : public ModuleStartupTest {
