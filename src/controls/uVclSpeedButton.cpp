@@ -616,8 +616,10 @@ bool TVCLCustomSpeedButton::InsideForClick(Integer X, Integer Y) const {
 }
 
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft || !Enabled()) return;
+    // OnMouseDown may have freed the button
+    if (!alive || Button != mbLeft || !Enabled()) return;
     if (!fDown) {
         fState = bsDown;
         Invalidate();

@@ -188,6 +188,50 @@ TEST_F(QCLSpeedButton, AFreedButtonIsNoLongerTheMenusPopupComponent) {
     EXPECT_EQ(fMenu->PopupComponent(), nullptr);
 }
 
+// The item chosen from the drop-down menu, or a mouse-down handler, may free the button it was pressed on:
+// nothing of the button is touched afterwards (the sanitizer watches).
+TEST_F(QCLSpeedButton, APressWhoseMenuItemFreesTheButtonEndsThere) {
+    struct TFreer : TObject {
+        TTestSpeedButton** Button;
+        Integer Runs = 0;
+        void Free(TObject*) {
+            ++Runs;
+            delete *Button;
+            *Button = nullptr;
+        }
+        void FreeOnDown(TObject* s, TMouseButton, TShiftState, Integer, Integer) { Free(s); }
+    } freer;
+    freer.Button = &fButton;
+    const struct {
+        const char* Name;
+        bool ByTheItem;
+        Cardinal Message;
+    } cases[] = {
+        {"left press, the item frees it", true, WM_LBUTTONDOWN},
+        {"right press, the item frees it", true, WM_RBUTTONDOWN},
+        {"left press, OnMouseDown frees it", false, WM_LBUTTONDOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!fButton) {
+            fButton = new TTestSpeedButton(fForm.get());
+            fButton->SetParent(fForm.get());
+            fButton->SetBounds(10, 20, 23, 22);
+        }
+        fButton->SetDropDownMenu(fMenu);
+        TMenuItem* item = fMenu->Items()->Items(0);
+        item->OnClick = c.ByTheItem ? TNotifyEvent(&freer, &TFreer::Free) : TNotifyEvent();
+        fButton->OnMouseDown = c.ByTheItem ? TMouseEvent() : TMouseEvent(&freer, &TFreer::FreeOnDown);
+        // the chosen item runs while the menu is shown
+        SetPopupMenuHook([item](TPopupMenu*, const TPoint&) { item->Click(); });
+        const Integer runs = freer.Runs;
+        fButton->Perform(c.Message, 0, At(5, 5));
+        EXPECT_EQ(fButton, nullptr);
+        EXPECT_EQ(freer.Runs, runs + 1);
+        EXPECT_EQ(fMenu->PopupComponent(), nullptr);
+    }
+}
+
 bool ContainsInQCLSpeedButton(const TBytes& data, const std::string& text) {
     return std::search(data.begin(), data.end(), text.begin(), text.end()) != data.end();
 }
