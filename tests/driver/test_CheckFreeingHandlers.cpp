@@ -314,13 +314,6 @@ const TLeftOut kFreeingMendedElsewhere[] = {
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::string kFreeingNotMendedYet[] = {
-    "TModalDialog.OnMouseEnter (unpublished)",
-    "TModalDialog.OnShow (unpublished)",
-    "TModalDialog.OnHide (unpublished)",
-    "TModalDialog.OnActivate (unpublished)",
-    "TModalDialog.OnDeactivate (unpublished)",
-    "TModalDialog.OnClose (unpublished)",
-    "TModalDialog.OnCloseQuery (unpublished)",
     "TQALSynEdit.OnMouseDown (unpublished)",
     "TQALSynEdit.OnMouseDown (unpublished) (form)",
     "TQALSynEdit.OnMouseUp (unpublished)",
@@ -353,12 +346,6 @@ const std::string kFreeingNotMendedYet[] = {
     "TQALVirtualStringTree.OnKeyDown (unpublished) (form)",
     "TQCLAction.OnUpdate",
     "TQCLAction.OnUpdate (form)",
-    "TQCLBevel.OnMouseEnter (unpublished)",
-    "TQCLBevel.OnMouseEnter (unpublished) (form)",
-    "TQCLBevel.OnMouseLeave (unpublished)",
-    "TQCLBevel.OnMouseLeave (unpublished) (form)",
-    "TQCLButton.OnMouseEnter",
-    "TQCLButton.OnMouseEnter (form)",
 };
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
@@ -366,7 +353,6 @@ const std::string kFreeingNotMendedYet[] = {
 // and KB_CHECK_SKIP makes it) or they are mended.
 const char16_t* const kNotYetListed[] = {
     u"TQALMemoryDataset",
-    u"TQCLCheckBox",
     u"TQCLComboBox",
     u"TQCLComboButton",
     u"TQCLControlBox",
@@ -379,11 +365,9 @@ const char16_t* const kNotYetListed[] = {
     u"TQCLEdit",
     u"TQCLEditButton",
     u"TQCLFileIterator",
-    u"TQCLForm",
     u"TQCLGroupBox",
     u"TQCLImage",
     u"TQCLImageList",
-    u"TQCLLabel",
     u"TQCLListBox",
     u"TQCLMemo",
     u"TQCLMultiAction",
@@ -403,8 +387,6 @@ const char16_t* const kNotYetListed[] = {
     u"TQVclPageControl",
     u"TQvclTabSheet",
     u"TQxActionListController",
-    u"TQxButton",
-    u"TQxCheckBox",
     u"TQxClassDescriptor",
     u"TQxColExtender",
     u"TQxColumn",
@@ -423,7 +405,6 @@ const char16_t* const kNotYetListed[] = {
     u"TQxDefRollDescriptor",
     u"TQxDirectoryEdit",
     u"TQxEdit",
-    u"TQxLabel",
     u"TQxListBox",
     u"TQxMemo",
     u"TQxMemoryDataset",

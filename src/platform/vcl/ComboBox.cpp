@@ -253,8 +253,10 @@ TCustomComboBox::~TCustomComboBox() {
 TCustomEdit* TCustomComboBox::EditPart() const { return HasEditPart() ? fEdit : nullptr; }
 
 void TCustomComboBox::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    // a resize handler may free the box
+    const TSurvival self(this);
     TWinControl::SetBounds(l, t, w, h);
-    LayoutEdit();
+    if (self) LayoutEdit();
 }
 
 TRect TCustomComboBox::ButtonRect() const {

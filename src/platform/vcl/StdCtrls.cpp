@@ -300,14 +300,19 @@ void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     // The caret first: OnChange (which may raise) finds the edit whole.
     fSelStart = fAnchor = caret;
     fSelLength = 0;
-    // Through the control's own text writer, so that CM_TEXTCHANGED and OnChange follow.
+    // Through the control's own text writer, so that CM_TEXTCHANGED and OnChange follow; the OnChange may free
+    // the edit.
+    const TSurvival self(this);
     try {
         TWinControl::SetText(t);
     } catch (...) {
-        PlaceCaret();
-        Invalidate();
+        if (self) {
+            PlaceCaret();
+            Invalidate();
+        }
         throw;
     }
+    if (!self) return;
     PlaceCaret();
     Invalidate();
     NotifyChange();
