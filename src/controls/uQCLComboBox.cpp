@@ -544,10 +544,13 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
         } catch (const EAbort&) {
         }
         return;
-    case CM_ENTER:
+    case CM_ENTER: {
+        // the OnEnter may free the box
+        const TSurvival self(this);
         TCustomComboBox::Dispatch(message);
-        if (Bound() && fDataLink->CanModify() && HasEditPart()) EditPart()->SetReadOnly(false);
+        if (self && Bound() && fDataLink->CanModify() && HasEditPart()) EditPart()->SetReadOnly(false);
         return;
+    }
     case CM_EXIT:
         if (Bound() && DataSetEditing() && !ReadOnly()) {
             try {
