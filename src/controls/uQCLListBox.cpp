@@ -2,6 +2,7 @@
 
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ScrollingStyleHook.h"
 #include "styles/iZELVORStylesACe.h"
@@ -55,8 +56,10 @@ void TQCLCustListBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State)
 }
 
 void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseMove may free the box
+    const TSurvival self(this);
     TCustomListBox::MouseMove(Shift, X, Y);
-    if (!fHighLightRow) return;
+    if (!self || !fHighLightRow) return;
     Integer i = ItemAtPos(TPoint(X, Y));
     if (i != fHighLightIndex) {
         fHighLightIndex = i;

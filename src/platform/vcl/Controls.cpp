@@ -568,13 +568,13 @@ void TControl::Dispatch(TMessage& m) {
         return;
     }
     case CM_MOUSEENTER:
-        if (m.LParam == 0) OnMouseEnter(this);
-        DefaultHandler(m);
+    case CM_MOUSELEAVE: {
+        // the handler may free the control
+        const TSurvival alive(this);
+        if (m.LParam == 0) m.Msg == CM_MOUSEENTER ? OnMouseEnter(this) : OnMouseLeave(this);
+        if (alive) DefaultHandler(m);
         return;
-    case CM_MOUSELEAVE:
-        if (m.LParam == 0) OnMouseLeave(this);
-        DefaultHandler(m);
-        return;
+    }
     case CM_PARENTSHOWHINTCHANGED:
         if (fParentShowHint && fParent && fShowHint != fParent->ShowHint()) {
             fShowHint = fParent->ShowHint();
@@ -1545,8 +1545,10 @@ void TWinControl::Dispatch(TMessage& m) {
         break;
     case WM_MOUSEMOVE: {
         TControl* over = ControlAtPos(TPoint(LoX(m.LParam), HiY(m.LParam)), false, false);
+        // an enter or leave handler may free this window (its form with it)
+        const TSurvival self(this);
         TrackMouseControl(over ? over : this);
-        if (RouteMouseToGraphicChild(m)) return;
+        if (!self || RouteMouseToGraphicChild(m)) return;
         break;
     }
     case WM_MOUSELEAVE:
