@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A "systemcolor:" value that names no colour ends the file.
     }
     for (const auto& [name, color] : table.Colors())
-        if (name.empty()) __builtin_trap();
+        // a blank name is a name like any other, but a name is stored without the blanks around it
+        if (!name.empty() && (name.front() <= u' ' || name.back() <= u' ')) __builtin_trap();
     return 0;
 }
