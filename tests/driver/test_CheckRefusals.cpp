@@ -3,6 +3,7 @@
 // filled): where the setter raises, the object's published state and its form-file image are what they were,
 // and the object still takes a valid value. A reference to a component that is then freed reads nil afterwards.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -222,6 +223,8 @@ struct TLeftOut {
 };
 const TLeftOut kLeftOut[] = {
     {u"", u"Name", "the object's name on its form; the form's own names are checked by the component library's tests"},
+    {u"TBaseVirtualTree", u"RootNodeCount",
+     "makes as many nodes as it is told, as the tree's callers rely on: INT_MAX of them take the machine's memory"},
 };
 
 bool LeftOut(TClass AClass, const String& AProp) {
@@ -232,16 +235,34 @@ bool LeftOut(TClass AClass, const String& AProp) {
 
 class CheckRefusals : public ModuleStartupTest {
 protected:
+    void SetUp() override {
+        ModuleStartupTest::SetUp();
+        // a file a property names (FileName) is written in the test's own folder
+        char* old = getcwd(nullptr, 0);
+        fOldDir = old ? old : "";
+        free(old);
+        ASSERT_EQ(chdir(fDir.c_str()), 0);
+    }
+    void TearDown() override {
+        if (!fOldDir.empty()) {
+            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        }
+        ModuleStartupTest::TearDown();
+    }
+
     void Finding(TClass AClass, const String& AProp, const std::string& AWhat) {
         fFindings.insert(ToUtf8(AClass->Name) + "." + ToUtf8(AProp) + ": " + AWhat);
     }
 
     // Every edge of one property, each on the same object filled with data.
     void Walk(TClass AClass, PPropInfo AProp) {
+        if (getenv("KB_TRACE_REFUSALS")) std::cerr << ToUtf8(AClass->Name) << "." << ToUtf8(AProp->Name) << std::endl;
         TMade made(AClass);
         TObject* o = made.Object();
         Fill(o);
         const String old = Shown(o, AProp);
+        // a property that takes no value in this state (not even its own) refuses them all alike
+        const bool takesItsOwn = StillTakes(o, AProp);
         for (const TEdge& edge : Edges(AProp)) {
             const String before = State(made.Object());
             const std::string image = Image(made);
@@ -260,7 +281,7 @@ protected:
             else if (Image(made) != image)
                 Finding(AClass, AProp->Name, edge.Name + " refused, the form file changed");
             // the object still takes a valid value: the one it holds
-            if (!StillTakes(o, AProp))
+            if (takesItsOwn && !StillTakes(o, AProp))
                 Finding(AClass, AProp->Name, edge.Name + " refused, then its own value " + ToUtf8(old) + " is refused too");
         }
     }
@@ -326,6 +347,7 @@ protected:
             Finding(AClass, AProp->Name, "after its " + ToUtf8(make->Name) + " was freed, the form is not written");
     }
 
+    std::string fOldDir;
     std::set<std::string> fFindings;
     size_t fCalls = 0, fRefusals = 0, fReferences = 0, fProps = 0;
 };
