@@ -15,6 +15,14 @@ QX_DEFINE_ENUM_TYPEINFO(TQCLCustControlBox::TLayoutDirection, ldVertical, ldHori
 
 const char16_t* const SMoreButtonsHint = u"Ďalšie tlačidlá";
 
+namespace {
+// The gaps, offsets and sizes are kept as set (a form file reads them back), but a pass counts with them
+// only up to the farthest coordinate a window takes: a gap beyond it places nothing in sight either, and
+// the sums of a pass stay far from overflow.
+constexpr Integer kFarthest = 32767;
+Integer Bounded(Integer AValue) { return std::clamp(AValue, -kFarthest, kFarthest); }
+} // namespace
+
 const TPublishedInfo* TQCLCustControlBox::QxPublishedInfo() {
     return QxPublish<TQCLCustControlBox>([](TPublisher<TQCLCustControlBox>& p) {
         p.Property(u"LayoutType", &TQCLCustControlBox::LayoutType, &TQCLCustControlBox::SetLayoutType)
@@ -168,14 +176,14 @@ void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
 }
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
-    const Integer ld = fLayoutDistance, off = fMoreButtonOffset, size = fMoreButtonSize;
+    const Integer ld = Bounded(fLayoutDistance), off = Bounded(fMoreButtonOffset), size = Bounded(fMoreButtonSize);
     struct TPass {
         bool& Flag;
         const bool Was;
         explicit TPass(bool& AFlag) : Flag(AFlag), Was(AFlag) { Flag = true; }
         ~TPass() { Flag = Was; }
     } pass(fLayingOut);
-    Rect.Top += fTopOffset;
+    Rect.Top += Bounded(fTopOffset);
     const TRect r0 = Rect;
     if (fMoreButtonShow) CreateMoreControls();
     TQCLPanel::AlignControls(AControl, Rect);
@@ -300,7 +308,7 @@ bool TQCLCustControlBox::MoveToMoreBox(TControl* C, const TRect& Rect) {
     if (fMoreBtn->Parent() == this && !QCLRect::Include(b, Rect)) {
         // does not fit
     } else {
-        const Integer off = fMoreButtonOffset;
+        const Integer off = Bounded(fMoreButtonOffset);
         const TRect c = C->BoundsRect();
         bool fits = false;
         switch (fLayoutDirection) {
@@ -311,7 +319,7 @@ bool TQCLCustControlBox::MoveToMoreBox(TControl* C, const TRect& Rect) {
         }
         if (fits) return true;
     }
-    const Integer ld = fLayoutDistance;
+    const Integer ld = Bounded(fLayoutDistance);
     if (Vertical()) {
         fMoreCB->SetWidth(std::max(fMoreCB->Width(), C->Width() + 2 * ld));
         fMoreCB->SetHeight(fMoreCB->Height() + C->Height() + ld);
@@ -333,7 +341,7 @@ bool TQCLCustControlBox::MoveToMoreBox(TControl* C, const TRect& Rect) {
 
 void TQCLCustControlBox::PlaceMoreButton(TControl* C, const TRect& BR, const TRect& Rect,
                                          const std::vector<TControl*>& L) {
-    const Integer off = fMoreButtonOffset, ld = fLayoutDistance;
+    const Integer off = Bounded(fMoreButtonOffset), ld = Bounded(fLayoutDistance);
     Integer m = 0;
     for (TControl* x : L) {
         if (!x->Visible() || x->Parent() != this || x == C) continue;
@@ -408,8 +416,8 @@ void TQCLCustControlBox::CreateMoreControls() {
                              : fMoreButtonShortCaption);
     fMoreBtn->SetShowHint(true);
     fMoreBtn->SetHint(SMoreButtonsHint);
-    if (vertical) fMoreBtn->SetHeight(fMoreButtonSize);
-    else fMoreBtn->SetWidth(fMoreButtonSize);
+    if (vertical) fMoreBtn->SetHeight(Bounded(fMoreButtonSize));
+    else fMoreBtn->SetWidth(Bounded(fMoreButtonSize));
     fMoreBtn->SetVisible(false);
     fMoreBtn->SetLeft(-1);
     fMoreBtn->SetTop(-1);
@@ -425,8 +433,8 @@ void TQCLCustControlBox::AdjustSize() {
         bottom = std::max(bottom, c->Top() + c->Height());
     }
     // Sized to the controls: along the layout the last one and the gap, across it as it is.
-    if (Vertical()) SetHeight(bottom + fLayoutDistance);
-    else SetWidth(right + fLayoutDistance);
+    if (Vertical()) SetHeight(bottom + Bounded(fLayoutDistance));
+    else SetWidth(right + Bounded(fLayoutDistance));
 }
 
 void TQCLCustControlBox::ShowMoreForm(TObject*) {

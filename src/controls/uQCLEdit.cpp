@@ -1,5 +1,7 @@
 #include "controls/uQCLEdit.h"
 
+#include <algorithm>
+
 #include "controls/iImageListACe.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uEditFunc.h"
@@ -779,19 +781,21 @@ void TQCLEditButton::SetPressedImageIndex(Integer Value) {
 void TQCLEditButton::UpdateBounds() {
     if (!FGlyph) return; // the glyph is being made
     TQCLCustButtonedEdit* e = FEditControl;
-    Integer w = fImageWidth, h = e->Height() - 2, l = e->Width() - w - 3;
+    // the widths are kept as set; counted in 64 bits, the button's place stays within what a window takes
+    Int64 w = fImageWidth, h = Int64(e->Height()) - 2, l = Int64(e->Width()) - w - 3;
     if (e->BorderStyle() != bsNone) {
         l -= 1;
         h -= 2;
     }
     if (e->BevelKind() != bkNone) {
-        Integer bevel = (e->BevelInner() != bvNone ? e->BevelWidth() : 0) +
-                        (e->BevelOuter() != bvNone ? e->BevelWidth() : 0);
+        const Int64 bevel = (e->BevelInner() != bvNone ? Int64(e->BevelWidth()) : 0) +
+                            (e->BevelOuter() != bvNone ? Int64(e->BevelWidth()) : 0);
         if (e->BevelEdges().Contains(beRight)) l -= bevel;
         if (e->BevelEdges().Contains(beTop)) h -= bevel;
         if (e->BevelEdges().Contains(beBottom)) h -= bevel;
     }
-    FGlyph->SetBounds(l, 0, w, h);
+    auto bounded = [](Int64 v) { return Integer(std::clamp<Int64>(v, -32767, 32767)); };
+    FGlyph->SetBounds(bounded(l), 0, bounded(w), bounded(h));
     FGlyph->ForgetImage();
 }
 

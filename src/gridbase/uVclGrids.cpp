@@ -674,7 +674,8 @@ void TQVclCustomGrid::ComputeDrawGeometryFor(TGridDrawInfo& DrawInfo, Integer Us
             const Integer e = a.GetExtent(i);
             if (e < 0) continue;
             a.GridBoundary = GridAdvance(a.GridBoundary, e, a.EffectiveLineWidth);
-            if (a.GridBoundary > a.GridExtent + a.EffectiveLineWidth) {
+            // a line width kept as set (up to INT_MAX) is compared in 64 bits
+            if (Int64(a.GridBoundary) > Int64(a.GridExtent) + a.EffectiveLineWidth) {
                 a.LastFullVisibleCell = i - 1;
                 a.GridBoundary = a.GridExtent;
                 break;

@@ -150,15 +150,21 @@ void TQxMultiGridCustomColumn::SetHeight(Integer AValue) {
     NotifyGrid();
 }
 
+// The grid keeps a list for every layout number and a row of heights for every line number up to the
+// highest one: numbers past these would have it make millions of them.
+constexpr Integer kMaxLayoutNumber = 1023;
+constexpr Integer kMaxLineNumber = 1023;
+
 void TQxMultiGridCustomColumn::SetLayout(Integer AValue) {
     // Layouts are numbered from 0; a negative one would break the grid's rebuild.
-    if (AValue < 0) throw QxError(6, u"Nesprávna hodnota parametra", esSerious);
+    if (AValue < 0 || AValue > kMaxLayoutNumber) throw QxError(6, u"Nesprávna hodnota parametra", esSerious);
     if (FLayout == AValue) return;
     FLayout = AValue;
     NotifyGrid();
 }
 
 void TQxMultiGridCustomColumn::SetLine(Integer AValue) {
+    if (AValue > kMaxLineNumber) throw QxError(6, u"Nesprávna hodnota parametra", esSerious);
     if (FLine == AValue) return;
     FLine = AValue;
     NotifyGrid();

@@ -296,7 +296,19 @@ void TSQLite3Statement::SetSQL(TStrings* AValue) { FSQL->Assign(AValue); }
 
 void TSQLite3Statement::SetDatabase(TSQLite3Database* AValue) {
     Finalize();
+    if (AValue == FDatabase) return;
+    // a database freed elsewhere leaves nil behind
+    if (FDatabase) FDatabase->RemoveFreeNotification(this);
     FDatabase = AValue;
+    if (FDatabase) FDatabase->FreeNotification(this);
+}
+
+void TSQLite3Statement::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent || AComponent != static_cast<TComponent*>(FDatabase)) return;
+    // the statement's handle belongs to the database's connection, which is closing
+    Finalize();
+    FDatabase = nullptr;
 }
 
 sqlite3_stmt* TSQLite3Statement::Stmt() const {

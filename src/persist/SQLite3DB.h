@@ -132,6 +132,7 @@ public:
 
     TSQLite3Database* Database() const { return FDatabase; }
     void SetDatabase(TSQLite3Database* AValue);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     TStrings* SQL() const;
     void SetSQL(TStrings* AValue);
     bool Prepared() const { return FStmt != nullptr; }

@@ -88,12 +88,20 @@ void TCustomPanel::SetShowCaption(bool v) {
     Invalidate();
 }
 
+// Widths beyond the panel's own size take all of it: what a frame that wide would leave is nothing, and
+// counting them up must neither overflow nor paint line after line outside the panel.
+Integer TCustomPanel::FrameLimit() const {
+    const TRect r = ClientRect();
+    return std::max(0, std::max(r.Width(), r.Height()));
+}
+
 TRect TCustomPanel::AlignRect() const {
     TRect r = ClientRect();
-    Integer inset = fBorderWidth;
+    Int64 inset = fBorderWidth;
     if (fBevelOuter != bvNone) inset += fBevelWidth;
     if (fBevelInner != bvNone) inset += fBevelWidth;
-    r.Inflate(-inset, -inset);
+    const Integer limit = FrameLimit();
+    r.Inflate(-Integer(std::min<Int64>(inset, limit)), -Integer(std::min<Int64>(inset, limit)));
     return r;
 }
 
@@ -104,7 +112,7 @@ void TCustomPanel::Paint() {
     FillRectColor(dc, r, Color());
     auto bevel = [&](TBevelCut cut) {
         if (cut == bvNone) return;
-        for (Integer i = 0; i < fBevelWidth; ++i) {
+        for (Integer i = 0, n = std::min(fBevelWidth, FrameLimit()); i < n; ++i) {
             if (cut == bvSpace) {
                 r.Inflate(-1, -1);
                 continue;
@@ -113,7 +121,7 @@ void TCustomPanel::Paint() {
         }
     };
     bevel(fBevelOuter);
-    r.Inflate(-fBorderWidth, -fBorderWidth);
+    r.Inflate(-std::min(fBorderWidth, FrameLimit()), -std::min(fBorderWidth, FrameLimit()));
     bevel(fBevelInner);
     if (fShowCaption && !Caption().empty()) {
         c->Font()->Assign(Font());

@@ -54,6 +54,7 @@ public:
     void SetShowCaption(bool v);
     // The client area less the bevels and the border, where aligned children go.
     TRect AlignRect() const;
+    Integer FrameLimit() const;
     TRect AlignArea() const override { return AlignRect(); }
 
 protected:

@@ -40,6 +40,19 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
     SetControlStyle(ControlStyle() + TControlStyle{csOpaque});
 }
 
+void TCustomLabel::SetFocusControl(TWinControl* v) {
+    if (v == fFocusControl) return;
+    if (fFocusControl) fFocusControl->RemoveFreeNotification(this);
+    fFocusControl = v;
+    if (fFocusControl) fFocusControl->FreeNotification(this);
+}
+
+void TCustomLabel::Notification(TComponent* AComponent, TOperation Operation) {
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent && AComponent == static_cast<TComponent*>(fFocusControl))
+        fFocusControl = nullptr;
+}
+
 void TCustomLabel::SetAlignment(TAlignment v) {
     fAlignment = v;
     Invalidate();

@@ -36,7 +36,8 @@ public:
     bool ShowAccelChar() const { return fShowAccelChar; }
     void SetShowAccelChar(bool v);
     TWinControl* FocusControl() const { return fFocusControl; }
-    void SetFocusControl(TWinControl* v) { fFocusControl = v; }
+    // The label takes free notification of the control it focuses: one freed elsewhere leaves nil behind.
+    void SetFocusControl(TWinControl* v);
     TEllipsisPosition EllipsisPosition() const { return fEllipsisPosition; }
     void SetEllipsisPosition(TEllipsisPosition v);
     // The DrawText flags of the caption.
@@ -49,6 +50,7 @@ public:
 
 protected:
     void Paint() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     TAlignment fAlignment = taLeftJustify;

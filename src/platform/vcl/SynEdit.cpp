@@ -1423,11 +1423,19 @@ const std::vector<TCustomSynEdit::TSynRow>& TCustomSynEdit::WrappedRows() const 
         fLineFirstRow.push_back(Integer(fRows.size()));
         const String s = Line(line);
         const Integer len = Integer(s.size());
+        // the column of every character, counted once: asking for each one anew made a long line cost the
+        // square of its length
+        std::vector<Integer> column(size_t(len) + 2);
+        column[0] = 1;
+        for (Integer i = 0; i <= len; ++i)
+            column[size_t(i) + 1] = column[size_t(i)] + (i < len && s[size_t(i)] == u'\t'
+                                                              ? fTabWidth - (column[size_t(i)] - 1) % fTabWidth
+                                                              : 1);
         Integer start = 0;
         do {
             Integer end = start;
-            const Integer origin = CharToColumn(line, start + 1);
-            while (end < len && CharToColumn(line, end + 2) - origin <= width) ++end;
+            const Integer origin = column[size_t(start)];
+            while (end < len && column[size_t(end) + 1] - origin <= width) ++end;
             if (end < len) {
                 // After the last blank that fits, else where the width ends (at least one character).
                 Integer brk = end;

@@ -95,6 +95,23 @@ TBaseVirtualTree::TBaseVirtualTree(TComponent* AOwner) : TCustomControl(AOwner),
     SetTabStop(true);
 }
 
+void TBaseVirtualTree::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {
+    if (AField == AValue) return;
+    TCustomImageList* old = AField;
+    AField = AValue;
+    // the same list may serve as both images and state images: it is let go when neither holds it
+    if (old && old != fImages && old != fStateImages) old->RemoveFreeNotification(this);
+    if (AValue) AValue->FreeNotification(this);
+    Invalidate();
+}
+
+void TBaseVirtualTree::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent) return;
+    if (static_cast<TComponent*>(fImages) == AComponent) fImages = nullptr;
+    if (static_cast<TComponent*>(fStateImages) == AComponent) fStateImages = nullptr;
+}
+
 TBaseVirtualTree::~TBaseVirtualTree() {
     // the descendants' hooks are gone here: free the nodes without them
     std::vector<PVirtualNode> stack;

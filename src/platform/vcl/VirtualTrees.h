@@ -261,9 +261,10 @@ public:
     Integer Indent() const { return fIndent; }
     void SetIndent(Integer AValue) { fIndent = AValue; }
     TCustomImageList* Images() const { return fImages; }
-    void SetImages(TCustomImageList* AValue) { fImages = AValue; }
+    // The tree takes free notification of its image lists: one freed elsewhere leaves nil behind.
+    void SetImages(TCustomImageList* AValue) { SetImageList(fImages, AValue); }
     TCustomImageList* StateImages() const { return fStateImages; }
-    void SetStateImages(TCustomImageList* AValue) { fStateImages = AValue; }
+    void SetStateImages(TCustomImageList* AValue) { SetImageList(fStateImages, AValue); }
     TCheckImageKind CheckImageKind() const { return ckSystemDefault; }
     Integer TopOffset() const { return fOffsetY; }
     void SetTopOffset(Integer AValue);
@@ -352,8 +353,10 @@ protected:
     void PrepareButtons();
     TBitmap* PlusBitmap() { return fPlusBM.get(); }
     TBitmap* MinusBitmap() { return fMinusBM.get(); }
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    void SetImageList(TCustomImageList*& AField, TCustomImageList* AValue);
     PVirtualNode MakeNode();
     void FreeNode(PVirtualNode ANode);
     void Unlink(PVirtualNode ANode);

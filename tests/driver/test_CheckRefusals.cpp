@@ -1,0 +1,502 @@
+// A refused change leaves nothing changed. Every published property of every class the module registers is set
+// to the edges of its kind on an object that holds data (its properties set away from their defaults, its lists
+// filled): where the setter raises, the object's published state and its form-file image are what they were,
+// and the object still takes a valid value. A reference to a component that is then freed reads nil afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ModuleStartupFixture.h"
+#include "RegisteredClasses.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/NumText.h"
+#include "platform/rtl/StrUtils.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/rtl/Variants.h"
+#include "datasets/uIndexes.h"
+#include "persist/uParams.h"
+#include "runtime/uQRLStringList.h"
+#include "system/uHierarchicalComponent.h"
+
+namespace check_refusals {
+
+using namespace registered;
+
+// The form-file image of the made object (and what it owns), or the reason it cannot be written.
+std::string Image(const TMade& AMade) {
+    try {
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, AMade.Root());
+        return std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
+    } catch (const Exception& e) {
+        return "not written: " + ToUtf8(e.Message());
+    }
+}
+
+std::vector<String> Lines(const String& AText) {
+    std::vector<String> out;
+    size_t start = 0;
+    for (size_t nl; (nl = AText.find(u'\n', start)) != String::npos; start = nl + 1) out.push_back(AText.substr(start, nl - start));
+    if (start < AText.size()) out.push_back(AText.substr(start));
+    return out;
+}
+
+// What a property holds, in words, for every kind the walk sets.
+String Shown(TObject* AHolder, PPropInfo AProp) {
+    try {
+        switch (AProp->PropType->Kind) {
+        case tkFloat: {
+            const Double d = GetFloatProp(AHolder, AProp);
+            return std::isnan(d) ? String(u"NaN") : FloatToStr(d);
+        }
+        case tkClass: {
+            TObject* o = GetObjectProp(AHolder, AProp);
+            if (!o) return u"nil";
+            if (o->Is<TStrings>()) return u"[" + static_cast<TStrings*>(o)->Text() + u"]";
+            if (o->Is<TCollection>()) return u"collection of " + IntToStr(static_cast<TCollection*>(o)->Count());
+            return o->ClassName();
+        }
+        case tkVariant:
+            return VarToStr(GetVariantProp(AHolder, AProp));
+        case tkMethod:
+            return GetMethodProp(AHolder, AProp).Code ? u"assigned" : u"nil";
+        default:
+            return Value(AHolder, {AProp->Name, AProp});
+        }
+    } catch (const Exception& e) {
+        return u"<raises " + e.Message() + u">";
+    }
+}
+
+// The published state of an object and of the persistent objects it owns, one line per property.
+String State(TObject* AObject, int ADepth = 0) {
+    String s;
+    for (PPropInfo p : GetPropList(AObject->ClassType())) {
+        if (!p->HasGetter) continue;
+        s += p->Name + u"=" + Shown(AObject, p) + u"\n";
+        if (p->PropType->Kind != tkClass || ADepth > 0) continue;
+        TObject* owned = GetObjectProp(AObject, p);
+        if (owned && !owned->Is<TComponent>() && owned->Is<TPersistent>() && !owned->Is<TStrings>() &&
+            !owned->Is<TCollection>())
+            for (const String& line : Lines(State(owned, ADepth + 1)))
+                if (!line.empty()) s += p->Name + u"." + line + u"\n";
+    }
+    return s;
+}
+
+// The lines where two states differ.
+std::string Differences(const String& ABefore, const String& AAfter) {
+    const std::vector<String> a = Lines(ABefore), b = Lines(AAfter);
+    std::string out;
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const String x = i < a.size() ? a[i] : String(u"-"), y = i < b.size() ? b[i] : String(u"-");
+        if (x != y) out += " " + ToUtf8(x.substr(0, 80)) + " -> " + ToUtf8(y.substr(0, 80)) + ";";
+    }
+    return out;
+}
+
+// One value to try: its name in findings and how it is set.
+struct TEdge {
+    std::string Name;
+    std::function<void(TObject*, PPropInfo)> Set;
+};
+
+const String& LongText() {
+    static const String text = [] {
+        String t;
+        t.reserve(1 << 20);
+        while (t.size() < (1u << 20)) t += u"riadok textu ";
+        return t.substr(0, 1 << 20);
+    }();
+    return text;
+}
+
+std::vector<TEdge> Edges(PPropInfo AProp) {
+    std::vector<TEdge> edges;
+    auto ord = [&](const char* AName, Int64 AValue) {
+        edges.push_back({AName, [AValue](TObject* o, PPropInfo p) { SetOrdProp(o, p, AValue); }});
+    };
+    const PTypeInfo type = AProp->PropType;
+    switch (type->Kind) {
+    case tkInteger:
+    case tkInt64:
+        ord("0", 0);
+        ord("-1", -1);
+        ord("INT_MIN", INT_MIN);
+        ord("INT_MAX", INT_MAX);
+        ord("256", 256);
+        if (type->Kind == tkInt64) {
+            ord("INT64_MIN", std::numeric_limits<Int64>::min());
+            ord("INT64_MAX", std::numeric_limits<Int64>::max());
+        }
+        break;
+    case tkChar:
+    case tkWChar:
+        ord("#0", 0);
+        ord("#256", 256);
+        ord("#$FFFF", 0xFFFF);
+        break;
+    case tkEnumeration:
+        ord("below the first", type->MinValue - 1);
+        ord("past the last", type->MaxValue + 1);
+        ord("INT_MAX", INT_MAX);
+        for (Int64 v = type->MinValue; v <= type->MaxValue && v - type->MinValue < 64; ++v)
+            ord(ToUtf8(GetEnumName(type, static_cast<Integer>(v))).c_str(), v);
+        break;
+    case tkSet: {
+        const Int64 count = type->CompType ? type->CompType->MaxValue + 1 : 0;
+        ord("[]", 0);
+        ord("every member", count >= 32 ? Int64(0xFFFFFFFF) : (Int64(1) << count) - 1);
+        ord("a member past the last", count >= 31 ? Int64(0x80000000) : Int64(1) << count);
+        break;
+    }
+    case tkFloat:
+        for (const auto& [name, v] : std::initializer_list<std::pair<const char*, Double>>{
+                 {"0", 0.0},
+                 {"-1", -1.0},
+                 {"NaN", std::numeric_limits<Double>::quiet_NaN()},
+                 {"INF", std::numeric_limits<Double>::infinity()},
+                 {"-INF", -std::numeric_limits<Double>::infinity()},
+                 {"1e308", 1e308}})
+            edges.push_back({name, [v = v](TObject* o, PPropInfo p) { SetFloatProp(o, p, v); }});
+        break;
+    case tkUString:
+        for (const auto& [name, v] : std::initializer_list<std::pair<const char*, String>>{
+                 {"''", String()}, {"blanks", u"   "}, {"a line break", u"a\r\nb"}, {"#0", String(1, u'\0')}})
+            edges.push_back({name, [v = v](TObject* o, PPropInfo p) { SetStrProp(o, p, v); }});
+        edges.push_back({"1 MB of text", [](TObject* o, PPropInfo p) { SetStrProp(o, p, LongText()); }});
+        break;
+    case tkVariant:
+        for (const auto& [name, v] : std::initializer_list<std::pair<const char*, Variant>>{
+                 {"Null", Null()}, {"Unassigned", Variant()}, {"''", Variant(String())}, {"-1", Variant(-1)}})
+            edges.push_back({name, [v = v](TObject* o, PPropInfo p) { SetVariantProp(o, p, v); }});
+        break;
+    case tkClass:
+        edges.push_back({"nil", [](TObject* o, PPropInfo p) { SetObjectProp(o, p, nullptr); }});
+        break;
+    default:
+        break;
+    }
+    return edges;
+}
+
+// Fills the object with data: every settable simple property away from its value (what takes none stays),
+// and its string lists given lines.
+void Fill(TObject* AObject) {
+    std::vector<TReach> props;
+    Reach(AObject, String(), 0, props);
+    for (const TReach& r : props) {
+        if (!r.Prop->HasSetter || r.Path == u"Name") continue;
+        try {
+            SetOther(AObject, r);
+        } catch (const Exception&) {
+        }
+    }
+    for (PPropInfo p : GetPropList(AObject->ClassType())) {
+        if (!p->HasGetter || p->PropType->Kind != tkClass) continue;
+        try {
+            if (TObject* o = GetObjectProp(AObject, p); o && o->Is<TStrings>()) {
+                auto* lines = static_cast<TStrings*>(o);
+                if (lines->Count() == 0) lines->SetText(u"prvý\nsecond");
+            }
+        } catch (const Exception&) {
+        }
+    }
+}
+
+// A class whose property the walk leaves alone, and why.
+struct TLeftOut {
+    const char16_t* ClassName; // "" for every class
+    const char16_t* Property;
+    const char* Why;
+};
+const TLeftOut kLeftOut[] = {
+    {u"", u"Name", "the object's name on its form; the form's own names are checked by the component library's tests"},
+    {u"TBaseVirtualTree", u"RootNodeCount",
+     "makes as many nodes as it is told, as the tree's callers rely on: INT_MAX of them take the machine's memory"},
+};
+
+bool LeftOut(TClass AClass, const String& AProp) {
+    for (const TLeftOut& l : kLeftOut)
+        if (SameText(l.Property, AProp) && (!*l.ClassName || Inherits(AClass, l.ClassName))) return true;
+    return false;
+}
+
+class CheckRefusals : public ModuleStartupTest {
+protected:
+    void SetUp() override {
+        ModuleStartupTest::SetUp();
+        // a file a property names (FileName) is written in the test's own folder
+        char* old = getcwd(nullptr, 0);
+        fOldDir = old ? old : "";
+        free(old);
+        ASSERT_EQ(chdir(fDir.c_str()), 0);
+    }
+    void TearDown() override {
+        if (!fOldDir.empty()) {
+            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        }
+        ModuleStartupTest::TearDown();
+    }
+
+    void Finding(TClass AClass, const String& AProp, const std::string& AWhat) {
+        fFindings.insert(ToUtf8(AClass->Name) + "." + ToUtf8(AProp) + ": " + AWhat);
+    }
+
+    // Every edge of one property, each on the same object filled with data.
+    void Walk(TClass AClass, PPropInfo AProp) {
+        if (getenv("KB_TRACE_REFUSALS")) std::cerr << ToUtf8(AClass->Name) << "." << ToUtf8(AProp->Name) << std::endl;
+        TMade made(AClass);
+        TObject* o = made.Object();
+        Fill(o);
+        const String old = Shown(o, AProp);
+        // a property that takes no value in this state (not even its own) refuses them all alike
+        const bool takesItsOwn = StillTakes(o, AProp);
+        for (const TEdge& edge : Edges(AProp)) {
+            const String before = State(made.Object());
+            const std::string image = Image(made);
+            ++fCalls;
+            try {
+                edge.Set(o, AProp);
+                continue;
+            } catch (const Exception&) {
+            } catch (const std::exception& e) {
+                Finding(AClass, AProp->Name, edge.Name + " raised a non-library exception: " + e.what());
+            }
+            ++fRefusals;
+            const String after = State(o);
+            if (after != before)
+                Finding(AClass, AProp->Name, edge.Name + " refused, the state changed:" + Differences(before, after));
+            else if (Image(made) != image)
+                Finding(AClass, AProp->Name, edge.Name + " refused, the form file changed");
+            // the object still takes a valid value: the one it holds
+            if (takesItsOwn && !StillTakes(o, AProp))
+                Finding(AClass, AProp->Name, edge.Name + " refused, then its own value " + ToUtf8(old) + " is refused too");
+        }
+    }
+
+    // Sets the property to what it holds now; false when that raises.
+    static bool StillTakes(TObject* AObject, PPropInfo AProp) {
+        try {
+            switch (AProp->PropType->Kind) {
+            case tkFloat:
+                SetFloatProp(AObject, AProp, GetFloatProp(AObject, AProp));
+                break;
+            case tkUString:
+                SetStrProp(AObject, AProp, GetStrProp(AObject, AProp));
+                break;
+            case tkVariant:
+                SetVariantProp(AObject, AProp, GetVariantProp(AObject, AProp));
+                break;
+            case tkClass:
+                SetObjectProp(AObject, AProp, GetObjectProp(AObject, AProp));
+                break;
+            default:
+                SetOrdProp(AObject, AProp, GetOrdProp(AObject, AProp));
+                break;
+            }
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+
+    // A published reference to a component of the form, which is then freed: the property reads nil.
+    void FreedReference(TClass AClass, PPropInfo AProp) {
+        const TClass target = AProp->PropType->ClassType;
+        if (!target || !target->InheritsFrom(TComponent::StaticClassInfo())) return;
+        TClass make = nullptr;
+        for (TClass c : GetRegisteredClasses())
+            if (c->InheritsFrom(*target) && Creatable(c) && !c->InheritsFrom(TCustomForm::StaticClassInfo())) {
+                make = c;
+                break;
+            }
+        if (!make) return;
+        TMade made(AClass);
+        TObject* o = made.Object();
+        if (GetObjectProp(o, AProp)) return; // an object it owns, not a reference
+        TComponent* other = CreateComponent(make, made.Root());
+        if (other == made.Object()) return;
+        try {
+            SetObjectProp(o, AProp, other);
+        } catch (const Exception&) {
+            delete other;
+            return;
+        }
+        ++fReferences;
+        if (GetObjectProp(o, AProp) != other) {
+            delete other;
+            return; // the property copies what it is given
+        }
+        delete other;
+        TObject* after = GetObjectProp(o, AProp);
+        if (after) Finding(AClass, AProp->Name, "still refers to the " + ToUtf8(make->Name) + " it was given, freed since");
+        // and the object goes on: it writes itself and takes a value again
+        if (Image(made).rfind("not written", 0) == 0)
+            Finding(AClass, AProp->Name, "after its " + ToUtf8(make->Name) + " was freed, the form is not written");
+    }
+
+    std::string fOldDir;
+    std::set<std::string> fFindings;
+    size_t fCalls = 0, fRefusals = 0, fReferences = 0, fProps = 0;
+};
+
+// The classes each shard walks: every n-th of the registered classes that can be made alone.
+std::vector<TClass> Shard(int AIndex, int ACount) {
+    std::vector<TClass> out;
+    int i = 0;
+    for (TClass c : GetRegisteredClasses())
+        if (Creatable(c) && i++ % ACount == AIndex) out.push_back(c);
+    return out;
+}
+
+constexpr int kShards = 4;
+
+class CheckRefusalsShard : public CheckRefusals, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CheckRefusalsShard, ARefusedPropertyLeavesTheObjectAsItWas) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string slow;
+    const std::vector<TClass> classes = Shard(GetParam(), kShards);
+    for (TClass cls : classes) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            TMade probe(cls);
+            for (PPropInfo p : GetPropList(cls)) {
+                if (!p->HasGetter || !p->HasSetter || p->PropType->Kind == tkMethod || LeftOut(cls, p->Name)) continue;
+                ++fProps;
+                Walk(cls, p);
+                if (p->PropType->Kind == tkClass) FreedReference(cls, p);
+            }
+        } catch (const Exception& e) {
+            Finding(cls, u"", "raised " + ToUtf8(e.Message()));
+        }
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (ms > 2000) slow += " " + ToUtf8(cls->Name) + " " + std::to_string(ms) + " ms;";
+    }
+    std::string list;
+    for (const std::string& f : fFindings) list += "\n  " + f;
+    EXPECT_TRUE(list.empty()) << fFindings.size() << " findings:" << list;
+    std::cout << "classes " << classes.size() << ", properties " << fProps << ", values set " << fCalls
+              << ", refused " << fRefusals << ", freed references " << fReferences << ", in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << " ms" << (slow.empty() ? "" : "; slow:" + slow) << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, CheckRefusalsShard, ::testing::Range(0, kShards));
+
+// ---- members that refuse: each refusal leaves what it was handed and what it holds as they were
+
+// One refused call on an object made for it: the state it is compared by, the call that is refused, and a
+// valid call that the object still takes afterwards.
+struct TRefusalCase {
+    virtual ~TRefusalCase() = default;
+    virtual String State() = 0;
+    virtual void Refused() = 0;
+    virtual void Valid() = 0;
+};
+
+struct TRefusalRow {
+    const char* Member;
+    std::function<std::unique_ptr<TRefusalCase>()> Make;
+};
+
+// An index without duplicates asked to give an entry a key another entry has.
+struct TIndexKeyTaken : TRefusalCase {
+    TQxIndex Index{false};
+    TIndexKeyTaken() {
+        Index.SetAllowDuplicates(false);
+        Index.AddKey(u"a", 10);
+        Index.AddKey(u"b", 20);
+    }
+    String State() override {
+        String s, key;
+        NativeInt ref = 0;
+        for (bool more = Index.FirstKey(key, ref); more; more = Index.NextKey(key, ref)) s += key + u"=" + IntToStr(ref) + u" ";
+        return s;
+    }
+    void Refused() override { Index.ChangeKey(u"a", 99, u"b"); }
+    void Valid() override { Index.ChangeKey(u"a", 10, u"c"); }
+};
+
+// Values of a node with a list member, which has no single value, into a list the caller filled.
+struct TValuesOfAList : TRefusalCase {
+    TQxParameters Params;
+    TQRLStringList List;
+    TValuesOfAList() {
+        Params.NewFromDataType(dtInteger, u"i")->SetAsInteger(1);
+        Params.NewFromDataType(dtList, u"l");
+        List.Add(u"caller's line");
+    }
+    String State() override { return List.Text(); }
+    void Refused() override { Params.ValuesToList(&List); }
+    void Valid() override {
+        Params.DeleteByName(u"l");
+        Params.ValuesToList(&List);
+    }
+};
+
+class TNode : public TQxHierarchicalComponent {
+    QX_CLASS(TNode, TQxHierarchicalComponent)
+public:
+    using TQxHierarchicalComponent::TQxHierarchicalComponent;
+    String GetDisplayName() override { return Name(); }
+};
+
+// A node put under its own descendant.
+struct TNodeUnderItsChild : TRefusalCase {
+    std::unique_ptr<TNode> Root = std::make_unique<TNode>();
+    TNode *A = new TNode(), *B = new TNode();
+    TNodeUnderItsChild() {
+        Root->SetName(u"root");
+        A->SetName(u"a");
+        B->SetName(u"b");
+        Root->Add(A);
+        A->Add(B);
+    }
+    String State() override {
+        String s;
+        for (TQxHierarchicalComponent* n : {static_cast<TQxHierarchicalComponent*>(Root.get()), static_cast<TQxHierarchicalComponent*>(A), static_cast<TQxHierarchicalComponent*>(B)})
+            s += n->Name() + u"<" + (n->Parent() ? n->Parent()->Name() : String(u"-")) + u" ";
+        return s;
+    }
+    void Refused() override { A->SetParentComponent(B); }
+    void Valid() override { B->SetParentComponent(Root.get()); }
+};
+
+const TRefusalRow kRefusals[] = {
+    {"TQxIndex::ChangeKey to a key taken", [] { return std::make_unique<TIndexKeyTaken>(); }},
+    {"TQxParameters::ValuesToList of a list member", [] { return std::make_unique<TValuesOfAList>(); }},
+    {"TQxHierarchicalComponent::SetParentComponent under its child", [] { return std::make_unique<TNodeUnderItsChild>(); }},
+};
+
+TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
+    for (const TRefusalRow& row : kRefusals) {
+        SCOPED_TRACE(row.Member);
+        std::unique_ptr<TRefusalCase> c = row.Make();
+        const String before = c->State();
+        bool refused = false;
+        try {
+            c->Refused();
+        } catch (const Exception&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(ToUtf8(c->State()), ToUtf8(before));
+        EXPECT_NO_THROW(c->Valid());
+    }
+}
+
+} // namespace check_refusals
