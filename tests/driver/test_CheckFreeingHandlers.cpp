@@ -306,7 +306,7 @@ template <size_t N> const TLeftOut* Find(const TLeftOut (&AList)[N], TClass ACla
 
 // Faults of this kind that are being mended in their own change: their freeing cases are not run here until
 // that change lands (then this list goes).
-const TLeftOut kMendedElsewhere[] = {
+const TLeftOut kFreeingMendedElsewhere[] = {
     {u"TQCLSpeedButton", u"DropDownMenu.Item.OnClick",
      "the button's MouseDown goes on after the item its drop-down menu ran freed it"},
 };
@@ -605,7 +605,7 @@ protected:
                 else fUnreached.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
                 continue;
             }
-            if (const TLeftOut* e = Find(kMendedElsewhere, AClass, names[i])) {
+            if (const TLeftOut* e = Find(kFreeingMendedElsewhere, AClass, names[i])) {
                 fElsewhere.insert(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]) + ": " + e->Why);
                 continue;
             }
