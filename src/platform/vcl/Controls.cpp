@@ -295,8 +295,10 @@ void TControl::DblClick() { OnDblClick(this); }
 
 bool TControl::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
     bool handled = false;
+    // a handler that freed the control has taken the turn
+    const TSurvival alive(this);
     OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
-    if (handled) return true;
+    if (handled || !alive) return true;
     if (wheelDelta < 0) return DoMouseWheelDown(shift, mousePos);
     if (wheelDelta > 0) return DoMouseWheelUp(shift, mousePos);
     return false;
@@ -568,13 +570,13 @@ void TControl::Dispatch(TMessage& m) {
         return;
     }
     case CM_MOUSEENTER:
-        if (m.LParam == 0) OnMouseEnter(this);
-        DefaultHandler(m);
+    case CM_MOUSELEAVE: {
+        // the handler may free the control
+        const TSurvival alive(this);
+        if (m.LParam == 0) m.Msg == CM_MOUSEENTER ? OnMouseEnter(this) : OnMouseLeave(this);
+        if (alive) DefaultHandler(m);
         return;
-    case CM_MOUSELEAVE:
-        if (m.LParam == 0) OnMouseLeave(this);
-        DefaultHandler(m);
-        return;
+    }
     case CM_PARENTSHOWHINTCHANGED:
         if (fParentShowHint && fParent && fShowHint != fParent->ShowHint()) {
             fShowHint = fParent->ShowHint();
@@ -1376,8 +1378,10 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
 }
 
 void TWinControl::PaintHandler(HDC dc) {
+    // a drawing handler may free the control
+    const TSurvival alive(this);
     PaintWindow(dc);
-    PaintControls(dc);
+    if (alive) PaintControls(dc);
 }
 
 void TWinControl::PaintWindow(HDC) {}
@@ -1434,8 +1438,9 @@ void TWinControl::Dispatch(TMessage& m) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(fHandle, ps);
             if (dc) {
+                const TSurvival alive(this);
                 PaintHandler(dc);
-                EndPaint(fHandle, ps);
+                if (alive) EndPaint(fHandle, ps);
             }
         }
         return;
@@ -1545,8 +1550,10 @@ void TWinControl::Dispatch(TMessage& m) {
         break;
     case WM_MOUSEMOVE: {
         TControl* over = ControlAtPos(TPoint(LoX(m.LParam), HiY(m.LParam)), false, false);
+        // an enter or leave handler may free this window (its form with it)
+        const TSurvival self(this);
         TrackMouseControl(over ? over : this);
-        if (RouteMouseToGraphicChild(m)) return;
+        if (!self || RouteMouseToGraphicChild(m)) return;
         break;
     }
     case WM_MOUSELEAVE:
@@ -1689,13 +1696,15 @@ void TCustomControl::PaintWindow(HDC dc) {
     fCanvas->SetHandle(dc);
     fCanvas->Font()->Assign(Font());
     fCanvas->Brush()->SetColor(Color());
+    // a drawing handler may free the control
+    const TSurvival alive(this);
     try {
         Paint();
     } catch (...) {
-        fCanvas->SetHandle(nullptr);
+        if (alive) fCanvas->SetHandle(nullptr);
         throw;
     }
-    fCanvas->SetHandle(nullptr);
+    if (alive) fCanvas->SetHandle(nullptr);
 }
 
 std::unique_ptr<TBitmap> ControlPicture(TControl* control) {
