@@ -278,8 +278,9 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
             try {
                 FDataLink->SetActiveRecord(DataRow);
                 const String value = column->Field() ? GetCellText(ARow, DataCol) : String();
-                if (CellIsHighlighted(DataCol, DataRow, value, AState) && FDefaultDrawing)
-                    PaintCellHighlight(ARect, AState, DataCol, DataRow);
+                const bool highlighted = CellIsHighlighted(DataCol, DataRow, value, AState);
+                if (!self) return;
+                if (highlighted && FDefaultDrawing) PaintCellHighlight(ARect, AState, DataCol, DataRow);
                 if (!Enabled()) canvas->Font()->SetColor(clGrayText);
                 if (FDefaultDrawing) {
                     const bool rtl = ColumnBiDiModeOf(column) == bdRightToLeft &&

@@ -228,8 +228,11 @@ void TQCLDBGrid::GetBtnParams(TColumn*, TFont*, TColor&, TSortMarker&, bool) {}
 void TQCLDBGrid::DoGetCellParams(TField* AField, TFont* AFont, TColor& ABackground, bool AHighlight) {
     if (!OnGetCellParams.Assigned() && !OnGetCellProps.Assigned()) return;
     const TColor savedBack = ABackground, savedFont = AFont->Color();
+    // the handler may free the grid, and the canvas's font with it
+    const TSurvival self(this);
     if (OnGetCellParams.Assigned()) OnGetCellParams(this, AField, AFont, ABackground, AHighlight);
     else OnGetCellProps(this, AField, AFont, ABackground);
+    if (!self) return;
     if (AHighlight && !fIgnoreRestoreHighlightColor) {
         ABackground = savedBack;
         AFont->SetColor(savedFont);
@@ -247,7 +250,9 @@ bool TQCLDBGrid::CellIsHighlighted(Integer DataCol, Integer DataRow, const Strin
     if (IsRowSelected(DataRow)) highlight = true;
     if (DataCol >= 0 && DataCol < Columns()->Count()) {
         TColor back = GridCanvas()->Brush()->Color();
+        const TSurvival self(this);
         DoGetCellParams(Columns()->Items(DataCol)->Field(), GridCanvas()->Font(), back, highlight);
+        if (!self) return false;
         GridCanvas()->Brush()->SetColor(back);
     }
     return true;
