@@ -69,8 +69,10 @@ Integer TQxNavButton::GetOptimalWidth() {
 }
 
 void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the press's handlers may free the navigator, and this button with it
+    const TSurvival self(this);
     TQxSpeedButton::MouseDown(Button, Shift, X, Y);
-    if (fNavStyle & (1u << nsAllowTimer)) {
+    if (self && (fNavStyle & (1u << nsAllowTimer))) {
         if (!fRepeatTimer) {
             fRepeatTimer = new TTimer(nullptr);
             fRepeatTimer->OnTimer = TNotifyEvent(this, &TQxNavButton::TimerExpired);
@@ -82,8 +84,10 @@ void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the click's handlers may free the navigator, and this button with it
+    const TSurvival self(this);
     TQxSpeedButton::MouseUp(Button, Shift, X, Y);
-    if (fRepeatTimer) fRepeatTimer->SetEnabled(false);
+    if (self && fRepeatTimer) fRepeatTimer->SetEnabled(false);
 }
 
 void TQxNavButton::TimerExpired(TObject*) {
