@@ -1438,9 +1438,10 @@ void TWinControl::Dispatch(TMessage& m) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(fHandle, ps);
             if (dc) {
-                const TSurvival alive(this);
+                // a drawing handler may free the control: the painting still ends, on the handle it began on
+                const HWND wnd = fHandle;
                 PaintHandler(dc);
-                if (alive) EndPaint(fHandle, ps);
+                EndPaint(wnd, ps);
             }
         }
         return;
