@@ -16,6 +16,6 @@ using TTypes = TEventTypes<
     TVTColumnVisibilityEvent, TVTCompareEvent, TVTDragAllowedEvent, TVTDragOverEvent, TVTFocusChangeEvent,
     TVTFreeNodeEvent, TVTGetImageEvent, TVTHeaderClickEvent, TVTInitChildrenEvent, TVTInitNodeEvent,
     TVTNodeMovedEvent, TVTNodeMovingEvent, TVTPaintText, TVTScrollBarShowEvent, TVTDragDropEvent, EQxNavClick,
-    EQxNavClickAllow>;
+    EQxNavClickAllow, TMethodEvent<TObject*, TQxColumn*>>;
 
 bool SetTreeOrGridHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget) { return TTypes::Set(AObject, AProp, ATarget); }
