@@ -11,7 +11,6 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataset.h"
 #include "datasets/uQALMemoryData.h"
-#include "platform/rtl/Survival.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "persist/uParams.h"
 #include "platform/db/DB.h"
@@ -70,11 +69,10 @@ Integer TQxNavButton::GetOptimalWidth() {
 }
 
 void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    const TSurvival alive(this);
+    // the press's handlers may free the navigator, and this button with it
+    const TSurvival self(this);
     TQxSpeedButton::MouseDown(Button, Shift, X, Y);
-    // the press may have freed the button (its drop-down menu's item, a mouse-down handler)
-    if (!alive) return;
-    if (fNavStyle & (1u << nsAllowTimer)) {
+    if (self && (fNavStyle & (1u << nsAllowTimer))) {
         if (!fRepeatTimer) {
             fRepeatTimer = new TTimer(nullptr);
             fRepeatTimer->OnTimer = TNotifyEvent(this, &TQxNavButton::TimerExpired);
@@ -86,9 +84,10 @@ void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    const TSurvival alive(this);
+    // the click's handlers may free the navigator, and this button with it
+    const TSurvival self(this);
     TQxSpeedButton::MouseUp(Button, Shift, X, Y);
-    if (alive && fRepeatTimer) fRepeatTimer->SetEnabled(false);
+    if (self && fRepeatTimer) fRepeatTimer->SetEnabled(false);
 }
 
 void TQxNavButton::TimerExpired(TObject*) {

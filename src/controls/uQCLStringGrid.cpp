@@ -7,6 +7,7 @@
 #include "controls/uQCLScrollingStyleHook.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumText.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/rtl/StrUtils.h"
@@ -320,8 +321,10 @@ void TQCLCustStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer
 }
 
 void TQCLCustStringGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseMove may free the grid
+    const TSurvival self(this);
     TQVclStringGrid::MouseMove(Shift, X, Y);
-    if (FixedRows() <= 0) return;
+    if (!self || FixedRows() <= 0) return;
     TGridCoord cell = MouseCoord(X, Y);
     if (cell.Y < 0 || cell.Y >= FixedRows()) cell = TGridCoord{-1, -1};
     if (cell == fMouseCell) return;
@@ -341,7 +344,9 @@ void TQCLCustStringGrid::Dispatch(TMessage& Message) {
 
 bool TQCLCustStringGrid::CellMayBecomeCurrent(Integer ACol, Integer ARow) {
     const Integer oldRow = Row();
+    const TSurvival self(this);
     const bool ok = TQVclStringGrid::CellMayBecomeCurrent(ACol, ARow);
+    if (!self) return false;
     if (ok && QCLCustomStyleActive() && ARow != oldRow) {
         InvalidateRow(ARow);
         if (oldRow >= 0 && oldRow < RowCount()) InvalidateRow(oldRow);
@@ -351,8 +356,10 @@ bool TQCLCustStringGrid::CellMayBecomeCurrent(Integer ACol, Integer ARow) {
 
 // ---- resizing ------------------------------------------------------------------------------------------------------
 void TQCLCustStringGrid::Resize() {
+    // the OnResize may free the grid
+    const TSurvival self(this);
     TQVclStringGrid::Resize();
-    ResizeColumns();
+    if (self) ResizeColumns();
 }
 
 void TQCLCustStringGrid::ResizeColumns() {

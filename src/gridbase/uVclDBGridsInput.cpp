@@ -14,7 +14,10 @@ constexpr Cardinal WM_IME_STARTCOMPOSITION_ = 0x010D;
 
 bool TQVclCustomDBGrid::TryTakeFocus() {
     if (FAcquireFocus && CanFocus() && !Designing()) {
+        // the OnEnter may free the grid: it then takes no focus
+        const TSurvival self(this);
         SetFocus();
+        if (!self) return false;
         return Focused() || (InplaceEditor() && InplaceEditor()->Focused());
     }
     return true;
@@ -38,22 +41,25 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
     }
     if (RawCol == Col()) return;
     // A cell the grid refuses is not entered: its column neither leaves the current one nor is told of an enter.
-    if (!CellMayBecomeCurrent(RawCol, Row())) return;
+    // the column's handlers may free the grid
+    const TSurvival self(this);
+    if (!CellMayBecomeCurrent(RawCol, Row()) || !self) return;
     if (!FInColExit) {
         const Integer old = Col();
         FInColExit = true;
         try {
             NotifyColExit();
         } catch (...) {
-            FInColExit = false;
+            if (self) FInColExit = false;
             throw;
         }
+        if (!self) return;
         FInColExit = false;
         if (Col() != old) return;
     }
     if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
     SetCol(RawCol);
-    if (Col() == RawCol) NotifyColEnter();
+    if (self && Col() == RawCol) NotifyColEnter();
 }
 
 void TQVclCustomDBGrid::DataChanged() {
@@ -293,7 +299,10 @@ void TQVclCustomDBGrid::AutoScrollTick(TAutoScrollDirections Direction) {
 
 bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
+    // a handler that freed the grid has taken the turn
+    const TSurvival self(this);
     OnMouseWheelDown(this, Shift, MousePos, handled);
+    if (!self) return true;
     if (!handled && FDataLink->Active()) {
         MoveBy(1);
         handled = true;
@@ -303,7 +312,10 @@ bool TQVclCustomDBGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
 
 bool TQVclCustomDBGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
+    // a handler that freed the grid has taken the turn
+    const TSurvival self(this);
     OnMouseWheelUp(this, Shift, MousePos, handled);
+    if (!self) return true;
     if (!handled && FDataLink->Active()) {
         MoveBy(-1);
         handled = true;
@@ -411,8 +423,10 @@ bool TQVclCustomDBGrid::DeletePrompt() {
 }
 
 void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
+    // the OnKeyDown, and the handlers of a move, may free the grid
+    const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
-    if (Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    if (!self || Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
         else if (Key == VK_RIGHT) Key = VK_LEFT;
@@ -424,20 +438,20 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
         case VK_UP:
         case VK_PRIOR:
             MoveBy(-FDataLink->ActiveRecord());
-            ClearSelection();
+            if (self) ClearSelection();
             break;
         case VK_DOWN:
         case VK_NEXT:
             MoveBy(FDataLink->BufferCount() - FDataLink->ActiveRecord() - 1);
-            ClearSelection();
+            if (self) ClearSelection();
             break;
         case VK_END:
             ds->Last();
-            ClearSelection();
+            if (self) ClearSelection();
             break;
         case VK_HOME:
             ds->First();
-            ClearSelection();
+            if (self) ClearSelection();
             break;
         case VK_LEFT: MoveToColumn(FIndicatorOffset, 1); break;
         case VK_RIGHT: MoveToColumn(ColCount() - 1, -1); break;
@@ -459,20 +473,20 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_ESCAPE:
         if (SysLocalePrimaryLanguage() == LANG_KOREAN) FIsESCKey = true;
         FDataLink->Reset();
-        ClearSelection();
-        if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
+        if (self) ClearSelection();
+        if (self && !FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
         break;
     case VK_PRIOR:
     case VK_NEXT:
         MoveBy(Key == VK_PRIOR ? -VisibleRowCount() : VisibleRowCount());
-        ClearSelection();
+        if (self) ClearSelection();
         break;
     case VK_HOME:
     case VK_END:
         if (ColCount() - FIndicatorOffset == 1 || FOptions.Contains(dgRowSelect)) {
             if (Key == VK_HOME) ds->First();
             else ds->Last();
-            ClearSelection();
+            if (self) ClearSelection();
         } else if (Key == VK_HOME) {
             MoveToColumn(FIndicatorOffset, 1);
         } else {
@@ -495,7 +509,7 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_INSERT:
         if (ds->CanModify() && !FReadOnly && FOptions.Contains(dgEditing)) {
             ds->Insert();
-            ClearSelection();
+            if (self) ClearSelection();
         }
         break;
     case VK_F2: SetEditorMode(true); break;
@@ -545,6 +559,8 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
         return;
     }
     if (!FDataLink->Active()) return;
+    // the handlers of the record and column moved to may free the grid
+    const TSurvival self(this);
     IncUpdateLock();
     try {
         FDataLink->UpdateData();
@@ -557,8 +573,10 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
             else if (delta < 0 && UntouchedInsert() && FDataLink->Eof()) delta = cell.Y - Row() + 1;
             (void)ds;
             MoveBy(delta);
+            if (!self) return;
         }
         if (cell.X >= FIndicatorOffset && !FOptions.Contains(dgRowSelect)) MoveToColumn(cell.X, 0);
+        if (!self) return;
         if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
             FSelecting = false;
             if (InShiftState(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
@@ -572,16 +590,18 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
         else
             SetEditorMode(true);
     } catch (...) {
-        DecUpdateLock();
+        if (self) DecUpdateLock();
         throw;
     }
-    DecUpdateLock();
+    if (self) DecUpdateLock();
 }
 
 void TQVclCustomDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     const TGridState before = GridState();
+    // the release's handlers may free the grid
+    const TSurvival self(this);
     TQVclCustomGrid::MouseUp(Button, Shift, X, Y);
-    if (before == gsRowSizing || before == gsColSizing) return;
+    if (!self || before == gsRowSizing || before == gsColSizing) return;
     if (InplaceEditor() && InplaceEditor()->Visible() &&
         TRect(InplaceEditor()->Left(), InplaceEditor()->Top(), InplaceEditor()->Left() + InplaceEditor()->Width(),
               InplaceEditor()->Top() + InplaceEditor()->Height())

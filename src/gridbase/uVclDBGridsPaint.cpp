@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/Survival.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/vcl/Themes.h"
 
@@ -272,11 +273,14 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
             canvas->FillRect(ARect);
         } else {
             const Integer old = FDataLink->ActiveRecord();
+            // the drawing handlers may free the grid
+            const TSurvival self(this);
             try {
                 FDataLink->SetActiveRecord(DataRow);
                 const String value = column->Field() ? GetCellText(ARow, DataCol) : String();
-                if (CellIsHighlighted(DataCol, DataRow, value, AState) && FDefaultDrawing)
-                    PaintCellHighlight(ARect, AState, DataCol, DataRow);
+                const bool highlighted = CellIsHighlighted(DataCol, DataRow, value, AState);
+                if (!self) return;
+                if (highlighted && FDefaultDrawing) PaintCellHighlight(ARect, AState, DataCol, DataRow);
                 if (!Enabled()) canvas->Font()->SetColor(clGrayText);
                 if (FDefaultDrawing) {
                     const bool rtl = ColumnBiDiModeOf(column) == bdRightToLeft &&
@@ -285,9 +289,11 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
                                   ClientWidth() - GetEdgeWidth());
                 }
                 if (FColumns->State() == csDefault) NotifyDrawDataCell(ARect, column->Field(), AState);
+                if (!self) return;
                 DrawColumnCell(ARect, DataCol, column, AState);
+                if (!self) return;
             } catch (...) {
-                FDataLink->SetActiveRecord(old);
+                if (self) FDataLink->SetActiveRecord(old);
                 throw;
             }
             FDataLink->SetActiveRecord(old);

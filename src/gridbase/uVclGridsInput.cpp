@@ -46,7 +46,9 @@ void TQVclCustomGrid::NotifyTopLeftChanged() {
 void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor, bool Show) {
     if (ACol < 0 || ARow < 0 || ACol >= FColCount || ARow >= FRowCount)
         InvalidGridOperation(u"Grid index out of range");
-    if (!CellMayBecomeCurrent(ACol, ARow)) return;
+    // the cell's handlers (its selection, the view's move) may free the grid
+    const TSurvival self(this);
+    if (!CellMayBecomeCurrent(ACol, ARow) || !self) return;
     const TGridRect oldSel = Selection();
     const TGridCoord oldCurrent = FCurrent;
     FCurrent = TGridCoord{ACol, ARow};
@@ -55,9 +57,10 @@ void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor
             LeaveEditorMode();
         } catch (...) {
             // the text written back was refused: the grid stays on its cell (the editor is gone all the same)
-            FCurrent = oldCurrent;
+            if (self) FCurrent = oldCurrent;
             throw;
         }
+        if (!self) return;
     }
     if (AlsoAnchor || !FOptions.Contains(goRangeSelect)) {
         FAnchor = FCurrent;
@@ -65,6 +68,7 @@ void TQVclCustomGrid::SetCurrentCell(Integer ACol, Integer ARow, bool AlsoAnchor
     }
     if (FOptions.Contains(goRowSelect)) FCurrent.X = FTopLeft.X;
     if (Show) ClampToView(FCurrent);
+    if (!self) return;
     SelectionShifted(oldSel);
     InvalidateOneCell(oldCurrent.X, oldCurrent.Y);
     InvalidateOneCell(ACol, ARow);
@@ -78,14 +82,17 @@ void TQVclCustomGrid::SetSelectionAnchor(const TGridCoord& NewAnchor) {
     const TGridRect oldSel = Selection();
     FAnchor = NewAnchor;
     if (FOptions.Contains(goRowSelect)) FAnchor.X = FColCount - 1;
+    const TSurvival self(this);
     ClampToView(NewAnchor);
-    SelectionShifted(oldSel);
+    if (self) SelectionShifted(oldSel);
 }
 
 void TQVclCustomGrid::FocusOnCell(Integer ACol, Integer ARow, bool AlsoAnchor) {
+    const TSurvival self(this);
     SetCurrentCell(ACol, ARow, AlsoAnchor, true);
+    if (!self) return;
     RefreshEditorWindow();
-    Click();
+    if (self) Click();
 }
 
 void TQVclCustomGrid::SetOptions(TGridOptions AValue) {
@@ -235,9 +242,10 @@ void TQVclCustomGrid::NotifyPosition(bool AChanged) {
 void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus) {
     const bool rowChanges = ARow != FCurrent.Y;
     if (rowChanges) NotifyPosition(false);
+    const TSurvival self(this);
     if (AFocus) FocusOnCell(ACol, ARow, AAlsoAnchor);
     else SetCurrentCell(ACol, ARow, AAlsoAnchor, AShow);
-    if (rowChanges) NotifyPosition(true);
+    if (rowChanges && self) NotifyPosition(true);
 }
 
 void TQVclCustomGrid::DoExit() {
@@ -257,7 +265,10 @@ bool TQVclCustomGrid::WantsKey(Word Key) const {
 
 // ---- Keyboard ---------------------------------------------------------------------------------------------------
 void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
+    // the OnKeyDown, and the handlers of the cell moved to, may free the grid
+    const TSurvival self(this);
     TCustomControl::KeyDown(Key, Shift);
+    if (!self) return;
     IPtr<IEditGridLinkObserver> observer = EditGridObserver();
     if (Key == 0) {
         // A key the application took moves nothing, but an edited value is written all the same.
@@ -361,15 +372,19 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     newTopLeft.X = std::clamp(newTopLeft.X, FFixedCols, std::max(FFixedCols, maxTopLeft.X));
     newTopLeft.Y = std::clamp(newTopLeft.Y, FFixedRows, std::max(FFixedRows, maxTopLeft.Y));
     if (!(newTopLeft == FTopLeft)) SetTopLeftCell(newTopLeft.X, newTopLeft.Y);
+    if (!self) return;
     newCurrent.X = std::clamp(newCurrent.X, FFixedCols, FColCount - 1);
     newCurrent.Y = std::clamp(newCurrent.Y, FFixedRows, FRowCount - 1);
     if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
-    if (!(newCurrent == FCurrent))
+    if (self && !(newCurrent == FCurrent))
         SetCurrentCellNotifying(newCurrent.X, newCurrent.Y, !InShiftState(Shift, ssShift) || anchorWithTab, true, true);
 }
 
 void TQVclCustomGrid::KeyPress(Char& Key) {
+    // the OnKeyPress may free the grid
+    const TSurvival self(this);
     TCustomControl::KeyPress(Key);
+    if (!self) return;
     IPtr<IEditGridLinkObserver> observer = EditGridObserver();
     if (observer && FInplaceEdit && FInplaceEdit->Visible()) {
         if (Key > 31 && !observer->IsValidChar(Key)) {
@@ -399,19 +414,24 @@ void TQVclCustomGrid::KeyPress(Char& Key) {
 
 // ---- Mouse ------------------------------------------------------------------------------------------------------
 void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the handlers a press runs (the focus's, the click's, the cell's) may free the grid
+    const TSurvival self(this);
     HideEditorWindow();
     if (!Designing()) {
         if (CanFocus() || !ParentForm()) {
             if (!Focused() && CanFocus()) SetFocus();
             else if (!ParentForm() && HandleAllocated()) ::SetFocus(Handle());
         }
+        if (!self) return;
         if (!HoldsActiveFocus()) {
             ReleaseCapture();
             return;
         }
     }
-    if (Button == mbLeft && InShiftState(Shift, ssDouble)) DblClick();
-    else if (Button == mbLeft) {
+    if (Button == mbLeft && InShiftState(Shift, ssDouble)) {
+        DblClick();
+        if (!self) return;
+    } else if (Button == mbLeft) {
         TGridDrawInfo info;
         ComputeDrawGeometry(info);
         DetectSizingState(X, Y, FGridState, FSizingIndex, FSizingPos, FSizingOfs, info);
@@ -451,6 +471,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                         moving = true;
                     }
                 }
+                if (!self) return;
                 if (!moving) {
                     FEditorMode = FEditorModeBeforeMoving;
                     RefreshEditorWindow();
@@ -469,15 +490,20 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     const bool rowChanges = cell.Y != FCurrent.Y;
                     if (rowChanges) NotifyPosition(false);
                     SetCurrentCell(cell.X, cell.Y, true, true);
+                    if (!self) return;
                     RefreshEditorWindow();
                     if (rowChanges) NotifyPosition(true);
                 }
+                if (!self) return;
                 Click();
+                if (!self) return;
             } else {
                 FGridState = gsSelecting;
                 SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
-                if (InShiftState(Shift, ssShift)) SetSelectionAnchor(cell);
-                else {
+                if (InShiftState(Shift, ssShift)) {
+                    SetSelectionAnchor(cell);
+                    if (!self) return;
+                } else {
                     if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) {
                         try {
                             o->Update();
@@ -490,6 +516,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                         }
                     }
                     SetCurrentCellNotifying(cell.X, cell.Y, true, true, false);
+                    if (!self) return;
                     // A cell the application refused starts no selection: the release would stretch it there.
                     const bool taken =
                         FCurrent.Y == cell.Y && (FOptions.Contains(goRowSelect) || FCurrent.X == cell.X);
@@ -515,7 +542,11 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
         const bool counts = cell.X >= FFixedCols && cell.Y >= FFixedRows &&
                             cell.X <= info.Horz.LastFullVisibleCell + 1 && cell.Y <= info.Vert.LastFullVisibleCell + 1;
         if (FGridState == gsSelecting) {
-            if (counts && !(cell == FAnchor)) SetSelectionAnchor(cell);
+            if (counts && !(cell == FAnchor)) {
+                const TSurvival self(this);
+                SetSelectionAnchor(cell);
+                if (!self) return;
+            }
         } else if (FGridState == gsRowMoving)
             SetCurrentAndScroll(Y, counts ? cell.Y : -1, info, true, SB_VERT, TPoint(X, Y));
         else SetCurrentAndScroll(X, counts ? cell.X : -1, info, false, SB_HORZ, TPoint(X, Y));
@@ -583,15 +614,19 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
 
 void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     const TGridState state = FGridState;
+    // the handlers a release runs (the selection's, the click's, the fixed cell's) may free the grid
+    const TSurvival self(this);
     try {
         TGridDrawInfo info;
         ComputeDrawGeometry(info);
         switch (FGridState) {
         case gsSelecting:
             MouseMove(Shift, X, Y);
+            if (!self) return;
             KillTimer(Handle(), cGridTimer);
             RefreshEditorWindow();
             Click();
+            if (!self) return;
             break;
         case gsRowSizing:
         case gsColSizing: {
@@ -639,12 +674,15 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
                 if ((cell.X >= 0 && cell.X < FFixedCols && cell.Y >= 0 && FOptions.Contains(goFixedColClick)) ||
                     (cell.Y >= 0 && cell.Y < FFixedRows && cell.X >= 0 && FOptions.Contains(goFixedRowClick)))
                     NotifyFixedCellClick(cell.X, cell.Y);
+                if (!self) return;
             }
             break;
         }
         }
         TCustomControl::MouseUp(Button, Shift, X, Y);
+        if (!self) return;
     } catch (...) {
+        if (!self) throw;
         // A handler that raised ends the mouse operation all the same: no timer runs on, and a move gives the
         // editor back its mode.
         if (state == gsSelecting || state == gsRowMoving || state == gsColMoving) KillTimer(Handle(), cGridTimer);
@@ -875,8 +913,11 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
     }
     case WM_SETFOCUS: {
         const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() && HWND(m.WParam) == FInplaceEdit->Handle();
+        // the OnEnter may free the grid
+        const TSurvival self(this);
         if (!fromEditor) TCustomControl::Dispatch(m);
         else if (TCustomForm* form = ParentForm()) form->FocusChanged(this);
+        if (!self) return;
         CreateCaret(Handle(), 0, 0);
         if (!fromEditor) {
             InvalidateSelection();
@@ -909,10 +950,13 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         MouseDown(mbLeft, KeyboardShiftState() | (1 << ssDouble) | (1 << ssLeft),
                   static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));
         return;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+        // the press's handlers may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(m);
-        if (FInplaceEdit) FInplaceEdit->SetClickTime(Integer(GetMessageClock()));
+        if (self && FInplaceEdit) FInplaceEdit->SetClickTime(Integer(GetMessageClock()));
         return;
+    }
     case WM_NCHITTEST:
         TCustomControl::Dispatch(m);
         FHitTest = ScreenToClient(TPoint(static_cast<SmallInt>(m.LParam & 0xFFFF),

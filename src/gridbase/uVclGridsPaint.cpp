@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "gridbase/uVclGrids.h"
+#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGridsPositions.h"
 #include "platform/vcl/ElementServices.h"
 #include "platform/vcl/Themes.h"
@@ -93,14 +94,18 @@ void TQVclCustomGrid::PaintMirrored() {
     FDeferredCells.clear();
     FPaintingMirrored = true;
     canvas->SetHandle(off.Canvas()->Handle());
+    // a cell's drawing handler may free the grid
+    const TSurvival self(this);
     try {
         Paint();
     } catch (...) {
+        if (!self) throw;
         canvas->SetHandle(target);
         FPaintingMirrored = false;
         FDeferredCells.clear();
         throw;
     }
+    if (!self) return;
     canvas->SetHandle(target);
     FPaintingMirrored = false;
     mirror();
@@ -113,6 +118,7 @@ void TQVclCustomGrid::PaintMirrored() {
         canvas->Brush()->SetStyle(c.BrushStyle);
         canvas->Font()->SetColor(c.FontColor);
         DrawCell(c.Col, c.Row, c.Rect, c.State);
+        if (!self) return;
     }
 }
 
@@ -195,15 +201,21 @@ void TQVclCustomGrid::Paint() {
         frameFlags2 |= BF_TOP;
     }
     const TGridDrawInfo& d = info;
+    // a cell's drawing handler may free the grid: the painting ends with it
+    const TSurvival self(this);
     PaintCellRange(d, 0, 0, d.Horz.GridBegin, d.Vert.GridBegin, d.Horz.FixedBoundary, d.Vert.FixedBoundary, fixedColor,
                    TGridDrawState{gdFixed}, frameFlags1, frameFlags2);
+    if (!self) return;
     PaintCellRange(d, LeftCol(), 0, d.Horz.FixedBoundary - FColOffset, d.Vert.GridBegin, d.Horz.GridBoundary,
                    d.Vert.FixedBoundary, fixedColor, TGridDrawState{gdFixed}, frameFlags1, frameFlags2);
+    if (!self) return;
     PaintCellRange(d, 0, TopRow(), d.Horz.GridBegin, d.Vert.FixedBoundary, d.Horz.FixedBoundary, d.Vert.GridBoundary,
                    fixedColor, TGridDrawState{gdFixed}, frameFlags1, frameFlags2);
+    if (!self) return;
     PaintCellRange(d, LeftCol(), TopRow(), d.Horz.FixedBoundary - FColOffset, d.Vert.FixedBoundary,
                    d.Horz.GridBoundary, d.Vert.GridBoundary, FInternalColor, TGridDrawState{}, frameFlags1,
                    frameFlags2);
+    if (!self) return;
 
     DrawRowEdges(d);
 
@@ -326,7 +338,11 @@ void TQVclCustomGrid::PaintCellRange(const TGridDrawInfo& DrawInfo, Integer ACol
                     if (FPaintingMirrored)
                         FDeferredCells.push_back({curCol, curRow, drawn, state, Canvas()->Brush()->Color(),
                                                   Canvas()->Font()->Color(), Canvas()->Brush()->Style()});
-                    else DrawCell(curCol, curRow, drawn, state);
+                    else {
+                        const TSurvival self(this);
+                        DrawCell(curCol, curRow, drawn, state);
+                        if (!self) return;
+                    }
                 }
                 if (FDefaultDrawing && state.Contains(gdFixed) && Ctl3D() && (FrameFlags1 | FrameFlags2) &&
                     FInternalDrawingStyle == gdsClassic && !state.Contains(gdPressed)) {
@@ -967,26 +983,30 @@ bool TQVclCustomGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint
 
 bool TQVclCustomGrid::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
+    // the handler may free the grid: the turn is then taken
+    const TSurvival self(this);
     OnMouseWheelDown(this, Shift, MousePos, handled);
-    if (handled) return true;
+    if (handled || !self) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() < FRowCount - 1) SetTopRow(TopRow() + 1);
     } else if (Row() < FRowCount - 1) {
         SetRow(Row() + 1);
-        NotifyPosition(true);
+        if (self) NotifyPosition(true);
     }
     return true;
 }
 
 bool TQVclCustomGrid::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
     bool handled = false;
+    // the handler may free the grid: the turn is then taken
+    const TSurvival self(this);
     OnMouseWheelUp(this, Shift, MousePos, handled);
-    if (handled) return true;
+    if (handled || !self) return true;
     if (Row() == -1 || Col() == -1) {
         if (TopRow() > FFixedRows) SetTopRow(TopRow() - 1);
     } else if (Row() > FFixedRows) {
         SetRow(Row() - 1);
-        NotifyPosition(true);
+        if (self) NotifyPosition(true);
     }
     return true;
 }

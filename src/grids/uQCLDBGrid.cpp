@@ -6,6 +6,7 @@
 #include "controls/uHelperTWinControl.h"
 #include "controls/uQCLImageList.h"
 #include "controls/uQCLScrollingStyleHook.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StyleHooks.h"
@@ -227,8 +228,11 @@ void TQCLDBGrid::GetBtnParams(TColumn*, TFont*, TColor&, TSortMarker&, bool) {}
 void TQCLDBGrid::DoGetCellParams(TField* AField, TFont* AFont, TColor& ABackground, bool AHighlight) {
     if (!OnGetCellParams.Assigned() && !OnGetCellProps.Assigned()) return;
     const TColor savedBack = ABackground, savedFont = AFont->Color();
+    // the handler may free the grid, and the canvas's font with it
+    const TSurvival self(this);
     if (OnGetCellParams.Assigned()) OnGetCellParams(this, AField, AFont, ABackground, AHighlight);
     else OnGetCellProps(this, AField, AFont, ABackground);
+    if (!self) return;
     if (AHighlight && !fIgnoreRestoreHighlightColor) {
         ABackground = savedBack;
         AFont->SetColor(savedFont);
@@ -246,7 +250,9 @@ bool TQCLDBGrid::CellIsHighlighted(Integer DataCol, Integer DataRow, const Strin
     if (IsRowSelected(DataRow)) highlight = true;
     if (DataCol >= 0 && DataCol < Columns()->Count()) {
         TColor back = GridCanvas()->Brush()->Color();
+        const TSurvival self(this);
         DoGetCellParams(Columns()->Items(DataCol)->Field(), GridCanvas()->Font(), back, highlight);
+        if (!self) return false;
         GridCanvas()->Brush()->SetColor(back);
     }
     return true;
@@ -350,7 +356,10 @@ void TQCLDBGrid::DrawRowFrame(const TRect& ARect) {
 bool TQCLDBGrid::EditorMayShow() { return TQVclCustomDBGrid::EditorMayShow() && !ReadOnly(); }
 
 void TQCLDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the press's handlers may free the grid
+    const TSurvival self(this);
     TQVclCustomDBGrid::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     const TGridCoord cell = MouseCoord(X, Y);
     fPressedCol = GetColumnByGridCol(cell.X);
     const bool belowTitles = cell.Y >= TitleOffset();
@@ -370,9 +379,11 @@ bool TQCLDBGrid::InActiveWindow() { return TWinControlHelper::IsInActiveWindow(t
 bool TQCLDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint) {
     if (!InActiveWindow()) return true;
     if ((Shift & (1 << ssCtrl))) {
+        // the view's handler may free the grid
+        const TSurvival self(this);
         if (WheelDelta > 0 && LeftCol() > FixedCols()) SetLeftCol(LeftCol() - 1);
         else if (WheelDelta < 0 && LeftCol() < ColCount() - 1) SetLeftCol(LeftCol() + 1);
-        Invalidate();
+        if (self) Invalidate();
         return true;
     }
     Perform(WM_KEYDOWN, WheelDelta > 0 ? VK_UP : VK_DOWN, 0);

@@ -1,4 +1,5 @@
 #include "grids/uQxDBGrid.h"
+#include "platform/rtl/Survival.h"
 
 #include "grids/uGridsStartup.h"
 
@@ -532,7 +533,10 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     TQxSortState sortState{sstQxNone};
     GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
     fDrawSortState = sortState;
+    // the cell's handlers may free the grid
+    const TSurvival self(this);
     TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
+    if (!self) return;
     fDrawSortState = TQxSortState{sstQxNone};
     TCanvas* canvas = GridCanvas();
     const bool titleRow = ARow < TitleOffset() && Options().Contains(dgTitles);
@@ -1406,14 +1410,27 @@ Integer TQxDBGrid::InfoPanelRecNo() {
 // ---- keyboard ---------------------------------------------------------------------------------------------------------
 void TQxDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     TQxProfilerScope profiled(GetProfiler(), ClassName(), u"KeyDown");
+    // the OnKeyDown, the OnAcceptKey and the moves' handlers may free the grid
+    const TSurvival self(this);
     if (OnKeyDown.Assigned()) OnKeyDown(this, Key, Shift);
-    if (!DataLink()->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    if (!self || !DataLink()->Active()) return;
+    const bool accepted = CanGridAcceptKey(Key, Shift);
+    if (!self || !accepted) return;
     const bool pass = IsDataSetSequenced() ? KeyDownSequenced(Key, Shift) : KeyDownNotSequenced(Key, Shift);
-    if (!pass) return;
+    if (!self || !pass) return;
     const TShiftState mods = Shift & (cShift | cCtrl | cAlt);
     if (Key == VK_INSERT && (mods & cShift) && (mods & cAlt)) return;
     if (Key == VK_DELETE && (mods & cShift) && (mods & cCtrl)) return;
-    WithoutEvent(OnKeyDown, [&] { TQCLDBGrid::KeyDown(Key, Shift); });
+    // the key's OnKeyDown ran above; the handler comes back unless the grid is gone
+    const auto saved = OnKeyDown;
+    OnKeyDown = decltype(OnKeyDown)();
+    try {
+        TQCLDBGrid::KeyDown(Key, Shift);
+    } catch (...) {
+        if (self) OnKeyDown = saved;
+        throw;
+    }
+    if (self) OnKeyDown = saved;
 }
 
 namespace {
@@ -1773,13 +1790,18 @@ void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
             else MoveNotSequenced(delta, mkByCount);
         }
     }
+    const TSurvival self(this);
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     if (MultiSelect() && DataLink()->Active() && (Shift & cCtrl)) RefreshInfoGridPanel();
     fPressedColIndex = PressedCol() && cell.Y >= 0 && cell.Y < TitleOffset() ? PressedCol()->Index() : -1;
 }
 
 void TQxDBGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the release's handlers may free the grid
+    const TSurvival self(this);
     TQCLDBGrid::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     const TGridCoord cell = MouseCoord(X, Y);
     const Integer data = cell.X - TQVclCustomDBGrid::IndicatorOffset();
     fCurrentGridCol = cell.Y >= 0 && data >= 0 && data < Columns()->Count() ? Columns()->Items(data) : nullptr;

@@ -1,5 +1,6 @@
 // The multi-grid's structure, options, lifecycle and its reactions to the data link.
 #include "grids/uQxMultiGrid.h"
+#include "platform/rtl/Survival.h"
 
 #include <algorithm>
 
@@ -590,8 +591,10 @@ void TQxMultiGrid::SetParent(TControl* Value) {
 
 void TQxMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Integer AHeight) {
     const Integer oldW = Width(), oldH = Height();
+    // the size's handlers may free the grid
+    const TSurvival self(this);
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (!Parent() || !FActiveRows) return;
+    if (!self || !Parent() || !FActiveRows) return;
     if (Height() != oldH) UpdateRowCount();
     if (Width() != oldW) {
         ArrangeColumns();

@@ -482,8 +482,10 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
 // ---- keys
 
 void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
+    // the OnKeyDown may free the grid
+    const TSurvival self(this);
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0) return;
+    if (!self || Key == 0) return;
     const TShiftState m = Mods(Shift);
     bool taken = true;
     switch (Key) {
@@ -550,7 +552,10 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
 void TQxMultiGrid::KeyPress(Char& Key) {
     const bool enter = Key == VK_RETURN && !FOptions.Contains(goAlwaysShowEditor);
     if (enter) FGridLink->UpdateRecord();
+    // the OnKeyPress may free the grid
+    const TSurvival self(this);
     TCustomControl::KeyPress(Key);
+    if (!self) return;
     if (enter) {
         if (!FEditMode) {
             EndColumnEdit(true);
@@ -771,11 +776,19 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     }
     case WM_LBUTTONDBLCLK: {
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
-        if (FRowCount > 0 && GetCellsRect(DisplayRow(FRowIndex)).Contains(p)) OnDblClick(this);
+        if (FRowCount > 0 && GetCellsRect(DisplayRow(FRowIndex)).Contains(p)) {
+            // the handler may free the grid
+            const TSurvival self(this);
+            OnDblClick(this);
+            if (!self) return;
+        }
         break;
     }
     case WM_SETFOCUS: {
+        // the OnEnter may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(Message);
+        if (!self) return;
         const bool fromEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                                 HWND(Message.WParam) == FInplaceEdit->Handle();
         if (!fromEditor) {

@@ -1,7 +1,8 @@
-// The event types of the trees and the data grids.
+// The event types of the trees, the data grids and the data navigator.
 #include "FreeingHandler.h"
 
 #include "composite/uQxComponentTreeView.h"
+#include "composite/uQxDBNavigator.h"
 #include "gridbase/uVclDBGrids.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGrid.h"
@@ -14,6 +15,7 @@ using TTypes = TEventTypes<
     TQxOnGetAdditionalFieldsEvent, TQxOnShowCellHint, TVSTGetTextEvent, TVTChangeEvent,
     TVTColumnVisibilityEvent, TVTCompareEvent, TVTDragAllowedEvent, TVTDragOverEvent, TVTFocusChangeEvent,
     TVTFreeNodeEvent, TVTGetImageEvent, TVTHeaderClickEvent, TVTInitChildrenEvent, TVTInitNodeEvent,
-    TVTNodeMovedEvent, TVTNodeMovingEvent, TVTPaintText, TVTScrollBarShowEvent, TVTDragDropEvent>;
+    TVTNodeMovedEvent, TVTNodeMovingEvent, TVTPaintText, TVTScrollBarShowEvent, TVTDragDropEvent, EQxNavClick,
+    EQxNavClickAllow, TMethodEvent<TObject*, TQxColumn*>>;
 
 bool SetTreeOrGridHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget) { return TTypes::Set(AObject, AProp, ATarget); }

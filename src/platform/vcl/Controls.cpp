@@ -295,8 +295,10 @@ void TControl::DblClick() { OnDblClick(this); }
 
 bool TControl::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
     bool handled = false;
+    // a handler that freed the control has taken the turn
+    const TSurvival alive(this);
     OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
-    if (handled) return true;
+    if (handled || !alive) return true;
     if (wheelDelta < 0) return DoMouseWheelDown(shift, mousePos);
     if (wheelDelta > 0) return DoMouseWheelUp(shift, mousePos);
     return false;
@@ -1376,8 +1378,10 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
 }
 
 void TWinControl::PaintHandler(HDC dc) {
+    // a drawing handler may free the control
+    const TSurvival alive(this);
     PaintWindow(dc);
-    PaintControls(dc);
+    if (alive) PaintControls(dc);
 }
 
 void TWinControl::PaintWindow(HDC) {}
@@ -1434,8 +1438,10 @@ void TWinControl::Dispatch(TMessage& m) {
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(fHandle, ps);
             if (dc) {
+                // a drawing handler may free the control: the painting still ends, on the handle it began on
+                const HWND wnd = fHandle;
                 PaintHandler(dc);
-                EndPaint(fHandle, ps);
+                EndPaint(wnd, ps);
             }
         }
         return;
@@ -1691,13 +1697,15 @@ void TCustomControl::PaintWindow(HDC dc) {
     fCanvas->SetHandle(dc);
     fCanvas->Font()->Assign(Font());
     fCanvas->Brush()->SetColor(Color());
+    // a drawing handler may free the control
+    const TSurvival alive(this);
     try {
         Paint();
     } catch (...) {
-        fCanvas->SetHandle(nullptr);
+        if (alive) fCanvas->SetHandle(nullptr);
         throw;
     }
-    fCanvas->SetHandle(nullptr);
+    if (alive) fCanvas->SetHandle(nullptr);
 }
 
 std::unique_ptr<TBitmap> ControlPicture(TControl* control) {
