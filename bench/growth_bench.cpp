@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "../tests/datasets/DataDataSetFixture.h"
 #include "backend/uSql.h"
@@ -21,6 +22,7 @@
 #include "persist/uMarshal.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Memo.h"
+#include "platform/vcl/StdCtrls.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uQRLHashes.h"
 #include "runtime/uQRLStringList.h"
@@ -291,5 +293,27 @@ void BM_StringsToParams(benchmark::State& state) {
 BENCHMARK(BM_StringsToParams)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace
+// Typing N characters into a focused memo and a focused edit, key by key: the caret follows every key.
+template <class TControlClass> void TypeIntoFocused(benchmark::State& state, bool AWrap) {
+    const Integer n = Integer(state.range(0));
+    for (auto _ : state) {
+        TForm form;
+        form.SetBounds(0, 0, 400, 300);
+        auto* control = new TControlClass(&form);
+        control->SetParent(&form);
+        control->SetBounds(0, 0, 300, 200);
+        if constexpr (std::is_base_of_v<TCustomMemo, TControlClass>) control->SetWordWrap(AWrap);
+        form.Show();
+        control->SetFocus();
+        const HWND h = control->Handle();
+        for (Integer i = 0; i < n; ++i) SendMessage(h, WM_CHAR, i % 6 == 5 ? u' ' : Char(u'a' + i % 26), 0);
+        benchmark::DoNotOptimize(control->SelStart());
+    }
+    state.SetComplexityN(n);
+}
+void BM_FocusedMemoTyping(benchmark::State& state) { TypeIntoFocused<TMemo>(state, true); }
+BENCHMARK(BM_FocusedMemoTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+void BM_FocusedEditTyping(benchmark::State& state) { TypeIntoFocused<TEdit>(state, false); }
+BENCHMARK(BM_FocusedEditTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -71,8 +71,16 @@ IPtr<IQxObjectSpace> CFxCmplTalmyr::FindObjectSpace(const TQxOnGetObjectSpaceEve
 }
 
 bool CFxCmplTalmyr::IsControlOnSiteForm(TControl* AControl) {
+    // the walk ends at the first control without a parent or an owner
     for (TControl* c = AControl; c && c->Parent() && c->Owner(); c = c->Parent())
-        if (dynamic_cast<IQxSiteFormMarker*>(c->Owner())) return true;
+        if (dynamic_cast<IQxHostSiteFormMarker*>(c->Owner())) return true;
+    return false;
+}
+
+bool CFxCmplTalmyr::IsParentedOnSiteForm(TControl* AControl) {
+    // every parented control up the chain: one made without an owner does not end the walk
+    for (TControl* c = AControl; c; c = c->Parent())
+        if (c->Parent() && dynamic_cast<IQxHostSiteFormMarker*>(c->Owner())) return true;
     return false;
 }
 

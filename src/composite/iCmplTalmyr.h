@@ -23,8 +23,11 @@ public:
     // The event first; else the object space of the first component that yields a context, even when nil.
     static IPtr<IQxObjectSpace> FindObjectSpace(const TQxOnGetObjectSpaceEvent& AEvent,
                                                 const std::vector<TComponent*>& AComponents);
-    // True when one of the owners along the parent chain is a site form.
+    // Whether an owner along the parents, up to the first control without a parent or an owner, is a host
+    // site's form.
     static bool IsControlOnSiteForm(TControl* AControl);
+    // Whether the owner of any control along the parents that has a parent is a host site's form.
+    static bool IsParentedOnSiteForm(TControl* AControl);
     static void LoadDefaultValueOfSorting(const IPtr<IQxObjectSpace>& AObjectSpace, bool& AShowFirstDisplayName,
                                           bool& ASorted);
     static void SaveDefaultValueOfSorting(const IPtr<IQxObjectSpace>& AObjectSpace, bool AShowFirstDisplayName,

@@ -2,6 +2,7 @@
 
 #include "controls/uQCLTreeView.h"
 #include "frame/iZelvorStyleManagerACe.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Themes.h"
@@ -78,7 +79,10 @@ void TQALCustVirtualStringTree::Dispatch(TMessage& message) {
         TCustomVirtualStringTree::Dispatch(message);
         return;
     }
+    // a handler of the key may free the tree
+    const TSurvival self(this);
     TCustomVirtualStringTree::Dispatch(message);
+    if (!self) return;
     if (message.Msg == WM_KEYDOWN) {
         switch (message.WParam) {
         case VK_PRIOR:

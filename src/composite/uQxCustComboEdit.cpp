@@ -76,7 +76,7 @@ void TQxCustComboEdit::CompleteText() {
     fComplete = true;
 }
 
-bool TQxCustComboEdit::IsOnSiteForm() { return CFxCmplTalmyr::IsControlOnSiteForm(this); }
+bool TQxCustComboEdit::IsOnSiteForm() { return CFxCmplTalmyr::IsParentedOnSiteForm(this); }
 
 bool TQxCustComboEdit::IsValidChar(Char AKey) {
     bool result = TQCLCustComboEdit::IsValidChar(AKey);

@@ -610,11 +610,15 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
     case WM_PASTE:
         fChangedByUser = true;
         break;
-    case EM_REPLACESEL:
+    case EM_REPLACESEL: {
+        // the text's OnChange may free the edit
+        const TSurvival self(this);
         TQxCustComboEdit::Dispatch(message);
+        if (!self) return;
         if (DataLink() && DataLink()->DataSource()) DataLink()->Edit();
         fChangedByUser = true;
         return;
+    }
     case EM_SETREADONLY:
         TQxCustComboEdit::Dispatch(message);
         Button()->SetEnabled(true);

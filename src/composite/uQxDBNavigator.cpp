@@ -11,6 +11,7 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uDataset.h"
 #include "datasets/uQALMemoryData.h"
+#include "platform/rtl/Survival.h"
 #include "frame/iZelvorStyleManagerACe.h"
 #include "persist/uParams.h"
 #include "platform/db/DB.h"
@@ -69,7 +70,10 @@ Integer TQxNavButton::GetOptimalWidth() {
 }
 
 void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TQxSpeedButton::MouseDown(Button, Shift, X, Y);
+    // the press may have freed the button (its drop-down menu's item, a mouse-down handler)
+    if (!alive) return;
     if (fNavStyle & (1u << nsAllowTimer)) {
         if (!fRepeatTimer) {
             fRepeatTimer = new TTimer(nullptr);
@@ -82,8 +86,9 @@ void TQxNavButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
 }
 
 void TQxNavButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TQxSpeedButton::MouseUp(Button, Shift, X, Y);
-    if (fRepeatTimer) fRepeatTimer->SetEnabled(false);
+    if (alive && fRepeatTimer) fRepeatTimer->SetEnabled(false);
 }
 
 void TQxNavButton::TimerExpired(TObject*) {

@@ -35,10 +35,17 @@ public:
     virtual IQCLPageControl* GetPageControl() = 0;
 };
 
-// Carried by the site form.
+// Carried by the site form; the control helpers name a control on it by it.
 class IQxSiteFormMarker : public IInterface {
 public:
     QX_INTERFACE_ID("{04CFBAA0-357B-4136-9C54-8843FD67869E}")
+};
+
+// Carried by the forms of the host's sites: the lookups and grids ask for this one, which is not the helpers'
+// marker above (a host form may carry either alone).
+class IQxHostSiteFormMarker : public IInterface {
+public:
+    QX_INTERFACE_ID("{196D25CE-7F31-420C-AA85-BCC30A3ED60D}")
 };
 
 // A container that is hidden until something in it must be reached.

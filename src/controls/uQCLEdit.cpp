@@ -653,7 +653,11 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& message) {
     TQCLCustButtonedEdit* edit = fButton->EditControl();
     // WM_CONTEXTMENU: no menu of the edit's own to show over the button
     if (message.Msg == 0x007B && !edit->PopupMenu()) return;
+    // a handler of the press or the click, or the item chosen from the menu, may free the edit and this
+    // button with it
+    const TSurvival self(this);
     TCustomControl::WndProc(message);
+    if (!self) return;
     bool repaint = false;
     switch (message.Msg) {
     case WM_MOUSEMOVE:
@@ -665,6 +669,7 @@ void TQCLEditButton::TGlyph::WndProc(TMessage& message) {
             if (!ComponentState().Contains(csDesigning)) {
                 TPoint p = ClientToScreen(TPoint(0, edit->Height()));
                 fButton->DropDownMenu()->Popup(p.X, p.Y);
+                if (!self) return;
             }
         } else fState = bsPushed;
         repaint = true;
@@ -911,15 +916,18 @@ void TQCLCustButtonedEdit::GlyphClick(TObject*) {
     if (!fProfiler)
         if (IPtr<IQxProfilerACe> profiler = AppContextSupports<IQxProfilerACe>(GetTopAppContext()))
             fProfiler = profiler->GetCPNTProfiler();
-    if (fProfiler) fProfiler->EnterProc(Name(), u"OnGlyphButtonClick", nullptr);
+    // the click's handler may free the edit: the exit is told from copies
+    const IPtr<IQxProfiler> profiler = fProfiler;
+    const String name = Name();
+    if (profiler) profiler->EnterProc(name, u"OnGlyphButtonClick", nullptr);
     try {
         TWinControlHelper::ShowAndFocus(this);
         ButtonClick();
     } catch (...) {
-        if (fProfiler) fProfiler->ExitProc(Name(), u"OnGlyphButtonClick", nullptr);
+        if (profiler) profiler->ExitProc(name, u"OnGlyphButtonClick", nullptr);
         throw;
     }
-    if (fProfiler) fProfiler->ExitProc(Name(), u"OnGlyphButtonClick", nullptr);
+    if (profiler) profiler->ExitProc(name, u"OnGlyphButtonClick", nullptr);
 }
 
 void TQCLCustButtonedEdit::ButtonClick() {

@@ -1,6 +1,7 @@
 #include "controls/uQCLSpeedButton.h"
 
 #include "controls/iImageListACe.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -58,9 +59,12 @@ bool TQCLCustSpeedButton::CheckBtnMenuDropDown() {
 }
 
 void TQCLCustSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the press's handler, or the item chosen from the menu, may free the button
+    const TSurvival self(this);
     TVCLSpeedButton::MouseDown(Button, Shift, X, Y);
+    if (!self) return;
     // the menu's loop has ended by now: release the button
-    if (DropDown(GetDropDownPoint(), false)) MouseUp(Button, Shift, X, Y);
+    if (DropDown(GetDropDownPoint(), false) && self) MouseUp(Button, Shift, X, Y);
 }
 
 void TQCLCustSpeedButton::DrawDropDownMark(TCanvas* ACanvas, Integer X, Integer Y, TButtonState AState) {

@@ -616,10 +616,10 @@ bool TVCLCustomSpeedButton::InsideForClick(Integer X, Integer Y) const {
 }
 
 void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    // the OnMouseDown may free the button
-    const TSurvival alive(this);
+    // the press's handler may free the button
+    const TSurvival self(this);
     TGraphicControl::MouseDown(Button, Shift, X, Y);
-    if (!alive || Button != mbLeft || !Enabled()) return;
+    if (!self || Button != mbLeft || !Enabled()) return;
     if (!fDown) {
         fState = bsDown;
         Invalidate();

@@ -432,7 +432,12 @@ void TRxMemoryData::SetActive(bool value) {
         if (State() != dsOpening) OpenCursorComplete();
     } else {
         // a pending edit goes with the cursor, without the cancel events
-        if (!Destroying()) DoBeforeClose();
+        if (!Destroying()) {
+            // BeforeClose may free the dataset: nothing is closed then
+            const TSurvival alive(this);
+            DoBeforeClose();
+            if (!alive) return;
+        }
         SetState(dsInactive);
         CloseCursor();
         if (!Destroying()) DoAfterClose();

@@ -3,6 +3,7 @@
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessObjectCache.h"
 #include "datasets/iDatasetDataProtection.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLStrings.h"
 #include "system/uError.h"
 
@@ -31,7 +32,10 @@ void TQxCommonDataSet::SetActive(bool AValue) {
     }
     // a pending edit is dropped with the cursor, without Cancel and its events
     if (!Destroying()) {
+        // BeforeClose may free the dataset: nothing is closed or applied then
+        const TSurvival alive(this);
         DoBeforeClose();
+        if (!alive) return;
         CloseAccepted();
     }
     SetState(dsInactive);

@@ -225,6 +225,10 @@ void TSeStyleObject::Assign(TPersistent* source) {
     std::vector<std::unique_ptr<TSeStyleObject>> copies;
     for (Integer i = 0; i < s->Count(); ++i)
         if (TSeStyleObject* child = s->GetObject(i)) copies.emplace_back(child->CreateCopy(nullptr));
+    // a child's name is refused while nothing has changed yet, as for a child made here
+    for (const auto& copy : copies)
+        if (copy && !copy->Name().empty() && FindComponent(copy->Name()))
+            throw EComponentError(u"A component named " + copy->Name() + u" already exists");
     SetName(s->Name());
     FMasked = s->FMasked;
     FAlign = s->FAlign;
@@ -249,9 +253,7 @@ void TSeStyleObject::Assign(TPersistent* source) {
     FLocked = s->FLocked;
     for (auto& copy : copies) {
         if (!copy) continue;
-        TSeStyleObject* child = copy.release();
-        Add(child);
-        child->SetName(child->Name()); // a sibling's name is refused, as for a child made here
+        Add(copy.release());
     }
     FLeft = s->FLeft;
     FTop = s->FTop;

@@ -148,8 +148,17 @@ void TQxHierarchicalComponent::SetParentComponent(TComponent* value) {
     // refused before this node leaves its parent: a ring would be left detached and never freed
     if (value && value->Is<TQxHierarchicalComponent>())
         QX_ASSERT(!static_cast<TQxHierarchicalComponent*>(value)->IsWithin(this));
+    TQxHierarchicalComponent* const oldParent = fParent;
+    const Integer oldIndex = ItemIndex();
     if (fParent) fParent->Remove(this);
-    if (value && value->Is<TQxHierarchicalComponent>()) static_cast<TQxHierarchicalComponent*>(value)->Add(this);
+    if (!value || !value->Is<TQxHierarchicalComponent>()) return;
+    try {
+        static_cast<TQxHierarchicalComponent*>(value)->Add(this);
+    } catch (...) {
+        // refused by the new parent's side: back in its place rather than detached and lost
+        if (oldParent && !fParent) oldParent->Insert(oldIndex, this);
+        throw;
+    }
 }
 
 // ---- TQxComponentHolder
@@ -183,7 +192,8 @@ void TQxComponentHolder::Notification(TComponent* AComponent, TOperation Operati
         const TSurvival alive(this);
         OnFreeNotify(this, AComponent);
         if (!alive) return; // the handler freed this holder
-        fComponent = nullptr;
+        // a handler that handed the holder another component keeps it
+        if (fComponent == AComponent) fComponent = nullptr;
     }
     TComponent::Notification(AComponent, Operation);
 }

@@ -156,33 +156,153 @@ TDtdContentModel* TDtdContentModel::RemoveSubModel(TDtdContentModel* oldCM) {
 // deterministic model needs no more; a model that is not deterministic shows itself when two
 // alternatives of one choice take children at the same place (the flag), or rejects content that a
 // later particle needed.
-bool TDtdContentModel::Match(const TUtilsWideStringList& source, Integer& index, bool& nd) {
-    nd = false;
-    bool result = false;
-    switch (FFrequency) {
-    case DTD_REQUIRED_FRQ: result = MatchOnce(source, index, nd, false); break;
-    case DTD_OPTIONAL_FRQ: result = MatchOnce(source, index, nd, true); break;
-    case DTD_ONE_OR_MORE_FRQ:
-    case DTD_ZERO_OR_MORE_FRQ:
-        result = MatchOnce(source, index, nd, FFrequency == DTD_ZERO_OR_MORE_FRQ);
-        // a repetition that takes nothing ends the loop, so it always ends
-        while (result && !nd && index < source.Count()) {
-            Integer t = index;
-            if (!MatchOnce(source, t, nd, false) || nd || t == index) break;
-            index = t;
+// A model may be nested as deep as its text: the walk keeps its open groups on a stack of its own, not in
+// calls. Each frame is one call of Match, of a sequence or of a choice, resumed when the sub-model it
+// asked for has answered (ok, the position after it, and whether the model showed itself not deterministic).
+bool TDtdContentModel::Run(TDtdContentModel* top, int step, bool optional, const TUtilsWideStringList& source,
+                           Integer& index, bool& nd) {
+    enum : int { kMatch, kOnce, kSequence, kChoice };
+    struct TFrame {
+        TDtdContentModel* Model;
+        int Step;
+        bool Optional;
+        Integer Index;
+        int Stage = 0;
+        Integer At = 0, End = 0, Next = 0;
+        bool Result = false, Nd = false, Matched = false, Consumed = false;
+    };
+    std::vector<TFrame> stack;
+    bool rOk = false, rNd = false;
+    Integer rIndex = index;
+    // One pass of a model: an element answers at once, a group gets a frame. True when it answered.
+    auto once = [&](TDtdContentModel* cm, Integer at, bool opt) {
+        if (cm->FContentModelType == DTD_ELEMENT_CM) {
+            rIndex = at;
+            rOk = cm->MatchElement(source, rIndex, rNd, opt);
+            return true;
         }
-        break;
+        if (cm->FContentModelType != DTD_SEQUENCE_CM && cm->FContentModelType != DTD_CHOICE_CM) {
+            rOk = true, rNd = false, rIndex = at;
+            return true;
+        }
+        stack.push_back({cm, cm->FContentModelType == DTD_SEQUENCE_CM ? kSequence : kChoice, opt, at});
+        return false;
+    };
+    auto finish = [&](bool ok, Integer at, bool isNd) {
+        rOk = ok, rIndex = at, rNd = isNd;
+        stack.pop_back();
+    };
+    if (step == kOnce) {
+        if (once(top, index, optional)) {
+            index = rIndex, nd = rNd;
+            return rOk;
+        }
+    } else {
+        stack.push_back({top, step, optional, index});
     }
-    return result && !nd;
+    while (!stack.empty()) {
+        const size_t k = stack.size() - 1;
+        TFrame& f = stack[k];
+        TDtdContentModel* cm = f.Model;
+        const Integer count = cm->FSubModels.Length();
+        auto sub = [&](Integer i) { return static_cast<TDtdContentModel*>(cm->FSubModels.Item(i)); };
+        if (f.Step == kMatch) {
+            const TDtdFrequency frq = cm->FFrequency;
+            const bool repeats = frq == DTD_ONE_OR_MORE_FRQ || frq == DTD_ZERO_OR_MORE_FRQ;
+            switch (f.Stage) {
+            case 0:
+                f.Stage = 1;
+                if (!once(cm, f.Index, frq == DTD_OPTIONAL_FRQ || frq == DTD_ZERO_OR_MORE_FRQ)) continue;
+                [[fallthrough]];
+            case 1: {
+                TFrame& g = stack[k];
+                g.Result = rOk, g.Nd = rNd, g.Index = rIndex;
+                if (!repeats) {
+                    finish(g.Result && !g.Nd, g.Index, g.Nd);
+                    continue;
+                }
+                g.Stage = 2;
+                continue;
+            }
+            case 2:
+                // a repetition that takes nothing ends the loop, so it always ends
+                if (!f.Result || f.Nd || f.Index >= source.Count()) {
+                    finish(f.Result && !f.Nd, f.Index, f.Nd);
+                    continue;
+                }
+                f.At = f.Index;
+                f.Stage = 3;
+                if (!once(cm, f.At, false)) continue;
+                [[fallthrough]];
+            case 3: {
+                TFrame& g = stack[k];
+                g.Nd = rNd;
+                if (!rOk || rNd || rIndex == g.At) {
+                    finish(g.Result && !g.Nd, g.Index, g.Nd);
+                    continue;
+                }
+                g.Index = rIndex;
+                g.Stage = 2;
+                continue;
+            }
+            }
+        } else if (f.Step == kSequence) {
+            if (f.Stage == 0) {
+                f.At = f.Index;
+                f.Stage = 1;
+            } else if (!rOk) {
+                // a partly matched optional sequence counts as absent
+                finish(!rNd && f.Optional, f.Index, rNd);
+                continue;
+            } else {
+                f.At = rIndex;
+                ++f.Next;
+            }
+            if (f.Next >= count) {
+                finish(true, f.At, false);
+                continue;
+            }
+            const Integer at = f.At;
+            stack.push_back({sub(f.Next), kMatch, false, at});
+        } else { // choice
+            if (f.Stage == 0) {
+                f.End = f.Index;
+                f.Stage = 1;
+            } else {
+                f.Nd = rNd;
+                if (rOk) {
+                    f.Matched = true;
+                    if (rIndex != f.Index) {
+                        if (f.Consumed) f.Nd = true;
+                        else f.Consumed = true, f.End = rIndex;
+                    }
+                }
+                ++f.Next;
+            }
+            if (f.Nd || f.Next >= count) {
+                if (f.Nd) finish(false, f.Index, true);
+                else finish(f.Matched || f.Optional, f.Matched ? f.End : f.Index, false);
+                continue;
+            }
+            const Integer at = f.Index;
+            stack.push_back({sub(f.Next), kMatch, false, at});
+        }
+    }
+    index = rIndex;
+    nd = rNd;
+    return rOk;
+}
+
+// The matcher is greedy and never backtracks: each particle takes as many children as it can. A
+// deterministic model needs no more; a model that is not deterministic shows itself when two
+// alternatives of one choice take children at the same place (the flag), or rejects content that a
+// later particle needed.
+bool TDtdContentModel::Match(const TUtilsWideStringList& source, Integer& index, bool& nd) {
+    return Run(this, 0, false, source, index, nd);
 }
 
 bool TDtdContentModel::MatchOnce(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    switch (FContentModelType) {
-    case DTD_CHOICE_CM: return MatchChoice(source, index, nd, optional);
-    case DTD_ELEMENT_CM: return MatchElement(source, index, nd, optional);
-    case DTD_SEQUENCE_CM: return MatchSequence(source, index, nd, optional);
-    }
-    return true;
+    return Run(this, 1, optional, source, index, nd);
 }
 
 bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
@@ -193,39 +313,11 @@ bool TDtdContentModel::MatchElement(const TUtilsWideStringList& source, Integer&
 }
 
 bool TDtdContentModel::MatchSequence(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    nd = false;
-    Integer t = index;
-    for (Integer i = 0; i < FSubModels.Length(); ++i) {
-        if (!static_cast<TDtdContentModel*>(FSubModels.Item(i))->Match(source, t, nd))
-            // a partly matched optional sequence counts as absent
-            return !nd && optional;
-    }
-    index = t;
-    return true;
+    return Run(this, 2, optional, source, index, nd);
 }
 
 bool TDtdContentModel::MatchChoice(const TUtilsWideStringList& source, Integer& index, bool& nd, bool optional) {
-    nd = false;
-    bool matched = false, consumed = false;
-    Integer end = index;
-    for (Integer i = 0; i < FSubModels.Length(); ++i) {
-        Integer t = index;
-        if (static_cast<TDtdContentModel*>(FSubModels.Item(i))->Match(source, t, nd)) {
-            matched = true;
-            if (t != index) {
-                if (consumed) {
-                    nd = true;
-                    break;
-                }
-                consumed = true;
-                end = t;
-            }
-        } else if (nd)
-            break;
-    }
-    if (nd) return false;
-    if (matched) index = end;
-    return matched || optional;
+    return Run(this, 3, optional, source, index, nd);
 }
 
 // ---- attribute declarations ----

@@ -134,6 +134,10 @@ public:
 
 protected:
     friend class TDtdElementDecl;
+    // The one walk behind the Match functions (step: 0 Match, 1 once, 2 a sequence, 3 a choice), without
+    // recursion: a model is nested as deep as its text.
+    static bool Run(TDtdContentModel* top, int step, bool optional, const TUtilsWideStringList& source,
+                    Integer& index, bool& nd);
     TDtdContentModelTypes FAllowedChildTypes;
     TDtdContentModelType FContentModelType;
     TDtdFrequency FFrequency = DTD_REQUIRED_FRQ;

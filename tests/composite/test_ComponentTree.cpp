@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "composite/uQALVirtualStringTree.h"
 #include "composite/uQxComponentTreeView.h"
@@ -547,6 +548,51 @@ TEST_F(TreeScrolling, BarsFollowRowsAndColumnsAndScrollByMessagesAndWheel) {
     Tree->OnGetText = TVSTGetTextEvent(&events, &TTreeEvents::RowText);
     Tree->Perform(WM_HSCROLL, SB_LINERIGHT, 0);
     SaveControlPicture(Form, FromUtf8((std::filesystem::temp_directory_path() / "kb_tree_scrolled.png").string()));
+}
+
+// A handler of a moving key that frees the tree (the chosen row closes what shows it): the key's handling ends
+// without touching the freed tree.
+struct TTreeFreer : TObject {
+    TQALVirtualStringTree** Tree;
+    explicit TTreeFreer(TQALVirtualStringTree** ATree) : Tree(ATree) {}
+    void Free() {
+        delete *Tree;
+        *Tree = nullptr;
+    }
+    void Key(TObject*, Word&, TShiftState) { Free(); }
+    void Change(TBaseVirtualTree*, PVirtualNode) { Free(); }
+    void Focus(TBaseVirtualTree*, PVirtualNode, Integer) { Free(); }
+};
+
+TEST_F(TreeScrolling, ATreeFreedByAHandlerOfAMovingKeyIsLeftAlone) {
+    struct Case {
+        const char* Handler;
+        void (*Hook)(TQALVirtualStringTree*, TTreeFreer*);
+        WPARAM Key;
+    };
+    auto onKey = [](TQALVirtualStringTree* t, TTreeFreer* f) { t->OnKeyDown = TKeyboardEvent(f, &TTreeFreer::Key); };
+    auto onChange = [](TQALVirtualStringTree* t, TTreeFreer* f) { t->OnChange = TVTChangeEvent(f, &TTreeFreer::Change); };
+    auto onFocus = [](TQALVirtualStringTree* t, TTreeFreer* f) {
+        t->OnFocusChanged = TVTFocusChangeEvent(f, &TTreeFreer::Focus);
+    };
+    const Case cases[] = {
+        {"OnKeyDown", onKey, VK_DOWN},  {"OnKeyDown", onKey, VK_PRIOR}, {"OnKeyDown", onKey, VK_HOME},
+        {"OnChange", onChange, VK_DOWN}, {"OnChange", onChange, VK_END}, {"OnFocusChanged", onFocus, VK_DOWN},
+        {"OnFocusChanged", onFocus, VK_UP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Handler) + " " + std::to_string(c.Key));
+        if (!Tree) {
+            Tree = new TQALVirtualStringTree(Form);
+            Tree->SetParent(Form);
+            Tree->SetBounds(0, 0, 200, 120);
+        }
+        Tree->SetRootNodeCount(5);
+        TTreeFreer freer(&Tree);
+        c.Hook(Tree, &freer);
+        Tree->Perform(WM_KEYDOWN, c.Key, 0);
+        EXPECT_EQ(Tree, nullptr);
+    }
 }
 
 TEST_F(TreeScrolling, HeaderEdgesResizeColumnsByMouseAndTheBarFollows) {

@@ -2,11 +2,14 @@
 // measures; and the way of controls into the frame (context, object space, site forms, sorting defaults).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <map>
 
 #include "composite/iCmplTalmyr.h"
 #include "composite/uCtlFunc.h"
+#include "composite/uQxCustComboEdit.h"
+#include "controls/uHelperTWinControl.h"
 #include "controls/iControls.h"
 #include "composite/uQxComponentTreeView.h"
 #include "controls/iQCLFunc.h"
@@ -253,7 +256,25 @@ TEST_F(CtlFunc, PanelsAroundLabelsAndBorderedPanels) {
 
 namespace {
 
-class TSiteForm : public TForm, public IQxSiteFormMarker {
+// A host site's form, a form with the control helpers' marker, and one with both: the two markers are not the
+// same interface, and each question asks for its own.
+class THostSiteForm : public TForm, public IQxHostSiteFormMarker {
+public:
+    using TForm::TForm;
+    HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+class THelperSiteForm : public TForm, public IQxSiteFormMarker {
+public:
+    using TForm::TForm;
+    HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+};
+
+class TBothSiteForm : public TForm, public IQxSiteFormMarker, public IQxHostSiteFormMarker {
 public:
     using TForm::TForm;
     HRESULT QueryInterface(const TGUID&, void** obj) override { *obj = nullptr; return E_NOINTERFACE; }
@@ -264,17 +285,49 @@ public:
 } // namespace
 
 TEST_F(CtlFunc, ASiteFormIsFoundAmongTheOwnersAlongTheParents) {
-    TSiteForm site(nullptr);
-    auto* panel = new TPanel(&site);
-    panel->SetParent(&site);
-    auto* edit = new TEdit(Form.get());
-    edit->SetParent(panel);
-    EXPECT_TRUE(CFxCmplTalmyr::IsControlOnSiteForm(panel));
-    // the edit's own owner is no site form; its parent's is
-    EXPECT_TRUE(CFxCmplTalmyr::IsControlOnSiteForm(edit));
-    auto* loose = new TEdit(&site);
-    EXPECT_FALSE(CFxCmplTalmyr::IsControlOnSiteForm(loose));
-    delete loose;
+    struct Case {
+        const char* Form;
+        std::function<std::unique_ptr<TForm>()> Make;
+        bool Host;   // carries the host sites' marker
+        bool Helper; // carries the helpers' marker
+    };
+    const Case cases[] = {
+        {"host site form", [] { return std::unique_ptr<TForm>(new THostSiteForm(nullptr)); }, true, false},
+        {"helpers' marker only", [] { return std::unique_ptr<TForm>(new THelperSiteForm(nullptr)); }, false, true},
+        {"both markers", [] { return std::unique_ptr<TForm>(new TBothSiteForm(nullptr)); }, true, true},
+        {"plain form", [] { return std::make_unique<TForm>(nullptr); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Form);
+        std::unique_ptr<TForm> site = c.Make();
+        auto* panel = new TPanel(site.get());
+        panel->SetParent(site.get());
+        auto* edit = new TEdit(Form.get());
+        edit->SetParent(panel);
+        EXPECT_EQ(CFxCmplTalmyr::IsControlOnSiteForm(panel), c.Host);
+        // the edit's own owner is no site form; its parent's is
+        EXPECT_EQ(CFxCmplTalmyr::IsControlOnSiteForm(edit), c.Host);
+        auto* loose = new TEdit(site.get());
+        EXPECT_FALSE(CFxCmplTalmyr::IsControlOnSiteForm(loose));
+        delete loose;
+        // the helpers name a control on the form by their own marker
+        EXPECT_EQ(TWinControlHelper::TabbedParentPath(panel), String(c.Helper ? u"TSiteForm" : u""));
+
+        // an edit made without an owner inside two panels the site form owns: the grid's walk ends at the edit,
+        // the combo edit's goes on through the parents
+        auto* inner = new TPanel(site.get());
+        inner->SetParent(panel);
+        auto* combo = new TQxCustComboEdit(nullptr);
+        combo->SetParent(inner);
+        EXPECT_FALSE(CFxCmplTalmyr::IsControlOnSiteForm(combo));
+        EXPECT_EQ(combo->IsOnSiteForm(), c.Host);
+        // the form itself has no parent: an owner-less control straight on it is no control on a site form
+        auto* straight = new TQxCustComboEdit(nullptr);
+        straight->SetParent(site.get());
+        EXPECT_FALSE(straight->IsOnSiteForm());
+        delete straight;
+        delete combo;
+    }
 }
 
 TEST_F(CtlFunc, AControlIsDisplayedOnlyOnTheShownPathToItsForm) {

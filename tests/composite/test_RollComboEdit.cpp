@@ -759,6 +759,11 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
         {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
         {"Prefill", [](TQxCustRollComboEdit* e) { e->Prefill(); }},
         {"ValidateWithAlert", [](TQxCustRollComboEdit* e) { e->ValidateWithAlert(u"Firma", u""); }},
+        {"EM_REPLACESEL",
+         [](TQxCustRollComboEdit* e) {
+             const String pasted = u"be";
+             e->Perform(EM_REPLACESEL, 1, reinterpret_cast<LPARAM>(&pasted));
+         }},
     };
     for (const auto& [name, way] : ways) {
         SCOPED_TRACE(name);

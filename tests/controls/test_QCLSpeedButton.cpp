@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "FreeingExit.h"
 #include "ImageListFixture.h"
+#include "controls/uQCLEdit.h"
 #include "controls/uQCLSpeedButton.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/Menus.h"
@@ -186,6 +191,59 @@ TEST_F(QCLSpeedButton, AFreedButtonIsNoLongerTheMenusPopupComponent) {
     delete fButton;
     fButton = nullptr;
     EXPECT_EQ(fMenu->PopupComponent(), nullptr);
+}
+
+// A handler that frees the control it was called for - the item chosen from its drop-down menu (a tool bar
+// rebuilt by the command) or its button's click - and the press must end without touching the freed control.
+struct TFreedByHandlerCase {
+    const char* Name;
+    // Makes the control on the form with the menu and the freeing handler; returns the control to press and
+    // the one the handler frees.
+    std::function<std::pair<TControl*, TControl*>(TForm*, TPopupMenu*, const TNotifyEvent&)> Make;
+    std::vector<Cardinal> Presses;
+};
+
+TEST_F(QCLSpeedButton, AControlFreedByItsHandlerIsLeftAlone) {
+    auto speedButton = [](TForm* form, TPopupMenu* menu, const TNotifyEvent&) {
+        auto* b = new TQCLSpeedButton(form);
+        b->SetParent(form);
+        b->SetBounds(40, 20, 23, 22);
+        b->SetDropDownMenu(menu);
+        return std::pair<TControl*, TControl*>(b, b);
+    };
+    auto edit = [](bool withMenu) {
+        return [withMenu](TForm* form, TPopupMenu* menu, const TNotifyEvent& freeIt) {
+            auto* e = new TQCLEdit(form);
+            e->SetParent(form);
+            e->SetBounds(40, 60, 120, 21);
+            e->Button()->SetVisible(true);
+            if (withMenu) e->Button()->SetDropDownMenu(menu);
+            else e->OnButtonClick = freeIt;
+            return std::pair<TControl*, TControl*>(e->Button()->Glyph(), e);
+        };
+    };
+    const TFreedByHandlerCase cases[] = {
+        {"speed button's menu, left press", speedButton, {WM_LBUTTONDOWN}},
+        {"speed button's menu, right press", speedButton, {WM_RBUTTONDOWN}},
+        {"edit button's menu", edit(true), {WM_LBUTTONDOWN}},
+        {"edit button's click", edit(false), {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    fForm->Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Integer before = fForm->ComponentCount();
+        TControl* freed = nullptr;
+        TFreeingExit<TControl> freeing(&freed);
+        const auto made = c.Make(fForm.get(), fMenu, TNotifyEvent(&freeing, &TFreeingExit<TControl>::Exit));
+        freed = made.second;
+        SetPopupMenuHook([&](TPopupMenu*, const TPoint&) { freeing.Exit(nullptr); });
+        for (Cardinal press : c.Presses) {
+            made.first->Perform(press, press == WM_LBUTTONDOWN ? MK_LBUTTON : 0, At(5, 5));
+            if (!freed) break;
+        }
+        EXPECT_EQ(freed, nullptr);
+        EXPECT_EQ(fForm->ComponentCount(), before);
+    }
 }
 
 bool ContainsInQCLSpeedButton(const TBytes& data, const std::string& text) {

@@ -444,6 +444,27 @@ TEST_F(DataDataSet, BeforeCloseComesBeforeThePendingUpdatesAreApplied) {
     EXPECT_EQ(seenPending, 1);
 }
 
+// A BeforeClose handler that frees the dataset ends the close there: its pending update is applied by the
+// destruction, and nothing of the freed dataset is touched afterwards (the sanitizer watches).
+TEST_F(DataDataSet, ABeforeCloseThatFreesTheDatasetEndsTheClose) {
+    struct TFreer {
+        void On(TDataSet* d) { delete d; }
+    } freer;
+    TTestItemLog outside;
+    auto* d = new TTestDataDataSet();
+    d->LogPtr = &outside;
+    d->Add(u"a", u"1", u"Anna", 10);
+    d->SetCachedUpdates(true);
+    d->Open();
+    d->Edit();
+    d->FieldByName(u"Amount")->SetAsInteger(55);
+    d->Post();
+    d->BeforeClose = TDataSetNotifyEvent(&freer, &TFreer::On);
+    d->Close();
+    EXPECT_EQ(outside.Count("Save 1"), 1);
+    EXPECT_EQ(outside.Destroyed, 1);
+}
+
 TEST_F(DataDataSet, DestroyingAppliesPendingUpdatesAndReportsAFailure) {
     static std::vector<String> reported;
     reported.clear();

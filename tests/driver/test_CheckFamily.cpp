@@ -547,7 +547,7 @@ const char* const kNotDriven[] = {
 };
 
 // Found by the check and mended by another change under way: kept out of the verdict until it lands.
-const std::set<std::string> kMendedElsewhere = {
+const std::set<std::string> kFamilyMendedElsewhere = {
 };
 
 class CheckFamilyTest : public ModuleStartupTest {
@@ -559,7 +559,7 @@ protected:
         std::set<std::string> seen;
         for (const std::string& f : out.Findings) {
             const std::string key = f.substr(0, f.find(':'));
-            if (kMendedElsewhere.count(key)) {
+            if (kFamilyMendedElsewhere.count(key)) {
                 elsewhere += "\n  " + f;
                 seen.insert(key);
             } else {

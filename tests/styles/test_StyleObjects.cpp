@@ -288,6 +288,14 @@ TEST_F(StyleObjects, ANodeAssignedFromItselfOrFromAboveItStopsAndCopiesTheTreeAs
         nodes[c.target]->Assign(nodes[c.source]);
         EXPECT_EQ(tree(&root), c.after);
     }
+    // a child whose name one of the node's own children has is refused before the node changes
+    TSeStyleObject target, source;
+    target.SetName(u"Target");
+    source.SetName(u"Source");
+    Child(&target, saClient, 1, 1, u"x");
+    Child(&source, saLeft, 2, 2, u"x");
+    EXPECT_THROW(target.Assign(&source), EComponentError);
+    EXPECT_EQ(tree(&target), u"0Target 1x ");
     // a text object keeps its fonts of each state
     TSeTextObject text;
     text.FontHot()->SetColor(clRed);

@@ -388,6 +388,30 @@ TEST(TQxHierarchicalComponent, ADescendantHearsItsParentChangeUpToItsEnd) {
     EXPECT_EQ(log, (std::vector<String>{u"a>nil", u"c>nil", u"e>root", u"e>nil", u"b>nil"}));
 }
 
+// A node whose new parent is refused by its own ParentChanging stays where it was, not detached and lost.
+class TChoosyNode : public TTestNode {
+public:
+    void ParentChanging(TQxHierarchicalComponent* newParent) override {
+        if (newParent && newParent == Refused) throw Exception(u"refused");
+    }
+    TQxHierarchicalComponent* Refused = nullptr;
+};
+
+TEST(TQxHierarchicalComponent, AMoveTheNodeRefusesLeavesItInItsPlace) {
+    std::unique_ptr<TTestNode> root(NewNode(u"root"));
+    std::unique_ptr<TTestNode> other(NewNode(u"other"));
+    root->Add(NewNode(u"a"));
+    auto* choosy = new TChoosyNode;
+    choosy->SetName(u"choosy");
+    root->Add(choosy);
+    root->Add(NewNode(u"c"));
+    choosy->Refused = other.get();
+    EXPECT_THROW(choosy->SetParentComponent(other.get()), Exception);
+    EXPECT_EQ(choosy->Parent(), root.get());
+    EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a", u"choosy", u"c"}));
+    EXPECT_EQ(other->Count(), 0);
+}
+
 TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {
     RegisterClass<TTestNode>();
     RegisterClass<TOtherNode>();
@@ -466,6 +490,32 @@ TEST(TQxComponentHolder, AHolderFreedByItsOwnHandlerIsNotTouchedAfterwards) {
         EXPECT_EQ(form.ComponentCount(), 0) << owned;
     }
     EXPECT_EQ(freer.Calls, 2);
+}
+
+// A handler that hands the holder the next component: the holder keeps it and hears of its end too.
+class THolderRetargeter : public TObject {
+public:
+    void Freed(TObject* sender, TComponent*) { static_cast<TQxComponentHolder*>(sender)->SetComponent(Next); }
+    TComponent* Next = nullptr;
+};
+
+TEST(TQxComponentHolder, AComponentTheHandlerHandsOverIsKept) {
+    THolderRetargeter retargeter;
+    TComponent form;
+    auto* first = new TComponent(&form);
+    auto* next = new TComponent(&form);
+    next->SetName(u"next");
+    TQxComponentHolder holder;
+    holder.OnFreeNotify = TQxFreeNotifyEvent(&retargeter, &THolderRetargeter::Freed);
+    holder.SetComponent(first);
+    retargeter.Next = next;
+    delete first;
+    EXPECT_EQ(holder.Component(), next);
+    EXPECT_EQ(holder.ComponentName(), u"next");
+    retargeter.Next = nullptr;
+    delete next;
+    EXPECT_EQ(holder.Component(), nullptr);
+    EXPECT_EQ(holder.ComponentName(), u"");
 }
 
 TEST(TControl, ParentsFreeTheirControlsAndEnabledIsPublished) {

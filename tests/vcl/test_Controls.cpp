@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
@@ -202,6 +204,60 @@ TEST_F(ControlsFixture, FocusMovesInTabOrderAndSkipsWhatCannotTakeIt) {
     // Hiding the focused control gives the focus back to the form.
     c->SetVisible(false);
     EXPECT_FALSE(c->Focused());
+}
+
+// The caret of a focused edit stands after the text before it, measured as one, whatever changed the text or
+// the font since the last key (each key measures only what follows the text measured before it).
+TEST_F(ControlsFixture, TheCaretOfAFocusedEditStandsAfterTheTextBeforeIt) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 250, 21);
+    form->Show();
+    edit->SetFocus();
+    SendMessage(edit->Handle(), WM_KEYDOWN, VK_HOME, 0);
+    TPoint home;
+    ASSERT_TRUE(GetCaretPos(home));
+    auto type = [&](const char16_t* text) {
+        for (const char16_t* c = text; *c; ++c) SendMessage(edit->Handle(), WM_CHAR, *c, 0);
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const Step steps[] = {
+        {"typing", [&] { type(u"Platba za január"); }},
+        {"more typing", [&] { type(u" 2026, iii WWW"); }},
+        {"typing at the start", [&] {
+             SendMessage(edit->Handle(), WM_KEYDOWN, VK_HOME, 0);
+             type(u"Mm");
+         }},
+        {"a replaced selection", [&] {
+             edit->SetSelStart(2);
+             edit->SetSelLength(5);
+             type(u"W");
+         }},
+        {"another text of the same length", [&] {
+             edit->SetText(u"iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii");
+             edit->SetSelStart(20);
+             SendMessage(edit->Handle(), EM_SCROLLCARET, 0, 0);
+         }},
+        {"a bolder font", [&] {
+             edit->Font()->SetStyle(TFontStyles{fsBold});
+             type(u"m");
+         }},
+        {"a larger font", [&] {
+             edit->Font()->SetHeight(-16);
+             SendMessage(edit->Handle(), WM_KEYDOWN, VK_END, 0);
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        TPoint at;
+        ASSERT_TRUE(GetCaretPos(at));
+        const String before = edit->Text().substr(0, size_t(edit->SelStart()));
+        EXPECT_EQ(at.X, home.X + TMeasureCanvas(edit->Font()).c.TextWidth(before)) << ToUtf8(edit->Text());
+    }
 }
 
 TEST_F(ControlsFixture, FontsAndColoursComeFromTheParentUntilSet) {

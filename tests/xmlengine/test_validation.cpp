@@ -204,11 +204,18 @@ TEST_F(Validation, ContentModelsMatchGreedily) {
         {u"(a | (a, b))", u"<a/><b/>", false}, {u"(a, b)+", u"<a/><b/><a/><b/>", true},
         {u"(a, b)+", u"<a/><b/><a/>", false}, {u"((a|b)*, b)", u"<b/><a/><b/>", false},
         {u"(a?, b)", u"<b/>", true}, {u"((a|b)*)", u"<b/><a/><b/>", true},
+        {u"((a, b)?, a)", u"<a/>", true}, {u"(a, (b | a)*, b)", u"<a/><a/><b/><b/>", false},
+        {u"((a, b) | b)+", u"<b/><a/><b/>", true}, {u"((a | b)?)", u"", true},
     };
     for (const Case& c : cases) {
         const String xml = dtd + c.model + u">]><d>" + c.children + u"</d>";
         EXPECT_EQ(Validate(xml), c.valid) << ToUtf8(xml);
     }
+    // a model nested deeper than a stack would hold levels of calls is matched all the same
+    const size_t depth = 100000;
+    const String deep = String(depth, u'(') + u"a, b" + String(depth, u')');
+    EXPECT_TRUE(Validate(dtd + deep + u">]><d><a/><b/></d>"));
+    EXPECT_FALSE(Validate(dtd + deep + u">]><d><b/><a/></d>"));
     EXPECT_FALSE(Validate(dtd + u"(a | (a, b))>]><d><a/><b/></d>"));
     EXPECT_TRUE(reports.Has(ET_NONDETERMINISTIC_ELEMENT_CONTENT_MODEL));
 }

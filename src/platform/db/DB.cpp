@@ -116,7 +116,12 @@ void TDataSet::SetActive(bool value) {
         if (fState != dsOpening) OpenCursorComplete();
     } else {
         if (IsEditMode(fState) && !Destroying()) Cancel();
-        if (!Destroying()) DoBeforeClose();
+        if (!Destroying()) {
+            // BeforeClose may free the dataset: nothing is closed then
+            const TSurvival alive(this);
+            DoBeforeClose();
+            if (!alive) return;
+        }
         SetState(dsInactive);
         CloseCursor();
         if (!Destroying()) DoAfterClose();

@@ -170,8 +170,8 @@ char32_t CodePoint(const String& s, size_t& i) {
 }
 
 // Width of S in pixels as a fraction; tabs go to the next stop when TabWidth is above 0 and count 0 else.
-double TextWidthF(const TTextFont& f, const String& s, double tabWidth = 0) {
-    double x = 0;
+double TextWidthF(const TTextFont& f, const String& s, double tabWidth = 0, double start = 0) {
+    double x = start;
     for (size_t i = 0; i < s.size();) {
         char32_t c = CodePoint(s, i);
         if (c == u'\t') {
@@ -419,6 +419,12 @@ bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size) {
     size.cx = f.Font ? TextWidthI(f, text) : 0;
     size.cy = f.Height;
     return f.Font != nullptr;
+}
+
+double TextWidthFrom(HDC dc, double AStart, const String& text) {
+    if (!dc || text.empty()) return AStart;
+    TTextFont f = MakeFont(dc->St.Font);
+    return f.Font ? TextWidthF(f, text, 0, AStart) : AStart;
 }
 
 bool GetTextMetrics(HDC dc, TTextMetric& tm) {

@@ -345,6 +345,9 @@ constexpr Cardinal DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2,
 Integer DrawText(HDC dc, const String& text, TRect& r, Cardinal flags);
 bool TextOut(HDC dc, Integer x, Integer y, const String& text);
 bool GetTextExtentPoint32(HDC dc, const String& text, TSize& size);
+// The width of a text in the context's font, unrounded, going on from the width AStart of the text before it
+// (itself from this call): the same as measuring both texts as one.
+double TextWidthFrom(HDC dc, double AStart, const String& text);
 
 struct TTextMetric {
     Integer tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0,

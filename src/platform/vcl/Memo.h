@@ -89,6 +89,8 @@ protected:
     void PaintWindow(HDC dc) override;
     void CreateParams(TCreateParams& params) override;
     bool WantsKey(Word Key) const override;
+    // The caret's line and its place in it.
+    void PlaceCaret() override { ScrollCaret(); }
     void Resize() override;
     // The character nearest to a client point.
     Integer CharFromPoint(Integer X, Integer Y);

@@ -224,7 +224,7 @@ protected:
     // Tells the parent that the user changed the text (WM_COMMAND with EN_CHANGE).
     void NotifyChange();
     // Moves the window caret to the caret position when this edit owns it.
-    void PlaceCaret();
+    virtual void PlaceCaret();
     // The character position nearest to a client x coordinate.
     Integer CharFromX(Integer x);
 
@@ -257,6 +257,11 @@ private:
     TBevelCut fBevelOuter = bvLowered;
     Integer fBevelWidth = 1;
     TBevelEdges fBevelEdges{beLeft, beTop, beRight, beBottom};
+    // The text before the caret as last measured, its width and font: the next key measures only what follows.
+    Integer CaretTextWidth();
+    String fCaretPrefix;
+    double fCaretPrefixWidth = 0;
+    std::unique_ptr<TFont> fCaretFont;
 };
 
 class TEdit : public TCustomEdit {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/ImgList.h"
@@ -520,7 +521,12 @@ void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
     fFocusedNode = ANode;
     if (ANode)
         for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) SetExpanded(p, true);
-    if (OnFocusChanged) OnFocusChanged(this, ANode, fFocusedColumn);
+    if (OnFocusChanged) {
+        // the handler may free the tree
+        const TSurvival self(this);
+        OnFocusChanged(this, ANode, fFocusedColumn);
+        if (!self) return;
+    }
     Invalidate();
 }
 
@@ -534,7 +540,12 @@ void TBaseVirtualTree::SetSelected(PVirtualNode ANode, bool AValue) {
         ANode->States &= ~VNState(vsSelected);
         --fSelectedCount;
     }
-    if (OnChange) OnChange(this, ANode);
+    if (OnChange) {
+        // the handler may free the tree
+        const TSurvival self(this);
+        OnChange(this, ANode);
+        if (!self) return;
+    }
     Invalidate();
 }
 
@@ -1060,7 +1071,10 @@ void TBaseVirtualTree::MouseUp(TMouseButton Button, TShiftState Shift, Integer X
 }
 
 void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
+    // OnKeyDown, and the handlers of the selection and focus that follow, may free the tree
+    const TSurvival self(this);
     TCustomControl::KeyDown(Key, Shift);
+    if (!self) return;
     PVirtualNode node = fFocusedNode;
     PVirtualNode next = nullptr;
     switch (Key) {
@@ -1089,7 +1103,9 @@ void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
     if (next) {
         ClearSelection();
         SetSelected(next, true);
+        if (!self) return;
         SetFocusedNode(next);
+        if (!self) return;
         // the focused row stays in view
         const TRect r = GetDisplayRect(next);
         const Integer top = fHeader.Visible() ? fHeader.Height : 0;
