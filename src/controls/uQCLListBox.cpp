@@ -2,6 +2,7 @@
 
 #include "controls/uQCLEdit.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ScrollingStyleHook.h"
 #include "styles/iZELVORStylesACe.h"
@@ -55,8 +56,10 @@ void TQCLCustListBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State)
 }
 
 void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseMove may free the list
+    const TSurvival alive(this);
     TCustomListBox::MouseMove(Shift, X, Y);
-    if (!fHighLightRow) return;
+    if (!alive || !fHighLightRow) return;
     Integer i = ItemAtPos(TPoint(X, Y));
     if (i != fHighLightIndex) {
         fHighLightIndex = i;
@@ -65,7 +68,9 @@ void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TQCLCustListBox::Dispatch(TMessage& message) {
+    const TSurvival alive(this);
     TCustomListBox::Dispatch(message);
+    if (!alive) return;
     // Only a tracked row goes with the mouse; one a descendant marked itself stays.
     if (message.Msg == CM_MOUSELEAVE && fHighLightRow && fHighLightIndex >= 0) {
         fHighLightIndex = -1;

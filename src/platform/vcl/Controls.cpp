@@ -1713,13 +1713,15 @@ void TCustomControl::PaintWindow(HDC dc) {
     fCanvas->SetHandle(dc);
     fCanvas->Font()->Assign(Font());
     fCanvas->Brush()->SetColor(Color());
+    // a handler the painting runs may free the control
+    const TSurvival alive(this);
     try {
         Paint();
     } catch (...) {
-        fCanvas->SetHandle(nullptr);
+        if (alive) fCanvas->SetHandle(nullptr);
         throw;
     }
-    fCanvas->SetHandle(nullptr);
+    if (alive) fCanvas->SetHandle(nullptr);
 }
 
 std::unique_ptr<TBitmap> ControlPicture(TControl* control) {
