@@ -977,11 +977,15 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
         FButton->SetEnabled(message.WParam == 0);
         return;
     case CM_MOUSEENTER:
-    case CM_MOUSELEAVE:
+    case CM_MOUSELEAVE: {
+        // the OnMouseEnter or OnMouseLeave may free the edit
+        const TSurvival alive(this);
         TQCLCustEdit::Dispatch(message);
+        if (!alive) return;
         Invalidate();
         FButton->Glyph()->Invalidate();
         return;
+    }
     case CN_CTLCOLOREDIT:
     case CN_CTLCOLORSTATIC:
         // The edit paints around its button, never over it.

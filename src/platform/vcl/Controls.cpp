@@ -1084,6 +1084,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
     try {
         static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
         for (TAlign a : order) {
+            if (!alive) return;
             std::vector<TControl*> list;
             for (TControl* c : fControls)
                 if (c->Align() == a && c->Visible()) list.push_back(c);
@@ -1450,9 +1451,10 @@ void TWinControl::Dispatch(TMessage& m) {
             PAINTSTRUCT ps;
             // the painting may reach a handler that frees the control: its window's context is still ended
             const HWND wnd = fHandle;
+            const TSurvival alive(this);
             HDC dc = BeginPaint(wnd, ps);
             if (dc) {
-                PaintHandler(dc);
+                if (alive) PaintHandler(dc);
                 EndPaint(wnd, ps);
             }
         }
