@@ -45,9 +45,13 @@ void TQxLabel::SetDataField(const String& Value) {
 
 void TQxLabel::CreateDataLink() {
     TDataSource* source = DataLink() ? DataLink()->DataSource() : nullptr;
+    // only a link made here takes the source over: the link kept has it already (linking it again would ask
+    // for a link again, without end)
+    bool made = false;
     if (!fExpression.empty()) {
         if (dynamic_cast<TQxFieldDataLink*>(DataLink())) FreeDataLink();
         if (DataLink()) return;
+        made = true;
         auto* link = new TQxDBExpressionLink();
         SetDataLink(link);
         link->OnDataSetChanged = TNotifyEvent(this, &TQxLabel::DataChange);
@@ -55,9 +59,10 @@ void TQxLabel::CreateDataLink() {
         if (fEvaluateOnRecordChange) link->OnRecordChanged = TFieldNotifyEvent(this, &TQxLabel::EvaluateOnRecord);
     } else {
         if (dynamic_cast<TQxDBExpressionLink*>(DataLink())) FreeDataLink();
+        made = !DataLink();
         TQCLLabel::CreateDataLink();
     }
-    if (source) SetDataSource(source);
+    if (source && made) SetDataSource(source);
 }
 
 void TQxLabel::DataChange(TObject* Sender) {

@@ -8,6 +8,7 @@
 #include "controls/uQCLLabel.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "styles/iZELVORStylesACe.h"
 
@@ -181,14 +182,18 @@ void TQCLCustCheckBox::Toggle() {
     // write over a value nobody saw)
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return;
     if (FDataLink->Edit()) {
+        // the OnClick may free the check box
+        const TSurvival self(this);
         TCustomCheckBox::Toggle();
-        FDataLink->Modified();
+        if (self) FDataLink->Modified();
     }
 }
 
 void TQCLCustCheckBox::KeyPress(Char& Key) {
+    // the OnKeyPress may free the check box
+    const TSurvival self(this);
     TCustomCheckBox::KeyPress(Key);
-    if (!Bound()) return;
+    if (!self || !Bound()) return;
     if (Key == 8 || Key == 32) {
         if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) FDataLink->Edit();
     }

@@ -5,6 +5,7 @@
 #include "controls/uQCLLabel.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/MessageBox.h"
 #include "styles/iZELVORStylesACe.h"
@@ -292,11 +293,14 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
     }
     // The key-down event, then the edit state, then the box's own keys: an arrow moves the selection at once,
     // and the record going into edit afterwards would show the field's value again over the move.
+    // the OnKeyDown may free the box
+    const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
+    if (!self) return;
     if (Key != 0 && Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
         if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
     }
-    if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomComboBox::KeyDown(Key, Shift); });
+    if (Key != 0) WithoutEvent(this, OnKeyDown, [&] { TCustomComboBox::KeyDown(Key, Shift); });
 }
 
 void TQCLCustComboBox::KeyPress(Char& Key) {
@@ -309,7 +313,10 @@ void TQCLCustComboBox::KeyPress(Char& Key) {
     // Every key goes through the data-aware handling below, also with the case correction, and reaches
     // OnKeyPress first. The field's checks and the edit mode come before the typing: the box's completion picks
     // the item a letter starts at once, which swallowing the key afterwards would leave shown over the field.
+    // the OnKeyPress may free the box
+    const TSurvival self(this);
     TWinControl::KeyPress(Key);
+    if (!self) return;
     if (Key != 0 && Bound()) {
         TField* field = fDataLink->Field();
         if (Key >= 32 && field && !field->IsValidChar(Key)) {
@@ -318,10 +325,10 @@ void TQCLCustComboBox::KeyPress(Char& Key) {
         } else if ((Key == 8 || Key == 22 || Key == 24 || Key >= 32) && !fDataLink->Edit()) Key = 0;
     }
     if (Key != 0) {
-        if (!FCorrectCaseByList) WithoutEvent(OnKeyPress, [&] { TCustomComboBox::KeyPress(Key); });
+        if (!FCorrectCaseByList) WithoutEvent(this, OnKeyPress, [&] { TCustomComboBox::KeyPress(Key); });
         else CorrectCaseKeyPress(Key);
     }
-    if (!Bound()) return;
+    if (!self || !Bound()) return;
     if (Key == 27) {
         fDataLink->Reset();
         SelectAll();
@@ -537,10 +544,13 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
         } catch (const EAbort&) {
         }
         return;
-    case CM_ENTER:
+    case CM_ENTER: {
+        // the OnEnter may free the box
+        const TSurvival self(this);
         TCustomComboBox::Dispatch(message);
-        if (Bound() && fDataLink->CanModify() && HasEditPart()) EditPart()->SetReadOnly(false);
+        if (self && Bound() && fDataLink->CanModify() && HasEditPart()) EditPart()->SetReadOnly(false);
         return;
+    }
     case CM_EXIT:
         if (Bound() && DataSetEditing() && !ReadOnly()) {
             try {

@@ -316,7 +316,7 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
         if (!self) return;
         // A key the popup leaves is still the edit window's own (caret, Delete), as the native edit would take
         // it; here that work is the inherited handler's, so it runs without the OnKeyDown event.
-        if (Key != 0) WithoutEvent(OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
+        if (Key != 0) WithoutEvent(this, OnKeyDown, [&] { TCustomMaskEdit::KeyDown(Key, Shift); });
         return;
     }
     // over the mask of a protected field Delete deletes nothing
@@ -979,9 +979,9 @@ void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: {
         // the OnMouseEnter or OnMouseLeave may free the edit
-        const TSurvival alive(this);
+        const TSurvival self(this);
         TQCLCustEdit::Dispatch(message);
-        if (!alive) return;
+        if (!self) return;
         Invalidate();
         FButton->Glyph()->Invalidate();
         return;

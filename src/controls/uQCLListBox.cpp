@@ -56,10 +56,10 @@ void TQCLCustListBox::DrawItem(Integer Index, TRect Rect, TOwnerDrawState State)
 }
 
 void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-    // the OnMouseMove may free the list
-    const TSurvival alive(this);
+    // the OnMouseMove may free the box
+    const TSurvival self(this);
     TCustomListBox::MouseMove(Shift, X, Y);
-    if (!alive || !fHighLightRow) return;
+    if (!self || !fHighLightRow) return;
     Integer i = ItemAtPos(TPoint(X, Y));
     if (i != fHighLightIndex) {
         fHighLightIndex = i;

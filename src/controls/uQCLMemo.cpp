@@ -2,6 +2,7 @@
 
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLLabel.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/MessageBox.h"
@@ -262,14 +263,16 @@ void TQCLCustMemo::CMExit(TMessage& message) {
 void TQCLCustMemo::KeyDown(Word& Key, TShiftState Shift) {
     // The platform's handling deletes at once: the record goes into edit first, else the record change that
     // starts editing shows the field again over the deletion. So the OnKeyDown event, the link, then the rest.
+    // the OnKeyDown, or an OnChange, may free the memo
+    const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
-    if (Key == 0) return;
+    if (!self || Key == 0) return;
     if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift))))
         FDataLink->Edit();
     // Over a caption or the mask Delete deletes nothing.
     if (Bound() && !FMemoLoaded && Key == VK_DELETE) return;
-    WithoutEvent(OnKeyDown, [&] { TCustomMemo::KeyDown(Key, Shift); });
-    if (Key == u'A' && Shift == (1u << ssCtrl)) SelectAll();
+    WithoutEvent(this, OnKeyDown, [&] { TCustomMemo::KeyDown(Key, Shift); });
+    if (self && Key == u'A' && Shift == (1u << ssCtrl)) SelectAll();
 }
 
 void TQCLCustMemo::KeyPress(Char& Key) {
@@ -281,8 +284,10 @@ void TQCLCustMemo::KeyPress(Char& Key) {
     // What is handled below runs before the platform's typing, so the checks come first: the key-press event,
     // then the binding rules, then the memo's own handling.
     if (Bound()) {
+        // the OnKeyPress, or the OnChange of the typing, may free the memo
+        const TSurvival self(this);
         TWinControl::KeyPress(Key);
-        if (Key == 0) return;
+        if (!self || Key == 0) return;
         if (FMemoLoaded) {
             TField* field = FDataLink->Field();
             if (field && Key >= 32 && !field->IsValidChar(Key)) {
@@ -304,7 +309,7 @@ void TQCLCustMemo::KeyPress(Char& Key) {
         }
         if (Key == 0) return;
         // The key-press event ran already: the platform's handling without it.
-        WithoutEvent(OnKeyPress, [&] { TCustomMemo::KeyPress(Key); });
+        WithoutEvent(this, OnKeyPress, [&] { TCustomMemo::KeyPress(Key); });
         return;
     }
     TCustomMemo::KeyPress(Key);

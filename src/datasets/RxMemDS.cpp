@@ -431,13 +431,10 @@ void TRxMemoryData::SetActive(bool value) {
         }
         if (State() != dsOpening) OpenCursorComplete();
     } else {
-        // a pending edit goes with the cursor, without the cancel events
-        if (!Destroying()) {
-            // BeforeClose may free the dataset: nothing is closed then
-            const TSurvival alive(this);
-            DoBeforeClose();
-            if (!alive) return;
-        }
+        // a pending edit goes with the cursor, without the cancel events; BeforeClose may free the dataset
+        const TSurvival alive(this);
+        if (!Destroying()) DoBeforeClose();
+        if (!alive) return;
         SetState(dsInactive);
         CloseCursor();
         if (!Destroying()) DoAfterClose();
@@ -831,8 +828,11 @@ void TRxMemoryData::SetRecNo(Integer value) {
     // a number outside the records does nothing: a pending edit stays pending
     if (value < 1 || value > RecordListCount()) return;
     // moving refills the buffers: a pending edit is posted first rather than dropped with them
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     DoBeforeScroll();
+    if (!alive) return;
     FRecordPos = value - 1;
     try {
         Resync(0);

@@ -8,6 +8,7 @@
 #include "controls/uQxWaitWin.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLMessageBox.h"
 #include "runtime/iQRLStrings.h"
 #include "system/iPerformance.h"
@@ -346,7 +347,9 @@ void TRxMemoryData::CopyStructure(TDataSet* source) {
 }
 
 bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    const TSurvival alive(this);
     DoBeforeScroll();
+    if (!alive) return false;
     // Scroll handlers see every record the walk passes through: they get the walk itself. Without them the
     // stored records are searched in place, with the same answer and the same record found.
     const bool found = BeforeScroll || AfterScroll ? DataSetLocateThrough(this, keyFields, keyValues, options)

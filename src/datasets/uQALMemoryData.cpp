@@ -4,6 +4,7 @@
 
 #include "datasets/uCommonDataSet.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 
 // ---- TQALMemoryDataset ------------------------------------------------------------------------------------
 
@@ -38,7 +39,10 @@ String TQALMemoryDataset::GetIndexField(Integer AIndex) const {
 }
 
 void TQALMemoryDataset::DoAfterOpen() {
+    // AfterOpen may free the dataset: its sorting goes with it
+    const TSurvival alive(this);
     TRxMemoryData::DoAfterOpen();
+    if (!alive) return;
     Sorter()->ActualizeSortingInfo();
 }
 

@@ -94,6 +94,18 @@ TEST_F(QxLabel, ADataFieldReplacesTheExpressionAndTheLinkOnTheSameSource) {
     EXPECT_EQ(Label->Caption(), u"Nájom");
 }
 
+// A data field label's link is kept when its source or field is set again: setting the field of a label with a
+// source asked for a link without end (the stack ran out).
+TEST_F(QxLabel, TheSourceAndTheFieldSetAgainKeepTheFieldLink) {
+    Label->SetDataSource(Source.get());
+    TDataLink* link = Label->DataLink();
+    Label->SetDataField(u"Name");
+    Label->SetDataSource(Source.get());
+    EXPECT_EQ(Label->DataLink(), link);
+    EXPECT_EQ(Label->DataSource(), Source.get());
+    EXPECT_EQ(Label->Caption(), u"Nájom");
+}
+
 TEST_F(QxLabel, BlankExpressionsAndEmptyDatasetsLeaveOrClearTheCaption) {
     Label->SetDataSource(Source.get());
     Label->SetExpression(u"   ");

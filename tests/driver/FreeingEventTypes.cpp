@@ -44,6 +44,7 @@
 #include "scripteditor/fISCodeCompletionForm.h"
 #include "scripteditor/uQxSynEdit.h"
 #include "scripting/uFsScript.h"
+#include "scripting/uFsVariables.h"
 #include "system/uHierarchicalComponent.h"
 #include "xmlengine/uRtlZideDtdModel.h"
 #include "xmlengine/uRtlZideDtdTokenizers.h"
@@ -83,6 +84,6 @@ using TTypes = TEventTypes<
     TSpecialLineColorsEvent, TStartDockEvent, TStartDragEvent, TStatusChangeEvent, TSynProcessCommandEvent,
     TTabChangingEvent, TTabGetImageEvent, TUnDockEvent, TfsCallStackEvent, TfsErrorEvent, TfsGetUnitEvent,
     TfsRunLineEvent, TMouseActivateEvent, TAlignPositionEvent, TDomUserDataEvent, TDomRequestXPathFunctionResultEvent,
-    TDomRequestXPathVariableEvent, TQxGetRowsCollectionEvent>;
+    TDomRequestXPathVariableEvent, TQxGetRowsCollectionEvent, TQxDataDataParentFormEvent, TfsGetVariableValueEvent>;
 
 bool SetFreeingHandler(TObject* AObject, PPropInfo AProp, TTarget* ATarget) { return TTypes::Set(AObject, AProp, ATarget); }

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/MethodFunctions.h"
 #include "platform/rtl/TypInfo.h"
 
 class TEventCheck {
@@ -31,6 +32,11 @@ public:
     template <class... A> void Run(A...) {
         if (fCheck) fCheck->Hit(fIndex);
     }
+    // an event that asks for an answer gets the type's empty one
+    template <class R, class... A> R Answer(A... AArgs) {
+        Run(AArgs...);
+        return R();
+    }
 
 private:
     TEventCheck* fCheck;
@@ -40,6 +46,11 @@ private:
 template <class E> struct TBinder;
 template <class... A> struct TBinder<TMethodEvent<A...>> {
     static TMethodEvent<A...> Make(TTarget* ATarget) { return TMethodEvent<A...>(ATarget, &TTarget::template Run<A...>); }
+};
+template <class R, class... A> struct TBinder<TMethodFunction<R, A...>> {
+    static TMethodFunction<R, A...> Make(TTarget* ATarget) {
+        return TMethodFunction<R, A...>(ATarget, &TTarget::template Answer<R, A...>);
+    }
 };
 template <class E> E Bound(TTarget* ATarget) { return TBinder<E>::Make(ATarget); }
 

@@ -115,13 +115,12 @@ void TDataSet::SetActive(bool value) {
         }
         if (fState != dsOpening) OpenCursorComplete();
     } else {
+        // a handler of the cancel or of BeforeClose may free the dataset: nothing more is closed then
+        const TSurvival alive(this);
         if (IsEditMode(fState) && !Destroying()) Cancel();
-        if (!Destroying()) {
-            // BeforeClose may free the dataset: nothing is closed then
-            const TSurvival alive(this);
-            DoBeforeClose();
-            if (!alive) return;
-        }
+        if (!alive) return;
+        if (!Destroying()) DoBeforeClose();
+        if (!alive) return;
         SetState(dsInactive);
         CloseCursor();
         if (!Destroying()) DoAfterClose();
@@ -184,8 +183,9 @@ void TDataSet::OpenCursorComplete() {
     }
     if (fInternalOpenComplete) {
         SetState(dsBrowse);
+        const TSurvival alive(this);
         DoAfterOpen();
-        if (!IsEmpty()) DoAfterScroll();
+        if (alive && !IsEmpty()) DoAfterScroll();
     } else {
         AbandonOpen();
     }
@@ -618,8 +618,12 @@ void TDataSet::Resync(TResyncMode mode) {
 // ---- navigation -------------------------------------------------------------------------------------------
 
 void TDataSet::ScrollFirst(bool events) {
+    // the post of a pending edit and BeforeScroll run handlers that may free the dataset
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     if (events) DoBeforeScroll();
+    if (!alive) return;
     ClearBuffers();
     try {
         InternalFirst();
@@ -636,8 +640,12 @@ void TDataSet::ScrollFirst(bool events) {
 }
 
 void TDataSet::ScrollLast(bool events) {
+    // the post of a pending edit and BeforeScroll run handlers that may free the dataset
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     if (events) DoBeforeScroll();
+    if (!alive) return;
     ClearBuffers();
     try {
         InternalLast();
@@ -664,9 +672,12 @@ Integer TDataSet::MoveBy(Integer distance) {
 }
 
 Integer TDataSet::ScrollBy(Integer distance, bool events) {
+    const TSurvival alive(this);
     CheckBrowseMode();
     Integer result = 0;
+    if (!alive) return result;
     if (events) DoBeforeScroll();
+    if (!alive) return result;
     if ((distance > 0 && !fEOF) || (distance < 0 && !fBOF)) {
         fBOF = false;
         fEOF = false;
@@ -746,8 +757,11 @@ void TDataSet::SetBlockReadSize(Integer value) {
 }
 
 void TDataSet::Refresh() {
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     DoBeforeRefresh();
+    if (!alive) return;
     UpdateCursorPos();
     InternalRefresh();
     Resync(0);
@@ -784,8 +798,10 @@ void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetError
             return;
         } catch (EDatabaseError& e) {
             TDataAction action = daFail;
+            const TSurvival alive(this);
             errorEvent(this, &e, action);
-            if (action == daFail) throw;
+            // a handler that freed the dataset leaves nothing to retry
+            if (action == daFail || !alive) throw;
             if (action == daAbort) throw EAbort(SOperationAborted);
             // daRetry: once more
         }
@@ -814,31 +830,41 @@ void TDataSet::InitRecord(TRecordBuffer buffer) {
     SetBookmarkFlag(buffer, bfInserted);
 }
 
+// The callers ask whether the dataset outlived it: its handlers may free it.
 void TDataSet::BeginInsertAppend() {
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     CheckCanModify();
     DoBeforeInsert();
+    if (!alive) return;
     DoBeforeScroll();
 }
 
 void TDataSet::EndInsertAppend() {
     SetState(dsInsert);
+    const TSurvival alive(this);
     try {
         DoOnNewRecord();
     } catch (...) {
+        if (!alive) throw;
         UpdateCursorPos();
         SetState(dsBrowse);
         Resync(0);
         throw;
     }
+    if (!alive) return;
     fModified = false;
     DataEvent(deDataSetChange, 0);
     DoAfterInsert();
+    if (!alive) return;
     DoAfterScroll();
 }
 
 void TDataSet::Insert() {
+    const TSurvival alive(this);
     BeginInsertAppend();
+    if (!alive) return;
     const TBookmark oldCurrent = GetBookmark();
     MoveBuffer(fRecordCount, fActiveRecord);
     TRecordBuffer buffer = ActiveBuffer();
@@ -853,7 +879,9 @@ void TDataSet::Insert() {
 }
 
 void TDataSet::Append() {
+    const TSurvival alive(this);
     BeginInsertAppend();
+    if (!alive) return;
     ClearBuffers();
     TRecordBuffer buffer = fBuffers[0];
     InitRecord(buffer);
@@ -871,9 +899,12 @@ void TDataSet::Edit() {
         Insert();
         return;
     }
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     CheckCanModify();
     DoBeforeEdit();
+    if (!alive) return;
     CheckOperation(&TDataSet::InternalEdit, OnEditError);
     GetCalcFields(ActiveBuffer());
     SetState(dsEdit);
@@ -898,7 +929,9 @@ void TDataSet::Post() {
     UpdateRecord();
     if (fState == dsEdit || fState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
+        const TSurvival alive(this);
         DoBeforePost();
+        if (!alive) return;
         CheckOperation(&TDataSet::InternalPost, OnPostError);
         FreeFieldBuffers();
         SetState(dsBrowse);
@@ -912,7 +945,9 @@ void TDataSet::Post() {
 void TDataSet::Cancel() {
     if (fState == dsEdit || fState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
+        const TSurvival alive(this);
         DoBeforeCancel();
+        if (!alive) return;
         UpdateCursorPos();
         InternalCancel();
         FreeFieldBuffers();
@@ -933,13 +968,17 @@ void TDataSet::Delete() {
     }
     if (fRecordCount == 0) DatabaseError(SDataSetEmpty, this);
     DataEvent(deCheckBrowseMode, 0);
+    const TSurvival alive(this);
     DoBeforeDelete();
+    if (!alive) return;
     DoBeforeScroll();
+    if (!alive) return;
     CheckOperation(&TDataSet::InternalDelete, OnDeleteError);
     FreeFieldBuffers();
     SetState(dsBrowse);
     Resync(0);
     DoAfterDelete();
+    if (!alive) return;
     DoAfterScroll();
 }
 
@@ -963,12 +1002,16 @@ void TDataSet::ClearFields() {
 }
 
 void TDataSet::AppendRecord(std::initializer_list<Variant> values) {
+    const TSurvival alive(this);
     BeginInsertAppend();
+    if (!alive) return;
     AddRecordWithValues(values, true);
 }
 
 void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
+    const TSurvival alive(this);
     BeginInsertAppend();
+    if (!alive) return;
     UpdateCursorPos();
     AddRecordWithValues(values, false);
 }
@@ -976,10 +1019,15 @@ void TDataSet::InsertRecord(std::initializer_list<Variant> values) {
 // The record goes in whole or not at all: a failure puts the buffers and the state back.
 void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool append) {
     DisableControls();
+    // a handler that frees the dataset leaves nothing to enable or put back
+    const TSurvival alive(this);
     struct Enable {
         TDataSet* ds;
-        ~Enable() { ds->EnableControls(); }
-    } enable{this};
+        const TSurvival& alive;
+        ~Enable() {
+            if (alive) ds->EnableControls();
+        }
+    } enable{this, alive};
     MoveBuffer(fRecordCount, fActiveRecord);
     TRecordBuffer buffer = ActiveBuffer();
     try {
@@ -987,11 +1035,15 @@ void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool a
         fState = dsInsert;
         try {
             DoOnNewRecord();
+            if (!alive) return;
             DoAfterInsert();
+            if (!alive) return;
             SetFields(values);
             DoBeforePost();
+            if (!alive) return;
             InternalAddRecord(buffer, append);
         } catch (...) {
+            if (!alive) throw;
             fState = dsBrowse;
             fModified = false;
             throw;
@@ -1000,7 +1052,7 @@ void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool a
         fState = dsBrowse;
         fModified = false;
     } catch (...) {
-        MoveBuffer(fActiveRecord, fRecordCount);
+        if (alive) MoveBuffer(fActiveRecord, fRecordCount);
         throw;
     }
     Resync(0);
@@ -1066,8 +1118,11 @@ TBookmark TDataSet::GetBookmark() const {
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     if (bookmark.empty()) return;
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     DoBeforeScroll();
+    if (!alive) return;
     InternalGotoBookmark(bookmark);
     Resync(rmExact | rmCenter);
     DoAfterScroll();

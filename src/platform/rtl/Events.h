@@ -7,6 +7,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/System.h"
 
 // What every method pointer holds: the object and its member function's bytes, told apart by identity.
@@ -94,6 +95,20 @@ template <class E, class F> void WithoutEvent(E& AEvent, F&& AAction) {
         E Saved;
         ~TRestore() { Event = Saved; }
     } restore{AEvent, AEvent};
+    AEvent = E();
+    AAction();
+}
+// The same for an event of AOwner, which AAction may free (a handler it runs): then nothing is given back.
+template <class E, class F> void WithoutEvent(const TObject* AOwner, E& AEvent, F&& AAction) {
+    const TSurvival owner(AOwner);
+    struct TRestore {
+        const TSurvival& Owner;
+        E& Event;
+        E Saved;
+        ~TRestore() {
+            if (Owner) Event = Saved;
+        }
+    } restore{owner, AEvent, AEvent};
     AEvent = E();
     AAction();
 }

@@ -253,8 +253,10 @@ TCustomComboBox::~TCustomComboBox() {
 TCustomEdit* TCustomComboBox::EditPart() const { return HasEditPart() ? fEdit : nullptr; }
 
 void TCustomComboBox::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    // a resize handler may free the box
+    const TSurvival self(this);
     TWinControl::SetBounds(l, t, w, h);
-    LayoutEdit();
+    if (self) LayoutEdit();
 }
 
 TRect TCustomComboBox::ButtonRect() const {
@@ -320,8 +322,11 @@ std::vector<String> TCustomComboBox::TextRoleItems() const {
 
 void TCustomComboBox::ShowList(bool show) {
     if (show == DroppedDown()) return;
+    // the OnDropDown or OnCloseUp may free the box
+    const TSurvival self(this);
     if (show) {
         Perform(CN_COMMAND, WPARAM(CBN_DROPDOWN << 16), 0);
+        if (!self) return;
         const Integer count = std::min(std::max(1, fItems->Count()), std::max(1, fDropDownCount));
         Integer rows = 0;
         for (Integer i = 0; i < count; ++i) rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
@@ -336,6 +341,7 @@ void TCustomComboBox::ShowList(bool show) {
     } else {
         fList->SetVisible(false);
         Perform(CN_COMMAND, WPARAM(CBN_CLOSEUP << 16), 0);
+        if (!self) return;
     }
     Invalidate();
 }
@@ -397,7 +403,7 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         if (!self) return;
         if (ch == 0 && m.WParam != 0) return; // the form took it
         KeyPress(ch);
-        DefaultKeyPress(ch);
+        if (self) DefaultKeyPress(ch);
         return;
     }
     case WM_KILLFOCUS:
@@ -502,15 +508,21 @@ void TCustomComboBox::KeyPress(Char& key) {
 
 void TCustomComboBox::DefaultKeyPress(Char& key) {
     if (key == 0 || !HasEditPart()) return;
+    // the OnChange of the typing may free the box
+    const TSurvival self(this);
     fEdit->Perform(WM_CHAR, key, 0);
+    if (!self) return;
     if (fItemIndex >= 0 && (fItemIndex >= fItems->Count() || fItems->Strings(fItemIndex) != fEdit->Text()))
         fItemIndex = fItems->IndexOf(fEdit->Text());
 }
 
 void TCustomComboBox::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+    // the OnMouseDown, or the OnEnter of the focus it brings, may free the box
+    const TSurvival self(this);
     TWinControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft) return;
+    if (!self || button != mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
+    if (!self) return;
     if (fStyle != csSimple && (!HasEditPart() || ButtonRect().Contains(TPoint(x, y)))) ShowList(!DroppedDown());
 }
 

@@ -572,9 +572,9 @@ void TControl::Dispatch(TMessage& m) {
     }
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: {
-        // the handler may free the control (or its form)
+        // the handler may free the control
         const TSurvival alive(this);
-        if (m.LParam == 0) (m.Msg == CM_MOUSEENTER ? OnMouseEnter : OnMouseLeave)(this);
+        if (m.LParam == 0) m.Msg == CM_MOUSEENTER ? OnMouseEnter(this) : OnMouseLeave(this);
         if (alive) DefaultHandler(m);
         return;
     }
@@ -1565,10 +1565,10 @@ void TWinControl::Dispatch(TMessage& m) {
         break;
     case WM_MOUSEMOVE: {
         TControl* over = ControlAtPos(TPoint(LoX(m.LParam), HiY(m.LParam)), false, false);
-        // the enter and leave handlers may free this control or its form
-        const TSurvival alive(this);
+        // an enter or leave handler may free this window (its form with it)
+        const TSurvival self(this);
         TrackMouseControl(over ? over : this);
-        if (!alive || RouteMouseToGraphicChild(m)) return;
+        if (!self || RouteMouseToGraphicChild(m)) return;
         break;
     }
     case WM_MOUSELEAVE:

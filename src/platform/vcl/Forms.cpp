@@ -291,18 +291,24 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
 
 void TCustomForm::SetVisible(bool value) {
     if (value == Visible()) return;
+    // the OnShow or OnHide may free the form
+    const TSurvival self(this);
     if (value) {
         fFormState.Include(fsShowing);
         struct TShowing {
             TFormState& State;
-            ~TShowing() { State.Exclude(fsShowing); }
-        } showing{fFormState};
+            const TSurvival& Self;
+            ~TShowing() {
+                if (Self) State.Exclude(fsShowing);
+            }
+        } showing{fFormState, self};
         TWinControl::SetVisible(true);
         HandleNeeded();
         ShowWindow(Handle(), SW_SHOW);
         DoShow();
     } else {
         DoHide(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the constructor the form's own, whose event is not set yet; later a descendant's
+        if (!self) return;
         TWinControl::SetVisible(false);
         if (fActive) Activate(false);
     }
@@ -314,11 +320,14 @@ void TCustomForm::Activate(bool active) {
     if (active) {
         if (Screen()->fActiveForm && Screen()->fActiveForm != this) Screen()->fActiveForm->Activate(false);
         Screen()->fActiveForm = this;
-        OnActivate(this);
-    } else {
-        if (Screen()->fActiveForm == this) Screen()->fActiveForm = nullptr;
-        OnDeactivate(this);
+    } else if (Screen()->fActiveForm == this) {
+        Screen()->fActiveForm = nullptr;
     }
+    // the OnActivate or OnDeactivate may free the form
+    const TSurvival self(this);
+    if (active) OnActivate(this);
+    else OnDeactivate(this);
+    if (!self) return;
     if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
@@ -376,8 +385,9 @@ void TCustomForm::FocusChanged(TWinControl* control) {
 }
 
 void TCustomForm::Show() {
+    const TSurvival self(this);
     SetVisible(true);
-    if (!Parent()) Activate(true); // a child window is never the active window: the form it sits on is
+    if (self && !Parent()) Activate(true); // a child window is never the active window: the form it sits on is
 }
 
 bool TCustomForm::CloseQuery() {
@@ -391,9 +401,12 @@ void TCustomForm::Close() {
         if (fModalResult == 0) fModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery()) return;
+    // the OnCloseQuery or OnClose may free the form
+    const TSurvival self(this);
+    if (!CloseQuery() || !self) return;
     TCloseAction action = caHide;
     OnClose(this, action);
+    if (!self) return;
     if (action == caHide || action == caFree) SetVisible(false);
     if (action == caMinimize) SetWindowState(wsMinimized);
     if (action == caFree) Release();

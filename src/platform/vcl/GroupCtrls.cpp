@@ -1,5 +1,6 @@
 #include "platform/vcl/GroupCtrls.h"
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Themes.h"
 
@@ -150,8 +151,10 @@ void TCustomRadioGroup::ArrangeButtons() {
 }
 
 void TCustomRadioGroup::SetBounds(Integer l, Integer t, Integer w, Integer h) {
+    // a resize handler may free the group
+    const TSurvival self(this);
     TCustomGroupBox::SetBounds(l, t, w, h);
-    ArrangeButtons();
+    if (self) ArrangeButtons();
 }
 
 void TCustomRadioGroup::SetColumns(Integer v) {

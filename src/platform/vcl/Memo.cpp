@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Themes.h"
@@ -359,6 +360,8 @@ void TCustomMemo::MoveCaret(Integer APos, bool AExtend) {
 }
 
 void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
+    // the OnKeyDown, or the OnChange of a deletion, may free the memo
+    const TSurvival self(this);
     const Integer caret = CaretPos();
     const String& t = Text();
     const std::vector<TMemoLine>& lines = ShownLines();
@@ -372,10 +375,10 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
         fGoalX = goal;
     };
     switch (Key) {
-    case VK_UP: TWinControl::KeyDown(Key, Shift); if (Key) vertical(-1); return;
-    case VK_DOWN: TWinControl::KeyDown(Key, Shift); if (Key) vertical(1); return;
-    case VK_PRIOR: TWinControl::KeyDown(Key, Shift); if (Key) vertical(-VisibleLineCount()); return;
-    case VK_NEXT: TWinControl::KeyDown(Key, Shift); if (Key) vertical(VisibleLineCount()); return;
+    case VK_UP: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(-1); return;
+    case VK_DOWN: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(1); return;
+    case VK_PRIOR: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(-VisibleLineCount()); return;
+    case VK_NEXT: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(VisibleLineCount()); return;
     default: break;
     }
     fGoalX = -1;
@@ -383,7 +386,7 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
     case VK_HOME:
     case VK_END:
         TWinControl::KeyDown(Key, Shift);
-        if (!Key) return;
+        if (!self || !Key) return;
         if (Ctrled(Shift)) MoveCaret(Key == VK_HOME ? 0 : Integer(t.size()), ext);
         else MoveCaret(Key == VK_HOME ? lines[size_t(line)].Start : lines[size_t(line)].Start + lines[size_t(line)].Length,
                        ext);
@@ -391,7 +394,7 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
     case VK_LEFT:
     case VK_RIGHT: {
         TWinControl::KeyDown(Key, Shift);
-        if (!Key) return;
+        if (!self || !Key) return;
         Integer pos;
         if (SelLength() && !ext) pos = Key == VK_LEFT ? SelStart() : SelStart() + SelLength();
         else if (Key == VK_LEFT) pos = caret >= 2 && t.compare(size_t(caret - 2), 2, cCRLF) == 0 ? caret - 2 : caret - 1;
@@ -404,45 +407,51 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
         if (!Shift && !SelLength() && !ReadOnly() && caret + 2 <= Integer(t.size()) &&
             t.compare(size_t(caret), 2, cCRLF) == 0) {
             TWinControl::KeyDown(Key, Shift);
-            if (!Key) return;
+            if (!self || !Key) return;
             Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret + 2));
             ReplaceSelection(String(), true);
-            ScrollCaret();
+            if (self) ScrollCaret();
             return;
         }
         break;
     default: break;
     }
     TCustomEdit::KeyDown(Key, Shift);
-    ScrollCaret();
+    if (self) ScrollCaret();
 }
 
 void TCustomMemo::KeyPress(Char& Key) {
     fGoalX = -1;
+    // the OnKeyPress, or the OnChange of the typing, may free the memo
+    const TSurvival self(this);
     const Integer caret = CaretPos();
     if (Key == u'\b' && !SelLength() && caret >= 2 && Text().compare(size_t(caret - 2), 2, cCRLF) == 0) {
         TWinControl::KeyPress(Key);
+        if (!self) return;
         if (Key == u'\b' && !ReadOnly()) {
             Perform(EM_SETSEL, WPARAM(caret - 2), LPARAM(caret));
             ReplaceSelection(String(), true);
         }
-        ScrollCaret();
+        if (self) ScrollCaret();
         return;
     }
     TCustomEdit::KeyPress(Key);
-    if (ReadOnly()) return;
+    if (!self || ReadOnly()) return;
     if ((Key == 13 && fWantReturns) || (Key == 9 && fWantTabs)) {
         const String ins = Key == 13 ? String(cCRLF) : String(1, u'\t');
         if (MaxLength() > 0 && Integer(Text().size()) - SelLength() + Integer(ins.size()) > MaxLength()) return;
         ReplaceSelection(ins, true);
     }
-    ScrollCaret();
+    if (self) ScrollCaret();
 }
 
 void TCustomMemo::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseDown, or the OnEnter of the focus it brings, may free the memo
+    const TSurvival self(this);
     TWinControl::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft) return;
+    if (!self || Button != mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
+    if (!self) return;
     MoveCaret(CharFromPoint(X, Y), Shifted(Shift));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Display.h"
@@ -426,9 +427,11 @@ TPopupMenu::TPopupMenu(TComponent* owner) : TMenu(owner) {}
 
 void TPopupMenu::Popup(Integer x, Integer y) {
     fPopupPoint = TPoint{x, y};
+    // the OnPopup or an item's action may free the menu
+    const TSurvival self(this);
     OnPopup(this);
-    for (Integer i = 0; i < Items()->Count(); ++i) Items()->Items(i)->InitiateAction();
-    ShowPopup(fPopupPoint);
+    for (Integer i = 0; self && i < Items()->Count(); ++i) Items()->Items(i)->InitiateAction();
+    if (self) ShowPopup(fPopupPoint);
 }
 
 void TPopupMenu::ShowPopup(const TPoint& at) {
