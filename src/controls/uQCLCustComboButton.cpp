@@ -3,6 +3,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupMenu.h"
 #include "platform/vcl/Themes.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -109,8 +110,10 @@ void TQCLCustComboButton::DropDown() {
 
 void TQCLCustComboButton::ShowPopup() {
     if (!fForcedMenu && fPopup->Items()->Count() > 0) fPopup->Items()->Items(0)->SetDefault(true);
+    // the OnPopup may free the button
+    const TSurvival alive(this);
     OnPopup(this);
-    if (fDoNotPopupMenu) return;
+    if (!alive || fDoNotPopupMenu) return;
     const TPoint at = ClientToScreen(TPoint(0, Height()));
     fPopup->SetPopupComponent(this);
     fPopup->Popup(at.X, at.Y);
@@ -131,13 +134,16 @@ void TQCLCustComboButton::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQCLCustComboButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     fMouseInControl = true;
+    // the OnMouseMove may free the button
+    const TSurvival alive(this);
     MouseMove(Shift, X, Y);
-    TQCLCustButton::MouseDown(Button, Shift, X, Y);
+    if (alive) TQCLCustButton::MouseDown(Button, Shift, X, Y);
 }
 
 void TQCLCustComboButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TQCLCustButton::MouseMove(Shift, X, Y);
-    if (!fMouseInControl) return;
+    if (!alive || !fMouseInControl) return;
     const TMouseButtonPart part = X >= Width() - fPopupWidth && HasDropDown() ? mbpPopup : mbpMain;
     if (part != fMouseButtonPart) {
         fMouseButtonPart = part;

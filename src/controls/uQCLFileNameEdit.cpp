@@ -4,6 +4,7 @@
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQxDirectoryEdit.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/StyleHooks.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
@@ -70,17 +71,19 @@ void TQCLCustFileNameEdit::CreateWnd() {
 bool TQCLCustFileNameEdit::ExecuteDialog(String&) { return true; }
 
 void TQCLCustFileNameEdit::DropDown(bool ADisableEdit) {
+    // the OnExit the drop-down's focus brings, and the dialog's handlers, may free the edit
+    const TSurvival alive(this);
     TQCLCustButtonedEdit::DropDown(ADisableEdit);
-    if (ReadOnly() || !Enabled() || IsDroppedDown()) return;
+    if (!alive || ReadOnly() || !Enabled() || IsDroppedDown()) return;
     String name = Text();
     if (name.empty()) name = fInitialDir;
     if (name.empty()) name = QRLFile::GetSpecialFolderLocation(CSIDL_PERSONAL);
     bool action = true;
     OnBeforeDialog(this, name, action);
-    if (!action) return;
-    if (!ExecuteDialog(name)) return;
+    if (!alive || !action) return;
+    if (!ExecuteDialog(name) || !alive) return;
     OnAfterDialog(this, name, action);
-    if (!action) return;
+    if (!alive || !action) return;
     // a field that cannot be edited would show the folder as if it were stored: it keeps its value
     if (IsDataLinkBound() && !DataLink()->Edit()) return;
     SetText(name);

@@ -68,7 +68,9 @@ void TQCLCustListBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TQCLCustListBox::Dispatch(TMessage& message) {
+    const TSurvival alive(this);
     TCustomListBox::Dispatch(message);
+    if (!alive) return;
     // Only a tracked row goes with the mouse; one a descendant marked itself stays.
     if (message.Msg == CM_MOUSELEAVE && fHighLightRow && fHighLightIndex >= 0) {
         fHighLightIndex = -1;

@@ -628,7 +628,9 @@ void TVCLCustomSpeedButton::MouseDown(TMouseButton Button, TShiftState Shift, In
 }
 
 void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TGraphicControl::MouseMove(Shift, X, Y);
+    if (!alive) return;
     if (fDragging) {
         TButtonState state = fDown ? bsExclusive : bsUp;
         if (InsideForClick(X, Y)) state = fDown ? bsExclusive : bsDown;
@@ -642,8 +644,9 @@ void TVCLCustomSpeedButton::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TVCLCustomSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (!fDragging) return;
+    if (!alive || !fDragging) return;
     fDragging = false;
     const bool clicked = InsideForClick(X, Y);
     if (fGroupIndex == 0) {
@@ -694,7 +697,12 @@ void TVCLCustomSpeedButton::Dispatch(TMessage& m) {
         return;
     case CM_ENABLEDCHANGED:
         fGlyph->StateImageIndex(Enabled() ? bsUp : bsDisabled);
-        RefreshHotState();
+        {
+            // the hot state's enter or leave handler may free the button
+            const TSurvival alive(this);
+            RefreshHotState();
+            if (!alive) return;
+        }
         Repaint();
         return;
     case CM_SYSCOLORCHANGE:
@@ -714,22 +722,28 @@ void TVCLCustomSpeedButton::Dispatch(TMessage& m) {
             return;
         }
         break;
-    case CM_MOUSEENTER:
+    case CM_MOUSEENTER: {
+        // the OnMouseEnter may free the button
+        const TSurvival alive(this);
         TGraphicControl::Dispatch(m);
-        if (((fFlat && !fMouseInControl && Enabled() && DragMode() != dmAutomatic && GetCapture() == 0) ||
+        if (alive &&
+            ((fFlat && !fMouseInControl && Enabled() && DragMode() != dmAutomatic && GetCapture() == 0) ||
              StyleServices()->Enabled()) &&
             !ComponentState().Contains(csDesigning)) {
             fMouseInControl = true;
             if (Enabled()) Repaint();
         }
         return;
-    case CM_MOUSELEAVE:
+    }
+    case CM_MOUSELEAVE: {
+        const TSurvival alive(this);
         TGraphicControl::Dispatch(m);
-        if ((fFlat && fMouseInControl && Enabled() && !fDragging) || StyleServices()->Enabled()) {
+        if (alive && ((fFlat && fMouseInControl && Enabled() && !fDragging) || StyleServices()->Enabled())) {
             fMouseInControl = false;
             if (Enabled()) Repaint();
         }
         return;
+    }
     default: break;
     }
     TGraphicControl::Dispatch(m);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Accelerators.h"
@@ -178,8 +179,10 @@ void TQVclCustomTabControl::ApplyTabIndex(Integer AValue) {
 }
 
 void TQVclCustomTabControl::ChangeAndActivate() {
+    // the OnChange may free the control
+    const TSurvival alive(this);
     Change();
-    DoPageActivated();
+    if (alive) DoPageActivated();
 }
 
 THitTests TQVclCustomTabControl::GetHitTestInfoAt(Integer X, Integer Y) {
@@ -263,11 +266,12 @@ void TQVclCustomTabControl::Dispatch(TMessage& m) {
         // The window's own selection: the change is asked first, then made and reported.
         const Integer hit = IndexOfTabAt(static_cast<SmallInt>(m.LParam & 0xFFFF),
                                          static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));
-        if (hit >= 0 && hit != TabIndex() && CanChange()) {
+        const TSurvival alive(this);
+        if (hit >= 0 && hit != TabIndex() && CanChange() && alive) {
             TCustomTabControl::SetTabIndex(hit);
             ChangeAndActivate();
         }
-        TWinControl::Dispatch(m);
+        if (alive) TWinControl::Dispatch(m);
         return;
     }
     case CM_DIALOGCHAR: {
@@ -571,8 +575,10 @@ void TQVclPageControl::TabsChanged() {
 }
 
 void TQVclPageControl::Resize() {
+    // the OnResize may free the control
+    const TSurvival alive(this);
     TQVclCustomTabControl::Resize();
-    LayoutPages();
+    if (alive) LayoutPages();
 }
 
 TRect TQVclPageControl::DisplayRect() { return TQVclCustomTabControl::DisplayRect(); }
@@ -701,12 +707,17 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         break;
     }
     case WM_LBUTTONDOWN: {
+        // the OnMouseDown or OnChange may free the control
+        const TSurvival alive(this);
         TQVclCustomTabControl::Dispatch(m);
+        if (!alive) return;
         if (TControl* client = DockClientOfTabAt(m.LParam); client && Style() == tsTabs) client->BeginDrag(false);
         return;
     }
     case WM_LBUTTONDBLCLK: {
+        const TSurvival alive(this);
         TQVclCustomTabControl::Dispatch(m);
+        if (!alive) return;
         if (TControl* client = DockClientOfTabAt(m.LParam)) {
             client->ManualDock(nullptr, nullptr, alNone);
             client->SetAlign(alNone);

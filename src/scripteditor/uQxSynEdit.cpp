@@ -8,6 +8,7 @@
 #include "controls/uQCLScrollingStyleHook.h"
 #include "controls/uQxListBox.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/SizeConstraints.h"
@@ -475,8 +476,10 @@ void TQxCustomSynEdit::KeyUp(Word& Key, TShiftState Shift) {
 }
 
 void TQxCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseDown may free the editor
+    const TSurvival alive(this);
     TQALSynEdit::MouseDown(Button, Shift, X, Y);
-    HideCodeCompletion();
+    if (alive) HideCodeCompletion();
 }
 
 void TQxCustomSynEdit::SetVisible(bool Value) {

@@ -314,34 +314,6 @@ const TLeftOut kFreeingMendedElsewhere[] = {
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::string kFreeingNotMendedYet[] = {
-    "TQALSynEdit.OnMouseDown (unpublished)",
-    "TQALSynEdit.OnMouseDown (unpublished) (form)",
-    "TQALSynEdit.OnMouseUp (unpublished)",
-    "TQALSynEdit.OnMouseUp (unpublished) (form)",
-    "TQALSynEdit.OnMouseMove (unpublished)",
-    "TQALSynEdit.OnMouseMove (unpublished) (form)",
-    "TQALSynEdit.OnResize (unpublished)",
-    "TQALSynEdit.OnResize (unpublished) (form)",
-    "TQALSynEdit.OnMouseEnter (unpublished)",
-    "TQALSynEdit.OnMouseEnter (unpublished) (form)",
-    "TQALSynEdit.OnEnter (unpublished)",
-    "TQALSynEdit.OnEnter (unpublished) (form)",
-    "TQALSynEdit.OnKeyDown (unpublished)",
-    "TQALSynEdit.OnKeyDown (unpublished) (form)",
-    "TQALSynEdit.OnKeyPress (unpublished)",
-    "TQALSynEdit.OnKeyPress (unpublished) (form)",
-    "TQALVirtualStringTree.OnShowScrollbar",
-    "TQALVirtualStringTree.OnShowScrollbar (form)",
-    "TQALVirtualStringTree.OnMouseDown (unpublished)",
-    "TQALVirtualStringTree.OnMouseDown (unpublished) (form)",
-    "TQALVirtualStringTree.OnMouseUp (unpublished)",
-    "TQALVirtualStringTree.OnMouseUp (unpublished) (form)",
-    "TQALVirtualStringTree.OnMouseMove (unpublished)",
-    "TQALVirtualStringTree.OnMouseMove (unpublished) (form)",
-    "TQALVirtualStringTree.OnResize (unpublished)",
-    "TQALVirtualStringTree.OnResize (unpublished) (form)",
-    "TQALVirtualStringTree.OnMouseEnter (unpublished)",
-    "TQALVirtualStringTree.OnMouseEnter (unpublished) (form)",
     "TQALVirtualStringTree.OnKeyDown (unpublished)",
     "TQALVirtualStringTree.OnKeyDown (unpublished) (form)",
     "TQCLAction.OnUpdate",
@@ -418,31 +390,7 @@ const std::string kFreeingNotMendedYet[] = {
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
 // cases that touches a freed object, so it leaves them out until their list is made (a run with KB_CHECK_CLASS
 // and KB_CHECK_SKIP makes it) or they are mended.
-const char16_t* const kNotYetListed[] = {
-    u"TQCLComboButton",
-    u"TQCLControlBox",
-    u"TQCLCustComboButton",
-    u"TQCLDirectoryEdit",
-    u"TQCLEditButton",
-    u"TQCLPageControl",
-    u"TQCLSpeedButton",
-    u"TQCLTabSheet",
-    u"TQCLToolBar",
-    u"TQCLTreeView",
-    u"TQVclPageControl",
-    u"TQvclTabSheet",
-    u"TQxComboButton",
-    u"TQxComponentTreeView",
-    u"TQxControlBox",
-    u"TQxDirectoryEdit",
-    u"TQxPageControl",
-    u"TQxPopupRollListBox",
-    u"TQxProfilerAreaForm",
-    u"TQxSynEdit",
-    u"TQxTabSheet",
-    u"TQxToolBar",
-    u"TVCLSpeedButton",
-};
+const std::vector<const char16_t*> kNotYetListed = {};
 
 // Events no sequence of the check fires, and why.
 #define KB_DRAG "a drag holds the pointer and moves it over another control: the display tests drive it"

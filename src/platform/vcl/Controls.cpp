@@ -400,8 +400,11 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     auto* pw = ParentWin();
     if (!pw || !pw->fControlState.Contains(csAligning)) {
         UpdateAnchorRules();
+        // the parent's aligning resizes this control: its OnResize may free it
+        const TSurvival alive(this);
         if (pw && fAlign != alNone) pw->Realign();
         else if (pw) pw->NonAlignedChildChanged(this);
+        if (!alive) return;
     }
     Invalidate();
     if (resized) Resize();
@@ -795,14 +798,19 @@ HWND TWinControl::Handle() {
 }
 
 void TWinControl::UpdateShowing() {
+    // a page's OnShow or OnHide may free it, or its form with it
+    const TSurvival alive(this);
     const bool showing = fHandle && Showing();
     if (showing != fShowingState) {
         fShowingState = showing;
         // A top-level window learns it from its own showing and hiding (a form: OnShow, OnHide).
         if (Parent()) Perform(CM_SHOWINGCHANGED, 0, 0);
+        if (!alive) return;
     }
-    for (TControl* c : std::vector<TControl*>(fControls))
+    for (TControl* c : std::vector<TControl*>(fControls)) {
+        if (!alive) return;
         if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+    }
 }
 
 void TWinControl::CreateParams(TCreateParams& p) {
@@ -1072,10 +1080,13 @@ Integer ClampExtent(Int64 v) {
 } // namespace
 
 void TWinControl::AlignControls(TControl*, TRect& rect) {
+    // a child's OnResize may free the child, or this control with it
+    const TSurvival alive(this);
     fControlState.Include(csAligning);
     try {
         static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
         for (TAlign a : order) {
+            if (!alive) return;
             std::vector<TControl*> list;
             for (TControl* c : fControls)
                 if (c->Align() == a && c->Visible()) list.push_back(c);
@@ -1089,31 +1100,36 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 }
             });
             for (TControl* c : list) {
+                if (!alive) return;
+                const TSurvival kept(c);
                 switch (a) {
                 case alTop:
                     c->SetBounds(rect.Left, rect.Top, rect.Width(), c->Height());
-                    rect.Top = ClampExtent(Int64(rect.Top) + c->Height());
+                    if (kept) rect.Top = ClampExtent(Int64(rect.Top) + c->Height());
                     break;
                 case alBottom:
                     c->SetBounds(rect.Left, rect.Bottom - c->Height(), rect.Width(), c->Height());
-                    rect.Bottom = ClampExtent(Int64(rect.Bottom) - c->Height());
+                    if (kept) rect.Bottom = ClampExtent(Int64(rect.Bottom) - c->Height());
                     break;
                 case alLeft:
                     c->SetBounds(rect.Left, rect.Top, c->Width(), rect.Height());
-                    rect.Left = ClampExtent(Int64(rect.Left) + c->Width());
+                    if (kept) rect.Left = ClampExtent(Int64(rect.Left) + c->Width());
                     break;
                 case alRight:
                     c->SetBounds(rect.Right - c->Width(), rect.Top, c->Width(), rect.Height());
-                    rect.Right = ClampExtent(Int64(rect.Right) - c->Width());
+                    if (kept) rect.Right = ClampExtent(Int64(rect.Right) - c->Width());
                     break;
                 default: c->SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height()); break;
                 }
             }
         }
+        if (!alive) return;
         AlignCustomControls(rect);
+        if (!alive) return;
         // Anchored controls keep their distance to the right and bottom sides they are anchored to.
         TRect client = ClientRect();
-        for (TControl* c : fControls) {
+        for (TControl* c : std::vector<TControl*>(fControls)) {
+            if (!alive) return;
             if (c->Align() != alNone) continue;
             TAnchors an = c->Anchors();
             Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
@@ -1128,7 +1144,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
             c->SetBounds(l, t, w, h);
         }
     } catch (...) {
-        fControlState.Exclude(csAligning);
+        if (alive) fControlState.Exclude(csAligning);
         throw;
     }
     fControlState.Exclude(csAligning);
@@ -1436,11 +1452,12 @@ void TWinControl::Dispatch(TMessage& m) {
         if (m.WParam) PaintHandler(reinterpret_cast<HDC>(m.WParam));
         else if (fHandle) {
             PAINTSTRUCT ps;
-            HDC dc = BeginPaint(fHandle, ps);
+            // the painting may reach a handler that frees the control: its window's context is still ended
+            const HWND wnd = fHandle;
+            const TSurvival alive(this);
+            HDC dc = BeginPaint(wnd, ps);
             if (dc) {
-                // a drawing handler may free the control: the painting still ends, on the handle it began on
-                const HWND wnd = fHandle;
-                PaintHandler(dc);
+                if (alive) PaintHandler(dc);
                 EndPaint(wnd, ps);
             }
         }
@@ -1558,7 +1575,11 @@ void TWinControl::Dispatch(TMessage& m) {
         break;
     }
     case WM_MOUSELEAVE:
-        if (gMouseControl && (gMouseControl == this || gMouseControl->Parent() == this)) TrackMouseControl(nullptr);
+        if (gMouseControl && (gMouseControl == this || gMouseControl->Parent() == this)) {
+            const TSurvival alive(this);
+            TrackMouseControl(nullptr);
+            if (!alive) return;
+        }
         DefaultHandler(m);
         return;
     case WM_RBUTTONUP: {

@@ -6,6 +6,7 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
@@ -1664,7 +1665,10 @@ void TCustomSynEdit::CreateWnd() {
 }
 
 void TCustomSynEdit::Resize() {
+    // a user's handler (OnResize, or OnEnter below) may free the editor
+    const TSurvival alive(this);
     TCustomControl::Resize();
+    if (!alive) return;
     UpdateScrollBars();
     UpdateCaret();
 }
@@ -1682,19 +1686,24 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         if (fWantTabs) m.Result |= DLGC_WANTTAB;
         if (fWantReturns) m.Result |= DLGC_WANTALLKEYS;
         return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+        const TSurvival alive(this);
         TCustomControl::Dispatch(m);
+        if (!alive) return;
         if (HandleAllocated() && !fOptions.Contains(eoNoCaret)) {
             RecreateCaret();
             UpdateCaret();
         }
         Invalidate();
         return;
-    case WM_KILLFOCUS:
+    }
+    case WM_KILLFOCUS: {
         if (HandleAllocated() && CaretWindow() == Handle()) DestroyCaret();
+        const TSurvival alive(this);
         TCustomControl::Dispatch(m);
-        Invalidate();
+        if (alive) Invalidate();
         return;
+    }
     case WM_VSCROLL: {
         const Integer code = Integer(m.WParam & 0xFFFF);
         const Integer page = LinesInWindow();
@@ -1771,7 +1780,9 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
 }
 
 void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (!alive) return;
     if (Button == mbRight && fOptions.Contains(eoRightMouseMovesCursor) && X >= GutterWidth()) {
         // a click in the selection keeps it for the menu
         const TBufferCoord p = PixelsToRowColumn(X, Y);
@@ -1783,6 +1794,7 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     }
     if (Button != mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
+    if (!alive) return;
     const TBufferCoord p = PixelsToRowColumn(X, Y);
     if (X < GutterWidth()) {
         OnGutterClick(this, Button, X, Y, p.Line);
@@ -1804,13 +1816,15 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 }
 
 void TCustomSynEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TCustomControl::MouseMove(Shift, X, Y);
-    if (fMouseSelecting && (Shift & (1u << ssLeft))) MoveCaretTo(PixelsToRowColumn(X, Y), true);
+    if (alive && fMouseSelecting && (Shift & (1u << ssLeft))) MoveCaretTo(PixelsToRowColumn(X, Y), true);
 }
 
 void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TCustomControl::MouseUp(Button, Shift, X, Y);
-    fMouseSelecting = false;
+    if (alive) fMouseSelecting = false;
 }
 
 // ---- dragging text
@@ -1883,8 +1897,9 @@ void TCustomSynEdit::DoEndDrag(TObject* Target, Integer X, Integer Y) {
 
 // ---- keys and commands
 void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
+    const TSurvival alive(this);
     TCustomControl::KeyDown(Key, Shift);
-    if (Key == 0) return;
+    if (!alive || Key == 0) return;
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
         p->EditorKeyDown(Key, Shift);
         if (Key == 0) return;
@@ -1911,8 +1926,9 @@ void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TCustomSynEdit::KeyPress(Char& Key) {
+    const TSurvival alive(this);
     TCustomControl::KeyPress(Key);
-    if (Key == 0) return;
+    if (!alive || Key == 0) return;
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
         p->EditorKeyPress(Key);
         if (Key == 0) return;
@@ -2474,7 +2490,9 @@ void TCustomSynEdit::Paint() {
             if (first) PaintBookmarks(c, r.Line, y);
             if (OnGutterPaint) {
                 c->Font()->Assign(Font());
+                const TSurvival alive(this);
                 OnGutterPaint(this, r.Line, 0, y);
+                if (!alive) return;
             }
             if (!first) PaintBookmarks(c, r.Line, y);
         }

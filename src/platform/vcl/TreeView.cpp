@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 
 // ---- nodes -------------------------------------------------------------------------------------------------------
@@ -222,7 +223,10 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, Integer 
 }
 
 void TCustomTreeView::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown may free the tree
+    const TSurvival alive(this);
     TWinControl::KeyDown(key, shift);
+    if (!alive) return;
     std::vector<TTreeNode*> nodes = fItems->VisibleNodes();
     auto it = std::find(nodes.begin(), nodes.end(), fSelected);
     switch (key) {

@@ -643,8 +643,9 @@ void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool
 
 void TBaseVirtualTree::EndUpdate() {
     if (fUpdateCount > 0 && --fUpdateCount == 0) {
+        const TSurvival alive(this);
         UpdateScrollBars();
-        Invalidate();
+        if (alive) Invalidate();
     }
 }
 
@@ -652,16 +653,18 @@ void TBaseVirtualTree::SetTopOffset(Integer AValue) {
     const Integer value = std::max(0, std::min(AValue, std::max(0, RowHeightTotal() - RowAreaHeight())));
     if (value == fOffsetY) return;
     fOffsetY = value;
+    const TSurvival alive(this);
     UpdateScrollBars();
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 void TBaseVirtualTree::SetLeftOffset(Integer AValue) {
     const Integer value = std::max(0, std::min(AValue, std::max(0, ColumnWidthTotal() - ClientWidth())));
     if (value == fOffsetX) return;
     fOffsetX = value;
+    const TSurvival alive(this);
     UpdateScrollBars();
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 Integer TBaseVirtualTree::ColumnWidthTotal() {
@@ -682,11 +685,15 @@ void TBaseVirtualTree::DoShowScrollBar(Integer ABar, bool AShow) {
 void TBaseVirtualTree::UpdateScrollBars() {
     if (!HandleAllocated() || fUpdatingBars || fUpdateCount > 0) return;
     fUpdatingBars = true;
+    // the OnShowScrollbar may free the tree: its callers ask a survival check of their own
+    const TSurvival alive(this);
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
         const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
         DoShowScrollBar(SB_VERT, rows > RowAreaHeight());
+        if (!alive) return;
         DoShowScrollBar(SB_HORZ, columns > ClientWidth());
+        if (!alive) return;
     }
     fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
     fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));
@@ -737,8 +744,10 @@ void TBaseVirtualTree::ScrollBy(Integer ABar, Integer ACode, Integer APos) {
 }
 
 void TBaseVirtualTree::Resize() {
+    // the OnResize may free the tree
+    const TSurvival alive(this);
     TCustomControl::Resize();
-    UpdateScrollBars();
+    if (alive) UpdateScrollBars();
 }
 
 Integer TBaseVirtualTree::ColumnResizeEdgeAt(Integer X, Integer Y) {
@@ -952,8 +961,9 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
 
 void TBaseVirtualTree::Paint() {
     // structure changes reach the bars here at the latest; a bar that came or went repaints once more
+    const TSurvival alive(this);
     UpdateScrollBars();
-    PaintTree(Canvas(), ClientRect());
+    if (alive) PaintTree(Canvas(), ClientRect());
 }
 
 // ---- mouse and keys
@@ -1003,8 +1013,12 @@ bool TBaseVirtualTree::DropSelectionAt(TBaseVirtualTree* ATarget, Integer AX, In
 }
 
 void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the OnMouseDown, or the OnEnter the focus brings, may free the tree
+    const TSurvival alive(this);
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (!alive) return;
     if (CanFocus() && !Focused()) SetFocus();
+    if (!alive) return;
     if (Button == mbLeft) {
         const Integer edge = ColumnResizeEdgeAt(X, Y);
         if (edge >= 0) {
@@ -1058,12 +1072,14 @@ void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer
 }
 
 void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TCustomControl::MouseMove(Shift, X, Y);
+    if (!alive) return;
     if (fResizeColumn >= 0) {
         if (TVirtualTreeColumn* column = fHeader.Column(fResizeColumn)) {
             column->Width = std::max(10, fResizeStartWidth + X - fResizeStartX);
             UpdateScrollBars();
-            Invalidate();
+            if (alive) Invalidate();
         }
         return;
     }
@@ -1077,7 +1093,9 @@ void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TBaseVirtualTree::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TCustomControl::MouseUp(Button, Shift, X, Y);
+    if (!alive) return;
     if (fResizeColumn >= 0) {
         fResizeColumn = -1;
         return;
