@@ -314,8 +314,6 @@ const TLeftOut kFreeingMendedElsewhere[] = {
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::string kFreeingNotMendedYet[] = {
-    "TQALVirtualStringTree.OnKeyDown (unpublished)",
-    "TQALVirtualStringTree.OnKeyDown (unpublished) (form)",
     "TQCLAction.OnUpdate",
     "TQCLAction.OnUpdate (form)",
     "TQCLComboBox.OnSelect",
