@@ -194,22 +194,25 @@ void BM_SqlTokenPositionsOfAWalk(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_SqlTokenPositionsOfAWalk)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+// Reads an internal subset into a new model, as a document's parser does, and looks one element type up.
+void ReadIntSubset(const String& ASubset, const String& AElement) {
+    TDomImplementation impl(nullptr);
+    TDtdModel model;
+    TDtdToDtdModelParser parser(nullptr);
+    parser.SetDOMImpl(&impl);
+    parser.SetTargetDtdModel(&model);
+    parser.Prepare();
+    TXmlSimpleInputSource source(ASubset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
+    parser.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, false);
+    benchmark::DoNotOptimize(model.FindElementDecl(AElement));
+}
+
 // Reading an internal subset of N attribute-list declarations, each for an element type of its own.
 void BM_DtdAttListsOfDistinctElements(benchmark::State& state) {
     const Integer n = Integer(state.range(0));
     String subset;
     for (Integer i = 0; i < n; ++i) subset += u"<!ATTLIST e" + IntToStr(i) + u" a CDATA #IMPLIED>";
-    for (auto _ : state) {
-        TDomImplementation impl(nullptr);
-        TDtdModel model;
-        TDtdToDtdModelParser parser(nullptr);
-        parser.SetDOMImpl(&impl);
-        parser.SetTargetDtdModel(&model);
-        parser.Prepare();
-        TXmlSimpleInputSource source(subset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
-        parser.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, false);
-        benchmark::DoNotOptimize(model.FindElementDecl(u"e0"));
-    }
+    for (auto _ : state) ReadIntSubset(subset, u"e0");
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_DtdAttListsOfDistinctElements)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -218,17 +221,7 @@ BENCHMARK(BM_DtdAttListsOfDistinctElements)->Arg(20000)->Arg(40000)->Arg(80000)-
 void BM_DtdNestedContentModel(benchmark::State& state) {
     const Integer n = Integer(state.range(0));
     const String subset = u"<!ELEMENT a " + String(size_t(n), u'(') + u"b" + String(size_t(n), u')') + u">";
-    for (auto _ : state) {
-        TDomImplementation impl(nullptr);
-        TDtdModel model;
-        TDtdToDtdModelParser parser(nullptr);
-        parser.SetDOMImpl(&impl);
-        parser.SetTargetDtdModel(&model);
-        parser.Prepare();
-        TXmlSimpleInputSource source(subset, String(), u"file:///doc.xml", 4096, 0, 0, 0, 0, 1);
-        parser.ParseIntSubset(&source, STANDALONE_UNSPECIFIED, false);
-        benchmark::DoNotOptimize(model.FindElementDecl(u"a"));
-    }
+    for (auto _ : state) ReadIntSubset(subset, u"a");
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_DtdNestedContentModel)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
