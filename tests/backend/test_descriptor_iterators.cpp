@@ -147,7 +147,7 @@ TEST_F(DescriptorIterator, PathsAreNoItemNames) {
     MakeItems({u"KEEP"}, u"\\TEST\\OTHER");
     MakeItems({u"Sub"}, CKey + u"\\A");
     TTestIterator it(Host.Context, Class());
-    for (const String path : {String(u"\\TEST\\OTHER"), String(u"A\\Sub")}) {
+    for (const String& path : {String(u"\\TEST\\OTHER"), String(u"A\\Sub")}) {
         EXPECT_EQ(it.ItemByName(path), nullptr);
         EXPECT_EQ(it.CreateDescriptor(path), nullptr);
         EXPECT_EQ(it.NewItem(path), nullptr);
