@@ -277,7 +277,10 @@ void TQCLCustComboBox::Change() {
 void TQCLCustComboBox::Click() {
     const bool write = Bound() && !FieldProtected();
     if (write) fDataLink->Edit();
+    // OnClick may free the combo box
+    const TSurvival self(this);
     TCustomComboBox::Click();
+    if (!self) return;
     if (write && fDataLink->Editing()) {
         fDataLink->Modified();
         fDataLink->UpdateRecord();
@@ -415,7 +418,12 @@ bool TQCLCustComboBox::SelectItem(const String& AText) {
 }
 
 void TQCLCustComboBox::DropDown() {
-    TCustomComboBox::DropDown();
+    {
+        // OnDropDown may free the combo box
+        const TSurvival self(this);
+        TCustomComboBox::DropDown();
+        if (!self) return;
+    }
     Integer width;
     if (fDroppedWidth == -1) {
         Integer widest = 0;

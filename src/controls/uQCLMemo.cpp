@@ -237,7 +237,10 @@ void TQCLCustMemo::SetFocused(bool Value) {
 
 void TQCLCustMemo::CMEnter(TMessage& message) {
     SetFocused(true);
+    // OnEnter may free the memo
+    const TSurvival self(this);
     TCustomMemo::Dispatch(message);
+    if (!self) return;
     // Not loaded, it shows a caption or the mask: that stays read-only until the text is loaded.
     if (Bound() && FDataLink->CanModify() && FMemoLoaded) TCustomEdit::SetReadOnly(false);
 }

@@ -1,6 +1,7 @@
 #include "controls/uQCLMultiAction.h"
 
 #include "controls/iQCLFunc.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -150,8 +151,10 @@ void TQCLCustMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListChe
 }
 
 bool TQCLCustMultiAction::Execute() {
+    // OnUpdate may free the action
+    const TSurvival self(this);
     if (TQCLAction::Execute()) return true;
-    if (!Enabled()) return false;
+    if (!self || !Enabled()) return false;
     ExecuteItem(0, true);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "controls/iImageListACe.h"
 #include "controls/uQCLImageList.h"
 #include "platform/rtl/Filer.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Accelerators.h"
@@ -687,7 +688,13 @@ void TQCLCustPopupMenu::Popup(Integer X, Integer Y) {
 void TQCLCustPopupMenu::ShowPopup(const TPoint& at) {
     fEntries.clear();
     fChosenCommand = 0;
+    // OnGetControlClass, asked while the bar is made, may free the menu
+    const TSurvival self(this);
     auto* bar = new TQCLAutoBreakPopupMenu(this, nullptr, &fEntries);
+    if (!self) {
+        delete bar;
+        return;
+    }
     FPopupMenu = bar;
     FFinalizePopup = [this] {
         delete FPopupMenu;

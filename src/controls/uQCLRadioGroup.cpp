@@ -8,6 +8,7 @@
 #include "controls/uQCLLabel.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "styles/iZELVORStylesACe.h"
 
@@ -147,7 +148,12 @@ void TQCLRadioGroup::RadioClick() {
 }
 
 void TQCLRadioGroup::KeyPress(Char& Key) {
-    TCustomRadioGroup::KeyPress(Key);
+    {
+        // OnKeyPress may free the group
+        const TSurvival self(this);
+        TCustomRadioGroup::KeyPress(Key);
+        if (!self) return;
+    }
     if (!Bound()) return;
     if (Key == 8 || Key == 32) FDataLink->Edit();
     else if (Key == 27) FDataLink->Reset();

@@ -1,5 +1,6 @@
 #include "controls/uQCLSplitter.h"
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "styles/iZELVORStylesACe.h"
 
@@ -77,7 +78,10 @@ TColor TQCLCustSplitter::HotLineColor() {
 }
 
 void TQCLCustSplitter::Dispatch(TMessage& message) {
+    // OnMouseEnter, OnMouseLeave and the like may free the splitter
+    const TSurvival self(this);
     TSplitter::Dispatch(message);
+    if (!self) return;
     if (message.Msg == CM_MOUSEENTER || message.Msg == CM_MOUSELEAVE) {
         FMouseOn = message.Msg == CM_MOUSEENTER;
         Invalidate();

@@ -724,11 +724,12 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
             }
         } catch (...) {
             finish();
-            if (events) DoAfterScroll();
+            if (events && alive) DoAfterScroll();
             throw;
         }
+        // the sources' controls may free the form, and the dataset with it
         finish();
-        if (events) DoAfterScroll();
+        if (events && alive) DoAfterScroll();
     }
     return result;
 }

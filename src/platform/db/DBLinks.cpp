@@ -92,7 +92,10 @@ void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
         return;
     }
     if (fState == dsInactive) return;
+    // a link's control may free the form, and the source with it
+    const TSurvival self(this);
     NotifyDataLinks(event, info);
+    if (!self) return;
     switch (event) {
     case deFieldChange:
         OnDataChange(this, reinterpret_cast<TField*>(info));

@@ -1,6 +1,7 @@
 #include "platform/vcl/ActnList.h"
 
 #include <algorithm>
+#include "platform/rtl/Survival.h"
 
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
@@ -202,7 +203,12 @@ bool TContainedAction::DoHint(String& hintStr) {
 TCustomAction::TCustomAction(TComponent* owner) : TContainedAction(owner) {}
 
 bool TCustomAction::Execute() {
-    Update();
+    {
+        // OnUpdate may free the action
+        const TSurvival self(this);
+        Update();
+        if (!self) return false;
+    }
     if (!Enabled()) return false;
     // a grouped auto-check action checks itself; it does not uncheck the group's choice
     if (AutoCheck() && (!Checked() || GroupIndex() == 0)) SetChecked(!Checked());

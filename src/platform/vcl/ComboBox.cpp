@@ -385,11 +385,16 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         switch (m.WParam >> 16) {
         case CBN_DROPDOWN: DropDown(); break;
         case CBN_CLOSEUP: CloseUp(); break;
-        case CBN_SELCHANGE:
+        case CBN_SELCHANGE: {
+            // each handler may free the combo box
+            const TSurvival self(this);
             Click();
+            if (!self) return;
             Select();
+            if (!self) return;
             Change();
             break;
+        }
         default: break;
         }
         return;

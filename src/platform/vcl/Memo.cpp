@@ -154,8 +154,10 @@ bool TCustomMemo::WantsKey(Word Key) const {
 }
 
 void TCustomMemo::Resize() {
+    // OnResize may free the memo
+    const TSurvival self(this);
     TCustomEdit::Resize();
-    Relayout();
+    if (self) Relayout();
 }
 
 void TCustomMemo::Relayout() {
@@ -508,8 +510,11 @@ void TCustomMemo::Dispatch(TMessage& m) {
         m.Result = 1;
         return;
     }
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+        // OnEnter may free the memo
+        const TSurvival self(this);
         TCustomEdit::Dispatch(m);
+        if (!self) return;
         if (HandleAllocated() && CaretWindow() == Handle()) {
             DestroyCaret();
             CreateCaret(Handle(), 1, std::max(1, LineHeight()));
@@ -517,6 +522,7 @@ void TCustomMemo::Dispatch(TMessage& m) {
         }
         ScrollCaret();
         return;
+    }
     case CM_FONTCHANGED:
         TCustomEdit::Dispatch(m);
         Relayout();

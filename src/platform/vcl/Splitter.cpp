@@ -1,4 +1,5 @@
 #include "platform/vcl/Splitter.h"
+#include "platform/rtl/Survival.h"
 
 #include "platform/rtl/TypInfo.h"
 
@@ -45,7 +46,12 @@ void TSplitter::Paint() {
 }
 
 void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    {
+        // OnMouseDown may free the splitter
+        const TSurvival self(this);
+        TGraphicControl::MouseDown(Button, Shift, X, Y);
+        if (!self) return;
+    }
     if (Button != mbLeft) return;
     fControl = FindResizeControl();
     fDownPos = TPoint(X + Left(), Y + Top());
@@ -53,7 +59,12 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
 }
 
 void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
-    TGraphicControl::MouseMove(Shift, X, Y);
+    {
+        // OnMouseMove may free the splitter
+        const TSurvival self(this);
+        TGraphicControl::MouseMove(Shift, X, Y);
+        if (!self) return;
+    }
     if (!fControl) return;
     const TPoint p(X + Left(), Y + Top());
     Integer size = fStartSize;
@@ -70,7 +81,13 @@ void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    TGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (fControl) OnMoved(this);
+    {
+        // OnMouseUp may free the splitter
+        const TSurvival self(this);
+        TGraphicControl::MouseUp(Button, Shift, X, Y);
+        if (!self) return;
+    }
+    TControl* moved = fControl;
     fControl = nullptr;
+    if (moved) OnMoved(this);
 }
