@@ -23,6 +23,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SynEdit.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uQRLHashes.h"
 #include "runtime/uQRLStringList.h"
@@ -308,5 +309,26 @@ void BM_FocusedMemoTyping(benchmark::State& state) { TypeIntoFocused<TMemo>(stat
 BENCHMARK(BM_FocusedMemoTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 void BM_FocusedEditTyping(benchmark::State& state) { TypeIntoFocused<TEdit>(state, false); }
 BENCHMARK(BM_FocusedEditTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+// Setting one line of N characters, words of five, into a code editor with word wrap on, and counting its rows.
+void BM_SynEditLongWrappedLine(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    String line;
+    line.reserve(size_t(n));
+    for (Integer i = 0; i < n; ++i) line += i % 6 == 5 ? u' ' : Char(u'a' + i % 26);
+    TForm form;
+    form.SetBounds(0, 0, 420, 260);
+    auto* ed = new TSynEdit(&form);
+    ed->SetParent(&form);
+    ed->SetBounds(4, 4, 400, 200);
+    ed->SetWordWrap(true);
+    form.Show();
+    for (auto _ : state) {
+        ed->SetText(u"x");
+        ed->SetText(line);
+        benchmark::DoNotOptimize(ed->RowCount());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_SynEditLongWrappedLine)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

@@ -24,9 +24,12 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
+#include "datasets/DataDataSetFixture.h"
 #include "datasets/uIndexes.h"
+#include "persist/uHierarchicalPersistent.h"
 #include "persist/uParams.h"
 #include "runtime/uQRLStringList.h"
+#include "scripting/uFsEvents.h"
 #include "system/uHierarchicalComponent.h"
 
 namespace check_refusals {
@@ -476,10 +479,215 @@ struct TNodeUnderItsChild : TRefusalCase {
     void Valid() override { B->SetParentComponent(Root.get()); }
 };
 
+// ---- a custom event taken off a component whose event setter refuses
+
+std::vector<String> gClicked;
+
+class TClickButton : public TComponent {
+    QX_CLASS(TClickButton, TComponent)
+    QX_PUBLISHED
+public:
+    using TComponent::TComponent;
+    bool Refuse = false;
+    TNotifyEvent OnClick;
+    TNotifyEvent GetOnClick() const { return OnClick; }
+    void SetOnClick(TNotifyEvent Value) {
+        if (Refuse) throw EPropertyError(u"OnClick cannot be changed now");
+        OnClick = Value;
+    }
+};
+
+const TPublishedInfo* TClickButton::QxPublishedInfo() {
+    return QxPublish<TClickButton>([](TPublisher<TClickButton>& p) {
+        p.Property(u"OnClick", &TClickButton::GetOnClick, &TClickButton::SetOnClick);
+    });
+}
+
+// A notify event that records its label: the host's handler first (first event only), then the next one's.
+class TLabelEvent : public TfsCustomEvent {
+    QX_CLASS(TLabelEvent, TfsCustomEvent)
+public:
+    using TfsCustomEvent::TfsCustomEvent;
+    String Label;
+    static String GetTypeName() { return u"TNotifyEvent"; }
+    TMethod GetMethod() override {
+        TMethod m;
+        m.Code = reinterpret_cast<const void*>(&TLabelEvent::GetTypeName);
+        m.Data = this;
+        m.Event = TNotifyEvent(this, &TLabelEvent::DoEvent);
+        return m;
+    }
+    void DoEvent(TObject* Sender) {
+        if (const auto* original = std::any_cast<TNotifyEvent>(&fOriginal.Event)) (*original)(Sender);
+        gClicked.push_back(Label);
+        if (auto* next = static_cast<TLabelEvent*>(fNext)) next->DoEvent(Sender);
+    }
+};
+
+// A chain of two scripts' handlers behind the host's own, the first taken off while the setter refuses.
+struct TEventRemovalRefused : TRefusalCase {
+    struct THost : TObject {
+        void Clicked(TObject*) { gClicked.push_back(u"host"); }
+    } Host;
+    TClickButton Button{nullptr};
+    std::unique_ptr<TQxFsObserver> Observer;
+    TEventRemovalRefused() {
+        Button.OnClick = TNotifyEvent(&Host, &THost::Clicked);
+        Observer = std::make_unique<TQxFsObserver>(&Button, nullptr);
+        Observer->SetEventName(u"OnClick");
+        Hook(u"1", u"A");
+        Hook(u"2", u"B");
+        Button.Refuse = true;
+    }
+    ~TEventRemovalRefused() override {
+        Button.Refuse = false;
+        Observer.reset();
+    }
+    void Hook(const String& AKey, const String& ALabel) {
+        auto* e = static_cast<TLabelEvent*>(fsEventClassOf<TLabelEvent>()->Create(&Button, nullptr));
+        e->Label = ALabel;
+        PPropInfo prop = FindPropInfo(&Button, u"OnClick");
+        if (Observer->Count() == 0) {
+            e->SetOriginal(GetMethodProp(&Button, prop));
+            SetMethodProp(&Button, prop, e->GetMethod());
+        } else {
+            Observer->LastEvent()->SetNext(e);
+        }
+        Observer->AddCustomEvent(AKey, e);
+    }
+    String State() override {
+        gClicked.clear();
+        if (Button.OnClick.Assigned()) Button.OnClick(&Button);
+        String s = IntToStr(Observer->Count()) + u":";
+        for (const String& l : gClicked) s += u" " + l;
+        return s;
+    }
+    void Refused() override { Observer->DeleteCustomEvent(u"1"); }
+    void Valid() override {
+        Button.Refuse = false;
+        Observer->DeleteCustomEvent(u"1");
+    }
+};
+
+// ---- a root read refused by a stream cut short
+
+class TReadNode : public TQxHierarchicalPersistent {
+    QX_PERSISTENT_CLASS(TReadNode, TQxHierarchicalPersistent)
+public:
+    TReadNode() = default;
+    explicit TReadNode(const String& ALabel, Int64 ANum = 0) : Label(ALabel), Num(ANum) {}
+    String Label;
+    Int64 Num = 0;
+    void ReadData(TQxReader* Reader) override {
+        Label = Reader->ReadString();
+        ReadMembers(Reader);
+        Num = Reader->ReadInt64();
+    }
+    void WriteData(TQxWriter* Writer) override {
+        Writer->WriteString(Label);
+        WriteMembers(Writer);
+        Writer->WriteInteger(Num);
+    }
+    TReadNode* Add(TReadNode* AMember) {
+        AddMember(AMember);
+        return AMember;
+    }
+    TReadNode* At(Integer i) const { return static_cast<TReadNode*>(MemberAt(i)); }
+};
+
+class TReadPart : public TQxPersistent {
+    QX_PERSISTENT_CLASS(TReadPart, TQxPersistent)
+};
+
+// A node that also reads a part of its own, held apart from its members, behind its label.
+class TReadPartNode : public TReadNode {
+    QX_PERSISTENT_CLASS(TReadPartNode, TReadNode)
+public:
+    TReadPart Part;
+    void ReadData(TQxReader* Reader) override {
+        Label = Reader->ReadString();
+        Reader->ReadObject(&Part);
+        ReadMembers(Reader);
+        Num = Reader->ReadInt64();
+    }
+    void WriteData(TQxWriter* Writer) override {
+        Writer->WriteString(Label);
+        Writer->WriteObject(&Part);
+        WriteMembers(Writer);
+        Writer->WriteInteger(Num);
+    }
+};
+
+// A tree read whole, then read again from its stream cut in the root's closing number: the members are read
+// again as they were, and the read is refused at its very end.
+struct TRootReadRefused : TRefusalCase {
+    TReadNode Target;
+    TBytes Bytes;
+    TRootReadRefused() {
+        RegisterPersistentClass(990101, TReadNode::StaticPersistentClass());
+        RegisterPersistentClass(990102, TReadPart::StaticPersistentClass());
+        RegisterPersistentClass(990103, TReadPartNode::StaticPersistentClass());
+        TReadNode root(u"root", 7);
+        root.Add(new TReadNode(u"m1", 1));
+        root.Add(new TReadPartNode())->Label = u"p";
+        root.Add(new TReadNode(u"m2", 2))->Add(new TReadNode(u"g", 3));
+        Bytes = root.SaveToBytes();
+        Target.LoadFromBytes(Bytes);
+    }
+    static String Shown(TReadNode* ANode) {
+        String s = ANode->Label + u"=" + IntToStr(ANode->Num) + (ANode->IsLoading() ? u" loading" : u"");
+        if (auto* p = dynamic_cast<TReadPartNode*>(ANode); p && p->Part.IsLoading()) s += u" part loading";
+        if (ANode->Count()) {
+            s += u"(";
+            for (Integer i = 0; i < ANode->Count(); ++i) s += (i ? u", " : u"") + Shown(ANode->At(i));
+            s += u")";
+        }
+        return s;
+    }
+    String State() override { return Shown(&Target); }
+    void Refused() override { Target.LoadFromBytes(TBytes(Bytes.begin(), Bytes.end() - 1)); }
+    void Valid() override { Target.LoadFromBytes(Bytes); }
+};
+
+// ---- a data dataset's close vetoed by BeforeClose while an update is pending
+
+struct TCloseVetoed : TRefusalCase {
+    struct TVeto {
+        void On(TDataSet*) { throw EAbort(u"not now"); }
+    } Veto;
+    TTestDataDataSet Data;
+    TCloseVetoed() {
+        TScriptedDialogs::Install();
+        Data.Add(u"a", u"1", u"Anna", 10);
+        Data.Add(u"b", u"2", u"Boris", 20);
+        Data.SetCachedUpdates(true);
+        Data.Open();
+        Data.Edit();
+        Data.FieldByName(u"Amount")->SetAsInteger(55);
+        Data.Post();
+        Data.BeforeClose = TDataSetNotifyEvent(&Veto, &TVeto::On);
+    }
+    ~TCloseVetoed() override {
+        Data.BeforeClose = TDataSetNotifyEvent();
+        RegisterDialogServices(nullptr);
+    }
+    String State() override {
+        return String(Data.Active() ? u"active" : u"closed") + u", pending " + IntToStr(Data.Updates()->Count());
+    }
+    void Refused() override { Data.Close(); }
+    void Valid() override {
+        Data.BeforeClose = TDataSetNotifyEvent();
+        Data.Close();
+    }
+};
+
 const TRefusalRow kRefusals[] = {
     {"TQxIndex::ChangeKey to a key taken", [] { return std::make_unique<TIndexKeyTaken>(); }},
     {"TQxParameters::ValuesToList of a list member", [] { return std::make_unique<TValuesOfAList>(); }},
     {"TQxHierarchicalComponent::SetParentComponent under its child", [] { return std::make_unique<TNodeUnderItsChild>(); }},
+    {"TQxFsObserver::DeleteCustomEvent refused by the host's setter", [] { return std::make_unique<TEventRemovalRefused>(); }},
+    {"TQxPersistent::LoadFromBytes of a stream cut short", [] { return std::make_unique<TRootReadRefused>(); }},
+    {"TQxDataDataSet::Close vetoed by BeforeClose", [] { return std::make_unique<TCloseVetoed>(); }},
 };
 
 TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
