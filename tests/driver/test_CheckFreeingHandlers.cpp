@@ -368,9 +368,6 @@ const std::string kFreeingNotMendedYet[] = {
     "TQCLCustPopupMenu.OnGetControlClass (form)",
     "TQxDBGrid.OnChangeColumnsDefinition",
     "TQxDBGrid.OnChangeColumnsDefinition (form)",
-    "TQxDBNavigator.OnWndProc",
-    "TQxDBNavigator.OnWndProc (form)",
-    "TQxDBNavigator.OnChangeEnabled (form)",
 };
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their

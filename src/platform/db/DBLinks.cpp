@@ -81,8 +81,9 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // links may leave while they are told; walk a copy, skipping those gone
     const std::vector<TDataLink*> links = fDataLinks;
+    const TSurvival alive(this);
     for (auto it = links.rbegin(); it != links.rend(); ++it)
-        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
+        if (alive && std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
             (*it)->DataEvent(event, info);
 }
 
@@ -92,7 +93,10 @@ void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
         return;
     }
     if (fState == dsInactive) return;
+    // a link's handler may free the source (with its form)
+    const TSurvival alive(this);
     NotifyDataLinks(event, info);
+    if (!alive) return;
     switch (event) {
     case deFieldChange:
         OnDataChange(this, reinterpret_cast<TField*>(info));
