@@ -15,6 +15,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "runtime/iQRLGuids.h"
@@ -88,8 +89,10 @@ void TQxMultiGridCustomRollColumn::LoadRoll() {
 }
 
 bool TQxMultiGridCustomRollColumn::CheckClassID() {
+    // the handler may free the column
+    const TSurvival self(this);
     OnCheckClassID(this);
-    return FClassID == TGUID{};
+    return self && FClassID == TGUID{};
 }
 
 IPtr<IQxContext> TQxMultiGridCustomRollColumn::GetContext() {
@@ -97,7 +100,9 @@ IPtr<IQxContext> TQxMultiGridCustomRollColumn::GetContext() {
 }
 
 void TQxMultiGridCustomRollColumn::SetDataText(const String& AValue) {
+    const TSurvival self(this);
     CheckClassID();
+    if (!self) return;
     if (FDataText != AValue) FDataText = AValue;
 }
 
@@ -310,7 +315,10 @@ void TQxMultiGridCustomRollColumn::LoadTextFromRoll() {
 
 String TQxMultiGridCustomRollColumn::GetDisplayText() {
     if (IsDesigning()) return TQxMultiGridCustomColumn::GetText();
+    // the class's handler may free the column
+    const TSurvival self(this);
     CheckClassID();
+    if (!self) return String();
     TField* field = Field();
     if (!field) return String();
     const String id = field->AsString();

@@ -18,6 +18,7 @@
 #include "platform/db/DB.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/NumText.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
@@ -274,7 +275,10 @@ String TQxMultiGridCustomColumn::GetText() {
         if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
         text = field->InheritsFrom(TBlobField::StaticClassInfo()) ? field->AsString() : field->DisplayText();
     }
+    // the text's handler may free the column
+    const TSurvival self(this);
     OnGetTextEvent(this, text);
+    if (!self) return text;
     MeasureText(text);
     return text;
 }
@@ -914,9 +918,12 @@ String TQxMultiGridLookupColumn::GetText() {
         saved = std::make_unique<TStringList>();
         saved->Assign(FValues.get());
     }
+    // the handlers may free the column
+    const TSurvival self(this);
     if (fRefreshValuesInGetText) OnGetValues(this);
     String text;
-    OnGetTextEvent(this, text);
+    if (self) OnGetTextEvent(this, text);
+    if (!self) return text;
     if (text.empty() && LinkHasField()) {
         TField* field = Field();
         const String stored = TFieldHelper::AsStringProtected(field);

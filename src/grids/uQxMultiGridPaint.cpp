@@ -11,6 +11,7 @@
 #include "grids/uQxMultiGridDataLink.h"
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Themes.h"
 #include "platform/vcl/Windows.h"
 #include "styles/iZELVORStylesACe.h"
@@ -145,6 +146,8 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
     FActiveRows->SetWidth(std::max(Width(), 1));
     FCanvas->SetHandle(DC);
     FCanvas->Font()->Assign(Font());
+    // a row's or a cell's handler may free the grid
+    const TSurvival self(this);
     try {
         // The rows first: every row copy covers the full client width, gap and image cells included.
         const Integer saved = FGridLink->Active() ? FGridLink->ActiveRecord() : 0;
@@ -152,13 +155,16 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
             for (Integer r = 0; r < FDataRowCount; ++r) {
                 if (FGridLink->Active() && r < FGridLink->RecordCount()) FGridLink->SetActiveRecord(r);
                 if (IntersectsRect(GetRowRect(DisplayRow(r)), FPaintRect)) PaintRow(DC, r);
+                if (!self) return;
             }
         } catch (...) {
+            if (!self) throw;
             if (FGridLink->Active()) FGridLink->SetActiveRecord(saved);
             throw;
         }
         if (FGridLink->Active()) FGridLink->SetActiveRecord(saved);
         if (headers) PaintHeaderRow(DC, FRowIndex);
+        if (!self) return;
         // Indicators and row images go over the copied rows, so that the copies do not wipe them out.
         if (FOptions.Contains(goGap) && !UsesStyleIndicators()) {
             if (headers) PaintGapCell(FCanvas.get(), 0);
@@ -198,6 +204,7 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
             FCanvas->FillRect(rest);
         }
     } catch (...) {
+        if (!self) throw;
         FCanvas->SetHandle(nullptr);
         FPaintRect = TRect();
         throw;
@@ -211,14 +218,18 @@ void TQxMultiGrid::PaintWindow(HDC DC) {
 void TQxMultiGrid::PaintRow(HDC DC, Integer ARow) {
     FActiveRows->SetWorkBitmapIndex(ARow);
     TQxActiveRow* row = FActiveRows->GetRows(ARow);
+    const TSurvival self(this);
     if (ARow == FRowIndex || row->Dirty()) RenderRow(ARow, false, ARow == FRowIndex);
+    if (!self) return;
     const TRect r = GetClientRowRect(DisplayRow(ARow));
     BitBlt(DC, r.Left, r.Top, r.Width(), r.Height(), FActiveRows->GetWorkDC(), 0, 0, SRCCOPY);
 }
 
 void TQxMultiGrid::PaintHeaderRow(HDC DC, Integer ARow) {
     FActiveRows->SetWorkBitmapIndex(-1);
+    const TSurvival self(this);
     RenderRow(ARow, true, false);
+    if (!self) return;
     const TRect r = GetClientRowRect(0);
     BitBlt(DC, r.Left, r.Top, r.Width(), r.Height(), FActiveRows->GetWorkDC(), 0, 0, SRCCOPY);
 }
@@ -236,7 +247,11 @@ void TQxMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
     C->FillRect(cells);
     const bool hasRow = FActiveRows->GetExists(ARow) || ARow < FActiveRows->Count();
     TQxActiveRow* row = hasRow ? FActiveRows->GetRows(std::max(ARow, 0)) : nullptr;
-    IQxList<TQxMultiGridCustomColumn*>* layout = row ? GetLayouts(row->Layout()) : GetLayouts(0);
+    // the layout's and the cells' handlers may free the grid
+    const TSurvival self(this);
+    const Integer index = row ? row->Layout() : 0;
+    if (!self) return;
+    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(index);
     bool skipped = false;
     if (layout) {
         const bool selected = !AHeader && IsRowSelected(ARow);
@@ -253,8 +268,11 @@ void TQxMultiGrid::RenderRow(Integer ARow, bool AHeader, bool ACurrent) {
                 skipped = true;
                 continue;
             }
+            const TSurvival column(c);
             if (AHeader) DrawTitle(C, c, first, cells, cell);
             else DrawCell(C, c, ARow, selected, cell, ACurrent);
+            // a column freed while drawn leaves the row's layout: the rest of it is not drawn from the old one
+            if (!self || !column) return;
             first = false;
         }
     }
@@ -311,11 +329,14 @@ void TQxMultiGrid::DrawCell(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn,
         use = true;
     }
     String text;
+    // the text's handlers may free the column or the grid
+    const TSurvival self(this), column(AColumn);
     try {
         text = AColumn->DisplayText();
     } catch (const Exception&) {
         text = SCellError;
     }
+    if (!self || !column) return;
     const Integer space = ACanvas->TextWidth(u" ");
     const Integer tw = ACanvas->TextWidth(text);
     Integer x = 2;

@@ -8,6 +8,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
 #include "platform/rtl/Generics.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Themes.h"
 #include "platform/vcl/Windows.h"
 #include "styles/iZELVORStylesACe.h"
@@ -91,25 +92,29 @@ template <class F> void TQxActiveRow::AtRow(F&& AQuestion) {
     }
     const Integer saved = link->ActiveRecord();
     link->SetActiveRecord(Index());
+    // the question's handler may free the grid, and the row and link with it
+    const TSurvival grid(FActiveRows->Grid());
     try {
         AQuestion();
     } catch (...) {
-        link->SetActiveRecord(saved);
+        if (grid) link->SetActiveRecord(saved);
         throw;
     }
-    link->SetActiveRecord(saved);
+    if (grid) link->SetActiveRecord(saved);
 }
 
 Integer TQxActiveRow::Layout() {
     if (FLayout >= 0) return FLayout;
     TQxMultiGrid* grid = FActiveRows->Grid();
     Integer layout = grid->DefaultLayout() < grid->LayoutCount() ? grid->DefaultLayout() : -1;
+    const TSurvival alive(grid);
     try {
         AtRow([&] { grid->OnLayoutIndexNeeded(grid, layout); });
     } catch (...) {
-        FLayout = 0;
+        if (alive) FLayout = 0;
         throw;
     }
+    if (!alive) return layout;
     FLayout = layout;
     return FLayout;
 }

@@ -316,21 +316,6 @@ const TLeftOut kFreeingMendedElsewhere[] = {
 const std::string kFreeingNotMendedYet[] = {
     "TQxDBGrid.OnChangeColumnsDefinition",
     "TQxDBGrid.OnChangeColumnsDefinition (form)",
-    "TQxMultiGrid.OnLayoutIndexNeeded",
-    "TQxMultiGrid.OnLayoutIndexNeeded (form)",
-    "TQxMultiGridColumn.OnGetTextEvent",
-    "TQxMultiGridColumn.OnGetTextEvent (form)",
-    "TQxMultiGridDateColumn.OnGetTextEvent",
-    "TQxMultiGridDateColumn.OnGetTextEvent (form)",
-    "TQxMultiGridLookupColumn.OnGetTextEvent",
-    "TQxMultiGridLookupColumn.OnGetTextEvent (form)",
-    "TQxMultiGridObjectRollColumn.OnCheckClassID",
-    "TQxMultiGridObjectRollColumn.OnCheckClassID (form)",
-    "TQxMultiGridRollColumn.OnCheckClassID",
-    "TQxMultiGridRollColumn.OnCheckClassID (form)",
-    "TQxDBNavigator.OnWndProc",
-    "TQxDBNavigator.OnWndProc (form)",
-    "TQxDBNavigator.OnChangeEnabled (form)",
 };
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their

@@ -342,8 +342,10 @@ void TDataSet::RestoreState(TDataSetState value) {
 void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
     // a source may leave the list while it is told
     const std::vector<TDataSource*> sources = fDataSources;
+    // ... and a handler behind it may free the data set
+    const TSurvival alive(this);
     for (TDataSource* s : sources)
-        if (std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end())
+        if (alive && std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end())
             s->DataEvent(event, info);
 }
 
@@ -386,8 +388,11 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
     if (fDisableCount == 0) return;
     if (--fDisableCount == 0) {
+        const TSurvival alive(this);
         NotifyDataSources(deDisabledStateChange, 1);
+        if (!alive) return;
         if (fDisableState != fState) DataEvent(deUpdateState, 0);
+        if (!alive) return;
         if (fDisableState != dsInactive && fState != dsInactive) DataEvent(fEnableEvent, 0);
     }
 }
