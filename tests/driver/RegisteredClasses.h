@@ -3,7 +3,11 @@
 // makes it, on a form of its own.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ModuleStartupFixture.h"
@@ -222,5 +226,25 @@ inline bool SetOther(TObject* AObject, const TReach& AReach) {
     }
     }
 }
+
+// The module's units started, and the working folder the test's own: whatever a property set by name makes
+// there (a FileName) stays in the test's temporary folder.
+class TInTestFolder : public ModuleStartupTest {
+protected:
+    void SetUp() override {
+        ModuleStartupTest::SetUp();
+        char* old = getcwd(nullptr, 0);
+        fOldDir = old ? old : "";
+        free(old);
+        ASSERT_EQ(chdir(fDir.c_str()), 0);
+    }
+    void TearDown() override {
+        if (!fOldDir.empty()) {
+            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
+        }
+        ModuleStartupTest::TearDown();
+    }
+    std::string fOldDir;
+};
 
 } // namespace registered

@@ -236,23 +236,8 @@ bool LeftOut(TClass AClass, const String& AProp) {
     return false;
 }
 
-class CheckRefusals : public ModuleStartupTest {
+class CheckRefusals : public TInTestFolder {
 protected:
-    void SetUp() override {
-        ModuleStartupTest::SetUp();
-        // a file a property names (FileName) is written in the test's own folder
-        char* old = getcwd(nullptr, 0);
-        fOldDir = old ? old : "";
-        free(old);
-        ASSERT_EQ(chdir(fDir.c_str()), 0);
-    }
-    void TearDown() override {
-        if (!fOldDir.empty()) {
-            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
-        }
-        ModuleStartupTest::TearDown();
-    }
-
     void Finding(TClass AClass, const String& AProp, const std::string& AWhat) {
         fFindings.insert(ToUtf8(AClass->Name) + "." + ToUtf8(AProp) + ": " + AWhat);
     }
@@ -350,7 +335,6 @@ protected:
             Finding(AClass, AProp->Name, "after its " + ToUtf8(make->Name) + " was freed, the form is not written");
     }
 
-    std::string fOldDir;
     std::set<std::string> fFindings;
     size_t fCalls = 0, fRefusals = 0, fReferences = 0, fProps = 0;
 };

@@ -209,23 +209,8 @@ bool WrittenWhole(TClass AClass) {
     });
 }
 
-class PublishedRoundTripTest : public ModuleStartupTest {
+class PublishedRoundTripTest : public TInTestFolder {
 protected:
-    void SetUp() override {
-        ModuleStartupTest::SetUp();
-        // whatever a property set by name makes in the working folder stays in the test's own
-        char* old = getcwd(nullptr, 0);
-        fOldDir = old ? old : "";
-        free(old);
-        ASSERT_EQ(chdir(fDir.c_str()), 0);
-    }
-    void TearDown() override {
-        if (!fOldDir.empty()) {
-            EXPECT_EQ(chdir(fOldDir.c_str()), 0);
-        }
-        ModuleStartupTest::TearDown();
-    }
-
     void Finding(TClass AClass, const String& APath, const std::string& AWhat) {
         fFindings.insert(ToUtf8(AClass->Name) + (APath.empty() ? "" : "." + ToUtf8(APath)) + ": " + AWhat);
     }
@@ -324,7 +309,6 @@ protected:
         }
     }
 
-    std::string fOldDir;
     std::set<std::string> fFindings;
     size_t fDefaults = 0, fRoundTrips = 0;
 };
