@@ -147,7 +147,7 @@ const struct {
     const char* Name;
     Word Key;
     bool Alt;
-    Char Char;
+    Char Typed;
 } kKeys[] = {{"Return", VK_RETURN, false, 13}, {"Escape", VK_ESCAPE, false, 27}, {"Space", VK_SPACE, false, u' '},
              {"Down", VK_DOWN, false, 0},      {"Up", VK_UP, false, 0},         {"Right", VK_RIGHT, false, 0},
              {"Left", VK_LEFT, false, 0},      {"Alt+Down", VK_DOWN, true, 0},  {"a letter", u'A', false, u'a'},
@@ -200,7 +200,7 @@ std::vector<TStep> Steps() {
             } up{k.Alt};
             Key(s, k.Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.Key);
             if (k.Alt && s.Object()) Key(s, WM_KEYDOWN, k.Key);
-            if (k.Char && s.Object()) Key(s, WM_CHAR, k.Char);
+            if (k.Typed && s.Object()) Key(s, WM_CHAR, k.Typed);
             if (s.Object()) Key(s, k.Alt ? WM_SYSKEYUP : WM_KEYUP, k.Key);
         });
     }
