@@ -227,6 +227,17 @@ inline bool SetOther(TObject* AObject, const TReach& AReach) {
     }
 }
 
+// The registered classes that can be made alone, in the order of registration; the names of the others (made
+// only by their owners) are added to AOwnerMade, for the checks to say what they leave out.
+inline std::vector<TClass> CreatableClasses(std::string& AOwnerMade) {
+    std::vector<TClass> out;
+    for (TClass cls : GetRegisteredClasses()) {
+        if (Creatable(cls)) out.push_back(cls);
+        else AOwnerMade += " " + ToUtf8(cls->Name);
+    }
+    return out;
+}
+
 // The module's units started, and the working folder the test's own: whatever a property set by name makes
 // there (a FileName) stays in the test's temporary folder.
 class TInTestFolder : public ModuleStartupTest {

@@ -578,11 +578,7 @@ TEST_F(CheckFamilyTest, EveryRegisteredClassGivenItselfOrItsFamily) {
     std::vector<guarded::TCase> cases;
     size_t classes = 0;
     std::string ownerMade;
-    for (TClass cls : GetRegisteredClasses()) {
-        if (!Creatable(cls)) {
-            ownerMade += " " + ToUtf8(cls->Name);
-            continue;
-        }
+    for (TClass cls : CreatableClasses(ownerMade)) {
         ++classes;
         for (const TGenericCall& call : kGenericCalls)
             cases.push_back({ToUtf8(cls->Name) + "." + call.Member + "(" + call.Arg + ")",

@@ -316,11 +316,7 @@ protected:
 TEST_F(PublishedRoundTripTest, EveryRegisteredClassWritesOnlyWhatDiffersAndReadsBackWhatWasSet) {
     size_t classes = 0;
     std::string ownerMade;
-    for (TClass cls : GetRegisteredClasses()) {
-        if (!Creatable(cls)) {
-            ownerMade += " " + ToUtf8(cls->Name);
-            continue;
-        }
+    for (TClass cls : CreatableClasses(ownerMade)) {
         ++classes;
         try {
             Check(cls);
