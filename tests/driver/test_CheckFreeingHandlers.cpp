@@ -29,10 +29,36 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 #include "FreeingHandler.h"
+#include "FreeingSteps.h"
+
+namespace freeing {
+
+using setups::TStage;
+
+void Mouse(TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY) {
+    TControl* c = AStage.Control();
+    if (!c) return;
+    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
+    if (!w) return;
+    if (w != c) {
+        AX += c->Left();
+        AY += c->Top();
+    }
+    SendMessage(w->Handle(), AMsg, AKeys, (static_cast<LPARAM>(AY & 0xFFFF) << 16) | (AX & 0xFFFF));
+}
+
+void Key(TStage& AStage, Cardinal AMsg, WPARAM AKey) {
+    TControl* c = AStage.Control();
+    TWinControl* w = c && c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : AStage.Form();
+    if (w) SendMessage(w->Handle(), AMsg, AKey, 0);
+}
+
+} // namespace freeing
 
 namespace {
 
 using namespace registered;
+using namespace freeing;
 using setups::TStage;
 
 // One event of an object: how a handler is set on it.
@@ -100,32 +126,6 @@ std::vector<THandlerSite> EventsOf(TStage& AStage) {
 
 // ---- the sequences
 
-struct TStep {
-    std::string Name;
-    std::function<void(TStage&)> Do;
-};
-
-// A mouse message at a point of the object (its own coordinates): to its window, or to its parent's for a
-// control without one.
-void Mouse(TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY) {
-    TControl* c = AStage.Control();
-    if (!c) return;
-    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
-    if (!w) return;
-    if (w != c) {
-        AX += c->Left();
-        AY += c->Top();
-    }
-    SendMessage(w->Handle(), AMsg, AKeys, (static_cast<LPARAM>(AY & 0xFFFF) << 16) | (AX & 0xFFFF));
-}
-
-// A key to the object's window (the form's for a control without one).
-void Key(TStage& AStage, Cardinal AMsg, WPARAM AKey) {
-    TControl* c = AStage.Control();
-    TWinControl* w = c && c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : AStage.Form();
-    if (w) SendMessage(w->Handle(), AMsg, AKey, 0);
-}
-
 TWinControl* Focusable(TStage& AStage) {
     TControl* c = AStage.Control();
     if (!c || !c->Is<TWinControl>()) return nullptr;
@@ -153,8 +153,8 @@ const struct {
              {"Left", VK_LEFT, false, 0},      {"Alt+Down", VK_DOWN, true, 0},  {"a letter", u'A', false, u'a'},
              {"Delete", VK_DELETE, false, 0},  {"Page Down", VK_NEXT, false, 0},      {"Tab", VK_TAB, false, 9}};
 
-std::vector<TStep> Steps() {
-    std::vector<TStep> steps;
+TSteps Steps() {
+    TSteps steps;
     auto add = [&](std::string AName, std::function<void(TStage&)> ADo) { steps.push_back({std::move(AName), std::move(ADo)}); };
     add("painted", [](TStage& s) {
         if (TCustomForm* f = s.Form()) f->Repaint();
@@ -274,6 +274,12 @@ std::vector<TStep> Steps() {
             }
         }
     });
+    // the steps only some kinds of class answer
+    AddControlSteps(steps);
+    AddGridSteps(steps);
+    AddMultiGridSteps(steps);
+    AddTreeSteps(steps);
+    AddDataSteps(steps);
     add("focus out to another form", [](TStage&) { TStage::KeyReachesAnotherForm(); });
     add("the form hidden and shown", [](TStage& s) {
         TCustomForm* f = s.Form();
@@ -289,16 +295,10 @@ std::vector<TStep> Steps() {
 
 // ---- the check
 
-// What the check leaves out, each with its reason: class (or base; "" for any), event, why.
-struct TLeftOut {
-    const char16_t* ClassName;
-    const char16_t* Event;
-    const char* Why;
-};
 bool Matches(const TLeftOut& AEntry, TClass AClass, const String& AEvent) {
     return (!*AEntry.ClassName || Inherits(AClass, AEntry.ClassName)) && (!*AEntry.Event || SameText(AEntry.Event, AEvent));
 }
-template <size_t N> const TLeftOut* Find(const TLeftOut (&AList)[N], TClass AClass, const String& AEvent) {
+template <class L> const TLeftOut* Find(const L& AList, TClass AClass, const String& AEvent) {
     for (const TLeftOut& e : AList)
         if (Matches(e, AClass, AEvent)) return &e;
     return nullptr;
@@ -306,10 +306,7 @@ template <size_t N> const TLeftOut* Find(const TLeftOut (&AList)[N], TClass ACla
 
 // Faults of this kind that are being mended in their own change: their freeing cases are not run here until
 // that change lands (then this list goes).
-const TLeftOut kFreeingMendedElsewhere[] = {
-    {u"TQCLSpeedButton", u"DropDownMenu.Item.OnClick",
-     "the button's MouseDown goes on after the item its drop-down menu ran freed it"},
-};
+const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
@@ -323,38 +320,24 @@ const std::string kFreeingNotMendedYet[] = {
 // and KB_CHECK_SKIP makes it) or they are mended.
 const std::vector<const char16_t*> kNotYetListed = {};
 
-// Events no sequence of the check fires, and why.
+// Events no sequence of the check fires, and why: those of every class here, those of each kind of class in
+// its own file.
 #define KB_DRAG "a drag holds the pointer and moves it over another control: the display tests drive it"
-#define KB_WHEEL "no headless sequence turns a wheel or makes a gesture"
-#define KB_NO_RECORDS "the dataset is staged empty: its records come from business objects or a package the check does not make"
-const TLeftOut kNotReached[] = {
-    {u"", u"OnStartDrag", KB_DRAG},     {u"", u"OnDragOver", KB_DRAG},   {u"", u"OnDragDrop", KB_DRAG},
-    {u"", u"OnEndDrag", KB_DRAG},       {u"", u"OnStartDock", KB_DRAG},  {u"", u"OnEndDock", KB_DRAG},
-    {u"", u"OnDockDrop", KB_DRAG},      {u"", u"OnDockOver", KB_DRAG},   {u"", u"OnUnDock", KB_DRAG},
-    {u"", u"OnGetSiteInfo", KB_DRAG},   {u"", u"OnMouseWheel", KB_WHEEL}, {u"", u"OnMouseWheelUp", KB_WHEEL},
-    {u"", u"OnMouseWheelDown", KB_WHEEL}, {u"", u"OnGesture", KB_WHEEL},
-    {u"", u"OnMouseWheel (unpublished)", KB_WHEEL}, {u"", u"OnMouseWheelUp (unpublished)", KB_WHEEL},
-    {u"", u"OnMouseWheelDown (unpublished)", KB_WHEEL},
-    {u"TQxDataDataSet", u"", KB_NO_RECORDS},
-    {u"TDataSet", u"OnCalcFields", "the staged dataset has no calculated or lookup field"},
-    {u"TDataSet", u"OnFilterRecord", "the staged dataset is not filtered"},
-    {u"TDataSet", u"OnEditError", "the memory store refuses no edit, post or delete"},
-    {u"TDataSet", u"OnPostError", "the memory store refuses no edit, post or delete"},
-    {u"TDataSet", u"OnDeleteError", "the memory store refuses no edit, post or delete"},
-    {u"TRxMemoryData", u"OnGetFieldFormatDecimalPlaces", "asked while a numeric field's display format is worked out, which no step asks"},
-    {u"TRxMemoryData", u"OnGetFieldPrecision", "asked by a grid's numeric cell editor"},
-    {u"TQALMemoryDataset", u"OnBeforeSort", "runs when the records are sorted, which no step asks"},
-    {u"TQALMemoryDataset", u"OnAfterSort", "runs when the records are sorted, which no step asks"},
-    {u"TQALMemoryDataset", u"OnDatasetSorted", "runs when the records are sorted, which no step asks"},
-    {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "asked by the expression evaluator, which no step runs"},
-    {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked by the expression evaluator, which no step runs"},
-    {u"TXPathExpression", u"OnLookupNamespaceURI", "asked while an expression is evaluated on a document; it has no window"},
-    {u"TXmlStreamBuilder", u"", "runs while a document is written out; it has no window"},
-    {u"TfsScript", u"", "runs while a script is compiled or run; it has no window"},
-};
-#undef KB_NO_RECORDS
+const TLeftOuts kNotReached = [] {
+    TLeftOuts list = {
+        {u"", u"OnStartDrag", KB_DRAG},   {u"", u"OnDragOver", KB_DRAG},  {u"", u"OnDragDrop", KB_DRAG},
+        {u"", u"OnEndDrag", KB_DRAG},     {u"", u"OnStartDock", KB_DRAG}, {u"", u"OnEndDock", KB_DRAG},
+        {u"", u"OnDockDrop", KB_DRAG},    {u"", u"OnDockOver", KB_DRAG},  {u"", u"OnUnDock", KB_DRAG},
+        {u"", u"OnGetSiteInfo", KB_DRAG},
+    };
+    AddControlNotReached(list);
+    AddGridNotReached(list);
+    AddMultiGridNotReached(list);
+    AddTreeNotReached(list);
+    AddDataNotReached(list);
+    return list;
+}();
 #undef KB_DRAG
-#undef KB_WHEEL
 
 // The edit of a second form: a key sent to it after a case shows the program still runs.
 TForm* gOther = nullptr;

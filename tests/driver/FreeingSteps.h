@@ -1,0 +1,50 @@
+// The steps that drive a staged object and the events no step fires, for the check that a handler may free its
+// object. The steps every class takes live with the check; those that only some kinds of class answer (a grid's
+// columns moved, a tree's nodes expanded, a dataset's records sorted) and the reasons for events no step reaches
+// live in a file per kind of class, so that each kind grows apart.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ClassSetups.h"
+
+namespace freeing {
+
+struct TStep {
+    std::string Name;
+    std::function<void(setups::TStage&)> Do;
+};
+using TSteps = std::vector<TStep>;
+
+// What the check leaves out, each with its reason: class (or base; "" for any), event, why.
+struct TLeftOut {
+    const char16_t* ClassName;
+    const char16_t* Event;
+    const char* Why;
+};
+using TLeftOuts = std::vector<TLeftOut>;
+
+// A mouse message at a point of the object (its own coordinates): to its window, or to its parent's for a
+// control without one.
+void Mouse(setups::TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY);
+// A key message to the object's window (the form's for a control without one).
+void Key(setups::TStage& AStage, Cardinal AMsg, WPARAM AKey);
+
+// The steps of each kind of class, run after the steps every class takes and before its form is hidden and
+// closed; each step does nothing to an object not of its kind.
+void AddControlSteps(TSteps& ASteps);
+void AddGridSteps(TSteps& ASteps);
+void AddMultiGridSteps(TSteps& ASteps);
+void AddTreeSteps(TSteps& ASteps);
+void AddDataSteps(TSteps& ASteps);
+
+// The events of each kind of class that no step fires, and why.
+void AddControlNotReached(TLeftOuts& AList);
+void AddGridNotReached(TLeftOuts& AList);
+void AddMultiGridNotReached(TLeftOuts& AList);
+void AddTreeNotReached(TLeftOuts& AList);
+void AddDataNotReached(TLeftOuts& AList);
+
+} // namespace freeing
