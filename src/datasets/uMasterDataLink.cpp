@@ -30,6 +30,10 @@ void TQxMasterDataLink::FillMasterFieldValues(TQxParameters* AParams) {
     }
 }
 
+TDataSet* TQxMasterDataLink::DetailOfLink() const {
+    return fDataSet;
+}
+
 void TQxMasterDataLink::ActiveChanged() {
     if (!fDataSet->MasterFields().empty() && fDataSet->Active()) FillMasterFieldValues(fMasterFields.get());
     if (fDataSet->Active() && Active()) fDataSet->Refresh();

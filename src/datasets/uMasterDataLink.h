@@ -19,6 +19,7 @@ public:
     TQxCustomDataSet* DetailDataSet() const { return fDataSet; }
 
 protected:
+    TDataSet* DetailOfLink() const override;
     void ActiveChanged() override;
     void CheckBrowseMode() override;
     void RecordChanged(TField* AField) override;

@@ -136,26 +136,49 @@ TfsExpressionNode::~TfsExpressionNode() {
     }
 }
 
+// A node that holds itself or its own ancestor makes the tree a ring: evaluating or freeing it would never end.
+static void CheckNotAncestor(TfsExpressionNode* ANode, TfsExpressionNode* AParent) {
+    for (TfsExpressionNode* p = AParent; p; p = p->Parent())
+        if (p == ANode) throw Exception(u"An expression node cannot hold itself or its own ancestor");
+}
+
+// A node placed elsewhere leaves its old place first: two places would free it twice.
+static void Detach(TfsExpressionNode* ANode) {
+    if (TfsExpressionNode* old = ANode->Parent()) old->RemoveChild(ANode);
+}
+
 void TfsExpressionNode::AddChild(TfsExpressionNode* Node) {
+    if (!Node) throw Exception(u"No expression node to add");
+    if (Node->FParent == this && (FLeft == Node || FRight == Node)) return;
+    CheckNotAncestor(Node, this);
+    if (FLeft && FRight) throw Exception(u"Expression node has no free place");
+    Detach(Node);
     if (!FLeft)
         FLeft = Node;
-    else if (!FRight)
-        FRight = Node;
     else
-        throw Exception(u"Expression node has no free place");
+        FRight = Node;
     Node->FParent = this;
 }
 
 void TfsExpressionNode::RemoveChild(TfsExpressionNode* Node) {
+    if (!Node || (FLeft != Node && FRight != Node)) return;
     if (FLeft == Node) FLeft = nullptr;
     if (FRight == Node) FRight = nullptr;
+    if (Node->FParent == this) Node->FParent = nullptr;
 }
 
 void TfsExpressionNode::ReplaceChild(TfsExpressionNode* AOld, TfsExpressionNode* ANew) {
+    if (AOld == ANew) return;
+    if (FLeft != AOld && FRight != AOld) return; // no such place: nothing changes
+    if (ANew) {
+        CheckNotAncestor(ANew, this);
+        Detach(ANew);
+    }
     if (FLeft == AOld)
         FLeft = ANew;
-    else if (FRight == AOld)
+    else
         FRight = ANew;
+    if (AOld && AOld->FParent == this) AOld->FParent = nullptr;
     if (ANew) ANew->FParent = this;
 }
 

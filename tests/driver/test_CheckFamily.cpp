@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckFamilyLines.h"
 #include "CheckGuard.h"
 #include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
@@ -455,6 +456,77 @@ std::unique_ptr<TLine<TQxParameter>> ParamsLine() {
     return l;
 }
 
+// A master/detail chain of datasets, each with its own source: root > parent > self > child > deepest,
+// each the detail of the one before. The datasets are closed: the links are what is walked.
+TDataSource* SourceOf(TDataSet* ADataSet) {
+    return ADataSet ? static_cast<TDataSource*>(ADataSet->Owner()->FindComponent(u"S" + ADataSet->Name())) : nullptr;
+}
+
+std::unique_ptr<TLine<TDataSet>> DataSetLine() {
+    auto l = std::make_unique<TLine<TDataSet>>();
+    auto* holder = new TComponent(nullptr);
+    TDataSet** slots[] = {&l->Root, &l->Parent, &l->Self, &l->Child, &l->Deepest};
+    TDataSet* last = nullptr;
+    int i = 0;
+    for (auto* slot : slots) {
+        auto* ds = new TQxObjectDataSet(holder);
+        ds->SetName(u"D" + IntToStr(i++));
+        auto* source = new TDataSource(holder);
+        source->SetName(u"S" + ds->Name());
+        source->SetDataSet(ds);
+        if (last) ds->SetMasterSource(SourceOf(last));
+        *slot = last = ds;
+    }
+    l->Up = [](TDataSet* n) { return n->DataSource() ? n->DataSource()->DataSet() : nullptr; };
+    l->Kids = [p = l.get()](TDataSet* n) {
+        std::vector<TDataSet*> k;
+        for (auto& [m, alive] : p->Made)
+            if (alive && p->Up(m) == n) k.push_back(m);
+        return k;
+    };
+    l->Remember();
+    l->Free = [holder] { delete holder; };
+    return l;
+}
+
+TQxCustomDataSet* Detail(TDataSet* ADataSet) {
+    return static_cast<TQxCustomDataSet*>(ADataSet);
+}
+
+// The nodes of "not not not not True" as the compiler makes them: root > parent > self > child > deepest,
+// each the left operand of the one before.
+std::unique_ptr<TLine<TfsExpressionNode>> ExpressionLine() {
+    auto l = std::make_unique<TLine<TfsExpressionNode>>();
+    auto* script = new TfsScript();
+    auto* e = new TfsExpression(script);
+    for (int i = 0; i < 4; ++i) e->AddOperator(u"not");
+    e->AddConst(true);
+    l->Root = e->Root();
+    l->Parent = l->Root->Left();
+    l->Self = l->Parent->Left();
+    l->Child = l->Self->Left();
+    l->Deepest = l->Child->Left();
+    l->Kids = [](TfsExpressionNode* n) {
+        std::vector<TfsExpressionNode*> k;
+        for (TfsExpressionNode* c : {n->Left(), n->Right()})
+            if (c) k.push_back(c);
+        return k;
+    };
+    l->Up = [](TfsExpressionNode* n) { return n->Parent(); };
+    l->Remember();
+    l->Free = [p = l.get(), e, script] {
+        // a node taken out of the tree is its caller's to free
+        std::vector<TfsExpressionNode*> out;
+        for (auto& [n, alive] : p->Made)
+            if (alive && n != p->Root && (!n->Parent() || (n->Parent()->Left() != n && n->Parent()->Right() != n)))
+                out.push_back(n);
+        delete e;
+        for (TfsExpressionNode* n : out) delete n;
+        delete script;
+    };
+    return l;
+}
+
 // What each argument does, in the order self, parent, root, child, deepest, nil.
 #define DOES(a, b, c, d, e, f) {a, b, c, d, e, f}
 
@@ -513,6 +585,53 @@ std::vector<guarded::TCase> TableCases() {
         {"TQxParameters", "Assign", ParamsLine, [](TLine<P>& l, P* a) { l.Self->Assign(a); },
          DOES(kNothing, kCopiesIt, kCopiesIt, kCopiesIt, kCopiesIt, kEndsSound)},
     });
+    using DS = TDataSet;
+    AddRows<DS>(cases, {
+        {"TQxCustomDataSet", "SetMasterSource", DataSetLine,
+         [](TLine<DS>& l, DS* a) { Detail(l.Self)->SetMasterSource(SourceOf(a)); },
+         DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
+        {"TQxMasterDataLink", "SetDataSource", DataSetLine,
+         [](TLine<DS>& l, DS* a) { Detail(l.Self)->MasterLink()->SetDataSource(SourceOf(a)); },
+         DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
+        {"TDataSource", "SetDataSet", DataSetLine, [](TLine<DS>& l, DS* a) { SourceOf(l.Parent)->SetDataSet(a); },
+         DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
+    });
+    using X = TfsExpressionNode;
+    AddRows<X>(cases, {
+        {"TfsExpressionNode", "ReplaceChild", ExpressionLine, [](TLine<X>& l, X* a) { l.Self->ReplaceChild(l.Child, a); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kEndsSound, kEndsSound)},
+        {"TfsExpressionNode", "AddChild", ExpressionLine, [](TLine<X>& l, X* a) { l.Self->AddChild(a); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kMovesIt, kNothing)},
+        {"TfsExpressionNode", "RemoveChild", ExpressionLine, [](TLine<X>& l, X* a) { l.Self->RemoveChild(a); },
+         DOES(kNothing, kNothing, kNothing, kEndsSound, kNothing, kNothing)},
+    });
+    using namespace family_lines;
+    const TTextRow textRows[] = {
+        {"TBaseVirtualTree", "MoveTo(amAddChildLast)", [] { return VirtualTreeLine(false); },
+         {tNothing, tNothing, tMovesIt, tNothing, tNothing, tNothing}},
+        {"TBaseVirtualTree", "MoveTo(amInsertBefore)", [] { return VirtualTreeLine(true); },
+         {tNothing, tMovesIt, tNothing, tNothing, tNothing, tNothing}},
+        {"IXMLNode", "ChildNodes.Add", [] { return XmlLine(false); },
+         {tNothing, tNothing, tNothing, tNothing, tMovesIt, tNothing}},
+        {"IXMLNode", "ChildNodes.Insert", [] { return XmlLine(true); },
+         {tNothing, tNothing, tNothing, tNothing, tMovesIt, tNothing}},
+        {"IQxDataTreeNode", "Assign", DataTreeLine, {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
+    };
+    for (const TTextRow& row : textRows)
+        for (int w = kSelf; w <= kNil; ++w)
+            cases.push_back({std::string(row.Class) + "." + row.Member + "(" + kWhoNames[w] + ")", [row, w] {
+                                 auto line = row.Make();
+                                 std::string what = JudgeText(*line, w, row.Does[w]);
+                                 if (!what.empty()) (void)line.release();
+                                 return what;
+                             }});
+    cases.push_back({"TQxMenuMerger.Merge(self), undone", [] {
+                         auto line = MenuMergeLine();
+                         std::string what = JudgeText(*line, kSelf, tNothing);
+                         if (!what.empty()) (void)line.release();
+                         return what;
+                     }});
+    for (const TFlatRow& row : FlatRows()) cases.push_back({row.Name, row.Run});
     // string lists given themselves: a copy of itself is itself; added to itself, the lines twice or refused
     for (const char* member : {"Assign", "AddStrings"})
         cases.push_back({std::string("TStringList.") + member + "(self)", [member] {
@@ -534,17 +653,11 @@ std::vector<guarded::TCase> TableCases() {
 
 // Members of the kind that the check does not drive, and why.
 const char* const kNotDriven[] = {
-    "TQxCustomDataSet.SetMasterSource: no dataset class is registered or made without a backend session; it "
-    "refuses a source linked back to it before its link changes",
-    "IQxBusinessObject.Assign: a business object needs a host and its class descriptors",
-    "IQxDataTreeNode.Assign, IQxStringList.CopyFrom, IQxStrings.Assign/AddStrings: interfaces of the "
-    "persistence and collection units, made by their factories, not by the class registry",
-    "TfsExpressionNode.ReplaceChild: expression nodes are made only by the script compiler",
-    "TBaseVirtualTree nodes (MoveTo, CopyTo): the tree is the string tree of the reports, made on a form",
-    "TQxMenuMerger.Merge: merges a source menu into a target menu, each a component walked above",
-    "IXMLNode (platform/xml).ChildNodes: the platform's interface over the engine's nodes walked here",
-    "TCollection: its items join by the collection (SetCollection), never by an item of their own kind",
+    "IQxBusinessObject.Assign, FakeAssign: the project implements no business object; the host's objects do, "
+    "and the assign extension they call only hands the source to the host's assign functions",
+    "TBaseVirtualTree.CopyTo: the tree has no such member (MoveTo is driven)",
 };
+
 
 // Found by the check and mended by another change under way: kept out of the verdict until it lands.
 const std::set<std::string> kFamilyMendedElsewhere = {

@@ -1501,6 +1501,9 @@ public:
     virtual bool UpdateAction(TBasicAction* action) { return ActionOnTarget(action, DataSource(), false); }
 
 protected:
+    // The dataset this link makes the detail of its source's dataset (a master link); nil for others.
+    // A source whose master chain leads back to it is refused.
+    virtual TDataSet* DetailOfLink() const { return nullptr; }
     virtual void ActiveChanged() {}
     virtual void CheckBrowseMode() {}
     virtual void DataEvent(TDataEvent event, NativeInt info);

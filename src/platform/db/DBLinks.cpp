@@ -149,6 +149,9 @@ TDataSet* TDataLink::DataSet() const {
 void TDataLink::SetDataSource(TDataSource* value) {
     if (value == fDataSource) return;
     if (fDataSourceFixed) DatabaseError(SDataSourceChange, dynamic_cast<TComponent*>(value));
+    // a detail whose master is itself or its own detail would refresh itself without end
+    if (TDataSet* detail = DetailOfLink(); detail && value && detail->IsLinkedTo(value))
+        DatabaseError(SCircularDataLink, detail);
     if (fDataSource) fDataSource->RemoveDataLink(this);
     if (value) value->AddDataLink(this);
 }
