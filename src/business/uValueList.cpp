@@ -8,6 +8,24 @@
 #include "platform/rtl/StringList.h"
 #include "xmldoc/uXMLTree.h"
 
+namespace {
+
+// Whether the value is, or holds at any depth, the list: a list that holds itself is a ring that its text,
+// its copy and its comparisons would follow without end.
+bool HoldsList(const IPtr<IQxValue>& AItem, const IQxValueList* AList, std::vector<const IQxValueList*>& ASeen) {
+    if (!AItem || AItem->GetDataType() != valList) return false;
+    const IPtr<IQxValueList> inner = AItem->GetAsList();
+    if (!inner) return false;
+    if (inner.get() == AList) return true;
+    if (std::find(ASeen.begin(), ASeen.end(), inner.get()) != ASeen.end()) return false;
+    ASeen.push_back(inner.get());
+    for (Integer i = 0; i < inner->GetCount(); ++i)
+        if (HoldsList(inner->GetItem(i), AList, ASeen)) return true;
+    return false;
+}
+
+} // namespace
+
 class TQxValueList : public TInterfacedObject, public IQxValueList, public IQxValueEventListener {
     QX_CLASS(TQxValueList, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxValueList, IQxValueEventListener)
@@ -47,6 +65,7 @@ public:
     }
     void Add(const IPtr<IQxValue>& AItem) override {
         QX_ASSERT(AItem);
+        CheckNoRing(AItem);
         if (!fSorted) {
             fItems.push_back(AItem);
         } else {
@@ -78,6 +97,7 @@ public:
         QX_ASSERT(!fSorted);
         QX_ASSERT(AItem);
         if (AIndex < 0 || AIndex > GetCount()) RaiseIndex(AIndex);
+        CheckNoRing(AItem);
         fItems.insert(fItems.begin() + AIndex, AItem);
         AItem->AddListener(this);
     }
@@ -260,6 +280,12 @@ public:
     }
 
 private:
+    void CheckNoRing(const IPtr<IQxValue>& AItem) {
+        std::vector<const IQxValueList*> seen;
+        if (HoldsList(AItem, static_cast<IQxValueList*>(this), seen))
+            throw Exception(u"A value list cannot hold itself");
+    }
+
     // A value that keeps another place in the list is still listened to there (removing a listener removes
     // all of its registrations).
     void StopListening(const IPtr<IQxValue>& AValue, size_t ASkip = SIZE_MAX) {

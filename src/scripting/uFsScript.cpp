@@ -88,6 +88,12 @@ TObject* TfsScript::RTTIAddedBy() {
 TfsScript::TfsScript(TComponent* AOwner)
     : TComponent(AOwner), FStatement(std::make_unique<TfsStatement>(this, String(), String())) {}
 
+void TfsScript::SetParent(TfsScript* Value) {
+    for (const TfsScript* s = Value; s; s = s->FParent)
+        if (s == this) throw Exception(u"A script cannot be its own parent");
+    FParent = Value;
+}
+
 TfsScript::~TfsScript() {
     Clear();
     ClearRTTI();

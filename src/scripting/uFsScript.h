@@ -279,7 +279,8 @@ public:
     bool MainProg() const { return FMainProg; }
     void SetMainProg(bool Value) { FMainProg = Value; }
     TfsScript* Parent() const { return FParent; }
-    void SetParent(TfsScript* Value) { FParent = Value; }
+    // A script whose parent chain leads back to it is refused: every look-up walks the chain.
+    void SetParent(TfsScript* Value);
     TfsScript* ProgRunning() const { return FProgRunning; }
     void SetProgRunning(TfsScript* Value) { FProgRunning = Value; }
     TfsStatement* Statement() const { return FStatement.get(); }

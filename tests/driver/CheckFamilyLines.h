@@ -22,6 +22,7 @@
 #include "scripting/uFsExpression.h"
 #include "scripting/uFsScript.h"
 #include "CheckFamilyText.h"
+#include "business/uValue.h"
 #include "composite/uMenuMerger.h"
 
 namespace family_lines {
@@ -87,6 +88,42 @@ inline std::string MenuShape(TMenuItem* AItem, int ADepth) {
         out += MenuShape(AItem->Items(i), ADepth + 1);
     }
     return out + ")";
+}
+
+// Value lists r > p > s > c > d, each holding its letter and then a list value of the next; s given each one.
+inline std::string ValueListShape(const IPtr<IQxValueList>& AList, int ADepth) {
+    if (ADepth > 20 || AList->GetCount() > 20) return "!runaway";
+    std::string out;
+    for (Integer i = 0; i < AList->GetCount(); ++i) {
+        IPtr<IQxValue> v = AList->GetItem(i);
+        out += v->GetDataType() == valList ? "(" + ValueListShape(v->GetAsList(), ADepth + 1) + ")"
+                                           : ToUtf8(v->GetAsString());
+    }
+    return out;
+}
+
+inline std::unique_ptr<TTextLine> ValueListLine(bool AAssign) {
+    auto l = std::make_unique<TTextLine>();
+    std::vector<IPtr<IQxValueList>> chain;
+    for (const char16_t* n : {u"r", u"p", u"s", u"c", u"d"}) {
+        IPtr<IQxValueList> list = NewValueList();
+        list->Add(String(n));
+        if (!chain.empty()) chain.back()->Add(list);
+        chain.push_back(list);
+    }
+    l->Text = [r = chain[0]] { return ValueListShape(r, 0); };
+    const std::vector<IPtr<IQxValueList>> who{chain[2], chain[1], chain[0], chain[3], chain[4], nullptr};
+    l->Call = [who, AAssign](int AWho) {
+        if (AAssign)
+            who[0]->Assign(who[size_t(AWho)]);
+        else
+            who[0]->Add(who[size_t(AWho)]);
+    };
+    // the lists hold each other by counted references: the chain is let go from the root down
+    l->Free = [chain] {
+        for (const auto& list : chain) list->Clear();
+    };
+    return l;
 }
 
 // A menu r > p > s > c > d merged into itself (AWho: 0 the whole menu; every other argument is refused by the

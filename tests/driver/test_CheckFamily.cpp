@@ -527,6 +527,31 @@ std::unique_ptr<TLine<TfsExpressionNode>> ExpressionLine() {
     return l;
 }
 
+// Scripts whose parents are root > parent > self > child > deepest.
+std::unique_ptr<TLine<TfsScript>> ScriptLine() {
+    auto l = std::make_unique<TLine<TfsScript>>();
+    TfsScript** slots[] = {&l->Root, &l->Parent, &l->Self, &l->Child, &l->Deepest};
+    TfsScript* last = nullptr;
+    for (auto* slot : slots) {
+        *slot = new TfsScript();
+        (*slot)->SetParent(last);
+        last = *slot;
+    }
+    l->Up = [](TfsScript* n) { return n->Parent(); };
+    l->Kids = [p = l.get()](TfsScript* n) {
+        std::vector<TfsScript*> k;
+        for (auto& [m, alive] : p->Made)
+            if (alive && m->Parent() == n) k.push_back(m);
+        return k;
+    };
+    l->Remember();
+    l->Free = [p = l.get()] {
+        for (auto& [n, alive] : p->Made)
+            if (alive) delete n;
+    };
+    return l;
+}
+
 // What each argument does, in the order self, parent, root, child, deepest, nil.
 #define DOES(a, b, c, d, e, f) {a, b, c, d, e, f}
 
@@ -605,6 +630,11 @@ std::vector<guarded::TCase> TableCases() {
         {"TfsExpressionNode", "RemoveChild", ExpressionLine, [](TLine<X>& l, X* a) { l.Self->RemoveChild(a); },
          DOES(kNothing, kNothing, kNothing, kEndsSound, kNothing, kNothing)},
     });
+    using SC = TfsScript;
+    AddRows<SC>(cases, {
+        {"TfsScript", "SetParent", ScriptLine, [](TLine<SC>& l, SC* a) { l.Self->SetParent(a); },
+         DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
+    });
     using namespace family_lines;
     const TTextRow textRows[] = {
         {"TBaseVirtualTree", "MoveTo(amAddChildLast)", [] { return VirtualTreeLine(false); },
@@ -615,6 +645,10 @@ std::vector<guarded::TCase> TableCases() {
          {tNothing, tNothing, tNothing, tNothing, tMovesIt, tNothing}},
         {"IXMLNode", "ChildNodes.Insert", [] { return XmlLine(true); },
          {tNothing, tNothing, tNothing, tNothing, tMovesIt, tNothing}},
+        {"IQxValueList", "Add", [] { return ValueListLine(false); },
+         {tNothing, tNothing, tNothing, tEndsSound, tEndsSound, tEndsSound}},
+        {"IQxValueList", "Assign", [] { return ValueListLine(true); },
+         {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tEndsSound}},
         {"IQxDataTreeNode", "Assign", DataTreeLine, {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
     };
     for (const TTextRow& row : textRows)
