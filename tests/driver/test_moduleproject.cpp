@@ -14,6 +14,7 @@
 #include "../styles/StyleFixture.h"
 #include "business/aClassesCaptions.h"
 #include "business/iBusinessObjects.h"
+#include "driver/aConsts.h"
 #include "controls/iImageListACe.h"
 #include "controls/uGUIProject.h"
 #include "controls/uQCLMessageBoxForm.h"
@@ -196,6 +197,8 @@ protected:
         fLogFile = ToUtf8(GetLogFileName());
         NotifyModuleDetach();
         FinalizeModuleUnits();
+        // the module's end clears the driver's code pages, which the program's environment keeps for the others
+        InitializeaConsts();
         fInitialized = false;
     }
     // The lines of the project log and the exception hook's log as "<log name>: <text>", in the order they

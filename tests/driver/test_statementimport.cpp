@@ -14,6 +14,7 @@
 #include "controls/uImageListACe.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQxFileSelectionDialog.h"
+#include "driver/aConsts.h"
 #include "gridbase/uVclDBGrids.h"
 #include "styles/iZELVORStylesACe.h"
 #include "system/uAppContext.h"
@@ -73,6 +74,8 @@ protected:
     static void TearDownTestSuite() {
         SetStyleContext(nullptr);
         FinalizeModuleUnits();
+        // the module's end clears the driver's code pages, which the program's environment keeps for the others
+        InitializeaConsts();
     }
     void SetUp() override {
         fSavedSettings = FormatSettings;
