@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
@@ -257,8 +258,10 @@ TRect TCustomTabControl::DisplayRect() {
 
 bool TCustomTabControl::CanChange() {
     bool allow = true;
+    // a handler that frees the control refuses the change: the callers then touch nothing
+    const TSurvival alive(this);
     OnChanging(this, allow);
-    return allow;
+    return alive && allow;
 }
 
 void TCustomTabControl::Change() { OnChange(this); }
