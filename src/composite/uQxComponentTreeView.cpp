@@ -70,14 +70,18 @@ bool TQxComponentTreeView::ClassCanAcceptParent(TClass AClass, TQxHierarchicalCo
 }
 
 void TQxComponentTreeView::Load(TQxHierarchicalComponent* ARootComponent) {
+    // the handlers of the nodes freed and made may free the view
+    const TSurvival alive(this);
     Clear();
+    if (!alive) return;
     SetNodeDataSize(sizeof(TQxHierarchicalComponent*));
     PVirtualNode node = AddChild(nullptr);
     SetComponent(node, ARootComponent);
     fRootComponent = ARootComponent;
     ReinitNode(node, false);
+    if (!alive) return;
     SetExpanded(node, true);
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 bool TQxComponentTreeView::IsHidden(TQxHierarchicalComponent* AComponent) {

@@ -198,6 +198,19 @@ void AddTreeSteps(TSteps& ASteps) {
         view->SetFocusedNode(root);
         if (s.Object()) view->AddComponentToFocusedNode(&setups::trees::TStageNode::StaticClassInfo());
     });
+    add("the component tree view loaded again and its first child opened", [](TStage& s) {
+        TComponent* o = s.Object();
+        if (!o || !o->Is<TQxComponentTreeView>()) return;
+        auto* view = static_cast<TQxComponentTreeView*>(o);
+        if (!view->RootComponent()) return;
+        view->Load(view->RootComponent());
+        if (!s.Object()) return;
+        // a child made again from its component, then opened: its children are asked for anew
+        PVirtualNode child = view->RootNode()->FirstChild ? view->RootNode()->FirstChild->FirstChild : nullptr;
+        if (!child) return;
+        view->ReinitNode(child, false);
+        if (s.Object()) view->SetExpanded(child, true);
+    });
     add("the tree cleared", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) t->Clear();
     });

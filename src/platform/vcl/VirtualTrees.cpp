@@ -167,7 +167,14 @@ void TStringTreeOptions::Assign(TPersistent* ASource) {
 
 void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
     fNodeDataSize = std::max(AValue, 0);
-    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) n->Data.resize(size_t(fNodeDataSize), 0);
+    // straight through the links: every node, and no handler asked on the way
+    std::vector<PVirtualNode> stack{fRoot.get()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        if (n != fRoot.get()) n->Data.resize(size_t(fNodeDataSize), 0);
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+    }
 }
 
 PVirtualNode TBaseVirtualTree::MakeNode() {
@@ -262,12 +269,18 @@ void TBaseVirtualTree::ValidateNode(PVirtualNode ANode) { InitNode(ANode); }
 
 void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
     if (!ANode) return;
+    // the handlers of the nodes initialised again may free the tree
+    const TSurvival alive(this);
     if (ANode != fRoot.get()) {
         ANode->States &= ~VNState(vsInitialized);
         InitNode(ANode);
+        if (!alive) return;
     }
     if (ARecursive)
-        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) ReinitNode(c, true);
+        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
+            ReinitNode(c, true);
+            if (!alive) return;
+        }
     Invalidate();
 }
 
@@ -750,8 +763,9 @@ void TBaseVirtualTree::UpdateScrollBars() {
     const TSurvival alive(this);
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
-        const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
+        const Integer rows = RowHeightTotal();
         if (!alive) return;
+        const Integer columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
         DoShowScrollBar(SB_VERT, rows > RowAreaHeight());
         if (!alive) return;
         DoShowScrollBar(SB_HORZ, columns > ClientWidth());
@@ -827,7 +841,12 @@ Integer TBaseVirtualTree::ColumnResizeEdgeAt(Integer X, Integer Y) {
 
 // ---- geometry and painting
 
-Integer TBaseVirtualTree::RowHeightTotal() { return Integer(VisibleCount()) * fDefaultNodeHeight; }
+Integer TBaseVirtualTree::RowHeightTotal() {
+    // the rows reached are initialised, and their handlers may free the tree
+    const TSurvival alive(this);
+    const Cardinal rows = VisibleCount();
+    return alive ? Integer(rows) * fDefaultNodeHeight : 0;
+}
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(Integer X, Integer Y) {
     (void)X;
