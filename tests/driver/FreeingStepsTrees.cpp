@@ -222,6 +222,12 @@ void AddTreeSteps(TSteps& ASteps) {
         const TRect r = p->TabRect(1);
         ClickAt(s, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     });
+    add("the part of the first tab under a point asked", [](TStage& s) {
+        TQVclPageControl* p = Pages(s);
+        if (!p || p->Tabs()->Count() < 1) return;
+        const TRect r = p->TabRect(0);
+        p->GetHitTestInfoAt(r.Left + 14, (r.Top + r.Bottom) / 2);
+    });
     add("Ctrl+Tab on the page control", [](TStage& s) {
         TQVclPageControl* p = Pages(s);
         if (!p) return;
@@ -285,11 +291,11 @@ void AddTreeSteps(TSteps& ASteps) {
                                                                 : new TDomImplementation(s.Form());
         TSurvival implAlive(impl);
         auto alive = [&] { return s.Object() && implAlive; };
-        TDomDocument* doc = TDomDocument::Create(impl);
-        TDomElement* root = TDomElement::Create(doc, u"root");
+        TDomDocumentXPath* doc = TDomDocumentXPath::Create(impl);
+        TDomElement* root = TDomElement::CreateNS(doc, u"", u"root");
         doc->AppendChild(root);
         if (!alive()) return;
-        root->SetAttribute(u"a", u"1");
+        root->SetAttributeNS(u"", u"a", u"1");
         if (!alive()) return;
         TDomText* text = TDomText::Create(doc);
         text->SetData(u"x");
@@ -314,7 +320,11 @@ void AddTreeSteps(TSteps& ASteps) {
         }
         root->RemoveChild(text);
         if (!alive()) return;
-        root->Clear();
+        // a fragment emptied tells its document (an element does not)
+        TDomDocumentFragment* fragment = TDomDocumentFragment::Create(doc);
+        fragment->AppendChild(text);
+        if (!alive()) return;
+        fragment->Clear();
         if (!alive()) return;
         // a document that is not well formed: the error goes to the implementation
         TXmlToDomParser reader(nullptr);
