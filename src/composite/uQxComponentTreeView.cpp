@@ -1,5 +1,6 @@
 #include "composite/uQxComponentTreeView.h"
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "runtime/uCoreUtils.h"
@@ -69,14 +70,18 @@ bool TQxComponentTreeView::ClassCanAcceptParent(TClass AClass, TQxHierarchicalCo
 }
 
 void TQxComponentTreeView::Load(TQxHierarchicalComponent* ARootComponent) {
+    // the handlers of the nodes freed and made may free the view
+    const TSurvival alive(this);
     Clear();
+    if (!alive) return;
     SetNodeDataSize(sizeof(TQxHierarchicalComponent*));
     PVirtualNode node = AddChild(nullptr);
     SetComponent(node, ARootComponent);
     fRootComponent = ARootComponent;
     ReinitNode(node, false);
+    if (!alive) return;
     SetExpanded(node, true);
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 bool TQxComponentTreeView::IsHidden(TQxHierarchicalComponent* AComponent) {
@@ -86,28 +91,43 @@ bool TQxComponentTreeView::IsHidden(TQxHierarchicalComponent* AComponent) {
 }
 
 Integer TQxComponentTreeView::VisibleChildCount(TQxHierarchicalComponent* AComponent) {
+    // the handlers may free the view (and the components it shows): the callers ask whether it lives
+    const TSurvival alive(this);
     bool hasChildren = true;
     if (OnNodeHasChildren) OnNodeHasChildren(this, AComponent, hasChildren);
-    if (!hasChildren) return 0;
+    if (!alive || !hasChildren) return 0;
     Integer count = 0;
-    for (Integer i = 0; i < AComponent->Count(); ++i)
-        if (!IsHidden(AComponent->GetItem(i))) ++count;
+    for (Integer i = 0; i < AComponent->Count(); ++i) {
+        const bool hidden = IsHidden(AComponent->GetItem(i));
+        if (!alive) return 0;
+        if (!hidden) ++count;
+    }
     return count;
 }
 
 void TQxComponentTreeView::DoInitNode(PVirtualNode AParent, PVirtualNode ANode, TVirtualNodeInitStates& AInitStates) {
+    const TSurvival alive(this);
     TQALVirtualStringTree::DoInitNode(AParent, ANode, AInitStates);
+    if (!alive) return;
     // the children are made again from the component when the node is expanded
-    while (ANode->FirstChild) DeleteNode(ANode->FirstChild);
-    if (TQxHierarchicalComponent* component = ComponentOf(ANode))
-        SetHasChildren(ANode, VisibleChildCount(component) > 0);
+    while (ANode->FirstChild) {
+        DeleteNode(ANode->FirstChild);
+        if (!alive) return;
+    }
+    if (TQxHierarchicalComponent* component = ComponentOf(ANode)) {
+        const bool hasChildren = VisibleChildCount(component) > 0;
+        if (alive) SetHasChildren(ANode, hasChildren);
+    }
 }
 
 void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCount) {
+    const TSurvival alive(this);
     TQALVirtualStringTree::DoInitChildren(ANode, AChildCount);
+    if (!alive) return;
     TQxHierarchicalComponent* component = ComponentOf(ANode);
     if (!component) return;
     const Integer visible = VisibleChildCount(component);
+    if (!alive) return;
     if (visible == 0) {
         SetHasChildren(ANode, false);
         AChildCount = 0;
@@ -115,18 +135,24 @@ void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCo
     }
     for (Integer i = 0; i < component->Count(); ++i) {
         TQxHierarchicalComponent* child = component->GetItem(i);
-        if (IsHidden(child)) continue;
+        const bool hidden = IsHidden(child);
+        if (!alive) return;
+        if (hidden) continue;
         PVirtualNode node = AddChild(ANode);
         node->States |= VNState(vsInitialized);
         SetComponent(node, child);
-        if (VisibleChildCount(child) > 0) node->States |= VNState(vsHasChildren);
+        const bool hasChildren = VisibleChildCount(child) > 0;
+        if (!alive) return;
+        if (hasChildren) node->States |= VNState(vsHasChildren);
     }
     AChildCount = ANode->ChildCount;
 }
 
 Integer TQxComponentTreeView::DoGetImageIndex(PVirtualNode ANode, TVTImageKind AKind, Integer AColumn, bool& AGhosted,
                                               Integer& AIndex) {
+    const TSurvival alive(this);
     TQALVirtualStringTree::DoGetImageIndex(ANode, AKind, AColumn, AGhosted, AIndex);
+    if (!alive) return AIndex;
     if (AColumn != -1 && AColumn != 0) return AIndex;
     TQxHierarchicalComponent* component = ComponentOf(ANode);
     if (!component) AIndex = -1;
@@ -137,8 +163,9 @@ Integer TQxComponentTreeView::DoGetImageIndex(PVirtualNode ANode, TVTImageKind A
 }
 
 void TQxComponentTreeView::DoGetText(PVirtualNode ANode, Integer AColumn, TVSTTextType ATextType, String& AText) {
+    const TSurvival alive(this);
     TQALVirtualStringTree::DoGetText(ANode, AColumn, ATextType, AText);
-    if (AColumn == -1)
+    if (alive && AColumn == -1)
         if (TQxHierarchicalComponent* component = ComponentOf(ANode)) AText = component->GetDisplayName();
 }
 
@@ -147,16 +174,21 @@ void TQxComponentTreeView::DoAfterCreateComponent(TQxHierarchicalComponent*& ACo
 }
 
 void TQxComponentTreeView::DoAfterAddComponent(PVirtualNode& ANode) {
+    const TSurvival alive(this);
     if (AfterAddComponent) AfterAddComponent(this, ANode);
+    if (!alive) return;
     TQxHierarchicalComponent* component = ComponentOf(ANode);
     if (!component) return;
     TQxHierarchicalComponentClassArray classes;
     component->AppendChildComponents(classes);
-    for (TClass cls : classes) AddComponentToNode(ANode, cls);
+    for (TClass cls : classes) {
+        AddComponentToNode(ANode, cls);
+        if (!alive) return;
+    }
     if (!classes.empty()) {
         ClearSelection();
         SetFocusedNode(ANode);
-        SetSelected(ANode, true);
+        if (alive) SetSelected(ANode, true);
     }
 }
 
@@ -170,9 +202,17 @@ PVirtualNode TQxComponentTreeView::AddComponentToNode(PVirtualNode ANode, TClass
                       Format(u"Triedu %s nie je možné zaradiť do triedy %s!",
                              {String(AClass->Name), parent ? parent->ClassName() : String()}),
                       esSerious);
+    // the handlers on the way may free the view: the new component is its root's then, or freed here
+    const TSurvival alive(this);
     SetExpanded(ANode, true);
+    if (!alive) return nullptr;
     auto* component = dynamic_cast<TQxHierarchicalComponent*>(CreateComponent(AClass, fRootComponent));
+    const TSurvival made(component);
     DoAfterCreateComponent(component);
+    if (!alive) {
+        if (made && !component->Owner() && !component->Parent()) delete component;
+        return nullptr;
+    }
     parent->Add(component);
     PVirtualNode node = AddChild(ANode);
     node->States |= VNState(vsInitialized);
@@ -180,10 +220,12 @@ PVirtualNode TQxComponentTreeView::AddComponentToNode(PVirtualNode ANode, TClass
     ANode->States |= VNState(vsHasChildren) | VNState(vsExpanded);
     ClearSelection();
     SetFocusedNode(node);
+    if (!alive) return nullptr;
     SetSelected(node, true);
+    if (!alive) return nullptr;
     fLastInsertedClass = AClass;
     DoAfterAddComponent(node);
-    return node;
+    return alive ? node : nullptr;
 }
 
 PVirtualNode TQxComponentTreeView::AddComponentToFocusedNode(TClass AClass) {

@@ -7,6 +7,7 @@
 #include "frame/iZelvorStyleManagerACe.h"
 #include "styles/iZELVORStylesACe.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Themes.h"
@@ -122,9 +123,11 @@ void TQxCustomPageControl::PageActivated() {
 }
 
 void TQxCustomPageControl::Change() {
-    WithoutFlicker(this, [this] {
+    // OnChange may free the control
+    const TSurvival alive(this);
+    WithoutFlicker(this, [this, &alive] {
         TQCLPageControl::Change();
-        if (fActionListController) fActionListController->RefreshActions();
+        if (alive && fActionListController) fActionListController->RefreshActions();
     });
 }
 
@@ -201,21 +204,25 @@ bool TQxPageControl::ShowPage(TQxTabSheet* APage) {
 bool TQxPageControl::SetPageVisible(TQxTabSheet* APage, bool AVisible) {
     if (!APage || APage->TabVisible() == AVisible) return false;
     bool canVisible = true;
+    // the handlers (this one, and those of the switch to another page) may free the control
+    const TSurvival alive(this);
     OnSetPageVisible(this, APage, canVisible);
-    if (!canVisible) return true;
+    if (!alive || !canVisible) return true;
     // the previous page with a visible tab takes over, asked and activated as a switch by the user is
     if (APage == TQxCustomPageControl::ActivePage() && !AVisible) SelectNextPage(false, true);
+    if (!alive) return true;
     HandleNeeded();
     APage->SetTabVisible(AVisible);
     return true;
 }
 
 void TQxPageControl::Change() {
+    const TSurvival alive(this);
     TQxCustomPageControl::Change();
-    if (ComponentState().Contains(csDesigning)) return;
+    if (!alive || ComponentState().Contains(csDesigning)) return;
     for (Integer i = 0; i < PageCount(); ++i) SetNavigatorsVisible(Pages(i), Pages(i) == TQxCustomPageControl::ActivePage());
     UpdateFirstFocus();
-    UpdateTabCaptions();
+    if (alive) UpdateTabCaptions();
 }
 
 void TQxPageControl::SyncActivePage() {
@@ -241,8 +248,10 @@ void TQxPageControl::UpdateFirstFocus() {
     if (Focused() || !OnGetFirstFocus) return;
     TWinControl* control = nullptr;
     TQxTabSheet* page = ActivePage();
+    // the handler may free the control
+    const TSurvival alive(this);
     OnGetFirstFocus(this, page, control);
-    if (!control || !page || !TWinControlHelper::CanFocusInForm(this) || !TWinControlHelper::ContainsControl(page, control))
+    if (!alive || !control || !page || !TWinControlHelper::CanFocusInForm(this) || !TWinControlHelper::ContainsControl(page, control))
         return;
     TCustomForm* form = ParentForm();
     if (!form) return;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/Survival.h"
+
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/iShowWindowsACe.h"
@@ -138,8 +140,9 @@ void TQCLPageControl::SetActivePageIndex(Integer AValue) {
 bool TQCLPageControl::QxSetActivePage(TQCLTabSheet* APage) {
     if (APage == ActivePage()) return true;
     bool allow = true;
+    const TSurvival alive(this);
     OnChanging(this, allow);
-    if (!allow) return false;
+    if (!alive || !allow) return false;
     TQCLCustPageControl::SetActivePage(APage);
     // the focused control may keep its page (its exit failed): then nothing changed and nothing is reported
     if (ActivePage() != APage) return false;

@@ -228,13 +228,19 @@ void TQVclCustomTabControl::PaintWindow(HDC dc) {
     FCanvas.Font()->Assign(Font());
     FCanvas.Brush()->SetColor(Color());
     FCanvas.Brush()->SetStyle(bsSolid);
+    // a drawing handler may free the control
+    const TSurvival alive(this);
     try {
         for (Integer i = 0; i < Tabs()->Count(); ++i) {
             const TRect r = TabRect(i);
             if (r.Left >= 0 && !r.IsEmpty()) PaintTab(i, r, i == TabIndex());
+            if (!alive) {
+                RestoreDC(dc, saved);
+                return;
+            }
         }
     } catch (...) {
-        FCanvas.SetHandle(nullptr);
+        if (alive) FCanvas.SetHandle(nullptr);
         RestoreDC(dc, saved);
         throw;
     }
@@ -529,6 +535,7 @@ bool TQVclPageControl::CanChangeActivePage() {
 }
 
 // OnChanging first, then the active sheet may refuse to be left (the framework's page controls rely on it).
+// (the base refuses when OnChanging freed the control)
 bool TQVclPageControl::CanChange() { return TQVclCustomTabControl::CanChange() && CanChangeActivePage(); }
 
 void TQVclPageControl::Change() {

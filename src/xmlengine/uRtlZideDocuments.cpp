@@ -106,7 +106,7 @@ void TDomCustomDocument::BeginDestroy() {
     if (FDOMImpl) {
         FDOMImpl->RemoveDocument(this);
         FDOMImpl = nullptr;
-    }
+    } else TDomImplementation::ForgetLetGoDocument(this);
     RunDestroyHandlers();
     // The nodes go while the document is still whole; they send no notifications now. Where nothing
     // else holds on to them, they go in one sweep, none leaving the tree on its own.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Survival.h"
 #include "platform/xmlsupport/WideStringStream.h"
 #include "xmlengine/uRtlZideHandlers.h"
 #include "xmlengine/uRtlZideInputSource.h"
@@ -16,6 +17,19 @@ TDomToXmlParser::TDomToXmlParser(TComponent* AOwner) : TXmlCustomParser(AOwner) 
     FDomReader->SetNextHandler(FStreamBuilder);
     FStreamBuilder->SetIncludeXmlDecl(true);
     FDomReader->SetIgnoreUnspecified(true);
+}
+
+TDomToXmlParser::~TDomToXmlParser() {
+    // freed by a handler of a write: the reader and the builder still at work are freed when the write returns
+    if (!FHelpersOfWrite) return;
+    // the parser's events are the builder's: they are heard no more
+    FStreamBuilder->OnBeforeWrite = TDomSerializationEvent();
+    FStreamBuilder->OnAfterWrite = TDomSerializationEvent();
+    for (TComponent* helper : {static_cast<TComponent*>(FDomReader), static_cast<TComponent*>(FStreamBuilder),
+                               static_cast<TComponent*>(FWFTestHandler)}) {
+        RemoveComponent(helper);
+        FHelpersOfWrite->push_back(helper);
+    }
 }
 
 void TDomToXmlParser::SetBufferSize(Integer Value) {
@@ -59,17 +73,35 @@ bool TDomToXmlParser::WriteToStream(TDomNode* WNode, const String& Encoding, TSt
     if (!WNode) throw EAccessViolation(u"Source node not specified.");
     FDomReader->SetDOMImpl(DOMImpl());
     FStreamBuilder->SetDefaultEncoding(FUseActiveCodePage ? String(XmlAnsiCodePage) : Encoding);
+    // OnBeforeWrite and OnAfterWrite may free the parser: the write then ends, failed, and the reader and the
+    // builder are freed here (by the outermost write, when one runs inside a handler of another)
+    std::vector<TComponent*> helpers;
+    struct TFreeHelpers {
+        std::vector<TComponent*>& Helpers;
+        ~TFreeHelpers() {
+            for (TComponent* helper : Helpers) delete helper;
+        }
+    } freeHelpers{helpers};
+    const bool outermost = FHelpersOfWrite == nullptr;
+    if (outermost) FHelpersOfWrite = &helpers;
+    const TSurvival alive(this);
+    // (and the document written stays, should they free its implementation)
+    const TDomDocumentsKept kept;
+    TXmlStreamBuilder* builder = FStreamBuilder;
     auto source = std::make_unique<TXmlOutputSource>(Destination, FBufferSize);
     source->SetWriteLFOption(FWriteLFOption);
     bool ok = false;
     try {
-        FStreamBuilder->SetOutputSource(source.get());
-        ok = FDomReader->Parse(WNode) && !FStreamBuilder->WriteFailed();
+        builder->SetOutputSource(source.get());
+        ok = FDomReader->Parse(WNode) && alive && !builder->WriteFailed();
     } catch (...) {
-        FStreamBuilder->SetOutputSource(nullptr);
+        builder->SetOutputSource(nullptr);
+        if (alive && outermost) FHelpersOfWrite = nullptr;
         throw;
     }
-    FStreamBuilder->SetOutputSource(nullptr);
+    builder->SetOutputSource(nullptr);
+    if (!alive) return false;
+    if (outermost) FHelpersOfWrite = nullptr;
     // What is still buffered must reach the destination; a failure there is a failed write, not a success.
     try {
         source->FlushBuffer();
@@ -93,13 +125,14 @@ bool TDomToXmlParser::WriteToWideString(TDomNode* WNode, String& S) {
     bool useActiveCodePage = FUseActiveCodePage;
     FUseActiveCodePage = false;
     bool ok = false;
+    const TSurvival alive(this);
     try {
         ok = WriteToStream(WNode, u"UTF-16LE", &stream);
     } catch (...) {
-        FUseActiveCodePage = useActiveCodePage;
+        if (alive) FUseActiveCodePage = useActiveCodePage;
         throw;
     }
-    FUseActiveCodePage = useActiveCodePage;
+    if (alive) FUseActiveCodePage = useActiveCodePage;
     S = stream.DataString();
     return ok;
 }

@@ -2,6 +2,8 @@
 // document as XML text to a stream, a string or a wide string.
 #pragma once
 
+#include <vector>
+
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideSerializer.h"
 
@@ -13,6 +15,7 @@ class TDomToXmlParser : public TXmlCustomParser {
     QX_PUBLISHED
 public:
     explicit TDomToXmlParser(TComponent* AOwner = nullptr);
+    ~TDomToXmlParser() override;
 
     Integer BufferSize() const { return FBufferSize; }
     // Raises ENot_Supported_Err below 1024.
@@ -56,4 +59,6 @@ private:
     bool FUseActiveCodePage = false;
     TXmlWFTestHandler* FWFTestHandler;
     TCodecWriteLFOption FWriteLFOption = lwCRLF;
+    // While a write runs: where the reader and the builder go when a handler of the write frees the parser.
+    std::vector<TComponent*>* FHelpersOfWrite = nullptr;
 };

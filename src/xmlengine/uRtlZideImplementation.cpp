@@ -6,13 +6,42 @@
 #include "xmlengine/uRtlZideInputSource.h"
 #include "xmlengine/uRtlZideUtils.h"
 
+namespace {
+// A handler the implementation runs (a node inserted, an error, a variable asked for) may free the
+// implementation, or clear it, while the document that told it, or the reader that reported, goes on with its
+// nodes: the documents let go then are kept here and freed when no handler runs any more.
+int gDocumentsKept = 0;
+std::vector<TDomCustomDocument*>& LetGoDocuments() {
+    // never destroyed: those still kept at the end are not freed by a destructor that runs after it
+    static auto* documents = new std::vector<TDomCustomDocument*>();
+    return *documents;
+}
+void FreeLetGoDocuments() {
+    if (gDocumentsKept > 0) return;
+    std::vector<TDomCustomDocument*> documents;
+    documents.swap(LetGoDocuments());
+    for (TDomCustomDocument* doc : documents) delete doc;
+}
+} // namespace
+
+TDomDocumentsKept::TDomDocumentsKept() { ++gDocumentsKept; }
+TDomDocumentsKept::~TDomDocumentsKept() { --gDocumentsKept; }
+
 TDomImplementation::TDomImplementation(TComponent* aOwner)
-    : TDomBaseComponent(aOwner), FDocuments(std::make_unique<TDomNodeList>(&FOwnedDocumentsList)) {}
+    : TDomBaseComponent(aOwner), FDocuments(std::make_unique<TDomNodeList>(&FOwnedDocumentsList)) {
+    FreeLetGoDocuments();
+}
 
 TDomImplementation::~TDomImplementation() {
     BeginDestroy();
     TDomImplementation::Clear();
     TDomImplementation::SetResourceResolver(nullptr);
+    FreeLetGoDocuments();
+}
+
+void TDomImplementation::ForgetLetGoDocument(TDomCustomDocument* doc) {
+    std::vector<TDomCustomDocument*>& documents = LetGoDocuments();
+    documents.erase(std::remove(documents.begin(), documents.end(), doc), documents.end());
 }
 
 void TDomImplementation::AddDocument(TDomCustomDocument* doc) { FOwnedDocumentsList.push_back(doc); }
@@ -27,33 +56,46 @@ void TDomImplementation::Clear() {
         auto* doc = static_cast<TDomCustomDocument*>(FOwnedDocumentsList.back());
         doc->FDOMImpl = nullptr;
         FOwnedDocumentsList.pop_back();
-        delete doc;
+        if (gDocumentsKept > 0) LetGoDocuments().push_back(doc);
+        else delete doc;
     }
 }
 
 void TDomImplementation::DoAttrModified(TDomNode* modifiedNode, TDomAttrChange attrChange, TDomAttr* relatedAttr) {
-    if (OnAttrModified) OnAttrModified(this, modifiedNode, attrChange, relatedAttr);
+    if (!OnAttrModified) return;
+    const TDomDocumentsKept kept;
+    OnAttrModified(this, modifiedNode, attrChange, relatedAttr);
 }
 
 void TDomImplementation::DoCharacterDataModified(TDomNode* node) {
-    if (OnCharacterDataModified) OnCharacterDataModified(this, node);
+    if (!OnCharacterDataModified) return;
+    const TDomDocumentsKept kept;
+    OnCharacterDataModified(this, node);
 }
 
 void TDomImplementation::DoNodeClearing(TDomNode* node) {
-    if (OnNodeClearing) OnNodeClearing(this, node);
+    if (!OnNodeClearing) return;
+    const TDomDocumentsKept kept;
+    OnNodeClearing(this, node);
 }
 
 void TDomImplementation::DoNodeInserted(TDomNode* node) {
-    if (OnNodeInserted) OnNodeInserted(this, node);
+    if (!OnNodeInserted) return;
+    const TDomDocumentsKept kept;
+    OnNodeInserted(this, node);
 }
 
 void TDomImplementation::DoNodeRemoving(TDomNode* node) {
-    if (OnNodeRemoving) OnNodeRemoving(this, node);
+    if (!OnNodeRemoving) return;
+    const TDomDocumentsKept kept;
+    OnNodeRemoving(this, node);
 }
 
 void TDomImplementation::DoError(TObject* sender, TDomError* error, bool& go) {
     go = error->Severity() != DOM_SEVERITY_FATAL_ERROR;
-    if (OnError && FErrorReportLevel == 0) OnError(sender, error, go);
+    if (!OnError || FErrorReportLevel != 0) return;
+    const TDomDocumentsKept kept;
+    OnError(sender, error, go);
 }
 
 void TDomImplementation::DoRequestXPathFunctionResult(const String& namespaceURI, const String& localName,
@@ -61,14 +103,16 @@ void TDomImplementation::DoRequestXPathFunctionResult(const String& namespaceURI
                                                       Integer contextSize,
                                                       std::vector<TDomXPathSyntaxNode*>* arguments,
                                                       TDomXPathCustomResult*& value) {
-    if (OnRequestXPathFunctionResult)
-        OnRequestXPathFunctionResult(namespaceURI, localName, contextNode, contextPosition, contextSize, arguments,
-                                     value);
+    if (!OnRequestXPathFunctionResult) return;
+    const TDomDocumentsKept kept;
+    OnRequestXPathFunctionResult(namespaceURI, localName, contextNode, contextPosition, contextSize, arguments, value);
 }
 
 void TDomImplementation::DoRequestXPathVariable(TXPathExpression* sender, const String& namespaceURI,
                                                 const String& localName, TDomXPathCustomResult*& value) {
-    if (OnRequestXPathVariable) OnRequestXPathVariable(sender, namespaceURI, localName, value);
+    if (!OnRequestXPathVariable) return;
+    const TDomDocumentsKept kept;
+    OnRequestXPathVariable(sender, namespaceURI, localName, value);
 }
 
 void TDomImplementation::SetResourceResolver(TCustomResourceResolver* value) {

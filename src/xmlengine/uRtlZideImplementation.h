@@ -36,6 +36,16 @@ using TDomRequestXPathFunctionResultEvent =
 using TDomRequestXPathVariableEvent =
     TMethodEvent<TXPathExpression*, const String&, const String&, TDomXPathCustomResult*&>;
 
+// While one lives, the documents an implementation lets go (freed or cleared) are kept, and freed when none
+// lives any more: a handler may free the implementation while a document of it is still changed or read.
+class TDomDocumentsKept {
+public:
+    TDomDocumentsKept();
+    ~TDomDocumentsKept();
+    TDomDocumentsKept(const TDomDocumentsKept&) = delete;
+    TDomDocumentsKept& operator=(const TDomDocumentsKept&) = delete;
+};
+
 class TDomImplementation : public TDomBaseComponent {
     QX_CLASS(TDomImplementation, TDomBaseComponent)
     QX_PUBLISHED
@@ -84,6 +94,8 @@ private:
     friend class TDomCustomDocument;
     void AddDocument(TDomCustomDocument* doc);
     void RemoveDocument(TDomCustomDocument* doc);
+    // A document an implementation let go while one of its handlers ran was freed by its holder after all.
+    static void ForgetLetGoDocument(TDomCustomDocument* doc);
 
     Word FErrorReportLevel = 0;
     TCustomResourceResolver* FResourceResolver = nullptr;

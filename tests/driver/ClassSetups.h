@@ -18,6 +18,23 @@
 
 namespace setups {
 
+class TStage;
+
+// The set-ups of the trees and page controls, made beside their steps: their headers name enumerators that
+// others name too.
+namespace trees {
+bool TakesImages(TComponent* AObject);
+void GiveImages(TStage& AStage, TComponent* AObject);
+bool IsTree(TComponent* AObject);
+void GiveHeader(TStage& AStage, TComponent* AObject);
+bool IsNodeTree(TComponent* AObject);
+void GiveNodes(TStage& AStage, TComponent* AObject);
+bool IsComponentTree(TComponent* AObject);
+void GiveComponents(TStage& AStage, TComponent* AObject);
+bool IsPageControl(TComponent* AObject);
+void GivePages(TStage& AStage, TComponent* AObject);
+} // namespace trees
+
 // An object of a class on a form of its own (or the form itself), with what its set-ups made around it and a
 // control of the same form to take the focus from it.
 class TStage {
@@ -162,6 +179,12 @@ inline const std::vector<TSetup>& Setups() {
              menu->Items()->Add(item);
              s.Menus.push_back({u"Items", menu});
          }},
+        {"images for its nodes or tabs", trees::TakesImages, trees::GiveImages},
+        {"a header of two columns", trees::IsTree, trees::GiveHeader},
+        {"three nodes with check boxes, the first with two children, the second with children made when asked",
+         trees::IsNodeTree, trees::GiveNodes},
+        {"a root component with children and grandchildren", trees::IsComponentTree, trees::GiveComponents},
+        {"three pages with images, their tabs drawn by the control", trees::IsPageControl, trees::GivePages},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
@@ -257,8 +258,10 @@ TRect TCustomTabControl::DisplayRect() {
 
 bool TCustomTabControl::CanChange() {
     bool allow = true;
+    // a handler that frees the control refuses the change: the callers then touch nothing
+    const TSurvival alive(this);
     OnChanging(this, allow);
-    return allow;
+    return alive && allow;
 }
 
 void TCustomTabControl::Change() { OnChange(this); }
@@ -301,7 +304,14 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         const Integer along = !horizontal ? info->pt.Y - r.Top : MirroredLayout() ? r.Right - 1 - info->pt.X
                                                                                   : info->pt.X - r.Left;
         const Integer length = horizontal ? r.Width() : r.Height();
-        const Integer image = fImages && GetImageIndex(Integer(m.Result)) >= 0 ? fImages->Width() + 3 : 0;
+        // the image's handler may free the control: the tab is then hit, nothing more is told
+        const TSurvival alive(this);
+        const bool pictured = fImages && GetImageIndex(Integer(m.Result)) >= 0;
+        if (!alive) {
+            info->flags = TCHT_ONITEM;
+            return;
+        }
+        const Integer image = pictured && fImages ? fImages->Width() + 3 : 0;
         if (along >= fPadding && along < fPadding + image) info->flags = TCHT_ONITEMICON;
         else if (along >= fPadding + image && along < length - fPadding) info->flags = TCHT_ONITEMLABEL;
         else info->flags = TCHT_ONITEM;

@@ -730,7 +730,7 @@ void TCustomSynEdit::ExternalLinesChange(TObject*) {
     UpdateScrollBars();
     UpdateCaret();
     Invalidate();
-    FireDroppedMarks();
+    if (!FireDroppedMarks()) return;
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
 }
@@ -789,7 +789,7 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     fModified = true;
     if (!wasModified) StatusChanged(TSynStatusChanges{scModified});
     Invalidate();
-    FireDroppedMarks();
+    if (!FireDroppedMarks()) return after;
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     return after;
@@ -869,7 +869,7 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     fBlockEnd = ClampToText(item.BlockEndBefore);
     fModified = item.ModifiedBefore;
     Invalidate();
-    FireDroppedMarks();
+    if (!FireDroppedMarks()) return;
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     EnsureCursorPosVisible();
@@ -1939,12 +1939,19 @@ void TCustomSynEdit::KeyPress(Char& Key) {
 }
 
 void TCustomSynEdit::CommandProcessor(TSynEditorCommand Command, Char AChar, void* Data) {
+    // every handler on the way (the command's own: bookmarks, context help) may free the editor
+    const TSurvival alive(this);
     if (Command < ecUserFirst) OnProcessCommand(this, Command, AChar, Data);
     else OnProcessUserCommand(this, Command, AChar, Data);
-    if (Command == ecNone) return;
+    if (!alive || Command == ecNone) return;
     ExecuteCommand(Command, AChar, Data);
+    if (!alive) return;
     OnCommandProcessed(this, Command, AChar, Data);
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) p->EditorCommandProcessed(Command, AChar);
+    if (!alive) return;
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        p->EditorCommandProcessed(Command, AChar);
+        if (!alive) return;
+    }
 }
 
 void TCustomSynEdit::InsertText(const String& AText) {
@@ -1990,6 +1997,7 @@ void TCustomSynEdit::DeleteWordAt(bool ABackwards) {
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
     const bool editing = Command >= 501 && Command <= 1000 && Command != ecCopy;
     if (editing && fReadOnly) return;
+    const TSurvival alive(this);
     BeginUpdate();
     try {
         const bool sel = Command >= ecSelection && Command < ecSelection + 100;
@@ -2243,9 +2251,10 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         }
     } catch (...) {
-        EndUpdate();
+        if (alive) EndUpdate();
         throw;
     }
+    if (!alive) return;
     EndUpdate();
     EnsureCursorPosVisible();
     Invalidate();
@@ -2561,13 +2570,16 @@ void TCustomSynEdit::LinesDeletedAt(Integer AIndex, Integer ACount) {
     }
 }
 
-void TCustomSynEdit::FireDroppedMarks() {
+bool TCustomSynEdit::FireDroppedMarks() {
+    const TSurvival alive(this);
     while (!fDroppedMarks.empty()) {
         std::unique_ptr<TSynEditMark> gone = std::move(fDroppedMarks.front());
         fDroppedMarks.erase(fDroppedMarks.begin());
         TSynEditMark* mark = gone.get();
         OnClearBookmark(this, mark);
+        if (!alive) return false;
     }
+    return true;
 }
 
 void TCustomSynEdit::SetBookMark(Integer ABookMark, Integer X, Integer Y) {
@@ -2578,8 +2590,9 @@ void TCustomSynEdit::SetBookMark(Integer ABookMark, Integer X, Integer Y) {
     mark->BookmarkNumber = ABookMark;
     mark->ImageIndex = ABookMark;
     TSynEditMark* placed = mark.get();
+    const TSurvival alive(this);
     OnPlaceBookmark(this, placed);
-    if (!placed) return; // refused
+    if (!alive || !placed) return; // gone, or refused
     // a handler that hands another mark gives its place; the mark stays the editor's own
     if (placed != mark.get()) {
         mark->Line = placed->Line;
@@ -2590,19 +2603,22 @@ void TCustomSynEdit::SetBookMark(Integer ABookMark, Integer X, Integer Y) {
     mark->BookmarkNumber = ABookMark;
     mark->Line = std::clamp(mark->Line, 1, std::max(1, fLines->Count()));
     mark->Char = std::max(1, mark->Char);
-    if (fBookMarks[ABookMark]) ClearBookMark(ABookMark);
+    if (fBookMarks[ABookMark] && !ClearBookMark(ABookMark)) return;
     fBookMarks[ABookMark] = std::move(mark);
     Invalidate();
 }
 
-void TCustomSynEdit::ClearBookMark(Integer ABookMark) {
-    if (ABookMark < 0 || ABookMark >= cSynBookmarkCount || !fBookMarks[ABookMark]) return;
+bool TCustomSynEdit::ClearBookMark(Integer ABookMark) {
+    if (ABookMark < 0 || ABookMark >= cSynBookmarkCount || !fBookMarks[ABookMark]) return true;
     TSynEditMark* const own = fBookMarks[ABookMark].get();
     TSynEditMark* mark = own;
+    const TSurvival alive(this);
     OnClearBookmark(this, mark);
+    if (!alive) return false;
     // (the handler may have cleared or set it again itself)
     if (fBookMarks[ABookMark].get() == own) fBookMarks[ABookMark].reset();
     Invalidate();
+    return true;
 }
 
 bool TCustomSynEdit::GetBookMark(Integer ABookMark, Integer& X, Integer& Y) const {
@@ -2628,8 +2644,7 @@ void TCustomSynEdit::DoSetMarker(Integer ABookMark) {
     // set on the caret's line; again on the line it marks clears it, on another line moves it there
     if (const TSynEditMark* m = BookMark(ABookMark)) {
         const bool move = m->Line != fCaret.Line;
-        ClearBookMark(ABookMark);
-        if (move) SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
+        if (ClearBookMark(ABookMark) && move) SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
     } else SetBookMark(ABookMark, fCaret.Char, fCaret.Line);
 }
 

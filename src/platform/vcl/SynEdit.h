@@ -611,7 +611,8 @@ public:
 
     // ---- bookmarks 0-9: at most one mark each, moving with its line
     void SetBookMark(Integer ABookMark, Integer X, Integer Y);
-    void ClearBookMark(Integer ABookMark);
+    // False when OnClearBookmark freed the editor.
+    bool ClearBookMark(Integer ABookMark);
     // False (X and Y untouched) when the bookmark is not set.
     bool GetBookMark(Integer ABookMark, Integer& X, Integer& Y) const;
     void GotoBookMark(Integer ABookMark);
@@ -684,8 +685,8 @@ private:
     // External line changes of the list: lines inserted or deleted at AIndex (0-based), or all cleared.
     void LinesInsertedAt(Integer AIndex, Integer ACount);
     void LinesDeletedAt(Integer AIndex, Integer ACount);
-    // OnClearBookmark for the marks whose lines went, then they are freed.
-    void FireDroppedMarks();
+    // OnClearBookmark for the marks whose lines went, then they are freed; false when a handler freed the editor.
+    bool FireDroppedMarks();
     void DoSetMarker(Integer ABookMark);
     void PaintBookmark(TCanvas* ACanvas, Integer ANumber, Integer AX, Integer AY);
     void PaintBookmarks(TCanvas* ACanvas, Integer ALine, Integer AY);

@@ -45,8 +45,11 @@ std::vector<Integer> TVTHeader::VisibleColumns() const {
 void TVTHeader::SetSort(Integer AColumn, TSortDirection ADirection) {
     SortColumn = AColumn;
     SortDirection = ADirection;
-    if (AColumn >= 0) fTree->SortTree(AColumn, ADirection);
-    fTree->Invalidate();
+    // the comparing handler may free the tree, the header with it
+    TBaseVirtualTree* tree = fTree;
+    const TSurvival alive(tree);
+    if (AColumn >= 0) tree->SortTree(AColumn, ADirection);
+    if (alive) tree->Invalidate();
 }
 
 // ---- colours ----------------------------------------------------------------------------------------------------
@@ -164,7 +167,14 @@ void TStringTreeOptions::Assign(TPersistent* ASource) {
 
 void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
     fNodeDataSize = std::max(AValue, 0);
-    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) n->Data.resize(size_t(fNodeDataSize), 0);
+    // straight through the links: every node, and no handler asked on the way
+    std::vector<PVirtualNode> stack{fRoot.get()};
+    while (!stack.empty()) {
+        PVirtualNode n = stack.back();
+        stack.pop_back();
+        if (n != fRoot.get()) n->Data.resize(size_t(fNodeDataSize), 0);
+        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
+    }
 }
 
 PVirtualNode TBaseVirtualTree::MakeNode() {
@@ -182,7 +192,11 @@ void TBaseVirtualTree::RenumberChildren(PVirtualNode AParent) {
 
 void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
     if (!ANode) ANode = fRoot.get();
-    while (ANode->ChildCount > AValue) DeleteNode(ANode->LastChild);
+    const TSurvival alive(this);
+    while (ANode->ChildCount > AValue) {
+        DeleteNode(ANode->LastChild);
+        if (!alive) return;
+    }
     while (ANode->ChildCount < AValue) {
         PVirtualNode node = MakeNode();
         InternalConnectNode(node, ANode, amAddChildLast);
@@ -202,19 +216,24 @@ void TBaseVirtualTree::InitNode(PVirtualNode ANode) {
     if (!ANode || ANode == fRoot.get() || (ANode->States & VNState(vsInitialized))) return;
     ANode->States |= VNState(vsInitialized);
     TVirtualNodeInitStates init = 0;
+    // the handler may free the tree, the node with it: the callers ask the same check
+    const TSurvival alive(this);
     DoInitNode(ANode->Parent == fRoot.get() ? nullptr : ANode->Parent, ANode, init);
+    if (!alive) return;
     if (init & VNInit(ivsHasChildren)) ANode->States |= VNState(vsHasChildren);
     if (init & VNInit(ivsDisabled)) ANode->States |= VNState(vsDisabled);
     if (init & VNInit(ivsSelected)) SetSelected(ANode, true);
-    if (init & VNInit(ivsExpanded)) SetExpanded(ANode, true);
+    if (alive && (init & VNInit(ivsExpanded))) SetExpanded(ANode, true);
 }
 
 void TBaseVirtualTree::InitChildren(PVirtualNode ANode) {
     if (!ANode) return;
+    const TSurvival alive(this);
     InitNode(ANode);
-    if (!(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
+    if (!alive || !(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
     Cardinal count = 0;
     DoInitChildren(ANode, count);
+    if (!alive) return;
     if (ANode->ChildCount == 0) {
         if (count == 0) ANode->States &= ~VNState(vsHasChildren);
         else SetChildCount(ANode, count);
@@ -250,12 +269,18 @@ void TBaseVirtualTree::ValidateNode(PVirtualNode ANode) { InitNode(ANode); }
 
 void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
     if (!ANode) return;
+    // the handlers of the nodes initialised again may free the tree
+    const TSurvival alive(this);
     if (ANode != fRoot.get()) {
         ANode->States &= ~VNState(vsInitialized);
         InitNode(ANode);
+        if (!alive) return;
     }
     if (ARecursive)
-        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) ReinitNode(c, true);
+        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
+            ReinitNode(c, true);
+            if (!alive) return;
+        }
     Invalidate();
 }
 
@@ -336,28 +361,32 @@ void TBaseVirtualTree::AdjustSelectionCount(PVirtualNode ANode, bool ARemoving) 
     if (ARemoving && (ANode->States & VNState(vsSelected)) && fSelectedCount > 0) --fSelectedCount;
 }
 
-void TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
+bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     // children first, without recursion
     std::vector<PVirtualNode> order{ANode};
     for (size_t i = 0; i < order.size(); ++i)
         for (PVirtualNode c = order[i]->FirstChild; c; c = c->NextSibling) order.push_back(c);
+    // the node was taken out of the tree: a handler that frees the tree leaves its nodes here to free
+    const TSurvival alive(this);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
         n->States |= VNState(vsDeleting);
         if (n->States & VNState(vsInitialized)) DoFreeNode(n);
+        if (!alive) break;
         AdjustSelectionCount(n, true);
         if (n == fFocusedNode) fFocusedNode = nullptr;
         if (n == fDropTargetNode) fDropTargetNode = nullptr;
         if (n == fDragNode) fDragNode = nullptr;
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
+    return static_cast<bool>(alive);
 }
 
 void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
     if (!ANode || ANode == fRoot.get()) return;
     PVirtualNode parent = ANode->Parent;
     Unlink(ANode);
-    FreeNode(ANode);
+    if (!FreeNode(ANode)) return;
     if (parent && parent != fRoot.get() && parent->ChildCount == 0) parent->States &= ~VNState(vsHasChildren);
     Invalidate();
 }
@@ -367,13 +396,15 @@ void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode) {
     while (ANode->FirstChild) {
         PVirtualNode c = ANode->FirstChild;
         Unlink(c);
-        FreeNode(c);
+        if (!FreeNode(c)) return;
     }
     Invalidate();
 }
 
 void TBaseVirtualTree::Clear() {
+    const TSurvival alive(this);
     DeleteChildren(fRoot.get());
+    if (!alive) return;
     fFocusedNode = nullptr;
     fSelectedCount = 0;
     fOffsetY = 0;
@@ -390,7 +421,9 @@ void TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNod
     // a node cannot go into itself or its own subtree, nor beside the hidden root
     if (IsAncestorOrSelf(ASource, ATarget)) return;
     if (ATarget == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return;
-    if (!DoNodeMoving(ASource, ATarget)) return;
+    // the handlers may free the tree
+    const TSurvival alive(this);
+    if (!DoNodeMoving(ASource, ATarget) || !alive) return;
     PVirtualNode oldParent = ASource->Parent;
     Unlink(ASource);
     if (oldParent != fRoot.get() && oldParent->ChildCount == 0) {
@@ -400,7 +433,7 @@ void TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNod
     InternalConnectNode(ASource, ATarget, AMode);
     if (AMode == amAddChildFirst || AMode == amAddChildLast) ATarget->States |= VNState(vsExpanded);
     DoNodeMoved(ASource);
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 bool TBaseVirtualTree::DoNodeMoving(PVirtualNode ANode, PVirtualNode ATarget) {
@@ -421,39 +454,51 @@ Cardinal TBaseVirtualTree::TotalCount() {
 
 // ---- navigation
 
+// The walks initialise the nodes they reach, whose handlers may free the tree: they answer nil then, and
+// their callers ask whether the tree lives before they touch it again.
 PVirtualNode TBaseVirtualTree::GetFirstChild(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
+    const TSurvival alive(this);
     InitChildren(ANode);
+    if (!alive) return nullptr;
     PVirtualNode c = ANode->FirstChild;
     InitNode(c);
-    return c;
+    return alive ? c : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetLastChild(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
+    const TSurvival alive(this);
     InitChildren(ANode);
+    if (!alive) return nullptr;
     PVirtualNode c = ANode->LastChild;
     InitNode(c);
-    return c;
+    return alive ? c : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetFirst() { return GetFirstChild(fRoot.get()); }
 
 PVirtualNode TBaseVirtualTree::GetNextSibling(PVirtualNode ANode) {
     PVirtualNode n = ANode ? ANode->NextSibling : nullptr;
+    if (!n || (n->States & VNState(vsInitialized))) return n;
+    const TSurvival alive(this);
     InitNode(n);
-    return n;
+    return alive ? n : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetPreviousSibling(PVirtualNode ANode) {
     PVirtualNode n = ANode ? ANode->PrevSibling : nullptr;
+    if (!n || (n->States & VNState(vsInitialized))) return n;
+    const TSurvival alive(this);
     InitNode(n);
-    return n;
+    return alive ? n : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode ANode) {
     if (!ANode) return nullptr;
+    const TSurvival alive(this);
     if (PVirtualNode child = GetFirstChild(ANode)) return child;
+    if (!alive) return nullptr;
     for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
         if (n->NextSibling) return GetNextSibling(n);
     return nullptr;
@@ -481,9 +526,11 @@ PVirtualNode TBaseVirtualTree::GetFirstVisible() {
 
 PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
     if (!ANode) return nullptr;
+    const TSurvival alive(this);
     if ((ANode->States & VNState(vsExpanded)) && (ANode->States & VNState(vsHasChildren)))
         for (PVirtualNode c = GetFirstChild(ANode); c; c = GetNextSibling(c))
             if (c->States & VNState(vsVisible)) return c;
+    if (!alive) return nullptr;
     for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
         for (PVirtualNode s = GetNextSibling(n); s; s = GetNextSibling(s))
             if (s->States & VNState(vsVisible)) return s;
@@ -507,7 +554,9 @@ void TBaseVirtualTree::SetHasChildren(PVirtualNode ANode, bool AValue) {
     if (AValue) ANode->States |= VNState(vsHasChildren);
     else {
         ANode->States &= ~VNState(vsHasChildren);
+        const TSurvival alive(this);
         DeleteChildren(ANode);
+        if (!alive) return;
     }
     Invalidate();
 }
@@ -515,20 +564,23 @@ void TBaseVirtualTree::SetHasChildren(PVirtualNode ANode, bool AValue) {
 void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
     if (!ANode || ANode == fRoot.get()) return;
     if (AValue == Expanded(ANode)) return;
+    // the handlers, and those of the children made here, may free the tree
+    const TSurvival alive(this);
     if (AValue) {
         InitChildren(ANode);
-        if (!(ANode->States & VNState(vsHasChildren))) return;
+        if (!alive || !(ANode->States & VNState(vsHasChildren))) return;
         ANode->States |= VNState(vsExpanded);
         if (OnExpanded) OnExpanded(this, ANode);
     } else {
         ANode->States &= ~VNState(vsExpanded);
         if (OnCollapsed) OnCollapsed(this, ANode);
     }
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 void TBaseVirtualTree::FullExpand() {
-    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) SetExpanded(n, true);
+    const TSurvival alive(this);
+    for (PVirtualNode n = GetFirst(); n && alive; n = alive ? GetNext(n) : nullptr) SetExpanded(n, true);
 }
 
 // ---- selection
@@ -536,11 +588,14 @@ void TBaseVirtualTree::FullExpand() {
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
     if (ANode == fFocusedNode) return;
     fFocusedNode = ANode;
+    // the handlers of the parents opened and of the focus may free the tree
+    const TSurvival self(this);
     if (ANode)
-        for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) SetExpanded(p, true);
+        for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) {
+            SetExpanded(p, true);
+            if (!self) return;
+        }
     if (OnFocusChanged) {
-        // the handler may free the tree
-        const TSurvival self(this);
         OnFocusChanged(this, ANode, fFocusedColumn);
         if (!self) return;
     }
@@ -596,7 +651,12 @@ std::vector<PVirtualNode> TBaseVirtualTree::GetSortedSelection() {
 void TBaseVirtualTree::SetCheckState(PVirtualNode ANode, TCheckState AValue) {
     if (!ANode || ANode->CheckState == AValue) return;
     ANode->CheckState = AValue;
-    if (OnChecked) OnChecked(this, ANode);
+    if (OnChecked) {
+        // the handler may free the tree
+        const TSurvival self(this);
+        OnChecked(this, ANode);
+        if (!self) return;
+    }
     Invalidate();
 }
 
@@ -611,15 +671,25 @@ void TBaseVirtualTree::SetCheckType(PVirtualNode ANode, TCheckType AValue) {
 void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
     if (!ANode) ANode = fRoot.get();
     if (ANode->ChildCount < 2) return;
+    // the handlers of the nodes initialised and compared may free the tree: the sort then ends untouched
+    const TSurvival alive(this);
     std::vector<PVirtualNode> children;
     for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
         InitNode(c);
+        if (!alive) return;
         children.push_back(c);
     }
+    bool gone = false;
     std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
+        if (gone) return false;
         const Integer r = DoCompare(a, b, AColumn);
+        if (!alive) {
+            gone = true;
+            return false;
+        }
         return ADirection == sdAscending ? r < 0 : r > 0;
     });
+    if (gone) return;
     ANode->FirstChild = children.front();
     ANode->LastChild = children.back();
     for (size_t i = 0; i < children.size(); ++i) {
@@ -631,11 +701,13 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
 }
 
 void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
+    const TSurvival alive(this);
     std::vector<PVirtualNode> stack{fRoot.get()};
     while (!stack.empty()) {
         PVirtualNode n = stack.back();
         stack.pop_back();
         Sort(n, AColumn, ADirection);
+        if (!alive) return;
         for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
             if (c->ChildCount > 0) stack.push_back(c);
     }
@@ -650,10 +722,12 @@ void TBaseVirtualTree::EndUpdate() {
 }
 
 void TBaseVirtualTree::SetTopOffset(Integer AValue) {
-    const Integer value = std::max(0, std::min(AValue, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    const TSurvival alive(this);
+    const Integer rows = RowHeightTotal();
+    if (!alive) return;
+    const Integer value = std::max(0, std::min(AValue, std::max(0, rows - RowAreaHeight())));
     if (value == fOffsetY) return;
     fOffsetY = value;
-    const TSurvival alive(this);
     UpdateScrollBars();
     if (alive) Invalidate();
 }
@@ -689,13 +763,17 @@ void TBaseVirtualTree::UpdateScrollBars() {
     const TSurvival alive(this);
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
-        const Integer rows = RowHeightTotal(), columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
+        const Integer rows = RowHeightTotal();
+        if (!alive) return;
+        const Integer columns = fHeader.ColumnCount() > 0 ? ColumnWidthTotal() : 0;
         DoShowScrollBar(SB_VERT, rows > RowAreaHeight());
         if (!alive) return;
         DoShowScrollBar(SB_HORZ, columns > ClientWidth());
         if (!alive) return;
     }
-    fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, RowHeightTotal() - RowAreaHeight())));
+    const Integer rowsTotal = RowHeightTotal();
+    if (!alive) return;
+    fOffsetY = std::max(0, std::min(fOffsetY, std::max(0, rowsTotal - RowAreaHeight())));
     fOffsetX = std::max(0, std::min(fOffsetX, std::max(0, ColumnWidthTotal() - ClientWidth())));
     // only a change is written: writing redraws the frame, and painting comes here
     auto setBar = [this](Integer ABar, Integer AMax, Integer APage, Integer APos) {
@@ -711,7 +789,7 @@ void TBaseVirtualTree::UpdateScrollBars() {
         si.nPos = APos;
         SetScrollInfo(Handle(), ABar, si, true);
     };
-    setBar(SB_VERT, std::max(0, RowHeightTotal() - 1), RowAreaHeight(), fOffsetY);
+    setBar(SB_VERT, std::max(0, rowsTotal - 1), RowAreaHeight(), fOffsetY);
     setBar(SB_HORZ, std::max(0, ColumnWidthTotal() - 1), ClientWidth(), fOffsetX);
     fUpdatingBars = false;
 }
@@ -763,7 +841,12 @@ Integer TBaseVirtualTree::ColumnResizeEdgeAt(Integer X, Integer Y) {
 
 // ---- geometry and painting
 
-Integer TBaseVirtualTree::RowHeightTotal() { return Integer(VisibleCount()) * fDefaultNodeHeight; }
+Integer TBaseVirtualTree::RowHeightTotal() {
+    // the rows reached are initialised, and their handlers may free the tree
+    const TSurvival alive(this);
+    const Cardinal rows = VisibleCount();
+    return alive ? Integer(rows) * fDefaultNodeHeight : 0;
+}
 
 PVirtualNode TBaseVirtualTree::GetNodeAt(Integer X, Integer Y) {
     (void)X;
@@ -826,8 +909,12 @@ void TBaseVirtualTree::PrepareButtons() {
 }
 
 void TBaseVirtualTree::DoPaintNode(TCanvas* ACanvas, PVirtualNode ANode, const TRect& ARect, Integer AColumn) {
+    // the text's and the paint's handlers may free the tree and its canvas: the caller asks after
+    const TSurvival alive(this);
     const String text = DoGetNodeText(ANode, AColumn);
+    if (!alive) return;
     if (OnPaintText) OnPaintText(this, ACanvas, ANode, AColumn, ttNormal);
+    if (!alive) return;
     ACanvas->Brush()->SetStyle(bsClear);
     ACanvas->TextOut(ARect.Left + 2, ARect.Top + (ARect.Height() - ACanvas->TextHeight(u"W")) / 2, text);
 }
@@ -846,6 +933,8 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
     auto columnWidth = [&](Integer c) { return c < 0 ? ClientWidth() : fHeader.Column(c)->Width; };
     Integer y = -fOffsetY;
     if (fHeader.Visible()) y += fHeader.Height;
+    // the handlers asked for each row (its initialisation, image, text) may free the tree
+    const TSurvival alive(this);
     for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
         if (y >= ClientHeight()) break;
         if (y + fDefaultNodeHeight > 0) {
@@ -878,7 +967,8 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     Integer index = -1;
                     if (fStateImages) {
                         DoGetImageIndex(n, ikState, column, ghosted, index);
-                        if (index >= 0) {
+                        if (!alive) return;
+                        if (index >= 0 && fStateImages) {
                             fStateImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fStateImages->Height()) / 2, index);
                             left += fStateImages->Width() + 2;
                         }
@@ -886,7 +976,8 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     if (fImages) {
                         index = -1;
                         DoGetImageIndex(n, selected ? ikSelected : ikNormal, column, ghosted, index);
-                        if (index >= 0) {
+                        if (!alive) return;
+                        if (index >= 0 && fImages) {
                             fImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fImages->Height()) / 2, index);
                             left += fImages->Width() + 2;
                         }
@@ -908,6 +999,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     ACanvas->Font()->SetColor(colors->GetColor(cDisabledColor));
                 }
                 DoPaintNode(ACanvas, n, textRect, column);
+                if (!alive) return;
                 if (TreeOptions()->PaintOptions & Opt(toShowVertGridLines)) {
                     ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
                     ACanvas->MoveTo(cell.Right - 1, cell.Top);
@@ -929,6 +1021,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
         }
         y += fDefaultNodeHeight;
     }
+    if (!alive) return;
     if (fHeader.Visible()) {
         Integer x = -fOffsetX;
         for (Integer c : fHeader.VisibleColumns()) {
@@ -1029,10 +1122,11 @@ void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer
         }
     }
     PVirtualNode node = GetNodeAt(X, Y);
+    if (!alive) return;
     const Integer noColumnsShift = fHeader.ColumnCount() == 0 ? 0 : fOffsetX;
     if (!node) {
         // a click on the header sorts by its column
-        if (fHeader.Visible() && Y < fHeader.Height && Button == mbLeft) {
+        if (alive && fHeader.Visible() && Y < fHeader.Height && Button == mbLeft) {
             Integer x = -fOffsetX;
             for (Integer c : fHeader.VisibleColumns()) {
                 x += fHeader.Column(c)->Width;
@@ -1063,8 +1157,10 @@ void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer
         ClearSelection();
         SetSelected(node, true);
     }
+    if (!alive) return;
     SetFocusedNode(node);
-    if (Button == mbLeft && DoDragAllowed(node, -1)) {
+    if (!alive) return;
+    if (Button == mbLeft && DoDragAllowed(node, -1) && alive) {
         fDragNode = node;
         fDragStart = TPoint(X, Y);
         fDragging = false;
@@ -1086,8 +1182,12 @@ void TBaseVirtualTree::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     if (!fDragNode) return;
     if (!fDragging && (std::abs(X - fDragStart.X) > 4 || std::abs(Y - fDragStart.Y) > 4)) fDragging = true;
     if (fDragging) {
-        fDropTargetNode = GetNodeAt(X, Y);
-        fLastDropMode = DropModeAt(fDropTargetNode, Y);
+        PVirtualNode target = GetNodeAt(X, Y);
+        if (!alive) return;
+        fDropTargetNode = target;
+        const TDropMode mode = DropModeAt(fDropTargetNode, Y);
+        if (!alive) return;
+        fLastDropMode = mode;
         Invalidate();
     }
 }
@@ -1101,6 +1201,7 @@ void TBaseVirtualTree::MouseUp(TMouseButton Button, TShiftState Shift, Integer X
         return;
     }
     if (fDragNode && fDragging) DropSelectionAt(this, X, Y);
+    if (!alive) return;
     fDragNode = nullptr;
     fDragging = false;
 }
@@ -1135,6 +1236,8 @@ void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
         return;
     default: return;
     }
+    // the nodes reached on the way may have had handlers that freed the tree
+    if (!self) return;
     if (next) {
         ClearSelection();
         SetSelected(next, true);
@@ -1144,6 +1247,7 @@ void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
         // the focused row stays in view
         const TRect r = GetDisplayRect(next);
         const Integer top = fHeader.Visible() ? fHeader.Height : 0;
+        if (!self) return;
         if (r.Top < top) SetTopOffset(fOffsetY - (top - r.Top));
         else if (r.Bottom > ClientHeight()) SetTopOffset(fOffsetY + r.Bottom - ClientHeight());
     }
@@ -1179,7 +1283,9 @@ void TCustomVirtualStringTree::DoGetText(PVirtualNode ANode, Integer AColumn, TV
 String TCustomVirtualStringTree::Text(PVirtualNode ANode, Integer AColumn) {
     String text;
     if (!ANode) return text;
+    const TSurvival alive(this);
     InitNode(ANode);
+    if (!alive) return text;
     DoGetText(ANode, AColumn, ttNormal, text);
     return text;
 }

@@ -358,7 +358,8 @@ protected:
 private:
     void SetImageList(TCustomImageList*& AField, TCustomImageList* AValue);
     PVirtualNode MakeNode();
-    void FreeNode(PVirtualNode ANode);
+    // False when a handler of the nodes freed the tree.
+    bool FreeNode(PVirtualNode ANode);
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
