@@ -1,6 +1,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridPublish.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "business/iBusinessObjects.h"
@@ -132,6 +133,9 @@ void TQxMultiGridCustomColumn::SetHint(const String& AValue) {
 }
 
 void TQxMultiGridCustomColumn::SetWidth(Integer AValue) {
+    // the grid adds widths and offsets to a column's place: a width from a stored setting or a script is kept
+    // within what those sums can hold
+    AValue = std::clamp(AValue, -cMaxWidth, cMaxWidth);
     if (!FVisible) FSaveWidth = AValue;
     if (FWidth == AValue) return;
     FWidth = AValue;

@@ -1,5 +1,6 @@
 // The multi-grid's layouts: columns grouped by layout, arranged in lines, the line filter and column sizing.
 #include <algorithm>
+#include <cstdint>
 
 #include "composite/uQxPopupMenu.h"
 #include "controls/iDPIScaling.h"
@@ -198,7 +199,8 @@ void TQxMultiGrid::ArrangeColumns() {
         // Elastic widths: the first elastic column of a line takes what the others leave.
         for (Integer l = 0; l <= maxLine; ++l) {
             TQxMultiGridCustomColumn* elastic = nullptr;
-            Integer sum = 0;
+            // many wide columns add up beyond an integer: summed wider, the elastic width is clamped below
+            int64_t sum = 0;
             for (TQxMultiGridCustomColumn* c : columns) {
                 if (!c->Visible() || c->Line() != l) continue;
                 if (c->Elastic() && !elastic) elastic = c;
@@ -209,20 +211,20 @@ void TQxMultiGrid::ArrangeColumns() {
                 if (colLines) sum += 1;
             }
             if (elastic) {
-                Integer w = RowWidth() - sum - GapSize();
+                int64_t w = int64_t(RowWidth()) - sum - GapSize();
                 if (ShowsImages()) w -= ImageWidth() + 3;
-                elastic->StoreWidth(std::max(w, 3));
+                elastic->StoreWidth(Integer(std::clamp<int64_t>(w, 3, TQxMultiGridCustomColumn::cMaxWidth)));
             }
         }
         // Positions, line by line.
         Integer top = 0;
         for (Integer l = 0; l <= maxLine; ++l) {
-            Integer left = 0;
+            int64_t left = 0;
             for (TQxMultiGridCustomColumn* c : columns) {
                 if (!c->Visible() || c->Line() != l) continue;
                 c->SetTop(top);
-                c->SetLeft(left);
-                left += c->Width() + (colLines ? 1 : 0);
+                c->SetLeft(Integer(std::min<int64_t>(left, TQxMultiGridCustomColumn::cMaxLeft)));
+                left += int64_t(c->Width()) + (colLines ? 1 : 0);
             }
             top += lineHeights[size_t(l)];
             if (rowLines && l < maxLine && lineHeights[size_t(l)] > 0) top += 1;
