@@ -8,6 +8,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
 #include "grids/uQxMultiGridRowCache.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
 #include "system/uAppContext.h"
@@ -148,17 +149,21 @@ void TQxMultiGrid::EndLayout() {
     if (--FLayoutSupressCount == 0) LayoutChanged();
 }
 
-void TQxMultiGrid::ClearLayouts() {
+bool TQxMultiGrid::ClearLayouts() {
+    // the handler may free the grid
+    const TSurvival self(this);
     OnLayoutsChange(this);
+    if (!self) return false;
     FLayouts.clear();
     if (FActiveRows) EndColumnEdit(true);
+    return true;
 }
 
 void TQxMultiGrid::LayoutChanged() {
     // BeginLayout holds nothing back: the caller's changes are laid out as they come, and once more at the end.
     if (Loading() || Destroying() || fRebuildHeld > 0) return;
     FColumns->Sort(TQxColumnComparer::New());
-    ClearLayouts();
+    if (!ClearLayouts()) return;
     FLayouts.push_back(TQxColumnList::New());
     for (TQxMultiGridCustomColumn* c : FColumns->ToArray()) {
         // Layout numbers are checked by the column's setter; a negative one never reaches a layout.
@@ -170,7 +175,10 @@ void TQxMultiGrid::LayoutChanged() {
         for (Integer i = 0; i < FActiveRows->RowsHeld(); ++i) FActiveRows->GetRows(i)->ResetLayout();
     }
     ArrangeColumns();
+    // the handler may free the grid
+    const TSurvival self(this);
     OnLayoutsChanged(this);
+    if (!self) return;
     // a sink that another one removed (and may have freed) in this round is not called
     for (TQxGridEventCustomSink* s : fSinks->ToArray())
         if (fSinks->IndexOf(s) >= 0) s->ColumnLayoutChanged();
