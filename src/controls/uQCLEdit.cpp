@@ -73,8 +73,10 @@ String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName
 
 void TQCLCustEdit::SetDataField(const String& Value) {
     CreateDataLink();
+    // the field's text is shown at once: a handler that runs may free the edit
+    const TSurvival self(this);
     fDataLink->SetFieldName(Value);
-    DataFieldChanged();
+    if (self) DataFieldChanged();
 }
 
 TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }

@@ -515,7 +515,10 @@ void TQxMultiGrid::UpdateData() {
     if (FSelectedColumn && FEditTextModified) {
         const TDataSetState st = DataSource() ? DataSource()->State() : dsInactive;
         if ((st == dsEdit || st == dsInsert) && FGridLink->Edit()) {
+            // the column's handler may free the column, or the grid with its form
+            const TSurvival self(this);
             FSelectedColumn->SetText(FEditText);
+            if (!self) return;
             if (!Destroying()) RepaintCurrentRow();
         }
     }
@@ -535,7 +538,10 @@ void TQxMultiGrid::FocusControl(TField** AField) {
                 TQxMultiGridCustomColumn* old = FSelectedColumn;
                 FSelectedColumn = c;
                 FInplaceCol = i;
+                // the handler may free the grid
+                const TSurvival self(this);
                 if (old != c) OnCellChange(old, c);
+                if (!self) return;
                 FWrapFlag = 0;
                 UpdateEdit();
                 *AField = nullptr;
@@ -544,7 +550,9 @@ void TQxMultiGrid::FocusControl(TField** AField) {
         FWrapFlag = 0;
         if (fVisibleLine < 0 || pass > 0) return;
         fHideLinesAfterEdit = fVisibleLine;
+        const TSurvival self(this);
         SetVisibleLine(-1);
+        if (!self) return;
     }
 }
 

@@ -416,7 +416,8 @@ private:
     bool OnLineToggle(const TPoint& APoint);
     // The hint over the header row: the line keys in the gap, else the column's hint or caption.
     void HeaderHint(const TPoint& APoint);
-    void ClearLayouts();
+    // Fires OnLayoutsChange and empties the layouts; false when the handler freed the grid.
+    bool ClearLayouts();
     void DropRowCache();
     bool Loading() const { return ComponentState().Contains(csLoading); }
     bool Destroying() const { return ComponentState().Contains(csDestroying); }

@@ -75,7 +75,12 @@ String TQxMultiGridCustomRollColumn::TextField() {
 }
 
 IPtr<IQxRoll> TQxMultiGridCustomRollColumn::Roll() {
-    if (!FRoll) LoadRoll();
+    if (!FRoll) {
+        // the loaded roll's handler may free the column
+        const TSurvival self(this);
+        LoadRoll();
+        if (!self) return nullptr;
+    }
     return FRoll;
 }
 
@@ -159,11 +164,15 @@ bool TQxMultiGridCustomRollColumn::Validate(TQxValidate AType) {
         throw;
     }
     fAllowRollInitParams = false;
+    // the handlers may free the column: its validation ends there
+    const TSurvival self(this);
     DoBeforeValidate(false, &params, AType);
+    if (!self) return false;
     bool result = false;
     if (AType == vkList) {
         TCustomForm* parent = FGrid && FGrid->GridControl() ? FGrid->GridControl()->ParentForm() : nullptr;
         result = ShowRoll(GetContext(), parent, roll, &params, String());
+        if (!self) return false;
         fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
         if (!fInAsyncRequest && !result) throw EAbort(String());
         fIDSelectedFromRoll = result;
@@ -184,6 +193,8 @@ bool TQxMultiGridCustomRollColumn::Validate(TQxValidate AType) {
 }
 
 void TQxMultiGridCustomRollColumn::AfterValidate(TQxValidate AKind, TQxParameters* AParams, bool AResult) {
+    // the class's handler may free the column
+    const TSurvival self(this);
     if (AResult) {
         ApplyValidateResult(AParams);
     } else if (IPtr<IQxRoll> roll = Roll()) {
@@ -197,13 +208,15 @@ void TQxMultiGridCustomRollColumn::AfterValidate(TQxValidate AKind, TQxParameter
             AResult = false;
         }
     }
+    if (!self) return;
     StoreDataText(false);
-    DoAfterValidate(AResult, AParams, AKind);
+    if (self) DoAfterValidate(AResult, AParams, AKind);
 }
 
 void TQxMultiGridCustomRollColumn::StoreDataText(bool ARevalidate) {
+    const TSurvival self(this);
     if (ARevalidate) CorrectDataText();
-    if (!FColumnLink->Editing() || !Field()) return;
+    if (!self || !FColumnLink->Editing() || !Field()) return;
     if (TFieldHelper::TextProtected(Field()) != GetDataText()) TFieldHelper::SetTextProtected(Field(), GetDataText());
 }
 
@@ -211,15 +224,18 @@ bool TQxMultiGridCustomRollColumn::CorrectDataText() {
     if (fCorrectingDataText || ReadOnly()) return false;
     fCorrectingDataText = true;
     bool result = false;
+    // the validation's handlers may free the column
+    const TSurvival self(this);
     try {
         result = Validate(vkFindExact);
+        if (!self) return false;
         if (!result)
             if (IPtr<IQxRoll> roll = Roll()) SetDataText(roll->GetNullID());
     } catch (...) {
-        fCorrectingDataText = false;
+        if (self) fCorrectingDataText = false;
         throw;
     }
-    fCorrectingDataText = false;
+    if (self) fCorrectingDataText = false;
     return result;
 }
 
@@ -252,15 +268,21 @@ void TQxMultiGridCustomRollColumn::ValidateDone(bool) {
 }
 
 void TQxMultiGridCustomRollColumn::UserAction() {
+    // the handler may free the column
+    const TSurvival self(this);
     TQxMultiGridCustomColumn::UserAction();
-    if (!ReadOnly()) ValidateDone(Validate(vkList));
+    if (!self || ReadOnly()) return;
+    const bool chosen = Validate(vkList);
+    if (self) ValidateDone(chosen);
 }
 
 void TQxMultiGridCustomRollColumn::SetText(const String& AValue) {
     if (!LinkHasField()) return;
     FText = AValue;
+    // the validation's handlers may free the column
+    const TSurvival self(this);
     CorrectDataText();
-    if (FColumnLink->Editing()) TFieldHelper::SetTextProtected(Field(), GetDataText());
+    if (self && FColumnLink->Editing()) TFieldHelper::SetTextProtected(Field(), GetDataText());
 }
 
 String TQxMultiGridCustomRollColumn::GetText() {
@@ -341,7 +363,10 @@ bool TQxMultiGridCustomRollColumn::CompleteText(String& AText) {
     TQxParameters params;
     FillValidateParams(&params, vkFindPart);
     SetStr(&params, u"_Text", AText);
+    // the handlers may free the column: a completion that went with it finds nothing
+    const TSurvival self(this);
     DoBeforeValidate(false, &params, vkFindPart);
+    if (!self) return false;
     bool found;
     try {
         found = roll->FindPart(&params);
@@ -349,6 +374,7 @@ bool TQxMultiGridCustomRollColumn::CompleteText(String& AText) {
         found = false;
     }
     DoAfterValidate(found, &params, vkFindPart);
+    if (!self) return false;
     if (found) {
         AText = GetStr(&params, u"_Text");
         SetDataText(GetStr(&params, u"_ID"));
@@ -364,8 +390,10 @@ bool TQxMultiGridCustomRollColumn::CheckObjectReadOnly(const IPtr<IQxBusinessObj
 }
 
 void TQxMultiGridCustomRollColumn::AfterSetInplaceEdit(TQxInplaceEdit* AEditor) {
+    // the editor shows the field's text, whose handlers may free the column, or the grid with the editor
+    const TSurvival self(this), editor(AEditor);
     TQxMultiGridCustomColumn::AfterSetInplaceEdit(AEditor);
-    if (!AEditor) return;
+    if (!AEditor || !self || !editor) return;
     AEditor->SetButtonImages(2, 0, 4, 4);
     AEditor->ResetColors(false);
 }

@@ -1,6 +1,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridPublish.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "business/iBusinessObjects.h"
@@ -132,6 +133,9 @@ void TQxMultiGridCustomColumn::SetHint(const String& AValue) {
 }
 
 void TQxMultiGridCustomColumn::SetWidth(Integer AValue) {
+    // the grid adds widths and offsets to a column's place: a width from a stored setting or a script is kept
+    // within what those sums can hold
+    AValue = std::clamp(AValue, -cMaxWidth, cMaxWidth);
     if (!FVisible) FSaveWidth = AValue;
     if (FWidth == AValue) return;
     FWidth = AValue;
@@ -255,15 +259,19 @@ void TQxMultiGridCustomColumn::ActiveChanged() {
 
 void TQxMultiGridCustomColumn::DataChanged() {
     if (!FColumnLink->Active()) return;
+    // the handlers the text and the editor run may free the column
+    const TSurvival self(this);
     if (FGrid) {
         Integer layout = 0;
         if (FGrid->InplaceRowLayout(layout) && layout == FLayout) RefreshColumnText();
-        if (FGrid->SelectedColumn() == this && FGrid->GetEditMode())
+        if (!self) return;
+        if (FGrid && FGrid->SelectedColumn() == this && FGrid->GetEditMode())
             if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) editor->UpdateContents();
+        if (!self) return;
     }
     if (IsDestroying()) return;
     OnDataChangeEvent(this);
-    if (!IsDesigning()) UpdateReadOnly();
+    if (self && !IsDesigning()) UpdateReadOnly();
 }
 
 void TQxMultiGridCustomColumn::Changed() { OnChangeEvent(this); }
@@ -290,8 +298,10 @@ void TQxMultiGridCustomColumn::RefuseValue(const String& AText) {
 
 void TQxMultiGridCustomColumn::SetText(const String& AValue) {
     String text = AValue;
+    // the handler may free the column
+    const TSurvival self(this);
     OnSetTextEvent(this, text);
-    if (!LinkHasField()) return;
+    if (!self || !LinkHasField()) return;
     TField* field = Field();
     switch (field->DataType()) {
     case ftInteger:
@@ -334,8 +344,10 @@ void TQxMultiGridCustomColumn::SetText(const String& AValue) {
 bool TQxMultiGridCustomColumn::IsValidChar(Char AChar) {
     if (IsValidCharEvent) {
         bool ok = true;
+        // the handler may free the column: a character that went with it is not taken
+        const TSurvival self(this);
         IsValidCharEvent(this, AChar, ok);
-        if (!ok) return false;
+        if (!self || !ok) return false;
     }
     if (TField* field = Field())
         if (!field->IsValidChar(AChar)) return false;
@@ -438,10 +450,16 @@ void TQxMultiGridCustomColumn::UpdateReadOnly() {
         }
     }
     if (!ReadOnly()) {
-        FReadOnly = fReadOnlyBackup || (FGrid && FGrid->GetColumnReadOnly(this));
+        // the grid's handler may free the grid, or the column with its form
+        const TSurvival self(this);
+        bool readOnly = fReadOnlyBackup;
+        if (!readOnly && FGrid) readOnly = FGrid->GetColumnReadOnly(this);
+        if (!self) return;
+        FReadOnly = readOnly;
         if (!ReadOnly() && FGrid && !FGrid->GetEditMode()) {
+            const TSurvival grid(FGrid->GridControl());
             FGrid->SetEditMode(true);
-            FGrid->SetFirstColumn();
+            if (self && grid && FGrid) FGrid->SetFirstColumn();
         }
     }
 }
@@ -590,8 +608,10 @@ String TQxMultiGridBooleanColumn::GetText() {
 
 void TQxMultiGridBooleanColumn::SetText(const String& AValue) {
     String text = AValue;
+    // the handler may free the column
+    const TSurvival self(this);
     OnSetTextEvent(this, text);
-    if (!LinkHasField()) return;
+    if (!self || !LinkHasField()) return;
     TField* field = Field();
     if (field->DataType() == ftBoolean) {
         if (!DataProtectionAccessible(FColumnLink.get())) return;
@@ -645,7 +665,10 @@ void TQxMultiGridDateColumn::Notification(TComponent* AComponent, TOperation AOp
 
 String TQxMultiGridDateColumn::GetText() {
     if (LinkHasField() && !DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
+    // the text's handler may free the column
+    const TSurvival self(this);
     const String text = TQxMultiGridCustomColumn::GetText();
+    if (!self) return text;
     TDateTime date = CFxDate::NullDate();
     String format;
     if (!text.empty()) {
@@ -798,8 +821,10 @@ void TQxMultiGridDateColumn::CancelMode(TControl* ASender) {
 }
 
 void TQxMultiGridDateColumn::AfterSetInplaceEdit(TQxInplaceEdit* AEditor) {
+    // the editor shows the field's text, whose handlers may free the column, or the grid with the editor
+    const TSurvival self(this), editor(AEditor);
     TQxMultiGridCustomColumn::AfterSetInplaceEdit(AEditor);
-    if (!AEditor) return;
+    if (!AEditor || !self || !editor) return;
     AEditor->SetButtonImages(26, 24, 28, 28);
     AEditor->ResetColors(true);
 }
@@ -845,8 +870,10 @@ void TQxMultiGridNumericTimeColumn::SetText(const String& AValue) {
     String text = AValue;
     for (Char& c : text)
         if (c == u' ') c = u'0';
+    // the handler may free the column
+    const TSurvival self(this);
     OnSetTextEvent(this, text);
-    if (!LinkHasField()) return;
+    if (!self || !LinkHasField()) return;
     double seconds = 0;
     // a minute or second out of range was stored as zero once: the user's duration silently lost
     if (!ParseDurationText(text, seconds)) RefuseValue(text);
@@ -963,20 +990,27 @@ String TQxMultiGridLookupColumn::GetText() {
 
 void TQxMultiGridLookupColumn::SetText(const String& AValue) {
     String text = AValue;
+    // the handler may free the column
+    const TSurvival self(this);
     OnSetTextEvent(this, text);
-    if (!LinkHasField()) return;
+    if (!self || !LinkHasField()) return;
     TFieldHelper::SetTextProtected(Field(), Values()->Values(text));
 }
 
 bool TQxMultiGridLookupColumn::IsValidChar(Char AChar) {
     bool ok = true;
+    // the handler may free the column: a character that went with it is not taken
+    const TSurvival self(this);
     IsValidCharEvent(this, AChar, ok);
-    return ok;
+    return self && ok;
 }
 
 void TQxMultiGridLookupColumn::AfterSetInplaceEdit(TQxInplaceEdit* AEditor) {
+    // the editor shows the field's text, whose handlers may free the column, or the grid with the editor
+    const TSurvival self(this), editor(AEditor);
     TQxMultiGridCustomColumn::AfterSetInplaceEdit(AEditor);
-    if (AEditor) {
+    if (!self) return;
+    if (AEditor && editor) {
         AEditor->SetButtonImages(2, 0, 4, 4);
         AEditor->ResetColors(false);
     }

@@ -117,6 +117,12 @@ public:
     explicit TQxMultiGridCustomColumn(TComponent* AOwner = nullptr);
     ~TQxMultiGridCustomColumn() override;
 
+    // The widest a column may be (and the most negative width): far beyond any screen, and small enough that
+    // the grid's sums of widths and offsets stay integers.
+    static constexpr Integer cMaxWidth = 1 << 20;
+    // The farthest right a column is placed in its line.
+    static constexpr Integer cMaxLeft = 1 << 29;
+
     // ---- properties
     IQxMultiGridHost* Grid() const { return FGrid; }
     const String& Caption();

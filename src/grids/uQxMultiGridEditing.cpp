@@ -77,6 +77,8 @@ void TQxMultiGrid::HideInplaceEdit() {
 
 void TQxMultiGrid::UpdateEdit() {
     if (!FEditMode || fInPlaceEditUpdating) return;
+    // the column's and the editor's handlers may free the column, or the grid with its form
+    const TSurvival self(this);
     fInPlaceEditUpdating = true;
     try {
         if (FInplaceRow < 0) FInplaceRow = FRowIndex;
@@ -92,15 +94,26 @@ void TQxMultiGrid::UpdateEdit() {
                     FInplaceEdit->SetParent(this);
                 }
                 FInplaceEdit->SetButtonVisible(false);
+                const TSurvival column(c);
                 c->AfterSetInplaceEdit(FInplaceEdit);
+                if (!self) return;
+                if (!column || !FInplaceEdit) {
+                    fInPlaceEditUpdating = false;
+                    return;
+                }
                 const Integer left = cells.Left + c->Left(), top = cells.Top + c->Top();
                 FInplaceEdit->Move(TRect(left, top, left + c->Width(), top + c->Height()));
+                if (!self) return;
+                if (!column || !FInplaceEdit) {
+                    fInPlaceEditUpdating = false;
+                    return;
+                }
                 FCanEditModify = FInplaceEdit->MaxLength() != -1;
                 if (IsGridFocused()) FInplaceEdit->SelectAll();
             }
         }
     } catch (...) {
-        fInPlaceEditUpdating = false;
+        if (self) fInPlaceEditUpdating = false;
         throw;
     }
     fInPlaceEditUpdating = false;
@@ -150,8 +163,10 @@ String TQxMultiGrid::GetEditText(TQxMultiGridCustomColumn* AColumn) {
     if (FEditTextModified && FSuspendedEditMode) return FEditText;
     TQxMultiGridCustomColumn* column = AColumn ? AColumn : FSelectedColumn;
     if (!FGridLink->Active() || !column) return String();
+    // the column's handler may free the column, or the grid with its form
+    const TSurvival alive(column);
     column->RefreshColumnText();
-    return column->Text();
+    return alive ? column->Text() : String();
 }
 
 // ---- the selected column and the editor cell
@@ -225,7 +240,11 @@ void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
     ApplyColumnIme();
     ::SetImeName(FImeName);
     if (HandleAllocated()) ::SetImeMode(Handle(), FImeMode);
+    // the handler may free the grid, or the column
+    const TSurvival self(this), column(AColumn);
     OnCellChange(FSelectedColumn, AColumn);
+    if (!self) return;
+    if (!column) AColumn = nullptr;
     EndColumnEdit(true);
     FSelectedColumn = AColumn;
     FLastSelectedColumn = AColumn;
@@ -240,7 +259,10 @@ void TQxMultiGrid::SetFirstColumn() {
     Integer index = FindEditableColumn(true, 0, wrap);
     if (OnSelectFirstColumn && FInplaceRow >= 0) {
         TQxMultiGridCustomColumn* chosen = nullptr;
+        // the handler may free the grid
+        const TSurvival self(this);
         OnSelectFirstColumn(this, chosen);
+        if (!self) return;
         IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
         const Integer at = chosen && layout ? layout->IndexOf(chosen) : -1;
         if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
@@ -254,23 +276,32 @@ void TQxMultiGrid::SelectNextCell(bool AForward) {
     TQxMultiGridCustomColumn* old = SelectedColumn();
     IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
     const Integer oldIndex = old && layout ? layout->IndexOf(old) : FInplaceCol;
+    // the text written back, the move and the editor run handlers that may free the grid or the column left
+    const TSurvival self(this), oldAlive(old);
     EndColumnEdit(true);
+    if (!self) return;
     FInplaceCol = FindEditableColumn(AForward, AForward ? oldIndex + 1 : oldIndex - 1, FWrapFlag);
     if (FWrapFlag != 0) {
         MoveRows(FWrapFlag, false);
+        if (!self) return;
         AfterMoveSelection();
+        if (!self) return;
     }
     FWrapFlag = 0;
     UpdateEdit();
+    if (!self) return;
     TQxMultiGridCustomColumn* now = SelectedColumn();
-    if (now != old) OnCellChange(old, now);
+    if (now != old) OnCellChange(oldAlive ? old : nullptr, now);
 }
 
 // ---- what the editor asks
 
 bool TQxMultiGrid::CanEditAcceptKey(Char AKey) {
     TQxMultiGridCustomColumn* c = SelectedColumn();
-    if (!c || !c->IsValidChar(AKey)) return false;
+    if (!c) return false;
+    // the column's handler may free the column, or the grid with its form
+    const TSurvival self(this), column(c);
+    if (!c->IsValidChar(AKey) || !self || !column) return false;
     if (c->Kind() != ckLookup || !FInplaceEdit) return true;
     const String text = FInplaceEdit->Text();
     const Integer start = FInplaceEdit->SelStart(), end = start + FInplaceEdit->SelLength();
@@ -292,8 +323,10 @@ bool TQxMultiGrid::CanEditModify() {
     TField* f = c->Field();
     if (!f->CanModify()) return false;
     if (f->IsBlob() && f->DataType() != ftWideMemo && !f->OnSetText) return false;
+    // the columns' handlers the edit runs may free the grid
+    const TSurvival self(this);
     FGridLink->Edit();
-    if (!FGridLink->Editing()) return false;
+    if (!self || !FGridLink->Editing()) return false;
     FGridLink->Modified();
     return true;
 }
@@ -308,13 +341,17 @@ void TQxMultiGrid::EditButtonClick() {
     TQxProfilerScope profiled(GetProfiler(), Name(), u"EditButtonClick");
     TQxMultiGridCustomColumn* c = SelectedColumn();
     if (!c) return;
+    // the column's handlers may free the column, or the grid with its form
+    const TSurvival self(this), column(c);
     try {
         bool allow = CanEditModify();
         c->OnAllowUserAction(c, allow);
-        if (!allow) return;
+        if (!self || !column || !allow) return;
         UpdateText();
         UpdateData();
+        if (!self || !column) return;
         c->UserAction();
+        if (!self) return;
         UpdateEdit();
     } catch (const EAbort&) {
         throw;
@@ -388,8 +425,12 @@ void TQxMultiGrid::ClickRow(Integer ARow) {
     if (FGridLink->Active() && ARow < FDataRowCount) {
         Integer base = FRowIndex;
         if (FGridLink->Editing() && !FGridLink->IsModified() && FRowIndex == FDataRowCount - 1) --base;
+        // the columns' and the grid's handlers the move runs may free the grid
+        const TSurvival self(this);
         FGridLink->DataSet()->MoveBy(ARow - base);
+        if (!self) return;
         AfterMoveSelection();
+        if (!self) return;
     }
     MarkRowChanged(ARow);
 }
@@ -677,6 +718,8 @@ void TQxMultiGrid::LeftButtonDown(const TPoint& APoint) {
     if (!FGridLink->Active()) return;
     if (FOptions.Contains(goHeaders) && APoint.X >= GapSize() && APoint.Y >= 0 && APoint.Y <= FRowHeight) return;
     TQxMultiGridCustomColumn* old = FSelectedColumn;
+    // the row's move, the editor and their handlers may free the grid
+    const TSurvival self(this), oldAlive(old);
     for (Integer row = 0; row < FDataRowCount; ++row) {
         TRect r = GetRowRect(DisplayRow(row));
         r.Left -= EdgeLeft();
@@ -685,24 +728,25 @@ void TQxMultiGrid::LeftButtonDown(const TPoint& APoint) {
         FClicking = true;
         try {
             if (row != FRowIndex) ClickRow(row);
-            if (FEditMode) {
+            if (self && FEditMode) {
                 const Integer index = ColumnAtPoint(APoint, true);
                 IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
                 const bool writable = layout && index < layout->GetCount() && !layout->GetItem(index)->ReadOnly();
                 if (writable) FInplaceCol = index;
                 if (FEditTextModified && FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
-                FGridLink->UpdateRecord();
-                EndColumnEdit(writable);
-                UpdateEdit();
+                if (self) FGridLink->UpdateRecord();
+                if (self) EndColumnEdit(writable);
+                if (self) UpdateEdit();
             }
         } catch (...) {
-            FClicking = false;
+            if (self) FClicking = false;
             throw;
         }
+        if (!self) return;
         FClicking = false;
         break;
     }
-    if (FSelectedColumn != old && FSelectedColumn) OnCellChange(old, FSelectedColumn);
+    if (FSelectedColumn != old && FSelectedColumn) OnCellChange(oldAlive ? old : nullptr, FSelectedColumn);
 }
 
 void TQxMultiGrid::Dispatch(TMessage& Message) {
@@ -731,7 +775,9 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         return;
     case CM_CHILDKEY: {
         auto* child = reinterpret_cast<TWinControl*>(Message.LParam);
-        if (!Designing() && ChildKey(Word(Message.WParam), child)) {
+        // a handler the key runs may free the grid with its editor: then the key is spent
+        const TSurvival self(this);
+        if (!Designing() && (ChildKey(Word(Message.WParam), child) || !self)) {
             Message.Result = 1;
             return;
         }
@@ -750,8 +796,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             TCustomControl::Dispatch(Message);
             return;
         }
+        // the handlers the press runs may free the grid
+        const TSurvival self(this);
         LeftButtonDown(p);
-        if (FocusGrid()) TCustomControl::Dispatch(Message);
+        if (self && FocusGrid() && self) TCustomControl::Dispatch(Message);
         return;
     }
     case WM_LBUTTONUP: {

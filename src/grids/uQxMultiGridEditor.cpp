@@ -191,9 +191,11 @@ void TQxInplaceEdit::SetButtonImages(Integer ANormal, Integer ADisabled, Integer
 void TQxInplaceEdit::SetButtonVisible(bool AValue) { Button()->SetVisible(AValue); }
 
 void TQxInplaceEdit::SetDataFieldName(const String& AName) {
+    // the field's text is shown at once: the column's handlers may free the grid with this editor
+    const TSurvival self(this);
     if (DataSource() != (FGrid ? FGrid->GridDataSource() : nullptr))
         SetDataSource(FGrid ? FGrid->GridDataSource() : nullptr);
-    SetDataField(AName);
+    if (self) SetDataField(AName);
 }
 
 void TQxInplaceEdit::ResetColors(bool AUseTransparent) {
@@ -274,7 +276,10 @@ void TQxInplaceEdit::UpdateContents() {
         return;
     }
     SetEditMask(column->GetEditMask());
+    // the column's and the grid's handlers may free the column, or the grid with this editor
+    const TSurvival self(this), alive(column);
     const String text = EditTextOf(column);
+    if (!self || !alive || !FGrid) return;
     // text handed to the grid but not yet written stays the grid's
     if (!FGrid->EditTextModified()) FGrid->SetGridEditText(text);
     InitValue(text);
@@ -285,6 +290,7 @@ void TQxInplaceEdit::UpdateContents() {
         Byte places = Byte(std::clamp(static_cast<TFloatField*>(field)->Precision(), 0, 255));
         TQxMultiGridCustomColumn* asked = column;
         if (FGrid->GetCellDecimalPlaces(this, asked, places)) {
+            if (!self || !alive) return;
         } else if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(field->DataSet())) {
             // the business object's own field information knows the decimals, not the dataset's field
             if (IPtr<IQxFieldInfo> info = CFxBOExt::FindFieldInfo(objects->CurrentObject(), field->FieldName()))
@@ -306,7 +312,10 @@ void TQxInplaceEdit::ShowFieldValue() {
         TQCLCustButtonedEdit::ShowFieldValue();
         return;
     }
-    InitValue(EditTextOf(column));
+    // the column's text handlers may free the grid with this editor
+    const TSurvival self(this);
+    const String text = EditTextOf(column);
+    if (self) InitValue(text);
 }
 
 String TQxInplaceEdit::EditTextOf(TQxMultiGridCustomColumn* AColumn) {
@@ -327,14 +336,16 @@ void TQxInplaceEdit::InitValue(const String& AValue) {
     SetModified(false);
     // reloading the same value keeps the caret and the selection
     if (AValue == Text()) return;
+    // the column's change handler may free the grid with this editor
+    const TSurvival self(this);
     fBlock = true;
     try {
         SetText(AValue);
     } catch (...) {
-        fBlock = false;
+        if (self) fBlock = false;
         throw;
     }
-    fBlock = false;
+    if (self) fBlock = false;
 }
 
 void TQxInplaceEdit::Deselect() { Perform(EM_SETSEL, 0x7FFFFFFF, LPARAM(-1)); }
@@ -380,7 +391,10 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
         return;
     }
     const bool wasHidden = !EditorVisible();
+    // the column's and the grid's handlers may free the grid with this editor
+    const TSurvival self(this);
     UpdateContents();
+    if (!self) return;
     SetBoundsRect(ALoc);
     SetVisible(true);
     if (ARedraw || wasHidden) Invalidate();
@@ -392,8 +406,9 @@ void TQxInplaceEdit::Move(const TRect& ALoc) {
     StopWhisperer();
     CloseUp(false);
     if (RollColumn()) ResetWhisperer();
+    const TSurvival self(this);
     InternalMove(ALoc, true);
-    fIsFocusing = false;
+    if (self) fIsFocusing = false;
 }
 
 void TQxInplaceEdit::UpdateLoc(const TRect& ALoc) { InternalMove(ALoc, false); }
@@ -688,16 +703,22 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     bool handled = false;
     DateKeyDown(Key, Shift, handled);
     if (handled) return;
+    // the grid's and the columns' handlers the key runs may free the grid with this editor
+    const TSurvival self(this);
     if (FEditStyle == esEllipsis && Key == VK_RETURN && InShiftState(Shift, ssCtrl)) {
         if (FGrid) FGrid->EditButtonClick();
-        if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
+        if (self && HandleAllocated()) KillMessage(Handle(), WM_CHAR);
         return;
     }
     FKey = Key;
     const bool toGridCanModify = FGrid && FGrid->CanEditModify();
+    if (!self) {
+        Key = 0;
+        return;
+    }
     if (InShiftState(Shift, ssShift) && InShiftState(Shift, ssAlt) && (Key == VK_LEFT || Key == VK_RIGHT)) {
         SendToParent(Key, Shift);
-        if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
+        if (self && HandleAllocated()) KillMessage(Handle(), WM_CHAR);
     } else {
         const Integer len = Integer(Text().size());
         const Integer selStart = SelStart(), selEnd = SelStart() + SelLength();
@@ -729,6 +750,7 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             if (whole) {
                 const Word original = Key;
                 if (FGrid) FGrid->FireOnKeyDown(Key, Shift);
+                if (!self) return;
                 if (Key == original) {
                     if (original == VK_LEFT) SetSelStart(0);
                     else SetSelStart(len);
@@ -755,7 +777,7 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         case cQxMultiGridEditorNumpad3:
             if (ShiftIs(Shift, {ssCtrl}) && FGrid && FGrid->SelectedRowCount() > 0) {
                 SendToParent(Key, Shift);
-                if (HandleAllocated()) KillMessage(Handle(), WM_CHAR);
+                if (self && HandleAllocated()) KillMessage(Handle(), WM_CHAR);
                 return;
             }
             break;
@@ -764,6 +786,7 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             break;
         case VK_F2: {
             if (FGrid) FGrid->FireOnKeyDown(Key, Shift);
+            if (!self) return;
             if (Key == VK_F2) {
                 Deselect();
                 Key = 0;
@@ -774,9 +797,9 @@ void TQxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
             break;
         }
     }
-    if (Key == 0) return;
+    if (Key == 0 || !self) return;
     if (FGrid) FGrid->FireOnKeyDown(Key, Shift);
-    if (Key != 0) TQCLCustButtonedEdit::KeyDown(Key, Shift);
+    if (self && Key != 0) TQCLCustButtonedEdit::KeyDown(Key, Shift);
 }
 
 void TQxInplaceEdit::KeyUp(Word& Key, TShiftState Shift) {
@@ -853,8 +876,12 @@ bool TQxInplaceEdit::IsValidChar(Char AKey) {
     if (FGrid && column && !column->InheritsFrom(TQxMultiGridNumericTimeColumn::StaticClassInfo())) {
         double lo = 0, hi = 0;
         TQxMultiGridCustomColumn* asked = column;
-        if (FGrid->GetBoundaryValues(this, asked, lo, hi) && !QRLFloat::Between(lo, value, hi, fDecimalPlaces))
-            return false;
+        // the handler may free the grid with this editor: a key that went with them is not taken
+        const Byte places = fDecimalPlaces;
+        const TSurvival self(this);
+        const bool bounded = FGrid->GetBoundaryValues(this, asked, lo, hi);
+        if (!self) return false;
+        if (bounded && !QRLFloat::Between(lo, value, hi, places)) return false;
     }
     return true;
 }
@@ -866,12 +893,24 @@ void TQxInplaceEdit::KeyPress(Char& Key) {
     }
     CorrectKey(Key);
     if (DateKeyPress(Key)) return;
+    // the grid's and the column's handlers may free the grid with this editor: the key then goes nowhere
+    const TSurvival self(this);
     if (FGrid) FGrid->GridKeyPress(Key);
-    if (Key >= u' ' && FGrid &&
-        (!FGrid->CanEditAcceptKey(Key) || (fDecimalPlaces > 0 && !IsValidChar(Key)))) {
+    if (!self) {
         Key = 0;
-        MessageBeep(0);
         return;
+    }
+    if (Key >= u' ' && FGrid) {
+        const bool accepted = FGrid->CanEditAcceptKey(Key) && self && (fDecimalPlaces == 0 || IsValidChar(Key));
+        if (!self) {
+            Key = 0;
+            return;
+        }
+        if (!accepted) {
+            Key = 0;
+            MessageBeep(0);
+            return;
+        }
     }
     switch (Key) {
     case 0: return;
@@ -888,11 +927,14 @@ void TQxInplaceEdit::KeyPress(Char& Key) {
         Key = 0;
         return;
     }
-    case VK_ESCAPE:
+    case VK_ESCAPE: {
+        // the column's and the grid's handlers may free the grid with this editor
+        const TSurvival self(this);
         UpdateContents();
-        SelectAll();
         Key = 0;
+        if (self) SelectAll();
         return;
+    }
     case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 11: case 12: case 14: case 15:
     case 16: case 17: case 18: case 19: case 20: case 21: case 23: case 25: case 26: case 28: case 29:
     case 30: case 31:
@@ -936,8 +978,12 @@ void TQxInplaceEdit::GroupThousandsLive() {
 }
 
 void TQxInplaceEdit::Change() {
+    // the edit's and the column's handlers may free the column, or the grid with this editor
+    const TSurvival self(this);
     TQCLCustButtonedEdit::Change();
+    if (!self) return;
     if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->Changed();
+    if (!self) return;
     if (FFormatting) return;
     if (fBlock) {
         // a value put in by the editor itself is no typing: grouped as typed text is, nothing more
@@ -961,14 +1007,20 @@ void TQxInplaceEdit::AfterTextChange() {
             FLastText = text;
         } else if (!text.empty()) {
             String completed = text;
-            if (column->CompleteText(completed) && completed != text) {
+            // the column's handler may free the column, or the grid with this editor
+            const TSurvival self(this), alive(column);
+            const bool changed = column->CompleteText(completed);
+            if (!self) return;
+            if (!alive) column = nullptr;
+            if (changed && completed != text) {
                 fBlock = true;
                 try {
                     SetText(completed);
                 } catch (...) {
-                    fBlock = false;
+                    if (self) fBlock = false;
                     throw;
                 }
+                if (!self) return;
                 fBlock = false;
                 SetSelStart(Integer(text.size()));
                 SetSelLength(Integer(completed.size() - text.size()));
@@ -976,9 +1028,11 @@ void TQxInplaceEdit::AfterTextChange() {
             }
         }
     }
+    const TSurvival self(this), alive(column);
     GroupThousandsLive();
+    if (!self) return;
     // every change of the text is the grid's pending text
-    if (FGrid && column) FGrid->SetEditText(column, Text());
+    if (FGrid && column && alive) FGrid->SetEditText(column, Text());
 }
 
 bool TQxInplaceEdit::GuardedClipboard(TMessage& message) {
@@ -1078,13 +1132,15 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
     case WM_CHAR: {
         const bool outer = !fInChar;
         fInChar = true;
+        // the character's handlers may free the grid with this editor
+        const TSurvival self(this);
         try {
             TQCLCustButtonedEdit::Dispatch(message);
         } catch (...) {
-            if (outer) fInChar = fChangePending = false;
+            if (outer && self) fInChar = fChangePending = false;
             throw;
         }
-        if (!outer) return;
+        if (!self || !outer) return;
         fInChar = false;
         if (fChangePending) {
             fChangePending = false;

@@ -1,5 +1,6 @@
 // The multi-grid's layouts: columns grouped by layout, arranged in lines, the line filter and column sizing.
 #include <algorithm>
+#include <cstdint>
 
 #include "composite/uQxPopupMenu.h"
 #include "controls/iDPIScaling.h"
@@ -7,6 +8,7 @@
 #include "grids/uQxMultiGridColumns.h"
 #include "grids/uQxMultiGridDataLink.h"
 #include "grids/uQxMultiGridRowCache.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
 #include "system/uAppContext.h"
@@ -147,17 +149,21 @@ void TQxMultiGrid::EndLayout() {
     if (--FLayoutSupressCount == 0) LayoutChanged();
 }
 
-void TQxMultiGrid::ClearLayouts() {
+bool TQxMultiGrid::ClearLayouts() {
+    // the handler may free the grid
+    const TSurvival self(this);
     OnLayoutsChange(this);
+    if (!self) return false;
     FLayouts.clear();
     if (FActiveRows) EndColumnEdit(true);
+    return true;
 }
 
 void TQxMultiGrid::LayoutChanged() {
     // BeginLayout holds nothing back: the caller's changes are laid out as they come, and once more at the end.
     if (Loading() || Destroying() || fRebuildHeld > 0) return;
     FColumns->Sort(TQxColumnComparer::New());
-    ClearLayouts();
+    if (!ClearLayouts()) return;
     FLayouts.push_back(TQxColumnList::New());
     for (TQxMultiGridCustomColumn* c : FColumns->ToArray()) {
         // Layout numbers are checked by the column's setter; a negative one never reaches a layout.
@@ -169,7 +175,10 @@ void TQxMultiGrid::LayoutChanged() {
         for (Integer i = 0; i < FActiveRows->RowsHeld(); ++i) FActiveRows->GetRows(i)->ResetLayout();
     }
     ArrangeColumns();
+    // the handler may free the grid
+    const TSurvival self(this);
     OnLayoutsChanged(this);
+    if (!self) return;
     // a sink that another one removed (and may have freed) in this round is not called
     for (TQxGridEventCustomSink* s : fSinks->ToArray())
         if (fSinks->IndexOf(s) >= 0) s->ColumnLayoutChanged();
@@ -198,7 +207,8 @@ void TQxMultiGrid::ArrangeColumns() {
         // Elastic widths: the first elastic column of a line takes what the others leave.
         for (Integer l = 0; l <= maxLine; ++l) {
             TQxMultiGridCustomColumn* elastic = nullptr;
-            Integer sum = 0;
+            // many wide columns add up beyond an integer: summed wider, the elastic width is clamped below
+            int64_t sum = 0;
             for (TQxMultiGridCustomColumn* c : columns) {
                 if (!c->Visible() || c->Line() != l) continue;
                 if (c->Elastic() && !elastic) elastic = c;
@@ -209,20 +219,20 @@ void TQxMultiGrid::ArrangeColumns() {
                 if (colLines) sum += 1;
             }
             if (elastic) {
-                Integer w = RowWidth() - sum - GapSize();
+                int64_t w = int64_t(RowWidth()) - sum - GapSize();
                 if (ShowsImages()) w -= ImageWidth() + 3;
-                elastic->StoreWidth(std::max(w, 3));
+                elastic->StoreWidth(Integer(std::clamp<int64_t>(w, 3, TQxMultiGridCustomColumn::cMaxWidth)));
             }
         }
         // Positions, line by line.
         Integer top = 0;
         for (Integer l = 0; l <= maxLine; ++l) {
-            Integer left = 0;
+            int64_t left = 0;
             for (TQxMultiGridCustomColumn* c : columns) {
                 if (!c->Visible() || c->Line() != l) continue;
                 c->SetTop(top);
-                c->SetLeft(left);
-                left += c->Width() + (colLines ? 1 : 0);
+                c->SetLeft(Integer(std::min<int64_t>(left, TQxMultiGridCustomColumn::cMaxLeft)));
+                left += int64_t(c->Width()) + (colLines ? 1 : 0);
             }
             top += lineHeights[size_t(l)];
             if (rowLines && l < maxLine && lineHeights[size_t(l)] > 0) top += 1;

@@ -310,27 +310,31 @@ void TQxMultiGrid::DrawCell(TCanvas* ACanvas, TQxMultiGridCustomColumn* AColumn,
     GetRowColors(ARow, false, brush, pen, font, AColumn->ReadOnly(), false);
     TRect cell = ACell;
     ++cell.Right;
+    // the cell's handlers may free the column, or the grid with the canvas it draws on
+    const TSurvival self(this), column(AColumn);
     OnGetBackgroundCellColor(this, AColumn, ARow, ASelected, ACurrent, brush);
+    if (!self || !column) return;
     ACanvas->Brush()->SetStyle(bsSolid);
     ACanvas->Brush()->SetColor(brush);
     ACanvas->FillRect(cell);
     OnGetBackgroundColor(this, AColumn, ARow, ASelected, ACurrent, brush);
+    if (!self || !column) return;
     ACanvas->Brush()->SetColor(brush);
     ACanvas->Font()->Assign(Font());
     ACanvas->Font()->SetColor(font);
     TFont* f = ACanvas->Font();
     TQxMultiGridCustomColumn* col = AColumn;
     OnGetCellFontProps(this, col, f);
+    if (!self || !column) return;
     TAlignment alignment = taLeftJustify;
     bool use = false;
     OnGetCellAlignment(this, col, alignment, use);
+    if (!self || !column) return;
     if (!use && AColumn->Field()) {
         alignment = AColumn->Alignment();
         use = true;
     }
     String text;
-    // the text's handlers may free the column or the grid
-    const TSurvival self(this), column(AColumn);
     try {
         text = AColumn->DisplayText();
     } catch (const Exception&) {

@@ -117,6 +117,10 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
     AStage.Menus.push_back({AProp->Name, menu});
 }
 
+// The multi-grid and its columns (their headers cannot share a unit with the other grids').
+bool IsMultiGridPart(TComponent* AObject);
+void GiveMultiGridRows(TStage& AStage, TComponent* AObject);
+
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
         {"a place on the form, sized",
@@ -185,6 +189,8 @@ inline const std::vector<TSetup>& Setups() {
          trees::IsNodeTree, trees::GiveNodes},
         {"a root component with children and grandchildren", trees::IsComponentTree, trees::GiveComponents},
         {"three pages with images, their tabs drawn by the control", trees::IsPageControl, trees::GivePages},
+        {"a multi-grid with rows of every kind of field, the column in it beside a plain one", IsMultiGridPart,
+         GiveMultiGridRows},
     };
     return table;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -547,6 +548,36 @@ TEST_F(MultiGrid, OnlyTheFirstElasticColumnOfALineKeepsItsFlagAndTakesTheRest) {
     EXPECT_EQ(second->Left(), 81 + first->Width() + 1);
     fixed->SetWidth(380);
     EXPECT_EQ(first->Width(), 3) << "never narrower than 3 pixels";
+}
+
+// A width near the largest integer (a stored setting, a script) is laid out, edited and painted without the
+// sums of widths and offsets running over: the columns stay in their order within the integers, and an
+// elastic one beside it keeps its smallest width.
+TEST_F(MultiGrid, ColumnsAsWideAsTheIntegersAllowAreLaidOutWithoutRunningOver) {
+    const Integer huge = std::numeric_limits<Integer>::max() - 10;
+    const struct {
+        const char* Name;
+        bool ElasticAfter; // the column after the wide one is elastic
+    } cases[] = {{"a plain column after the wide one", false}, {"an elastic column after the wide one", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQxMultiGridCustomColumn* wide = AddColumn(u"ID", huge);
+        TQxMultiGridCustomColumn* next = AddColumn(u"Name", 80);
+        if (c.ElasticAfter) next->SetElastic(true);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        grid->SetSelectedColumn(next);
+        grid->UpdateEdit();
+        grid->Repaint();
+        EXPECT_GT(wide->Width(), 1 << 16);
+        EXPECT_EQ(next->Width(), c.ElasticAfter ? 3 : 80);
+        EXPECT_EQ(next->Left(), wide->Left() + wide->Width() + 1);
+        EXPECT_LT(int64_t(grid->GetCellsRect(1).Left) + next->Left() + next->Width(),
+                  int64_t(std::numeric_limits<Integer>::max()));
+        grid->SetEditMode(false);
+        delete wide;
+        delete next;
+    }
 }
 
 TEST_F(MultiGrid, EmptyLinesAboveAddTheirSeparatorsButNoHeight) {

@@ -913,8 +913,11 @@ void TDataSet::Edit() {
     if (!alive) return;
     CheckOperation(&TDataSet::InternalEdit, OnEditError);
     GetCalcFields(ActiveBuffer());
+    // the links' controls may free the form, and the dataset with it
     SetState(dsEdit);
+    if (!alive) return;
     DataEvent(deRecordChange, 0);
+    if (!alive) return;
     DoAfterEdit();
 }
 

@@ -21,8 +21,9 @@ bool TFieldDataLink::CanModify() const {
 }
 
 bool TFieldDataLink::Edit() {
+    const TSurvival self(this);
     if (CanModify()) TDataLink::Edit();
-    return fEditing;
+    return self && fEditing;
 }
 
 void TFieldDataLink::ResolveField() {
@@ -46,8 +47,12 @@ void TFieldDataLink::AssignField(TField* value) {
     fField = value;
     TDataSet* ds = DataSet();
     if (!ds || !ds->ControlsDisabled()) {
+        // the control's handlers may free it, and the link with it
+        const TSurvival self(this);
         EditingChanged();
+        if (!self) return;
         RecordChanged(nullptr);
+        if (!self) return;
         SyncReadingOrder();
     }
 }

@@ -79,9 +79,11 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
-    // links may leave while they are told; walk a copy, skipping those gone
+    // links may leave while they are told; walk a copy, skipping those gone, and stop when a link's control
+    // freed the form with this source
+    const TSurvival self(this);
     const std::vector<TDataLink*> links = fDataLinks;
-    for (auto it = links.rbegin(); it != links.rend(); ++it)
+    for (auto it = links.rbegin(); it != links.rend() && self; ++it)
         if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
             (*it)->DataEvent(event, info);
 }
@@ -244,8 +246,10 @@ bool TDataLink::Bof() const {
 }
 
 bool TDataLink::Edit() {
+    // the edit's handlers may free the link's control, and the link with it
+    const TSurvival self(this);
     if (!fReadOnly && fDataSource) fDataSource->Edit();
-    return fEditing;
+    return self && fEditing;
 }
 
 Integer TDataLink::MoveBy(Integer distance) {
