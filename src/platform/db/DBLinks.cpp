@@ -81,7 +81,9 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // links may leave while they are told; walk a copy, skipping those gone
     const std::vector<TDataLink*> links = fDataLinks;
-    for (auto it = links.rbegin(); it != links.rend(); ++it)
+    // ... and a link's control may free the source itself
+    const TSurvival self(this);
+    for (auto it = links.rbegin(); it != links.rend() && self; ++it)
         if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
             (*it)->DataEvent(event, info);
 }
@@ -126,9 +128,12 @@ void TDataSource::SetState(TDataSetState value) {
     }
     const TDataSetState prior = fState;
     fState = value;
+    // a link's control, or OnStateChange, may free the source
+    const TSurvival self(this);
     NotifyDataLinks(deUpdateState, 0);
+    if (!self) return;
     OnStateChange(this);
-    if (prior == dsInactive) OnDataChange(this, nullptr);
+    if (self && prior == dsInactive) OnDataChange(this, nullptr);
 }
 
 // ---- TDataLink --------------------------------------------------------------------------------------------
