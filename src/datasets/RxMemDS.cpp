@@ -436,6 +436,8 @@ void TRxMemoryData::SetActive(bool value) {
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
         SetState(dsInactive);
+        // a source's handler that freed the dataset has closed its cursor on the way out
+        if (!alive) return;
         CloseCursor();
         if (!Destroying()) DoAfterClose();
     }
@@ -837,10 +839,10 @@ void TRxMemoryData::SetRecNo(Integer value) {
     try {
         Resync(0);
     } catch (...) {
-        DoAfterScroll();
+        if (alive) DoAfterScroll();
         throw;
     }
-    DoAfterScroll();
+    if (alive) DoAfterScroll();
 }
 
 void TRxMemoryData::SetFiltered(bool value) {

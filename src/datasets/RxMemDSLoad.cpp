@@ -305,8 +305,10 @@ bool CompareLocateRecord(TDataSet* dataSet, const std::vector<TField*>& fields, 
 
 bool DataSetLocateThrough(TDataSet* dataSet, const String& keyFields, const Variant& keyValues,
                           TLocateOptions options) {
+    // the scroll handlers the walk runs may free the dataset: the walk ends there, found nothing
+    const TSurvival alive(dataSet);
     dataSet->CheckBrowseMode();
-    if (dataSet->Bof() && dataSet->Eof()) return false;
+    if (!alive || (dataSet->Bof() && dataSet->Eof())) return false;
     std::vector<TField*> fields;
     GetLocateFieldList(dataSet, fields, keyFields);
     if (CompareLocateRecord(dataSet, fields, keyValues, options)) return true;
@@ -315,18 +317,20 @@ bool DataSetLocateThrough(TDataSet* dataSet, const String& keyFields, const Vari
     try {
         const TBookmark start = dataSet->GetBookmark();
         dataSet->First();
-        while (!dataSet->Eof()) {
+        while (alive && !dataSet->Eof()) {
             if (CompareLocateRecord(dataSet, fields, keyValues, options)) {
                 found = true;
                 break;
             }
             dataSet->Next();
         }
+        if (!alive) return false;
         if (!found && dataSet->BookmarkValid(start)) dataSet->GotoBookmark(start);
     } catch (...) {
-        dataSet->EnableControls();
+        if (alive) dataSet->EnableControls();
         throw;
     }
+    if (!alive) return false;
     dataSet->EnableControls();
     return found;
 }
@@ -354,16 +358,19 @@ bool TRxMemoryData::Locate(const String& keyFields, const Variant& keyValues, TL
     // stored records are searched in place, with the same answer and the same record found.
     const bool found = BeforeScroll || AfterScroll ? DataSetLocateThrough(this, keyFields, keyValues, options)
                                                    : LocateStored(keyFields, keyValues, options);
-    if (found) {
+    // the walk's handlers and the sources' may free the dataset
+    if (found && alive) {
         DataEvent(deDataSetChange, 0);
-        DoAfterScroll();
+        if (alive) DoAfterScroll();
     }
     return found;
 }
 
 bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    // the post of a pending edit may free the dataset
+    const TSurvival alive(this);
     CheckBrowseMode();
-    if (Bof() && Eof()) return false;
+    if (!alive || (Bof() && Eof())) return false;
     std::vector<TField*> fields;
     GetLocateFieldList(this, fields, keyFields);
     if (CompareLocateRecord(this, fields, keyValues, options)) return true;

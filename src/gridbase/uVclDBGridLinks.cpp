@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 
 namespace {
@@ -236,18 +237,22 @@ void TBookmarkList::Delete() {
     // Without a dataset nothing is selected (closing the link empties the list): nothing to delete.
     if (!ds) return;
     ds->DisableControls();
+    // the dataset's handlers may free it, or the grid and this list with it: the walk ends there
+    const TSurvival data(ds), self(this);
     try {
         const std::vector<TBytes> all = FList->ToArray();
         for (const TBytes& b : all) {
             ds->GotoBookmark(b);
+            if (!data || !self) break;
             ds->Delete();
+            if (!data || !self) break;
             DeleteBookmark(b);
         }
     } catch (...) {
-        ds->EnableControls();
+        if (data) ds->EnableControls();
         throw;
     }
-    ds->EnableControls();
+    if (data) ds->EnableControls();
 }
 
 bool TBookmarkList::Refresh() {

@@ -54,6 +54,8 @@ String SchemaSource(bool AWithTemp) {
 TSQLite3Database::TSQLite3Database(TComponent* AOwner) : TComponent(AOwner) {}
 
 TSQLite3Database::~TSQLite3Database() {
+    // the statements' handles go first: the connection closes only without them
+    for (TSQLite3Statement* statement : FStatements) statement->Finalize();
     try {
         Close();
     } catch (...) {
@@ -64,6 +66,12 @@ TSQLite3Database::~TSQLite3Database() {
 sqlite3* TSQLite3Database::Db() const {
     if (!FDb) throw ESQLite3Error(u"Database is not open");
     return FDb;
+}
+
+void TSQLite3Database::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove)
+        std::erase_if(FStatements, [&](TSQLite3Statement* s) { return static_cast<TComponent*>(s) == AComponent; });
 }
 
 String TSQLite3Database::ErrorMessage() const { return MessageOf(FDb); }
@@ -285,6 +293,7 @@ TSQLite3Statement::TSQLite3Statement(TComponent* AOwner) : TComponent(AOwner), F
 
 TSQLite3Statement::~TSQLite3Statement() {
     Finalize();
+    if (FDatabase) std::erase(FDatabase->FStatements, this);
     FSQL->OnChange = nullptr;
 }
 
@@ -298,9 +307,15 @@ void TSQLite3Statement::SetDatabase(TSQLite3Database* AValue) {
     Finalize();
     if (AValue == FDatabase) return;
     // a database freed elsewhere leaves nil behind
-    if (FDatabase) FDatabase->RemoveFreeNotification(this);
+    if (FDatabase) {
+        FDatabase->RemoveFreeNotification(this);
+        std::erase(FDatabase->FStatements, this);
+    }
     FDatabase = AValue;
-    if (FDatabase) FDatabase->FreeNotification(this);
+    if (FDatabase) {
+        FDatabase->FreeNotification(this);
+        FDatabase->FStatements.push_back(this);
+    }
 }
 
 void TSQLite3Statement::Notification(TComponent* AComponent, TOperation Operation) {

@@ -3,6 +3,8 @@
 // through the run-time binding of libsqlite3Wrapper.
 #pragma once
 
+#include <vector>
+
 #include <memory>
 
 #include "platform/rtl/Classes.h"
@@ -119,6 +121,12 @@ private:
     Integer FTableColumnMetadataSupported = -1;
     bool FInTransaction = false;
     TSQLite3Encoding FEncoding = sqeUTF8;
+    // the statements set on this database: a connection with a prepared one cannot close
+    std::vector<TSQLite3Statement*> FStatements;
+    friend class TSQLite3Statement;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 };
 
 // One prepared statement; indexes of parameters are 1-based, of columns 0-based, as in SQLite. By-name

@@ -659,6 +659,47 @@ TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     EXPECT_THROW(list->CurrentRowSelected(), EInvalidGridOperation);
 }
 
+// Ctrl+Delete deletes the selected records one by one; a handler of the first delete that frees the dataset,
+// or the grid, ends the walk there.
+TEST_F(DBGridFixture, AHandlerThatFreesTheDatasetOrTheGridEndsTheDeleteOfTheSelection) {
+    struct TFreer : TObject {
+        std::function<void()> Free;
+        void AfterDelete(TDataSet*) {
+            if (Free) std::exchange(Free, nullptr)();
+        }
+    };
+    for (const bool grid_ : {false, true}) {
+        SCOPED_TRACE(grid_ ? "the grid freed" : "the dataset freed");
+        OpenPeople(5);
+        grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect} - TDBGridOptions{dgConfirmDelete});
+        grid->SetFocus();
+        for (Integer i = 0; i < 3; ++i) {
+            grid->SelectedRows()->SetCurrentRowSelected(true);
+            ds->Next();
+        }
+        TFreer freer;
+        if (grid_) freer.Free = [this] {
+            delete grid;
+            grid = nullptr;
+        };
+        else freer.Free = [this] { ds.reset(); };
+        ds->AfterDelete = TDataSetNotifyEvent(&freer, &TFreer::AfterDelete);
+        TDataSet* data = ds.get();
+        SetKeyboardShiftState(1 << ssCtrl);
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+        SetKeyboardShiftState(0);
+        EXPECT_EQ(freer.Free, nullptr) << "the handler ran";
+        if (grid_) {
+            EXPECT_EQ(data->RecordCount(), 4);
+            EXPECT_FALSE(data->ControlsDisabled());
+            grid = new TQVclDBGrid(form);
+            grid->SetParent(form);
+        } else {
+            EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+        }
+    }
+}
+
 TEST_F(DBGridFixture, ASelectionWithoutADatasetHasNothingToRefreshOrDelete) {
     TBookmarkList* list = grid->SelectedRows();
     EXPECT_FALSE(list->Refresh());

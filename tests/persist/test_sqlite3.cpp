@@ -146,6 +146,16 @@ TEST_F(SQLite3Test, CloseWithLiveStatementRaisesAndKeepsTheConnection) {
     EXPECT_FALSE(db->Active());
 }
 
+// A database freed under a prepared statement takes the statement's handle first, so that its connection
+// closes (the leak check of the test build sees one left open) and the statement is left without it.
+TEST_F(SQLite3Test, ADatabaseFreedUnderAPreparedStatementClosesItsConnection) {
+    auto s = Query(u"SELECT 1");
+    ASSERT_TRUE(s->Step());
+    db.reset();
+    EXPECT_EQ(s->Database(), nullptr);
+    EXPECT_FALSE(s->Prepared());
+}
+
 TEST_F(SQLite3Test, ExecSQLRunsToCompletionAndReportsTheText) {
     db->ExecSQL(u"CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT)");
     db->ExecSQL(u"INSERT INTO t(name) VALUES('%s')", {String(u"a")});

@@ -122,6 +122,8 @@ void TDataSet::SetActive(bool value) {
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
         SetState(dsInactive);
+        // a source's handler that freed the dataset has closed its cursor on the way out
+        if (!alive) return;
         CloseCursor();
         if (!Destroying()) DoAfterClose();
     }
@@ -144,6 +146,8 @@ void TDataSet::CloseOnDestroy() {
     BeginDestroy();
     SetActive(false);
     if (fState == dsOpening) AbandonOpen();
+    // the dataset freed while its sources were told of the close: the cursor is still open
+    else if (fInternalOpenComplete) CloseCursor();
 }
 
 void TDataSet::AbandonOpen() {
@@ -182,8 +186,10 @@ void TDataSet::OpenCursorComplete() {
         }
     }
     if (fInternalOpenComplete) {
-        SetState(dsBrowse);
+        // the sources' handlers, and AfterOpen, may free the dataset
         const TSurvival alive(this);
+        SetState(dsBrowse);
+        if (!alive) return;
         DoAfterOpen();
         if (alive && !IsEmpty()) DoAfterScroll();
     } else {
@@ -362,7 +368,10 @@ void TDataSet::DataEvent(TDataEvent event, NativeInt info) {
     case deFieldChange: {
         TField* field = reinterpret_cast<TField*>(info);
         if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) fModified = true;
+        // the field's OnChange and OnCalcFields may free the dataset: the sources are not told then
+        const TSurvival alive(this);
         UpdateCalcFieldsOnChange(field);
+        if (!alive) return;
         break;
     }
     default:
@@ -641,7 +650,7 @@ void TDataSet::ScrollFirst(bool events) {
     }
     fBOF = true;
     DataEvent(deDataSetChange, 0);
-    if (events) DoAfterScroll();
+    if (events && alive) DoAfterScroll();
 }
 
 void TDataSet::ScrollLast(bool events) {
@@ -663,7 +672,7 @@ void TDataSet::ScrollLast(bool events) {
     }
     fEOF = true;
     DataEvent(deDataSetChange, 0);
-    if (events) DoAfterScroll();
+    if (events && alive) DoAfterScroll();
 }
 
 void TDataSet::First() {
@@ -771,16 +780,20 @@ void TDataSet::Refresh() {
     UpdateCursorPos();
     InternalRefresh();
     Resync(0);
-    DoAfterRefresh();
+    if (alive) DoAfterRefresh();
 }
 
 void TDataSet::CheckBrowseMode() {
     CheckActive();
+    // the links' controls write their edits back, and their handlers may free the dataset: the callers ask
+    const TSurvival alive(this);
     DataEvent(deCheckBrowseMode, 0);
+    if (!alive) return;
     switch (fState) {
     case dsEdit:
     case dsInsert:
         UpdateRecord();
+        if (!alive) return;
         if (fModified)
             Post();
         else
@@ -848,20 +861,22 @@ void TDataSet::BeginInsertAppend() {
 }
 
 void TDataSet::EndInsertAppend() {
-    SetState(dsInsert);
     const TSurvival alive(this);
+    SetState(dsInsert);
+    if (!alive) return;
     try {
         DoOnNewRecord();
     } catch (...) {
         if (!alive) throw;
         UpdateCursorPos();
         SetState(dsBrowse);
-        Resync(0);
+        if (alive) Resync(0);
         throw;
     }
     if (!alive) return;
     fModified = false;
     DataEvent(deDataSetChange, 0);
+    if (!alive) return;
     DoAfterInsert();
     if (!alive) return;
     DoAfterScroll();
@@ -913,12 +928,12 @@ void TDataSet::Edit() {
     if (!alive) return;
     CheckOperation(&TDataSet::InternalEdit, OnEditError);
     GetCalcFields(ActiveBuffer());
+    if (!alive) return;
     // the links' controls may free the form, and the dataset with it
     SetState(dsEdit);
     if (!alive) return;
     DataEvent(deRecordChange, 0);
-    if (!alive) return;
-    DoAfterEdit();
+    if (alive) DoAfterEdit();
 }
 
 void TDataSet::InternalPost() {
@@ -935,37 +950,44 @@ void TDataSet::CheckRequiredFields() {
 }
 
 void TDataSet::Post() {
+    // the links' controls, the sources' handlers and BeforePost may free the dataset
+    const TSurvival alive(this);
     UpdateRecord();
+    if (!alive) return;
     if (fState == dsEdit || fState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
-        const TSurvival alive(this);
+        if (!alive) return;
         DoBeforePost();
         if (!alive) return;
         CheckOperation(&TDataSet::InternalPost, OnPostError);
         FreeFieldBuffers();
         SetState(dsBrowse);
+        if (!alive) return;
         Resync(0);
-        DoAfterPost();
+        if (alive) DoAfterPost();
     } else if (fState == dsSetKey) {
         SetState(dsBrowse);
     }
 }
 
 void TDataSet::Cancel() {
+    // the links' controls, the sources' handlers and BeforeCancel may free the dataset
+    const TSurvival alive(this);
     if (fState == dsEdit || fState == dsInsert) {
         DataEvent(deCheckBrowseMode, 0);
-        const TSurvival alive(this);
+        if (!alive) return;
         DoBeforeCancel();
         if (!alive) return;
         UpdateCursorPos();
         InternalCancel();
         FreeFieldBuffers();
         SetState(dsBrowse);
+        if (!alive) return;
         Resync(0);
-        DoAfterCancel();
+        if (alive) DoAfterCancel();
     } else if (fState == dsSetKey) {
         SetState(dsBrowse);
-        DataEvent(deDataSetChange, 0);
+        if (alive) DataEvent(deDataSetChange, 0);
     }
 }
 
@@ -976,8 +998,10 @@ void TDataSet::Delete() {
         return;
     }
     if (fRecordCount == 0) DatabaseError(SDataSetEmpty, this);
-    DataEvent(deCheckBrowseMode, 0);
+    // the links' controls, the sources' handlers and the delete's own handlers may free the dataset
     const TSurvival alive(this);
+    DataEvent(deCheckBrowseMode, 0);
+    if (!alive) return;
     DoBeforeDelete();
     if (!alive) return;
     DoBeforeScroll();
@@ -985,7 +1009,9 @@ void TDataSet::Delete() {
     CheckOperation(&TDataSet::InternalDelete, OnDeleteError);
     FreeFieldBuffers();
     SetState(dsBrowse);
+    if (!alive) return;
     Resync(0);
+    if (!alive) return;
     DoAfterDelete();
     if (!alive) return;
     DoAfterScroll();
@@ -993,8 +1019,10 @@ void TDataSet::Delete() {
 
 void TDataSet::SetFields(std::initializer_list<Variant> values) {
     Integer i = 0;
+    // a field's OnChange may free the dataset: the callers ask
+    const TSurvival alive(this);
     for (const Variant& v : values) {
-        if (i >= FieldCount()) break;
+        if (!alive || i >= FieldCount()) break;
         TField* f = fFields->Fields(i++);
         if (VarIsEmpty(v)) continue; // an empty slot leaves the field alone
         f->AssignValue(v);
@@ -1048,6 +1076,7 @@ void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool a
             DoAfterInsert();
             if (!alive) return;
             SetFields(values);
+            if (!alive) return;
             DoBeforePost();
             if (!alive) return;
             InternalAddRecord(buffer, append);
@@ -1134,7 +1163,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     if (!alive) return;
     InternalGotoBookmark(bookmark);
     Resync(rmExact | rmCenter);
-    DoAfterScroll();
+    if (alive) DoAfterScroll();
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {

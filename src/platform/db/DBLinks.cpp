@@ -80,7 +80,7 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // links may leave while they are told; walk a copy, skipping those gone, and stop when a link's control
-    // freed the form with this source
+    // freed the source or the form with it
     const TSurvival self(this);
     const std::vector<TDataLink*> links = fDataLinks;
     for (auto it = links.rbegin(); it != links.rend() && self; ++it)
@@ -128,9 +128,12 @@ void TDataSource::SetState(TDataSetState value) {
     }
     const TDataSetState prior = fState;
     fState = value;
+    // a link's control, or OnStateChange, may free the source
+    const TSurvival self(this);
     NotifyDataLinks(deUpdateState, 0);
+    if (!self) return;
     OnStateChange(this);
-    if (prior == dsInactive) OnDataChange(this, nullptr);
+    if (self && prior == dsInactive) OnDataChange(this, nullptr);
 }
 
 // ---- TDataLink --------------------------------------------------------------------------------------------
