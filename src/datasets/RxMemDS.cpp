@@ -435,7 +435,9 @@ void TRxMemoryData::SetActive(bool value) {
         const TSurvival alive(this);
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
+        // and so may a control the closing tells
         SetState(dsInactive);
+        if (!alive) return;
         CloseCursor();
         if (!Destroying()) DoAfterClose();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 
 namespace {
@@ -74,8 +75,10 @@ void TGridDataLink::Reset() {
 
 void TGridDataLink::ActiveChanged() {
     if (Active() && DataSet() && DataSet()->IsUnidirectional()) DatabaseError(SNotAllowedOnUnidirectional);
+    // the link goes with its grid, which the layout's handlers may free
+    const TSurvival self(this);
     FGrid->DataLinkStateChanged(Active());
-    FModified = false;
+    if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetChanged() {
@@ -92,12 +95,15 @@ void TGridDataLink::FocusControl(TField** FieldRef) { FGrid->FocusFieldControl(F
 void TGridDataLink::LayoutChanged() {
     const bool save = FGrid->FLayoutFromDataset;
     FGrid->FLayoutFromDataset = true;
+    // the link goes with its grid, which the layout's handlers may free
+    const TSurvival self(this);
     try {
         FGrid->LayoutChanged();
     } catch (...) {
-        FGrid->FLayoutFromDataset = save;
+        if (self) FGrid->FLayoutFromDataset = save;
         throw;
     }
+    if (!self) return;
     FGrid->FLayoutFromDataset = save;
     TDataLink::LayoutChanged();
 }

@@ -686,7 +686,10 @@ void TQxDBGrid::InvalidateSortMarker(const TGridCoord& ACoord) {
 }
 
 void TQxDBGrid::LayoutChanged() {
+    // the layout runs the columns' handler, which may free the grid
+    const TSurvival self(this);
     TQCLDBGrid::LayoutChanged();
+    if (!self) return;
     Columns()->ClearCacheOnColumns();
 }
 

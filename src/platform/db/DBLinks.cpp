@@ -126,8 +126,12 @@ void TDataSource::SetState(TDataSetState value) {
     }
     const TDataSetState prior = fState;
     fState = value;
+    // a link's control may free the form, and the source with it
+    const TSurvival self(this);
     NotifyDataLinks(deUpdateState, 0);
+    if (!self) return;
     OnStateChange(this);
+    if (!self) return;
     if (prior == dsInactive) OnDataChange(this, nullptr);
 }
 
@@ -160,7 +164,10 @@ void TDataLink::SetReadOnly(bool value) {
 }
 
 void TDataLink::UpdateState() {
+    // the link goes with its control, which the control's handlers may free
+    const TSurvival self(this);
     SetActive(fDataSource && fDataSource->State() != dsInactive);
+    if (!self) return;
     SetEditing(fDataSource && IsEditMode(fDataSource->State()) && !fReadOnly);
 }
 
