@@ -155,9 +155,11 @@ void TBookmarkList::Changed() { OnChange(this); }
 
 void TBookmarkList::SetSelected(const TBytes& Bookmark, bool Value) {
     if (Bookmark.empty() || FList->Contains(Bookmark) == Value) return;
+    // the selection's handler may free the grid, and this list with it
+    const TSurvival self(this);
     if (Value) InsertBookmark(Bookmark);
     else DeleteBookmark(Bookmark);
-    if (fUpdates == 0) FGrid->InvalidateRow(FGrid->Row());
+    if (self && fUpdates == 0) FGrid->InvalidateRow(FGrid->Row());
 }
 
 bool TBookmarkList::CurrentRowSelected() {
@@ -168,9 +170,11 @@ bool TBookmarkList::CurrentRowSelected() {
 void TBookmarkList::SetCurrentRowSelected(bool Value) {
     const TBytes b = CurrentRecordBookmark();
     if (b.empty() || FList->Contains(b) == Value) return;
+    // the selection's handler may free the grid, and this list with it
+    const TSurvival self(this);
     if (Value) InsertBookmark(b);
     else DeleteBookmark(b);
-    FGrid->InvalidateRow(FGrid->Row());
+    if (self) FGrid->InvalidateRow(FGrid->Row());
 }
 
 const std::vector<TBytes>& TBookmarkList::ToArray() {
@@ -225,15 +229,17 @@ void TBookmarkList::Clear() {
 }
 
 void TBookmarkList::DataLinkStateChanged(bool Value) {
+    const TSurvival self(this);
     Clear();
-    FLinkActive = Value;
+    if (self) FLinkActive = Value;
 }
 
 void TBookmarkList::EndUpdate() {
     if (fUpdates == 0) return;
     if (--fUpdates == 0) {
+        const TSurvival self(this);
         Changed();
-        FGrid->Invalidate();
+        if (self) FGrid->Invalidate();
     }
 }
 
@@ -242,18 +248,22 @@ void TBookmarkList::Delete() {
     // Without a dataset nothing is selected (closing the link empties the list): nothing to delete.
     if (!ds) return;
     ds->DisableControls();
+    // the deletes' and the selection's handlers may free the grid with this list, or the dataset
+    const TSurvival self(this), data(ds);
     try {
         const std::vector<TBytes> all = FList->ToArray();
         for (const TBytes& b : all) {
             ds->GotoBookmark(b);
             ds->Delete();
+            if (!self || !data) break;
             DeleteBookmark(b);
+            if (!self) break;
         }
     } catch (...) {
-        ds->EnableControls();
+        if (data) ds->EnableControls();
         throw;
     }
-    ds->EnableControls();
+    if (data) ds->EnableControls();
 }
 
 bool TBookmarkList::Refresh() {

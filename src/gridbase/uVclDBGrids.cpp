@@ -504,6 +504,7 @@ void TQVclCustomDBGrid::DataLinkStateChanged(bool Value) {
         if (!Value) HideEditorWindow();
         if (!self) return;
         FBookmarks->DataLinkStateChanged(Value);
+        if (!self) return;
         LayoutChanged();
     } catch (...) {
         if (!self) throw;

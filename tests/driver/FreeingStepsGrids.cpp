@@ -65,6 +65,13 @@ TQVclInplaceEdit* OpenEditor(TStage& AStage) {
 void AddGridSteps(TSteps& ASteps) {
     using namespace grids;
     auto add = [&](std::string AName, std::function<void(TStage&)> ADo) { ASteps.push_back({std::move(AName), std::move(ADo)}); };
+    // the records moved before end closing the memory store, which empties it: a data grid's rows come back
+    add("a data grid's emptied dataset filled again", [](TStage& s) {
+        TDataSet* d = DataGrid(s) ? s.Data() : nullptr;
+        if (!d || !d->Active() || d->RecordCount() > 0) return;
+        for (Integer i = 1; i <= 5 && s.Object(); ++i) d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10});
+        if (s.Object()) d->First();
+    });
     add("a column header dragged with the button held onto another column", [](TStage& s) {
         TQVclCustomGrid* g = Grid(s);
         if (!g || !g->Options().Contains(goColMoving) || g->FixedRows() == 0 || g->LeftCol() + 2 >= g->ColCount() ||
@@ -140,7 +147,6 @@ void AddGridSteps(TSteps& ASteps) {
         TQVclCustomDBGrid* g = DataGrid(s);
         if (!g || g->TopRow() + 1 >= g->RowCount() || g->LeftCol() >= g->ColCount()) return;
         const TPoint p = Centre(g, g->LeftCol(), g->TopRow() + 1);
-        fprintf(stderr, "DBG C at %d %d active %d\n", p.X, p.Y, g->DataLink()->Active());
         const THeld ctrl(1u << ssCtrl);
         Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
         if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
@@ -151,7 +157,6 @@ void AddGridSteps(TSteps& ASteps) {
         g->SetFocus();
         if (!s.Object()) return;
         const THeld ctrl(1u << ssCtrl);
-        fprintf(stderr, "DBG F active %d rec %d of %d focused %d\n", g->DataLink()->Active(), g->DataLink()->ActiveRecord(), g->DataLink()->RecordCount(), g->Focused());
         Key(s, WM_KEYDOWN, u'F');
         if (s.Object()) Key(s, WM_KEYUP, u'F');
     });
