@@ -188,8 +188,8 @@ inline const std::vector<TSetup>& Setups() {
                  for (Integer r = 1; r < g->RowCount(); ++r) g->SetCells(c, r, IntToStr((r * 7 + c) % 11));
              }
          }},
-        {"title buttons, a multiple selection and cell hints",
-         [](TComponent* o) { return Publishes(o, u"TitleButtons") || Publishes(o, u"MultiSelect") || Publishes(o, u"ShowCellHint"); },
+        {"a data grid's title buttons, multiple selection and cell hints",
+         [](TComponent* o) { return o->Is<TQVclCustomDBGrid>(); },
          [](TStage&, TComponent* o) {
              for (const char16_t* name : {u"TitleButtons", u"MultiSelect", u"ShowCellHint"})
                  if (Publishes(o, name)) SetOrdProp(o, GetPropInfo(o, name), 1);

@@ -144,6 +144,13 @@ void TDataSet::CloseOnDestroy() {
     BeginDestroy();
     SetActive(false);
     if (fState == dsOpening) AbandonOpen();
+    // freed by what its closing told (a control's handler): the state is gone, the cursor and buffers are not
+    else if (IsCursorOpen() || !fBuffers.empty()) {
+        try {
+            CloseCursor();
+        } catch (...) {
+        }
+    }
 }
 
 void TDataSet::AbandonOpen() {
