@@ -65,7 +65,7 @@ TQVclInplaceEdit* OpenEditor(TStage& AStage) {
 void AddGridSteps(TSteps& ASteps) {
     using namespace grids;
     auto add = [&](std::string AName, std::function<void(TStage&)> ADo) { ASteps.push_back({std::move(AName), std::move(ADo)}); };
-    // the records moved before end closing the memory store, which empties it: a data grid's rows come back
+    // the records step ends by closing and opening the memory store, which empties it: a data grid's rows come back
     add("a data grid's emptied dataset filled again", [](TStage& s) {
         TDataSet* d = DataGrid(s) ? s.Data() : nullptr;
         if (!d || !d->Active() || d->RecordCount() > 0) return;
