@@ -123,10 +123,13 @@ void TQCLCustStringGrid::MoveTo(Integer ACol, Integer ARow) {
     ACol = std::max(ACol, FixedCols());
     ARow = std::max(ARow, FixedRows());
     if (ACol >= ColCount() || ARow >= RowCount()) return;
-    if (!CellMayBecomeCurrent(ACol, ARow)) return;
+    // the cell's and the view's handlers may free the grid
+    const TSurvival self(this);
+    if (!CellMayBecomeCurrent(ACol, ARow) || !self) return;
     SetCol(ACol);
+    if (!self) return;
     SetRow(ARow);
-    ClampToView(TGridCoord{ACol, ARow});
+    if (self) ClampToView(TGridCoord{ACol, ARow});
 }
 
 // A cell's object goes with its text wherever the row goes.
@@ -289,11 +292,14 @@ void TQCLCustStringGrid::SortRows() {
         }
     EndUpdate();
     fSortedList.clear();
+    const TSurvival self(this);
     MoveTo(Col(), newCurrent);
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQCLCustStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the sort's handlers, and those of the cell it moves to, may free the grid
+    const TSurvival self(this);
     if (fClickSort && Focused() && GridState() == gsNormal && FixedRows() > 0 && Button == mbLeft) {
         const TGridCoord cell = MouseCoord(X, Y);
         if (cell.Y >= 0 && cell.Y < FixedRows() && cell.X >= 0 && cell.X < ColCount()) {
@@ -304,6 +310,7 @@ void TQCLCustStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer
                 fColumnsOptions->ClearOrderSort();
                 o->SetOrderSorted(0);
                 OnClickSort(this, cell.X, cell.Y);
+                if (!self) return;
                 const Integer saved = Screen()->Cursor();
                 Screen()->SetCursor(-11); // crHourGlass
                 try {
@@ -313,6 +320,7 @@ void TQCLCustStringGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer
                     throw;
                 }
                 Screen()->SetCursor(saved);
+                if (!self) return;
                 InvalidateRow(0);
             }
         }
@@ -459,7 +467,10 @@ void TQCLCustStringGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect
         }
         if (ARow == 0 && FixedCols() > 0 && fClickSort && o && o->EnableSort()) {
             TQVclAlignHoriz align = ahLeft;
+            // the handler may free the grid, and its canvas with it
+            const TSurvival self(this);
             OnAlignHoriz(this, ACol, ARow, align);
+            if (!self) return;
             const TAlignment a = align == ahRight ? taRightJustify : align == ahMiddle ? taCenter : taLeftJustify;
             // The text keeps clear of the 10 pixels at the right, where a right-aligned text's marker goes.
             c->FillRect(ARect);

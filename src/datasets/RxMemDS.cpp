@@ -435,6 +435,7 @@ void TRxMemoryData::SetActive(bool value) {
         const TSurvival alive(this);
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
+        // and so may a control the closing tells
         SetState(dsInactive);
         // a source's handler that freed the dataset has closed its cursor on the way out
         if (!alive) return;

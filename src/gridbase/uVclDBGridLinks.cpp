@@ -75,8 +75,10 @@ void TGridDataLink::Reset() {
 
 void TGridDataLink::ActiveChanged() {
     if (Active() && DataSet() && DataSet()->IsUnidirectional()) DatabaseError(SNotAllowedOnUnidirectional);
+    // the link goes with its grid, which the layout's handlers may free
+    const TSurvival self(this);
     FGrid->DataLinkStateChanged(Active());
-    FModified = false;
+    if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetChanged() {
@@ -93,12 +95,15 @@ void TGridDataLink::FocusControl(TField** FieldRef) { FGrid->FocusFieldControl(F
 void TGridDataLink::LayoutChanged() {
     const bool save = FGrid->FLayoutFromDataset;
     FGrid->FLayoutFromDataset = true;
+    // the link goes with its grid, which the layout's handlers may free
+    const TSurvival self(this);
     try {
         FGrid->LayoutChanged();
     } catch (...) {
-        FGrid->FLayoutFromDataset = save;
+        if (self) FGrid->FLayoutFromDataset = save;
         throw;
     }
+    if (!self) return;
     FGrid->FLayoutFromDataset = save;
     TDataLink::LayoutChanged();
 }
@@ -150,9 +155,11 @@ void TBookmarkList::Changed() { OnChange(this); }
 
 void TBookmarkList::SetSelected(const TBytes& Bookmark, bool Value) {
     if (Bookmark.empty() || FList->Contains(Bookmark) == Value) return;
+    // the selection's handler may free the grid, and this list with it
+    const TSurvival self(this);
     if (Value) InsertBookmark(Bookmark);
     else DeleteBookmark(Bookmark);
-    if (fUpdates == 0) FGrid->InvalidateRow(FGrid->Row());
+    if (self && fUpdates == 0) FGrid->InvalidateRow(FGrid->Row());
 }
 
 bool TBookmarkList::CurrentRowSelected() {
@@ -163,9 +170,11 @@ bool TBookmarkList::CurrentRowSelected() {
 void TBookmarkList::SetCurrentRowSelected(bool Value) {
     const TBytes b = CurrentRecordBookmark();
     if (b.empty() || FList->Contains(b) == Value) return;
+    // the selection's handler may free the grid, and this list with it
+    const TSurvival self(this);
     if (Value) InsertBookmark(b);
     else DeleteBookmark(b);
-    FGrid->InvalidateRow(FGrid->Row());
+    if (self) FGrid->InvalidateRow(FGrid->Row());
 }
 
 const std::vector<TBytes>& TBookmarkList::ToArray() {
@@ -220,15 +229,17 @@ void TBookmarkList::Clear() {
 }
 
 void TBookmarkList::DataLinkStateChanged(bool Value) {
+    const TSurvival self(this);
     Clear();
-    FLinkActive = Value;
+    if (self) FLinkActive = Value;
 }
 
 void TBookmarkList::EndUpdate() {
     if (fUpdates == 0) return;
     if (--fUpdates == 0) {
+        const TSurvival self(this);
         Changed();
-        FGrid->Invalidate();
+        if (self) FGrid->Invalidate();
     }
 }
 
@@ -247,6 +258,7 @@ void TBookmarkList::Delete() {
             ds->Delete();
             if (!data || !self) break;
             DeleteBookmark(b);
+            if (!self) break;
         }
     } catch (...) {
         if (data) ds->EnableControls();

@@ -4,6 +4,7 @@
 
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGridsPositions.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Docking.h"
@@ -252,19 +253,24 @@ void TQVclCustomDBGrid::BeginLayout() {
 
 void TQVclCustomDBGrid::EndLayout() {
     if (FLayoutLock == 0) return;
+    // a width the layout sets runs the columns' handler, which may free the grid
+    const TSurvival self(this);
     try {
         try {
             if (FLayoutLock == 1) InternalLayout();
         } catch (...) {
-            if (FLayoutLock == 1) FColumns->EndUpdate();
+            if (self && FLayoutLock == 1) FColumns->EndUpdate();
             throw;
         }
+        if (!self) return;
         if (FLayoutLock == 1) FColumns->EndUpdate();
     } catch (...) {
+        if (!self) throw;
         --FLayoutLock;
         DecUpdateLock();
         throw;
     }
+    if (!self) return;
     --FLayoutLock;
     DecUpdateLock();
 }
@@ -397,7 +403,9 @@ void TQVclCustomDBGrid::InternalLayout() {
     }
     UpdateRowCount();
     UpdateRowHeights();
+    const TSurvival self(this);
     ApplyColumnAttributes();
+    if (!self) return;
     // A change of the fixed rows starts the base grid over at its first cell: the current column stays.
     if (oldCol != Col() && oldCol >= FixedCols() && oldCol < ColCount() && Row() >= FixedRows())
         TQVclCustomGrid::SetCurrentCell(oldCol, Row(), true, false);
@@ -455,6 +463,8 @@ void TQVclCustomDBGrid::UpdateRowHeights() {
 }
 
 void TQVclCustomDBGrid::ApplyColumnAttributes() {
+    // a width set tells that the columns changed, whose handler may free the grid
+    const TSurvival self(this);
     for (Integer i = 0; i < FColumns->Count(); ++i) {
         const Integer raw = i + FIndicatorOffset;
         if (raw >= ColCount()) break;
@@ -467,6 +477,7 @@ void TQVclCustomDBGrid::ApplyColumnAttributes() {
         }
         SetTabStops(raw, stop);
         SetColWidths(raw, c->Width());
+        if (!self) return;
     }
     if (FOptions.Contains(dgIndicator) && ColCount() > 0) SetColWidths(0, FIndicatorWidth);
 }
@@ -487,15 +498,21 @@ void TQVclCustomDBGrid::DeletePopupGrid(TQVclCustomDBGrid* AGrid) {
 }
 
 void TQVclCustomDBGrid::DataLinkStateChanged(bool Value) {
+    // the layout runs the columns' handler, which may free the grid
+    const TSurvival self(this);
     try {
         if (!Value) HideEditorWindow();
+        if (!self) return;
         FBookmarks->DataLinkStateChanged(Value);
+        if (!self) return;
         LayoutChanged();
     } catch (...) {
+        if (!self) throw;
         FreePopupGrids();
         SyncVerticalScrollBar();
         throw;
     }
+    if (!self) return;
     FreePopupGrids();
     SyncVerticalScrollBar();
     if (Value && FOptions.Contains(dgAlwaysShowEditor)) SetEditorMode(true);

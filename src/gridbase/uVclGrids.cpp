@@ -1,4 +1,5 @@
 #include "gridbase/uVclGrids.h"
+#include "platform/rtl/Survival.h"
 #include "gridbase/uVclGridsPositions.h"
 
 #include <algorithm>
@@ -427,9 +428,12 @@ void TQVclCustomGrid::ReorderColumn(Integer FromIndex, Integer ToIndex) {
     AdjustIndexForMove(FAnchor.X, FromIndex, ToIndex);
     AdjustIndexForMove(FInplaceCol, FromIndex, ToIndex);
     InvalidateCellRange(TGridRect{std::min(FromIndex, ToIndex), 0, std::max(FromIndex, ToIndex), VisibleRowCount()});
+    // the move's handler, and the widths' and editor's after it, may free the grid
+    const TSurvival self(this);
     NotifyColumnMoved(FromIndex, ToIndex);
+    if (!self) return;
     if (FColWidths) ColWidthsChanged();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::ReorderRow(Integer FromIndex, Integer ToIndex) {
@@ -440,21 +444,26 @@ void TQVclCustomGrid::ReorderRow(Integer FromIndex, Integer ToIndex) {
     AdjustIndexForMove(FCurrent.Y, FromIndex, ToIndex);
     AdjustIndexForMove(FAnchor.Y, FromIndex, ToIndex);
     AdjustIndexForMove(FInplaceRow, FromIndex, ToIndex);
+    // the move's handler, and the heights' and editor's after it, may free the grid
+    const TSurvival self(this);
     NotifyRowMoved(FromIndex, ToIndex);
+    if (!self) return;
     if (FRowHeights) RowHeightsUpdated();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::DeleteColumn(Integer ACol) {
     if (ACol < 0 || ACol >= FColCount) InvalidGridOperation(sIndexOutOfRange);
+    const TSurvival self(this);
     ReorderColumn(ACol, FColCount - 1);
-    SetColCount(FColCount - 1);
+    if (self) SetColCount(FColCount - 1);
 }
 
 void TQVclCustomGrid::DeleteRow(Integer ARow) {
     if (ARow < 0 || ARow >= FRowCount) InvalidGridOperation(sIndexOutOfRange);
+    const TSurvival self(this);
     ReorderRow(ARow, FRowCount - 1);
-    SetRowCount(FRowCount - 1);
+    if (self) SetRowCount(FRowCount - 1);
 }
 
 // ---- Other properties -------------------------------------------------------------------------------------------

@@ -290,7 +290,10 @@ void TQVclInplaceEditList::Dispatch(TMessage& m) {
 void TQVclInplaceEditList::KeyDown(Word& Key, TShiftState Shift) {
     if (FEditStyle == esEllipsis && ((Key == VK_RETURN && Shift == TShiftState(1 << ssCtrl)) ||
                                      (Key == VK_DOWN && Shift == TShiftState(1 << ssAlt)))) {
+        // the button's handler may free the grid, and this editor with it
+        const TSurvival self(this);
         EditButtonClicked();
+        if (!self) return;
         RemovePendingMessage(Handle(), WM_CHAR);
         Key = 0;
         return;
@@ -352,7 +355,9 @@ void TQVclInplaceEditList::MouseMove(TShiftState Shift, Integer X, Integer Y) {
 void TQVclInplaceEditList::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     const bool wasPressed = FPressed;
     EndButtonTracking();
+    const TSurvival self(this);
     if (Button == mbLeft && FEditStyle == esEllipsis && wasPressed) EditButtonClicked();
+    if (!self) return;
     TQVclInplaceEdit::MouseUp(Button, Shift, X, Y);
 }
 

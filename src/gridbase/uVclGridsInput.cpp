@@ -148,7 +148,10 @@ void TQVclCustomGrid::SetEditorMode(bool AValue) {
 void TQVclCustomGrid::LoadEditor() {
     FInplaceCol = Col();
     FInplaceRow = Row();
+    // the cell's mask and text handlers may free the grid, and its editor with it
+    const TSurvival self(this);
     FInplaceEdit->ReloadEditorContents();
+    if (!self) return;
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
     FInplaceEdit->SetColor(Color());
     FInplaceEdit->SetFont(Font());
@@ -158,6 +161,8 @@ void TQVclCustomGrid::LoadEditor() {
 
 void TQVclCustomGrid::RefreshEditorWindow() {
     if (!EditorMayShow()) return;
+    // the text written back and the cell's handlers may free the grid
+    const TSurvival self(this);
     if (!FInplaceEdit) {
         FInplaceEdit = NewInplaceEditor();
         FInplaceEdit->SetGrid(this);
@@ -165,9 +170,10 @@ void TQVclCustomGrid::RefreshEditorWindow() {
         LoadEditor();
     } else if (FInplaceCol != Col() || FInplaceRow != Row()) {
         HideEditorWindow();
+        if (!self) return;
         LoadEditor();
     }
-    if (EditorMayShow()) FInplaceEdit->Move(CellRect(Col(), Row()));
+    if (self && EditorMayShow()) FInplaceEdit->Move(CellRect(Col(), Row()));
 }
 
 void TQVclCustomGrid::HideEditorWindow() {
@@ -547,9 +553,13 @@ void TQVclCustomGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
                 SetSelectionAnchor(cell);
                 if (!self) return;
             }
-        } else if (FGridState == gsRowMoving)
-            SetCurrentAndScroll(Y, counts ? cell.Y : -1, info, true, SB_VERT, TPoint(X, Y));
-        else SetCurrentAndScroll(X, counts ? cell.X : -1, info, false, SB_HORZ, TPoint(X, Y));
+        } else {
+            const TSurvival self(this);
+            if (FGridState == gsRowMoving)
+                SetCurrentAndScroll(Y, counts ? cell.Y : -1, info, true, SB_VERT, TPoint(X, Y));
+            else SetCurrentAndScroll(X, counts ? cell.X : -1, info, false, SB_HORZ, TPoint(X, Y));
+            if (!self) return;
+        }
         break;
     }
     case gsRowSizing:
@@ -591,9 +601,12 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
     if (FMovePos == count - 1 && Mouse > axis->GridBoundary) return;
     DrawMoveLine();
     Integer target = CellHit;
+    // the view's handler may free the grid while it scrolls
+    const TSurvival self(this);
     if (Mouse < axis->FixedBoundary) {
         if (FMovePos > axis->FixedCellCount) {
             ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false);
+            if (!self) return;
             Update();
             ComputeDrawGeometry(DrawInfo);
         }
@@ -601,6 +614,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
     } else if (Mouse >= axis->FullVisBoundary) {
         if (FMovePos == axis->LastFullVisibleCell && FMovePos < count - 1) {
             ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false);
+            if (!self) return;
             Update();
             ComputeDrawGeometry(DrawInfo);
         }
@@ -625,6 +639,7 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
             if (!self) return;
             KillTimer(Handle(), cGridTimer);
             RefreshEditorWindow();
+            if (!self) return;
             Click();
             if (!self) return;
             break;
@@ -657,18 +672,22 @@ void TQVclCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X,
             if (FGridState == gsRowMoving) {
                 if (RowMoveFinishing(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
                     ReorderRow(FMoveIndex, FMovePos);
+                    if (!self) return;
                     NotifyFormDesigner();
                 }
             } else if (ColumnMoveFinishing(FMoveIndex, FMovePos, pt) && FMoveIndex != FMovePos) {
                 ReorderColumn(FMoveIndex, FMovePos);
+                if (!self) return;
                 NotifyFormDesigner();
             }
             FEditorMode = FEditorModeBeforeMoving;
             RefreshEditorWindow();
+            if (!self) return;
             break;
         }
         default: {
             RefreshEditorWindow();
+            if (!self) return;
             if (Button == mbLeft && FHotTrackCell.Pressed && FHotTrackCell.Rect.Left != -1) {
                 const TGridCoord cell = CellCoordAtPoint(X, Y, info);
                 if ((cell.X >= 0 && cell.X < FFixedCols && cell.Y >= 0 && FOptions.Contains(goFixedColClick)) ||
@@ -1031,8 +1050,14 @@ void TQVclInplaceEdit::EditorBoundsChanged() {
 
 void TQVclInplaceEdit::ReloadEditorContents() {
     SetText(String());
-    SetEditMask(FGrid->GetEditMask(FGrid->Col(), FGrid->Row()));
-    SetText(FGrid->EditTextOfCell(FGrid->Col(), FGrid->Row()));
+    // the cell's handlers may free the grid, and the editor with it
+    const TSurvival self(this);
+    const String mask = FGrid->GetEditMask(FGrid->Col(), FGrid->Row());
+    if (!self) return;
+    SetEditMask(mask);
+    const String text = FGrid->EditTextOfCell(FGrid->Col(), FGrid->Row());
+    if (!self) return;
+    SetText(text);
     SetMaxLength(FGrid->GetEditLimit());
 }
 

@@ -127,7 +127,10 @@ void TQxDBGrid::TQxCell::GetSortProperties(TColumn* ADrawColumn, bool ADown, boo
         TCanvas* canvas = Canvas();
         TColor color = canvas->Brush()->Color();
         grid->GetBtnParams(ADrawColumn, canvas->Font(), color, ASortMarker, ADown);
+        // the title's handler may free the grid, its canvas and this cell with it
+        const TSurvival alive(grid);
         if (AField) DoGetBtnParams(AField, canvas->Font(), color, ASortMarker, ADown);
+        if (!alive) return;
         canvas->Brush()->SetColor(color);
     }
     AShowSortMarker = AShowSortMarker && ASortMarker != smNA;
@@ -531,10 +534,11 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     bool show = false;
     TSortMarker marker = smNA;
     TQxSortState sortState{sstQxNone};
-    GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
-    fDrawSortState = sortState;
     // the cell's handlers may free the grid
     const TSurvival self(this);
+    GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
+    if (!self) return;
+    fDrawSortState = sortState;
     TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
     if (!self) return;
     fDrawSortState = TQxSortState{sstQxNone};
@@ -686,7 +690,10 @@ void TQxDBGrid::InvalidateSortMarker(const TGridCoord& ACoord) {
 }
 
 void TQxDBGrid::LayoutChanged() {
+    // the layout runs the columns' handler, which may free the grid
+    const TSurvival self(this);
     TQCLDBGrid::LayoutChanged();
+    if (!self) return;
     Columns()->ClearCacheOnColumns();
 }
 
@@ -792,7 +799,10 @@ void TQxDBGrid::WndProc(TMessage& Message) {
                 if (fShowCellHint && col >= 0 && col < Columns()->Count()) {
                     TQxColumn* c = Columns()->Items(col);
                     String text = Trim(c->Hint()).empty() ? c->Title()->Caption() : c->Hint();
+                    // the handler may free the grid
+                    const TSurvival self(this);
                     OnShowCellHint(text, col, cell.Y);
+                    if (!self) return;
                     SetHint(text);
                     SetShowHint(true);
                     // the cell's own text shows once the mouse rests on it

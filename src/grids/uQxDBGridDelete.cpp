@@ -10,6 +10,7 @@
 #include "datasets/uDataDataSet.h"
 #include "datasets/uObjectDataSet.h"
 #include "frame/iTalmyr.h"
+#include "platform/rtl/Survival.h"
 #include "grids/uQxDBGrid.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Interaction.h"
@@ -128,7 +129,10 @@ void TQxDBGrid::ValidateDeleteForSelected(TQxDataDataSet*, const String& AMsg, b
 
 void TQxDBGrid::FindValueInGrid() {
     String fields;
+    // the handler may free the grid: no dialog is shown then
+    const TSurvival self(this);
     if (OnGetAdditionalFieldsForFindDialog) OnGetAdditionalFieldsForFindDialog(this, fields);
+    if (!self) return;
     IPtr<IQxObjectSpace> os = GetObjectSpace();
     IPtr<IQxContext> context = os ? CreateContextFromCache(IPtr<IInterface>(os)) : IPtr<IQxContext>();
     CFxGridFindDialog::ExecuteDBGridFindDialog(context.get(), this, fields);

@@ -10,6 +10,7 @@
 #include "frame/iTalmyr.h"
 #include "persist/uKeyDescriptions.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -296,7 +297,10 @@ void TQxDBGrid::TQxTitleMenu::RebuildMenus(bool AColIsFixed) {
 
 void TQxDBGrid::TQxTitleMenu::Popup(Integer X, Integer Y) {
     fCurrentCol = StillInGrid(fGrid, fCurrentCol);
+    // the handler may free the grid, and its menu with it
+    const TSurvival alive(this);
     fGrid->AfterRebuildTitleMenu(this, fCurrentCol);
+    if (!alive) return;
     if (Items()->Count() > 0) TQxPopupMenu::Popup(X, Y);
 }
 

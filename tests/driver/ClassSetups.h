@@ -11,6 +11,8 @@
 #include "RegisteredClasses.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uQALMemoryData.h"
+#include "controls/uQCLStringGrid.h"
+#include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/Menus.h"
@@ -191,6 +193,36 @@ inline const std::vector<TSetup>& Setups() {
         {"three pages with images, their tabs drawn by the control", trees::IsPageControl, trees::GivePages},
         {"a multi-grid with rows of every kind of field, the column in it beside a plain one", IsMultiGridPart,
          GiveMultiGridRows},
+        {"a dataset with records in a data grid's source it does not publish",
+         [](TComponent* o) { return o->Is<TQVclCustomDBGrid>() && !Publishes(o, u"DataSource"); },
+         [](TStage& s, TComponent* o) {
+             auto* source = new TDataSource(s.Form());
+             source->SetDataSet(s.MakeData());
+             static_cast<TQVclCustomDBGrid*>(o)->SetDataSource(source);
+         }},
+        {"more rows than it shows, columns and rows moved by their headers, cells edited, fixed cells clicked",
+         [](TComponent* o) { return o->Is<TQVclCustomDrawGrid>(); },
+         [](TStage&, TComponent* o) {
+             auto* g = static_cast<TQVclCustomDrawGrid*>(o);
+             g->SetRowCount(30);
+             g->SetOptions(g->Options() + TGridOptions{goColMoving, goRowMoving, goEditing, goFixedRowClick, goFixedColClick});
+         }},
+        {"its columns sorted by a click on their header",
+         [](TComponent* o) { return o->Is<TQCLCustStringGrid>(); },
+         [](TStage&, TComponent* o) {
+             auto* g = static_cast<TQCLCustStringGrid*>(o);
+             g->SetClickSort(true);
+             for (Integer c = 0; c < g->ColCount(); ++c) {
+                 g->ColumnsOptions()->GetColumnOptions(c)->SetEnableSort(true);
+                 for (Integer r = 1; r < g->RowCount(); ++r) g->SetCells(c, r, IntToStr((r * 7 + c) % 11));
+             }
+         }},
+        {"a data grid's title buttons, multiple selection and cell hints",
+         [](TComponent* o) { return o->Is<TQVclCustomDBGrid>(); },
+         [](TStage&, TComponent* o) {
+             for (const char16_t* name : {u"TitleButtons", u"MultiSelect", u"ShowCellHint"})
+                 if (Publishes(o, name)) SetOrdProp(o, GetPropInfo(o, name), 1);
+         }},
     };
     return table;
 }

@@ -1,10 +1,172 @@
 // Steps and unreached events of the string, draw and data grids and the navigator.
 #include "FreeingSteps.h"
 
+#include "gridbase/uVclDBGrids.h"
+#include "gridbase/uVclGrids.h"
+#include "grids/uQCLDBGrid.h"
+#include "platform/vcl/Controls.h"
+
 namespace freeing {
+namespace grids {
 
-void AddGridSteps(TSteps&) {}
+using setups::TStage;
 
-void AddGridNotReached(TLeftOuts&) {}
+TQVclCustomGrid* Grid(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TQVclCustomGrid>() ? static_cast<TQVclCustomGrid*>(o) : nullptr;
+}
+
+TQVclCustomDBGrid* DataGrid(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TQVclCustomDBGrid>() ? static_cast<TQVclCustomDBGrid*>(o) : nullptr;
+}
+
+TPoint Centre(TQVclCustomGrid* AGrid, Integer ACol, Integer ARow) {
+    const TRect r = AGrid->CellRect(ACol, ARow);
+    return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+// A press at one point, the pointer moved with the button held to another, and released there.
+void Drag(TStage& AStage, TPoint AFrom, TPoint ATo) {
+    Mouse(AStage, WM_LBUTTONDOWN, MK_LBUTTON, AFrom.X, AFrom.Y);
+    for (Integer i = 1; i <= 4 && AStage.Object(); ++i)
+        Mouse(AStage, WM_MOUSEMOVE, MK_LBUTTON, AFrom.X + (ATo.X - AFrom.X) * i / 4, AFrom.Y + (ATo.Y - AFrom.Y) * i / 4);
+    if (AStage.Object()) Mouse(AStage, WM_LBUTTONUP, 0, ATo.X, ATo.Y);
+}
+
+// Keys held down for the length of a step.
+struct THeld {
+    explicit THeld(TShiftState AShift) { SetKeyboardShiftState(AShift); }
+    ~THeld() { SetKeyboardShiftState(0); }
+    THeld(const THeld&) = delete;
+    THeld& operator=(const THeld&) = delete;
+};
+
+// The grid's cell editor while it shows (asked again after anything that may have freed the grid).
+TQVclInplaceEdit* Editor(TStage& AStage) {
+    TQVclCustomGrid* g = Grid(AStage);
+    TQVclInplaceEdit* e = g ? g->InplaceEditor() : nullptr;
+    return e && e->HandleAllocated() && e->Visible() ? e : nullptr;
+}
+
+// The grid focused and its editor opened with F2, as a user does.
+TQVclInplaceEdit* OpenEditor(TStage& AStage) {
+    TQVclCustomGrid* g = Grid(AStage);
+    if (!g || !g->CanFocus()) return nullptr;
+    g->SetFocus();
+    if (!AStage.Object()) return nullptr;
+    Key(AStage, WM_KEYDOWN, VK_F2);
+    if (AStage.Object()) Key(AStage, WM_KEYUP, VK_F2);
+    return Editor(AStage);
+}
+
+} // namespace grids
+
+void AddGridSteps(TSteps& ASteps) {
+    using namespace grids;
+    auto add = [&](std::string AName, std::function<void(TStage&)> ADo) { ASteps.push_back({std::move(AName), std::move(ADo)}); };
+    // the records step ends by closing and opening the memory store, which empties it: a data grid's rows come back
+    add("a data grid's emptied dataset filled again", [](TStage& s) {
+        TDataSet* d = DataGrid(s) ? s.Data() : nullptr;
+        if (!d || !d->Active() || d->RecordCount() > 0) return;
+        for (Integer i = 1; i <= 5 && s.Object(); ++i) d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10});
+        if (s.Object()) d->First();
+    });
+    add("a column header dragged with the button held onto another column", [](TStage& s) {
+        TQVclCustomGrid* g = Grid(s);
+        if (!g || !g->Options().Contains(goColMoving) || g->FixedRows() == 0 || g->LeftCol() + 2 >= g->ColCount() ||
+            g->TopRow() >= g->RowCount())
+            return;
+        Drag(s, Centre(g, g->LeftCol(), 0), Centre(g, g->LeftCol() + 2, g->TopRow()));
+    });
+    add("a row header dragged with the button held onto another row", [](TStage& s) {
+        TQVclCustomGrid* g = Grid(s);
+        if (!g || !g->Options().Contains(goRowMoving) || g->FixedCols() == 0 || g->TopRow() + 2 >= g->RowCount() ||
+            g->LeftCol() >= g->ColCount())
+            return;
+        Drag(s, Centre(g, 0, g->TopRow()), Centre(g, g->LeftCol(), g->TopRow() + 2));
+    });
+    add("a click on the fixed corner cell", [](TStage& s) {
+        TQVclCustomGrid* g = Grid(s);
+        if (!g || g->FixedCols() == 0 || g->FixedRows() == 0) return;
+        const TPoint p = Centre(g, 0, 0);
+        Mouse(s, WM_MOUSEMOVE, 0, p.X, p.Y);
+        if (s.Object()) Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, p.X, p.Y);
+        if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, p.X, p.Y);
+    });
+    add("the cell editor opened with F2, a letter typed and Return pressed", [](TStage& s) {
+        TQVclInplaceEdit* e = OpenEditor(s);
+        if (!e) return;
+        SendMessage(e->Handle(), WM_CHAR, u'b', 0);
+        if (!(e = Editor(s))) return;
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        if ((e = Editor(s))) SendMessage(e->Handle(), WM_CHAR, u'\r', 0);
+        if ((e = Editor(s))) SendMessage(e->Handle(), WM_KEYUP, VK_RETURN, 0);
+    });
+    // the columns stay the grid's own (a customised set draws no data cell through its event): the current
+    // one is given its edit button here, which Ctrl+Return in its editor presses
+    add("the current column given an edit button, and the button pressed with Ctrl+Return", [](TStage& s) {
+        TQVclCustomDBGrid* g = DataGrid(s);
+        if (!g) return;
+        const Integer i = g->SelectedIndex();
+        if (i < 0 || i >= g->Columns()->Count()) return;
+        g->Columns()->Items(i)->SetButtonStyle(cbsEllipsis);
+        if (!s.Object()) return;
+        TQVclInplaceEdit* e = OpenEditor(s);
+        if (!e || !e->Is<TQVclInplaceEditList>() || static_cast<TQVclInplaceEditList*>(e)->EditStyle() != esEllipsis) return;
+        const THeld ctrl(1u << ssCtrl);
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        if ((e = Editor(s))) SendMessage(e->Handle(), WM_KEYUP, VK_RETURN, 0);
+    });
+    add("scrolled a line down and a column right", [](TStage& s) {
+        TQVclCustomGrid* g = Grid(s);
+        if (!g || !g->HandleAllocated()) return;
+        SendMessage(g->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+        if ((g = Grid(s))) SendMessage(g->Handle(), WM_HSCROLL, SB_LINEDOWN, 0);
+    });
+    // a grid whose user draws no cell himself asks the others how to draw them
+    add("painted by the grid's own cell drawing", [](TStage& s) {
+        TQVclCustomGrid* g = Grid(s);
+        if (!g) return;
+        const TSurvival alive(g);
+        if (g->Is<TQVclCustomDrawGrid>()) {
+            auto* d = static_cast<TQVclCustomDrawGrid*>(g);
+            const TDrawCellEvent keep = d->OnDrawCell;
+            d->OnDrawCell = TDrawCellEvent();
+            d->Repaint();
+            if (alive) d->OnDrawCell = keep;
+        } else if (g->Is<TQCLDBGrid>()) {
+            auto* d = static_cast<TQCLDBGrid*>(g);
+            const auto keep = d->OnGetCellParams;
+            d->OnGetCellParams = decltype(keep)();
+            d->Repaint();
+            if (alive) d->OnGetCellParams = keep;
+        }
+    });
+    add("a row added to the selection by a click with Ctrl held", [](TStage& s) {
+        TQVclCustomDBGrid* g = DataGrid(s);
+        if (!g || g->TopRow() + 1 >= g->RowCount() || g->LeftCol() >= g->ColCount()) return;
+        const TPoint p = Centre(g, g->LeftCol(), g->TopRow() + 1);
+        const THeld ctrl(1u << ssCtrl);
+        Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
+        if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
+    });
+    add("the find dialog asked for with Ctrl+F", [](TStage& s) {
+        TQVclCustomDBGrid* g = DataGrid(s);
+        if (!g || !g->CanFocus()) return;
+        g->SetFocus();
+        if (!s.Object()) return;
+        const THeld ctrl(1u << ssCtrl);
+        Key(s, WM_KEYDOWN, u'F');
+        if (s.Object()) Key(s, WM_KEYUP, u'F');
+    });
+}
+
+void AddGridNotReached(TLeftOuts& AList) {
+    AList.insert(AList.end(), {
+        {u"TQCLDBGrid", u"OnGetBtnParams",
+         "asked only by the framework's data grid while it draws a title's sort marker; the library's grid draws none"},
+    });
+}
 
 } // namespace freeing

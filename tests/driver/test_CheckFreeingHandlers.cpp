@@ -310,10 +310,7 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
-const std::string kFreeingNotMendedYet[] = {
-    "TQxDBGrid.OnChangeColumnsDefinition",
-    "TQxDBGrid.OnChangeColumnsDefinition (form)",
-};
+const std::vector<std::string> kFreeingNotMendedYet = {};
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
 // cases that touches a freed object, so it leaves them out until their list is made (a run with KB_CHECK_CLASS

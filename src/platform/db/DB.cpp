@@ -146,8 +146,14 @@ void TDataSet::CloseOnDestroy() {
     BeginDestroy();
     SetActive(false);
     if (fState == dsOpening) AbandonOpen();
-    // the dataset freed while its sources were told of the close: the cursor is still open
-    else if (fInternalOpenComplete) CloseCursor();
+    // freed by what its closing told (a source's or a control's handler): the state is gone, the cursor and
+    // buffers are not
+    else if (fInternalOpenComplete || IsCursorOpen() || !fBuffers.empty()) {
+        try {
+            CloseCursor();
+        } catch (...) {
+        }
+    }
 }
 
 void TDataSet::AbandonOpen() {

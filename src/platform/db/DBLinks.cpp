@@ -168,7 +168,10 @@ void TDataLink::SetReadOnly(bool value) {
 }
 
 void TDataLink::UpdateState() {
+    // the link goes with its control, which the control's handlers may free
+    const TSurvival self(this);
     SetActive(fDataSource && fDataSource->State() != dsInactive);
+    if (!self) return;
     SetEditing(fDataSource && IsEditMode(fDataSource->State()) && !fReadOnly);
 }
 
