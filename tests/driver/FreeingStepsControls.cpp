@@ -1,22 +1,97 @@
 // Steps and unreached events of buttons, edits, combo boxes, panels, labels, actions and forms.
 #include "FreeingSteps.h"
 
-namespace freeing {
+#include "platform/vcl/Forms.h"
 
-void AddControlSteps(TSteps&) {}
+namespace freeing {
+namespace controls {
+
+using setups::TStage;
+
+// The window a user's pointer acts on for the object: its own, or its parent's for a control without one.
+TWinControl* PointerWindow(TStage& AStage) {
+    TControl* c = AStage.Control();
+    if (!c) return nullptr;
+    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
+    return w && w->HandleAllocated() ? w : nullptr;
+}
+
+// The middle of the object on the screen.
+TPoint BodyOnScreen(TControl* AControl) {
+    const TPoint mid(AControl->Width() / 2, AControl->Height() / 2);
+    return AControl->ClientToScreen(mid);
+}
+
+LPARAM PointParam(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
+
+} // namespace controls
+
+void AddControlSteps(TSteps& ASteps) {
+    using namespace controls;
+    // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
+    ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TWinControl>()) return;
+                          auto* w = static_cast<TWinControl*>(c);
+                          if (w->CanFocus()) w->SetFocus();
+                          for (const SmallInt notch : {SmallInt(-120), SmallInt(120)}) {
+                              c = s.Control();
+                              if (!c || !w->HandleAllocated()) return;
+                              const TPoint p = BodyOnScreen(c);
+                              SetCursorPos(p.X, p.Y);
+                              SendMessage(w->Handle(), WM_MOUSEWHEEL, WPARAM(Word(notch)) << 16, PointParam(p));
+                          }
+                      }});
+    // the pointer comes over the body, then leaves for the neighbour: the window it left hears the leave
+    // first, as the display sends it, then the neighbour hears the move
+    ASteps.push_back({"the pointer left for the neighbour", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c) return;
+                          Mouse(s, WM_MOUSEMOVE, 0, c->Width() / 2, c->Height() / 2);
+                          TWinControl* w = PointerWindow(s);
+                          if (!w) return;
+                          SendMessage(w->Handle(), WM_MOUSELEAVE, 0, 0);
+                          TWinControl* n = s.Neighbour();
+                          if (s.Object() && n && n->HandleAllocated())
+                              SendMessage(n->Handle(), WM_MOUSEMOVE, 0, PointParam(TPoint(n->Width() / 2, n->Height() / 2)));
+                      }});
+    // another form is active; a press on the body asks the window under the pointer whether it activates
+    // its form and whether the press goes on
+    ASteps.push_back({"a press on an inactive form", [](TStage& s) {
+                          if (!s.Control()) return;
+                          TStage::KeyReachesAnotherForm();
+                          TControl* c = s.Control();
+                          TWinControl* w = PointerWindow(s);
+                          TCustomForm* f = s.Form();
+                          if (!c || !w || !f || !f->HandleAllocated()) return;
+                          const TPoint p = BodyOnScreen(c);
+                          SetCursorPos(p.X, p.Y);
+                          const LRESULT answer = SendMessage(w->Handle(), WM_MOUSEACTIVATE, WPARAM(f->Handle()),
+                                                             (LPARAM(WM_LBUTTONDOWN) << 16) | HTCLIENT);
+                          if (!s.Object()) return;
+                          constexpr LRESULT kActivate = 1, kActivateAndEat = 2, kNoActivate = 3;
+                          if ((answer == kActivate || answer == kActivateAndEat) && s.Form()) SetActiveWindow(f->Handle());
+                          if (answer != kActivate && answer != kNoActivate) return;
+                          const TPoint at(c->Width() / 2, c->Height() / 2);
+                          if (s.Object()) Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
+                          if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
+                      }});
+}
 
 void AddControlNotReached(TLeftOuts& AList) {
-#define KB_WHEEL "no headless sequence turns a wheel or makes a gesture"
+#define KB_WHEEL_GRAPHIC "the wheel goes to the window with the focus and on to its parents: a control without a window never hears it"
+#define KB_GESTURE "no sequence sends a touch gesture: the platform layer has no gesture messages"
     AList.insert(AList.end(), {
-                                  {u"", u"OnMouseWheel", KB_WHEEL},
-                                  {u"", u"OnMouseWheelUp", KB_WHEEL},
-                                  {u"", u"OnMouseWheelDown", KB_WHEEL},
-                                  {u"", u"OnGesture", KB_WHEEL},
-                                  {u"", u"OnMouseWheel (unpublished)", KB_WHEEL},
-                                  {u"", u"OnMouseWheelUp (unpublished)", KB_WHEEL},
-                                  {u"", u"OnMouseWheelDown (unpublished)", KB_WHEEL},
+                                  {u"TGraphicControl", u"OnMouseWheel", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelUp", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelDown", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheel (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelUp (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelDown (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"", u"OnGesture", KB_GESTURE},
                               });
-#undef KB_WHEEL
+#undef KB_WHEEL_GRAPHIC
+#undef KB_GESTURE
 }
 
 } // namespace freeing
