@@ -72,8 +72,10 @@ void AddControlSteps(TSteps& ASteps) {
                           constexpr LRESULT kActivate = 1, kActivateAndEat = 2, kNoActivate = 3;
                           if ((answer == kActivate || answer == kActivateAndEat) && s.Form()) SetActiveWindow(f->Handle());
                           if (answer != kActivate && answer != kNoActivate) return;
+                          c = s.Control();
+                          if (!c) return;
                           const TPoint at(c->Width() / 2, c->Height() / 2);
-                          if (s.Object()) Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
+                          Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
                           if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
                       }});
 }
