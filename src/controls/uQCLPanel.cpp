@@ -555,8 +555,10 @@ void TQCLCustPanel::NonAlignedChildChanged(TControl* AChild) {
 }
 
 void TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
+    // a child's alignment handler may free the panel
+    const TSurvival self(this);
     TCustomPanel::AlignControls(AControl, ARect);
-    if (!fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
+    if (!self || !fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
     const TSize size = AutoSizeExtent();
     if (size.cx == Width() && size.cy == Height()) return;
     // sizing lays the children out again: once is enough

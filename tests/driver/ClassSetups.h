@@ -13,6 +13,7 @@
 #include "datasets/uQALMemoryData.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -161,6 +162,22 @@ inline const std::vector<TSetup>& Setups() {
              item->SetCaption(u"Item");
              menu->Items()->Add(item);
              s.Menus.push_back({u"Items", menu});
+         }},
+        {"a split part that drops its menu down",
+         [](TComponent* o) { return Publishes(o, u"OnDropDownClick") && Publishes(o, u"Style") && Publishes(o, u"DropDownMenu"); },
+         [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), bsSplitButton); }},
+        {"lines of its own height, drawn by its owner",
+         [](TComponent* o) { return Publishes(o, u"OnMeasureItem") && Publishes(o, u"Style") && o->Is<TCustomComboBox>(); },
+         [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), csOwnerDrawVariable); }},
+        {"two children placed by its own alignment",
+         [](TComponent* o) { return Publishes(o, u"OnAlignPosition") && o->Is<TWinControl>(); },
+         [](TStage& s, TComponent* o) {
+             for (Integer i = 0; i < 2; ++i) {
+                 auto* child = new TEdit(s.Form());
+                 child->SetParent(static_cast<TWinControl*>(o));
+                 child->SetBounds(4, 4 + 30 * i, 60, 23);
+                 child->SetAlign(alCustom);
+             }
          }},
     };
     return table;

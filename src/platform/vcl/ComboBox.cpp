@@ -329,7 +329,11 @@ void TCustomComboBox::ShowList(bool show) {
         if (!self) return;
         const Integer count = std::min(std::max(1, fItems->Count()), std::max(1, fDropDownCount));
         Integer rows = 0;
-        for (Integer i = 0; i < count; ++i) rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
+        // the owner's measure may free the box too
+        for (Integer i = 0; i < count; ++i) {
+            rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
+            if (!self) return;
+        }
         Integer w = std::max(Width(), fDroppedWidth);
         fList->SetBounds(0, 0, w, rows + 2);
         TPoint p = ClientToScreen(TPoint(0, Height()));
