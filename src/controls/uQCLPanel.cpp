@@ -220,7 +220,10 @@ void TQCLCustPanel::Dispatch(TMessage& m) {
         RecreateWnd();
         return;
     case WM_SIZE: {
+        // the realignment's handlers may free the panel
+        const TSurvival self(this);
         TCustomPanel::Dispatch(m);
+        if (!self) return;
         const TComponentState s = ComponentState();
         if (!s.Contains(csLoading) && !s.Contains(csReading) && !s.Contains(csWriting) &&
             !s.Contains(csDestroying) && !s.Contains(csDesigning) && !Destroying())

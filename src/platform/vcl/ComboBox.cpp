@@ -352,9 +352,13 @@ void TCustomComboBox::ShowList(bool show) {
 
 void TCustomComboBox::PickItem(Integer index) {
     Integer old = fItemIndex;
+    // the change's handlers may free the box
+    const TSurvival self(this);
     SetItemIndex(index);
+    if (!self) return;
     if (HasEditPart()) fEdit->SelectAll();
     ShowList(false);
+    if (!self) return;
     if (old != index) {
         Perform(CN_COMMAND, WPARAM(CBN_SELCHANGE << 16), 0);
     }
