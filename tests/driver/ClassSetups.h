@@ -13,6 +13,7 @@
 #include "datasets/uQALMemoryData.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -101,6 +102,21 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
     AStage.Menus.push_back({AProp->Name, menu});
 }
 
+// A box of buttons on the form, in the controller's ControlBox.
+inline void GiveBox(TStage& AStage, TComponent* AController) {
+    auto* box = static_cast<TControl*>(CreateComponent(GetClass(u"TQCLControlBox"), AStage.Form()));
+    box->SetParentComponent(AStage.Form());
+    box->SetBounds(300, 200, 200, 160);
+    SetObjectProp(AController, GetPropInfo(AController, u"ControlBox"), box);
+}
+
+// A controller of the form that shows the list's actions in a box of buttons.
+inline void GiveController(TStage& AStage, TCustomActionList* AList) {
+    TComponent* controller = CreateComponent(GetClass(u"TQCLActionListController"), AStage.Form());
+    GiveBox(AStage, controller);
+    SetObjectProp(controller, GetPropInfo(controller, u"ActionList"), AList);
+}
+
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
         {"a place on the form, sized",
@@ -178,6 +194,30 @@ inline const std::vector<TSetup>& Setups() {
                  child->SetBounds(4, 4 + 30 * i, 60, 23);
                  child->SetAlign(alCustom);
              }
+         }},
+        {"an action list shown by a controller in a box of buttons, and a button with a hint linked to it",
+         [](TComponent* o) { return o->Is<TContainedAction>() && GetClass(u"TQCLActionListController"); },
+         [](TStage& s, TComponent* o) {
+             auto* list = new TActionList(s.Form());
+             static_cast<TContainedAction*>(o)->SetActionList(list);
+             GiveController(s, list);
+             auto* button = new TButton(s.Form());
+             button->SetName(u"ActionButton");
+             button->SetParent(s.Form());
+             button->SetBounds(300, 380, 80, 25);
+             button->SetAction(static_cast<TBasicAction*>(o));
+             button->SetHint(u"Hint");
+             button->SetShowHint(true);
+         }},
+        {"an action list with an action, shown in a box of buttons",
+         [](TComponent* o) { return Publishes(o, u"ActionList", &TCustomActionList::StaticClassInfo()) && Publishes(o, u"ControlBox"); },
+         [](TStage& s, TComponent* o) {
+             auto* list = new TActionList(s.Form());
+             auto* action = static_cast<TContainedAction*>(CreateComponent(GetClass(u"TQCLAction"), s.Form()));
+             action->SetCaption(u"Action");
+             action->SetActionList(list);
+             GiveBox(s, o);
+             SetObjectProp(o, GetPropInfo(o, u"ActionList"), list);
          }},
     };
     return table;

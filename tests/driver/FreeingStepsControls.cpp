@@ -1,6 +1,7 @@
 // Steps and unreached events of buttons, edits, combo boxes, panels, labels, actions and forms.
 #include "FreeingSteps.h"
 
+#include "controls/uQCLActionListController.h"
 #include "platform/vcl/Forms.h"
 
 namespace freeing {
@@ -23,6 +24,36 @@ TPoint BodyOnScreen(TControl* AControl) {
 }
 
 LPARAM PointParam(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
+
+// The controllers of the object's form (the object itself, when it is one).
+std::vector<TQCLCustActionListController*> Controllers(TStage& AStage) {
+    std::vector<TQCLCustActionListController*> list;
+    if (TCustomForm* f = AStage.Form())
+        for (Integer i = 0; i < f->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TQCLCustActionListController*>(f->Components(i))) list.push_back(c);
+    return list;
+}
+
+// The steps of actions and their controllers.
+void AddActionSteps(TSteps& ASteps) {
+    // a controller builds its box of buttons again from its list: each action is prepared
+    ASteps.push_back({"the actions' controllers rebuilt", [](TStage& s) {
+                          if (!s.Object() || !dynamic_cast<TBasicAction*>(s.Object()) && !dynamic_cast<TQCLCustActionListController*>(s.Object()))
+                              return;
+                          for (TQCLCustActionListController* c : Controllers(s)) {
+                              if (!s.Object()) return;
+                              c->RefreshActions();
+                          }
+                      }});
+    // the pointer comes to rest on a control linked to the action: its hint asks the action
+    ASteps.push_back({"the pointer on a control of the action", [](TStage& s) {
+                          if (!s.Object() || !s.Object()->Is<TBasicAction>() || !s.Form()) return;
+                          auto* button = dynamic_cast<TWinControl*>(s.Form()->FindComponent(u"ActionButton"));
+                          if (!button || !button->HandleAllocated()) return;
+                          if (TWinControl* n = s.Neighbour(); n && n->HandleAllocated()) SendMessage(n->Handle(), WM_MOUSEMOVE, 0, 0);
+                          if (s.Form()) SendMessage(button->Handle(), WM_MOUSEMOVE, 0, PointParam(TPoint(4, 4)));
+                      }});
+}
 
 } // namespace controls
 
@@ -78,6 +109,7 @@ void AddControlSteps(TSteps& ASteps) {
                           Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
                           if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
                       }});
+    AddActionSteps(ASteps);
 }
 
 void AddControlNotReached(TLeftOuts& AList) {
