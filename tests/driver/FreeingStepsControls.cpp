@@ -45,6 +45,31 @@ void AddActionSteps(TSteps& ASteps) {
                               c->RefreshActions();
                           }
                       }});
+    // the button the controller made for the action: a press on its arrow part drops its items down (the menu
+    // hook chooses them), a press on its main part runs it
+    ASteps.push_back({"the controller's button of the action pressed on each part", [](TStage& s) {
+                          if (!s.Object() || !s.Object()->Is<TBasicAction>()) return;
+                          for (TQCLCustActionListController* c : Controllers(s)) {
+                              TWinControl* box = s.Object() ? c->ControlBox() : nullptr;
+                              if (!box) continue;
+                              TControl* button = nullptr;
+                              for (Integer i = 0; i < box->ControlCount() && !button; ++i)
+                                  if (box->Controls(i)->Action() == s.Object() && box->Controls(i)->Is<TWinControl>())
+                                      button = box->Controls(i);
+                              if (!button) continue;
+                              auto* w = static_cast<TWinControl*>(button);
+                              const TSurvival kept(w);
+                              for (const bool arrow : {true, false}) {
+                                  if (!s.Object() || !kept || !w->HandleAllocated()) return;
+                                  const LPARAM at = PointParam(TPoint(arrow ? w->Width() - 4 : 8, w->Height() / 2));
+                                  SendMessage(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+                                  if (s.Object() && kept) SendMessage(w->Handle(), WM_LBUTTONUP, 0, at);
+                                  // a multi action runs the chosen item from a message of its own
+                                  if (s.Object()) Application()->ProcessMessages();
+                              }
+                              return;
+                          }
+                      }});
     // the pointer comes to rest on a control linked to the action: its hint asks the action
     ASteps.push_back({"the pointer on a control of the action", [](TStage& s) {
                           if (!s.Object() || !s.Object()->Is<TBasicAction>() || !s.Form()) return;
