@@ -184,7 +184,11 @@ inline const std::vector<TSetup>& Setups() {
          [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), bsSplitButton); }},
         {"lines of its own height, drawn by its owner",
          [](TComponent* o) { return Publishes(o, u"OnMeasureItem") && Publishes(o, u"Style") && o->Is<TCustomComboBox>(); },
-         [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), csOwnerDrawVariable); }},
+         [](TStage&, TComponent* o) {
+             SetOrdProp(o, GetPropInfo(o, u"Style"), csOwnerDrawVariable);
+             // the box draws its chosen line itself
+             static_cast<TCustomComboBox*>(o)->SetItemIndex(0);
+         }},
         {"two children placed by its own alignment",
          [](TComponent* o) { return Publishes(o, u"OnAlignPosition") && o->Is<TWinControl>(); },
          [](TStage& s, TComponent* o) {

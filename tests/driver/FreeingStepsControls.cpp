@@ -135,6 +135,38 @@ void AddControlSteps(TSteps& ASteps) {
                           if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
                       }});
     AddActionSteps(ASteps);
+    // a row of buttons (a navigator's): each visible one pressed and released in turn
+    ASteps.push_back({"each of its buttons pressed", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TWinControl>() || !setups::Publishes(c, u"VisibleButtons")) return;
+                          auto* row = static_cast<TWinControl*>(c);
+                          // on a record in the middle, so that every move is open (the records steps may have
+                          // emptied the dataset)
+                          if (TDataSet* d = s.Data(); d && d->Active()) {
+                              const TSurvival kept(d);
+                              for (Integer i = d->RecordCount(); i < 3 && kept && s.Object(); ++i)
+                                  d->AppendRecord({IntToStr(i + 1), u"Name", i});
+                              if (!kept || !s.Object()) return;
+                              d->First();
+                              if (kept && s.Object()) d->Next();
+                          }
+                          if (!s.Object()) return;
+                          for (Integer i = 0; s.Object() && i < row->ControlCount(); ++i) {
+                              TControl* b = row->Controls(i);
+                              if (!b->Visible()) continue;
+                              const TPoint mid(b->Width() / 2, b->Height() / 2);
+                              if (b->Is<TWinControl>()) {
+                                  auto* w = static_cast<TWinControl*>(b);
+                                  const TSurvival kept(w);
+                                  SendMessage(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(mid));
+                                  if (s.Object() && kept) SendMessage(w->Handle(), WM_LBUTTONUP, 0, PointParam(mid));
+                              } else {
+                                  const TPoint at = mid + b->BoundsRect().TopLeft();
+                                  Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
+                                  if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
+                              }
+                          }
+                      }});
 }
 
 void AddControlNotReached(TLeftOuts& AList) {
