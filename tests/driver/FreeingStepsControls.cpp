@@ -2,6 +2,7 @@
 #include "FreeingSteps.h"
 
 #include "controls/uQCLActionListController.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Forms.h"
 
 namespace freeing {
@@ -135,6 +136,16 @@ void AddControlSteps(TSteps& ASteps) {
                           if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
                       }});
     AddActionSteps(ASteps);
+    // a combo box's list dropped down and painted, as the message loop paints it, then closed
+    ASteps.push_back({"the list dropped down and painted", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TCustomComboBox>()) return;
+                          auto* box = static_cast<TCustomComboBox*>(c);
+                          if (!box->HandleAllocated()) return;
+                          SendMessage(box->Handle(), CB_SHOWDROPDOWN, 1, 0);
+                          if (s.Object()) Application()->ProcessMessages();
+                          if (s.Object() && box->HandleAllocated()) SendMessage(box->Handle(), CB_SHOWDROPDOWN, 0, 0);
+                      }});
     // a row of buttons (a navigator's): each visible one pressed and released in turn
     ASteps.push_back({"each of its buttons pressed", [](TStage& s) {
                           TControl* c = s.Control();

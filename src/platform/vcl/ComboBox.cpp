@@ -137,9 +137,12 @@ void TComboListPopup::Paint() {
     TCanvas* target = fCombo->Canvas();
     HDC own = target->HandleAllocated() ? target->Handle() : nullptr;
     target->SetHandle(c->Handle());
+    // the owner's measure or draw may free the box, and this list with it
+    const TSurvival combo(fCombo);
     try {
         for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i) {
             const Integer h = fCombo->RowHeight(i);
+            if (!combo) return;
             const TRect r(0, y, ClientWidth(), y + h);
             y += h;
             const bool hot = i == fHot;
@@ -154,13 +157,14 @@ void TComboListPopup::Paint() {
             try {
                 fCombo->DrawItem(i, r, state);
             } catch (...) {
-                RestoreDC(c->Handle(), -1);
+                if (combo) RestoreDC(c->Handle(), -1);
                 throw;
             }
+            if (!combo) return;
             RestoreDC(c->Handle(), -1);
         }
     } catch (...) {
-        target->SetHandle(own);
+        if (combo) target->SetHandle(own);
         throw;
     }
     target->SetHandle(own);
