@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RegisteredClasses.h"
+#include "controls/uQCLEdit.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uQALMemoryData.h"
 #include "platform/db/DB.h"
@@ -213,6 +214,9 @@ inline const std::vector<TSetup>& Setups() {
              button->SetHint(u"Hint");
              button->SetShowHint(true);
          }},
+        {"its button shown",
+         [](TComponent* o) { return dynamic_cast<TQCLCustButtonedEdit*>(o) && Publishes(o, u"OnButtonClick"); },
+         [](TStage&, TComponent* o) { static_cast<TQCLCustButtonedEdit*>(o)->Button()->SetVisible(true); }},
         {"an action list with an action, shown in a box of buttons",
          [](TComponent* o) { return Publishes(o, u"ActionList", &TCustomActionList::StaticClassInfo()) && Publishes(o, u"ControlBox"); },
          [](TStage& s, TComponent* o) {
