@@ -4,12 +4,17 @@
 // or publishes, never by a copy per class.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "RegisteredClasses.h"
+#include "TestTempFolder.h"
 #include "controls/uQCLEdit.h"
+#include "controls/uQCLFileIterator.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uQALMemoryData.h"
 #include "platform/db/DB.h"
@@ -213,6 +218,25 @@ inline const std::vector<TSetup>& Setups() {
              button->SetAction(static_cast<TBasicAction*>(o));
              button->SetHint(u"Hint");
              button->SetShowHint(true);
+         }},
+        {"a folder with two files and a folder of one",
+         [](TComponent* o) { return dynamic_cast<TQCLCustFileIterator*>(o) != nullptr; },
+         [](TStage&, TComponent* o) {
+             // one folder for the whole run, made the first time
+             static const std::string folder = [] {
+                 std::string path = TestTempTemplate("kb-iterate-");
+                 if (!mkdtemp(path.data())) return std::string();
+                 std::filesystem::create_directory(path + "/sub");
+                 for (const char* name : {"/a.txt", "/b.txt", "/sub/c.txt"}) std::ofstream(path + name) << "x";
+                 return path;
+             }();
+             static struct TGone {
+                 ~TGone() {
+                     std::error_code e;
+                     if (!folder.empty()) std::filesystem::remove_all(folder, e);
+                 }
+             } gone;
+             static_cast<TQCLCustFileIterator*>(o)->SetRootFolder(FromUtf8(folder));
          }},
         {"its button shown",
          [](TComponent* o) { return dynamic_cast<TQCLCustButtonedEdit*>(o) && Publishes(o, u"OnButtonClick"); },

@@ -2,6 +2,7 @@
 #include "FreeingSteps.h"
 
 #include "controls/uQCLActionListController.h"
+#include "controls/uQCLFileIterator.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Forms.h"
 
@@ -145,6 +146,10 @@ void AddControlSteps(TSteps& ASteps) {
                           SendMessage(box->Handle(), CB_SHOWDROPDOWN, 1, 0);
                           if (s.Object()) Application()->ProcessMessages();
                           if (s.Object() && box->HandleAllocated()) SendMessage(box->Handle(), CB_SHOWDROPDOWN, 0, 0);
+                      }});
+    // a file search run over its folder
+    ASteps.push_back({"the files searched", [](TStage& s) {
+                          if (auto* it = dynamic_cast<TQCLCustFileIterator*>(s.Object())) it->Iterate();
                       }});
     // a row of buttons (a navigator's): each visible one pressed and released in turn
     ASteps.push_back({"each of its buttons pressed", [](TStage& s) {
