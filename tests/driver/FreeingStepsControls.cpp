@@ -3,6 +3,8 @@
 
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLFileIterator.h"
+#include "controls/uQCLFileNameEdit.h"
+#include "platform/rtl/Interaction.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Forms.h"
 
@@ -146,6 +148,18 @@ void AddControlSteps(TSteps& ASteps) {
                           SendMessage(box->Handle(), CB_SHOWDROPDOWN, 1, 0);
                           if (s.Object()) Application()->ProcessMessages();
                           if (s.Object() && box->HandleAllocated()) SendMessage(box->Handle(), CB_SHOWDROPDOWN, 0, 0);
+                      }});
+    // the folder edit's button opens its modal dialog, which the user closes with OK
+    ASteps.push_back({"the folder chosen in its dialog", [](TStage& s) {
+                          auto* edit = dynamic_cast<TQCLCustFileNameEdit*>(s.Object());
+                          if (!edit) return;
+                          TInteractionScript script;
+                          for (int i = 0; i < 4; ++i) script.Answer(mrOk);
+                          SetInteractionScript(&script);
+                          struct TOff {
+                              ~TOff() { SetInteractionScript(nullptr); }
+                          } off;
+                          edit->GlyphClick(nullptr);
                       }});
     // a file search run over its folder
     ASteps.push_back({"the files searched", [](TStage& s) {
