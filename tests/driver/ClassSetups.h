@@ -13,6 +13,7 @@
 
 #include "RegisteredClasses.h"
 #include "TestTempFolder.h"
+#include "composite/uQxRollComboEditPopup.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileIterator.h"
 #include "datasets/RxMemDS.h"
@@ -237,6 +238,11 @@ inline const std::vector<TSetup>& Setups() {
                  }
              } gone;
              static_cast<TQCLCustFileIterator*>(o)->SetRootFolder(FromUtf8(folder));
+         }},
+        {"lines in a drop-down list of its own",
+         [](TComponent* o) { return dynamic_cast<TQxPopupRollListBox*>(o) && !Publishes(o, u"Items"); },
+         [](TStage&, TComponent* o) {
+             for (const char16_t* line : {u"one", u"two", u"three"}) static_cast<TQxPopupRollListBox*>(o)->Items()->Add(line);
          }},
         {"its button shown",
          [](TComponent* o) { return dynamic_cast<TQCLCustButtonedEdit*>(o) && Publishes(o, u"OnButtonClick"); },

@@ -210,6 +210,14 @@ void AddControlNotReached(TLeftOuts& AList) {
                                   {u"TGraphicControl", u"OnMouseWheelUp (unpublished)", KB_WHEEL_GRAPHIC},
                                   {u"TGraphicControl", u"OnMouseWheelDown (unpublished)", KB_WHEEL_GRAPHIC},
                                   {u"", u"OnGesture", KB_GESTURE},
+                                  {u"TCustomForm", u"OnExit (unpublished)",
+                                   "a form stands on no parent: the focus leaving it deactivates it (OnDeactivate); only the "
+                                   "controls inside a form hear their exit"},
+                                  {u"TQxLabel", u"OnGetObjectSpace",
+                                   "asked only when the label evaluates its expression over the current business object of "
+                                   "an object dataset; the staged dataset holds records, not objects"},
+                                  {u"TQxPopupRollListBox", u"OnEnter (unpublished)",
+                                   "the list drops down under its edit and refuses the focus, which its edit keeps"},
                               });
 #undef KB_WHEEL_GRAPHIC
 #undef KB_GESTURE
