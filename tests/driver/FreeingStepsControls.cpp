@@ -93,7 +93,11 @@ void AddControlSteps(TSteps& ASteps) {
                           TControl* c = s.Control();
                           if (!c || !c->Is<TWinControl>()) return;
                           auto* w = static_cast<TWinControl*>(c);
+                          // the focused window of the active form hears the wheel
+                          if (TCustomForm* f = s.Form(); f && f->HandleAllocated()) SetActiveWindow(f->Handle());
+                          if (!s.Object()) return;
                           if (w->CanFocus()) w->SetFocus();
+                          if (!s.Object()) return;
                           for (const SmallInt notch : {SmallInt(-120), SmallInt(120)}) {
                               c = s.Control();
                               if (!c || !w->HandleAllocated()) return;
@@ -163,7 +167,15 @@ void AddControlSteps(TSteps& ASteps) {
                       }});
     // a file search run over its folder
     ASteps.push_back({"the files searched", [](TStage& s) {
-                          if (auto* it = dynamic_cast<TQCLCustFileIterator*>(s.Object())) it->Iterate();
+                          auto* it = dynamic_cast<TQCLCustFileIterator*>(s.Object());
+                          if (!it) return;
+                          // a search without a receiver of its files does not start: a receiver that takes them all
+                          static struct TTakeAll : TObject {
+                              void Query(TObject*, const String&, const TQCLFileInfo&, bool& AAdd) { AAdd = true; }
+                          } takeAll;
+                          if (!it->OnAddFile && !it->OnAddFileQuery)
+                              it->OnAddFileQuery = TQCLAddFileQueryEvent(&takeAll, &TTakeAll::Query);
+                          it->Iterate();
                       }});
     // a row of buttons (a navigator's): each visible one pressed and released in turn
     ASteps.push_back({"each of its buttons pressed", [](TStage& s) {
