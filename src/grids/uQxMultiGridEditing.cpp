@@ -240,7 +240,10 @@ void TQxMultiGrid::SetFirstColumn() {
     Integer index = FindEditableColumn(true, 0, wrap);
     if (OnSelectFirstColumn && FInplaceRow >= 0) {
         TQxMultiGridCustomColumn* chosen = nullptr;
+        // the handler may free the grid
+        const TSurvival self(this);
         OnSelectFirstColumn(this, chosen);
+        if (!self) return;
         IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
         const Integer at = chosen && layout ? layout->IndexOf(chosen) : -1;
         if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
@@ -375,7 +378,10 @@ void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
         !FReadOnly) {
         CFxDataset::Append(ds);
         SetEditMode(true);
+        // the first column's handler may free the grid
+        const TSurvival self(this);
         SetFirstColumn();
+        if (!self) return;
     } else if (FEditMode && !FSelectedColumn) {
         UpdateEdit();
     }
@@ -443,6 +449,11 @@ bool TQxMultiGrid::FocusGrid() {
 void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
     if (!FGridLink->Active()) return;
     TDataSet* ds = FGridLink->DataSet();
+    // a move's handlers may free the grid: the selection is then not followed
+    const TSurvival self(this);
+    auto AfterMoveSelection = [this, &self] {
+        if (self) this->AfterMoveSelection();
+    };
     switch (AAction) {
     case gaToggleEditMode: SetEditMode(!FEditMode); break;
     case gaPrevCell: SelectNextCell(false); break;
