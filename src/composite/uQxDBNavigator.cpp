@@ -472,11 +472,15 @@ void TQxDBNavigator::Loaded() {
 
 void TQxDBNavigator::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_SIZE:
+    case WM_SIZE: {
+        // the realignment's handlers may free the navigator
+        const TSurvival self(this);
         TQxCustomDBNavigator::Dispatch(message);
+        if (!self) return;
         Layout();
         message.Result = 0;
         return;
+    }
     case WM_GETDLGCODE:
         message.Result = DLGC_WANTARROWS;
         return;

@@ -6,6 +6,7 @@
 #include "controls/uQCLCustComboButton.h"
 #include "controls/uQCLMultiAction.h"
 #include "controls/uQCLPanel.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -34,6 +35,11 @@ TQCLCustActionListController::TQCLCustActionListController(TComponent* AOwner)
 TQCLCustActionListController::~TQCLCustActionListController() {
     BeginDestroy();
     ClearControls();
+    // freed during a rebuild: the box stopped for it aligns again
+    if (TQCLControlBox* box = fAlignStoppedBox) {
+        fAlignStoppedBox = nullptr;
+        box->EnableAlign();
+    }
     if (fActionList) fActionList->RemoveFreeNotification(this);
     if (fControlBox) fControlBox->RemoveFreeNotification(this);
     if (fMenuItem) fMenuItem->RemoveFreeNotification(this);
@@ -195,6 +201,8 @@ void TQCLCustActionListController::RefreshActions() {
         fControlBox->DisableAlign();
         fAlignStoppedBox = fControlBox;
     }
+    // a prepare event may free the controller (which lets its box align again)
+    const TSurvival self(this);
     std::vector<TMenuItem*> keptApart;
     auto finish = [&] {
         if (TQCLControlBox* box = fAlignStoppedBox) {
@@ -217,6 +225,7 @@ void TQCLCustActionListController::RefreshActions() {
         for (Integer i = 0; fActionList == list && i < list->ActionCount(); ++i) {
             TContainedAction* action = list->Actions(i);
             const bool shown = PrepareAction(action);
+            if (!self) return;
             if (fActionList != list) break;
             if (i >= list->ActionCount() || list->Actions(i) != action) {
                 --i;
@@ -321,10 +330,12 @@ bool TQCLActionListController::PrepareAction(TContainedAction* AAction) {
         return false;
     };
     bool active = true;
+    // ... and the controller's own may free the controller
+    const TSurvival self(this);
     OnPrepare(this, AAction, active);
-    if (!listed()) return false;
+    if (!self || !listed()) return false;
     a->OnPrepare(this, AAction, active);
-    if (!listed()) return false;
+    if (!self || !listed()) return false;
     return active || a->Category() == u"*";
 }
 

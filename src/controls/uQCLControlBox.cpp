@@ -5,6 +5,7 @@
 #include "controls/iDPIScaling.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLButton.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/Themes.h"
@@ -177,16 +178,22 @@ void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
 
 void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     const Integer ld = Bounded(fLayoutDistance), off = Bounded(fMoreButtonOffset), size = Bounded(fMoreButtonSize);
+    // a child's alignment handler may free the box: the pass then leaves nothing behind
+    const TSurvival self(this);
     struct TPass {
         bool& Flag;
         const bool Was;
-        explicit TPass(bool& AFlag) : Flag(AFlag), Was(AFlag) { Flag = true; }
-        ~TPass() { Flag = Was; }
-    } pass(fLayingOut);
+        const TSurvival& Alive;
+        TPass(bool& AFlag, const TSurvival& AAlive) : Flag(AFlag), Was(AFlag), Alive(AAlive) { Flag = true; }
+        ~TPass() {
+            if (Alive) Flag = Was;
+        }
+    } pass(fLayingOut, self);
     Rect.Top += Bounded(fTopOffset);
     const TRect r0 = Rect;
     if (fMoreButtonShow) CreateMoreControls();
     TQCLPanel::AlignControls(AControl, Rect);
+    if (!self) return;
     TControlState state = ControlState();
     state.Include(csAligning);
     SetControlState(state);

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Graphics.h"
 
@@ -62,15 +63,22 @@ void TQCLCustFileIterator::SetRootFolder(const String& Value) {
 void TQCLCustFileIterator::Iterate() {
     if (!IsIdle()) throw EQCLFileIteratorError(SQCLFileIteratorNotReady);
     if (!OnAddFile && !OnAddFileQuery) return;
+    // any handler may free the iterator: the search then ends there
+    const TSurvival self(this);
     FStatus = fsActive;
     struct TEnd {
         TQCLCustFileIterator* Self;
+        const TSurvival& Alive;
         ~TEnd() noexcept(false) {
+            if (!Alive) return;
             // the status is idle again even when the terminate handler raises
             struct TIdle {
                 TQCLCustFileIterator* S;
-                ~TIdle() { S->FStatus = fsIdle; }
-            } idle{Self};
+                const TSurvival& Alive;
+                ~TIdle() {
+                    if (Alive) S->FStatus = fsIdle;
+                }
+            } idle{Self, Alive};
             if (std::uncaught_exceptions() == 0) {
                 Self->DoTerminate();
             } else {
@@ -81,9 +89,9 @@ void TQCLCustFileIterator::Iterate() {
                 }
             }
         }
-    } end{this};
+    } end{this, self};
     DoActivate();
-    IterateFolder(FRootFolder);
+    if (self) IterateFolder(FRootFolder);
 }
 
 void TQCLCustFileIterator::Cancel() {
@@ -96,7 +104,8 @@ void TQCLCustFileIterator::IterateFolder(const String& AFolder) {
     TSearchRec rec;
     TSearchGuard guard(rec);
     TQCLFileInfo info;
-    for (Integer found = FindFirst(folder + u"*.*", faAnyFile, rec); found == 0 && FStatus != fsTerminated;
+    const TSurvival self(this);
+    for (Integer found = FindFirst(folder + u"*.*", faAnyFile, rec); found == 0 && self && FStatus != fsTerminated;
          found = FindNext(rec)) {
         if (rec.Attr & faDirectory) {
             // a link to a folder is not entered: one to a folder above would repeat the tree without end
@@ -113,7 +122,7 @@ void TQCLCustFileIterator::IterateFolder(const String& AFolder) {
         bool canAdd = true;
         const String name = FOptions.Contains(fiPath) ? folder + rec.Name : rec.Name;
         DoAddFileQuery(name, info, canAdd);
-        if (canAdd) DoAddFile(name, info);
+        if (self && canAdd) DoAddFile(name, info);
     }
 }
 

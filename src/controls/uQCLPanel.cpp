@@ -220,7 +220,10 @@ void TQCLCustPanel::Dispatch(TMessage& m) {
         RecreateWnd();
         return;
     case WM_SIZE: {
+        // the realignment's handlers may free the panel
+        const TSurvival self(this);
         TCustomPanel::Dispatch(m);
+        if (!self) return;
         const TComponentState s = ComponentState();
         if (!s.Contains(csLoading) && !s.Contains(csReading) && !s.Contains(csWriting) &&
             !s.Contains(csDestroying) && !s.Contains(csDesigning) && !Destroying())
@@ -555,8 +558,10 @@ void TQCLCustPanel::NonAlignedChildChanged(TControl* AChild) {
 }
 
 void TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
+    // a child's alignment handler may free the panel
+    const TSurvival self(this);
     TCustomPanel::AlignControls(AControl, ARect);
-    if (!fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
+    if (!self || !fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
     const TSize size = AutoSizeExtent();
     if (size.cx == Width() && size.cy == Height()) return;
     // sizing lays the children out again: once is enough

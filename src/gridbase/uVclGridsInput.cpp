@@ -956,14 +956,17 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         TCustomControl::Dispatch(m);
         CancelMouseMode();
         return;
-    case CM_MOUSELEAVE:
+    case CM_MOUSELEAVE: {
+        // the leave handler may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(m);
-        if (FHotTrackCell.Rect.Left != -1) {
+        if (self && FHotTrackCell.Rect.Left != -1) {
             InvalidateCellRange(FHotTrackCell.Rect);
             FHotTrackCell.Rect = TGridRect{-1, -1, -1, -1};
             FHotTrackCell.Pressed = false;
         }
         return;
+    }
     case WM_LBUTTONDBLCLK:
         // A double click: the mouse-down handling with the double-click state.
         MouseDown(mbLeft, KeyboardShiftState() | (1 << ssDouble) | (1 << ssLeft),

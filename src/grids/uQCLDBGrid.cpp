@@ -376,8 +376,18 @@ void TQCLDBGrid::NotifyTopLeftChanged() {
 
 bool TQCLDBGrid::InActiveWindow() { return TWinControlHelper::IsInActiveWindow(this); }
 
-bool TQCLDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint) {
+bool TQCLDBGrid::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {
     if (!InActiveWindow()) return true;
+    {
+        // the user's wheel handlers come first: they may take the turn, or free the grid
+        const TSurvival self(this);
+        bool handled = false;
+        OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+        if (handled || !self) return true;
+        if (WheelDelta < 0) OnMouseWheelDown(this, Shift, MousePos, handled);
+        else if (WheelDelta > 0) OnMouseWheelUp(this, Shift, MousePos, handled);
+        if (handled || !self) return true;
+    }
     if ((Shift & (1 << ssCtrl))) {
         // the view's handler may free the grid
         const TSurvival self(this);

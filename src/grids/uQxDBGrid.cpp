@@ -772,7 +772,10 @@ void TQxDBGrid::WndProc(TMessage& Message) {
         break;
     }
     case CM_MOUSELEAVE: {
+        // the leave handler may free the grid
+        const TSurvival self(this);
         TQCLDBGrid::WndProc(Message);
+        if (!self) return;
         const TGridCoord hot = fMouseCell;
         fMouseCell = TGridCoord{-1, -1};
         if (fMouseCellPainted) {

@@ -412,7 +412,10 @@ void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
         !FReadOnly) {
         CFxDataset::Append(ds);
         SetEditMode(true);
+        // the first column's handler may free the grid
+        const TSurvival self(this);
         SetFirstColumn();
+        if (!self) return;
     } else if (FEditMode && !FSelectedColumn) {
         UpdateEdit();
     }
@@ -484,6 +487,11 @@ bool TQxMultiGrid::FocusGrid() {
 void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
     if (!FGridLink->Active()) return;
     TDataSet* ds = FGridLink->DataSet();
+    // a move's handlers may free the grid: the selection is then not followed
+    const TSurvival self(this);
+    auto AfterMoveSelection = [this, &self] {
+        if (self) this->AfterMoveSelection();
+    };
     switch (AAction) {
     case gaToggleEditMode: SetEditMode(!FEditMode); break;
     case gaPrevCell: SelectNextCell(false); break;

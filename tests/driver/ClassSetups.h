@@ -4,17 +4,26 @@
 // or publishes, never by a copy per class.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "RegisteredClasses.h"
+#include "TestTempFolder.h"
+#include "composite/uQxRollComboEditPopup.h"
+#include "controls/uQCLEdit.h"
+#include "controls/uQCLFileIterator.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uQALMemoryData.h"
 #include "controls/uQCLStringGrid.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -123,6 +132,21 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
 bool IsMultiGridPart(TComponent* AObject);
 void GiveMultiGridRows(TStage& AStage, TComponent* AObject);
 
+// A box of buttons on the form, in the controller's ControlBox.
+inline void GiveBox(TStage& AStage, TComponent* AController) {
+    auto* box = static_cast<TControl*>(CreateComponent(GetClass(u"TQCLControlBox"), AStage.Form()));
+    box->SetParentComponent(AStage.Form());
+    box->SetBounds(300, 200, 200, 160);
+    SetObjectProp(AController, GetPropInfo(AController, u"ControlBox"), box);
+}
+
+// A controller of the form that shows the list's actions in a box of buttons.
+inline void GiveController(TStage& AStage, TCustomActionList* AList) {
+    TComponent* controller = CreateComponent(GetClass(u"TQCLActionListController"), AStage.Form());
+    GiveBox(AStage, controller);
+    SetObjectProp(controller, GetPropInfo(controller, u"ActionList"), AList);
+}
+
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
         {"a place on the form, sized",
@@ -222,6 +246,76 @@ inline const std::vector<TSetup>& Setups() {
          [](TStage&, TComponent* o) {
              for (const char16_t* name : {u"TitleButtons", u"MultiSelect", u"ShowCellHint"})
                  if (Publishes(o, name)) SetOrdProp(o, GetPropInfo(o, name), 1);
+        {"a split part that drops its menu down",
+         [](TComponent* o) { return Publishes(o, u"OnDropDownClick") && Publishes(o, u"Style") && Publishes(o, u"DropDownMenu"); },
+         [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), bsSplitButton); }},
+        {"lines of its own height, drawn by its owner",
+         [](TComponent* o) { return Publishes(o, u"OnMeasureItem") && Publishes(o, u"Style") && o->Is<TCustomComboBox>(); },
+         [](TStage&, TComponent* o) {
+             SetOrdProp(o, GetPropInfo(o, u"Style"), csOwnerDrawVariable);
+             // the box draws its chosen line itself
+             static_cast<TCustomComboBox*>(o)->SetItemIndex(0);
+         }},
+        {"two children placed by its own alignment",
+         [](TComponent* o) { return Publishes(o, u"OnAlignPosition") && o->Is<TWinControl>(); },
+         [](TStage& s, TComponent* o) {
+             for (Integer i = 0; i < 2; ++i) {
+                 auto* child = new TEdit(s.Form());
+                 child->SetParent(static_cast<TWinControl*>(o));
+                 child->SetBounds(4, 4 + 30 * i, 60, 23);
+                 child->SetAlign(alCustom);
+             }
+         }},
+        {"an action list shown by a controller in a box of buttons, and a button with a hint linked to it",
+         [](TComponent* o) { return o->Is<TContainedAction>() && GetClass(u"TQCLActionListController"); },
+         [](TStage& s, TComponent* o) {
+             auto* list = new TActionList(s.Form());
+             static_cast<TContainedAction*>(o)->SetActionList(list);
+             GiveController(s, list);
+             auto* button = new TButton(s.Form());
+             button->SetName(u"ActionButton");
+             button->SetParent(s.Form());
+             button->SetBounds(300, 380, 80, 25);
+             button->SetAction(static_cast<TBasicAction*>(o));
+             button->SetHint(u"Hint");
+             button->SetShowHint(true);
+         }},
+        {"a folder with two files and a folder of one",
+         [](TComponent* o) { return dynamic_cast<TQCLCustFileIterator*>(o) != nullptr; },
+         [](TStage&, TComponent* o) {
+             // one folder for the whole run, made the first time
+             static const std::string folder = [] {
+                 std::string path = TestTempTemplate("kb-iterate-");
+                 if (!mkdtemp(path.data())) return std::string();
+                 std::filesystem::create_directory(path + "/sub");
+                 for (const char* name : {"/a.txt", "/b.txt", "/sub/c.txt"}) std::ofstream(path + name) << "x";
+                 return path;
+             }();
+             static struct TGone {
+                 ~TGone() {
+                     std::error_code e;
+                     if (!folder.empty()) std::filesystem::remove_all(folder, e);
+                 }
+             } gone;
+             static_cast<TQCLCustFileIterator*>(o)->SetRootFolder(FromUtf8(folder));
+         }},
+        {"lines in a drop-down list of its own",
+         [](TComponent* o) { return dynamic_cast<TQxPopupRollListBox*>(o) && !Publishes(o, u"Items"); },
+         [](TStage&, TComponent* o) {
+             for (const char16_t* line : {u"one", u"two", u"three"}) static_cast<TQxPopupRollListBox*>(o)->Items()->Add(line);
+         }},
+        {"its button shown",
+         [](TComponent* o) { return dynamic_cast<TQCLCustButtonedEdit*>(o) && Publishes(o, u"OnButtonClick"); },
+         [](TStage&, TComponent* o) { static_cast<TQCLCustButtonedEdit*>(o)->Button()->SetVisible(true); }},
+        {"an action list with an action, shown in a box of buttons",
+         [](TComponent* o) { return Publishes(o, u"ActionList", &TCustomActionList::StaticClassInfo()) && Publishes(o, u"ControlBox"); },
+         [](TStage& s, TComponent* o) {
+             auto* list = new TActionList(s.Form());
+             auto* action = static_cast<TContainedAction*>(CreateComponent(GetClass(u"TQCLAction"), s.Form()));
+             action->SetCaption(u"Action");
+             action->SetActionList(list);
+             GiveBox(s, o);
+             SetObjectProp(o, GetPropInfo(o, u"ActionList"), list);
          }},
     };
     return table;

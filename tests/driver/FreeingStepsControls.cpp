@@ -1,22 +1,238 @@
 // Steps and unreached events of buttons, edits, combo boxes, panels, labels, actions and forms.
 #include "FreeingSteps.h"
 
-namespace freeing {
+#include "controls/uQCLActionListController.h"
+#include "controls/uQCLFileIterator.h"
+#include "controls/uQCLFileNameEdit.h"
+#include "platform/rtl/Interaction.h"
+#include "platform/vcl/ComboBox.h"
+#include "platform/vcl/Forms.h"
 
-void AddControlSteps(TSteps&) {}
+namespace freeing {
+namespace controls {
+
+using setups::TStage;
+
+// The window a user's pointer acts on for the object: its own, or its parent's for a control without one.
+TWinControl* PointerWindow(TStage& AStage) {
+    TControl* c = AStage.Control();
+    if (!c) return nullptr;
+    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
+    return w && w->HandleAllocated() ? w : nullptr;
+}
+
+// The middle of the object on the screen.
+TPoint BodyOnScreen(TControl* AControl) {
+    const TPoint mid(AControl->Width() / 2, AControl->Height() / 2);
+    return AControl->ClientToScreen(mid);
+}
+
+LPARAM PointParam(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
+
+// The controllers of the object's form (the object itself, when it is one).
+std::vector<TQCLCustActionListController*> Controllers(TStage& AStage) {
+    std::vector<TQCLCustActionListController*> list;
+    if (TCustomForm* f = AStage.Form())
+        for (Integer i = 0; i < f->ComponentCount(); ++i)
+            if (auto* c = dynamic_cast<TQCLCustActionListController*>(f->Components(i))) list.push_back(c);
+    return list;
+}
+
+// The steps of actions and their controllers.
+void AddActionSteps(TSteps& ASteps) {
+    // a controller builds its box of buttons again from its list: each action is prepared
+    ASteps.push_back({"the actions' controllers rebuilt", [](TStage& s) {
+                          if (!s.Object() || !dynamic_cast<TBasicAction*>(s.Object()) && !dynamic_cast<TQCLCustActionListController*>(s.Object()))
+                              return;
+                          for (TQCLCustActionListController* c : Controllers(s)) {
+                              if (!s.Object()) return;
+                              c->RefreshActions();
+                          }
+                      }});
+    // the button the controller made for the action: a press on its arrow part drops its items down (the menu
+    // hook chooses them), a press on its main part runs it
+    ASteps.push_back({"the controller's button of the action pressed on each part", [](TStage& s) {
+                          if (!s.Object() || !s.Object()->Is<TBasicAction>()) return;
+                          for (TQCLCustActionListController* c : Controllers(s)) {
+                              TWinControl* box = s.Object() ? c->ControlBox() : nullptr;
+                              if (!box) continue;
+                              TControl* button = nullptr;
+                              for (Integer i = 0; i < box->ControlCount() && !button; ++i)
+                                  if (box->Controls(i)->Action() == s.Object() && box->Controls(i)->Is<TWinControl>())
+                                      button = box->Controls(i);
+                              if (!button) continue;
+                              auto* w = static_cast<TWinControl*>(button);
+                              const TSurvival kept(w);
+                              for (const bool arrow : {true, false}) {
+                                  if (!s.Object() || !kept || !w->HandleAllocated()) return;
+                                  const LPARAM at = PointParam(TPoint(arrow ? w->Width() - 4 : 8, w->Height() / 2));
+                                  SendMessage(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+                                  if (s.Object() && kept) SendMessage(w->Handle(), WM_LBUTTONUP, 0, at);
+                                  // a multi action runs the chosen item from a message of its own
+                                  if (s.Object()) Application()->ProcessMessages();
+                              }
+                              return;
+                          }
+                      }});
+    // the pointer comes to rest on a control linked to the action: its hint asks the action
+    ASteps.push_back({"the pointer on a control of the action", [](TStage& s) {
+                          if (!s.Object() || !s.Object()->Is<TBasicAction>() || !s.Form()) return;
+                          auto* button = dynamic_cast<TWinControl*>(s.Form()->FindComponent(u"ActionButton"));
+                          if (!button || !button->HandleAllocated()) return;
+                          if (TWinControl* n = s.Neighbour(); n && n->HandleAllocated()) SendMessage(n->Handle(), WM_MOUSEMOVE, 0, 0);
+                          if (s.Form()) SendMessage(button->Handle(), WM_MOUSEMOVE, 0, PointParam(TPoint(4, 4)));
+                      }});
+}
+
+} // namespace controls
+
+void AddControlSteps(TSteps& ASteps) {
+    using namespace controls;
+    // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
+    ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TWinControl>()) return;
+                          auto* w = static_cast<TWinControl*>(c);
+                          // the focused window of the active form hears the wheel
+                          if (TCustomForm* f = s.Form(); f && f->HandleAllocated()) SetActiveWindow(f->Handle());
+                          if (!s.Object()) return;
+                          if (w->CanFocus()) w->SetFocus();
+                          if (!s.Object()) return;
+                          for (const SmallInt notch : {SmallInt(-120), SmallInt(120)}) {
+                              c = s.Control();
+                              if (!c || !w->HandleAllocated()) return;
+                              const TPoint p = BodyOnScreen(c);
+                              SetCursorPos(p.X, p.Y);
+                              SendMessage(w->Handle(), WM_MOUSEWHEEL, WPARAM(Word(notch)) << 16, PointParam(p));
+                          }
+                      }});
+    // the pointer comes over the body, then leaves for the neighbour: the window it left hears the leave
+    // first, as the display sends it, then the neighbour hears the move
+    ASteps.push_back({"the pointer left for the neighbour", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c) return;
+                          Mouse(s, WM_MOUSEMOVE, 0, c->Width() / 2, c->Height() / 2);
+                          TWinControl* w = PointerWindow(s);
+                          if (!w) return;
+                          SendMessage(w->Handle(), WM_MOUSELEAVE, 0, 0);
+                          TWinControl* n = s.Neighbour();
+                          if (s.Object() && n && n->HandleAllocated())
+                              SendMessage(n->Handle(), WM_MOUSEMOVE, 0, PointParam(TPoint(n->Width() / 2, n->Height() / 2)));
+                      }});
+    // another form is active; a press on the body asks the window under the pointer whether it activates
+    // its form and whether the press goes on
+    ASteps.push_back({"a press on an inactive form", [](TStage& s) {
+                          if (!s.Control()) return;
+                          TStage::KeyReachesAnotherForm();
+                          TControl* c = s.Control();
+                          TWinControl* w = PointerWindow(s);
+                          TCustomForm* f = s.Form();
+                          if (!c || !w || !f || !f->HandleAllocated()) return;
+                          const TPoint p = BodyOnScreen(c);
+                          SetCursorPos(p.X, p.Y);
+                          const LRESULT answer = SendMessage(w->Handle(), WM_MOUSEACTIVATE, WPARAM(f->Handle()),
+                                                             (LPARAM(WM_LBUTTONDOWN) << 16) | HTCLIENT);
+                          if (!s.Object()) return;
+                          constexpr LRESULT kActivate = 1, kActivateAndEat = 2, kNoActivate = 3;
+                          if ((answer == kActivate || answer == kActivateAndEat) && s.Form()) SetActiveWindow(f->Handle());
+                          if (answer != kActivate && answer != kNoActivate) return;
+                          c = s.Control();
+                          if (!c) return;
+                          const TPoint at(c->Width() / 2, c->Height() / 2);
+                          Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
+                          if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
+                      }});
+    AddActionSteps(ASteps);
+    // a combo box's list dropped down and painted, as the message loop paints it, then closed
+    ASteps.push_back({"the list dropped down and painted", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TCustomComboBox>()) return;
+                          auto* box = static_cast<TCustomComboBox*>(c);
+                          if (!box->HandleAllocated()) return;
+                          SendMessage(box->Handle(), CB_SHOWDROPDOWN, 1, 0);
+                          if (s.Object()) Application()->ProcessMessages();
+                          if (s.Object() && box->HandleAllocated()) SendMessage(box->Handle(), CB_SHOWDROPDOWN, 0, 0);
+                      }});
+    // the folder edit's button opens its modal dialog, which the user closes with OK
+    ASteps.push_back({"the folder chosen in its dialog", [](TStage& s) {
+                          auto* edit = dynamic_cast<TQCLCustFileNameEdit*>(s.Object());
+                          if (!edit) return;
+                          TInteractionScript script;
+                          for (int i = 0; i < 4; ++i) script.Answer(mrOk);
+                          SetInteractionScript(&script);
+                          struct TOff {
+                              ~TOff() { SetInteractionScript(nullptr); }
+                          } off;
+                          edit->GlyphClick(nullptr);
+                      }});
+    // a file search run over its folder
+    ASteps.push_back({"the files searched", [](TStage& s) {
+                          auto* it = dynamic_cast<TQCLCustFileIterator*>(s.Object());
+                          if (!it) return;
+                          // a search without a receiver of its files does not start: a receiver that takes them all
+                          static struct TTakeAll : TObject {
+                              void Query(TObject*, const String&, const TQCLFileInfo&, bool& AAdd) { AAdd = true; }
+                          } takeAll;
+                          if (!it->OnAddFile && !it->OnAddFileQuery)
+                              it->OnAddFileQuery = TQCLAddFileQueryEvent(&takeAll, &TTakeAll::Query);
+                          it->Iterate();
+                      }});
+    // a row of buttons (a navigator's): each visible one pressed and released in turn
+    ASteps.push_back({"each of its buttons pressed", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || !c->Is<TWinControl>() || !setups::Publishes(c, u"VisibleButtons")) return;
+                          auto* row = static_cast<TWinControl*>(c);
+                          // on a record in the middle, so that every move is open (the records steps may have
+                          // emptied the dataset)
+                          if (TDataSet* d = s.Data(); d && d->Active()) {
+                              const TSurvival kept(d);
+                              for (Integer i = d->RecordCount(); i < 3 && kept && s.Object(); ++i)
+                                  d->AppendRecord({IntToStr(i + 1), u"Name", i});
+                              if (!kept || !s.Object()) return;
+                              d->First();
+                              if (kept && s.Object()) d->Next();
+                          }
+                          if (!s.Object()) return;
+                          for (Integer i = 0; s.Object() && i < row->ControlCount(); ++i) {
+                              TControl* b = row->Controls(i);
+                              if (!b->Visible()) continue;
+                              const TPoint mid(b->Width() / 2, b->Height() / 2);
+                              if (b->Is<TWinControl>()) {
+                                  auto* w = static_cast<TWinControl*>(b);
+                                  const TSurvival kept(w);
+                                  SendMessage(w->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(mid));
+                                  if (s.Object() && kept) SendMessage(w->Handle(), WM_LBUTTONUP, 0, PointParam(mid));
+                              } else {
+                                  const TPoint at = mid + b->BoundsRect().TopLeft();
+                                  Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, at.X, at.Y);
+                                  if (s.Object()) Mouse(s, WM_LBUTTONUP, 0, at.X, at.Y);
+                              }
+                          }
+                      }});
+}
 
 void AddControlNotReached(TLeftOuts& AList) {
-#define KB_WHEEL "no headless sequence turns a wheel or makes a gesture"
+#define KB_WHEEL_GRAPHIC "the wheel goes to the window with the focus and on to its parents: a control without a window never hears it"
+#define KB_GESTURE "no sequence sends a touch gesture: the platform layer has no gesture messages"
     AList.insert(AList.end(), {
-                                  {u"", u"OnMouseWheel", KB_WHEEL},
-                                  {u"", u"OnMouseWheelUp", KB_WHEEL},
-                                  {u"", u"OnMouseWheelDown", KB_WHEEL},
-                                  {u"", u"OnGesture", KB_WHEEL},
-                                  {u"", u"OnMouseWheel (unpublished)", KB_WHEEL},
-                                  {u"", u"OnMouseWheelUp (unpublished)", KB_WHEEL},
-                                  {u"", u"OnMouseWheelDown (unpublished)", KB_WHEEL},
+                                  {u"TGraphicControl", u"OnMouseWheel", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelUp", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelDown", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheel (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelUp (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"TGraphicControl", u"OnMouseWheelDown (unpublished)", KB_WHEEL_GRAPHIC},
+                                  {u"", u"OnGesture", KB_GESTURE},
+                                  {u"TCustomForm", u"OnExit (unpublished)",
+                                   "a form stands on no parent: the focus leaving it deactivates it (OnDeactivate); only the "
+                                   "controls inside a form hear their exit"},
+                                  {u"TQxLabel", u"OnGetObjectSpace",
+                                   "asked only when the label evaluates its expression over the current business object of "
+                                   "an object dataset; the staged dataset holds records, not objects"},
+                                  {u"TQxPopupRollListBox", u"OnEnter (unpublished)",
+                                   "the list drops down under its edit and refuses the focus, which its edit keeps"},
                               });
-#undef KB_WHEEL
+#undef KB_WHEEL_GRAPHIC
+#undef KB_GESTURE
 }
 
 } // namespace freeing

@@ -255,7 +255,9 @@ bool TActionLink::IsOnExecuteLinked() const {
 
 bool TActionLink::DoShowHint(String& hintStr) {
     TContainedAction* a = ContainedAction();
-    if (a && a->DoHint(hintStr) && Application()->HintShortCuts() && a->ShortCut() != scNone && !hintStr.empty())
+    // the action's OnHint may free it: the hint then shows as it was left
+    const TSurvival alive(a);
+    if (a && a->DoHint(hintStr) && alive && Application()->HintShortCuts() && a->ShortCut() != scNone && !hintStr.empty())
         hintStr += u" (" + ShortCutToText(a->ShortCut()) + u")";
     return true;
 }

@@ -137,9 +137,12 @@ void TComboListPopup::Paint() {
     TCanvas* target = fCombo->Canvas();
     HDC own = target->HandleAllocated() ? target->Handle() : nullptr;
     target->SetHandle(c->Handle());
+    // the owner's measure or draw may free the box, and this list with it
+    const TSurvival combo(fCombo);
     try {
         for (Integer i = fTopIndex, y = 0; i < fCombo->Items()->Count() && y < ClientHeight(); ++i) {
             const Integer h = fCombo->RowHeight(i);
+            if (!combo) return;
             const TRect r(0, y, ClientWidth(), y + h);
             y += h;
             const bool hot = i == fHot;
@@ -154,13 +157,14 @@ void TComboListPopup::Paint() {
             try {
                 fCombo->DrawItem(i, r, state);
             } catch (...) {
-                RestoreDC(c->Handle(), -1);
+                if (combo) RestoreDC(c->Handle(), -1);
                 throw;
             }
+            if (!combo) return;
             RestoreDC(c->Handle(), -1);
         }
     } catch (...) {
-        target->SetHandle(own);
+        if (combo) target->SetHandle(own);
         throw;
     }
     target->SetHandle(own);
@@ -329,7 +333,11 @@ void TCustomComboBox::ShowList(bool show) {
         if (!self) return;
         const Integer count = std::min(std::max(1, fItems->Count()), std::max(1, fDropDownCount));
         Integer rows = 0;
-        for (Integer i = 0; i < count; ++i) rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
+        // the owner's measure may free the box too
+        for (Integer i = 0; i < count; ++i) {
+            rows += i < fItems->Count() ? RowHeight(i) : fItemHeight;
+            if (!self) return;
+        }
         Integer w = std::max(Width(), fDroppedWidth);
         fList->SetBounds(0, 0, w, rows + 2);
         TPoint p = ClientToScreen(TPoint(0, Height()));
@@ -348,9 +356,13 @@ void TCustomComboBox::ShowList(bool show) {
 
 void TCustomComboBox::PickItem(Integer index) {
     Integer old = fItemIndex;
+    // the change's handlers may free the box
+    const TSurvival self(this);
     SetItemIndex(index);
+    if (!self) return;
     if (HasEditPart()) fEdit->SelectAll();
     ShowList(false);
+    if (!self) return;
     if (old != index) {
         Perform(CN_COMMAND, WPARAM(CBN_SELCHANGE << 16), 0);
     }

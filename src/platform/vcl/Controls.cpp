@@ -568,7 +568,9 @@ void TControl::Dispatch(TMessage& m) {
     case WM_MOUSEWHEEL: {
         // the wheel's turn in the high word, the keys in the low word, the point on the screen
         const Integer delta = static_cast<SmallInt>((m.WParam >> 16) & 0xFFFF);
-        if (DoMouseWheel(MouseShift(m.WParam & 0xFFFF), delta, TPoint(LoX(m.LParam), HiY(m.LParam)))) m.Result = 1;
+        // a handler that freed the control has taken the turn: it goes to no parent
+        const TSurvival alive(this);
+        if (DoMouseWheel(MouseShift(m.WParam & 0xFFFF), delta, TPoint(LoX(m.LParam), HiY(m.LParam))) || !alive) m.Result = 1;
         else if (dynamic_cast<TWinControl*>(this) && fParent) m.Result = fParent->Perform(m.Msg, m.WParam, m.LParam);
         return;
     }
@@ -1011,8 +1013,9 @@ void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     TControl::SetBounds(l, t, w, h);
     if (!alive) return;
     const bool sizeChanged = Width() != oldWidth || Height() != oldHeight;
+    // the window's size message realigns the children, whose handlers may free this control
     if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
-    if (sizeChanged) Realign();
+    if (alive && sizeChanged) Realign();
 }
 
 void TWinControl::SetVisible(bool value) {
@@ -1153,14 +1156,17 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
 // alCustom children: ordered by OnAlignInsertBefore and placed by OnAlignPosition (they stay where they are
 // without handlers); they take nothing from the remaining area.
 void TWinControl::AlignCustomControls(const TRect& rect) {
+    // either handler may free this control (its children with it)
+    const TSurvival alive(this);
     std::vector<TControl*> list;
-    for (TControl* c : fControls) {
+    for (TControl* c : std::vector<TControl*>(fControls)) {
         if (c->Align() != alCustom || !c->Visible()) continue;
         auto at = list.end();
         if (OnAlignInsertBefore.Assigned())
             for (auto it = list.begin(); it != list.end(); ++it) {
                 bool before = false;
                 OnAlignInsertBefore(this, c, *it, before);
+                if (!alive) return;
                 if (before) {
                     at = it;
                     break;
@@ -1169,13 +1175,14 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
         list.insert(at, c);
     }
     if (!OnAlignPosition.Assigned()) return;
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < list.size() && alive; ++i) {
         TControl* c = list[i];
         Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
         TRect area = rect;
         TAlignInfo info;
         info.ControlIndex = static_cast<Integer>(i);
         OnAlignPosition(this, c, l, t, w, h, area, info);
+        if (!alive) return;
         c->SetBounds(l, t, w, h);
     }
 }
@@ -1611,7 +1618,13 @@ void TWinControl::Dispatch(TMessage& m) {
         else p = p - target->BoundsRect().TopLeft();
         const TMouseButton button = HiY(m.LParam) == Integer(WM_RBUTTONDOWN) ? mbRight
                                     : HiY(m.LParam) == Integer(WM_MBUTTONDOWN) ? mbMiddle : mbLeft;
+        // the handler may free the control (this window with it): the press then goes nowhere
+        const TSurvival alive(this);
         const TMouseActivate a = target->MouseActivate(button, KeyboardShiftState(), p.X, p.Y, LoX(m.LParam));
+        if (!alive) {
+            m.Result = static_cast<LRESULT>(maNoActivateAndEat);
+            return;
+        }
         if (a == maDefault) DefaultHandler(m);
         else m.Result = static_cast<LRESULT>(a);
         return;

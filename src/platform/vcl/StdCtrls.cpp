@@ -747,7 +747,13 @@ void TButton::Dispatch(TMessage& m) {
         break;
     case CN_NOTIFY:
         if (auto* hdr = reinterpret_cast<NMHDR*>(m.LParam); hdr && hdr->code == BCN_DROPDOWN) {
+            // the handler may free the button: its menu then stays up
+            const TSurvival self(this);
             OnDropDownClick(this);
+            if (!self) {
+                m.Result = 1;
+                return;
+            }
             if (auto* menu = dynamic_cast<TPopupMenu*>(fDropDownMenu)) {
                 menu->SetPopupComponent(this);
                 const TPoint at = ClientToScreen(TPoint(0, Height()));
