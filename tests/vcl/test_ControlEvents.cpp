@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "PreviewedChars.h"
 #include "platform/rtl/ComponentStream.h"
@@ -628,5 +629,90 @@ TEST_F(ControlEvents, AnEditMayFreeItselfFromItsOwnKeyHandlers) {
         edit->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
         SendMessage(edit->Handle(), c.msg, c.key, 0);
         EXPECT_EQ(freer.Victim, nullptr);
+    }
+}
+
+namespace siblingfreeing {
+
+// A panel that tells when it starts or stops showing, as a page does.
+class TShowingPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    std::function<void()> OnShowing;
+
+protected:
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_SHOWINGCHANGED && OnShowing) OnShowing();
+        else TPanel::Dispatch(m);
+    }
+};
+
+// Handlers that free another child of the same parent (a choice that drops a part of the form).
+struct TSiblingFreer {
+    TControl* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Resized(TObject*) { Free(); }
+    void InsertBefore(TWinControl*, TControl*, TControl*, bool&) { Free(); }
+    void Position(TWinControl*, TControl*, Integer&, Integer&, Integer&, Integer&, TRect&, const TAlignInfo&) { Free(); }
+};
+
+} // namespace siblingfreeing
+
+// A handler of one child that frees the next child while the parent arranges or shows them: the freed one is
+// passed over and the one after it still takes its place.
+TEST_F(ControlEvents, AHandlerThatFreesASiblingLeavesTheOthersArranged) {
+    using namespace siblingfreeing;
+    enum TWay { wResize, wInsertBefore, wPosition, wShowing };
+    const struct {
+        const char* Name;
+        TAlign Align;
+        TWay Way;
+        TRect Last; // where the third child ends, in its parent
+    } cases[] = {
+        {"top", alTop, wResize, Bounds(0, 20, 210, 20)},
+        {"left", alLeft, wResize, Bounds(20, 0, 20, 160)},
+        {"anchored", alNone, wResize, Bounds(0, 60, 30, 20)},
+        {"custom order", alCustom, wInsertBefore, Bounds(0, 60, 20, 20)},
+        {"custom place", alCustom, wPosition, Bounds(0, 60, 20, 20)},
+        {"shown", alNone, wShowing, Bounds(0, 60, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBevelOuter(bvNone);
+        host->SetBounds(0, 0, 200, 150);
+        TShowingPanel* kids[3];
+        for (int i = 0; i < 3; ++i) {
+            kids[i] = new TShowingPanel(form);
+            kids[i]->SetParent(host);
+            kids[i]->SetBounds(0, 30 * i, 20, 20);
+            kids[i]->SetAnchors(TAnchors{akLeft, akTop, akRight});
+            kids[i]->SetAlign(c.Align);
+            kids[i]->HandleNeeded();
+        }
+        TSiblingFreer freer{kids[1]};
+        switch (c.Way) {
+        case wResize:
+            kids[0]->OnResize = TNotifyEvent(&freer, &TSiblingFreer::Resized);
+            host->SetBounds(0, 0, 210, 160);
+            break;
+        case wInsertBefore:
+            host->OnAlignInsertBefore = TAlignInsertBeforeEvent(&freer, &TSiblingFreer::InsertBefore);
+            host->Realign();
+            break;
+        case wPosition:
+            host->OnAlignPosition = TAlignPositionEvent(&freer, &TSiblingFreer::Position);
+            host->Realign();
+            break;
+        case wShowing:
+            kids[0]->OnShowing = [&] { freer.Free(); };
+            host->SetVisible(false);
+            break;
+        }
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_EQ(host->ControlCount(), 2);
+        EXPECT_EQ(kids[2]->BoundsRect(), c.Last);
+        delete host;
     }
 }

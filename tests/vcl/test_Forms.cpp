@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/rtl/Interaction.h"
 #include "platform/vcl/Forms.h"
@@ -373,4 +374,56 @@ TEST(Forms, ListsAndCheckBoxesAtTheTerminalAndByScript) {
     EXPECT_TRUE(dlg.Remember->Checked());
     auto pic = ControlPicture(&dlg);
     if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/choice-dialog.png"));
+}
+
+namespace modalfreeing {
+
+struct TFormFreer {
+    TCustomForm* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Notify(TObject*) { Free(); }
+    void Query(TObject*, bool&) { Free(); }
+    void Closing(TObject*, TCloseAction&) { Free(); }
+};
+
+} // namespace modalfreeing
+
+// A modal form freed by one of its own handlers (its showing, a button, the typing, the close it is asked for)
+// ends its loop without an answer, and the next modal form runs as usual.
+TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
+    using namespace modalfreeing;
+    ScriptGuard guard;
+    const struct {
+        const char* Name;
+        std::function<void(TNameDialog&, TFormFreer&)> Set;
+        std::function<void(TFormScript&)> Steps;
+    } cases[] = {
+        {"shown", [](TNameDialog& d, TFormFreer& f) { d.OnShow = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript&) {}},
+        {"clicked", [](TNameDialog& d, TFormFreer& f) { d.OkButton->OnClick = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript& s) { s.Click(u"OkButton"); }},
+        {"typed", [](TNameDialog& d, TFormFreer& f) { d.NameEdit->OnChange = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript& s) { s.Type(u"NameEdit", u"abc"); }},
+        {"asked to close", [](TNameDialog& d, TFormFreer& f) { d.OnCloseQuery = TCloseQueryEvent(&f, &TFormFreer::Query); },
+         [](TFormScript& s) { s.Click(u"OkButton"); }},
+        {"closed", [](TNameDialog& d, TFormFreer& f) { d.OnClose = TCloseEvent(&f, &TFormFreer::Closing); },
+         [](TFormScript& s) { s.CloseWith(mrOk); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        c.Steps(script);
+        SetFormScript(&script);
+        auto* dlg = new TNameDialog();
+        TFormFreer freer{dlg};
+        c.Set(*dlg, freer);
+        EXPECT_EQ(dlg->ShowModal(), mrCancel);
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_EQ(Application()->ModalLevel(), 0);
+        // the next one is answered
+        TNameDialog next;
+        script.Click(u"OkButton");
+        EXPECT_EQ(next.ShowModal(), mrOk);
+        EXPECT_EQ(script.PendingSteps(), 0u);
+    }
 }
