@@ -12,6 +12,7 @@
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
@@ -714,5 +715,49 @@ TEST_F(ControlEvents, AHandlerThatFreesASiblingLeavesTheOthersArranged) {
         EXPECT_EQ(host->ControlCount(), 2);
         EXPECT_EQ(kids[2]->BoundsRect(), c.Last);
         delete host;
+    }
+}
+
+namespace memokeys {
+
+// Key handlers that give the memo a shorter text, as a handler that takes over a key may.
+struct TTextChanger {
+    TMemo* Memo = nullptr;
+    void Down(TObject*, Word&, TShiftState) { Memo->SetText(u"ab"); }
+    void Press(TObject*, Char&) { Memo->SetText(u"ab"); }
+};
+
+} // namespace memokeys
+
+// The memo works a key on the text and the caret its key handlers leave, not on those from before them.
+TEST_F(ControlEvents, AMemoWorksAKeyOnTheTextItsHandlerLeaves) {
+    using namespace memokeys;
+    const struct {
+        Cardinal Msg;
+        WPARAM Key;
+        const char16_t* Text;
+        Integer Caret;
+    } cases[] = {
+        // a text set by the program leaves the caret at its end
+        {WM_KEYDOWN, VK_END, u"ab", 2},     {WM_KEYDOWN, VK_HOME, u"ab", 0},   {WM_KEYDOWN, VK_LEFT, u"ab", 1},
+        {WM_KEYDOWN, VK_RIGHT, u"ab", 2},   {WM_KEYDOWN, VK_UP, u"ab", 0},     {WM_KEYDOWN, VK_DOWN, u"ab", 2},
+        {WM_KEYDOWN, VK_DELETE, u"ab", 2},  {WM_CHAR, u'\b', u"a", 1},         {WM_CHAR, u'x', u"abx", 3},
+    };
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->SetBounds(150, 150, 200, 100);
+    TTextChanger changer{memo};
+    memo->OnKeyDown = TKeyboardEvent(&changer, &TTextChanger::Down);
+    memo->OnKeyPress = TKeyPressEvent(&changer, &TTextChanger::Press);
+    memo->SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Msg) + " " + std::to_string(c.Key));
+        memo->SetText(u"aaa\r\nbbb\r\nccc\r\nddd");
+        // the caret after the first line break of the third line
+        memo->SetSelStart(12);
+        memo->SetSelLength(0);
+        SendMessage(memo->Handle(), c.Msg, c.Key, 0);
+        EXPECT_EQ(memo->Text(), String(c.Text));
+        EXPECT_EQ(memo->SelStart(), c.Caret);
     }
 }

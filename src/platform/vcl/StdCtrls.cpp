@@ -368,6 +368,10 @@ void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
         TWinControl::KeyDown(key, shift);
         if (!self) return;
     }
+    EditKeyDown(key, shift);
+}
+
+void TCustomEdit::EditKeyDown(Word& key, TShiftState shift) {
     Integer len = Integer(Text().size());
     Integer caret = fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart;
     auto moveTo = [&](Integer pos) {
@@ -403,6 +407,10 @@ void TCustomEdit::KeyPress(Char& key) {
         TWinControl::KeyPress(key);
         if (!self) return;
     }
+    EditKeyPress(key);
+}
+
+void TCustomEdit::EditKeyPress(Char& key) {
     if (key == 0) return;
     // The control characters of the clipboard and of undo become their messages, as the platform edit does.
     switch (key) {
