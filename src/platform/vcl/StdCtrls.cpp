@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/vcl/Themes.h"
@@ -340,8 +341,30 @@ void TCustomEdit::NotifyChange() {
 void TCustomEdit::PlaceCaret() {
     if (!HandleAllocated() || CaretWindow() != Handle()) return;
     const TRect r = EditRect();
-    const Integer x = r.Left + TMeasureCanvas(Font()).c.TextWidth(Text().substr(0, size_t(CaretPos())));
-    SetCaretPos(x, r.Top);
+    SetCaretPos(r.Left + CaretTextWidth(), r.Top);
+}
+
+Integer TCustomEdit::CaretTextWidth() {
+    // Typing goes on from the text measured for the previous key; measuring the whole text before the caret at
+    // every key made typing a long text slower with every character.
+    const String& t = Text();
+    const size_t caret = std::min(size_t(std::max(0, CaretPos())), t.size());
+    size_t from = 0;
+    double width = 0;
+    const size_t known = fCaretPrefix.size();
+    if (fCaretFont && *fCaretFont == *Font() && known <= caret && !(known > 0 && fCaretPrefix.back() >= 0xD800 && fCaretPrefix.back() <= 0xDBFF) &&
+        t.compare(0, known, fCaretPrefix) == 0) {
+        from = known;
+        width = fCaretPrefixWidth;
+    }
+    TMeasureCanvas m(Font());
+    width = TextWidthFrom(m.c.Handle(), width, t.substr(from, caret - from));
+    if (from == known) fCaretPrefix.append(t, from, caret - from);
+    else fCaretPrefix.assign(t, 0, caret);
+    fCaretPrefixWidth = width;
+    if (!fCaretFont) fCaretFont = std::make_unique<TFont>();
+    fCaretFont->Assign(Font());
+    return Integer(std::lround(width));
 }
 
 Integer TCustomEdit::CharFromX(Integer x) {
