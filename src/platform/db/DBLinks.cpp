@@ -79,10 +79,12 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
-    // links may leave while they are told; walk a copy, skipping those gone
+    // links may leave while they are told; walk a copy, skipping those gone. A link's handler may free the
+    // source itself: then the telling ends.
+    const TSurvival alive(this);
     const std::vector<TDataLink*> links = fDataLinks;
     for (auto it = links.rbegin(); it != links.rend(); ++it)
-        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
+        if (alive && std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
             (*it)->DataEvent(event, info);
 }
 
@@ -126,9 +128,12 @@ void TDataSource::SetState(TDataSetState value) {
     }
     const TDataSetState prior = fState;
     fState = value;
+    // a link's handler or the OnStateChange may free the source
+    const TSurvival alive(this);
     NotifyDataLinks(deUpdateState, 0);
+    if (!alive) return;
     OnStateChange(this);
-    if (prior == dsInactive) OnDataChange(this, nullptr);
+    if (alive && prior == dsInactive) OnDataChange(this, nullptr);
 }
 
 // ---- TDataLink --------------------------------------------------------------------------------------------
