@@ -761,3 +761,49 @@ TEST_F(ControlEvents, AMemoWorksAKeyOnTheTextItsHandlerLeaves) {
         EXPECT_EQ(memo->SelStart(), c.Caret);
     }
 }
+
+// A combo box's or a list box's key handler that frees the part of the form it sits on (and the box with it):
+// the box handles nothing more of the key, and the form goes on taking keys.
+TEST_F(ControlEvents, AComboOrListBoxWhoseKeyHandlerFreesItsParentStops) {
+    const struct {
+        const char* Name;
+        bool Combo;
+        Cardinal Msg;
+        WPARAM Key;
+    } cases[] = {
+        {"combo arrow", true, WM_KEYDOWN, VK_DOWN},  {"combo letter", true, WM_CHAR, u'a'},
+        {"list arrow", false, WM_KEYDOWN, VK_DOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(220, 10, 170, 150);
+        TWinControl* box;
+        if (c.Combo) {
+            auto* combo = new TComboBox(form);
+            combo->Items()->Add(u"a");
+            combo->Items()->Add(u"b");
+            combo->SetAutoComplete(true);
+            box = combo;
+        } else {
+            auto* list = new TListBox(form);
+            list->Items()->Add(u"a");
+            list->Items()->Add(u"b");
+            box = list;
+        }
+        box->SetParent(host);
+        box->SetBounds(5, 5, 150, 100);
+        box->SetFocus();
+        TKeyFreer freer;
+        freer.Victim = host;
+        box->OnKeyDown = TKeyboardEvent(&freer, &TKeyFreer::Down);
+        box->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
+        SendMessage(box->Handle(), c.Msg, c.Key, 0);
+        EXPECT_EQ(freer.Victim, nullptr);
+        edit->SetFocus();
+        edit->SetText(u"");
+        SendMessage(edit->Handle(), WM_CHAR, u'z', 0);
+        EXPECT_EQ(edit->Text(), u"z");
+    }
+}

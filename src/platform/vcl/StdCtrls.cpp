@@ -1128,7 +1128,10 @@ void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x
 }
 
 void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown may free the list
+    const TSurvival self(this);
     TWinControl::KeyDown(key, shift);
+    if (!self) return;
     if (key == VK_DOWN && fItemIndex + 1 < fItems->Count()) SetItemIndex(fItemIndex + 1);
     else if (key == VK_UP && fItemIndex > 0) SetItemIndex(fItemIndex - 1);
 }
