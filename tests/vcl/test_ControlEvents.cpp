@@ -8,12 +8,15 @@
 
 #include "PreviewedChars.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/MonthCal.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/StyleHooks.h"
@@ -800,6 +803,76 @@ TEST_F(ControlEvents, AComboOrListBoxWhoseKeyHandlerFreesItsParentStops) {
         box->OnKeyDown = TKeyboardEvent(&freer, &TKeyFreer::Down);
         box->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
         SendMessage(box->Handle(), c.Msg, c.Key, 0);
+        EXPECT_EQ(freer.Victim, nullptr);
+        edit->SetFocus();
+        edit->SetText(u"");
+        SendMessage(edit->Handle(), WM_CHAR, u'z', 0);
+        EXPECT_EQ(edit->Text(), u"z");
+    }
+}
+
+namespace parentfreeing {
+// Handlers that free the part of the form a control sits on.
+struct TParentFreer {
+    TControl* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Notify(TObject*) { Free(); }
+    void Key(TObject*, Word&, TShiftState) { Free(); }
+};
+} // namespace parentfreeing
+
+// A radio button, a calendar and an aligned child whose handler frees their parent (and them with it) while
+// they handle a press, a key or a new size: nothing of them is touched afterwards, and the form goes on.
+TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
+    using namespace parentfreeing;
+    const struct {
+        const char* Name;
+        std::function<TControl*(TComponent*)> Make;
+        std::function<void(TControl*, TParentFreer&)> Set;
+        std::function<void(TControl*, TPanel*)> Drive;
+    } cases[] = {
+        {"radio pressed", [](TComponent* o) { return new TRadioButton(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnEnter = TNotifyEvent(&f, &TParentFreer::Notify); },
+         [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5)); }},
+        {"radio arrow", [](TComponent* o) { return new TRadioButton(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnExit = TNotifyEvent(&f, &TParentFreer::Notify); },
+         [](TControl* c, TPanel* host) {
+             auto* next = new TRadioButton(host);
+             next->SetParent(host);
+             next->SetBounds(5, 170, 100, 20);
+             static_cast<TWinControl*>(c)->SetFocus();
+             SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+         }},
+        {"calendar pressed", [](TComponent* o) { return new TMonthCalendar(o); },
+         [](TControl* c, TParentFreer& f) {
+             static_cast<TMonthCalendar*>(c)->SetDate(EncodeDate(2020, 1, 15));
+             static_cast<TMonthCalendar*>(c)->OnChange = TNotifyEvent(&f, &TParentFreer::Notify);
+         },
+         [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(20, 70)); }},
+        {"calendar key", [](TComponent* o) { return new TMonthCalendar(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnKeyDown = TKeyboardEvent(&f, &TParentFreer::Key); },
+         [](TControl* c, TPanel*) {
+             static_cast<TWinControl*>(c)->SetFocus();
+             SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+         }},
+        {"aligned child resized", [](TComponent* o) { return new TPanel(o); },
+         [](TControl* c, TParentFreer& f) {
+             c->SetAlign(alTop);
+             c->OnResize = TNotifyEvent(&f, &TParentFreer::Notify);
+         },
+         [](TControl*, TPanel* host) { host->SetWidth(host->Width() + 10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(220, 10, 170, 200);
+        TControl* control = c.Make(form);
+        control->SetParent(host);
+        control->SetBounds(5, 5, 160, 160);
+        TParentFreer freer{host};
+        c.Set(control, freer);
+        c.Drive(control, host);
         EXPECT_EQ(freer.Victim, nullptr);
         edit->SetFocus();
         edit->SetText(u"");

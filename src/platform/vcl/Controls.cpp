@@ -1027,8 +1027,9 @@ void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     TControl::SetBounds(l, t, w, h);
     if (!alive) return;
     const bool sizeChanged = Width() != oldWidth || Height() != oldHeight;
+    // the window's new size aligns the children at once: a child's OnResize may free this control
     if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
-    if (sizeChanged) Realign();
+    if (alive && sizeChanged) Realign();
 }
 
 void TWinControl::SetVisible(bool value) {
