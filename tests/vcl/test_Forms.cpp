@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -425,5 +426,56 @@ TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
         script.Click(u"OkButton");
         EXPECT_EQ(next.ShowModal(), mrOk);
         EXPECT_EQ(script.PendingSteps(), 0u);
+    }
+}
+
+namespace showingfreeing {
+// A panel that tells when it starts or stops showing, as a page does, and runs its handler once.
+class TShowingPage : public TPanel {
+public:
+    using TPanel::TPanel;
+    std::function<void()> OnShowing;
+
+protected:
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_SHOWINGCHANGED && OnShowing) std::exchange(OnShowing, nullptr)();
+        else TPanel::Dispatch(m);
+    }
+};
+} // namespace showingfreeing
+
+// A form shown again or hidden whose page frees it as it learns that it shows or hides: the form's showing
+// stops there, and the next form shows as usual.
+TEST(Forms, AFormFreedByAPageThatShowsOrHidesStops) {
+    using namespace showingfreeing;
+    ScriptGuard guard;
+    const struct {
+        const char* Name;
+        bool ShownFirst;
+        std::function<void(TForm*)> Do;
+    } cases[] = {
+        {"shown", false, [](TForm* f) { f->Show(); }},
+        {"made visible", false, [](TForm* f) { f->SetVisible(true); }},
+        {"shown modally", false, [](TForm* f) { EXPECT_EQ(f->ShowModal(), mrCancel); }},
+        {"hidden", true, [](TForm* f) { f->Hide(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        SetFormScript(&script);
+        TForm* form = new TForm();
+        form->SetBounds(0, 0, 300, 200);
+        auto* page = new TShowingPage(form);
+        page->SetParent(form);
+        page->SetBounds(0, 0, 100, 100);
+        // shown once, so that the form has its window when it shows again
+        form->Show();
+        if (!c.ShownFirst) form->Hide();
+        page->OnShowing = [&] { delete std::exchange(form, nullptr); };
+        c.Do(form);
+        EXPECT_EQ(form, nullptr);
+        TNameDialog next;
+        script.Click(u"OkButton");
+        EXPECT_EQ(next.ShowModal(), mrOk);
     }
 }

@@ -302,15 +302,20 @@ void TCustomForm::SetVisible(bool value) {
                 if (Self) State.Exclude(fsShowing);
             }
         } showing{fFormState, self};
+        // the children learn that they show first: a page's OnShow may free the form
         TWinControl::SetVisible(true);
+        if (!self) return;
         HandleNeeded();
+        if (!self) return;
         ShowWindow(Handle(), SW_SHOW);
+        if (!self) return;
         DoShow();
     } else {
         DoHide(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the constructor the form's own, whose event is not set yet; later a descendant's
         if (!self) return;
+        // a control's OnExit or a page's OnHide may free the form too
         TWinControl::SetVisible(false);
-        if (fActive) Activate(false);
+        if (self && fActive) Activate(false);
     }
 }
 
