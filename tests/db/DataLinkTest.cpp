@@ -2,6 +2,9 @@
 // data link of data-aware controls.
 #include "db/DbFixture.h"
 
+#include <functional>
+#include <utility>
+
 #include "platform/db/DBCtrls.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
@@ -420,4 +423,67 @@ TEST_F(DbTest, LinksHearOfAChangedFieldList) {
     EXPECT_EQ(link.Field(), ds.FieldByName(u"Born"));
     ds.Close();
     link.SetControl(nullptr);
+}
+
+namespace sourcefreeing {
+// A link whose control's handler frees the data source (a choice that closes the form the source sits on).
+class TSourceFreeingLink : public TDataLink {
+public:
+    TDataSource* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+
+protected:
+    void DataSetScrolled(Integer) override { Free(); }
+    void EditingChanged() override { Free(); }
+    void RecordChanged(TField*) override { Free(); }
+
+public:
+    void StateChanged(TObject*) { Free(); }
+};
+} // namespace sourcefreeing
+
+// A link told of a change may free the source: the links after it hear nothing more, and nothing of the freed
+// source is touched (a scroll, an edit begun, a field changed, each told while other links still wait).
+TEST_F(DbTest, ALinkThatFreesItsSourceEndsTheTelling) {
+    using namespace sourcefreeing;
+    const struct {
+        const char* Name;
+        std::function<void(TTestDataSet&)> Do;
+    } cases[] = {
+        {"scroll", [](TTestDataSet& d) { d.Next(); }},
+        {"edit", [](TTestDataSet& d) { d.Edit(); }},
+        {"field", [](TTestDataSet& d) { d.FieldByName(u"Name")->SetAsString(u"x"); }},
+    };
+    Fill(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* src = new TDataSource;
+        TRecordingLink first, last;
+        TSourceFreeingLink freeing;
+        first.SetDataSource(src);
+        freeing.SetDataSource(src);
+        last.SetDataSource(src);
+        freeing.Victim = src;
+        if (std::string(c.Name) == "field") ds.Edit();
+        src->SetDataSet(&ds);
+        first.Take();
+        c.Do(ds);
+        EXPECT_EQ(freeing.Victim, nullptr);
+        EXPECT_EQ(first.DataSource(), nullptr);
+        if (ds.State() != dsBrowse) ds.Cancel();
+        ds.First();
+    }
+    ds.Close();
+    // the source's own OnStateChange, as its dataset opens
+    auto* src = new TDataSource;
+    TRecordingLink link;
+    link.SetDataSource(src);
+    TSourceFreeingLink freeing;
+    freeing.Victim = src;
+    src->OnStateChange = TNotifyEvent(&freeing, &TSourceFreeingLink::StateChanged);
+    src->SetDataSet(&ds);
+    ds.Open();
+    EXPECT_EQ(freeing.Victim, nullptr);
+    EXPECT_EQ(link.DataSource(), nullptr);
+    ds.Close();
 }

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "PreviewedChars.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Memo.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/MonthCal.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/StyleHooks.h"
@@ -628,5 +633,250 @@ TEST_F(ControlEvents, AnEditMayFreeItselfFromItsOwnKeyHandlers) {
         edit->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
         SendMessage(edit->Handle(), c.msg, c.key, 0);
         EXPECT_EQ(freer.Victim, nullptr);
+    }
+}
+
+namespace siblingfreeing {
+
+// A panel that tells when it starts or stops showing, as a page does.
+class TShowingPanel : public TPanel {
+public:
+    using TPanel::TPanel;
+    std::function<void()> OnShowing;
+
+protected:
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_SHOWINGCHANGED && OnShowing) OnShowing();
+        else TPanel::Dispatch(m);
+    }
+};
+
+// Handlers that free another child of the same parent (a choice that drops a part of the form).
+struct TSiblingFreer {
+    TControl* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Resized(TObject*) { Free(); }
+    void InsertBefore(TWinControl*, TControl*, TControl*, bool&) { Free(); }
+    void Position(TWinControl*, TControl*, Integer&, Integer&, Integer&, Integer&, TRect&, const TAlignInfo&) { Free(); }
+};
+
+} // namespace siblingfreeing
+
+// A handler of one child that frees the next child while the parent arranges or shows them: the freed one is
+// passed over and the one after it still takes its place.
+TEST_F(ControlEvents, AHandlerThatFreesASiblingLeavesTheOthersArranged) {
+    using namespace siblingfreeing;
+    enum TWay { wResize, wInsertBefore, wPosition, wShowing };
+    const struct {
+        const char* Name;
+        TAlign Align;
+        TWay Way;
+        TRect Last; // where the third child ends, in its parent
+    } cases[] = {
+        {"top", alTop, wResize, Bounds(0, 20, 210, 20)},
+        {"left", alLeft, wResize, Bounds(20, 0, 20, 160)},
+        {"anchored", alNone, wResize, Bounds(0, 60, 30, 20)},
+        {"custom order", alCustom, wInsertBefore, Bounds(0, 60, 20, 20)},
+        {"custom place", alCustom, wPosition, Bounds(0, 60, 20, 20)},
+        {"shown", alNone, wShowing, Bounds(0, 60, 20, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBevelOuter(bvNone);
+        host->SetBounds(0, 0, 200, 150);
+        TShowingPanel* kids[3];
+        for (int i = 0; i < 3; ++i) {
+            kids[i] = new TShowingPanel(form);
+            kids[i]->SetParent(host);
+            kids[i]->SetBounds(0, 30 * i, 20, 20);
+            kids[i]->SetAnchors(TAnchors{akLeft, akTop, akRight});
+            kids[i]->SetAlign(c.Align);
+            kids[i]->HandleNeeded();
+        }
+        TSiblingFreer freer{kids[1]};
+        switch (c.Way) {
+        case wResize:
+            kids[0]->OnResize = TNotifyEvent(&freer, &TSiblingFreer::Resized);
+            host->SetBounds(0, 0, 210, 160);
+            break;
+        case wInsertBefore:
+            host->OnAlignInsertBefore = TAlignInsertBeforeEvent(&freer, &TSiblingFreer::InsertBefore);
+            host->Realign();
+            break;
+        case wPosition:
+            host->OnAlignPosition = TAlignPositionEvent(&freer, &TSiblingFreer::Position);
+            host->Realign();
+            break;
+        case wShowing:
+            kids[0]->OnShowing = [&] { freer.Free(); };
+            host->SetVisible(false);
+            break;
+        }
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_EQ(host->ControlCount(), 2);
+        EXPECT_EQ(kids[2]->BoundsRect(), c.Last);
+        delete host;
+    }
+}
+
+namespace memokeys {
+
+// Key handlers that give the memo a shorter text, as a handler that takes over a key may.
+struct TTextChanger {
+    TMemo* Memo = nullptr;
+    void Down(TObject*, Word&, TShiftState) { Memo->SetText(u"ab"); }
+    void Press(TObject*, Char&) { Memo->SetText(u"ab"); }
+};
+
+} // namespace memokeys
+
+// The memo works a key on the text and the caret its key handlers leave, not on those from before them.
+TEST_F(ControlEvents, AMemoWorksAKeyOnTheTextItsHandlerLeaves) {
+    using namespace memokeys;
+    const struct {
+        Cardinal Msg;
+        WPARAM Key;
+        const char16_t* Text;
+        Integer Caret;
+    } cases[] = {
+        // a text set by the program leaves the caret at its end
+        {WM_KEYDOWN, VK_END, u"ab", 2},     {WM_KEYDOWN, VK_HOME, u"ab", 0},   {WM_KEYDOWN, VK_LEFT, u"ab", 1},
+        {WM_KEYDOWN, VK_RIGHT, u"ab", 2},   {WM_KEYDOWN, VK_UP, u"ab", 0},     {WM_KEYDOWN, VK_DOWN, u"ab", 2},
+        {WM_KEYDOWN, VK_DELETE, u"ab", 2},  {WM_CHAR, u'\b', u"a", 1},         {WM_CHAR, u'x', u"abx", 3},
+    };
+    auto* memo = new TMemo(form);
+    memo->SetParent(form);
+    memo->SetBounds(150, 150, 200, 100);
+    TTextChanger changer{memo};
+    memo->OnKeyDown = TKeyboardEvent(&changer, &TTextChanger::Down);
+    memo->OnKeyPress = TKeyPressEvent(&changer, &TTextChanger::Press);
+    memo->SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Msg) + " " + std::to_string(c.Key));
+        memo->SetText(u"aaa\r\nbbb\r\nccc\r\nddd");
+        // the caret after the first line break of the third line
+        memo->SetSelStart(12);
+        memo->SetSelLength(0);
+        SendMessage(memo->Handle(), c.Msg, c.Key, 0);
+        EXPECT_EQ(memo->Text(), String(c.Text));
+        EXPECT_EQ(memo->SelStart(), c.Caret);
+    }
+}
+
+// A combo box's or a list box's key handler that frees the part of the form it sits on (and the box with it):
+// the box handles nothing more of the key, and the form goes on taking keys.
+TEST_F(ControlEvents, AComboOrListBoxWhoseKeyHandlerFreesItsParentStops) {
+    const struct {
+        const char* Name;
+        bool Combo;
+        Cardinal Msg;
+        WPARAM Key;
+    } cases[] = {
+        {"combo arrow", true, WM_KEYDOWN, VK_DOWN},  {"combo letter", true, WM_CHAR, u'a'},
+        {"list arrow", false, WM_KEYDOWN, VK_DOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(220, 10, 170, 150);
+        TWinControl* box;
+        if (c.Combo) {
+            auto* combo = new TComboBox(form);
+            combo->Items()->Add(u"a");
+            combo->Items()->Add(u"b");
+            combo->SetAutoComplete(true);
+            box = combo;
+        } else {
+            auto* list = new TListBox(form);
+            list->Items()->Add(u"a");
+            list->Items()->Add(u"b");
+            box = list;
+        }
+        box->SetParent(host);
+        box->SetBounds(5, 5, 150, 100);
+        box->SetFocus();
+        TKeyFreer freer;
+        freer.Victim = host;
+        box->OnKeyDown = TKeyboardEvent(&freer, &TKeyFreer::Down);
+        box->OnKeyPress = TKeyPressEvent(&freer, &TKeyFreer::Press);
+        SendMessage(box->Handle(), c.Msg, c.Key, 0);
+        EXPECT_EQ(freer.Victim, nullptr);
+        edit->SetFocus();
+        edit->SetText(u"");
+        SendMessage(edit->Handle(), WM_CHAR, u'z', 0);
+        EXPECT_EQ(edit->Text(), u"z");
+    }
+}
+
+namespace parentfreeing {
+// Handlers that free the part of the form a control sits on.
+struct TParentFreer {
+    TControl* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Notify(TObject*) { Free(); }
+    void Key(TObject*, Word&, TShiftState) { Free(); }
+};
+} // namespace parentfreeing
+
+// A radio button, a calendar and an aligned child whose handler frees their parent (and them with it) while
+// they handle a press, a key or a new size: nothing of them is touched afterwards, and the form goes on.
+TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
+    using namespace parentfreeing;
+    const struct {
+        const char* Name;
+        std::function<TControl*(TComponent*)> Make;
+        std::function<void(TControl*, TParentFreer&)> Set;
+        std::function<void(TControl*, TPanel*)> Drive;
+    } cases[] = {
+        {"radio pressed", [](TComponent* o) { return new TRadioButton(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnEnter = TNotifyEvent(&f, &TParentFreer::Notify); },
+         [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5)); }},
+        {"radio arrow", [](TComponent* o) { return new TRadioButton(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnExit = TNotifyEvent(&f, &TParentFreer::Notify); },
+         [](TControl* c, TPanel* host) {
+             auto* next = new TRadioButton(host);
+             next->SetParent(host);
+             next->SetBounds(5, 170, 100, 20);
+             static_cast<TWinControl*>(c)->SetFocus();
+             SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+         }},
+        {"calendar pressed", [](TComponent* o) { return new TMonthCalendar(o); },
+         [](TControl* c, TParentFreer& f) {
+             static_cast<TMonthCalendar*>(c)->SetDate(EncodeDate(2020, 1, 15));
+             static_cast<TMonthCalendar*>(c)->OnChange = TNotifyEvent(&f, &TParentFreer::Notify);
+         },
+         [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(20, 70)); }},
+        {"calendar key", [](TComponent* o) { return new TMonthCalendar(o); },
+         [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnKeyDown = TKeyboardEvent(&f, &TParentFreer::Key); },
+         [](TControl* c, TPanel*) {
+             static_cast<TWinControl*>(c)->SetFocus();
+             SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+         }},
+        {"aligned child resized", [](TComponent* o) { return new TPanel(o); },
+         [](TControl* c, TParentFreer& f) {
+             c->SetAlign(alTop);
+             c->OnResize = TNotifyEvent(&f, &TParentFreer::Notify);
+         },
+         [](TControl*, TPanel* host) { host->SetWidth(host->Width() + 10); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(220, 10, 170, 200);
+        TControl* control = c.Make(form);
+        control->SetParent(host);
+        control->SetBounds(5, 5, 160, 160);
+        TParentFreer freer{host};
+        c.Set(control, freer);
+        c.Drive(control, host);
+        EXPECT_EQ(freer.Victim, nullptr);
+        edit->SetFocus();
+        edit->SetText(u"");
+        SendMessage(edit->Handle(), WM_CHAR, u'z', 0);
+        EXPECT_EQ(edit->Text(), u"z");
     }
 }

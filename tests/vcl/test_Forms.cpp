@@ -8,8 +8,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -373,4 +375,107 @@ TEST(Forms, ListsAndCheckBoxesAtTheTerminalAndByScript) {
     EXPECT_TRUE(dlg.Remember->Checked());
     auto pic = ControlPicture(&dlg);
     if (const char* dir = std::getenv("KB_PICTURE_DIR")) pic->SaveToPNGFile(FromUtf8(std::string(dir) + "/choice-dialog.png"));
+}
+
+namespace modalfreeing {
+
+struct TFormFreer {
+    TCustomForm* Victim = nullptr;
+    void Free() { delete std::exchange(Victim, nullptr); }
+    void Notify(TObject*) { Free(); }
+    void Query(TObject*, bool&) { Free(); }
+    void Closing(TObject*, TCloseAction&) { Free(); }
+};
+
+} // namespace modalfreeing
+
+// A modal form freed by one of its own handlers (its showing, a button, the typing, the close it is asked for)
+// ends its loop without an answer, and the next modal form runs as usual.
+TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
+    using namespace modalfreeing;
+    ScriptGuard guard;
+    const struct {
+        const char* Name;
+        std::function<void(TNameDialog&, TFormFreer&)> Set;
+        std::function<void(TFormScript&)> Steps;
+    } cases[] = {
+        {"shown", [](TNameDialog& d, TFormFreer& f) { d.OnShow = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript&) {}},
+        {"clicked", [](TNameDialog& d, TFormFreer& f) { d.OkButton->OnClick = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript& s) { s.Click(u"OkButton"); }},
+        {"typed", [](TNameDialog& d, TFormFreer& f) { d.NameEdit->OnChange = TNotifyEvent(&f, &TFormFreer::Notify); },
+         [](TFormScript& s) { s.Type(u"NameEdit", u"abc"); }},
+        {"asked to close", [](TNameDialog& d, TFormFreer& f) { d.OnCloseQuery = TCloseQueryEvent(&f, &TFormFreer::Query); },
+         [](TFormScript& s) { s.Click(u"OkButton"); }},
+        {"closed", [](TNameDialog& d, TFormFreer& f) { d.OnClose = TCloseEvent(&f, &TFormFreer::Closing); },
+         [](TFormScript& s) { s.CloseWith(mrOk); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        c.Steps(script);
+        SetFormScript(&script);
+        auto* dlg = new TNameDialog();
+        TFormFreer freer{dlg};
+        c.Set(*dlg, freer);
+        EXPECT_EQ(dlg->ShowModal(), mrCancel);
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_EQ(Application()->ModalLevel(), 0);
+        // the next one is answered
+        TNameDialog next;
+        script.Click(u"OkButton");
+        EXPECT_EQ(next.ShowModal(), mrOk);
+        EXPECT_EQ(script.PendingSteps(), 0u);
+    }
+}
+
+namespace showingfreeing {
+// A panel that tells when it starts or stops showing, as a page does, and runs its handler once.
+class TShowingPage : public TPanel {
+public:
+    using TPanel::TPanel;
+    std::function<void()> OnShowing;
+
+protected:
+    void Dispatch(TMessage& m) override {
+        if (m.Msg == CM_SHOWINGCHANGED && OnShowing) std::exchange(OnShowing, nullptr)();
+        else TPanel::Dispatch(m);
+    }
+};
+} // namespace showingfreeing
+
+// A form shown again or hidden whose page frees it as it learns that it shows or hides: the form's showing
+// stops there, and the next form shows as usual.
+TEST(Forms, AFormFreedByAPageThatShowsOrHidesStops) {
+    using namespace showingfreeing;
+    ScriptGuard guard;
+    const struct {
+        const char* Name;
+        bool ShownFirst;
+        std::function<void(TForm*)> Do;
+    } cases[] = {
+        {"shown", false, [](TForm* f) { f->Show(); }},
+        {"made visible", false, [](TForm* f) { f->SetVisible(true); }},
+        {"shown modally", false, [](TForm* f) { EXPECT_EQ(f->ShowModal(), mrCancel); }},
+        {"hidden", true, [](TForm* f) { f->Hide(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        SetFormScript(&script);
+        TForm* form = new TForm();
+        form->SetBounds(0, 0, 300, 200);
+        auto* page = new TShowingPage(form);
+        page->SetParent(form);
+        page->SetBounds(0, 0, 100, 100);
+        // shown once, so that the form has its window when it shows again
+        form->Show();
+        if (!c.ShownFirst) form->Hide();
+        page->OnShowing = [&] { delete std::exchange(form, nullptr); };
+        c.Do(form);
+        EXPECT_EQ(form, nullptr);
+        TNameDialog next;
+        script.Click(u"OkButton");
+        EXPECT_EQ(next.ShowModal(), mrOk);
+    }
 }

@@ -442,7 +442,12 @@ void TCustomComboBox::Dispatch(TMessage& m) {
 }
 
 void TCustomComboBox::KeyDown(Word& key, TShiftState shift) {
-    TWinControl::KeyDown(key, shift);
+    {
+        // the OnKeyDown may free the box
+        const TSurvival self(this);
+        TWinControl::KeyDown(key, shift);
+        if (!self) return;
+    }
     bool alt = shift & (1u << ssAlt);
     switch (key) {
     case VK_F4: ShowList(!DroppedDown()); key = 0; return;
@@ -483,8 +488,11 @@ void TCustomComboBox::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TCustomComboBox::KeyPress(Char& key) {
+    // the OnKeyPress, or a handler of the completion (the edit part's OnChange, OnDropDown, OnClick), may free
+    // the box
+    const TSurvival self(this);
     TWinControl::KeyPress(key);
-    if (key == 0 || key == 13 || key == 27 || key == 9) return;
+    if (!self || key == 0 || key == 13 || key == 27 || key == 9) return;
     if (fAutoComplete && key >= 32) {
         String filter;
         if (HasEditPart()) {
@@ -496,6 +504,7 @@ void TCustomComboBox::KeyPress(Char& key) {
             filter = fFilter + key;
         }
         if (fAutoDropDown && !DroppedDown()) ShowList(true);
+        if (!self) return;
         LRESULT found = Perform(CB_FINDSTRING, WPARAM(-1), LPARAM(&filter));
         if (found >= 0) {
             Integer i = Integer(found);
@@ -505,16 +514,18 @@ void TCustomComboBox::KeyPress(Char& key) {
                 String item = fItems->Strings(i);
                 fItemIndex = i;
                 fEdit->SetText(filter + item.substr(filter.size()));
+                if (!self) return;
                 fEdit->Perform(EM_SETSEL, WPARAM(filter.size()), LPARAM(item.size()));
                 if (DroppedDown()) fList->SetHotIndex(i);
             } else {
                 fFilter = filter;
                 SetItemIndex(i);
+                if (!self) return;
             }
             if (fAutoCloseUp && CompareText(filter, fItems->Strings(i)) == 0) ShowList(false);
-            if (old != i) {
+            if (self && old != i) {
                 Click();
-                Select();
+                if (self) Select();
             }
             key = 0;
             return;

@@ -799,6 +799,20 @@ HWND TWinControl::Handle() {
     return fHandle;
 }
 
+namespace {
+// A child taken before a handler runs, with its survival check: the handler may free a sibling.
+struct TKeptControl {
+    TControl* Control;
+    TSurvival Alive;
+};
+std::vector<TKeptControl> KeptControls(const std::vector<TControl*>& AControls) {
+    std::vector<TKeptControl> kept;
+    kept.reserve(AControls.size());
+    for (TControl* c : AControls) kept.push_back({c, TSurvival(c)});
+    return kept;
+}
+} // namespace
+
 void TWinControl::UpdateShowing() {
     // a page's OnShow or OnHide may free it, or its form with it
     const TSurvival alive(this);
@@ -809,9 +823,11 @@ void TWinControl::UpdateShowing() {
         if (Parent()) Perform(CM_SHOWINGCHANGED, 0, 0);
         if (!alive) return;
     }
-    for (TControl* c : std::vector<TControl*>(fControls)) {
+    // a child's handler may free a sibling too: each is asked for before it is told
+    for (const TKeptControl& k : KeptControls(fControls)) {
         if (!alive) return;
-        if (auto* w = dynamic_cast<TWinControl*>(c)) w->UpdateShowing();
+        if (!k.Alive) continue;
+        if (auto* w = dynamic_cast<TWinControl*>(k.Control)) w->UpdateShowing();
     }
 }
 
@@ -1102,9 +1118,12 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 default: return false;
                 }
             });
-            for (TControl* c : list) {
+            // a child's OnResize may free a sibling further down the list too
+            for (const TKeptControl& k : KeptControls(list)) {
                 if (!alive) return;
-                const TSurvival kept(c);
+                const TSurvival& kept = k.Alive;
+                if (!kept) continue;
+                TControl* c = k.Control;
                 switch (a) {
                 case alTop:
                     c->SetBounds(rect.Left, rect.Top, rect.Width(), c->Height());
@@ -1131,8 +1150,10 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
         if (!alive) return;
         // Anchored controls keep their distance to the right and bottom sides they are anchored to.
         TRect client = ClientRect();
-        for (TControl* c : std::vector<TControl*>(fControls)) {
+        for (const TKeptControl& k : KeptControls(fControls)) {
             if (!alive) return;
+            if (!k.Alive) continue;
+            TControl* c = k.Control;
             if (c->Align() != alNone) continue;
             TAnchors an = c->Anchors();
             Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
@@ -1156,34 +1177,39 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
 // alCustom children: ordered by OnAlignInsertBefore and placed by OnAlignPosition (they stay where they are
 // without handlers); they take nothing from the remaining area.
 void TWinControl::AlignCustomControls(const TRect& rect) {
-    // either handler may free this control (its children with it)
+    // the handlers may free this control or any of its children
     const TSurvival alive(this);
-    std::vector<TControl*> list;
-    for (TControl* c : std::vector<TControl*>(fControls)) {
-        if (c->Align() != alCustom || !c->Visible()) continue;
-        auto at = list.end();
+    std::vector<TKeptControl> list;
+    for (const TKeptControl& k : KeptControls(fControls)) {
+        if (!alive) return;
+        TControl* c = k.Control;
+        if (!k.Alive || c->Align() != alCustom || !c->Visible()) continue;
+        auto at = list.size();
         if (OnAlignInsertBefore.Assigned())
-            for (auto it = list.begin(); it != list.end(); ++it) {
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!list[i].Alive) continue;
                 bool before = false;
-                OnAlignInsertBefore(this, c, *it, before);
+                OnAlignInsertBefore(this, c, list[i].Control, before);
                 if (!alive) return;
                 if (before) {
-                    at = it;
+                    at = i;
                     break;
                 }
             }
-        list.insert(at, c);
+        list.insert(list.begin() + std::ptrdiff_t(at), k);
     }
     if (!OnAlignPosition.Assigned()) return;
-    for (size_t i = 0; i < list.size() && alive; ++i) {
-        TControl* c = list[i];
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!alive) return;
+        if (!list[i].Alive) continue;
+        TControl* c = list[i].Control;
         Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
         TRect area = rect;
         TAlignInfo info;
         info.ControlIndex = static_cast<Integer>(i);
         OnAlignPosition(this, c, l, t, w, h, area, info);
         if (!alive) return;
-        c->SetBounds(l, t, w, h);
+        if (list[i].Alive) c->SetBounds(l, t, w, h);
     }
 }
 

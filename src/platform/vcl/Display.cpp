@@ -18,6 +18,7 @@
 
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/vcl/DisplaySDL.h"
 #include "platform/vcl/DragDrop.h"
@@ -922,7 +923,9 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
             }
         }
         SetActiveWindow(self);
-        while (form->ModalResult() == 0) {
+        // a handler the loop runs may free the form: it ends without an answer
+        const TSurvival alive(form);
+        while (alive && form->ModalResult() == 0) {
             if (Lost())
                 throw EDisplayLost(u"Spojenie s obrazovkou sa prerušilo, kým okno \"" + caption +
                                    u"\" čakalo na odpoveď: otázka je zrušená.");
@@ -938,7 +941,11 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
                 break;
             }
             DispatchMessage(m);
-            if (form->ModalResult() != 0) form->CloseModal();
+            if (alive && form->ModalResult() != 0) form->CloseModal();
+        }
+        if (!alive) {
+            restore();
+            return mrCancel;
         }
     } catch (...) {
         restore();

@@ -302,15 +302,20 @@ void TCustomForm::SetVisible(bool value) {
                 if (Self) State.Exclude(fsShowing);
             }
         } showing{fFormState, self};
+        // the children learn that they show first: a page's OnShow may free the form
         TWinControl::SetVisible(true);
+        if (!self) return;
         HandleNeeded();
+        if (!self) return;
         ShowWindow(Handle(), SW_SHOW);
+        if (!self) return;
         DoShow();
     } else {
         DoHide(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the constructor the form's own, whose event is not set yet; later a descendant's
         if (!self) return;
+        // a control's OnExit or a page's OnHide may free the form too
         TWinControl::SetVisible(false);
-        if (fActive) Activate(false);
+        if (self && fActive) Activate(false);
     }
 }
 
@@ -414,15 +419,18 @@ void TCustomForm::Close() {
 
 bool TCustomForm::CloseModal() {
     TCloseAction action = caNone;
+    // the OnCloseQuery or OnClose may free the form: then it has closed
+    const TSurvival self(this);
     try {
-        if (CloseQuery()) {
+        if (CloseQuery() && self) {
             action = caHide;
             OnClose(this, action);
         }
     } catch (...) {
-        fModalResult = 0;
+        if (self) fModalResult = 0;
         throw;
     }
+    if (!self) return true;
     if (action == caNone) fModalResult = 0;
     return fModalResult != 0;
 }
@@ -572,8 +580,11 @@ TModalResult TCustomForm::ShowModal() {
     // the window that was active and the focus in it come back when the modal form ends, whoever answered
     // it: a control left without the focus would run no exit when the user goes on
     const HWND activeBefore = ::GetActiveWindow(), focusBefore = ::GetFocus();
+    // a handler of the form (its OnShow, a button's OnClick, its OnClose) may free it: the loop ends there,
+    // without an answer
+    const TSurvival alive(this);
     auto restore = [&] {
-        const HWND self = HandleAllocated() ? Handle() : 0;
+        const HWND self = alive && HandleAllocated() ? Handle() : 0;
         auto usable = [&](HWND h) { return h && h != self && IsWindow(h) && IsWindowVisible(h) && IsWindowEnabled(h); };
         if (usable(activeBefore)) ::SetActiveWindow(activeBefore);
         if (usable(focusBefore)) ::SetFocus(focusBefore);
@@ -582,25 +593,33 @@ TModalResult TCustomForm::ShowModal() {
     try {
         PlaceByPosition();
         Show();
-        if (!fActiveControl) {
+        if (alive && !fActiveControl) {
             if (TWinControl* first = FindNextControl(nullptr, true, true, false)) FocusControl(first);
-        } else FocusControl(fActiveControl);
-        result = RunModal();
+        } else if (alive) FocusControl(fActiveControl);
+        if (alive) result = RunModal();
     } catch (...) {
-        fModal = false;
         --Application()->fModalLevel;
-        if (Visible()) SetVisible(false);
+        if (alive) {
+            fModal = false;
+            if (Visible()) SetVisible(false);
+        }
         restore();
         throw;
     }
-    fModal = false;
     --Application()->fModalLevel;
+    if (!alive) {
+        restore();
+        return mrCancel;
+    }
+    fModal = false;
     SetVisible(false);
     restore();
     return result;
 }
 
 TModalResult TCustomForm::RunModal() {
+    // whoever runs the loop asks after each step whether the form is still there
+    const TSurvival self(this);
     if (TFormScript* script = gFormScript.load()) {
         script->fShown.push_back(Describe(this));
         while (fModalResult == 0) {
@@ -623,14 +642,18 @@ TModalResult TCustomForm::RunModal() {
                 w->SetFocus();
                 // The typed text goes after what the edit holds (entering it may have selected it all).
                 w->Perform(0x00B1 /* EM_SETSEL */, WPARAM(w->Text().size()), LPARAM(w->Text().size()));
-                for (Char ch : step.Text) SendMessage(w->Handle(), WM_CHAR, ch, 0);
+                const TSurvival typedInto(w);
+                for (Char ch : step.Text)
+                    if (typedInto) SendMessage(w->Handle(), WM_CHAR, ch, 0);
                 break;
             }
             case TFormScript::TStep::skKey: SendKey(static_cast<Word>(step.Value)); break;
             case TFormScript::TStep::skClose: fModalResult = step.Value; break;
             }
             Application()->ProcessMessages();
+            if (!self) return mrCancel;
             if (fModalResult != 0) CloseModal();
+            if (!self) return mrCancel;
         }
         return fModalResult;
     }
@@ -640,9 +663,13 @@ TModalResult TCustomForm::RunModal() {
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
         // a form that refuses to close (its validation) is shown again
-        do fModalResult = ShowOnTerminal(stdin, stderr);
-        while (fModalResult != 0 && !CloseModal());
-        return fModalResult;
+        for (;;) {
+            const TModalResult answer = ShowOnTerminal(stdin, stderr);
+            if (!self) return mrCancel;
+            fModalResult = answer;
+            if (fModalResult == 0 || CloseModal()) break;
+        }
+        return self ? fModalResult : mrCancel;
     }
     // The driver's questions, answered with a modal result.
     // A form that refuses to close (its validation) is asked again.
@@ -652,8 +679,9 @@ TModalResult TCustomForm::RunModal() {
         String text = q.Value;
         const Integer answer = AskInteraction(q, q.Input == TInteractionInput::iiText ? &text : nullptr);
         fModalResult = TakeAnswer(q, answer, text);
+        if (!self) return mrCancel;
     } while (fModalResult != 0 && !CloseModal());
-    return fModalResult;
+    return self ? fModalResult : mrCancel;
 }
 
 TModalResult TCustomForm::ShowOnTerminal(std::FILE* in, std::FILE* out) { return ShowFormOnTerminal(this, in, out); }

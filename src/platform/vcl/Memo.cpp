@@ -362,8 +362,12 @@ void TCustomMemo::MoveCaret(Integer APos, bool AExtend) {
 }
 
 void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
-    // the OnKeyDown, or the OnChange of a deletion, may free the memo
+    const bool upOrDown = Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT;
+    if (!upOrDown) fGoalX = -1;
+    // The OnKeyDown first: it may free the memo, or change the text or the caret the key then works on.
     const TSurvival self(this);
+    TWinControl::KeyDown(Key, Shift);
+    if (!self || !Key) return;
     const Integer caret = CaretPos();
     const String& t = Text();
     const std::vector<TMemoLine>& lines = ShownLines();
@@ -377,26 +381,18 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
         fGoalX = goal;
     };
     switch (Key) {
-    case VK_UP: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(-1); return;
-    case VK_DOWN: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(1); return;
-    case VK_PRIOR: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(-VisibleLineCount()); return;
-    case VK_NEXT: TWinControl::KeyDown(Key, Shift); if (self && Key) vertical(VisibleLineCount()); return;
-    default: break;
-    }
-    fGoalX = -1;
-    switch (Key) {
+    case VK_UP: vertical(-1); return;
+    case VK_DOWN: vertical(1); return;
+    case VK_PRIOR: vertical(-VisibleLineCount()); return;
+    case VK_NEXT: vertical(VisibleLineCount()); return;
     case VK_HOME:
     case VK_END:
-        TWinControl::KeyDown(Key, Shift);
-        if (!self || !Key) return;
         if (Ctrled(Shift)) MoveCaret(Key == VK_HOME ? 0 : Integer(t.size()), ext);
         else MoveCaret(Key == VK_HOME ? lines[size_t(line)].Start : lines[size_t(line)].Start + lines[size_t(line)].Length,
                        ext);
         return;
     case VK_LEFT:
     case VK_RIGHT: {
-        TWinControl::KeyDown(Key, Shift);
-        if (!self || !Key) return;
         Integer pos;
         if (SelLength() && !ext) pos = Key == VK_LEFT ? SelStart() : SelStart() + SelLength();
         else if (Key == VK_LEFT) pos = caret >= 2 && t.compare(size_t(caret - 2), 2, cCRLF) == 0 ? caret - 2 : caret - 1;
@@ -408,8 +404,6 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
         // A line break goes as one character.
         if (!Shift && !SelLength() && !ReadOnly() && caret + 2 <= Integer(t.size()) &&
             t.compare(size_t(caret), 2, cCRLF) == 0) {
-            TWinControl::KeyDown(Key, Shift);
-            if (!self || !Key) return;
             Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret + 2));
             ReplaceSelection(String(), true);
             if (self) ScrollCaret();
@@ -418,26 +412,27 @@ void TCustomMemo::KeyDown(Word& Key, TShiftState Shift) {
         break;
     default: break;
     }
-    TCustomEdit::KeyDown(Key, Shift);
+    EditKeyDown(Key, Shift);
     if (self) ScrollCaret();
 }
 
 void TCustomMemo::KeyPress(Char& Key) {
     fGoalX = -1;
-    // the OnKeyPress, or the OnChange of the typing, may free the memo
+    // The OnKeyPress first: it may free the memo, or change the text or the caret the key then works on; the
+    // OnChange of the typing may free it too.
     const TSurvival self(this);
+    TWinControl::KeyPress(Key);
+    if (!self) return;
     const Integer caret = CaretPos();
     if (Key == u'\b' && !SelLength() && caret >= 2 && Text().compare(size_t(caret - 2), 2, cCRLF) == 0) {
-        TWinControl::KeyPress(Key);
-        if (!self) return;
-        if (Key == u'\b' && !ReadOnly()) {
+        if (!ReadOnly()) {
             Perform(EM_SETSEL, WPARAM(caret - 2), LPARAM(caret));
             ReplaceSelection(String(), true);
         }
         if (self) ScrollCaret();
         return;
     }
-    TCustomEdit::KeyPress(Key);
+    EditKeyPress(Key);
     if (!self || ReadOnly()) return;
     if ((Key == 13 && fWantReturns) || (Key == 9 && fWantTabs)) {
         const String ins = Key == 13 ? String(cCRLF) : String(1, u'\t');

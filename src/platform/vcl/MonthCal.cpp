@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/SysUtils.h"
@@ -120,8 +121,11 @@ MCHITTESTINFO TMonthCalendar::HitTest(const TPoint& p) const {
 }
 
 void TMonthCalendar::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+    // the OnEnter of the focus, or a handler of the moved date, may free the calendar (or its form)
+    const TSurvival self(this);
     if (button == mbLeft) {
         if (CanFocus() && !Focused()) SetFocus();
+        if (!self) return;
         MCHITTESTINFO info = HitTest(TPoint(x, y));
         switch (info.uHit) {
         case MCHT_TITLEBTNPREV:
@@ -141,11 +145,16 @@ void TMonthCalendar::MouseDown(TMouseButton button, TShiftState shift, Integer x
         default: break;
         }
     }
-    TWinControl::MouseDown(button, shift, x, y);
+    if (self) TWinControl::MouseDown(button, shift, x, y);
 }
 
 void TMonthCalendar::KeyDown(Word& key, TShiftState shift) {
-    TWinControl::KeyDown(key, shift);
+    {
+        // the OnKeyDown may free the calendar
+        const TSurvival self(this);
+        TWinControl::KeyDown(key, shift);
+        if (!self) return;
+    }
     TDateTime base = fDate != 0 ? fDate : ::Date();
     switch (key) {
     case VK_LEFT: MoveDate(base - 1); break;

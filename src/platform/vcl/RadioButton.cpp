@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
@@ -56,22 +57,33 @@ bool gRadioKeyRepeat = false;
 } // namespace
 
 void TRadioButton::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown or the OnClick may free the button (or its form)
+    const TSurvival self(this);
     TWinControl::KeyDown(key, shift);
+    if (!self) return;
     // a held Space clicks once, not once per repeat
     if (key == VK_SPACE && !gRadioKeyRepeat) Click();
+    if (!self) return;
     if (key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN) {
-        // the arrows move the focus and the check within the group
+        // the arrows move the focus and the check within the group; this button's OnExit or the next one's
+        // OnEnter may free the next one
         if (TRadioButton* next = NextInGroup(this, key == VK_RIGHT || key == VK_DOWN)) {
+            const TSurvival nextAlive(next);
             next->SetFocus();
-            next->Click();
+            if (nextAlive) next->Click();
         }
         key = 0;
     }
 }
 
 void TRadioButton::WndProc(TMessage& message) {
-    // a press focuses the button also when it is not a tab stop (an unchecked one is not), as on the system
-    if (message.Msg == WM_LBUTTONDOWN && !TabStop() && CanFocus() && !Focused()) SetFocus();
+    // a press focuses the button also when it is not a tab stop (an unchecked one is not), as on the system;
+    // the focus's OnEnter (or another control's OnExit) may free it
+    if (message.Msg == WM_LBUTTONDOWN && !TabStop() && CanFocus() && !Focused()) {
+        const TSurvival self(this);
+        SetFocus();
+        if (!self) return;
+    }
     if (IsKeyRepeat(message)) HandleKeyRepeat(gRadioKeyRepeat, [&] { TWinControl::WndProc(message); });
     else TWinControl::WndProc(message);
 }

@@ -1,6 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/vcl/Themes.h"
@@ -340,8 +341,30 @@ void TCustomEdit::NotifyChange() {
 void TCustomEdit::PlaceCaret() {
     if (!HandleAllocated() || CaretWindow() != Handle()) return;
     const TRect r = EditRect();
-    const Integer x = r.Left + TMeasureCanvas(Font()).c.TextWidth(Text().substr(0, size_t(CaretPos())));
-    SetCaretPos(x, r.Top);
+    SetCaretPos(r.Left + CaretTextWidth(), r.Top);
+}
+
+Integer TCustomEdit::CaretTextWidth() {
+    // Typing goes on from the text measured for the previous key; measuring the whole text before the caret at
+    // every key made typing a long text slower with every character.
+    const String& t = Text();
+    const size_t caret = std::min(size_t(std::max(0, CaretPos())), t.size());
+    size_t from = 0;
+    double width = 0;
+    const size_t known = fCaretPrefix.size();
+    if (fCaretFont && *fCaretFont == *Font() && known <= caret && !(known > 0 && fCaretPrefix.back() >= 0xD800 && fCaretPrefix.back() <= 0xDBFF) &&
+        t.compare(0, known, fCaretPrefix) == 0) {
+        from = known;
+        width = fCaretPrefixWidth;
+    }
+    TMeasureCanvas m(Font());
+    width = TextWidthFrom(m.c.Handle(), width, t.substr(from, caret - from));
+    if (from == known) fCaretPrefix.append(t, from, caret - from);
+    else fCaretPrefix.assign(t, 0, caret);
+    fCaretPrefixWidth = width;
+    if (!fCaretFont) fCaretFont = std::make_unique<TFont>();
+    fCaretFont->Assign(Font());
+    return Integer(std::lround(width));
 }
 
 Integer TCustomEdit::CharFromX(Integer x) {
@@ -368,6 +391,10 @@ void TCustomEdit::KeyDown(Word& key, TShiftState shift) {
         TWinControl::KeyDown(key, shift);
         if (!self) return;
     }
+    EditKeyDown(key, shift);
+}
+
+void TCustomEdit::EditKeyDown(Word& key, TShiftState shift) {
     Integer len = Integer(Text().size());
     Integer caret = fSelStart == fAnchor ? fSelStart + fSelLength : fSelStart;
     auto moveTo = [&](Integer pos) {
@@ -403,6 +430,10 @@ void TCustomEdit::KeyPress(Char& key) {
         TWinControl::KeyPress(key);
         if (!self) return;
     }
+    EditKeyPress(key);
+}
+
+void TCustomEdit::EditKeyPress(Char& key) {
     if (key == 0) return;
     // The control characters of the clipboard and of undo become their messages, as the platform edit does.
     switch (key) {
@@ -1103,7 +1134,10 @@ void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x
 }
 
 void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown may free the list
+    const TSurvival self(this);
     TWinControl::KeyDown(key, shift);
+    if (!self) return;
     if (key == VK_DOWN && fItemIndex + 1 < fItems->Count()) SetItemIndex(fItemIndex + 1);
     else if (key == VK_UP && fItemIndex > 0) SetItemIndex(fItemIndex - 1);
 }

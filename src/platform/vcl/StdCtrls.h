@@ -214,6 +214,9 @@ protected:
     virtual void Change() { OnChange(this); }
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(Char& key) override;
+    // What the edit itself does with a key, once its OnKeyDown or OnKeyPress has had it.
+    void EditKeyDown(Word& key, TShiftState shift);
+    void EditKeyPress(Char& key);
     void PaintWindow(HDC dc) override;
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
