@@ -331,4 +331,29 @@ void BM_SynEditLongWrappedLine(benchmark::State& state) {
 }
 BENCHMARK(BM_SynEditLongWrappedLine)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// Applying the cached updates of N edited records: each applied update leaves the front of the update list.
+void BM_ApplyCachedUpdatesOfEveryRecord(benchmark::State& state) {
+    Start();
+    const Integer n = Integer(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ds = std::make_unique<TTestDataDataSet>();
+        for (Integer i = 0; i < n; ++i) ds->Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
+        ds->SetCachedUpdates(true);
+        ds->Open();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ds->Edit();
+            ds->FieldByName(u"Amount")->SetAsInteger(7);
+            ds->Post();
+        }
+        state.ResumeTiming();
+        ds->ApplyUpdates();
+        state.PauseTiming();
+        ds.reset();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ApplyCachedUpdatesOfEveryRecord)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
+
 BENCHMARK_MAIN();

@@ -17,6 +17,8 @@ namespace {
 
 constexpr Integer kNoID = -2147483647 - 1;
 constexpr Integer kMaxRecordSize = 65535;
+// the most entries the platform's lists take
+constexpr Integer kMaxListSize = std::numeric_limits<Integer>::max() / 16;
 constexpr size_t kRef = sizeof(void*);
 
 template <class T> T ReadAt(const Byte* p) {
@@ -278,6 +280,9 @@ TRxMemoryData::~TRxMemoryData() {
 }
 
 void TRxMemoryData::SetCapacity(Integer value) {
+    // the record list's own limit: beyond it a reservation takes gigabytes, or fails outside the library's
+    // errors, for records nobody will add
+    if (value > kMaxListSize) throw EListError(Format(u"List capacity out of bounds (%d)", {value}));
     if (value > 0) FRecords.reserve(static_cast<size_t>(value));
 }
 

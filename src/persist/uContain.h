@@ -3,6 +3,7 @@
 // tells it when it comes and goes, so a bucket freed by anyone leaves its collection by itself.
 #pragma once
 
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -237,5 +238,6 @@ public:
 private:
     void CheckIndex(Integer Index) const;
     void TakeOwnership(TQxBucket* AData);
-    std::vector<TQxBucket*> fItems;
+    // a deque: the updates of a dataset are applied and let go from the front, each in constant time
+    std::deque<TQxBucket*> fItems;
 };

@@ -65,8 +65,11 @@ TfsCustomEvent::~TfsCustomEvent() {
     LiveEvents().erase(this);
     // An event hooked over this one by another event member (another script's registration of the class)
     // took this one's method as the handler before it: it leads to the handler before this one instead.
-    for (TfsCustomEvent* e : LiveEvents())
+    for (TfsCustomEvent* e : LiveEvents()) {
         if (e->fOriginal.Data == this) e->fOriginal = fOriginal;
+        // an event left without procedure on its object leads to the one after this one instead
+        if (e->fNext == this) e->fNext = fNext;
+    }
 }
 
 void TfsCustomEvent::HandlerGone(const TfsProcVariable* AHandler) {
@@ -98,7 +101,7 @@ TQxFsObserver::~TQxFsObserver() {
             if (prop && GetMethodProp(fInstance, prop).Data == first) SetMethodProp(fInstance, prop, first->Original());
         } catch (...) {
             // the host's setter refused: the object still calls the first event, which stays without procedure
-            Detach(0);
+            Detach(0, false); // the events after it go with the observer
         }
     }
     std::vector<std::pair<String, TfsCustomEvent*>> events;
@@ -137,13 +140,19 @@ void TQxFsObserver::SetEventMethod(const TMethod& AMethod) {
     if (prop) SetMethodProp(fInstance, prop, AMethod);
 }
 
-void TQxFsObserver::Detach(size_t Index) {
+void TQxFsObserver::Detach(size_t Index, bool ALeadOn) {
     TfsCustomEvent* e = fEvents[Index].second;
     if (Index > 0) fEvents[Index - 1].second->SetNext(e->fNext);
     fEvents.erase(fEvents.begin() + static_cast<std::ptrdiff_t>(Index));
     e->fObserver = nullptr;
     e->FHandler = nullptr;
-    e->fNext = nullptr;
+    if (!ALeadOn || Index > 0 || !e->fNext) {
+        e->fNext = nullptr;
+    } else {
+        // the object still calls it first: it goes on leading to the events after it (each one's end relinks
+        // it), and the next one holds the handler from before the chain, so that it never runs twice
+        e->fOriginal = TMethod();
+    }
     std::lock_guard<std::mutex> lock(gLiveEventsLock);
     DetachedEvents().push_back({e, fInstance, fInstanceHandle, fEventName});
 }
@@ -170,7 +179,7 @@ void TQxFsObserver::RemoveAt(size_t Index, bool AReleased) {
         if (next) next->SetOriginal(removed->Original());
         if (refused) {
             // the object still calls it: it stays, without procedure, until the object no longer does
-            Detach(Index);
+            Detach(Index, true);
             return;
         }
     }

@@ -108,8 +108,9 @@ private:
     // The event's procedure is being freed.
     void ReleaseEvent(TfsCustomEvent* AEvent);
     // Takes the event at Index out of the chain without freeing it: the object still calls it, since its
-    // setter refused to be set back. It runs no procedure from then on.
-    void Detach(size_t Index);
+    // setter refused to be set back. It runs no procedure from then on; with ALeadOn, the first event still
+    // leads to the events after it.
+    void Detach(size_t Index, bool ALeadOn);
 
     std::vector<std::pair<String, TfsCustomEvent*>> fEvents;
     TObject* fInstance;

@@ -80,9 +80,15 @@ void TQxHierarchicalComponent::SetItemIndex(Integer Value) {
     if (!fParent) return;
     TQxHierarchicalComponent* parent = fParent;
     Value = std::clamp<Integer>(Value, 0, parent->Count() - 1);
-    if (Value == ItemIndex()) return;
-    parent->Remove(this);
-    parent->Insert(Value, this);
+    const Integer old = ItemIndex();
+    if (Value == old) return;
+    // moved within the list: the parent stays, so nothing is told and nothing can refuse half-way (taken out
+    // and put back, a node refusing the parent it has would be left detached)
+    auto& items = *parent->fItems;
+    if (Value < old)
+        std::rotate(items.begin() + Value, items.begin() + old, items.begin() + old + 1);
+    else
+        std::rotate(items.begin() + old, items.begin() + old + 1, items.begin() + Value + 1);
 }
 
 void TQxHierarchicalComponent::ParentChanging(TQxHierarchicalComponent*) {}

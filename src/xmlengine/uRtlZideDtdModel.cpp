@@ -92,6 +92,11 @@ TDtdObject* TDtdObjectList::Remove(TDtdObject* obj) {
     return obj;
 }
 
+void TDtdObjectList::RemoveAll(const std::unordered_set<const TDtdObject*>& objs) {
+    FNodeList.erase(std::remove_if(FNodeList.begin(), FNodeList.end(), [&](TDtdObject* o) { return objs.count(o) > 0; }),
+                    FNodeList.end());
+}
+
 TDtdObject* TDtdObjectList::Item(Integer index) const {
     return index < 0 || index >= Length() ? nullptr : FNodeList[index];
 }
@@ -412,17 +417,23 @@ TDtdContentModel* TDtdElementDecl::ReplaceContentModel(TDtdContentModel* newCont
 void TDtdElementDecl::FreeAndNilContentModel(TDtdContentModel*& cm) {
     if (!cm) return;
     if (cm->FInuse) throw EInuse_Err(u"Content model in use error.");
-    while (cm->FSubModels.Length() > 0) {
-        auto* sub = static_cast<TDtdContentModel*>(cm->FSubModels.Item(cm->FSubModels.Length() - 1));
-        cm->RemoveSubModel(sub);
-        // a sub-model made by another declaration stays with its owner
-        if (sub->OwnerElementDecl() == this)
-            FreeAndNilContentModel(sub);
-        else
-            sub->OwnerElementDecl()->FreeAndNilContentModel(sub);
+    // the model and everything under it, gathered without a call per level (a model is nested as deep as its
+    // text); a sub-model made by another declaration leaves that declaration's list, once
+    std::vector<TDtdContentModel*> gone{cm};
+    for (size_t i = 0; i < gone.size(); ++i) {
+        TDtdContentModel* m = gone[i];
+        for (Integer k = 0; k < m->FSubModels.Length(); ++k) {
+            auto* sub = static_cast<TDtdContentModel*>(m->FSubModels.Item(k));
+            sub->FInuse = false;
+            gone.push_back(sub);
+        }
+        m->FSubModels.Clear();
     }
-    FCreatedContentModels.Remove(cm);
-    delete cm;
+    const std::unordered_set<const TDtdObject*> set(gone.begin(), gone.end());
+    std::unordered_set<TDtdElementDecl*> owners;
+    for (TDtdContentModel* m : gone) owners.insert(m->OwnerElementDecl());
+    for (TDtdElementDecl* owner : owners) owner->FCreatedContentModels.RemoveAll(set);
+    for (TDtdContentModel* m : gone) delete m;
     cm = nullptr;
 }
 

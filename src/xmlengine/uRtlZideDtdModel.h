@@ -78,6 +78,8 @@ public:
     virtual TDtdObject* Remove(TDtdObject* obj);
     virtual TDtdObject* Item(Integer index) const;
     void Clear() { FNodeList.clear(); }
+    // Takes out every object of the set in one pass; the others keep their order.
+    void RemoveAll(const std::unordered_set<const TDtdObject*>& objs);
 
 protected:
     std::vector<TDtdObject*> FNodeList;

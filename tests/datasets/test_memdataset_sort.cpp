@@ -2,6 +2,8 @@
 // the legacy name equivalences, loading with dropped Required flags and the friendlier open errors.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "datasets/MemDataSetTestSupport.h"
 #include "datasets/uQALMemoryData.h"
 #include "platform/rtl/ComponentStream.h"
@@ -382,6 +384,21 @@ TEST_F(MemSortTest, TheFileSelectionDatasetTravelsThroughAComponentStream) {
     EXPECT_TRUE(GetPropValue(read, u"DisableRequiredFields").AsBoolean());
     SetPropValue(read, u"Capacity", 50);
     EXPECT_GE(read->Capacity(), 50);
+}
+
+// A capacity is a hint the record list takes up to its own limit: beyond it the list is refused, as the
+// platform's lists refuse it, and keeps what it had, instead of reserving gigabytes for nobody.
+TEST(MemCapacity, ACapacityBeyondTheListsLimitIsRefused) {
+    TQxMemoryDataset ds(nullptr);
+    ds.SetCapacity(50);
+    const Integer held = ds.Capacity();
+    for (const Integer capacity : {std::numeric_limits<Integer>::max() / 16 + 1, std::numeric_limits<Integer>::max()}) {
+        SCOPED_TRACE(capacity);
+        EXPECT_THROW(ds.SetCapacity(capacity), EListError);
+        EXPECT_EQ(ds.Capacity(), held);
+    }
+    ds.SetCapacity(1000);
+    EXPECT_GE(ds.Capacity(), 1000);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -26,9 +27,11 @@
 #include "platform/rtl/Variants.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/uIndexes.h"
+#include "persist/PersistentNodes.h"
 #include "persist/uHierarchicalPersistent.h"
 #include "persist/uParams.h"
 #include "runtime/uQRLStringList.h"
+#include "scripting/CustomEventParts.h"
 #include "scripting/uFsEvents.h"
 #include "system/uHierarchicalComponent.h"
 
@@ -218,22 +221,32 @@ void Fill(TObject* AObject) {
     }
 }
 
-// A class whose property the walk leaves alone, and why.
+// Values of a property the walk leaves alone, and why.
 struct TLeftOut {
     const char16_t* ClassName; // "" for every class
     const char16_t* Property;
+    std::vector<std::string> Edges; // the edges left out
     const char* Why;
 };
 const TLeftOut kLeftOut[] = {
-    {u"", u"Name", "the object's name on its form; the form's own names are checked by the component library's tests"},
-    {u"TBaseVirtualTree", u"RootNodeCount",
-     "makes as many nodes as it is told, as the tree's callers rely on: INT_MAX of them take the machine's memory"},
+    {u"TBaseVirtualTree", u"RootNodeCount", {"-1", "INT_MIN", "INT_MAX"},
+     "a count of nodes without sign: the tree makes as many as it is told, as its callers rely on, and billions of "
+     "them take the machine's memory"},
 };
 
-bool LeftOut(TClass AClass, const String& AProp) {
+bool LeftOut(TClass AClass, const String& AProp, const std::string& AEdge) {
     for (const TLeftOut& l : kLeftOut)
-        if (SameText(l.Property, AProp) && (!*l.ClassName || Inherits(AClass, l.ClassName))) return true;
+        if (SameText(l.Property, AProp) && (!*l.ClassName || Inherits(AClass, l.ClassName)) &&
+            std::find(l.Edges.begin(), l.Edges.end(), AEdge) != l.Edges.end())
+            return true;
     return false;
+}
+
+// Names a component refuses: another component's of its owner. Texts that are no identifier ("1O", "O 2", a
+// line break) are not among them: the platform's component takes any text as its name and checks only its
+// owner's names, so those are taken, not refused.
+std::vector<std::pair<std::string, String>> RefusedNames() {
+    return {{"a name its owner has given another", u"Taken"}, {"its owner's other name in other case", u"TAKEN"}};
 }
 
 class CheckRefusals : public TInTestFolder {
@@ -252,6 +265,7 @@ protected:
         // a property that takes no value in this state (not even its own) refuses them all alike
         const bool takesItsOwn = StillTakes(o, AProp);
         for (const TEdge& edge : Edges(AProp)) {
+            if (LeftOut(AClass, AProp->Name, edge.Name)) continue;
             const String before = State(made.Object());
             const std::string image = Image(made);
             ++fCalls;
@@ -271,6 +285,42 @@ protected:
             // the object still takes a valid value: the one it holds
             if (takesItsOwn && !StillTakes(o, AProp))
                 Finding(AClass, AProp->Name, edge.Name + " refused, then its own value " + ToUtf8(old) + " is refused too");
+        }
+    }
+
+    // The name refused: the component keeps its name, its owner still finds it by that name and not by the
+    // refused one, its state and form file are as they were, and it still takes a new name.
+    void WalkName(TClass AClass) {
+        TMade made(AClass);
+        TComponent* o = made.Object();
+        Fill(o);
+        TComponent* owner = o->Owner();
+        if (!owner) return; // a form: no owner's names to clash with
+        (new TComponent(owner))->SetName(u"Taken");
+        const String old = o->Name();
+        for (const auto& [what, name] : RefusedNames()) {
+            const String before = State(o);
+            const std::string image = Image(made);
+            ++fCalls;
+            try {
+                o->SetName(name);
+                Finding(AClass, u"Name", what + " taken");
+                o->SetName(old);
+                continue;
+            } catch (const Exception&) {
+            }
+            ++fRefusals;
+            if (o->Name() != old) Finding(AClass, u"Name", what + " refused, the name changed to " + ToUtf8(o->Name().substr(0, 40)));
+            if (owner->FindComponent(old) != o) Finding(AClass, u"Name", what + " refused, its owner no longer finds it");
+            if (owner->FindComponent(name) == o) Finding(AClass, u"Name", what + " refused, its owner finds it by that name");
+            if (State(o) != before) Finding(AClass, u"Name", what + " refused, the state changed");
+            else if (Image(made) != image) Finding(AClass, u"Name", what + " refused, the form file changed");
+        }
+        try {
+            o->SetName(u"O9");
+            if (owner->FindComponent(u"O9") != o) Finding(AClass, u"Name", "renamed, its owner does not find it");
+        } catch (const Exception& e) {
+            Finding(AClass, u"Name", "a valid name refused after the others: " + ToUtf8(e.Message()));
         }
     }
 
@@ -361,8 +411,12 @@ TEST_P(CheckRefusalsShard, ARefusedPropertyLeavesTheObjectAsItWas) {
         try {
             TMade probe(cls);
             for (PPropInfo p : GetPropList(cls)) {
-                if (!p->HasGetter || !p->HasSetter || p->PropType->Kind == tkMethod || LeftOut(cls, p->Name)) continue;
+                if (!p->HasGetter || !p->HasSetter || p->PropType->Kind == tkMethod) continue;
                 ++fProps;
+                if (SameText(p->Name, u"Name")) {
+                    WalkName(cls);
+                    continue;
+                }
                 Walk(cls, p);
                 if (p->PropType->Kind == tkClass) FreedReference(cls, p);
             }
@@ -465,85 +519,31 @@ struct TNodeUnderItsChild : TRefusalCase {
 
 // ---- a custom event taken off a component whose event setter refuses
 
-std::vector<String> gClicked;
-
-class TClickButton : public TComponent {
-    QX_CLASS(TClickButton, TComponent)
-    QX_PUBLISHED
-public:
-    using TComponent::TComponent;
-    bool Refuse = false;
-    TNotifyEvent OnClick;
-    TNotifyEvent GetOnClick() const { return OnClick; }
-    void SetOnClick(TNotifyEvent Value) {
-        if (Refuse) throw EPropertyError(u"OnClick cannot be changed now");
-        OnClick = Value;
-    }
-};
-
-const TPublishedInfo* TClickButton::QxPublishedInfo() {
-    return QxPublish<TClickButton>([](TPublisher<TClickButton>& p) {
-        p.Property(u"OnClick", &TClickButton::GetOnClick, &TClickButton::SetOnClick);
-    });
-}
-
-// A notify event that records its label: the host's handler first (first event only), then the next one's.
-class TLabelEvent : public TfsCustomEvent {
-    QX_CLASS(TLabelEvent, TfsCustomEvent)
-public:
-    using TfsCustomEvent::TfsCustomEvent;
-    String Label;
-    static String GetTypeName() { return u"TNotifyEvent"; }
-    TMethod GetMethod() override {
-        TMethod m;
-        m.Code = reinterpret_cast<const void*>(&TLabelEvent::GetTypeName);
-        m.Data = this;
-        m.Event = TNotifyEvent(this, &TLabelEvent::DoEvent);
-        return m;
-    }
-    void DoEvent(TObject* Sender) {
-        if (const auto* original = std::any_cast<TNotifyEvent>(&fOriginal.Event)) (*original)(Sender);
-        gClicked.push_back(Label);
-        if (auto* next = static_cast<TLabelEvent*>(fNext)) next->DoEvent(Sender);
-    }
-};
-
 // A chain of two scripts' handlers behind the host's own, the first taken off while the setter refuses.
 struct TEventRemovalRefused : TRefusalCase {
     struct THost : TObject {
-        void Clicked(TObject*) { gClicked.push_back(u"host"); }
+        void Clicked(TObject*) { custom_event_parts::gLabels.push_back(u"host"); }
     } Host;
-    TClickButton Button{nullptr};
+    custom_event_parts::TGuardedButton Button{nullptr};
     std::unique_ptr<TQxFsObserver> Observer;
     TEventRemovalRefused() {
         Button.OnClick = TNotifyEvent(&Host, &THost::Clicked);
         Observer = std::make_unique<TQxFsObserver>(&Button, nullptr);
         Observer->SetEventName(u"OnClick");
-        Hook(u"1", u"A");
-        Hook(u"2", u"B");
+        custom_event_parts::Hook(*Observer, u"1", u"A");
+        custom_event_parts::Hook(*Observer, u"2", u"B");
         Button.Refuse = true;
     }
     ~TEventRemovalRefused() override {
         Button.Refuse = false;
         Observer.reset();
     }
-    void Hook(const String& AKey, const String& ALabel) {
-        auto* e = static_cast<TLabelEvent*>(fsEventClassOf<TLabelEvent>()->Create(&Button, nullptr));
-        e->Label = ALabel;
-        PPropInfo prop = FindPropInfo(&Button, u"OnClick");
-        if (Observer->Count() == 0) {
-            e->SetOriginal(GetMethodProp(&Button, prop));
-            SetMethodProp(&Button, prop, e->GetMethod());
-        } else {
-            Observer->LastEvent()->SetNext(e);
-        }
-        Observer->AddCustomEvent(AKey, e);
-    }
     String State() override {
-        gClicked.clear();
+        std::vector<String>& clicked = custom_event_parts::gLabels;
+        clicked.clear();
         if (Button.OnClick.Assigned()) Button.OnClick(&Button);
         String s = IntToStr(Observer->Count()) + u":";
-        for (const String& l : gClicked) s += u" " + l;
+        for (const String& l : clicked) s += u" " + l;
         return s;
     }
     void Refused() override { Observer->DeleteCustomEvent(u"1"); }
@@ -555,72 +555,28 @@ struct TEventRemovalRefused : TRefusalCase {
 
 // ---- a root read refused by a stream cut short
 
-class TReadNode : public TQxHierarchicalPersistent {
-    QX_PERSISTENT_CLASS(TReadNode, TQxHierarchicalPersistent)
-public:
-    TReadNode() = default;
-    explicit TReadNode(const String& ALabel, Int64 ANum = 0) : Label(ALabel), Num(ANum) {}
-    String Label;
-    Int64 Num = 0;
-    void ReadData(TQxReader* Reader) override {
-        Label = Reader->ReadString();
-        ReadMembers(Reader);
-        Num = Reader->ReadInt64();
-    }
-    void WriteData(TQxWriter* Writer) override {
-        Writer->WriteString(Label);
-        WriteMembers(Writer);
-        Writer->WriteInteger(Num);
-    }
-    TReadNode* Add(TReadNode* AMember) {
-        AddMember(AMember);
-        return AMember;
-    }
-    TReadNode* At(Integer i) const { return static_cast<TReadNode*>(MemberAt(i)); }
-};
-
-class TReadPart : public TQxPersistent {
-    QX_PERSISTENT_CLASS(TReadPart, TQxPersistent)
-};
-
-// A node that also reads a part of its own, held apart from its members, behind its label.
-class TReadPartNode : public TReadNode {
-    QX_PERSISTENT_CLASS(TReadPartNode, TReadNode)
-public:
-    TReadPart Part;
-    void ReadData(TQxReader* Reader) override {
-        Label = Reader->ReadString();
-        Reader->ReadObject(&Part);
-        ReadMembers(Reader);
-        Num = Reader->ReadInt64();
-    }
-    void WriteData(TQxWriter* Writer) override {
-        Writer->WriteString(Label);
-        Writer->WriteObject(&Part);
-        WriteMembers(Writer);
-        Writer->WriteInteger(Num);
-    }
-};
+using persistent_nodes::TPartNode;
+using persistent_nodes::TTestNode;
 
 // A tree read whole, then read again from its stream cut in the root's closing number: the members are read
 // again as they were, and the read is refused at its very end.
 struct TRootReadRefused : TRefusalCase {
-    TReadNode Target;
+    TTestNode Target;
     TBytes Bytes;
     TRootReadRefused() {
-        RegisterPersistentClass(990101, TReadNode::StaticPersistentClass());
-        RegisterPersistentClass(990102, TReadPart::StaticPersistentClass());
-        RegisterPersistentClass(990103, TReadPartNode::StaticPersistentClass());
-        TReadNode root(u"root", 7);
-        root.Add(new TReadNode(u"m1", 1));
-        root.Add(new TReadPartNode())->Label = u"p";
-        root.Add(new TReadNode(u"m2", 2))->Add(new TReadNode(u"g", 3));
+        RegisterPersistentClass(990101, TTestNode::StaticPersistentClass());
+        RegisterPersistentClass(990102, persistent_nodes::TPlain::StaticPersistentClass());
+        RegisterPersistentClass(990103, TPartNode::StaticPersistentClass());
+        TTestNode root(u"root", 7);
+        root.Add(new TTestNode(u"m1", 1));
+        root.Add(new TPartNode())->Label = u"p";
+        root.Add(new TTestNode(u"m2", 2))->Add(new TTestNode(u"g", 3));
         Bytes = root.SaveToBytes();
         Target.LoadFromBytes(Bytes);
     }
-    static String Shown(TReadNode* ANode) {
+    static String Shown(TTestNode* ANode) {
         String s = ANode->Label + u"=" + IntToStr(ANode->Num) + (ANode->IsLoading() ? u" loading" : u"");
-        if (auto* p = dynamic_cast<TReadPartNode*>(ANode); p && p->Part.IsLoading()) s += u" part loading";
+        if (auto* p = dynamic_cast<TPartNode*>(ANode); p && p->Part.IsLoading()) s += u" part loading";
         if (ANode->Count()) {
             s += u"(";
             for (Integer i = 0; i < ANode->Count(); ++i) s += (i ? u", " : u"") + Shown(ANode->At(i));

@@ -209,18 +209,22 @@ TEST_F(FsEvents, AScriptThatGoesUnhooksItsProcedures) {
 }
 
 // The host's setter refuses to be set back while a script, the helper or an observer goes: the object keeps
-// calling the custom event it has, which stays without procedure (the sanitizer watches the clicks).
+// calling the custom event it has, which stays without procedure and still leads to the events after it, so a
+// later script's handler keeps running (the sanitizer watches the clicks).
 TEST_F(FsEvents, ARefusingSetterKeepsTheEventItCallsAlive) {
     const struct {
         const char* name;
         bool hostHandler;
         bool mainHooks; // the main script hooks after the child
         std::function<void(std::unique_ptr<TfsScript>&, TButtonLike&)> remove;
+        Calls left; // what a click runs while the object calls the event without procedure
     } cases[] = {
-        {"the child script goes", false, false, [](auto& child, TButtonLike&) { child.reset(); }},
-        {"the child script goes, the main one follows", true, true, [](auto& child, TButtonLike&) { child.reset(); }},
-        {"the helper goes", true, true, [this](auto&, TButtonLike&) { fHelper.reset(); }},
-        {"the observer goes", true, false, [this](auto&, TButtonLike& b) { fHelper->DropEventsForInstance(&b); }},
+        {"the child script goes", false, false, [](auto& child, TButtonLike&) { child.reset(); }, Calls{}},
+        {"the child script goes, the main one follows", true, true, [](auto& child, TButtonLike&) { child.reset(); },
+         Calls{u"first"}},
+        {"the helper goes", true, true, [this](auto&, TButtonLike&) { fHelper.reset(); }, Calls{}},
+        {"the observer goes", true, false, [this](auto&, TButtonLike& b) { fHelper->DropEventsForInstance(&b); },
+         Calls{}},
     };
     THost host;
     for (const auto& c : cases) {
@@ -236,9 +240,9 @@ TEST_F(FsEvents, ARefusingSetterKeepsTheEventItCallsAlive) {
         if (c.mainHooks) Assign(fScript.get(), &button, Variant(u"FirstClick"));
         gRefuse = true;
         c.remove(child, button);
-        EXPECT_EQ(Clicks(button), Calls{});
+        EXPECT_EQ(Clicks(button), c.left);
         gRefuse = false;
-        EXPECT_EQ(Clicks(button), Calls{});
+        EXPECT_EQ(Clicks(button), c.left);
         if (!fHelper) fHelper = std::make_unique<TfsEventHelper>(u"OnClick", u"OnPress", fsEventClassOf<TfsNotifyEvent>());
         // the main script's handler takes over; removed, the host's comes back
         Assign(fScript.get(), &button, Variant(u"0"));

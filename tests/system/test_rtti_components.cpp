@@ -410,6 +410,18 @@ TEST(TQxHierarchicalComponent, AMoveTheNodeRefusesLeavesItInItsPlace) {
     EXPECT_EQ(choosy->Parent(), root.get());
     EXPECT_EQ(ChildNames(root.get()), (std::vector<String>{u"a", u"choosy", u"c"}));
     EXPECT_EQ(other->Count(), 0);
+    // a move within the parent it refuses to be given again keeps it under that parent
+    choosy->Refused = root.get();
+    const struct {
+        Integer index;
+        std::vector<String> children;
+    } moves[] = {{0, {u"choosy", u"a", u"c"}}, {2, {u"a", u"c", u"choosy"}}, {1, {u"a", u"choosy", u"c"}}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.index);
+        EXPECT_NO_THROW(choosy->SetItemIndex(m.index));
+        EXPECT_EQ(choosy->Parent(), root.get());
+        EXPECT_EQ(ChildNames(root.get()), m.children);
+    }
 }
 
 TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {

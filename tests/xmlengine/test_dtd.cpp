@@ -237,6 +237,34 @@ TEST(ZideDtdModel, ContentModelOwnership) {
     EXPECT_EQ(b->CreatedContentModels().Length(), bBefore);
 }
 
+// A model nested as deep as a long text is freed without a call per level, whichever declaration made its
+// groups; the declarations keep only what was not freed.
+TEST(ZideDtdModel, ADeeplyNestedContentModelIsFreed) {
+    constexpr Integer kDepth = 200000;
+    TDtdModel m;
+    TDtdElementDecl *a, *b;
+    m.SetElementDecl(u"a", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, a);
+    m.SetElementDecl(u"b", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, b);
+    TDtdContentModel* kept = a->CreateContentModel(u"kept", DTD_ELEMENT_CM);
+    TDtdContentModel* top = a->CreateContentModel(u"", DTD_SEQUENCE_CM);
+    TDtdContentModel* inner = top;
+    for (Integer i = 1; i < kDepth; ++i) {
+        TDtdElementDecl* maker = i % 3 == 0 ? b : a;
+        TDtdContentModel* group = maker->CreateContentModel(u"", i % 2 ? DTD_CHOICE_CM : DTD_SEQUENCE_CM);
+        inner->AppendSubModel(group);
+        inner->AppendSubModel(maker->CreateContentModel(u"x", DTD_ELEMENT_CM));
+        inner = group;
+    }
+    inner->AppendSubModel(a->CreateContentModel(u"y", DTD_ELEMENT_CM));
+    TDtdContentModel* other = b->CreateContentModel(u"", DTD_CHOICE_CM);
+    a->FreeAndNilContentModel(top);
+    EXPECT_EQ(top, nullptr);
+    ASSERT_EQ(a->CreatedContentModels().Length(), 1);
+    EXPECT_EQ(a->CreatedContentModels().Item(0), kept);
+    ASSERT_EQ(b->CreatedContentModels().Length(), 1);
+    EXPECT_EQ(b->CreatedContentModels().Item(0), other);
+}
+
 // ---- validation agent ----
 
 class ZideAgentTest : public ZideDomTest {
