@@ -299,6 +299,8 @@ private:
     void UnindexBucket(TQxDataUpdateBucket* ABucket);
     void RemoveItemFromCollection(TQxDataItem* AItem);
     [[noreturn]] void RaisePostError(const Exception& E);
+    // The parent form for a message; leaves the operation (EAbort) when the answer freed the dataset.
+    TQxForm* ParentFormOrLeave();
     void DurationGetText(TField* Sender, String& Text, bool DisplayText);
 
     bool fIsOpen = false;

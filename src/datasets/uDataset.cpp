@@ -15,6 +15,7 @@
 #include "persist/uParamsScalar.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Controls.h"
 #include "system/iAppContext.h"
 #include "system/uQRLMemoryStream.h"
@@ -319,8 +320,10 @@ void TQxCustomDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
 }
 
 void TQxCustomDataSet::InternalRefresh() {
+    // the close's handlers may free the dataset
+    const TSurvival alive(this);
     Close();
-    Open();
+    if (alive) Open();
 }
 
 TStream* TQxCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {

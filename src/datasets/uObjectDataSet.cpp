@@ -16,6 +16,7 @@
 #include "system/uQRLMemoryStream.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uQRLStringList.h"
@@ -229,18 +230,23 @@ IPtr<IQxBusinessObject> TQxCustomObjectDataSet::DoInsertObject() {
 }
 
 IPtr<IQxBusinessObject> TQxCustomObjectDataSet::CreateBusinessObject() {
+    // the handlers may free the dataset: no object is made for it then (EAbort)
+    const TSurvival alive(this);
     IPtr<IQxBusinessObject> result = DoInsertObject();
+    if (!alive) Abort();
     if (!result) {
         IPtr<IQxObjectSpace> space = RequireObjectSpace();
         result = space->CreateObject(GetBusinessObjectCLSID());
         if (result) {
             result->New();
             OnBeforePrefillObject(this, result);
+            if (!alive) Abort();
             result->Prefill();
         }
     }
     if (!result) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this);
     OnFinalPrefillObject(this, result);
+    if (!alive) Abort();
     return result;
 }
 
@@ -271,6 +277,7 @@ void TQxCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQxBusinessObject>& AO
 // ---- new records --------------------------------------------------------------------------------------------------
 
 void TQxCustomObjectDataSet::DoOnNewRecord() {
+    const TSurvival alive(this);
     fNewObject = CreateBusinessObject();
     try {
         if (fCarriedObject) fNewObject->Assign(fCarriedObject);
@@ -280,6 +287,7 @@ void TQxCustomObjectDataSet::DoOnNewRecord() {
         NotifyLinkedDatasets(1);
         TQxDataDataSet::DoOnNewRecord();
     } catch (...) {
+        if (!alive) throw;
         // a refused insertion goes back to browsing without a cancel: no object is left in insertion
         fNewObject = nullptr;
         fActiveBufferFromInsert = nullptr;
@@ -764,11 +772,16 @@ void TQxCustomObjectDataSet::ExternalLoadCacheCreated() {
 }
 
 void TQxCustomObjectDataSet::DoOpen() {
+    // a handler that frees the dataset ends the open (EAbort): its callers leave without touching it
+    const TSurvival alive(this);
     OnOpen(this);
+    if (!alive) Abort();
 }
 
 void TQxCustomObjectDataSet::DoClose() {
+    const TSurvival alive(this);
     OnClose(this);
+    if (!alive) Abort();
 }
 
 void TQxCustomObjectDataSet::SoftValidateAbort() {

@@ -4,6 +4,7 @@
 #include "datasets/uMonikerData.h"
 #include "persist/iKeysDefinitionFunc.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -209,8 +210,10 @@ void TQxPackageDataSet::DoOpen() {
 }
 
 void TQxPackageDataSet::DoAfterOpen() {
+    // the user's AfterOpen may free the dataset
+    const TSurvival alive(this);
     TQxCustomObjectDataSet::DoAfterOpen();
-    Sorter()->ActualizeSortingInfo();
+    if (alive) Sorter()->ActualizeSortingInfo();
 }
 
 // ---- the compact dataset ----------------------------------------------------------------------------------------

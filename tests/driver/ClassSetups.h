@@ -100,6 +100,11 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
     AStage.Menus.push_back({AProp->Name, menu});
 }
 
+// Records of business objects for a dataset that reads them through an object space: accounts in a SQLite
+// file of a temporary folder (made where the datasets' checks are).
+bool ShowsBusinessObjects(TComponent* AObject);
+void GiveBusinessRecords(TStage& AStage, TComponent* AObject);
+
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
         {"a place on the form, sized",
@@ -162,6 +167,7 @@ inline const std::vector<TSetup>& Setups() {
              menu->Items()->Add(item);
              s.Menus.push_back({u"Items", menu});
          }},
+        {"business objects as its records, through an object space", ShowsBusinessObjects, GiveBusinessRecords},
     };
     return table;
 }

@@ -110,7 +110,8 @@ void TDataSet::SetActive(bool value) {
         try {
             OpenCursor(false);
         } catch (...) {
-            if (fState != dsOpening) AbandonOpen();
+            // the open's handlers may have freed the dataset
+            if (alive && fState != dsOpening) AbandonOpen();
             throw;
         }
         if (fState != dsOpening) OpenCursorComplete();
@@ -769,8 +770,11 @@ void TDataSet::Refresh() {
     DoBeforeRefresh();
     if (!alive) return;
     UpdateCursorPos();
+    // a dataset that refreshes by closing and opening again runs their handlers, which may free it
     InternalRefresh();
+    if (!alive) return;
     Resync(0);
+    if (!alive) return;
     DoAfterRefresh();
 }
 
@@ -797,14 +801,16 @@ void TDataSet::CheckBrowseMode() {
 // ---- editing ----------------------------------------------------------------------------------------------
 
 void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent) {
+    const TSurvival alive(this);
     for (;;) {
         try {
             UpdateCursorPos();
             (this->*operation)();
             return;
         } catch (EDatabaseError& e) {
+            // the operation's handlers may have freed the dataset, and its error handler with it
+            if (!alive) throw;
             TDataAction action = daFail;
-            const TSurvival alive(this);
             errorEvent(this, &e, action);
             // a handler that freed the dataset leaves nothing to retry
             if (action == daFail || !alive) throw;
