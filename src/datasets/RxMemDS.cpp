@@ -716,12 +716,16 @@ bool TRxMemoryData::RecordFilter() {
     if (FRecordPos < 0 || FRecordPos >= RecordListCount()) return false;
     bool accept = true;
     const TDataSetState saved = SetTempState(dsFilter);
+    const TSurvival alive(this);
     try {
         RecordToBuffer(GetMemoryRecord(FRecordPos), TempBuffer());
         OnFilterRecord()(this, accept);
     } catch (...) {
+        if (!alive) throw;
         InternalHandleException();
     }
+    // a filter that freed the dataset ends whatever move asked for it
+    if (!alive) throw EAbort(SOperationAborted);
     RestoreState(saved);
     return accept;
 }
@@ -1131,7 +1135,10 @@ void TRxMemoryData::DoBeforeLoad() {}
 
 void TRxMemoryData::SortOnFields(const String& fieldNames, bool caseInsensitive, bool descending) {
     String names = fieldNames;
+    // BeforeSort and the sort's reading of records run handlers that may free the dataset: the sort ends there
+    const TSurvival alive(this);
     DoBeforeSort(names, caseInsensitive, descending);
+    if (!alive) throw EAbort(SOperationAborted);
     FIndexList.clear();
     try {
         for (const String& name : SplitFieldNames(names)) {
@@ -1145,7 +1152,7 @@ void TRxMemoryData::SortOnFields(const String& fieldNames, bool caseInsensitive,
         FDescendingSort = descending;
         Sort();
     } catch (...) {
-        FIndexList.clear();
+        if (alive) FIndexList.clear();
         throw;
     }
 }

@@ -517,6 +517,8 @@ void TQxDataDataSet::UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARe
 
 TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"GetRecord");
+    // the calculation and the filter may free the dataset: the read ends there (EAbort)
+    const TSurvival alive(this);
     fFieldValueFromBusinessObjectToDatasetLastErrorText.clear();
     if (Collection()->IsEmpty()) return grEOF;
     TGetResult result = grOK;
@@ -544,6 +546,8 @@ TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, b
                 GetCalcFields(ABuffer);
                 accepted = RecordFilter(ABuffer);
             } catch (const Exception& e) {
+                // a calculation that freed the dataset leaves nothing to read
+                if (!alive) throw;
                 fFieldValueFromBusinessObjectToDatasetLastErrorText = e.Message();
                 result = grError;
                 break;
@@ -556,6 +560,7 @@ TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, b
         }
         UpdateRecNo(result, ADoCheck, fRecNo);
     } catch (...) {
+        if (!alive) throw;
         return grError;
     }
     return result;

@@ -554,11 +554,15 @@ bool TQxCustomDataSet::RecordFilter(TRecordBuffer ABuffer) {
     const TDataSetState saved = SetTempState(dsFilter);
     TRecordBuffer savedBuffer = fFilterBuffer;
     fFilterBuffer = ABuffer;
+    const TSurvival alive(this);
     try {
         OnFilterRecord()(this, accept);
     } catch (...) {
+        if (!alive) throw;
         InternalHandleException();
     }
+    // a filter that freed the dataset ends whatever move asked for it
+    if (!alive) throw EAbort(DBConsts::SOperationAborted);
     fFilterBuffer = savedBuffer;
     RestoreState(saved);
     if (wasModified && !Modified()) SetModified(true);

@@ -57,19 +57,25 @@ void TQALMemoryDataset::DoBeforeLoad() {
 }
 
 void TQALMemoryDataset::SortOnFields(const String& FieldNames, bool CaseInsensitive, bool Descending) {
+    const TSurvival alive(this);
     try {
         TRxMemoryData::SortOnFields(FieldNames, CaseInsensitive, Descending);
     } catch (...) {
-        // a failed sort leaves no index: the sorting items say so too
-        Sorter()->ActualizeSortingInfo();
+        // a failed sort leaves no index: the sorting items say so too (unless a handler freed the dataset)
+        if (alive) Sorter()->ActualizeSortingInfo();
         throw;
     }
     Sorter()->ActualizeSortingInfo();
 }
 
-bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) { return Sorter()->SortData(ADataCrate); }
+// the sorter is held while it sorts: a handler of the sort may free the dataset, which owns it
+bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
+    const IPtr<IQRLSorter> sorter = Sorter();
+    return sorter->SortData(ADataCrate);
+}
 bool TQALMemoryDataset::SortByField(const String& AFieldName, TQRLDatasetSorting ASortingType) {
-    return Sorter()->SortByField(AFieldName, ASortingType);
+    const IPtr<IQRLSorter> sorter = Sorter();
+    return sorter->SortByField(AFieldName, ASortingType);
 }
 bool TQALMemoryDataset::CanSortField(const String& AFieldName) { return Sorter()->CanSortField(AFieldName); }
 Integer TQALMemoryDataset::GetSortingItemsCount() { return Sorter()->GetSortingItemsCount(); }

@@ -104,6 +104,9 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
 // file of a temporary folder (made where the datasets' checks are).
 bool ShowsBusinessObjects(TComponent* AObject);
 void GiveBusinessRecords(TStage& AStage, TComponent* AObject);
+// Fields of their own for the memory datasets: each field kept (the first one required), a number to format
+// and a calculated field, with five records again.
+void GiveMemoryFields(TStage& AStage, TComponent* AObject);
 
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
@@ -168,6 +171,8 @@ inline const std::vector<TSetup>& Setups() {
              s.Menus.push_back({u"Items", menu});
          }},
         {"business objects as its records, through an object space", ShowsBusinessObjects, GiveBusinessRecords},
+        {"a required field, a number and a calculated field",
+         [](TComponent* o) { return o->InheritsFrom(TRxMemoryData::StaticClassInfo()); }, GiveMemoryFields},
     };
     return table;
 }

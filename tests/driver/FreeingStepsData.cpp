@@ -48,6 +48,11 @@ void GiveBusinessRecords(TStage& AStage, TComponent* AObject) {
     keeper->InsertComponent(AObject);
     auto* data = static_cast<TQxCustomObjectDataSet*>(AObject);
     data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    // the fourth account is overdrawn (its store asks whether to go on), the fifth empty (it may be deleted)
+    keeper->H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '-4' WHERE ID = '0000000004'");
+    keeper->H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '0' WHERE ID = '0000000005'");
+    // a calculated field: whether the record is selected
+    data->SetSelectFieldName(u"SELECTED");
     const std::vector<String> ids = Column0(keeper->H, u"SELECT ID FROM ACCOUNTS ORDER BY ID");
     if (auto* compact = dynamic_cast<TQxCompactDataSet*>(data)) {
         TQRLStringList keys;
@@ -62,11 +67,110 @@ void GiveBusinessRecords(TStage& AStage, TComponent* AObject) {
     data->First();
 }
 
+void GiveMemoryFields(TStage&, TComponent* AObject) {
+    auto* d = static_cast<TRxMemoryData*>(AObject);
+    d->Close();
+    d->FieldDefs()->Add(u"Rate", ftFloat, 0);
+    for (Integer i = 0; i < d->FieldDefs()->Count(); ++i) d->FieldDefs()->Items(i)->CreateField(d);
+    auto* twice = new TIntegerField(d);
+    twice->SetFieldName(u"Twice");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(d);
+    d->FieldByName(u"ID")->SetRequired(true);
+    d->Open();
+    for (Integer i = 1; i <= 5; ++i) d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10, i * 0.5});
+    d->First();
+}
+
 } // namespace setups
 
 namespace freeing {
 
-void AddDataSteps(TSteps&) {}
+namespace data {
+
+using setups::TStage;
+
+// The dataset the step drives: the object itself.
+TDataSet* DataSetOf(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TDataSet>() ? static_cast<TDataSet*>(o) : nullptr;
+}
+TQxDataDataSet* DataDataSetOf(TStage& AStage) { return dynamic_cast<TQxDataDataSet*>(DataSetOf(AStage)); }
+
+// Runs the moves while the dataset lives; a refused move is the dataset's answer and the next one goes on.
+void Moves(TStage& AStage, std::initializer_list<std::function<void(TDataSet*)>> AMoves) {
+    for (const auto& move : AMoves) {
+        TDataSet* d = DataSetOf(AStage);
+        if (!d) return;
+        try {
+            move(d);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+// The record of an account of the staged business-object datasets (IDs "0000000001"...).
+void ToAccount(TDataSet* AData, Integer ANumber) {
+    AData->First();
+    for (Integer i = 1; i < ANumber; ++i) AData->Next();
+}
+
+} // namespace data
+
+void AddDataSteps(TSteps& ASteps) {
+    using setups::TStage;
+    using namespace data;
+    ASteps.push_back({"records filtered", [](TStage& s) {
+                          Moves(s, {[](TDataSet* d) { d->SetFiltered(true); }, [](TDataSet* d) { d->First(); },
+                                    [](TDataSet* d) { d->Next(); }, [](TDataSet* d) { d->SetFiltered(false); }});
+                      }});
+    ASteps.push_back({"records sorted", [](TStage& s) {
+                          TDataSet* d = DataSetOf(s);
+                          auto* sort = dynamic_cast<IQRLDataSetSort*>(d);
+                          if (!sort || !d->Active() || d->FieldCount() < 2) return;
+                          const String name = d->Fields()->Fields(1)->FieldName();
+                          TSurvival alive(d);
+                          try {
+                              sort->SortByField(name, dssDescending);
+                              if (alive) sort->SortByField(name, dssAscending);
+                          } catch (const Exception&) {
+                          }
+                      }});
+    // the memory datasets refuse a record whose required field is empty
+    ASteps.push_back({"a record without its required field posted", [](TStage& s) {
+                          if (!dynamic_cast<TRxMemoryData*>(DataSetOf(s))) return;
+                          Moves(s, {[](TDataSet* d) { d->Append(); }, [](TDataSet* d) { d->Post(); },
+                                    [](TDataSet* d) { d->Cancel(); }});
+                      }});
+    // the business objects refuse an account without a name, ask about an overdrawn one, and refuse to delete
+    // one with a balance
+    ASteps.push_back({"records stored and deleted against their objects' rules", [](TStage& s) {
+                          if (!DataDataSetOf(s)) return;
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Fields()->Fields(0)->SetAsString(String()); },
+                                    [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
+                                    [](TDataSet* d) { ToAccount(d, 4); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
+                                    [](TDataSet* d) { ToAccount(d, 2); }, [](TDataSet* d) { d->Delete(); },
+                                    [](TDataSet* d) { ToAccount(d, 5); }, [](TDataSet* d) { d->Delete(); }});
+                      }});
+    // without a validation handler the refusal of a delete is told by its own event
+    ASteps.push_back({"a delete refused with no validation handler", [](TStage& s) {
+                          TQxDataDataSet* d = DataDataSetOf(s);
+                          if (!d) return;
+                          const TQxDataDataSetValidateEvent kept = d->OnValidateDelete;
+                          d->OnValidateDelete = TQxDataDataSetValidateEvent();
+                          TSurvival alive(d);
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Delete(); }});
+                          if (alive) d->OnValidateDelete = kept;
+                      }});
+    ASteps.push_back({"a record's fields read again and the record hidden", [](TStage& s) {
+                          if (!dynamic_cast<TQxCustomObjectDataSet*>(DataSetOf(s))) return;
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); },
+                                    [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->UpdateFields(false, false); },
+                                    [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->Hide(); }});
+                      }});
+}
 
 void AddDataNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {

@@ -175,10 +175,11 @@ void TDataSet::DoInternalOpen() {
 
 void TDataSet::OpenCursorComplete() {
     if (fState == dsOpening) {
+        const TSurvival alive(this);
         try {
             DoInternalOpen();
         } catch (...) {
-            AbandonOpen();
+            if (alive) AbandonOpen();
             throw;
         }
     }
@@ -610,12 +611,14 @@ void TDataSet::Resync(TResyncMode mode) {
     Integer count = (mode & rmCenter) ? (fBufferCount - 1) / 2 : fActiveRecord;
     MoveBuffer(fRecordCount, 0);
     ActivateBuffers();
+    // a calculation or a filter may free the dataset while the records are read
+    const TSurvival alive(this);
     try {
         while (count > 0 && GetPriorRecord()) --count;
         GetNextRecords();
         GetPriorRecords();
     } catch (...) {
-        DataEvent(deDataSetChange, 0);
+        if (alive) DataEvent(deDataSetChange, 0);
         throw;
     }
     DataEvent(deDataSetChange, 0);
@@ -636,6 +639,8 @@ void TDataSet::ScrollFirst(bool events) {
         GetNextRecord();
         GetNextRecords();
     } catch (...) {
+        // a calculation or a filter may have freed the dataset
+        if (!alive) throw;
         fBOF = true;
         DataEvent(deDataSetChange, 0);
         throw;
@@ -658,6 +663,7 @@ void TDataSet::ScrollLast(bool events) {
         GetPriorRecord();
         GetPriorRecords();
     } catch (...) {
+        if (!alive) throw;
         fEOF = true;
         DataEvent(deDataSetChange, 0);
         throw;
@@ -729,7 +735,8 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
                 --result;
             }
         } catch (...) {
-            finish();
+            // a calculation or a filter may have freed the dataset
+            if (alive) finish();
             if (events && alive) DoAfterScroll();
             throw;
         }
@@ -1082,10 +1089,11 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     if (fCalcFieldsSize == 0 && !fInternalCalcFields) return;
     const TDataSetState saved = fState;
     fState = dsCalcFields;
+    const TSurvival alive(this);
     try {
         CalculateFields(buffer);
     } catch (...) {
-        fState = saved;
+        if (alive) fState = saved;
         throw;
     }
     fState = saved;
@@ -1094,6 +1102,7 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
 void TDataSet::CalculateFields(TRecordBuffer buffer) {
     TRecordBuffer savedCalc = fCalcBuffer;
     fCalcBuffer = buffer;
+    const TSurvival alive(this);
     try {
         if (fState != dsInternalCalc) {
             ClearCalcFields(buffer);
@@ -1102,9 +1111,11 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
         }
         DoOnCalcFields();
     } catch (...) {
-        fCalcBuffer = savedCalc;
+        if (alive) fCalcBuffer = savedCalc;
         throw;
     }
+    // a calculation that freed the dataset ends whatever move or read asked for it
+    if (!alive) throw EAbort(SOperationAborted);
     fCalcBuffer = savedCalc ? savedCalc : buffer;
 }
 
@@ -1186,6 +1197,7 @@ bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& k
                             TLocateOptions options, TBookmark& found) {
     found.clear();
     const TBookmark start = GetBookmark();
+    const TSurvival alive(this);
     DisableControls();
     bool ok = false;
     try {
@@ -1201,7 +1213,8 @@ bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& k
         // back where the caller was; the scroll (if any) is the caller's
         ReturnTo(start);
     } catch (...) {
-        EnableControls();
+        // a calculation or a filter may have freed the dataset
+        if (alive) EnableControls();
         throw;
     }
     EnableControls();
@@ -1234,6 +1247,7 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
     };
     if (MatchesKeys(fields, keyValues, 0)) return value();
     const TBookmark start = GetBookmark();
+    const TSurvival alive(this);
     DisableControls();
     Variant result = Null();
     try {
@@ -1247,7 +1261,8 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
         }
         ReturnTo(start);
     } catch (...) {
-        EnableControls();
+        // a calculation or a filter may have freed the dataset
+        if (alive) EnableControls();
         throw;
     }
     EnableControls();
