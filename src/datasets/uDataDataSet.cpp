@@ -845,6 +845,7 @@ void TQxDataDataSet::ValidateItem(TQxDataItem* AItem) {
         if (!alive) Abort();
         if (!perform) {
             FocusControl(fieldName);
+            if (!alive) Abort();
             SoftValidateAbort();
         }
     }
@@ -1095,9 +1096,11 @@ bool TQxDataDataSet::ValidateNow() {
 
 bool TQxDataDataSet::FocusControl(const String& AFieldName) {
     bool focused = false;
+    // the handlers may free the dataset: nothing more of it is asked then
+    const TSurvival alive(this);
     try {
         if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
-        if (!focused) {
+        if (!focused && alive) {
             if (TField* f = FindField(AFieldName)) {
                 f->FocusControl();
                 focused = true;

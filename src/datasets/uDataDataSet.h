@@ -287,6 +287,8 @@ protected:
     TQxDataItem* RecordItem();
     // True while the calculated fields of a record in insertion are computed.
     bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
+    // The parent form for a message; leaves the operation (EAbort) when the answer freed the dataset.
+    TQxForm* ParentFormOrLeave();
     void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }
 
 private:
@@ -299,8 +301,6 @@ private:
     void UnindexBucket(TQxDataUpdateBucket* ABucket);
     void RemoveItemFromCollection(TQxDataItem* AItem);
     [[noreturn]] void RaisePostError(const Exception& E);
-    // The parent form for a message; leaves the operation (EAbort) when the answer freed the dataset.
-    TQxForm* ParentFormOrLeave();
     void DurationGetText(TField* Sender, String& Text, bool DisplayText);
 
     bool fIsOpen = false;

@@ -324,12 +324,15 @@ void TQxCustomObjectDataSet::AppendWithCarry() {
 
 void TQxCustomObjectDataSet::RefreshCurrentItem() {
     fRefreshCurrentItemMode = true;
+    // OnAfterUpdateFields may free the dataset: the refresh, and what asked for it, end there (EAbort)
+    const TSurvival alive(this);
     try {
         RefreshItem(CurrentItem());
         UpdateFields(true, false);
+        if (!alive) Abort();
         NotifyLinkedDatasets(1);
     } catch (...) {
-        fRefreshCurrentItemMode = false;
+        if (alive) fRefreshCurrentItemMode = false;
         throw;
     }
     fRefreshCurrentItemMode = false;
@@ -438,21 +441,24 @@ IPtr<IQxBusinessMoniker> TQxCustomObjectDataSet::GetMonikerById(const String& AI
 // ---- editing ------------------------------------------------------------------------------------------------------
 
 void TQxCustomObjectDataSet::RecordNotFound() {
-    ShowMsg(u"Chyba", kRecordNotFound, QRLMessageBox::mdError, GetParentForm(), false, 0);
+    TQxForm* form = ParentFormOrLeave();
+    ShowMsg(u"Chyba", kRecordNotFound, QRLMessageBox::mdError, form, false, 0);
     Abort();
 }
 
 void TQxCustomObjectDataSet::DoBeforeEdit() {
     if (RefreshBeforeEdit) {
+        const TSurvival alive(this);
         try {
             TQxDataItem* item = RecordItem();
             if (item->NeedRefreshBeforeEdit() && InteractiveMode)
                 ShowMsg(u"Informačný oznam",
                         u"Editovaný záznam bol zmenený iným užívateľom a už nie je platný.\r\n\r\nZáznam bude pred "
                         u"editáciou občerstvený.",
-                        QRLMessageBox::mdInformation, GetParentForm(), false, 0);
+                        QRLMessageBox::mdInformation, ParentFormOrLeave(), false, 0);
             RefreshCurrentItem();
         } catch (const Exception&) {
+            if (!alive) throw;
             RecordNotFound();
         }
     }
@@ -461,11 +467,13 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
 
 void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
+        const TSurvival alive(this);
         try {
             // a record whose object left the collection is reported, not refreshed from its neighbour
             RecordItem();
             RefreshCurrentItem();
         } catch (const Exception&) {
+            if (!alive) throw;
             RecordNotFound();
         }
     }
@@ -474,23 +482,29 @@ void TQxCustomObjectDataSet::DoBeforeDelete() {
 
 void TQxCustomObjectDataSet::Hide() {
     fTemporaryDelete = true;
+    // the delete's handlers may free the dataset
+    const TSurvival alive(this);
     try {
         Delete();
     } catch (...) {
-        fTemporaryDelete = false;
+        if (alive) fTemporaryDelete = false;
         throw;
     }
-    fTemporaryDelete = false;
+    if (alive) fTemporaryDelete = false;
 }
 
 void TQxCustomObjectDataSet::InternalDelete() {
+    // the handlers may free the dataset: the delete ends there (EAbort)
+    const TSurvival alive(this);
     TQxDataItem* item = RecordItem();
     if (fTemporaryDelete && OnValidateHide) {
         OnValidateHide(this, CurrentObject());
     } else {
         ValidateDeleteItem(item);
     }
+    if (!alive) Abort();
     ApplyItemUpdate(item, 2);
+    if (!alive) Abort();
     if (fRecNo >= GetRecordCount() && GetRecordCount() >= 0) --fRecNo;
 }
 
@@ -561,12 +575,17 @@ void TQxCustomObjectDataSet::SaveItem(TQxDataItem* AItem) {
 }
 
 void TQxCustomObjectDataSet::DeleteItem(TQxDataItem* AItem) {
+    // OnDeleteObject may free the dataset, and the item with it: the delete ends there (EAbort)
+    const TSurvival alive(this);
     try {
-        if (OnDeleteObject)
+        if (OnDeleteObject) {
             OnDeleteObject(this, ItemObject(AItem));
-        else
+            if (!alive) Abort();
+        } else {
             TQxDataDataSet::DeleteItem(AItem);
+        }
     } catch (const Exception& E) {
+        if (!alive) throw;
         const bool isAbort = dynamic_cast<const EAbort*>(&E) != nullptr;
         String text = E.Message();
         if (IsQxError(E, 1520))
@@ -785,7 +804,10 @@ void TQxCustomObjectDataSet::DoClose() {
 }
 
 void TQxCustomObjectDataSet::SoftValidateAbort() {
+    // OnAfterUpdateFields may free the dataset: the store ends there all the same
+    const TSurvival alive(this);
     UpdateFields(false, false);
+    if (!alive) Abort();
     TQxDataDataSet::SoftValidateAbort();
 }
 

@@ -21,8 +21,9 @@ protected:
     bool AddMissingKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) override {
         if (fPackageDataSet->OnCanAddIndex) {
             bool can = true;
+            const TSurvival alive(fPackageDataSet);
             fPackageDataSet->OnCanAddIndex(can);
-            if (!can) return false;
+            if (!can || !alive) return false;
         }
         IPtr<IQxKeysStructure> keys = ClassKeys();
         Integer at = -1;
@@ -52,10 +53,13 @@ protected:
         collection->SetSorted(false);
         collection->SetOrder(AKeyIndex + 1);
         collection->SetDescendingOrder(ADescending);
+        // the handlers may free the dataset: there is nothing left to sort then
+        const TSurvival alive(fPackageDataSet);
         ResyncAfterSort();
+        if (!alive) return false;
         // The owner fills the new key's values here; the sort that follows orders by them.
         fPackageDataSet->OnAddIndex(this);
-        return true;
+        return static_cast<bool>(alive);
     }
 
 private:

@@ -58,6 +58,7 @@ void GiveBusinessRecords(TStage& AStage, TComponent* AObject) {
         TQRLStringList keys;
         keys.Add(u"Nazov");
         compact->SetKeyNames(&keys);
+        compact->AutoFill = true;
         const std::vector<String> names = Column0(keeper->H, u"SELECT NAME FROM ACCOUNTS ORDER BY ID");
         for (size_t i = 0; i < ids.size(); ++i) compact->Package()->Add(std::vector<String>{ids[i], names[i]}, 0);
     } else if (auto* objects = dynamic_cast<TQxObjectDataSet*>(data)) {
@@ -109,6 +110,16 @@ void Moves(TStage& AStage, std::initializer_list<std::function<void(TDataSet*)>>
     }
 }
 
+// The accounts again in a business-object dataset that a close emptied (it forgets the objects it was given).
+void Refill(TStage& AStage) {
+    auto* d = dynamic_cast<TQxObjectDataSet*>(DataSetOf(AStage));
+    auto* keeper = d ? dynamic_cast<TAccountsKeeper*>(d->Owner()) : nullptr;
+    if (!keeper || !d->Active() || d->RecordCount() > 0) return;
+    for (const String& id : Column0(keeper->H, u"SELECT ID FROM ACCOUNTS ORDER BY ID"))
+        d->AddMoniker(keeper->Space->GetBusinessMoniker(CAccount, id, false));
+    d->First();
+}
+
 // The record of an account of the staged business-object datasets (IDs "0000000001"...).
 void ToAccount(TDataSet* AData, Integer ANumber) {
     AData->First();
@@ -146,7 +157,9 @@ void AddDataSteps(TSteps& ASteps) {
     // one with a balance
     ASteps.push_back({"records stored and deleted against their objects' rules", [](TStage& s) {
                           if (!DataDataSetOf(s)) return;
-                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Edit(); },
+                          Refill(s);
+                          Moves(s, {[](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->FocusControl(u"NAME"); },
+                                    [](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Edit(); },
                                     [](TDataSet* d) { d->Fields()->Fields(0)->SetAsString(String()); },
                                     [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
                                     [](TDataSet* d) { ToAccount(d, 4); }, [](TDataSet* d) { d->Edit(); },
