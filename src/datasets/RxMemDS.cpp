@@ -421,7 +421,8 @@ void TRxMemoryData::SetActive(bool value) {
         try {
             OpenCursor(false);
         } catch (...) {
-            if (State() != dsOpening) {
+            // the open's handlers may have freed the dataset
+            if (alive && State() != dsOpening) {
                 try {
                     OpenCursorComplete();
                 } catch (...) {
@@ -452,10 +453,11 @@ void TRxMemoryData::OpenCursor(bool infoQuery) {
         return;
     }
     FActive = true;
+    const TSurvival alive(this);
     try {
         TDataSet::OpenCursor(infoQuery);
     } catch (...) {
-        FActive = false;
+        if (alive) FActive = false;
         throw;
     }
 }
@@ -506,7 +508,10 @@ void TRxMemoryData::InternalInitFieldDefs() {
         if (!ff || !ff->DisplayFormat().empty()) continue;
         Byte places = 0, mandatory = 0;
         bool answered = false;
+        // the handler may free the dataset: the open ends there
+        const TSurvival alive(this);
         OnGetFieldFormatDecimalPlaces(this, f, places, mandatory, answered);
+        if (!alive) throw EAbort(SOperationAborted);
         if (!answered) continue;
         QX_ASSERT(places >= mandatory);
         String fmt;

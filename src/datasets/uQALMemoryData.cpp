@@ -166,6 +166,8 @@ String TQxMemoryDataset::GetFieldDisplayText(const String& AFieldName) {
 }
 
 void TQxMemoryDataset::OpenCursor(bool InfoQuery) {
+    // the open's handlers may free the dataset: there is nothing to try again then
+    const TSurvival alive(this);
     try {
         TQALMemoryDataset::OpenCursor(InfoQuery);
         return;
@@ -174,6 +176,7 @@ void TQxMemoryDataset::OpenCursor(bool InfoQuery) {
             u"Bola prekročená max. veľkosť alokovanej pamäti pre riadok datasetu.\r\n"
             u"K tejto situácii môže dôjsť, pokiaľ select dopyt vracia viac stĺpcov s text. výrazmi.\r\n");
     } catch (...) {
+        if (!alive) throw;
     }
     // any other failure gets one more attempt, whose error is the one reported
     TQALMemoryDataset::OpenCursor(InfoQuery);

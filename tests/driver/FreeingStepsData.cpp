@@ -36,7 +36,9 @@ public:
 namespace setups {
 
 bool ShowsBusinessObjects(TComponent* AObject) {
-    return AObject->InheritsFrom(TQxObjectDataSet::StaticClassInfo()) ||
+    // the rows dataset shows the rows of a header dataset's object: it is staged without
+    return (AObject->InheritsFrom(TQxObjectDataSet::StaticClassInfo()) &&
+            !AObject->InheritsFrom(TQxNotPositionedRowsObjectDataSet::StaticClassInfo())) ||
            AObject->InheritsFrom(TQxCompactDataSet::StaticClassInfo());
 }
 
@@ -131,6 +133,14 @@ void ToAccount(TDataSet* AData, Integer ANumber) {
 void AddDataSteps(TSteps& ASteps) {
     using setups::TStage;
     using namespace data;
+    // a close empties a memory dataset: its records are given again
+    ASteps.push_back({"records given again", [](TStage& s) {
+                          auto* d = dynamic_cast<TRxMemoryData*>(DataSetOf(s));
+                          if (!d || !d->Active() || d->RecordCount() > 0) return;
+                          for (Integer i = 1; i <= 5 && s.Object(); ++i)
+                              Moves(s, {[i](TDataSet* d) { d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10, i * 0.5}); }});
+                          Moves(s, {[](TDataSet* d) { d->First(); }});
+                      }});
     ASteps.push_back({"records filtered", [](TStage& s) {
                           Moves(s, {[](TDataSet* d) { d->SetFiltered(true); }, [](TDataSet* d) { d->First(); },
                                     [](TDataSet* d) { d->Next(); }, [](TDataSet* d) { d->SetFiltered(false); }});
@@ -151,7 +161,8 @@ void AddDataSteps(TSteps& ASteps) {
     ASteps.push_back({"a record without its required field posted", [](TStage& s) {
                           if (!dynamic_cast<TRxMemoryData*>(DataSetOf(s))) return;
                           Moves(s, {[](TDataSet* d) { d->Append(); }, [](TDataSet* d) { d->Post(); },
-                                    [](TDataSet* d) { d->Cancel(); }});
+                                    [](TDataSet* d) { d->Cancel(); }, [](TDataSet* d) { d->First(); },
+                                    [](TDataSet* d) { d->Delete(); }});
                       }});
     // the business objects refuse an account without a name, ask about an overdrawn one, and refuse to delete
     // one with a balance
@@ -187,18 +198,14 @@ void AddDataSteps(TSteps& ASteps) {
 
 void AddDataNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {
-        {u"TDataSet", u"OnCalcFields", "the staged dataset has no calculated or lookup field"},
-        {u"TDataSet", u"OnFilterRecord", "the staged dataset is not filtered"},
-        {u"TDataSet", u"OnEditError", "the memory store refuses no edit, post or delete"},
-        {u"TDataSet", u"OnPostError", "the memory store refuses no edit, post or delete"},
-        {u"TDataSet", u"OnDeleteError", "the memory store refuses no edit, post or delete"},
-        {u"TRxMemoryData", u"OnGetFieldFormatDecimalPlaces", "asked while a numeric field's display format is worked out, which no step asks"},
-        {u"TRxMemoryData", u"OnGetFieldPrecision", "asked by a grid's numeric cell editor"},
-        {u"TQALMemoryDataset", u"OnBeforeSort", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnAfterSort", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnDatasetSorted", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "asked by the expression evaluator, which no step runs"},
-        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked by the expression evaluator, which no step runs"},
+        {u"TQxNotPositionedRowsObjectDataSet", u"", "its records are the rows of a header dataset's current object, which the check does not stage"},
+        {u"TDataSet", u"OnEditError", "an edit runs only the store's InternalEdit, which refuses nothing in the memory and business-object datasets"},
+        {u"TDataSet", u"OnDeleteError", "the memory store deletes whatever record it stands on; a business object's refusal is an abort, not a database error"},
+        {u"TQxDataDataSet", u"OnFilterRecord", "a business-object dataset filters by its rows' filter, not by Filtered and this event"},
+        {u"TQxDataDataSet", u"OnPostError", "a business object's refusal is told as an abort, which the error event does not hear"},
+        {u"TRxMemoryData", u"OnGetFieldPrecision", "asked only by a multi-grid's numeric cell editor: the grids' steps drive it"},
+        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "nothing in the module asks a dataset whether its fields hold Unicode: the question is answered, never asked"},
+        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked only by a DB grid's title menu that sorts a memory dataset by an expression: the grids' steps drive it"},
     });
 }
 
