@@ -124,8 +124,7 @@ void Refill(TStage& AStage) {
 
 // The record of an account of the staged business-object datasets (IDs "0000000001"...).
 void ToAccount(TDataSet* AData, Integer ANumber) {
-    AData->First();
-    for (Integer i = 1; i < ANumber; ++i) AData->Next();
+    static_cast<TQxDataDataSet*>(AData)->SeekID(u"000000000" + IntToStr(ANumber));
 }
 
 } // namespace data
@@ -170,10 +169,12 @@ void AddDataSteps(TSteps& ASteps) {
                           if (!DataDataSetOf(s)) return;
                           Refill(s);
                           Moves(s, {[](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->FocusControl(u"NAME"); },
+                                    [](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->FocusControl(u"OWNER.NAME"); },
                                     [](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Edit(); },
                                     [](TDataSet* d) { d->Fields()->Fields(0)->SetAsString(String()); },
                                     [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
                                     [](TDataSet* d) { ToAccount(d, 4); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Fields()->Fields(1)->SetAsString(u"SK44"); },
                                     [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
                                     [](TDataSet* d) { ToAccount(d, 2); }, [](TDataSet* d) { d->Delete(); },
                                     [](TDataSet* d) { ToAccount(d, 5); }, [](TDataSet* d) { d->Delete(); }});
@@ -199,6 +200,10 @@ void AddDataSteps(TSteps& ASteps) {
 void AddDataNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {
         {u"TQxNotPositionedRowsObjectDataSet", u"", "its records are the rows of a header dataset's current object, which the check does not stage"},
+        {u"TQxDataDataSet", u"OnCorrectField", "runs over the persistent fields a form file gives the dataset; default fields are made after it ran"},
+        {u"TQxDataDataSet", u"OnGetFakeFields", "runs only for persistent fields named FAKE_..., which a form file declares"},
+        {u"TQxDataDataSet", u"OnSetFakeFields", "runs only for persistent fields named FAKE_..., which a form file declares"},
+        {u"TQxDataDataSet", u"OnSoftValidateAbort", "runs when the validation handler answers no, or the user refuses the question: the check's handler answers nothing and no one answers questions here"},
         {u"TDataSet", u"OnEditError", "an edit runs only the store's InternalEdit, which refuses nothing in the memory and business-object datasets"},
         {u"TDataSet", u"OnDeleteError", "the memory store deletes whatever record it stands on; a business object's refusal is an abort, not a database error"},
         {u"TQxDataDataSet", u"OnFilterRecord", "a business-object dataset filters by its rows' filter, not by Filtered and this event"},
