@@ -64,10 +64,11 @@ bool TQRLCustomDataSetSorter::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCra
     if (ADataCrate->GetCount() == 0) return false;
     // the sort's handlers may free the dataset: nothing more of it is told then
     const TSurvival alive(fServicedDataSet);
+    const bool serving = fServicedDataSet != nullptr;
     const bool result = DoSortData(ADataCrate);
     if (result) {
         UpdateSortingItems(ADataCrate);
-        if (alive) DoAfterSort();
+        if (alive || !serving) DoAfterSort();
     }
     return result;
 }

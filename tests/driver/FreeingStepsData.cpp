@@ -199,6 +199,7 @@ void AddDataSteps(TSteps& ASteps) {
 
 void AddDataNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {
+        {u"TQxPackageDataSet", u"", "a bare package dataset has no package until its owner hands it one, which the check does not make (the compact dataset, which owns its package, is staged with accounts)"},
         {u"TQxNotPositionedRowsObjectDataSet", u"", "its records are the rows of a header dataset's current object, which the check does not stage"},
         {u"TQxDataDataSet", u"OnCorrectField", "runs over the persistent fields a form file gives the dataset; default fields are made after it ran"},
         {u"TQxDataDataSet", u"OnGetFakeFields", "runs only for persistent fields named FAKE_..., which a form file declares"},
