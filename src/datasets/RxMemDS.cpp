@@ -426,7 +426,8 @@ void TRxMemoryData::SetActive(bool value) {
         try {
             OpenCursor(false);
         } catch (...) {
-            if (State() != dsOpening) {
+            // the open's handlers may have freed the dataset
+            if (alive && State() != dsOpening) {
                 try {
                     OpenCursorComplete();
                 } catch (...) {
@@ -460,10 +461,11 @@ void TRxMemoryData::OpenCursor(bool infoQuery) {
         return;
     }
     FActive = true;
+    const TSurvival alive(this);
     try {
         TDataSet::OpenCursor(infoQuery);
     } catch (...) {
-        FActive = false;
+        if (alive) FActive = false;
         throw;
     }
 }
@@ -514,7 +516,10 @@ void TRxMemoryData::InternalInitFieldDefs() {
         if (!ff || !ff->DisplayFormat().empty()) continue;
         Byte places = 0, mandatory = 0;
         bool answered = false;
+        // the handler may free the dataset: the open ends there
+        const TSurvival alive(this);
         OnGetFieldFormatDecimalPlaces(this, f, places, mandatory, answered);
+        if (!alive) throw EAbort(SOperationAborted);
         if (!answered) continue;
         QX_ASSERT(places >= mandatory);
         String fmt;
@@ -724,12 +729,16 @@ bool TRxMemoryData::RecordFilter() {
     if (FRecordPos < 0 || FRecordPos >= RecordListCount()) return false;
     bool accept = true;
     const TDataSetState saved = SetTempState(dsFilter);
+    const TSurvival alive(this);
     try {
         RecordToBuffer(GetMemoryRecord(FRecordPos), TempBuffer());
         OnFilterRecord()(this, accept);
     } catch (...) {
+        if (!alive) throw;
         InternalHandleException();
     }
+    // a filter that freed the dataset ends whatever move asked for it
+    if (!alive) throw EAbort(SOperationAborted);
     RestoreState(saved);
     return accept;
 }
@@ -1139,7 +1148,10 @@ void TRxMemoryData::DoBeforeLoad() {}
 
 void TRxMemoryData::SortOnFields(const String& fieldNames, bool caseInsensitive, bool descending) {
     String names = fieldNames;
+    // BeforeSort and the sort's reading of records run handlers that may free the dataset: the sort ends there
+    const TSurvival alive(this);
     DoBeforeSort(names, caseInsensitive, descending);
+    if (!alive) throw EAbort(SOperationAborted);
     FIndexList.clear();
     try {
         for (const String& name : SplitFieldNames(names)) {
@@ -1153,7 +1165,7 @@ void TRxMemoryData::SortOnFields(const String& fieldNames, bool caseInsensitive,
         FDescendingSort = descending;
         Sort();
     } catch (...) {
-        FIndexList.clear();
+        if (alive) FIndexList.clear();
         throw;
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
 #include "runtime/iDateTime.h"
@@ -195,6 +196,8 @@ void TQxDataDataSet::CloseAccepted() {
 }
 
 void TQxDataDataSet::InternalOpen() {
+    // OnOpen may free the dataset: the open ends there (EAbort) and nothing of it is touched on the way out
+    const TSurvival alive(this);
     ProfilerEnter(u"InternalOpen");
     LogCall(llEnter, u"InternalOpen");
     try {
@@ -236,7 +239,7 @@ void TQxDataDataSet::InternalOpen() {
         try {
             DoOpen();
         } catch (...) {
-            EndGroupUpdate();
+            if (alive) EndGroupUpdate();
             throw;
         }
         EndGroupUpdate();
@@ -244,8 +247,10 @@ void TQxDataDataSet::InternalOpen() {
         fIsOpen = true;
         InternalFirst();
     } catch (...) {
-        LogCall(llLeave, u"InternalOpen");
-        ProfilerExit(u"InternalOpen");
+        if (alive) {
+            LogCall(llLeave, u"InternalOpen");
+            ProfilerExit(u"InternalOpen");
+        }
         throw;
     }
     LogCall(llLeave, u"InternalOpen");
@@ -264,10 +269,16 @@ void TQxDataDataSet::InternalClose() {
         failure = std::current_exception();
     }
     fIsOpen = false;
+    const TSurvival alive(this);
     try {
         DoClose();
     } catch (...) {
         if (!failure) failure = std::current_exception();
+    }
+    // OnClose may free the dataset: the close ends there
+    if (!alive) {
+        if (failure) std::rethrow_exception(failure);
+        Abort();
     }
     if (Destroying()) {
         ApplyUpdatesOnDestroy();
@@ -506,6 +517,8 @@ void TQxDataDataSet::UpdateRecNo(TGetResult AResult, bool ADoCheck, Integer& ARe
 
 TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, bool ADoCheck) {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"GetRecord");
+    // the calculation and the filter may free the dataset: the read ends there (EAbort)
+    const TSurvival alive(this);
     fFieldValueFromBusinessObjectToDatasetLastErrorText.clear();
     if (Collection()->IsEmpty()) return grEOF;
     TGetResult result = grOK;
@@ -533,6 +546,8 @@ TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, b
                 GetCalcFields(ABuffer);
                 accepted = RecordFilter(ABuffer);
             } catch (const Exception& e) {
+                // a calculation that freed the dataset leaves nothing to read
+                if (!alive) throw;
                 fFieldValueFromBusinessObjectToDatasetLastErrorText = e.Message();
                 result = grError;
                 break;
@@ -545,6 +560,7 @@ TGetResult TQxDataDataSet::GetRecord(TRecordBuffer ABuffer, TGetMode AGetMode, b
         }
         UpdateRecNo(result, ADoCheck, fRecNo);
     } catch (...) {
+        if (!alive) throw;
         return grError;
     }
     return result;
@@ -792,8 +808,9 @@ void TQxDataDataSet::StoreItem(TQxDataItem* AItem, TRecordBuffer ABuffer) {
             AItem->SetFieldValues(editable.get());
         } catch (const QxError& e) {
             if (e.ErrorCode() != 1531) throw;
+            TQxForm* form = ParentFormOrLeave();
             ShowMsg(u"Upozornenie", u"Zmena hodnoty niektorých položiek nie je povolená.", QRLMessageBox::mdWarning,
-                    GetParentForm(), false, 0);
+                    form, false, 0);
             Abort();
         }
     }
@@ -802,6 +819,7 @@ void TQxDataDataSet::StoreItem(TQxDataItem* AItem, TRecordBuffer ABuffer) {
 
 void TQxDataDataSet::ValidateItem(TQxDataItem* AItem) {
     if (fOptions.Contains(doNoValidate)) return;
+    const TSurvival alive(this);
     String msg;
     bool canSave = true;
     const String fieldName = AItem->Validate(msg, canSave);
@@ -809,20 +827,25 @@ void TQxDataDataSet::ValidateItem(TQxDataItem* AItem) {
         if (msg.empty())
             msg = u"Objekt nespĺňa podmienky pre uloženie. Konkrétnu príčinu nie je možné v tejto chvíli "
                   u"špecifikovať.";
-        ShowMsg(GetItemDisplayName(AItem), msg, QRLMessageBox::mdWarning, GetParentForm(), false, 0);
-        FocusControl(fieldName);
+        TQxForm* form = ParentFormOrLeave();
+        ShowMsg(GetItemDisplayName(AItem), msg, QRLMessageBox::mdWarning, form, false, 0);
+        if (alive) FocusControl(fieldName);
         Abort();
     }
     if (!fieldName.empty() && !fOptions.Contains(doNoSoftValidate)) {
         bool perform = true;
-        if (OnValidate)
+        if (OnValidate) {
             OnValidate(this, msg, perform);
-        else
+        } else {
+            TQxForm* form = ParentFormOrLeave();
             perform = ShowMsgBox(GetItemDisplayName(AItem), msg + u"\r\n" + GetSoftValidateQuestion(),
-                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, GetParentForm(), false,
-                                 0) == mrYes;
+                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, form, false, 0) == mrYes;
+        }
+        // a handler that freed the dataset ends the store
+        if (!alive) Abort();
         if (!perform) {
             FocusControl(fieldName);
+            if (!alive) Abort();
             SoftValidateAbort();
         }
     }
@@ -830,19 +853,22 @@ void TQxDataDataSet::ValidateItem(TQxDataItem* AItem) {
 
 void TQxDataDataSet::ValidateDeleteItem(TQxDataItem* AItem) {
     if (fOptions.Contains(doNoValidateDelete)) return;
+    const TSurvival alive(this);
     String msg;
     bool canDelete = true;
     if (AItem->ValidateDelete(msg, canDelete)) return;
     if (fOptions.Contains(doNoSoftDelete)) return;
     if (canDelete) {
         bool perform = true;
-        if (OnValidateDelete)
+        if (OnValidateDelete) {
             OnValidateDelete(this, msg, perform);
-        else
+        } else {
+            TQxForm* form = ParentFormOrLeave();
             perform = ShowMsgBox(GetItemDisplayName(AItem), msg + u"\r\nChcete záznam napriek tomu zmazať?",
-                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, GetParentForm(), false,
-                                 0) == mrYes;
-        if (!perform) Abort();
+                                 QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, form, false, 0) == mrYes;
+        }
+        // a handler that freed the dataset ends the delete
+        if (!perform || !alive) Abort();
         return;
     }
     // a hard refusal stops the delete; a handler only replaces the message
@@ -854,7 +880,11 @@ void TQxDataDataSet::ValidateDeleteItem(TQxDataItem* AItem) {
     bool show = true;
     const String text = msg + u"\r\nZáznam nie je možné zmazať.";
     if (OnItemValidateCannotDeleteMessage) OnItemValidateCannotDeleteMessage(this, text, show);
-    if (show) ShowMsg(GetItemDisplayName(AItem), text, QRLMessageBox::mdWarning, GetParentForm(), false, 0);
+    if (!alive) Abort();
+    if (show) {
+        TQxForm* form = ParentFormOrLeave();
+        ShowMsg(GetItemDisplayName(AItem), text, QRLMessageBox::mdWarning, form, false, 0);
+    }
     Abort();
 }
 
@@ -973,6 +1003,7 @@ void TQxDataDataSet::RaisePostError(const Exception& E) {
 
 void TQxDataDataSet::InternalPost() {
     if (!IsEditMode(State())) return;
+    const TSurvival alive(this);
     TQxCustomDataSet::InternalPost();
     TQxDataItem* item;
     Integer operation;
@@ -991,7 +1022,10 @@ void TQxDataDataSet::InternalPost() {
         StoreItem(item, ActiveBuffer());
         ValidateItem(item);
         ApplyItemUpdate(item, operation);
+        if (!alive) Abort();
     } catch (...) {
+        // a dataset a handler freed keeps nothing to undo
+        if (!alive) throw;
         if (operation == 0) {
             DiscardInsertedItem(item);
             RemoveItemFromCollection(item);
@@ -1015,14 +1049,17 @@ void TQxDataDataSet::InternalPost() {
 
 void TQxDataDataSet::InternalDelete() {
     TQxProfilerScope scope(GetProfiler(), ClassName(), u"InternalDelete");
+    const TSurvival alive(this);
     TQxDataItem* item = RecordItem();
     ValidateDeleteItem(item);
     ApplyItemUpdate(item, 2);
+    if (!alive) Abort();
     if (fRecNo >= GetRecordCount()) --fRecNo;
 }
 
 bool TQxDataDataSet::ValidateNow() {
     QX_ASSERT(IsEditMode(State()));
+    const TSurvival alive(this);
     try {
         if (State() == dsEdit) {
             TQxDataItem* item = RecordItem();
@@ -1042,7 +1079,8 @@ bool TQxDataDataSet::ValidateNow() {
                 StoreItem(item, ActiveBuffer());
                 ValidateItem(item);
             } catch (...) {
-                drop();
+                // a handler that freed the dataset took the item with it
+                if (alive) drop();
                 throw;
             }
             drop();
@@ -1058,9 +1096,11 @@ bool TQxDataDataSet::ValidateNow() {
 
 bool TQxDataDataSet::FocusControl(const String& AFieldName) {
     bool focused = false;
+    // the handlers may free the dataset: nothing more of it is asked then
+    const TSurvival alive(this);
     try {
         if (OnBeforeFocusControl) OnBeforeFocusControl(this, AFieldName, focused);
-        if (!focused) {
+        if (!focused && alive) {
             if (TField* f = FindField(AFieldName)) {
                 f->FocusControl();
                 focused = true;
@@ -1111,6 +1151,14 @@ void TQxDataDataSet::SoftValidateAbort() {
 TQxForm* TQxDataDataSet::GetParentForm() {
     if (OnParentForm) return OnParentForm();
     return TQxCustomDataSet::GetParentForm();
+}
+
+TQxForm* TQxDataDataSet::ParentFormOrLeave() {
+    // the owner's answer may free the dataset: the operation that asked ends there
+    const TSurvival alive(this);
+    TQxForm* form = GetParentForm();
+    if (!alive) Abort();
+    return form;
 }
 
 // ---- grouping, fake fields, linked datasets -------------------------------------------------------------------
@@ -1240,16 +1288,18 @@ void TQxDataDataSet::DoBeforeOpen() {
     TQxCustomDataSet::DoBeforeOpen();
 }
 void TQxDataDataSet::DoAfterOpen() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterOpen();
-    InvokeHandlers(neAfterOpen);
+    if (alive) InvokeHandlers(neAfterOpen);
 }
 void TQxDataDataSet::DoBeforeClose() {
     InvokeHandlers(neBeforeClose);
     TQxCustomDataSet::DoBeforeClose();
 }
 void TQxDataDataSet::DoAfterClose() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterClose();
-    InvokeHandlers(neAfterClose);
+    if (alive) InvokeHandlers(neAfterClose);
 }
 void TQxDataDataSet::DoBeforeInsert() {
     InvokeHandlers(neBeforeInsert);
@@ -1264,46 +1314,52 @@ void TQxDataDataSet::DoAfterInsert() {
         throw;
     }
     fAfterInsertCalcFields = false;
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterInsert();
-    InvokeHandlers(neAfterInsert);
+    if (alive) InvokeHandlers(neAfterInsert);
 }
 void TQxDataDataSet::DoBeforeEdit() {
     InvokeHandlers(neBeforeEdit);
     TQxCustomDataSet::DoBeforeEdit();
 }
 void TQxDataDataSet::DoAfterEdit() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterEdit();
-    InvokeHandlers(neAfterEdit);
+    if (alive) InvokeHandlers(neAfterEdit);
 }
 void TQxDataDataSet::DoBeforePost() {
     InvokeHandlers(neBeforePost);
     TQxCustomDataSet::DoBeforePost();
 }
 void TQxDataDataSet::DoAfterPost() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterPost();
-    InvokeHandlers(neAfterPost);
+    if (alive) InvokeHandlers(neAfterPost);
 }
 void TQxDataDataSet::DoBeforeCancel() {
     InvokeHandlers(neBeforeCancel);
     TQxCustomDataSet::DoBeforeCancel();
 }
 void TQxDataDataSet::DoAfterCancel() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterCancel();
-    InvokeHandlers(neAfterCancel);
+    if (alive) InvokeHandlers(neAfterCancel);
 }
 void TQxDataDataSet::DoBeforeDelete() {
     InvokeHandlers(neBeforeDelete);
     TQxCustomDataSet::DoBeforeDelete();
 }
 void TQxDataDataSet::DoAfterDelete() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterDelete();
-    InvokeHandlers(neAfterDelete);
+    if (alive) InvokeHandlers(neAfterDelete);
 }
 void TQxDataDataSet::DoBeforeScroll() {
     InvokeHandlers(neBeforeScroll);
     TQxCustomDataSet::DoBeforeScroll();
 }
 void TQxDataDataSet::DoAfterScroll() {
+    const TSurvival alive(this);
     TQxCustomDataSet::DoAfterScroll();
-    InvokeHandlers(neAfterScroll);
+    if (alive) InvokeHandlers(neAfterScroll);
 }

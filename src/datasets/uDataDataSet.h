@@ -287,6 +287,8 @@ protected:
     TQxDataItem* RecordItem();
     // True while the calculated fields of a record in insertion are computed.
     bool AfterInsertCalcFields() const { return fAfterInsertCalcFields; }
+    // The parent form for a message; leaves the operation (EAbort) when the answer freed the dataset.
+    TQxForm* ParentFormOrLeave();
     void SetAfterInsertCalcFields(bool Value) { fAfterInsertCalcFields = Value; }
 
 private:

@@ -9,6 +9,7 @@
 #include "business/Backend.Db.EntityQuery.h"
 #include "business/iBusinessObjects.h"
 #include "platform/db/DB.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iInteractiveACe.h"
@@ -377,7 +378,12 @@ IPtr<IQxBusinessMoniker> TQxMonikerPackage::GetMoniker(Integer ACookie) {
     TQxPackageItem* item = Item(ACookie);
     if (!item->Moniker) {
         IPtr<IQxBusinessObject> object;
-        if (OnGetBusinessObject) OnGetBusinessObject(item->OID, object);
+        if (OnGetBusinessObject) {
+            // the owner's handler may free the dataset, and this package with it: the read ends there
+            const TSurvival alive(this);
+            OnGetBusinessObject(item->OID, object);
+            if (!alive) throw EAbort(DBConsts::SOperationAborted);
+        }
         if (object) {
             item->Moniker = object->CreateMoniker();
         } else {

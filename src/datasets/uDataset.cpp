@@ -15,6 +15,7 @@
 #include "persist/uParamsScalar.h"
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Controls.h"
 #include "system/iAppContext.h"
 #include "system/uQRLMemoryStream.h"
@@ -319,8 +320,10 @@ void TQxCustomDataSet::InternalSetToRecord(TRecordBuffer ABuffer) {
 }
 
 void TQxCustomDataSet::InternalRefresh() {
+    // the close's handlers may free the dataset
+    const TSurvival alive(this);
     Close();
-    Open();
+    if (alive) Open();
 }
 
 TStream* TQxCustomDataSet::CreateBlobStream(TField* AField, TBlobStreamMode AMode) {
@@ -551,11 +554,15 @@ bool TQxCustomDataSet::RecordFilter(TRecordBuffer ABuffer) {
     const TDataSetState saved = SetTempState(dsFilter);
     TRecordBuffer savedBuffer = fFilterBuffer;
     fFilterBuffer = ABuffer;
+    const TSurvival alive(this);
     try {
         OnFilterRecord()(this, accept);
     } catch (...) {
+        if (!alive) throw;
         InternalHandleException();
     }
+    // a filter that freed the dataset ends whatever move asked for it
+    if (!alive) throw EAbort(DBConsts::SOperationAborted);
     fFilterBuffer = savedBuffer;
     RestoreState(saved);
     if (wasModified && !Modified()) SetModified(true);

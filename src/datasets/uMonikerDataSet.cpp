@@ -2,6 +2,7 @@
 
 #include "datasets/uKeysSorter.h"
 #include "frame/uSimpleIOC.h"
+#include "platform/rtl/Survival.h"
 #include "persist/iKeysDefinitionFactory.h"
 #include "platform/rtl/StringList.h"
 #include "runtime/iQRLGuids.h"
@@ -122,8 +123,10 @@ void TQxObjectDataSet::FillFromCollectionMoniker(const IPtr<IQxBusinessMonikerCo
 }
 
 void TQxObjectDataSet::DoAfterOpen() {
+    // the user's AfterOpen may free the dataset
+    const TSurvival alive(this);
     TQxCustomObjectDataSet::DoAfterOpen();
-    if (fSorter) fSorter->ActualizeSortingInfo();
+    if (alive && fSorter) fSorter->ActualizeSortingInfo();
 }
 
 IPtr<IQRLSorter> TQxObjectDataSet::Sorter() {

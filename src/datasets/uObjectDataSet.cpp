@@ -16,6 +16,7 @@
 #include "system/uQRLMemoryStream.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uQRLStringList.h"
@@ -229,18 +230,23 @@ IPtr<IQxBusinessObject> TQxCustomObjectDataSet::DoInsertObject() {
 }
 
 IPtr<IQxBusinessObject> TQxCustomObjectDataSet::CreateBusinessObject() {
+    // the handlers may free the dataset: no object is made for it then (EAbort)
+    const TSurvival alive(this);
     IPtr<IQxBusinessObject> result = DoInsertObject();
+    if (!alive) Abort();
     if (!result) {
         IPtr<IQxObjectSpace> space = RequireObjectSpace();
         result = space->CreateObject(GetBusinessObjectCLSID());
         if (result) {
             result->New();
             OnBeforePrefillObject(this, result);
+            if (!alive) Abort();
             result->Prefill();
         }
     }
     if (!result) RaiseDatabaseError(u"DataSet doesn't support inserting data.", this);
     OnFinalPrefillObject(this, result);
+    if (!alive) Abort();
     return result;
 }
 
@@ -271,6 +277,7 @@ void TQxCustomObjectDataSet::ReadObjectIntoRow(const IPtr<IQxBusinessObject>& AO
 // ---- new records --------------------------------------------------------------------------------------------------
 
 void TQxCustomObjectDataSet::DoOnNewRecord() {
+    const TSurvival alive(this);
     fNewObject = CreateBusinessObject();
     try {
         if (fCarriedObject) fNewObject->Assign(fCarriedObject);
@@ -280,6 +287,7 @@ void TQxCustomObjectDataSet::DoOnNewRecord() {
         NotifyLinkedDatasets(1);
         TQxDataDataSet::DoOnNewRecord();
     } catch (...) {
+        if (!alive) throw;
         // a refused insertion goes back to browsing without a cancel: no object is left in insertion
         fNewObject = nullptr;
         fActiveBufferFromInsert = nullptr;
@@ -316,12 +324,15 @@ void TQxCustomObjectDataSet::AppendWithCarry() {
 
 void TQxCustomObjectDataSet::RefreshCurrentItem() {
     fRefreshCurrentItemMode = true;
+    // OnAfterUpdateFields may free the dataset: the refresh, and what asked for it, end there (EAbort)
+    const TSurvival alive(this);
     try {
         RefreshItem(CurrentItem());
         UpdateFields(true, false);
+        if (!alive) Abort();
         NotifyLinkedDatasets(1);
     } catch (...) {
-        fRefreshCurrentItemMode = false;
+        if (alive) fRefreshCurrentItemMode = false;
         throw;
     }
     fRefreshCurrentItemMode = false;
@@ -430,21 +441,24 @@ IPtr<IQxBusinessMoniker> TQxCustomObjectDataSet::GetMonikerById(const String& AI
 // ---- editing ------------------------------------------------------------------------------------------------------
 
 void TQxCustomObjectDataSet::RecordNotFound() {
-    ShowMsg(u"Chyba", kRecordNotFound, QRLMessageBox::mdError, GetParentForm(), false, 0);
+    TQxForm* form = ParentFormOrLeave();
+    ShowMsg(u"Chyba", kRecordNotFound, QRLMessageBox::mdError, form, false, 0);
     Abort();
 }
 
 void TQxCustomObjectDataSet::DoBeforeEdit() {
     if (RefreshBeforeEdit) {
+        const TSurvival alive(this);
         try {
             TQxDataItem* item = RecordItem();
             if (item->NeedRefreshBeforeEdit() && InteractiveMode)
                 ShowMsg(u"Informačný oznam",
                         u"Editovaný záznam bol zmenený iným užívateľom a už nie je platný.\r\n\r\nZáznam bude pred "
                         u"editáciou občerstvený.",
-                        QRLMessageBox::mdInformation, GetParentForm(), false, 0);
+                        QRLMessageBox::mdInformation, ParentFormOrLeave(), false, 0);
             RefreshCurrentItem();
         } catch (const Exception&) {
+            if (!alive) throw;
             RecordNotFound();
         }
     }
@@ -453,11 +467,13 @@ void TQxCustomObjectDataSet::DoBeforeEdit() {
 
 void TQxCustomObjectDataSet::DoBeforeDelete() {
     if (RefreshBeforeDelete) {
+        const TSurvival alive(this);
         try {
             // a record whose object left the collection is reported, not refreshed from its neighbour
             RecordItem();
             RefreshCurrentItem();
         } catch (const Exception&) {
+            if (!alive) throw;
             RecordNotFound();
         }
     }
@@ -466,23 +482,29 @@ void TQxCustomObjectDataSet::DoBeforeDelete() {
 
 void TQxCustomObjectDataSet::Hide() {
     fTemporaryDelete = true;
+    // the delete's handlers may free the dataset
+    const TSurvival alive(this);
     try {
         Delete();
     } catch (...) {
-        fTemporaryDelete = false;
+        if (alive) fTemporaryDelete = false;
         throw;
     }
-    fTemporaryDelete = false;
+    if (alive) fTemporaryDelete = false;
 }
 
 void TQxCustomObjectDataSet::InternalDelete() {
+    // the handlers may free the dataset: the delete ends there (EAbort)
+    const TSurvival alive(this);
     TQxDataItem* item = RecordItem();
     if (fTemporaryDelete && OnValidateHide) {
         OnValidateHide(this, CurrentObject());
     } else {
         ValidateDeleteItem(item);
     }
+    if (!alive) Abort();
     ApplyItemUpdate(item, 2);
+    if (!alive) Abort();
     if (fRecNo >= GetRecordCount() && GetRecordCount() >= 0) --fRecNo;
 }
 
@@ -553,12 +575,17 @@ void TQxCustomObjectDataSet::SaveItem(TQxDataItem* AItem) {
 }
 
 void TQxCustomObjectDataSet::DeleteItem(TQxDataItem* AItem) {
+    // OnDeleteObject may free the dataset, and the item with it: the delete ends there (EAbort)
+    const TSurvival alive(this);
     try {
-        if (OnDeleteObject)
+        if (OnDeleteObject) {
             OnDeleteObject(this, ItemObject(AItem));
-        else
+            if (!alive) Abort();
+        } else {
             TQxDataDataSet::DeleteItem(AItem);
+        }
     } catch (const Exception& E) {
+        if (!alive) throw;
         const bool isAbort = dynamic_cast<const EAbort*>(&E) != nullptr;
         String text = E.Message();
         if (IsQxError(E, 1520))
@@ -764,15 +791,23 @@ void TQxCustomObjectDataSet::ExternalLoadCacheCreated() {
 }
 
 void TQxCustomObjectDataSet::DoOpen() {
+    // a handler that frees the dataset ends the open (EAbort): its callers leave without touching it
+    const TSurvival alive(this);
     OnOpen(this);
+    if (!alive) Abort();
 }
 
 void TQxCustomObjectDataSet::DoClose() {
+    const TSurvival alive(this);
     OnClose(this);
+    if (!alive) Abort();
 }
 
 void TQxCustomObjectDataSet::SoftValidateAbort() {
+    // OnAfterUpdateFields may free the dataset: the store ends there all the same
+    const TSurvival alive(this);
     UpdateFields(false, false);
+    if (!alive) Abort();
     TQxDataDataSet::SoftValidateAbort();
 }
 

@@ -4,6 +4,7 @@
 #include "datasets/uMonikerData.h"
 #include "persist/iKeysDefinitionFunc.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uQRLStringList.h"
 
@@ -20,8 +21,9 @@ protected:
     bool AddMissingKey(const String& AKeyName, bool ADescending, Integer& AKeyIndex) override {
         if (fPackageDataSet->OnCanAddIndex) {
             bool can = true;
+            const TSurvival alive(fPackageDataSet);
             fPackageDataSet->OnCanAddIndex(can);
-            if (!can) return false;
+            if (!can || !alive) return false;
         }
         IPtr<IQxKeysStructure> keys = ClassKeys();
         Integer at = -1;
@@ -51,10 +53,13 @@ protected:
         collection->SetSorted(false);
         collection->SetOrder(AKeyIndex + 1);
         collection->SetDescendingOrder(ADescending);
+        // the handlers may free the dataset: there is nothing left to sort then
+        const TSurvival alive(fPackageDataSet);
         ResyncAfterSort();
+        if (!alive) return false;
         // The owner fills the new key's values here; the sort that follows orders by them.
         fPackageDataSet->OnAddIndex(this);
-        return true;
+        return static_cast<bool>(alive);
     }
 
 private:
@@ -209,8 +214,10 @@ void TQxPackageDataSet::DoOpen() {
 }
 
 void TQxPackageDataSet::DoAfterOpen() {
+    // the user's AfterOpen may free the dataset
+    const TSurvival alive(this);
     TQxCustomObjectDataSet::DoAfterOpen();
-    Sorter()->ActualizeSortingInfo();
+    if (alive) Sorter()->ActualizeSortingInfo();
 }
 
 // ---- the compact dataset ----------------------------------------------------------------------------------------

@@ -57,19 +57,25 @@ void TQALMemoryDataset::DoBeforeLoad() {
 }
 
 void TQALMemoryDataset::SortOnFields(const String& FieldNames, bool CaseInsensitive, bool Descending) {
+    const TSurvival alive(this);
     try {
         TRxMemoryData::SortOnFields(FieldNames, CaseInsensitive, Descending);
     } catch (...) {
-        // a failed sort leaves no index: the sorting items say so too
-        Sorter()->ActualizeSortingInfo();
+        // a failed sort leaves no index: the sorting items say so too (unless a handler freed the dataset)
+        if (alive) Sorter()->ActualizeSortingInfo();
         throw;
     }
     Sorter()->ActualizeSortingInfo();
 }
 
-bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) { return Sorter()->SortData(ADataCrate); }
+// the sorter is held while it sorts: a handler of the sort may free the dataset, which owns it
+bool TQALMemoryDataset::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCrate) {
+    const IPtr<IQRLSorter> sorter = Sorter();
+    return sorter->SortData(ADataCrate);
+}
 bool TQALMemoryDataset::SortByField(const String& AFieldName, TQRLDatasetSorting ASortingType) {
-    return Sorter()->SortByField(AFieldName, ASortingType);
+    const IPtr<IQRLSorter> sorter = Sorter();
+    return sorter->SortByField(AFieldName, ASortingType);
 }
 bool TQALMemoryDataset::CanSortField(const String& AFieldName) { return Sorter()->CanSortField(AFieldName); }
 Integer TQALMemoryDataset::GetSortingItemsCount() { return Sorter()->GetSortingItemsCount(); }
@@ -160,6 +166,8 @@ String TQxMemoryDataset::GetFieldDisplayText(const String& AFieldName) {
 }
 
 void TQxMemoryDataset::OpenCursor(bool InfoQuery) {
+    // the open's handlers may free the dataset: there is nothing to try again then
+    const TSurvival alive(this);
     try {
         TQALMemoryDataset::OpenCursor(InfoQuery);
         return;
@@ -168,6 +176,7 @@ void TQxMemoryDataset::OpenCursor(bool InfoQuery) {
             u"Bola prekročená max. veľkosť alokovanej pamäti pre riadok datasetu.\r\n"
             u"K tejto situácii môže dôjsť, pokiaľ select dopyt vracia viac stĺpcov s text. výrazmi.\r\n");
     } catch (...) {
+        if (!alive) throw;
     }
     // any other failure gets one more attempt, whose error is the one reported
     TQALMemoryDataset::OpenCursor(InfoQuery);

@@ -1,6 +1,7 @@
 #include "datasets/uQRLDataSetSorter.h"
 
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLStrings.h"
 
 namespace {
@@ -61,10 +62,13 @@ bool TQRLCustomDataSetSorter::SortData(const IPtr<IQRLFieldsSortCrate>& ADataCra
     if (!ADataCrate)
         throw EQRLDataSetSorterException(u"Neboli odovzdané informácie potrebné na zotriedenie datasetu.");
     if (ADataCrate->GetCount() == 0) return false;
+    // the sort's handlers may free the dataset: nothing more of it is told then
+    const TSurvival alive(fServicedDataSet);
+    const bool serving = fServicedDataSet != nullptr;
     const bool result = DoSortData(ADataCrate);
     if (result) {
         UpdateSortingItems(ADataCrate);
-        DoAfterSort();
+        if (alive || !serving) DoAfterSort();
     }
     return result;
 }

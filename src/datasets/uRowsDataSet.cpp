@@ -3,6 +3,7 @@
 #include "datasets/uDataSetEventHandlers.h"
 #include "datasets/uKeysSorter.h"
 #include "frame/uSimpleIOC.h"
+#include "platform/rtl/Survival.h"
 #include "system/uError.h"
 
 // ---- the header link --------------------------------------------------------------------------------------------
@@ -160,23 +161,28 @@ IPtr<IQxBusinessObject> TQxNotPositionedRowsObjectDataSet::DoInsertObject() {
 }
 
 void TQxNotPositionedRowsObjectDataSet::DoBeforeInsert() {
+    // the user's handlers may free the dataset: the header is left alone then
+    const TSurvival alive(this);
     TQxObjectDataSet::DoBeforeInsert();
-    EditHeader();
+    if (alive) EditHeader();
 }
 
 void TQxNotPositionedRowsObjectDataSet::DoBeforeEdit() {
+    const TSurvival alive(this);
     TQxObjectDataSet::DoBeforeEdit();
-    EditHeader();
+    if (alive) EditHeader();
 }
 
 void TQxNotPositionedRowsObjectDataSet::DoAfterPost() {
+    const TSurvival alive(this);
     TQxObjectDataSet::DoAfterPost();
-    UpdateHeaderFields();
+    if (alive) UpdateHeaderFields();
 }
 
 void TQxNotPositionedRowsObjectDataSet::DoBeforeCancel() {
+    const TSurvival alive(this);
     TQxObjectDataSet::DoBeforeCancel();
-    if (State() == dsInsert)
+    if (alive && State() == dsInsert)
         if (IPtr<IQxBusinessObject> o = CurrentObject()) {
             if (OnDeleteObject)
                 OnDeleteObject(this, o);
@@ -216,8 +222,9 @@ void TQxNotPositionedRowsObjectDataSet::InternalDelete() {
 }
 
 void TQxNotPositionedRowsObjectDataSet::DoAfterDelete() {
+    const TSurvival alive(this);
     TQxObjectDataSet::DoAfterDelete();
-    UpdateHeaderFields();
+    if (alive) UpdateHeaderFields();
 }
 
 void TQxNotPositionedRowsObjectDataSet::EditHeader() {

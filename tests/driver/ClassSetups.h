@@ -147,6 +147,14 @@ inline void GiveController(TStage& AStage, TCustomActionList* AList) {
     SetObjectProp(controller, GetPropInfo(controller, u"ActionList"), AList);
 }
 
+// Records of business objects for a dataset that reads them through an object space: accounts in a SQLite
+// file of a temporary folder (made where the datasets' checks are).
+bool ShowsBusinessObjects(TComponent* AObject);
+void GiveBusinessRecords(TStage& AStage, TComponent* AObject);
+// Fields of their own for the memory datasets: each field kept (the first one required), a number to format
+// and a calculated field, with five records again.
+void GiveMemoryFields(TStage& AStage, TComponent* AObject);
+
 inline const std::vector<TSetup>& Setups() {
     static const std::vector<TSetup> table = {
         {"a place on the form, sized",
@@ -317,6 +325,9 @@ inline const std::vector<TSetup>& Setups() {
              GiveBox(s, o);
              SetObjectProp(o, GetPropInfo(o, u"ActionList"), list);
          }},
+        {"business objects as its records, through an object space", ShowsBusinessObjects, GiveBusinessRecords},
+        {"a required field, a number and a calculated field",
+         [](TComponent* o) { return o->InheritsFrom(TRxMemoryData::StaticClassInfo()); }, GiveMemoryFields},
     };
     return table;
 }

@@ -1,25 +1,217 @@
 // Steps and unreached events of the datasets and their fields.
 #include "FreeingSteps.h"
 
+#include "../datasets/AccountObjects.h"
+#include "datasets/uMonikerDataSet.h"
+#include "datasets/uPackageDataSet.h"
+#include "datasets/uRowsDataSet.h"
+#include "runtime/iQRLGuids.h"
+#include "runtime/uQRLStringList.h"
+
+namespace freeing::data {
+
+using namespace account_test;
+
+// Keeps the accounts' database and object space for the datasets it owns: a dataset whose owner keeps an
+// object space reads its objects through it, whatever handler the check puts on its own event.
+class TAccountsKeeper : public TComponent, public IQxObjectSpaceKeeper {
+    QX_CLASS(TAccountsKeeper, TComponent)
+public:
+    explicit TAccountsKeeper(TComponent* AOwner) : TComponent(AOwner) { CreateAccounts(H, 5); }
+    ~TAccountsKeeper() override {
+        // the datasets close while the space they read through still stands
+        DestroyComponents();
+    }
+    HRESULT QueryInterface(const TGUID&, void**) override { return E_NOINTERFACE; }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return IPtr<IQxObjectSpace>(Space.get()); }
+
+    Host H;
+    IPtr<TAccountSpace> Space{new TAccountSpace(H)};
+};
+
+} // namespace freeing::data
+
+namespace setups {
+
+bool ShowsBusinessObjects(TComponent* AObject) {
+    // the rows dataset shows the rows of a header dataset's object: it is staged without
+    return (AObject->InheritsFrom(TQxObjectDataSet::StaticClassInfo()) &&
+            !AObject->InheritsFrom(TQxNotPositionedRowsObjectDataSet::StaticClassInfo())) ||
+           AObject->InheritsFrom(TQxCompactDataSet::StaticClassInfo());
+}
+
+void GiveBusinessRecords(TStage& AStage, TComponent* AObject) {
+    using namespace account_test;
+    auto* keeper = new freeing::data::TAccountsKeeper(AStage.Form());
+    keeper->SetName(u"Accounts1");
+    AObject->Owner()->RemoveComponent(AObject);
+    keeper->InsertComponent(AObject);
+    auto* data = static_cast<TQxCustomObjectDataSet*>(AObject);
+    data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+    // the fourth account is overdrawn (its store asks whether to go on), the fifth empty (it may be deleted)
+    keeper->H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '-4' WHERE ID = '0000000004'");
+    keeper->H.Exec(u"UPDATE ACCOUNTS SET BALANCE = '0' WHERE ID = '0000000005'");
+    // a calculated field: whether the record is selected
+    data->SetSelectFieldName(u"SELECTED");
+    const std::vector<String> ids = Column0(keeper->H, u"SELECT ID FROM ACCOUNTS ORDER BY ID");
+    if (auto* compact = dynamic_cast<TQxCompactDataSet*>(data)) {
+        TQRLStringList keys;
+        keys.Add(u"Nazov");
+        compact->SetKeyNames(&keys);
+        compact->AutoFill = true;
+        const std::vector<String> names = Column0(keeper->H, u"SELECT NAME FROM ACCOUNTS ORDER BY ID");
+        for (size_t i = 0; i < ids.size(); ++i) compact->Package()->Add(std::vector<String>{ids[i], names[i]}, 0);
+    } else if (auto* objects = dynamic_cast<TQxObjectDataSet*>(data)) {
+        for (const String& id : ids) objects->AddMoniker(keeper->Space->GetBusinessMoniker(CAccount, id, false));
+    }
+    data->Open();
+    data->First();
+}
+
+void GiveMemoryFields(TStage&, TComponent* AObject) {
+    auto* d = static_cast<TRxMemoryData*>(AObject);
+    d->Close();
+    d->FieldDefs()->Add(u"Rate", ftFloat, 0);
+    for (Integer i = 0; i < d->FieldDefs()->Count(); ++i) d->FieldDefs()->Items(i)->CreateField(d);
+    auto* twice = new TIntegerField(d);
+    twice->SetFieldName(u"Twice");
+    twice->SetFieldKind(fkCalculated);
+    twice->SetDataSet(d);
+    d->FieldByName(u"ID")->SetRequired(true);
+    d->Open();
+    for (Integer i = 1; i <= 5; ++i) d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10, i * 0.5});
+    d->First();
+}
+
+} // namespace setups
+
 namespace freeing {
 
-void AddDataSteps(TSteps&) {}
+namespace data {
+
+using setups::TStage;
+
+// The dataset the step drives: the object itself.
+TDataSet* DataSetOf(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TDataSet>() ? static_cast<TDataSet*>(o) : nullptr;
+}
+TQxDataDataSet* DataDataSetOf(TStage& AStage) { return dynamic_cast<TQxDataDataSet*>(DataSetOf(AStage)); }
+
+// Runs the moves while the dataset lives; a refused move is the dataset's answer and the next one goes on.
+void Moves(TStage& AStage, std::initializer_list<std::function<void(TDataSet*)>> AMoves) {
+    for (const auto& move : AMoves) {
+        TDataSet* d = DataSetOf(AStage);
+        if (!d) return;
+        try {
+            move(d);
+        } catch (const Exception&) {
+        }
+    }
+}
+
+// The accounts again in a business-object dataset that a close emptied (it forgets the objects it was given).
+void Refill(TStage& AStage) {
+    auto* d = dynamic_cast<TQxObjectDataSet*>(DataSetOf(AStage));
+    auto* keeper = d ? dynamic_cast<TAccountsKeeper*>(d->Owner()) : nullptr;
+    if (!keeper || !d->Active() || d->RecordCount() > 0) return;
+    for (const String& id : Column0(keeper->H, u"SELECT ID FROM ACCOUNTS ORDER BY ID"))
+        d->AddMoniker(keeper->Space->GetBusinessMoniker(CAccount, id, false));
+    d->First();
+}
+
+// The record of an account of the staged business-object datasets (IDs "0000000001"...).
+void ToAccount(TDataSet* AData, Integer ANumber) {
+    static_cast<TQxDataDataSet*>(AData)->SeekID(u"000000000" + IntToStr(ANumber));
+}
+
+} // namespace data
+
+void AddDataSteps(TSteps& ASteps) {
+    using setups::TStage;
+    using namespace data;
+    // a close empties a memory dataset: its records are given again
+    ASteps.push_back({"records given again", [](TStage& s) {
+                          auto* d = dynamic_cast<TRxMemoryData*>(DataSetOf(s));
+                          if (!d || !d->Active() || d->RecordCount() > 0) return;
+                          for (Integer i = 1; i <= 5 && s.Object(); ++i)
+                              Moves(s, {[i](TDataSet* d) { d->AppendRecord({IntToStr(i), u"Name " + IntToStr(i), i * 10, i * 0.5}); }});
+                          Moves(s, {[](TDataSet* d) { d->First(); }});
+                      }});
+    ASteps.push_back({"records filtered", [](TStage& s) {
+                          Moves(s, {[](TDataSet* d) { d->SetFiltered(true); }, [](TDataSet* d) { d->First(); },
+                                    [](TDataSet* d) { d->Next(); }, [](TDataSet* d) { d->SetFiltered(false); }});
+                      }});
+    ASteps.push_back({"records sorted", [](TStage& s) {
+                          TDataSet* d = DataSetOf(s);
+                          auto* sort = dynamic_cast<IQRLDataSetSort*>(d);
+                          if (!sort || !d->Active() || d->FieldCount() < 2) return;
+                          const String name = d->Fields()->Fields(1)->FieldName();
+                          TSurvival alive(d);
+                          try {
+                              sort->SortByField(name, dssDescending);
+                              if (alive) sort->SortByField(name, dssAscending);
+                          } catch (const Exception&) {
+                          }
+                      }});
+    // the memory datasets refuse a record whose required field is empty
+    ASteps.push_back({"a record without its required field posted", [](TStage& s) {
+                          if (!dynamic_cast<TRxMemoryData*>(DataSetOf(s))) return;
+                          Moves(s, {[](TDataSet* d) { d->Append(); }, [](TDataSet* d) { d->Post(); },
+                                    [](TDataSet* d) { d->Cancel(); }, [](TDataSet* d) { d->First(); },
+                                    [](TDataSet* d) { d->Delete(); }});
+                      }});
+    // the business objects refuse an account without a name, ask about an overdrawn one, and refuse to delete
+    // one with a balance
+    ASteps.push_back({"records stored and deleted against their objects' rules", [](TStage& s) {
+                          if (!DataDataSetOf(s)) return;
+                          Refill(s);
+                          Moves(s, {[](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->FocusControl(u"NAME"); },
+                                    [](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->FocusControl(u"OWNER.NAME"); },
+                                    [](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Fields()->Fields(0)->SetAsString(String()); },
+                                    [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
+                                    [](TDataSet* d) { ToAccount(d, 4); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Fields()->Fields(1)->SetAsString(u"SK44"); },
+                                    [](TDataSet* d) { d->Post(); }, [](TDataSet* d) { d->Cancel(); },
+                                    [](TDataSet* d) { ToAccount(d, 2); }, [](TDataSet* d) { d->Delete(); },
+                                    [](TDataSet* d) { ToAccount(d, 5); }, [](TDataSet* d) { d->Delete(); }});
+                      }});
+    // without a validation handler the refusal of a delete is told by its own event
+    ASteps.push_back({"a delete refused with no validation handler", [](TStage& s) {
+                          TQxDataDataSet* d = DataDataSetOf(s);
+                          if (!d) return;
+                          const TQxDataDataSetValidateEvent kept = d->OnValidateDelete;
+                          d->OnValidateDelete = TQxDataDataSetValidateEvent();
+                          TSurvival alive(d);
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Delete(); }});
+                          if (alive) d->OnValidateDelete = kept;
+                      }});
+    ASteps.push_back({"a record's fields read again and the record hidden", [](TStage& s) {
+                          if (!dynamic_cast<TQxCustomObjectDataSet*>(DataSetOf(s))) return;
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 1); },
+                                    [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->UpdateFields(false, false); },
+                                    [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->Hide(); }});
+                      }});
+}
 
 void AddDataNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {
-        {u"TQxDataDataSet", u"", "the dataset is staged empty: its records come from business objects or a package the check does not make"},
-        {u"TDataSet", u"OnCalcFields", "the staged dataset has no calculated or lookup field"},
-        {u"TDataSet", u"OnFilterRecord", "the staged dataset is not filtered"},
-        {u"TDataSet", u"OnEditError", "the memory store refuses no edit, post or delete"},
-        {u"TDataSet", u"OnPostError", "the memory store refuses no edit, post or delete"},
-        {u"TDataSet", u"OnDeleteError", "the memory store refuses no edit, post or delete"},
-        {u"TRxMemoryData", u"OnGetFieldFormatDecimalPlaces", "asked while a numeric field's display format is worked out, which no step asks"},
-        {u"TRxMemoryData", u"OnGetFieldPrecision", "asked by a grid's numeric cell editor"},
-        {u"TQALMemoryDataset", u"OnBeforeSort", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnAfterSort", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnDatasetSorted", "runs when the records are sorted, which no step asks"},
-        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "asked by the expression evaluator, which no step runs"},
-        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked by the expression evaluator, which no step runs"},
+        {u"TQxPackageDataSet", u"", "a bare package dataset has no package until its owner hands it one, which the check does not make (the compact dataset, which owns its package, is staged with accounts)"},
+        {u"TQxNotPositionedRowsObjectDataSet", u"", "its records are the rows of a header dataset's current object, which the check does not stage"},
+        {u"TQxDataDataSet", u"OnCorrectField", "runs over the persistent fields a form file gives the dataset; default fields are made after it ran"},
+        {u"TQxDataDataSet", u"OnGetFakeFields", "runs only for persistent fields named FAKE_..., which a form file declares"},
+        {u"TQxDataDataSet", u"OnSetFakeFields", "runs only for persistent fields named FAKE_..., which a form file declares"},
+        {u"TQxDataDataSet", u"OnSoftValidateAbort", "runs when the validation handler answers no, or the user refuses the question: the check's handler answers nothing and no one answers questions here"},
+        {u"TDataSet", u"OnEditError", "an edit runs only the store's InternalEdit, which refuses nothing in the memory and business-object datasets"},
+        {u"TDataSet", u"OnDeleteError", "the memory store deletes whatever record it stands on; a business object's refusal is an abort, not a database error"},
+        {u"TQxDataDataSet", u"OnFilterRecord", "a business-object dataset filters by its rows' filter, not by Filtered and this event"},
+        {u"TQxDataDataSet", u"OnPostError", "a business object's refusal is told as an abort, which the error event does not hear"},
+        {u"TRxMemoryData", u"OnGetFieldPrecision", "asked only by a multi-grid's numeric cell editor: the grids' steps drive it"},
+        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "nothing in the module asks a dataset whether its fields hold Unicode: the question is answered, never asked"},
+        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked only by a DB grid's title menu that sorts a memory dataset by an expression: the grids' steps drive it"},
     });
 }
 

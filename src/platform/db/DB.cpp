@@ -110,7 +110,8 @@ void TDataSet::SetActive(bool value) {
         try {
             OpenCursor(false);
         } catch (...) {
-            if (fState != dsOpening) AbandonOpen();
+            // the open's handlers may have freed the dataset
+            if (alive && fState != dsOpening) AbandonOpen();
             throw;
         }
         if (fState != dsOpening) OpenCursorComplete();
@@ -184,10 +185,11 @@ void TDataSet::DoInternalOpen() {
 
 void TDataSet::OpenCursorComplete() {
     if (fState == dsOpening) {
+        const TSurvival alive(this);
         try {
             DoInternalOpen();
         } catch (...) {
-            AbandonOpen();
+            if (alive) AbandonOpen();
             throw;
         }
     }
@@ -624,12 +626,14 @@ void TDataSet::Resync(TResyncMode mode) {
     Integer count = (mode & rmCenter) ? (fBufferCount - 1) / 2 : fActiveRecord;
     MoveBuffer(fRecordCount, 0);
     ActivateBuffers();
+    // a calculation or a filter may free the dataset while the records are read
+    const TSurvival alive(this);
     try {
         while (count > 0 && GetPriorRecord()) --count;
         GetNextRecords();
         GetPriorRecords();
     } catch (...) {
-        DataEvent(deDataSetChange, 0);
+        if (alive) DataEvent(deDataSetChange, 0);
         throw;
     }
     DataEvent(deDataSetChange, 0);
@@ -650,6 +654,8 @@ void TDataSet::ScrollFirst(bool events) {
         GetNextRecord();
         GetNextRecords();
     } catch (...) {
+        // a calculation or a filter may have freed the dataset
+        if (!alive) throw;
         fBOF = true;
         DataEvent(deDataSetChange, 0);
         throw;
@@ -672,6 +678,7 @@ void TDataSet::ScrollLast(bool events) {
         GetPriorRecord();
         GetPriorRecords();
     } catch (...) {
+        if (!alive) throw;
         fEOF = true;
         DataEvent(deDataSetChange, 0);
         throw;
@@ -743,7 +750,8 @@ Integer TDataSet::ScrollBy(Integer distance, bool events) {
                 --result;
             }
         } catch (...) {
-            finish();
+            // a calculation or a filter may have freed the dataset
+            if (alive) finish();
             if (events && alive) DoAfterScroll();
             throw;
         }
@@ -784,7 +792,9 @@ void TDataSet::Refresh() {
     DoBeforeRefresh();
     if (!alive) return;
     UpdateCursorPos();
+    // a dataset that refreshes by closing and opening again runs their handlers, which may free it
     InternalRefresh();
+    if (!alive) return;
     Resync(0);
     if (alive) DoAfterRefresh();
 }
@@ -816,14 +826,16 @@ void TDataSet::CheckBrowseMode() {
 // ---- editing ----------------------------------------------------------------------------------------------
 
 void TDataSet::CheckOperation(void (TDataSet::*operation)(), const TDataSetErrorEvent& errorEvent) {
+    const TSurvival alive(this);
     for (;;) {
         try {
             UpdateCursorPos();
             (this->*operation)();
             return;
         } catch (EDatabaseError& e) {
+            // the operation's handlers may have freed the dataset, and its error handler with it
+            if (!alive) throw;
             TDataAction action = daFail;
-            const TSurvival alive(this);
             errorEvent(this, &e, action);
             // a handler that freed the dataset leaves nothing to retry
             if (action == daFail || !alive) throw;
@@ -1114,10 +1126,11 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
     if (fCalcFieldsSize == 0 && !fInternalCalcFields) return;
     const TDataSetState saved = fState;
     fState = dsCalcFields;
+    const TSurvival alive(this);
     try {
         CalculateFields(buffer);
     } catch (...) {
-        fState = saved;
+        if (alive) fState = saved;
         throw;
     }
     fState = saved;
@@ -1126,6 +1139,7 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
 void TDataSet::CalculateFields(TRecordBuffer buffer) {
     TRecordBuffer savedCalc = fCalcBuffer;
     fCalcBuffer = buffer;
+    const TSurvival alive(this);
     try {
         if (fState != dsInternalCalc) {
             ClearCalcFields(buffer);
@@ -1134,9 +1148,11 @@ void TDataSet::CalculateFields(TRecordBuffer buffer) {
         }
         DoOnCalcFields();
     } catch (...) {
-        fCalcBuffer = savedCalc;
+        if (alive) fCalcBuffer = savedCalc;
         throw;
     }
+    // a calculation that freed the dataset ends whatever move or read asked for it
+    if (!alive) throw EAbort(SOperationAborted);
     fCalcBuffer = savedCalc ? savedCalc : buffer;
 }
 
@@ -1218,6 +1234,7 @@ bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& k
                             TLocateOptions options, TBookmark& found) {
     found.clear();
     const TBookmark start = GetBookmark();
+    const TSurvival alive(this);
     DisableControls();
     bool ok = false;
     try {
@@ -1233,7 +1250,8 @@ bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& k
         // back where the caller was; the scroll (if any) is the caller's
         ReturnTo(start);
     } catch (...) {
-        EnableControls();
+        // a calculation or a filter may have freed the dataset
+        if (alive) EnableControls();
         throw;
     }
     EnableControls();
@@ -1266,6 +1284,7 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
     };
     if (MatchesKeys(fields, keyValues, 0)) return value();
     const TBookmark start = GetBookmark();
+    const TSurvival alive(this);
     DisableControls();
     Variant result = Null();
     try {
@@ -1279,7 +1298,8 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
         }
         ReturnTo(start);
     } catch (...) {
-        EnableControls();
+        // a calculation or a filter may have freed the dataset
+        if (alive) EnableControls();
         throw;
     }
     EnableControls();
