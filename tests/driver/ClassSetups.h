@@ -18,8 +18,6 @@
 #include "controls/uQCLFileIterator.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uQALMemoryData.h"
-#include "controls/uQCLStringGrid.h"
-#include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/ActnList.h"
@@ -128,6 +126,18 @@ inline void GiveMenu(TStage& AStage, TComponent* AObject, PPropInfo AProp) {
     AStage.Menus.push_back({AProp->Name, menu});
 }
 
+// The grids' set-ups (their headers cannot share a unit with the trees' and the multi-grid's).
+namespace grids {
+bool IsDataGridWithoutSource(TComponent* AObject);
+void GiveDataGridSource(TStage& AStage, TComponent* AObject);
+bool IsDrawGrid(TComponent* AObject);
+void GiveDrawGridOptions(TStage& AStage, TComponent* AObject);
+bool IsStringGrid(TComponent* AObject);
+void GiveSortedColumns(TStage& AStage, TComponent* AObject);
+bool IsDataGrid(TComponent* AObject);
+void GiveTitleButtons(TStage& AStage, TComponent* AObject);
+} // namespace grids
+
 // The multi-grid and its columns (their headers cannot share a unit with the other grids').
 bool IsMultiGridPart(TComponent* AObject);
 void GiveMultiGridRows(TStage& AStage, TComponent* AObject);
@@ -225,35 +235,12 @@ inline const std::vector<TSetup>& Setups() {
         {"three pages with images, their tabs drawn by the control", trees::IsPageControl, trees::GivePages},
         {"a multi-grid with rows of every kind of field, the column in it beside a plain one", IsMultiGridPart,
          GiveMultiGridRows},
-        {"a dataset with records in a data grid's source it does not publish",
-         [](TComponent* o) { return o->Is<TQVclCustomDBGrid>() && !Publishes(o, u"DataSource"); },
-         [](TStage& s, TComponent* o) {
-             auto* source = new TDataSource(s.Form());
-             source->SetDataSet(s.MakeData());
-             static_cast<TQVclCustomDBGrid*>(o)->SetDataSource(source);
-         }},
+        {"a dataset with records in a data grid's source it does not publish", grids::IsDataGridWithoutSource,
+         grids::GiveDataGridSource},
         {"more rows than it shows, columns and rows moved by their headers, cells edited, fixed cells clicked",
-         [](TComponent* o) { return o->Is<TQVclCustomDrawGrid>(); },
-         [](TStage&, TComponent* o) {
-             auto* g = static_cast<TQVclCustomDrawGrid*>(o);
-             g->SetRowCount(30);
-             g->SetOptions(g->Options() + TGridOptions{goColMoving, goRowMoving, goEditing, goFixedRowClick, goFixedColClick});
-         }},
-        {"its columns sorted by a click on their header",
-         [](TComponent* o) { return o->Is<TQCLCustStringGrid>(); },
-         [](TStage&, TComponent* o) {
-             auto* g = static_cast<TQCLCustStringGrid*>(o);
-             g->SetClickSort(true);
-             for (Integer c = 0; c < g->ColCount(); ++c) {
-                 g->ColumnsOptions()->GetColumnOptions(c)->SetEnableSort(true);
-                 for (Integer r = 1; r < g->RowCount(); ++r) g->SetCells(c, r, IntToStr((r * 7 + c) % 11));
-             }
-         }},
-        {"a data grid's title buttons, multiple selection and cell hints",
-         [](TComponent* o) { return o->Is<TQVclCustomDBGrid>(); },
-         [](TStage&, TComponent* o) {
-             for (const char16_t* name : {u"TitleButtons", u"MultiSelect", u"ShowCellHint"})
-                 if (Publishes(o, name)) SetOrdProp(o, GetPropInfo(o, name), 1);
+         grids::IsDrawGrid, grids::GiveDrawGridOptions},
+        {"its columns sorted by a click on their header", grids::IsStringGrid, grids::GiveSortedColumns},
+        {"a data grid's title buttons, multiple selection and cell hints", grids::IsDataGrid, grids::GiveTitleButtons},
         {"a split part that drops its menu down",
          [](TComponent* o) { return Publishes(o, u"OnDropDownClick") && Publishes(o, u"Style") && Publishes(o, u"DropDownMenu"); },
          [](TStage&, TComponent* o) { SetOrdProp(o, GetPropInfo(o, u"Style"), bsSplitButton); }},

@@ -6,6 +6,48 @@
 #include "grids/uQCLDBGrid.h"
 #include "platform/vcl/Controls.h"
 
+#include "controls/uQCLStringGrid.h"
+
+namespace setups::grids {
+
+bool IsDataGridWithoutSource(TComponent* AObject) {
+    return AObject->Is<TQVclCustomDBGrid>() && !Publishes(AObject, u"DataSource");
+}
+
+void GiveDataGridSource(TStage& AStage, TComponent* AObject) {
+    auto* source = new TDataSource(AStage.Form());
+    source->SetDataSet(AStage.MakeData());
+    static_cast<TQVclCustomDBGrid*>(AObject)->SetDataSource(source);
+}
+
+bool IsDrawGrid(TComponent* AObject) { return AObject->Is<TQVclCustomDrawGrid>(); }
+
+void GiveDrawGridOptions(TStage&, TComponent* AObject) {
+    auto* g = static_cast<TQVclCustomDrawGrid*>(AObject);
+    g->SetRowCount(30);
+    g->SetOptions(g->Options() + TGridOptions{goColMoving, goRowMoving, goEditing, goFixedRowClick, goFixedColClick});
+}
+
+bool IsStringGrid(TComponent* AObject) { return AObject->Is<TQCLCustStringGrid>(); }
+
+void GiveSortedColumns(TStage&, TComponent* AObject) {
+    auto* g = static_cast<TQCLCustStringGrid*>(AObject);
+    g->SetClickSort(true);
+    for (Integer c = 0; c < g->ColCount(); ++c) {
+        g->ColumnsOptions()->GetColumnOptions(c)->SetEnableSort(true);
+        for (Integer r = 1; r < g->RowCount(); ++r) g->SetCells(c, r, IntToStr((r * 7 + c) % 11));
+    }
+}
+
+bool IsDataGrid(TComponent* AObject) { return AObject->Is<TQVclCustomDBGrid>(); }
+
+void GiveTitleButtons(TStage&, TComponent* AObject) {
+    for (const char16_t* name : {u"TitleButtons", u"MultiSelect", u"ShowCellHint"})
+        if (Publishes(AObject, name)) SetOrdProp(AObject, GetPropInfo(AObject, name), 1);
+}
+
+} // namespace setups::grids
+
 namespace freeing {
 namespace grids {
 
