@@ -77,11 +77,12 @@ TEST_F(CodeComplForm, TheTreeHoldsTheScriptTheEngineAndTheReservedWords) {
         if (e->NameEnt() == u"TReplaceFlags" && e->StatementKind() == stEnumSet) flags = e;
     ASSERT_NE(flags, nullptr);
     EXPECT_NE(flags->EnumPar().find(u"rfReplaceAll"), String::npos);
-    // A chain of parent scripts that comes back to itself is read once.
+    // A chain of parent scripts cannot come back to itself: the script that would close it is refused, and the
+    // chain is read as it stands.
     TfsScript looped;
     TfsScript child;
     child.SetParent(&looped);
-    looped.SetParent(&child);
+    EXPECT_THROW(looped.SetParent(&child), Exception);
     F()->ClearEntities(String());
     F()->ReadFromScript(&child);
     looped.SetParent(nullptr);
