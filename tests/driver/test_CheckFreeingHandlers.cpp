@@ -274,9 +274,10 @@ TSteps Steps() {
             }
         }
     });
-    // the steps only some kinds of class answer
-    AddControlSteps(steps);
+    // the steps only some kinds of class answer; the grids' drags come before the pointer's steps of the
+    // controls, which leave another form the screen's active one, where a grid takes no drag
     AddGridSteps(steps);
+    AddControlSteps(steps);
     AddMultiGridSteps(steps);
     AddTreeSteps(steps);
     AddDataSteps(steps);
@@ -515,8 +516,8 @@ protected:
         for (const std::string& f : fElsewhere) elsewhere += "\n  " + f;
         for (const auto& [why, n] : fNotReached) notReached += "\n  " + std::to_string(n) + ": " + why;
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
-        // the events no sequence fires and the table gives no reason for are named on every run
-        std::cout << "fired by no sequence, no reason given yet:" << unreached << "\n";
+        // an event no sequence fires needs a step that fires it or a reason in the lists
+        EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
         std::cout << "classes " << classes << ", events " << fEvents << ", fired " << fReached << ", freeing cases "
                   << fCases << ", steps raised " << fRaised << ", errors to the application " << fErrors.Count
                   << "\nnot fired, with their reasons:" << notReached << "\nmended elsewhere:" << elsewhere
