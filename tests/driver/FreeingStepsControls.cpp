@@ -42,7 +42,9 @@ std::vector<TQCLCustActionListController*> Controllers(TStage& AStage) {
 void AddActionSteps(TSteps& ASteps) {
     // a controller builds its box of buttons again from its list: each action is prepared
     ASteps.push_back({"the actions' controllers rebuilt", [](TStage& s) {
-                          if (!s.Object() || !dynamic_cast<TBasicAction*>(s.Object()) && !dynamic_cast<TQCLCustActionListController*>(s.Object()))
+                          if (!s.Object() ||
+                              (!dynamic_cast<TBasicAction*>(s.Object()) &&
+                               !dynamic_cast<TQCLCustActionListController*>(s.Object())))
                               return;
                           for (TQCLCustActionListController* c : Controllers(s)) {
                               if (!s.Object()) return;
