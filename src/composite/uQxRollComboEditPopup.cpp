@@ -83,15 +83,8 @@ void TQxPopupRollListBox::Dispatch(TMessage& message) {
         return;
     case WM_MOUSEWHEEL: {
         // the list draws its own rows, so it scrolls them itself: three a notch, as a list box does
+        if (WheelTakenByHandlers(message)) return;
         const Integer delta = static_cast<SmallInt>((message.WParam >> 16) & 0xFFFF);
-        // the user's wheel handlers come first: they may take the turn, or free the list
-        const TSurvival self(this);
-        if (DoMouseWheel(KeyboardShiftState(), delta,
-                         TPoint(SmallInt(message.LParam & 0xFFFF), SmallInt(message.LParam >> 16))) ||
-            !self) {
-            message.Result = 1;
-            return;
-        }
         Integer rows = -delta * 3 / 120;
         if (rows == 0 && delta != 0) rows = delta > 0 ? -1 : 1;
         const Integer top = std::clamp(fTopIndex + rows, 0, MaxTopIndex());

@@ -293,6 +293,17 @@ TTouchManager* TControl::Touch() {
 
 void TControl::DblClick() { OnDblClick(this); }
 
+bool TControl::WheelTakenByHandlers(TMessage& message) {
+    const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
+    const TSurvival self(this);
+    if (DoMouseWheel(KeyboardShiftState(), delta, TPoint(SmallInt(message.LParam & 0xFFFF), SmallInt(message.LParam >> 16))) ||
+        !self) {
+        message.Result = 1;
+        return true;
+    }
+    return false;
+}
+
 bool TControl::DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos) {
     bool handled = false;
     // a handler that freed the control has taken the turn

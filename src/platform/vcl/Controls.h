@@ -377,6 +377,9 @@ protected:
     virtual bool DoMouseWheel(TShiftState shift, Integer wheelDelta, TPoint mousePos);
     virtual bool DoMouseWheelDown(TShiftState shift, TPoint mousePos);
     virtual bool DoMouseWheelUp(TShiftState shift, TPoint mousePos);
+    // A WM_MOUSEWHEEL for a control that scrolls itself: the user's wheel handlers come first; true (the
+    // message answered) when they took the turn or freed the control, and the control must not scroll.
+    bool WheelTakenByHandlers(TMessage& message);
     virtual void DoContextPopup(TPoint mousePos, bool& handled);
     virtual TMouseActivate MouseActivate(TMouseButton button, TShiftState shift, Integer x, Integer y, Integer hitTest);
     // OnCanResize; false keeps the present size.

@@ -500,13 +500,8 @@ void TCustomMemo::Dispatch(TMessage& m) {
         return;
     }
     case WM_MOUSEWHEEL: {
+        if (WheelTakenByHandlers(m)) return;
         const auto delta = static_cast<int16_t>((m.WParam >> 16) & 0xFFFF);
-        // the user's wheel handlers come first: they may take the turn, or free the memo
-        const TSurvival self(this);
-        if (DoMouseWheel(KeyboardShiftState(), delta, TPoint(SmallInt(m.LParam & 0xFFFF), SmallInt(m.LParam >> 16))) || !self) {
-            m.Result = 1;
-            return;
-        }
         ScrollTo(fTopLine - delta / 120 * 3);
         m.Result = 1;
         return;

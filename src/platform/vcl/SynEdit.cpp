@@ -1742,13 +1742,8 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         return;
     }
     case WM_MOUSEWHEEL: {
+        if (WheelTakenByHandlers(m)) return;
         const auto delta = static_cast<int16_t>((m.WParam >> 16) & 0xFFFF);
-        // the user's wheel handlers come first: they may take the turn, or free the editor
-        const TSurvival self(this);
-        if (DoMouseWheel(KeyboardShiftState(), delta, TPoint(LoX(m.LParam), HiY(m.LParam))) || !self) {
-            m.Result = 1;
-            return;
-        }
         ScrollBy(-delta / 120 * 3);
         m.Result = 1;
         return;

@@ -1264,15 +1264,8 @@ void TBaseVirtualTree::Dispatch(TMessage& message) {
         return;
     case WM_MOUSEWHEEL: {
         // three rows a notch, as the other scrolling controls
+        if (WheelTakenByHandlers(message)) return;
         const auto delta = static_cast<int16_t>((message.WParam >> 16) & 0xFFFF);
-        // the user's wheel handlers come first: they may take the turn, or free the tree
-        const TSurvival self(this);
-        if (DoMouseWheel(KeyboardShiftState(), delta,
-                         TPoint(SmallInt(message.LParam & 0xFFFF), SmallInt(message.LParam >> 16))) ||
-            !self) {
-            message.Result = 1;
-            return;
-        }
         SetTopOffset(fOffsetY - delta * 3 * fDefaultNodeHeight / 120);
         message.Result = 1;
         return;
