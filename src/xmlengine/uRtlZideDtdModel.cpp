@@ -64,6 +64,8 @@ TDtdObject::TDtdObject(TDtdModel* aOwner, const String& aName) : FName(aName), F
 }
 
 TDtdObject* TDtdObjectList::AppendNode(TDtdObject* obj) {
+    // a nil entry would be read back as an object by every walk of the list
+    if (!obj) throw ENot_Supported_Err(u"Not supported error.");
     FNodeList.push_back(obj);
     return obj;
 }
@@ -79,7 +81,10 @@ Integer TDtdObjectList::IndexOf(const TDtdObject* obj) const {
 }
 
 TDtdObject* TDtdObjectList::InsertBefore(TDtdObject* newObj, TDtdObject* refObj) {
+    if (!newObj) throw ENot_Supported_Err(u"Not supported error.");
     if (!refObj) return AppendNode(newObj);
+    // before itself is where it is already: a second entry of it would be one too many
+    if (newObj == refObj && IndexOf(refObj) >= 0) return newObj;
     Integer i = IndexOf(refObj);
     if (i < 0) throw EListError(u"List index out of bounds (-1)");
     FNodeList.insert(FNodeList.begin() + i, newObj);

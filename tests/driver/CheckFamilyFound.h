@@ -24,6 +24,7 @@
 #include "runtime/iDisposable.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "xmlengine/uRtlZideDocuments.h"
+#include "xmlengine/uRtlZideDtdModel.h"
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideImplementation.h"
 #include "xmlengine/uRtlZideXPathResults.h"
@@ -122,6 +123,33 @@ inline std::vector<TFlatRow> FoundFlatRows() {
          [] {
              TNodeSet s;
              return Lines([&] { return s.Text(); }, [&] { s.Set.Assign(&s.Set); }, Same);
+         }},
+        {"TDtdObjectList.InsertBefore(self, self)",
+         [] {
+             TDtdModel m;
+             TDtdObject a(&m, u"a"), b(&m, u"b");
+             TDtdObjectList l;
+             l.AppendNode(&a);
+             l.AppendNode(&b);
+             auto text = [&] {
+                 String out;
+                 for (Integer i = 0; i < l.Length(); ++i) out += (l.Item(i) ? l.Item(i)->Name() : String(u"nil")) + u";";
+                 return out;
+             };
+             return Lines(text, [&] { l.InsertBefore(&b, &b); }, Same);
+         }},
+        {"TDtdObjectList.InsertBefore(nil)",
+         [] {
+             TDtdModel m;
+             TDtdObject a(&m, u"a");
+             TDtdObjectList l;
+             l.AppendNode(&a);
+             auto text = [&] {
+                 String out;
+                 for (Integer i = 0; i < l.Length(); ++i) out += (l.Item(i) ? l.Item(i)->Name() : String(u"nil")) + u";";
+                 return out;
+             };
+             return Lines(text, [&] { l.InsertBefore(nullptr, &a); }, Same);
          }},
         {"TQxBucket.SetOwner(own)",
          [=] {
