@@ -813,6 +813,14 @@ const char* const kNotDriven[] = {
     "IQxBusinessObject.Assign, FakeAssign: the project implements no business object; the host's objects do, "
     "and the assign extension they call only hands the source to the host's assign functions",
     "TBaseVirtualTree.CopyTo: the tree has no such member (MoveTo is driven)",
+    "TCustomOwnedNode.LinkChild: a protected link without checks or hooks by design; its only callers, "
+    "AppendChildNode, InsertChildNodeBefore and ReplaceChildNode, check first and are driven",
+    "IQxFrameController.Add(IQxFrame): a frame's form comes from the host's component factory and the project "
+    "implements no frame form, so no real frame can be made here (a frame added twice is refused by its name)",
+    "TfsCustomHelper.SetParentRef: the variable a member is called on, set by the designator for one call and "
+    "read one step (its name, type and value); no walk follows it from helper to helper, so it forms no ring",
+    "IQxGridLayout.Assign: its only implementation is the dummy columns manager's layout, whose Assign does nothing",
+    "TQxContainer.SetOwner: a container has no owner of its kind; its buckets' SetOwner is driven",
 };
 
 
