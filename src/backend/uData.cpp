@@ -1213,6 +1213,8 @@ void TQxMultiRowsBuffer::Each(const std::function<void(TQxCustomRowBuffer*, Inte
 
 void TQxMultiRowsBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    // the rows are cleared before the copy: from itself, none would be left
+    if (ARowBuffer == this) return;
     CheckSameLayout(ARowBuffer);
     const size_t rs = static_cast<size_t>(fStructure->RecordSize());
     if (ARowBuffer->InheritsFrom(TQxRowBuffer::StaticClassInfo())) {

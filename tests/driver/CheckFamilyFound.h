@@ -267,6 +267,24 @@ inline std::vector<TAssignMaker> AssignMakers() {
              };
              return AssignSelf(text, [&] { b.AssignFrom(&b); });
          }},
+        {"TQxMultiRowsBuffer.AssignFrom(self)",
+         [] {
+             TQxInputRowBuffer layout;
+             layout.NewIntData(u"n", 0);
+             TQxMultiRowsBuffer b;
+             b.Structure()->AssignFrom(layout.Structure());
+             for (Integer v : {7, 8}) {
+                 b.NewRow();
+                 b.SetIntData(0, v);
+             }
+             auto text = [&] {
+                 String out = IntToStr(b.RowCount()) + u":";
+                 b.FirstRow();
+                 for (Integer r = 0; r < b.RowCount(); ++r, b.NextRow()) out += b.GetDataAsString(0) + u";";
+                 return out;
+             };
+             return AssignSelf(text, [&] { b.AssignFrom(&b); });
+         }},
     };
 }
 
