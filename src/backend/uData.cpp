@@ -384,6 +384,8 @@ void TQxCustomRowBuffer::CopyReferences() {
 
 void TQxCustomRowBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    // the image is cleared before the copy: from itself, it would copy nothing but zeros
+    if (ARowBuffer == this) return;
     CheckSameLayout(ARowBuffer);
     fStructure->AssignFrom(ARowBuffer->Structure());
     if (fStructure->FieldCount() == 0) return;
@@ -938,6 +940,8 @@ void TQxInputRowBuffer::Clear() {
 
 void TQxInputRowBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    // the values are freed before the copy: from itself, they would be lost
+    if (ARowBuffer == this) return;
     // the old image belongs to the old layout; the input buffer keeps no values when its structure is replaced
     FreeRowData();
     fCanModifyStructure = true;
@@ -1084,6 +1088,8 @@ void TQxInputRowBuffer::NewFromParams(TQxParameters* AParams) {
 
 void TQxInputRowBuffer::Assign(TQxInputRowBuffer* ASource) {
     QX_ASSERT(ASource);
+    // the buffer is cleared before the copy: from itself, nothing would be left to copy
+    if (ASource == this) return;
     Clear();
     for (Integer i = 0; i < ASource->Structure()->FieldCount(); ++i) {
         const TQxRowBufferField f = ASource->Structure()->Field(i);
@@ -1207,6 +1213,8 @@ void TQxMultiRowsBuffer::Each(const std::function<void(TQxCustomRowBuffer*, Inte
 
 void TQxMultiRowsBuffer::AssignFrom(TQxCustomRowBuffer* ARowBuffer) {
     QX_ASSERT(ARowBuffer);
+    // the rows are cleared before the copy: from itself, none would be left
+    if (ARowBuffer == this) return;
     CheckSameLayout(ARowBuffer);
     const size_t rs = static_cast<size_t>(fStructure->RecordSize());
     if (ARowBuffer->InheritsFrom(TQxRowBuffer::StaticClassInfo())) {

@@ -13,6 +13,18 @@ void TQxHeaderDataLink::ActiveChanged() {
     TDataLink::ActiveChanged();
 }
 
+void TQxHeaderDataLink::SetDataSource(TDataSource* AValue) {
+    // a rows dataset that is its own header, or its header's header, would post and cancel itself without end
+    if (AValue && fRowsDataSet) {
+        for (TDataSource* s = AValue; s && s->DataSet();) {
+            if (s->DataSet() == fRowsDataSet) DatabaseError(DBConsts::SCircularDataLink, fRowsDataSet);
+            auto* rows = dynamic_cast<TQxNotPositionedRowsObjectDataSet*>(s->DataSet());
+            s = rows ? rows->HeaderSource() : nullptr;
+        }
+    }
+    TDataLink::SetDataSource(AValue);
+}
+
 IQxSimpleIOC* HeaderDataLinkIOC() {
     static IPtr<IQxSimpleIOC> ioc = [] {
         IPtr<IQxSimpleIOC> c = NewSimpleIOC();

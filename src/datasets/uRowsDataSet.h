@@ -37,7 +37,8 @@ public:
     Integer _Release() override { return TQxRefCountImplementation::Release(this, fRefCount); }
 
     TDataSource* GetDataSource() override { return DataSource(); }
-    void SetDataSource(TDataSource* AValue) override { TDataLink::SetDataSource(AValue); }
+    // Refuses a source whose dataset is the rows dataset itself or has it among its headers.
+    void SetDataSource(TDataSource* AValue) override;
     bool IsActive() override { return Active(); }
     TDataSet* GetDataSet() override { return DataSet(); }
     void SetRowsDataSet(TQxNotPositionedRowsObjectDataSet* ADataSet) override { fRowsDataSet = ADataSet; }

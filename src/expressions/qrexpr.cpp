@@ -216,6 +216,8 @@ std::unique_ptr<TQREvaluator> TQREvaluator::Clone() const {
 }
 
 void TQREvaluator::Assign(const TQREvaluator& ASource) {
+    // the datasets are added to the list: a copy of itself would list each twice
+    if (&ASource == this) return;
     SetReportChannel(ASource.fReportChannel);
     IPtr<IQxList<TDataSet*>> list = CFxCollectionsFactory<TDataSet*>::NewList();
     ASource.FillDataSetsList(list);

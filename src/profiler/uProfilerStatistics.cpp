@@ -165,6 +165,8 @@ void TQxMethodStatistics::AddChildCall(const IPtr<IQxMethodStatistics>& AChild, 
 
 void TQxMethodStatistics::Merge(const IPtr<IQxMethodStatistics>& AEntry) {
     QX_ASSERT(AEntry);
+    // an entry merged with itself is what it was: adding its own counts would double them
+    if (AEntry.get() == static_cast<IQxMethodStatistics*>(this)) return;
     fNumberOfCalls += AEntry->GetNumberOfCalls();
     fSpendTime += AEntry->GetSpendTime();
     // an entry without a call (-1) has no minimum to offer
@@ -180,6 +182,9 @@ void TQxMethodStatistics::MergeChild(const IPtr<IQxMethodStatistics>& AChild, TQ
     if (!child) {
         child = fOwner->CreateMethodStatistics(AChild->GetMethodCallData(), AGroupBy);
         fChildrenCalls->Add(child);
+    } else if (child.get() == AChild.get()) {
+        // the entry is already this one's own call: merging it into itself would double it
+        return;
     }
     fChildrenSpendTime += AChild->GetSpendTime();
     Internals(child)->Merge(AChild);

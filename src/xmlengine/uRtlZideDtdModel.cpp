@@ -64,6 +64,8 @@ TDtdObject::TDtdObject(TDtdModel* aOwner, const String& aName) : FName(aName), F
 }
 
 TDtdObject* TDtdObjectList::AppendNode(TDtdObject* obj) {
+    // a nil entry would be read back as an object by every walk of the list
+    if (!obj) throw ENot_Supported_Err(u"Not supported error.");
     FNodeList.push_back(obj);
     return obj;
 }
@@ -79,7 +81,10 @@ Integer TDtdObjectList::IndexOf(const TDtdObject* obj) const {
 }
 
 TDtdObject* TDtdObjectList::InsertBefore(TDtdObject* newObj, TDtdObject* refObj) {
+    if (!newObj) throw ENot_Supported_Err(u"Not supported error.");
     if (!refObj) return AppendNode(newObj);
+    // before itself is where it is already: a second entry of it would be one too many
+    if (newObj == refObj && IndexOf(refObj) >= 0) return newObj;
     Integer i = IndexOf(refObj);
     if (i < 0) throw EListError(u"List index out of bounds (-1)");
     FNodeList.insert(FNodeList.begin() + i, newObj);
@@ -136,17 +141,31 @@ TDtdContentModel::TDtdContentModel(TDtdElementDecl* aOwnerElementDecl, const Str
     FObjectType = DTD_CONTENT_MODEL;
 }
 
-TDtdContentModel* TDtdContentModel::AppendSubModel(TDtdContentModel* newCM) {
+void TDtdContentModel::CheckNewSubModel(TDtdContentModel* newCM) {
+    if (!newCM) throw ENot_Supported_Err(u"Not supported error.");
     if (newCM->FInuse) throw EInuse_Err(u"Content model in use error.");
+    // a model not in use is the top of its own tree: it may not be this one or hold it, or the model would
+    // contain itself and the match and the freeing would run round it for ever. One without sub-models holds
+    // nothing: the walk up is needed only for a group that has some (a reader nests new, empty groups).
+    bool ring = newCM == this;
+    if (!ring && newCM->FSubModels.Length() > 0)
+        for (const TDtdContentModel* m = FParentModel; m && !ring; m = m->FParentModel) ring = m == newCM;
+    if (ring) throw EHierarchy_Request_Err(u"Hierarchy request error: a content model cannot contain itself.");
+}
+
+TDtdContentModel* TDtdContentModel::AppendSubModel(TDtdContentModel* newCM) {
+    CheckNewSubModel(newCM);
     FSubModels.AppendNode(newCM);
     newCM->FInuse = true;
+    newCM->FParentModel = this;
     return newCM;
 }
 
 TDtdContentModel* TDtdContentModel::InsertBeforeSubModel(TDtdContentModel* newCM, TDtdContentModel* refCM) {
-    if (newCM->FInuse) throw EInuse_Err(u"Content model in use error.");
+    CheckNewSubModel(newCM);
     FSubModels.InsertBefore(newCM, refCM);
     newCM->FInuse = true;
+    newCM->FParentModel = this;
     return newCM;
 }
 
@@ -154,6 +173,7 @@ TDtdContentModel* TDtdContentModel::RemoveSubModel(TDtdContentModel* oldCM) {
     if (FSubModels.IndexOf(oldCM) < 0) throw ENot_Found_Err(u"Node not found error.");
     FSubModels.Remove(oldCM);
     oldCM->FInuse = false;
+    oldCM->FParentModel = nullptr;
     return oldCM;
 }
 
@@ -425,6 +445,7 @@ void TDtdElementDecl::FreeAndNilContentModel(TDtdContentModel*& cm) {
         for (Integer k = 0; k < m->FSubModels.Length(); ++k) {
             auto* sub = static_cast<TDtdContentModel*>(m->FSubModels.Item(k));
             sub->FInuse = false;
+            sub->FParentModel = nullptr;
             gone.push_back(sub);
         }
         m->FSubModels.Clear();

@@ -146,6 +146,12 @@ protected:
     bool FInuse = false;
     TDtdElementDecl* FOwnerElementDecl;
     TDtdObjectList FSubModels;
+    // the group that holds this model as a sub-model (nil: a top model)
+    TDtdContentModel* FParentModel = nullptr;
+
+private:
+    // Refuses nil, a model in use and this model or a group it lies in (which would hold itself).
+    void CheckNewSubModel(TDtdContentModel* newCM);
 };
 
 class TDtdAttributeDecl : public TDtdObject {

@@ -60,4 +60,8 @@ inline std::string JudgeText(TTextLine& ALine, int AWho, TTextDoes ADoes) {
 // before it (in a file of its own: the tree's names clash with the floats' unit).
 std::unique_ptr<TTextLine> VirtualTreeLine(bool AInsertBefore);
 
+// The entities of a script r > p > s > c > d; s given each one as its parent (in a file of its own: the
+// parser's names clash with the application's).
+std::unique_ptr<TTextLine> EntityLine();
+
 } // namespace family_lines

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckFamilyFound.h"
 #include "CheckFamilyLines.h"
 #include "CheckGuard.h"
 #include "ModuleStartupFixture.h"
@@ -25,6 +26,9 @@
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
 #include "xmlengine/uRtlZideImplementation.h"
+#include "xmlengine/uRtlZideDtdModel.h"
+#include "datasets/uRowsDataSet.h"
+#include "platform/xmlsupport/OwnedObjects.h"
 
 namespace {
 
@@ -552,6 +556,91 @@ std::unique_ptr<TLine<TfsScript>> ScriptLine() {
     return l;
 }
 
+// Nodes of the owned-tree base, all owned by one holder: root > parent > self > child > deepest.
+std::unique_ptr<TLine<TCustomOwnedNode>> OwnedNodeLine() {
+    auto l = std::make_unique<TLine<TCustomOwnedNode>>();
+    auto* holder = new TCustomOwnedNode();
+    TCustomOwnedNode** slots[] = {&l->Root, &l->Parent, &l->Self, &l->Child, &l->Deepest};
+    TCustomOwnedNode* last = nullptr;
+    for (auto* slot : slots) {
+        *slot = TCustomOwnedObject::Adopt(holder, new TCustomOwnedNode());
+        if (last) last->AppendChildNode(*slot);
+        last = *slot;
+    }
+    l->Kids = [](TCustomOwnedNode* n) { return n->Items(); };
+    l->Up = [](TCustomOwnedNode* n) { return n->Parent(); };
+    l->Remember();
+    l->Free = [holder] { delete holder; };
+    return l;
+}
+
+// The groups of a content model, each the only sub-model of the one before; the top is in use by no
+// declaration yet, as while a declaration is read.
+std::unique_ptr<TLine<TDtdContentModel>> ContentModelLine() {
+    auto l = std::make_unique<TLine<TDtdContentModel>>();
+    auto* model = new TDtdModel();
+    TDtdElementDecl* decl = nullptr;
+    model->SetElementDecl(u"e", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, decl);
+    TDtdContentModel** slots[] = {&l->Root, &l->Parent, &l->Self, &l->Child, &l->Deepest};
+    TDtdContentModel* last = nullptr;
+    for (auto* slot : slots) {
+        *slot = decl->CreateContentModel(u"", DTD_SEQUENCE_CM);
+        if (last) last->AppendSubModel(*slot);
+        last = *slot;
+    }
+    l->Kids = [](TDtdContentModel* n) {
+        std::vector<TDtdContentModel*> k;
+        for (Integer i = 0; i < n->SubModels().Length() && i < 100; ++i)
+            k.push_back(static_cast<TDtdContentModel*>(n->SubModels().Item(i)));
+        return k;
+    };
+    // a model names no parent: the one of the five whose sub-models hold it
+    l->Up = [p = l.get()](TDtdContentModel* n) -> TDtdContentModel* {
+        for (auto& [m, alive] : p->Made)
+            if (m->SubModels().IndexOf(n) >= 0) return m;
+        return nullptr;
+    };
+    l->Remember();
+    l->Free = [model] { delete model; };
+    return l;
+}
+
+// Rows datasets, each the header of the next: root > parent > self > child > deepest, through their header
+// sources. The datasets are closed: the links are what is walked.
+std::unique_ptr<TLine<TDataSet>> HeaderLine() {
+    auto l = std::make_unique<TLine<TDataSet>>();
+    auto* holder = new TComponent(nullptr);
+    TDataSet** slots[] = {&l->Root, &l->Parent, &l->Self, &l->Child, &l->Deepest};
+    TDataSet* last = nullptr;
+    int i = 0;
+    for (auto* slot : slots) {
+        auto* ds = new TQxNotPositionedRowsObjectDataSet(holder);
+        ds->SetName(u"D" + IntToStr(i++));
+        auto* source = new TDataSource(holder);
+        source->SetName(u"S" + ds->Name());
+        source->SetDataSet(ds);
+        if (last) ds->SetHeaderSource(SourceOf(last));
+        *slot = last = ds;
+    }
+    l->Up = [](TDataSet* n) {
+        TDataSource* s = static_cast<TQxNotPositionedRowsObjectDataSet*>(n)->HeaderSource();
+        return s ? s->DataSet() : nullptr;
+    };
+    l->Kids = [p = l.get()](TDataSet* n) {
+        std::vector<TDataSet*> k;
+        for (auto& [m, alive] : p->Made)
+            if (alive && p->Up(m) == n) k.push_back(m);
+        return k;
+    };
+    l->Remember();
+    l->Free = [holder] { delete holder; };
+    return l;
+}
+
+TQxNotPositionedRowsObjectDataSet* Rows(TDataSet* ADataSet) {
+    return static_cast<TQxNotPositionedRowsObjectDataSet*>(ADataSet);
+}
+
 // What each argument does, in the order self, parent, root, child, deepest, nil.
 #define DOES(a, b, c, d, e, f) {a, b, c, d, e, f}
 
@@ -635,6 +724,30 @@ std::vector<guarded::TCase> TableCases() {
         {"TfsScript", "SetParent", ScriptLine, [](TLine<SC>& l, SC* a) { l.Self->SetParent(a); },
          DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
     });
+    using ON = TCustomOwnedNode;
+    AddRows<ON>(cases, {
+        {"TCustomOwnedNode", "AppendChildNode", OwnedNodeLine, [](TLine<ON>& l, ON* a) { l.Self->AppendChildNode(a); },
+         DOES(kNothing, kNothing, kNothing, kMovesIt, kMovesIt, kNothing)},
+        {"TCustomOwnedNode", "InsertChildNodeBefore", OwnedNodeLine,
+         [](TLine<ON>& l, ON* a) { l.Self->InsertChildNodeBefore(a, l.Child); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kMovesIt, kNothing)},
+        {"TCustomOwnedNode", "ReplaceChildNode", OwnedNodeLine,
+         [](TLine<ON>& l, ON* a) { l.Self->ReplaceChildNode(a, l.Child); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kEndsSound, kNothing)},
+    });
+    using CM = TDtdContentModel;
+    AddRows<CM>(cases, {
+        {"TDtdContentModel", "AppendSubModel", ContentModelLine, [](TLine<CM>& l, CM* a) { l.Self->AppendSubModel(a); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kNothing, kNothing)},
+        {"TDtdContentModel", "InsertBeforeSubModel", ContentModelLine,
+         [](TLine<CM>& l, CM* a) { l.Self->InsertBeforeSubModel(a, l.Child); },
+         DOES(kNothing, kNothing, kNothing, kNothing, kNothing, kNothing)},
+    });
+    AddRows<DS>(cases, {
+        {"TQxNotPositionedRowsObjectDataSet", "SetHeaderSource", HeaderLine,
+         [](TLine<DS>& l, DS* a) { Rows(l.Self)->SetHeaderSource(SourceOf(a)); },
+         DOES(kNothing, kNothing, kMovesIt, kNothing, kNothing, kEndsSound)},
+    });
     using namespace family_lines;
     const TTextRow textRows[] = {
         {"TBaseVirtualTree", "MoveTo(amAddChildLast)", [] { return VirtualTreeLine(false); },
@@ -650,6 +763,13 @@ std::vector<guarded::TCase> TableCases() {
         {"IQxValueList", "Assign", [] { return ValueListLine(true); },
          {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tEndsSound}},
         {"IQxDataTreeNode", "Assign", DataTreeLine, {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
+        {"TSpParEntity", "SetParent", EntityLine, {tNothing, tNothing, tMovesIt, tNothing, tNothing, tEndsSound}},
+        {"IQxMethodStatistics", "Merge", [] { return StatisticsLine(0); },
+         {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
+        {"IQxMethodStatistics", "MergeChild", [] { return StatisticsLine(1); },
+         {tEndsSound, tEndsSound, tEndsSound, tNothing, tEndsSound, tNothing}},
+        {"IQxMethodStatistics", "MergeChildren", [] { return StatisticsLine(2); },
+         {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
     };
     for (const TTextRow& row : textRows)
         for (int w = kSelf; w <= kNil; ++w)
@@ -666,6 +786,9 @@ std::vector<guarded::TCase> TableCases() {
                          return what;
                      }});
     for (const TFlatRow& row : FlatRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : FoundFlatRows()) cases.push_back({row.Name, row.Run});
+    // copies of themselves, one maker each
+    for (const TAssignMaker& maker : AssignMakers()) cases.push_back({maker.Name, maker.Run});
     // string lists given themselves: a copy of itself is itself; added to itself, the lines twice or refused
     for (const char* member : {"Assign", "AddStrings"})
         cases.push_back({std::string("TStringList.") + member + "(self)", [member] {
@@ -690,6 +813,14 @@ const char* const kNotDriven[] = {
     "IQxBusinessObject.Assign, FakeAssign: the project implements no business object; the host's objects do, "
     "and the assign extension they call only hands the source to the host's assign functions",
     "TBaseVirtualTree.CopyTo: the tree has no such member (MoveTo is driven)",
+    "TCustomOwnedNode.LinkChild: a protected link without checks or hooks by design; its only callers, "
+    "AppendChildNode, InsertChildNodeBefore and ReplaceChildNode, check first and are driven",
+    "IQxFrameController.Add(IQxFrame): a frame's form comes from the host's component factory and the project "
+    "implements no frame form, so no real frame can be made here (a frame added twice is refused by its name)",
+    "TfsCustomHelper.SetParentRef: the variable a member is called on, set by the designator for one call and "
+    "read one step (its name, type and value); no walk follows it from helper to helper, so it forms no ring",
+    "IQxGridLayout.Assign: its only implementation is the dummy columns manager's layout, whose Assign does nothing",
+    "TQxContainer.SetOwner: a container has no owner of its kind; its buckets' SetOwner is driven",
 };
 
 
