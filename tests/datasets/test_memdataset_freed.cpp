@@ -3,21 +3,12 @@
 #include <functional>
 
 #include "MemDataSetTestSupport.h"
+#include "db/FormCloser.h"
 #include "platform/db/DB.h"
 
 namespace memfreed {
 
-struct TFormCloser : public TObject {
-    TComponent* Form = nullptr;
-    void Free() {
-        TComponent* form = Form;
-        Form = nullptr;
-        delete form;
-    }
-    void Scroll(TDataSet*) { Free(); }
-    void State(TObject*) { Free(); }
-    void Data(TObject*, TField*) { Free(); }
-};
+using dbtests::TFormCloser;
 
 enum THandler { hAfterScroll, hState, hData };
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "db/FormCloser.h"
 #include "db/TestDataSet.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/Survival.h"
@@ -13,19 +14,7 @@
 
 namespace datasetfreed {
 
-// Frees the form on the first call of the handler it was set on.
-struct TFormCloser : public TObject {
-    TComponent* Form = nullptr;
-    void Free() {
-        TComponent* form = Form;
-        Form = nullptr;
-        delete form;
-    }
-    void State(TObject*) { Free(); }
-    void Data(TObject*, TField*) { Free(); }
-    void Field(TField*) { Free(); }
-    void Link(TObject*) { Free(); }
-};
+using dbtests::TFormCloser;
 
 struct TRig {
     TComponent* Form = new TComponent(nullptr);
