@@ -185,6 +185,18 @@ inline std::string AssignSelf(const std::function<String()>& AText, const std::f
     return Lines(AText, ACall, Same);
 }
 
+// A row buffer of two fields given itself by the call.
+inline std::string InputRowBufferSelf(const std::function<void(TQxInputRowBuffer&)>& ACall) {
+    TQxInputRowBuffer b;
+    b.NewStrData(u"a", u"x");
+    b.NewIntData(u"n", 7);
+    auto text = [&] {
+        return IntToStr(b.Structure()->FieldCount()) + u":" +
+               (b.Structure()->FieldCount() == 2 ? b.GetStrData(0) + IntToStr(b.GetIntData(1)) : String());
+    };
+    return AssignSelf(text, [&] { ACall(b); });
+}
+
 inline std::vector<TAssignMaker> AssignMakers() {
     return {
         {"TQxKeyDescriptions.Assign(self)",
@@ -245,28 +257,8 @@ inline std::vector<TAssignMaker> AssignMakers() {
              };
              return AssignSelf(text, [&] { l.Assign(l); });
          }},
-        {"TQxInputRowBuffer.Assign(self)",
-         [] {
-             TQxInputRowBuffer b;
-             b.NewStrData(u"a", u"x");
-             b.NewIntData(u"n", 7);
-             auto text = [&] {
-                 return IntToStr(b.Structure()->FieldCount()) + u":" +
-                        (b.Structure()->FieldCount() == 2 ? b.GetStrData(0) + IntToStr(b.GetIntData(1)) : String());
-             };
-             return AssignSelf(text, [&] { b.Assign(&b); });
-         }},
-        {"TQxInputRowBuffer.AssignFrom(self)",
-         [] {
-             TQxInputRowBuffer b;
-             b.NewStrData(u"a", u"x");
-             b.NewIntData(u"n", 7);
-             auto text = [&] {
-                 return IntToStr(b.Structure()->FieldCount()) + u":" +
-                        (b.Structure()->FieldCount() == 2 ? b.GetStrData(0) + IntToStr(b.GetIntData(1)) : String());
-             };
-             return AssignSelf(text, [&] { b.AssignFrom(&b); });
-         }},
+        {"TQxInputRowBuffer.Assign(self)", [] { return InputRowBufferSelf([](TQxInputRowBuffer& b) { b.Assign(&b); }); }},
+        {"TQxInputRowBuffer.AssignFrom(self)", [] { return InputRowBufferSelf([](TQxInputRowBuffer& b) { b.AssignFrom(&b); }); }},
         {"TQxMultiRowsBuffer.AssignFrom(self)",
          [] {
              TQxInputRowBuffer layout;
