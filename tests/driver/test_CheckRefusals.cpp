@@ -242,11 +242,16 @@ bool LeftOut(TClass AClass, const String& AProp, const std::string& AEdge) {
     return false;
 }
 
-// Names a component refuses: another component's of its owner. Texts that are no identifier ("1O", "O 2", a
-// line break) are not among them: the platform's component takes any text as its name and checks only its
-// owner's names, so those are taken, not refused.
+// Names a component refuses: another component's of its owner, and texts that are no identifier.
 std::vector<std::pair<std::string, String>> RefusedNames() {
-    return {{"a name its owner has given another", u"Taken"}, {"its owner's other name in other case", u"TAKEN"}};
+    return {{"a name its owner has given another", u"Taken"},
+            {"its owner's other name in other case", u"TAKEN"},
+            {"a name that starts with a digit", u"1O"},
+            {"a name with a blank", u"O 2"},
+            {"a name with a line break", u"O\n2"},
+            {"a name with a character 0", String(u"O\0" "2", 3)},
+            {"a name with a no-break space", u"O\u00A02"},
+            {"a 1 MB name", String(1 << 20, u'x') + u"-"}};
 }
 
 class CheckRefusals : public TInTestFolder {

@@ -379,6 +379,18 @@ bool TComponent::ExecuteAction(TBasicAction* action) { return ActionOnTarget(act
 bool TComponent::UpdateAction(TBasicAction* action) { return ActionOnTarget(action, this, false); }
 
 void TComponent::SetName(const String& name) {
+    // a name is an identifier (form files and scripts read it as one): anything else is refused
+    if (!name.empty()) {
+        // letters of every script count (names such as "tsÚčty" are written), blanks and controls do not
+        auto letter = [](Char c) {
+            if (c < 0x80) return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+            return c > 0x9F && c != 0xA0 && c != 0x1680 && !(c >= 0x2000 && c <= 0x200B) && c != 0x2028 &&
+                   c != 0x2029 && c != 0x202F && c != 0x205F && c != 0x3000 && c != 0xFEFF;
+        };
+        bool valid = letter(name[0]);
+        for (size_t i = 1; valid && i < name.size(); ++i) valid = letter(name[i]) || (name[i] >= u'0' && name[i] <= u'9');
+        if (!valid) throw EComponentError(u"Component name \"" + name + u"\" is not a valid identifier");
+    }
     // components are found by name in their owner (form files, scripts): a sibling's name is refused
     if (!name.empty() && fOwner) {
         TComponent* other = fOwner->FindComponent(name);
