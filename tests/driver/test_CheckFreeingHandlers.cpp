@@ -28,6 +28,25 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/db/DBLookupList.h"
+#include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GroupCtrls.h"
+#include "platform/vcl/ImageCtrl.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/MonthCal.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/Splitter.h"
+#include "platform/vcl/SynCompletionProposal.h"
+#include "platform/vcl/SynEdit.h"
+#include "platform/vcl/SynHighlighterSQL.h"
+#include "platform/vcl/ToolBar.h"
+#include "platform/vcl/TreeView.h"
+#include "platform/vcl/VirtualTrees.h"
+#include "platform/vcl/WinBevel.h"
 #include "FreeingHandler.h"
 #include "FreeingSteps.h"
 
@@ -337,6 +356,36 @@ const TLeftOuts kNotReached = [] {
 }();
 #undef KB_DRAG
 
+// The platform's own component classes: the module makes them directly (and never registers them, nor the
+// fields' classes), so a user's handler on them may free them as on the registered ones; the check walks them
+// too, known by name for the length of the test only.
+struct TAlsoWalked {
+    TClass Class;
+    void (*Register)();
+};
+#define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
+const TAlsoWalked kAlsoWalked[] = {
+    KB_WALKED(TRadioButton),     KB_WALKED(TMonthCalendar),   KB_WALKED(TListBox),          KB_WALKED(TComboBox),
+    KB_WALKED(TCheckBox),        KB_WALKED(TButton),          KB_WALKED(TEdit),             KB_WALKED(TMemo),
+    KB_WALKED(TLabel),           KB_WALKED(TPanel),           KB_WALKED(TTreeView),         KB_WALKED(TTimer),
+    KB_WALKED(TCustomTabControl), KB_WALKED(TCustomMaskEdit), KB_WALKED(TProgressBar),      KB_WALKED(TScrollBox),
+    KB_WALKED(TFrame),           KB_WALKED(TGroupBox),        KB_WALKED(TRadioGroup),       KB_WALKED(TBevel),
+    KB_WALKED(TImage),           KB_WALKED(TImageList),       KB_WALKED(TSplitter),         KB_WALKED(TToolBar),
+    KB_WALKED(TToolButton),      KB_WALKED(TMainMenu),        KB_WALKED(TPopupMenu),        KB_WALKED(TAction),
+    KB_WALKED(TActionList),      KB_WALKED(TApplicationEvents), KB_WALKED(TForm),           KB_WALKED(TSynEdit),
+    KB_WALKED(TSynCompletionProposal), KB_WALKED(TSynEditSearch), KB_WALKED(TSynSQLSyn),   KB_WALKED(TVirtualStringTree),
+    KB_WALKED(TDBLookupListBox), KB_WALKED(TDataSource),
+    // the fields of the types a dataset opens (none opens a byte, short, long word, single, extended or FMT
+    // BCD field: their handlers never run)
+    KB_WALKED(TStringField),     KB_WALKED(TWideStringField), KB_WALKED(TGuidField),        KB_WALKED(TIntegerField),
+    KB_WALKED(TSmallintField),   KB_WALKED(TWordField),       KB_WALKED(TAutoIncField),     KB_WALKED(TLargeintField),
+    KB_WALKED(TFloatField),      KB_WALKED(TCurrencyField),   KB_WALKED(TBCDField),         KB_WALKED(TBooleanField),
+    KB_WALKED(TDateTimeField),   KB_WALKED(TDateField),       KB_WALKED(TTimeField),        KB_WALKED(TBytesField),
+    KB_WALKED(TVarBytesField),   KB_WALKED(TVariantField),    KB_WALKED(TBlobField),        KB_WALKED(TMemoField),
+    KB_WALKED(TWideMemoField),   KB_WALKED(TGraphicField),
+};
+#undef KB_WALKED
+
 // The edit of a second form: a key sent to it after a case shows the program still runs.
 TForm* gOther = nullptr;
 TEdit* gOtherEdit = nullptr;
@@ -357,6 +406,11 @@ class CheckFreeingHandlers : public ModuleStartupTest {
 protected:
     void SetUp() override {
         ModuleStartupTest::SetUp();
+        for (const TAlsoWalked& w : kAlsoWalked)
+            if (!GetClass(w.Class->Name)) {
+                w.Register();
+                fRegistered.push_back(w.Class);
+            }
         gOther = new TForm(nullptr);
         gOther->SetBounds(700, 0, 200, 100);
         gOtherEdit = new TEdit(gOther);
@@ -379,8 +433,13 @@ protected:
         delete gOther;
         gOther = nullptr;
         gOtherEdit = nullptr;
+        // the other tests of the program walk the registry as the module leaves it
+        for (TClass c : fRegistered) UnRegisterClass(c);
+        fRegistered.clear();
         ModuleStartupTest::TearDown();
     }
+
+    std::vector<TClass> fRegistered;
 
     struct TErrors : TObject {
         size_t Count = 0;
