@@ -1129,8 +1129,10 @@ void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x
             for (Integer k = 0; k < fItems->Count(); ++k) SetSelected(k, k == i);
         }
     }
+    // the OnChange may free the list
+    const TSurvival self(this);
     if (i >= 0) SetItemIndex(i);
-    TWinControl::MouseDown(button, shift, x, y);
+    if (self) TWinControl::MouseDown(button, shift, x, y);
 }
 
 void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
