@@ -158,12 +158,12 @@ std::vector<THandlerSite> EventsOf(TStage& AStage) {
     std::set<String> names;
     for (PPropInfo p : GetPropList(o->ClassType())) {
         if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
-        names.insert(p->Name);
+        names.insert(UpperCase(p->Name));
         events.push_back({p->Name, [p](TStage& s, TTarget* t) { return SetAnyHandler(s.Object(), p, t); }});
     }
     for (const TUnpublished& u : kUnpublished)
-        if (Inherits(o->ClassType(), u.ClassName) && !names.count(u.Name)) {
-            names.insert(u.Name);
+        if (Inherits(o->ClassType(), u.ClassName) && !names.count(UpperCase(u.Name))) {
+            names.insert(UpperCase(u.Name));
             auto set = u.Set;
             events.push_back({String(u.Name) + u" (unpublished)", [set](TStage& s, TTarget* t) {
                                   set(s.Object(), t);
