@@ -926,9 +926,11 @@ bool gCheckBoxKeyRepeat = false;
 } // namespace
 
 void TCustomCheckBox::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown may free the box
+    const TSurvival self(this);
     TWinControl::KeyDown(key, shift);
     // a held Space toggles once, not once per repeat
-    if (key == VK_SPACE && !gCheckBoxKeyRepeat) Click();
+    if (self && key == VK_SPACE && !gCheckBoxKeyRepeat) Click();
 }
 
 void TCustomCheckBox::Dispatch(TMessage& m) {
