@@ -341,7 +341,8 @@ void AddControlNotReached(TLeftOuts& AList) {
                                   {u"TQxPopupRollListBox", u"OnEnter (unpublished)",
                                    "the list drops down under its edit and refuses the focus, which its edit keeps"},
                                   {u"TSplitter", u"OnMoved (unpublished)",
-                                   "a splitter moves only the control aligned beside it, which the staged one has not"},
+                                   "runs at the release of a drag that began beside a control aligned with it; a press, move "
+                                   "and release sent to the staged form beside such a panel did not start one (not followed yet)"},
                                   {u"TSynCompletionProposal", u"OnExecute (unpublished)",
                                    "runs only from the shortcut of the editor it is attached to; the staged one has no editor"},
                                   {u"TSynCompletionProposal", u"OnCodeCompletion (unpublished)",
