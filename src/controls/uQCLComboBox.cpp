@@ -256,8 +256,10 @@ void TQCLCustComboBox::SetStyle(TComboBoxStyle Value) {
 }
 
 void TQCLCustComboBox::SetItemIndex(Integer Value) {
+    // the OnChange may free the box
+    const TSurvival alive(this);
     TCustomComboBox::SetItemIndex(Value);
-    DoValueChanged();
+    if (alive) DoValueChanged();
 }
 
 void TQCLCustComboBox::SetItems(TStrings* Value) {
@@ -269,7 +271,9 @@ void TQCLCustComboBox::SetItems(TStrings* Value) {
 void TQCLCustComboBox::Change() {
     const bool write = Bound() && !FieldProtected();
     if (write) fDataLink->Edit();
+    const TSurvival alive(this);
     TCustomComboBox::Change();
+    if (!alive) return;
     if (write) fDataLink->Modified();
     DoValueChanged();
 }

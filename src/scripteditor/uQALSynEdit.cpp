@@ -3,6 +3,7 @@
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLScrollingStyleHook.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Themes.h"
@@ -123,10 +124,15 @@ void TQALSynEdit::DataChange(TObject*) {
     }
     // The text that comes from the field is no change of the user's.
     fLoading = true;
+    // the editor's OnChange, told of the loaded text, may free it
+    const TSurvival alive(this);
     struct TLoading {
         bool& Flag;
-        ~TLoading() { Flag = false; }
-    } loading{fLoading};
+        const TSurvival& Alive;
+        ~TLoading() {
+            if (Alive) Flag = false;
+        }
+    } loading{fLoading, alive};
     // Each field decides anew: the protection or the damage of the previous one does not carry over.
     fBlobIncomplete = false;
     if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
@@ -134,16 +140,19 @@ void TQALSynEdit::DataChange(TObject*) {
         if (field->IsBlob() && !IsTextMemo(field)) LoadFromBlob();
         else if (IsTextMemo(field)) {
             SetText(field->AsString());
+            if (!alive) return;
             SetModified(false);
             ClearUndo();
         } else SetText(field->Text());
+        if (!alive) return;
         SetCaretXY(caret);
+        if (!alive) return;
         ApplyOwnReadOnly();
         OnLoadData(this);
     } else {
         if (field->IsBlob()) Lines()->SetText(cMask);
         else SetText(cMask);
-        ApplyOwnReadOnly();
+        if (alive) ApplyOwnReadOnly();
     }
 }
 
@@ -237,8 +246,10 @@ void TQALSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
 
 // ---- focus
 void TQALSynEdit::DoEnter() {
+    // the text the editing shows is a change, whose handler may free the editor
+    const TSurvival alive(this);
     SetEditing(true);
-    TCustomSynEdit::DoEnter();
+    if (alive) TCustomSynEdit::DoEnter();
 }
 
 void TQALSynEdit::CMExit(TMessage& message) {

@@ -489,7 +489,9 @@ void TQxCustomSynEdit::SetVisible(bool Value) {
 
 // ---- brackets
 void TQxCustomSynEdit::DoOnPaintTransient(TTransientType AType) {
+    const TSurvival alive(this);
     TQALSynEdit::DoOnPaintTransient(AType);
+    if (!alive) return;
     TCanvas* c = PaintCanvas();
     if (!c || !fBracketHighlight || SelAvail() || LineCount() == 0 || !Highlighter()) return;
     fOpenChars = u"({[";

@@ -315,6 +315,9 @@ inline const std::vector<TSetup>& Setups() {
         {"business objects as its records, through an object space", ShowsBusinessObjects, GiveBusinessRecords},
         {"a required field, a number and a calculated field",
          [](TComponent* o) { return o->InheritsFrom(TRxMemoryData::StaticClassInfo()); }, GiveMemoryFields},
+        {"a dataset with records behind it",
+         [](TComponent* o) { return o->Is<TDataSource>(); },
+         [](TStage& s, TComponent* o) { static_cast<TDataSource*>(o)->SetDataSet(s.MakeData()); }},
     };
     return table;
 }

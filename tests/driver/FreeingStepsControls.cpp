@@ -5,8 +5,15 @@
 #include "controls/uQCLFileIterator.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "platform/rtl/Interaction.h"
+#include <unistd.h>
+
+#include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ComboBox.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/TreeView.h"
 
 namespace freeing {
 namespace controls {
@@ -88,8 +95,13 @@ void AddActionSteps(TSteps& ASteps) {
 
 } // namespace controls
 
+namespace controls {
+void AddPlatformSteps(TSteps& ASteps);
+}
+
 void AddControlSteps(TSteps& ASteps) {
     using namespace controls;
+    AddPlatformSteps(ASteps);
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
     ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
                           TControl* c = s.Control();
@@ -213,8 +225,106 @@ void AddControlSteps(TSteps& ASteps) {
                       }});
 }
 
+namespace controls {
+
+// The steps of the platform's own classes, which the module makes and drives in code: what it does to them
+// and what a user does.
+void AddPlatformSteps(TSteps& ASteps) {
+    ASteps.push_back({"an action's caption changed", [](TStage& s) {
+                          if (auto* a = dynamic_cast<TContainedAction*>(s.Object())) a->SetCaption(a->Caption() + u".");
+                      }});
+    // an action list is told of its actions' runs and updates; one is made for a list without
+    ASteps.push_back({"the list's actions run and updated", [](TStage& s) {
+                          auto* list = dynamic_cast<TCustomActionList*>(s.Object());
+                          if (!list || !s.Form()) return;
+                          if (list->ActionCount() == 0) {
+                              auto* a = new TAction(s.Form());
+                              a->SetActionList(list);
+                              if (!s.Object()) return;
+                          }
+                          for (Integer i = 0; s.Object() && i < list->ActionCount(); ++i) {
+                              TContainedAction* a = list->Actions(i);
+                              const TSurvival kept(a);
+                              a->Execute();
+                              if (s.Object() && kept) a->Update();
+                          }
+                          // the list's images given
+                          if (s.Object() && s.Form()) list->SetImages(new TImageList(s.Form()));
+                      }});
+    // an action of no list goes to the application, whose event objects hear it; then the application
+    // loses the focus to another program
+    ASteps.push_back({"an action of no list run and updated, the application deactivated", [](TStage& s) {
+                          if (!s.Object() || !s.Object()->Is<TApplicationEvents>() || !s.Form()) return;
+                          auto* a = new TAction(s.Form());
+                          const TSurvival kept(a);
+                          a->Execute();
+                          if (s.Object() && kept) a->Update();
+                          if (s.Object()) Application()->Deactivate();
+                      }});
+    ASteps.push_back({"the tabs' second chosen", [](TStage& s) {
+                          auto* tabs = dynamic_cast<TCustomTabControl*>(s.Object());
+                          if (!tabs) return;
+                          if (tabs->Tabs()->Count() == 0)
+                              for (const char16_t* t : {u"One", u"Two", u"Three"}) tabs->Tabs()->Add(t);
+                          // a press on the second tab, as the user chooses it
+                          if (!s.Object() || !tabs->HandleAllocated()) return;
+                          const TRect r = tabs->TabRect(1);
+                          const LPARAM at = PointParam(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+                          SendMessage(tabs->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+                          if (s.Object()) SendMessage(tabs->Handle(), WM_LBUTTONUP, 0, at);
+                      }});
+    // a list box the module fills in code: an item chosen
+    ASteps.push_back({"an item of its own chosen", [](TStage& s) {
+                          auto* list = dynamic_cast<TCustomListBox*>(s.Object());
+                          if (!list) return;
+                          if (list->Items()->Count() == 0)
+                              for (const char16_t* t : {u"one", u"two", u"three"}) list->Items()->Add(t);
+                          if (s.Object()) list->SetItemIndex(list->ItemIndex() == 1 ? 2 : 1);
+                      }});
+    ASteps.push_back({"an image added", [](TStage& s) {
+                          auto* images = dynamic_cast<TCustomImageList*>(s.Object());
+                          if (!images) return;
+                          TBitmap b(images->Width(), images->Height());
+                          images->Add(&b);
+                      }});
+    ASteps.push_back({"a node of its own chosen", [](TStage& s) {
+                          auto* tree = dynamic_cast<TCustomTreeView*>(s.Object());
+                          if (!tree) return;
+                          if (tree->Items()->RootCount() == 0)
+                              for (const char16_t* t : {u"one", u"two"}) tree->Items()->Add(nullptr, t);
+                          if (s.Object() && tree->Items()->RootCount() > 1) tree->SetSelected(tree->Items()->Root(1));
+                      }});
+    // the split part of a button drops its menu down
+    ASteps.push_back({"the split part of the button pressed", [](TStage& s) {
+                          TControl* c = s.Control();
+                          if (!c || c->ClassType() != &TButton::StaticClassInfo()) return;
+                          auto* b = static_cast<TButton*>(c);
+                          b->SetStyle(bsSplitButton);
+                          if (!b->HandleAllocated()) return;
+                          const LPARAM at = PointParam(TPoint(b->Width() - 4, b->Height() / 2));
+                          SendMessage(b->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+                          if (s.Object()) SendMessage(b->Handle(), WM_LBUTTONUP, 0, at);
+                      }});
+    // a timer ticks while the messages are handled
+    ASteps.push_back({"a timer's tick", [](TStage& s) {
+                          auto* timer = dynamic_cast<TTimer*>(s.Object());
+                          if (!timer) return;
+                          timer->SetInterval(1);
+                          timer->SetEnabled(false);
+                          if (s.Object()) timer->SetEnabled(true);
+                          for (int i = 0; i < 50 && s.Object(); ++i) {
+                              Application()->ProcessMessages();
+                              usleep(2000);
+                          }
+                          if (s.Object()) timer->SetEnabled(false);
+                      }});
+}
+
+} // namespace controls
+
 void AddControlNotReached(TLeftOuts& AList) {
 #define KB_WHEEL_GRAPHIC "the wheel goes to the window with the focus and on to its parents: a control without a window never hears it"
+#define KB_DRAG_TREE "a drag holds the pointer and moves it over another control: the display tests drive it"
 #define KB_GESTURE "no sequence sends a touch gesture: the platform layer has no gesture messages"
     AList.insert(AList.end(), {
                                   {u"TGraphicControl", u"OnMouseWheel", KB_WHEEL_GRAPHIC},
@@ -232,9 +342,25 @@ void AddControlNotReached(TLeftOuts& AList) {
                                    "an object dataset; the staged dataset holds records, not objects"},
                                   {u"TQxPopupRollListBox", u"OnEnter (unpublished)",
                                    "the list drops down under its edit and refuses the focus, which its edit keeps"},
+                                  {u"TSplitter", u"OnMoved (unpublished)",
+                                   "runs at the release of a drag that began beside a control aligned with it; a press, move "
+                                   "and release sent to the staged form beside such a panel did not start one (not followed yet)"},
+                                  {u"TSynCompletionProposal", u"OnExecute (unpublished)",
+                                   "runs only from the shortcut of the editor it is attached to; the staged one has no editor"},
+                                  {u"TSynCompletionProposal", u"OnCodeCompletion (unpublished)",
+                                   "runs only when an item of its shown list is taken into its editor; the staged one has no editor"},
+                                  {u"TCustomSynEdit", u"OnProcessUserCommand (unpublished)",
+                                   "runs only for a command numbered from the first user command, which no key of the editor's own keystrokes gives"},
+                                  {u"TCustomSynEdit", u"OnReplaceText (unpublished)",
+                                   "runs only in a search and replace asked to prompt, which the module starts from its own dialog"},
+                                  {u"TBaseVirtualTree", u"OnDragOver (unpublished)", KB_DRAG_TREE},
+                                  {u"TBaseVirtualTree", u"OnDragDrop (unpublished)", KB_DRAG_TREE},
+                                  {u"TBaseVirtualTree", u"OnColumnVisibilityChanged (unpublished)",
+                                   "runs when the user hides a column from the header's menu, which the staged tree has not"},
                               });
 #undef KB_WHEEL_GRAPHIC
 #undef KB_GESTURE
+#undef KB_DRAG_TREE
 }
 
 } // namespace freeing

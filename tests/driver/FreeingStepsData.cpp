@@ -127,6 +127,20 @@ void ToAccount(TDataSet* AData, Integer ANumber) {
     static_cast<TQxDataDataSet*>(AData)->SeekID(u"000000000" + IntToStr(ANumber));
 }
 
+// The staged field, while it lives.
+TField* FieldOf(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TField>() ? static_cast<TField*>(o) : nullptr;
+}
+
+// A value each kind of field takes (the records' step sets a number, which only some take).
+void SetValueOfItsKind(TField* AField) {
+    if (AField->Is<TBooleanField>()) AField->SetAsBoolean(true);
+    else if (AField->Is<TDateTimeField>()) AField->SetAsDateTime(45000.5);
+    else if (AField->Is<TGuidField>()) AField->SetAsString(u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}");
+    else AField->SetAsString(u"1");
+}
+
 } // namespace data
 
 void AddDataSteps(TSteps& ASteps) {
@@ -189,6 +203,26 @@ void AddDataSteps(TSteps& ASteps) {
                           Moves(s, {[](TDataSet* d) { ToAccount(d, 1); }, [](TDataSet* d) { d->Delete(); }});
                           if (alive) d->OnValidateDelete = kept;
                       }});
+    // what a data-aware control does with a field: its text edited as the user typed it, a value set
+    ASteps.push_back({"a field's text edited and a value of its kind set", [](TStage& s) {
+                          TField* f = FieldOf(s);
+                          TDataSet* d = f ? f->DataSet() : nullptr;
+                          if (!d || !d->Active()) return;
+                          const TSurvival data(d);
+                          const std::vector<std::function<void()>> moves = {
+                              [d] { d->Edit(); },
+                              [&s] { if (TField* f = FieldOf(s)) f->SetEditText(u"1"); },
+                              [&s] { if (TField* f = FieldOf(s)) SetValueOfItsKind(f); },
+                              [d] { d->Post(); },
+                          };
+                          for (const auto& move : moves) {
+                              if (!data || !s.Object()) return;
+                              try {
+                                  move();
+                              } catch (const Exception&) {
+                              }
+                          }
+                      }});
     ASteps.push_back({"a record's fields read again and the record hidden", [](TStage& s) {
                           if (!dynamic_cast<TQxCustomObjectDataSet*>(DataSetOf(s))) return;
                           Moves(s, {[](TDataSet* d) { ToAccount(d, 1); },
@@ -211,6 +245,7 @@ void AddDataNotReached(TLeftOuts& AList) {
         {u"TQxDataDataSet", u"OnPostError", "a business object's refusal is told as an abort, which the error event does not hear"},
         {u"TRxMemoryData", u"OnGetFieldPrecision", "asked only by a multi-grid's numeric cell editor: the grids' steps drive it"},
         {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "nothing in the module asks a dataset whether its fields hold Unicode: the question is answered, never asked"},
+        {u"TBlobField", u"OnValidate", "a blob is written through its stream, which the memory datasets end with a change, never a validation"},
         {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked only by a DB grid's title menu that sorts a memory dataset by an expression: the grids' steps drive it"},
     });
 }

@@ -28,6 +28,25 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
+#include "platform/db/DBLookupList.h"
+#include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GroupCtrls.h"
+#include "platform/vcl/ImageCtrl.h"
+#include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/MonthCal.h"
+#include "platform/vcl/RadioButton.h"
+#include "platform/vcl/Splitter.h"
+#include "platform/vcl/SynCompletionProposal.h"
+#include "platform/vcl/SynEdit.h"
+#include "platform/vcl/SynHighlighterSQL.h"
+#include "platform/vcl/ToolBar.h"
+#include "platform/vcl/TreeView.h"
+#include "platform/vcl/VirtualTrees.h"
+#include "platform/vcl/WinBevel.h"
 #include "FreeingHandler.h"
 #include "FreeingSteps.h"
 
@@ -93,6 +112,41 @@ const TUnpublished kUnpublished[] = {
     KB_UNPUBLISHED(TCustomForm, OnActivate),     KB_UNPUBLISHED(TCustomForm, OnDeactivate),
     KB_UNPUBLISHED(TCustomForm, OnClose),        KB_UNPUBLISHED(TCustomForm, OnCloseQuery),
     KB_UNPUBLISHED(TMenuItem, OnClick),          KB_UNPUBLISHED(TPopupMenu, OnPopup),
+    // the platform's own classes, which the module makes and sets in code
+    KB_UNPUBLISHED(TCustomEdit, OnChange),       KB_UNPUBLISHED(TButton, OnDropDownClick),
+    KB_UNPUBLISHED(TCustomListBox, OnChange),    KB_UNPUBLISHED(TCustomComboBox, OnChange),
+    KB_UNPUBLISHED(TCustomComboBox, OnSelect),   KB_UNPUBLISHED(TCustomComboBox, OnDropDown),
+    KB_UNPUBLISHED(TCustomComboBox, OnCloseUp),  KB_UNPUBLISHED(TCustomComboBox, OnDrawItem),
+    KB_UNPUBLISHED(TCustomComboBox, OnMeasureItem), KB_UNPUBLISHED(TMonthCalendar, OnChange),
+    KB_UNPUBLISHED(TTimer, OnTimer),             KB_UNPUBLISHED(TCustomTreeView, OnChange),
+    KB_UNPUBLISHED(TCustomTabControl, OnChanging), KB_UNPUBLISHED(TCustomTabControl, OnChange),
+    KB_UNPUBLISHED(TCustomImageList, OnChange),  KB_UNPUBLISHED(TSplitter, OnPaint),
+    KB_UNPUBLISHED(TSplitter, OnMoved),          KB_UNPUBLISHED(TBasicAction, OnExecute),
+    KB_UNPUBLISHED(TBasicAction, OnUpdate),      KB_UNPUBLISHED(TBasicAction, OnChange),
+    KB_UNPUBLISHED(TContainedAction, OnHint),    KB_UNPUBLISHED(TCustomActionList, OnExecute),
+    KB_UNPUBLISHED(TCustomActionList, OnUpdate), KB_UNPUBLISHED(TCustomActionList, OnChange),
+    KB_UNPUBLISHED(TApplicationEvents, OnActionExecute), KB_UNPUBLISHED(TApplicationEvents, OnActionUpdate),
+    KB_UNPUBLISHED(TApplicationEvents, OnDeactivate), KB_UNPUBLISHED(TApplicationEvents, OnShortCut),
+    KB_UNPUBLISHED(TSynCompletionProposal, OnExecute), KB_UNPUBLISHED(TSynCompletionProposal, OnCodeCompletion),
+    KB_UNPUBLISHED(TCustomSynEdit, OnChange),    KB_UNPUBLISHED(TCustomSynEdit, OnStatusChange),
+    KB_UNPUBLISHED(TCustomSynEdit, OnProcessCommand), KB_UNPUBLISHED(TCustomSynEdit, OnProcessUserCommand),
+    KB_UNPUBLISHED(TCustomSynEdit, OnCommandProcessed), KB_UNPUBLISHED(TCustomSynEdit, OnPaintTransient),
+    KB_UNPUBLISHED(TCustomSynEdit, OnGutterGetText), KB_UNPUBLISHED(TCustomSynEdit, OnGutterClick),
+    KB_UNPUBLISHED(TCustomSynEdit, OnSpecialLineColors), KB_UNPUBLISHED(TCustomSynEdit, OnReplaceText),
+    KB_UNPUBLISHED(TCustomSynEdit, OnScroll),    KB_UNPUBLISHED(TCustomSynEdit, OnPaint),
+    KB_UNPUBLISHED(TCustomSynEdit, OnGutterPaint), KB_UNPUBLISHED(TCustomSynEdit, OnPlaceBookmark),
+    KB_UNPUBLISHED(TCustomSynEdit, OnClearBookmark), KB_UNPUBLISHED(TCustomSynEdit, OnContextHelp),
+    KB_UNPUBLISHED(TCustomSynEdit, OnMouseCursor), KB_UNPUBLISHED(TCustomSynEdit, OnDropFiles),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnInitNode), KB_UNPUBLISHED(TBaseVirtualTree, OnInitChildren),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnFreeNode), KB_UNPUBLISHED(TBaseVirtualTree, OnGetImageIndex),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnCompareNodes), KB_UNPUBLISHED(TBaseVirtualTree, OnChecked),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnChange),  KB_UNPUBLISHED(TBaseVirtualTree, OnFocusChanged),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnExpanded), KB_UNPUBLISHED(TBaseVirtualTree, OnCollapsed),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnDragAllowed), KB_UNPUBLISHED(TBaseVirtualTree, OnDragOver),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnDragDrop), KB_UNPUBLISHED(TBaseVirtualTree, OnNodeMoving),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnNodeMoved), KB_UNPUBLISHED(TBaseVirtualTree, OnPaintText),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnHeaderClick), KB_UNPUBLISHED(TBaseVirtualTree, OnShowScrollBar),
+    KB_UNPUBLISHED(TBaseVirtualTree, OnColumnVisibilityChanged), KB_UNPUBLISHED(TCustomVirtualStringTree, OnGetText),
 };
 #undef KB_UNPUBLISHED
 
@@ -104,12 +158,12 @@ std::vector<THandlerSite> EventsOf(TStage& AStage) {
     std::set<String> names;
     for (PPropInfo p : GetPropList(o->ClassType())) {
         if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
-        names.insert(p->Name);
+        names.insert(UpperCase(p->Name));
         events.push_back({p->Name, [p](TStage& s, TTarget* t) { return SetAnyHandler(s.Object(), p, t); }});
     }
     for (const TUnpublished& u : kUnpublished)
-        if (Inherits(o->ClassType(), u.ClassName) && !names.count(u.Name)) {
-            names.insert(u.Name);
+        if (Inherits(o->ClassType(), u.ClassName) && !names.count(UpperCase(u.Name))) {
+            names.insert(UpperCase(u.Name));
             auto set = u.Set;
             events.push_back({String(u.Name) + u" (unpublished)", [set](TStage& s, TTarget* t) {
                                   set(s.Object(), t);
@@ -337,6 +391,36 @@ const TLeftOuts kNotReached = [] {
 }();
 #undef KB_DRAG
 
+// The platform's own component classes: the module makes them directly (and never registers them, nor the
+// fields' classes), so a user's handler on them may free them as on the registered ones; the check walks them
+// too, known by name for the length of the test only.
+struct TAlsoWalked {
+    TClass Class;
+    void (*Register)();
+};
+#define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
+const TAlsoWalked kAlsoWalked[] = {
+    KB_WALKED(TRadioButton),     KB_WALKED(TMonthCalendar),   KB_WALKED(TListBox),          KB_WALKED(TComboBox),
+    KB_WALKED(TCheckBox),        KB_WALKED(TButton),          KB_WALKED(TEdit),             KB_WALKED(TMemo),
+    KB_WALKED(TLabel),           KB_WALKED(TPanel),           KB_WALKED(TTreeView),         KB_WALKED(TTimer),
+    KB_WALKED(TCustomTabControl), KB_WALKED(TCustomMaskEdit), KB_WALKED(TProgressBar),      KB_WALKED(TScrollBox),
+    KB_WALKED(TFrame),           KB_WALKED(TGroupBox),        KB_WALKED(TRadioGroup),       KB_WALKED(TBevel),
+    KB_WALKED(TImage),           KB_WALKED(TImageList),       KB_WALKED(TSplitter),         KB_WALKED(TToolBar),
+    KB_WALKED(TToolButton),      KB_WALKED(TMainMenu),        KB_WALKED(TPopupMenu),        KB_WALKED(TAction),
+    KB_WALKED(TActionList),      KB_WALKED(TApplicationEvents), KB_WALKED(TForm),           KB_WALKED(TSynEdit),
+    KB_WALKED(TSynCompletionProposal), KB_WALKED(TSynEditSearch), KB_WALKED(TSynSQLSyn),   KB_WALKED(TVirtualStringTree),
+    KB_WALKED(TDBLookupListBox), KB_WALKED(TDataSource),
+    // the fields of the types a dataset opens (none opens a byte, short, long word, single, extended or FMT
+    // BCD field: their handlers never run)
+    KB_WALKED(TStringField),     KB_WALKED(TWideStringField), KB_WALKED(TGuidField),        KB_WALKED(TIntegerField),
+    KB_WALKED(TSmallintField),   KB_WALKED(TWordField),       KB_WALKED(TAutoIncField),     KB_WALKED(TLargeintField),
+    KB_WALKED(TFloatField),      KB_WALKED(TCurrencyField),   KB_WALKED(TBCDField),         KB_WALKED(TBooleanField),
+    KB_WALKED(TDateTimeField),   KB_WALKED(TDateField),       KB_WALKED(TTimeField),        KB_WALKED(TBytesField),
+    KB_WALKED(TVarBytesField),   KB_WALKED(TVariantField),    KB_WALKED(TBlobField),        KB_WALKED(TMemoField),
+    KB_WALKED(TWideMemoField),   KB_WALKED(TGraphicField),
+};
+#undef KB_WALKED
+
 // The edit of a second form: a key sent to it after a case shows the program still runs.
 TForm* gOther = nullptr;
 TEdit* gOtherEdit = nullptr;
@@ -357,6 +441,11 @@ class CheckFreeingHandlers : public ModuleStartupTest {
 protected:
     void SetUp() override {
         ModuleStartupTest::SetUp();
+        for (const TAlsoWalked& w : kAlsoWalked)
+            if (!GetClass(w.Class->Name)) {
+                w.Register();
+                fRegistered.push_back(w.Class);
+            }
         gOther = new TForm(nullptr);
         gOther->SetBounds(700, 0, 200, 100);
         gOtherEdit = new TEdit(gOther);
@@ -379,8 +468,13 @@ protected:
         delete gOther;
         gOther = nullptr;
         gOtherEdit = nullptr;
+        // the other tests of the program walk the registry as the module leaves it
+        for (TClass c : fRegistered) UnRegisterClass(c);
+        fRegistered.clear();
         ModuleStartupTest::TearDown();
     }
+
+    std::vector<TClass> fRegistered;
 
     struct TErrors : TObject {
         size_t Count = 0;

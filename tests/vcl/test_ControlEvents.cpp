@@ -765,17 +765,18 @@ TEST_F(ControlEvents, AMemoWorksAKeyOnTheTextItsHandlerLeaves) {
     }
 }
 
-// A combo box's or a list box's key handler that frees the part of the form it sits on (and the box with it):
-// the box handles nothing more of the key, and the form goes on taking keys.
+// A combo box's, a list box's or a check box's key handler that frees the part of the form it sits on (and the
+// box with it): the box handles nothing more of the key, and the form goes on taking keys.
 TEST_F(ControlEvents, AComboOrListBoxWhoseKeyHandlerFreesItsParentStops) {
     const struct {
         const char* Name;
         bool Combo;
         Cardinal Msg;
         WPARAM Key;
+        bool Check = false;
     } cases[] = {
         {"combo arrow", true, WM_KEYDOWN, VK_DOWN},  {"combo letter", true, WM_CHAR, u'a'},
-        {"list arrow", false, WM_KEYDOWN, VK_DOWN},
+        {"list arrow", false, WM_KEYDOWN, VK_DOWN},  {"check box space", false, WM_KEYDOWN, VK_SPACE, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -783,7 +784,9 @@ TEST_F(ControlEvents, AComboOrListBoxWhoseKeyHandlerFreesItsParentStops) {
         host->SetParent(form);
         host->SetBounds(220, 10, 170, 150);
         TWinControl* box;
-        if (c.Combo) {
+        if (c.Check) {
+            box = new TCheckBox(form);
+        } else if (c.Combo) {
             auto* combo = new TComboBox(form);
             combo->Items()->Add(u"a");
             combo->Items()->Add(u"b");

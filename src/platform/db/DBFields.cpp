@@ -10,6 +10,7 @@
 #include "platform/rtl/Encoding.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 
 using namespace DBConsts;
 
@@ -915,13 +916,18 @@ void TField::Validate(const void* buffer) {
     if (!OnValidate) return;
     fValidateBuffer = buffer;
     fValidating = true;
+    const TSurvival alive(this), dataAlive(fDataSet);
     try {
         OnValidate(this);
     } catch (...) {
-        fValidating = false;
-        fValidateBuffer = nullptr;
+        if (alive) {
+            fValidating = false;
+            fValidateBuffer = nullptr;
+        }
         throw;
     }
+    // a handler that freed the field or its dataset leaves the value nowhere to go: the write ends here
+    if (!alive || (fDataSet && !dataAlive)) throw EAbort(SOperationAborted);
     fValidating = false;
     fValidateBuffer = nullptr;
 }

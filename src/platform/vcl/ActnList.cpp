@@ -123,18 +123,25 @@ Integer TContainedAction::Index() const {
 
 // The list, the application (its action events), the action's own handler, and last the active form with
 // its controls, as the platform passes an action on.
+// Any of their handlers may free the action (with its form): then no one after it hears of it.
 bool TContainedAction::Execute() {
+    const TSurvival self(this);
     if (fActionList && fActionList->ExecuteAction(this)) return true;
+    if (!self) return false;
     if (Application()->ExecuteAction(this)) return true;
+    if (!self) return false;
     if (TBasicAction::Execute()) return true;
-    return Application()->DispatchAction(this, true);
+    return self && Application()->DispatchAction(this, true);
 }
 
 bool TContainedAction::Update() {
+    const TSurvival self(this);
     if (fActionList && fActionList->UpdateAction(this)) return true;
+    if (!self) return false;
     if (Application()->UpdateAction(this)) return true;
+    if (!self) return false;
     if (TBasicAction::Update()) return true;
-    return Application()->DispatchAction(this, false);
+    return self && Application()->DispatchAction(this, false);
 }
 
 // Each setter tells the links before it stores the value: a link compares the client with the old value to

@@ -332,11 +332,14 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         return;
     case WM_LBUTTONDOWN: {
         const Integer hit = IndexOfTabAt(LowWord(m.LParam), HighWord(m.LParam));
+        // the change's handlers may free the control
+        const TSurvival alive(this);
         if (hit >= 0 && hit != fTabIndex && CanChange()) {
             fTabIndex = hit;
             Invalidate();
             Change();
         }
+        if (!alive) return;
         break;
     }
     case CM_FONTCHANGED:

@@ -1447,7 +1447,14 @@ void TWinControl::PaintHandler(HDC dc) {
 void TWinControl::PaintWindow(HDC) {}
 
 void TWinControl::PaintControls(HDC dc) {
-    for (TControl* c : std::vector<TControl*>(fControls)) {
+    // a control's drawing handler may free it, a sibling or this control with its form
+    const TSurvival alive(this);
+    std::vector<std::pair<TControl*, TSurvival>> controls;
+    controls.reserve(fControls.size());
+    for (TControl* c : fControls) controls.emplace_back(c, TSurvival(c));
+    for (const auto& [c, kept] : controls) {
+        if (!alive) return;
+        if (!kept || c->Parent() != this) continue;
         if (dynamic_cast<TWinControl*>(c) || !c->Visible() || c->Width() <= 0 || c->Height() <= 0) continue;
         // A control whose parent background is being painted for it (transparent, styled) is not painted
         // again inside that background: it would paint its parent's background for ever.
@@ -1559,8 +1566,9 @@ void TWinControl::Dispatch(TMessage& m) {
         CancelHint();
         Word key = static_cast<Word>(m.WParam);
         // The application's shortcut handlers, then the form's actions, come before the control's own
-        // handling of the key.
-        if (IsApplicationShortCut(key, KeyboardShiftState())) return;
+        // handling of the key; any of them, and the control's own OnKeyDown, may free it.
+        const TSurvival self(this);
+        if (IsApplicationShortCut(key, KeyboardShiftState()) || !self) return;
         if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
         if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
             TCustomForm* f = ParentForm();
@@ -1568,12 +1576,8 @@ void TWinControl::Dispatch(TMessage& m) {
             if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
         }
         if (!FormPreviewsKey(this, key, true)) return;
-        {
-            // the control's own OnKeyDown may free it
-            const TSurvival self(this);
-            KeyDown(key, KeyboardShiftState());
-            if (!self) return;
-        }
+        KeyDown(key, KeyboardShiftState());
+        if (!self) return;
         // the menu key and Shift+F10 ask for the context menu, from the keyboard
         if (key == VK_APPS || (key == VK_F10 && KeyboardShiftState() == TShiftState(1 << ssShift)))
             Perform(WM_CONTEXTMENU, WPARAM(fHandle), LPARAM(0xFFFFFFFF));
@@ -1749,13 +1753,15 @@ void TGraphicControl::Dispatch(TMessage& m) {
         fCanvas->SetHandle(reinterpret_cast<HDC>(m.WParam));
         fCanvas->Font()->Assign(Font());
         fCanvas->Brush()->SetColor(Color());
+        // a drawing handler may free the control
+        const TSurvival alive(this);
         try {
             Paint();
         } catch (...) {
-            fCanvas->SetHandle(nullptr);
+            if (alive) fCanvas->SetHandle(nullptr);
             throw;
         }
-        fCanvas->SetHandle(nullptr);
+        if (alive) fCanvas->SetHandle(nullptr);
         return;
     }
     TControl::Dispatch(m);

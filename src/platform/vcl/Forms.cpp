@@ -851,26 +851,41 @@ HWND TApplication::Handle() {
     return fHandle;
 }
 
+namespace {
+// Tells the listeners that stand now, each while it lives (a handler may free another, or its form with
+// them), until one asks to stop.
+template <class F> void TellListeners(const std::vector<TComponent*>& listeners, F tell) {
+    std::vector<std::pair<TComponent*, TSurvival>> kept;
+    kept.reserve(listeners.size());
+    for (TComponent* l : listeners) kept.emplace_back(l, TSurvival(l));
+    for (const auto& [l, alive] : kept)
+        if (alive)
+            if (auto* e = dynamic_cast<TApplicationEvents*>(l); e && !tell(e)) return;
+}
+} // namespace
+
 void TApplication::AddEventsListener(TComponent* listener) { fListeners.push_back(listener); }
 void TApplication::RemoveEventsListener(TComponent* listener) { std::erase(fListeners, listener); }
 
 bool TApplication::ExecuteAction(TBasicAction* action) {
     bool handled = false;
     OnActionExecute(action, handled);
-    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
-        if (handled) break;
-        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnActionExecute(action, handled);
-    }
+    if (!handled)
+        TellListeners(fListeners, [&](TApplicationEvents* e) {
+            e->OnActionExecute(action, handled);
+            return !handled;
+        });
     return handled;
 }
 
 bool TApplication::UpdateAction(TBasicAction* action) {
     bool handled = false;
     OnActionUpdate(action, handled);
-    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
-        if (handled) break;
-        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnActionUpdate(action, handled);
-    }
+    if (!handled)
+        TellListeners(fListeners, [&](TApplicationEvents* e) {
+            e->OnActionUpdate(action, handled);
+            return !handled;
+        });
     return handled;
 }
 
@@ -883,17 +898,19 @@ bool TApplication::DispatchAction(TBasicAction* action, bool execute) {
 
 bool TApplication::IsShortCut(Word key, TShiftState shift) {
     bool handled = false;
-    for (TComponent* l : std::vector<TComponent*>(fListeners)) {
-        if (handled) break;
-        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnShortCut(key, shift, handled);
-    }
+    TellListeners(fListeners, [&](TApplicationEvents* e) {
+        e->OnShortCut(key, shift, handled);
+        return !handled;
+    });
     return handled;
 }
 
 void TApplication::Deactivate() {
     OnDeactivate(this);
-    for (TComponent* l : std::vector<TComponent*>(fListeners))
-        if (auto* e = dynamic_cast<TApplicationEvents*>(l)) e->OnDeactivate(this);
+    TellListeners(fListeners, [this](TApplicationEvents* e) {
+        e->OnDeactivate(this);
+        return true;
+    });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
@@ -253,7 +254,9 @@ void TCustomImageList::Change() {
         return;
     }
     fChanged = false;
+    const TSurvival alive(this);
     OnChange(this);
+    if (!alive) return;
     // A client's handler may register or unregister links (even free one): each link still registered when its
     // turn comes is told once.
     const std::vector<TChangeLink*> clients = fClients;

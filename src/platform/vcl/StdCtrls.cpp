@@ -926,9 +926,11 @@ bool gCheckBoxKeyRepeat = false;
 } // namespace
 
 void TCustomCheckBox::KeyDown(Word& key, TShiftState shift) {
+    // the OnKeyDown may free the box
+    const TSurvival self(this);
     TWinControl::KeyDown(key, shift);
     // a held Space toggles once, not once per repeat
-    if (key == VK_SPACE && !gCheckBoxKeyRepeat) Click();
+    if (self && key == VK_SPACE && !gCheckBoxKeyRepeat) Click();
 }
 
 void TCustomCheckBox::Dispatch(TMessage& m) {
@@ -1129,8 +1131,10 @@ void TCustomListBox::MouseDown(TMouseButton button, TShiftState shift, Integer x
             for (Integer k = 0; k < fItems->Count(); ++k) SetSelected(k, k == i);
         }
     }
+    // the OnChange may free the list
+    const TSurvival self(this);
     if (i >= 0) SetItemIndex(i);
-    TWinControl::MouseDown(button, shift, x, y);
+    if (self) TWinControl::MouseDown(button, shift, x, y);
 }
 
 void TCustomListBox::KeyDown(Word& key, TShiftState shift) {

@@ -1108,7 +1108,9 @@ void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
         fBlockEnd = APos;
     } else fBlockBegin = fBlockEnd = APos;
     fCaret = APos;
+    const TSurvival alive(this);
     EnsureCursorPosVisible();
+    if (!alive) return;
     Invalidate();
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
 }
@@ -1512,8 +1514,10 @@ void TCustomSynEdit::SetTopLine(Integer Value) {
     Invalidate();
     UpdateScrollBars();
     UpdateCaret();
+    // the scroll's handler may free the editor
+    const TSurvival alive(this);
     OnScroll(this);
-    StatusChanged(TSynStatusChanges{scTopLine});
+    if (alive) StatusChanged(TSynStatusChanges{scTopLine});
 }
 
 void TCustomSynEdit::SetLeftChar(Integer Value) {
@@ -1523,8 +1527,9 @@ void TCustomSynEdit::SetLeftChar(Integer Value) {
     Invalidate();
     UpdateScrollBars();
     UpdateCaret();
+    const TSurvival alive(this);
     OnScroll(this);
-    StatusChanged(TSynStatusChanges{scLeftChar});
+    if (alive) StatusChanged(TSynStatusChanges{scLeftChar});
 }
 
 void TCustomSynEdit::ScrollBy(Integer ADeltaLines) { SetTopLine(fTopLine + ADeltaLines); }
@@ -1579,10 +1584,13 @@ void TCustomSynEdit::IndentSelection(bool AIndent) {
 }
 
 void TCustomSynEdit::EnsureCursorPosVisible() {
+    // a scroll's handlers may free the editor
+    const TSurvival alive(this);
     const Integer lines = LinesInWindow();
     const Integer row = RowOf(fCaret);
     if (row < fTopLine) SetTopLine(row);
     else if (row >= fTopLine + lines) SetTopLine(row - lines + 1);
+    if (!alive) return;
     if (fWordWrap) {
         UpdateCaret();
         return;
@@ -1591,7 +1599,7 @@ void TCustomSynEdit::EnsureCursorPosVisible() {
     const Integer chars = CharsInWindow();
     if (col < fLeftChar) SetLeftChar(col);
     else if (col >= fLeftChar + chars) SetLeftChar(col - chars + 1);
-    UpdateCaret();
+    if (alive) UpdateCaret();
 }
 
 void TCustomSynEdit::UpdateCaret() {
@@ -1813,7 +1821,7 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     if ((Shift & sShift) == 0)
         SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
     MoveCaretTo(p, (Shift & sShift) != 0);
-    fMouseSelecting = true;
+    if (alive) fMouseSelecting = true;
 }
 
 void TCustomSynEdit::MouseMove(TShiftState Shift, Integer X, Integer Y) {
@@ -2257,7 +2265,9 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
     }
     if (!alive) return;
     EndUpdate();
+    if (!alive) return;
     EnsureCursorPosVisible();
+    if (!alive) return;
     Invalidate();
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
 }
@@ -2367,7 +2377,9 @@ void TCustomSynEdit::PaintLine(TCanvas* c, const TSynRow& ARow, Integer AY) {
     if (fActiveLineColor != clNone && ALine == fCaret.Line) back = fActiveLineColor;
     bool special = false;
     TColor sfg = clNone, sbg = clNone;
+    const TSurvival alive(this);
     OnSpecialLineColors(this, ALine, special, sfg, sbg);
+    if (!alive) return;
     // with eoSpecialLineDefaultFg a special line keeps the highlighter's text colours
     const bool specialFg = special && !fOptions.Contains(eoSpecialLineDefaultFg);
     if (special) {
@@ -2488,7 +2500,9 @@ void TCustomSynEdit::Paint() {
                 const Integer line = r.Line;
                 if (r.First > 1 || line > fLines->Count()) continue; // a wrapped line is numbered once
                 String text = fGutter->ShowLineNumbers() ? fGutter->FormatLineNumber(line) : String();
+                const TSurvival alive(this);
                 OnGutterGetText(this, line, text);
+                if (!alive) return;
                 const Integer w = text.empty() ? 0 : c->TextWidth(text);
                 c->TextOut(gw - fGutter->RightOffset() - 2 - w, y, text);
             }
@@ -2511,8 +2525,12 @@ void TCustomSynEdit::Paint() {
     // Lines.
     const Integer save = SaveDC(c->Handle());
     IntersectClipRect(c->Handle(), gw, 0, client.Right, client.Bottom);
-    for (Integer row = fTopLine, y = 0; y < client.Bottom && row <= RowCount(); ++row, y += lh)
+    // a line's colours come from a handler, which may free the editor
+    const TSurvival alive(this);
+    for (Integer row = fTopLine, y = 0; y < client.Bottom && row <= RowCount(); ++row, y += lh) {
         PaintLine(c, RowAt(row), y);
+        if (!alive) return;
+    }
     if (fRightEdge > 0 && !fWordWrap) {
         const Integer x = gw + cTextOffset + (fRightEdge - fLeftChar + 1) * cw;
         if (x > gw && x < client.Right) FillRectColor(c->Handle(), TRect(x, 0, x + 1, client.Bottom), fRightEdgeColor);
@@ -2521,13 +2539,16 @@ void TCustomSynEdit::Paint() {
     fPaintCanvas = c;
     try {
         DoOnPaintTransient(ttBefore);
-        DoOnPaintTransient(ttAfter);
-        OnPaint(this, c);
+        if (alive) DoOnPaintTransient(ttAfter);
+        if (alive) OnPaint(this, c);
     } catch (...) {
-        fPaintCanvas = nullptr;
-        RestoreDC(c->Handle(), save);
+        if (alive) {
+            fPaintCanvas = nullptr;
+            RestoreDC(c->Handle(), save);
+        }
         throw;
     }
+    if (!alive) return;
     fPaintCanvas = nullptr;
     RestoreDC(c->Handle(), save);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/ImgList.h"
@@ -42,7 +43,10 @@ void TToolButton::Click() {
 }
 
 void TToolButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the user's handler may free the button
+    const TSurvival alive(this);
     TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (!alive) return;
     if (Button != mbLeft || !Enabled() || fStyle == tbsSeparator || fStyle == tbsDivider) return;
     TToolBar* bar = ToolBar();
     if (fStyle == tbsDropDown && bar && X >= Width() - bar->DropDownWidth()) {
@@ -56,8 +60,9 @@ void TToolButton::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 }
 
 void TToolButton::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    const TSurvival alive(this);
     TGraphicControl::MouseUp(Button, Shift, X, Y);
-    if (!fPressed) return;
+    if (!alive || !fPressed) return;
     fPressed = false;
     Invalidate();
 }
