@@ -158,16 +158,22 @@ BENCHMARK(BM_MarshalTextFieldsWithoutASize)->Arg(50)->Arg(100)->Arg(200)->Unit(b
 
 namespace {
 
+// A data dataset of N records, open, its updates cached.
+std::unique_ptr<TTestDataDataSet> OpenWithCachedUpdates(Integer n) {
+    auto ds = std::make_unique<TTestDataDataSet>();
+    for (Integer i = 0; i < n; ++i) ds->Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
+    ds->SetCachedUpdates(true);
+    ds->Open();
+    return ds;
+}
+
 // Editing and posting every one of N records with cached updates: each post looks for the record's pending update.
 void BM_CachedPostsOfEveryRecord(benchmark::State& state) {
     Start();
     const Integer n = Integer(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto ds = std::make_unique<TTestDataDataSet>();
-        for (Integer i = 0; i < n; ++i) ds->Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
-        ds->SetCachedUpdates(true);
-        ds->Open();
+        auto ds = OpenWithCachedUpdates(n);
         state.ResumeTiming();
         for (ds->First(); !ds->Eof(); ds->Next()) {
             ds->Edit();
@@ -337,10 +343,7 @@ void BM_ApplyCachedUpdatesOfEveryRecord(benchmark::State& state) {
     const Integer n = Integer(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        auto ds = std::make_unique<TTestDataDataSet>();
-        for (Integer i = 0; i < n; ++i) ds->Add(u"k" + IntToStr(i), IntToStr(1000000 + i), u"Meno", i);
-        ds->SetCachedUpdates(true);
-        ds->Open();
+        auto ds = OpenWithCachedUpdates(n);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             ds->Edit();
             ds->FieldByName(u"Amount")->SetAsInteger(7);
