@@ -734,7 +734,11 @@ TGridCoord TQVclCustomGrid::MouseCoord(Integer X, Integer Y) {
     return r;
 }
 
-Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& a, Integer Line) {
+namespace {
+// Where a line starts; Past tells a line that starts beyond the usable area, whose position then reads as
+// GridBegin (which is also the first cell's own start, so the answer alone cannot tell them apart).
+Integer LineStart(const TGridAxisDrawInfo& a, Integer Line, bool& Past) {
+    Past = false;
     Integer start = 0, result = a.GridBegin;
     if (Line >= a.FixedCellCount && Line >= a.FirstGridCell) {
         start = a.FirstGridCell;
@@ -743,9 +747,18 @@ Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& a, Integer Line) {
     for (Integer i = start; i < Line; ++i) {
         const Integer e = a.GetExtent(i);
         if (e != -1) result = GridAdvance(result, e, a.EffectiveLineWidth);
-        if (result > a.GridExtent) return a.GridBegin;
+        if (result > a.GridExtent) {
+            Past = true;
+            return a.GridBegin;
+        }
     }
     return result;
+}
+} // namespace
+
+Integer TQVclCustomGrid::LinePos(const TGridAxisDrawInfo& a, Integer Line) {
+    bool past;
+    return LineStart(a, Line, past);
 }
 
 bool TQVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer GridRectMin, Integer GridRectMax,
@@ -757,12 +770,14 @@ bool TQVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer GridRectMin, 
     if (GridRectMax > a.LastFullVisibleCell) {
         GridRectMax = a.LastFullVisibleCell;
         if (GridRectMax < a.GridCellCount - 1) ++GridRectMax;
-        if (LinePos(a, GridRectMax) == 0) --GridRectMax;
+        // a partly shown cell that starts beyond the usable area (in the edge strip, or past a line that still
+        // fits) adds nothing to the range
+        bool past;
+        LineStart(a, GridRectMax, past);
+        if (past) --GridRectMax;
     }
     ScreenRectMin = LinePos(a, GridRectMin);
-    ScreenRectMax = LinePos(a, GridRectMax);
-    if (ScreenRectMax == 0) ScreenRectMax = GridAdvance(ScreenRectMin, a.GetExtent(GridRectMin));
-    else ScreenRectMax = GridAdvance(ScreenRectMax, a.GetExtent(GridRectMax));
+    ScreenRectMax = GridAdvance(std::max(LinePos(a, GridRectMax), ScreenRectMin), a.GetExtent(GridRectMax));
     if (ScreenRectMax > a.GridBegin + a.GridExtent) ScreenRectMax = a.GridBegin + a.GridExtent;
     if (IncludeLine) ScreenRectMax += a.EffectiveLineWidth;
     return true;
@@ -771,6 +786,8 @@ bool TQVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer GridRectMin, 
 TRect TQVclCustomGrid::GridRangeToScreenRect(const TGridRect& R, const TGridDrawInfo& DrawInfo, bool IncludeLine) {
     TRect result;
     if (R.Left > R.Right || R.Top > R.Bottom) return result;
+    // -1 stands for "no cell": it must not answer the first cell's place
+    if (R.Left < 0 || R.Top < 0) return result;
     if (R.Left > DrawInfo.Horz.LastFullVisibleCell + 1 || R.Top > DrawInfo.Vert.LastFullVisibleCell + 1) return result;
     TRect s;
     if (!CalcAxis(DrawInfo.Horz, R.Left, R.Right, s.Left, s.Right, IncludeLine)) return result;

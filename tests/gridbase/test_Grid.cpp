@@ -364,6 +364,32 @@ TEST_F(GridFixture, GeometryAndHitTests) {
     EXPECT_EQ(grid->CellRect(0, 0).Left, 5);
 }
 
+// A range whose last column ends one line past the usable area: the column after it is partly "shown" but starts
+// beyond the area, so the range ends with the last column that fits, with or without an edge strip. -1 stands
+// for no cell and has no place.
+TEST_F(GridFixture, ARangeEndsWithTheLastColumnInTheUsableAreaAndNoCellHasNoPlace) {
+    Show();
+    struct TCase {
+        Integer Edge, Col3Width, Right;
+    } cases[] = {{0, 104, 195 + 104}, {5, 94, 200 + 94}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Edge);
+        grid->EdgeWidth = c.Edge;
+        grid->SetColWidths(3, c.Col3Width);
+        TGridDrawInfo info;
+        grid->ComputeDrawGeometry(info);
+        ASSERT_EQ(info.Horz.LastFullVisibleCell, 3);
+        ASSERT_EQ(info.Horz.FullVisBoundary, info.Horz.GridExtent + 1);
+        const TRect range = grid->CellRangeRect(1, 1, 4, 1);
+        EXPECT_EQ(range, TRect(c.Edge + 65, 25, c.Right, 49));
+        EXPECT_EQ(range, grid->CellRangeRect(1, 1, 3, 1));
+    }
+    EXPECT_EQ(grid->CellRect(-1, -1), TRect());
+    EXPECT_EQ(grid->CellRect(-1, 1), TRect());
+    EXPECT_EQ(grid->CellRect(1, -1), TRect());
+    EXPECT_EQ(grid->CellRangeRect(-1, -1, 1, 1), TRect());
+}
+
 TEST_F(GridFixture, TheHorizontalRangeFollowsTheColumnsThatDoNotFit) {
     grid->SetBounds(0, 0, 304, 120); // client 300
     grid->SetColCount(21);
