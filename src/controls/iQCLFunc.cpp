@@ -446,10 +446,17 @@ private:
     TFontStyles fFontStyle;
 };
 
+// Text drawn on what lies below it. The canvas selects its brush's background mode with every use of its
+// handle, so a mode set on the handle alone is undone by the drawing itself: the brush is clear while the
+// text is drawn, and its style is given back afterwards.
 template <class F> void DrawTransparent(TCanvas* ACanvas, F ADraw) {
-    const Integer old = SetBkMode(ACanvas->Handle(), TRANSPARENT);
+    struct TClearBrush {
+        TBrush* Brush;
+        TBrushStyle Style;
+        ~TClearBrush() { Brush->SetStyle(Style); }
+    } clear{ACanvas->Brush(), ACanvas->Brush()->Style()};
+    clear.Brush->SetStyle(bsClear);
     ADraw();
-    SetBkMode(ACanvas->Handle(), old);
 }
 
 } // namespace
@@ -505,9 +512,8 @@ void CFxCanvas::AngleTextOutCondens(TCanvas* ACanvas, Integer AAngle, Integer AX
 
 void TCanvasHelper::TextOutRotated(TCanvas* ACanvas, Integer AAngle, Integer X, Integer Y, const String& AText) {
     const Integer saved = SaveDC(ACanvas->Handle());
-    SetBkMode(ACanvas->Handle(), TRANSPARENT);
     ACanvas->Font()->SetOrientation(AAngle);
-    ACanvas->TextOut(X, Y, AText);
+    DrawTransparent(ACanvas, [&] { ACanvas->TextOut(X, Y, AText); });
     RestoreDC(ACanvas->Handle(), saved);
 }
 

@@ -628,8 +628,6 @@ void TQCLPageControlStyleHook::DrawTab(TCanvas* Canvas, Integer Index) {
     if (normalColor) Canvas->Font()->SetColor(Named(u"zcl_TabControlFontColorNormal"));
     else if (s->GetElementColor(details, ecTextColor, color)) Canvas->Font()->SetColor(color);
     if (pos == tpLeft || pos == tpRight) {
-        // Rotated captions lie on the strip as the others do: no box of the brush behind them.
-        Canvas->Brush()->SetStyle(bsClear);
         const TSize size = Canvas->TextExtent(caption);
         const Integer angle = pos == tpLeft ? 900 : -900;
         Integer x, y;

@@ -1,4 +1,6 @@
 // Rectangles, popup placement, colours, delayed events and condensed text.
+#include <functional>
+
 #include "ControlsFixture.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLAction.h"
@@ -226,6 +228,48 @@ TEST_F(QCLFunc, CondensedTextHasAFaintShadowOnePixelRight) {
     EXPECT_TRUE(black);
     EXPECT_TRUE(shadow);
     EXPECT_EQ(c->Brush()->Style(), bsSolid); // given back
+}
+
+// The condensed and rotated drawings lie on what is below them: the caller's brush (blue here) shows nowhere,
+// whatever the weight of the font, and is given back as it was.
+TEST_F(QCLFunc, CondensedAndRotatedTextLeaveTheBackgroundAsItWas) {
+    struct TCase {
+        const char* Name;
+        bool Bold;
+        std::function<void(TCanvas*)> Draw;
+    } cases[] = {
+        {"condensed", true, [](TCanvas* c) { CFxCanvas::TextOutCondens(c, 10, 10, u"Wg Wg"); }},
+        {"condensed, normal weight", false, [](TCanvas* c) { CFxCanvas::TextOutCondens(c, 10, 10, u"Wg Wg"); }},
+        {"condensed in a rectangle", true,
+         [](TCanvas* c) { CFxCanvas::TextRectCondens(c, TRect{10, 10, 110, 40}, u"Wg Wg", DT_LEFT | DT_SINGLELINE); }},
+        {"rotated", false, [](TCanvas* c) { TCanvasHelper::TextOutRotated(c, 900, 20, 100, u"Wg Wg"); }},
+        {"condensed and rotated", true,
+         [](TCanvas* c) { CFxCanvas::AngleTextOutCondens(c, 900, 20, 100, u"Wg Wg"); }},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TBitmap bmp;
+        bmp.SetSize(120, 120);
+        TCanvas* c = bmp.Canvas();
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect{0, 0, 120, 120});
+        c->Brush()->SetColor(clBlue);
+        c->Font()->SetColor(clBlack);
+        c->Font()->SetHeight(-16);
+        c->Font()->SetStyle(k.Bold ? TFontStyles{fsBold} : TFontStyles{});
+        k.Draw(c);
+        Integer blue = 0, ink = 0;
+        for (Integer y = 0; y < 120; ++y)
+            for (Integer x = 0; x < 120; ++x) {
+                const TColor p = c->Pixel(x, y);
+                blue += p == clBlue;
+                ink += p != clWhite && p != clBlue;
+            }
+        EXPECT_EQ(blue, 0);
+        EXPECT_GT(ink, 0);
+        EXPECT_EQ(c->Brush()->Style(), bsSolid);
+        EXPECT_EQ(c->Brush()->Color(), clBlue);
+    }
 }
 
 namespace {
