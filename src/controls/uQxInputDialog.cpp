@@ -346,8 +346,7 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
         label->SetVisible(false);
         const String saved = label->Caption();
         label->SetCaption(String());
-        // the margin the label has on its left, and a little more, on its right as well
-        const Integer width = label->Parent()->ClientWidth() - label->Left() - 10;
+        const Integer width = label->Parent()->ClientWidth() - 10;
         label->SetWidth(width);
         label->SetCaption(longest);
         label->SetAutoSize(true);

@@ -494,6 +494,32 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
     EXPECT_EQ(fScript.Questions().back().Items, (std::vector<String>{u"A", u"C"}));
 }
 
+// The hint under the choices is as wide as its panel's client area less 10, and tall enough for the longest hint.
+TEST_F(StandardDialogs, ChoiceDialogsHintIsAsWideAsItsPanelLessTen) {
+    Integer width = 0, room = 0, height = 0;
+    // read when the Help button is pressed on the shown dialog
+    SetHelpHandler([&](Integer) {
+        for (Integer i = 0; i < Screen()->FormCount(); ++i)
+            if (auto* f = dynamic_cast<TChoiceDialogForm*>(Screen()->Forms(i))) {
+                width = f->lblInfo->Width();
+                room = f->lblInfo->Parent()->ClientWidth();
+                height = f->lblInfo->Height();
+            }
+    });
+    TFormScript script;
+    script.Click(u"btnHelp").Click(u"btnOK");
+    SetFormScript(&script);
+    EXPECT_EQ(QxChoiceDialog(nullptr, u"Voľba typu príkazu", {u"Tuzemský", u"Zahraničný"}, 0, 3,
+                             u"Pre platby, na ktorých nie je zadané, o aký typ platby ide, zvoľte, aký typ príkazu sa "
+                             u"má vygenerovať."),
+              0);
+    SetFormScript(nullptr);
+    SetHelpHandler(nullptr);
+    ASSERT_GT(room, 0);
+    EXPECT_EQ(width, room - 10);
+    EXPECT_GT(height, 0);
+}
+
 TEST_F(StandardDialogs, DoubleClickOnAChoicePressesOK) {
     TChoiceDialogForm form(nullptr);
     form.rgChoices->Items()->Add(u"Tuzemský");
