@@ -419,6 +419,66 @@ TEST_F(ControlsFixture, AComboBoxWrittenAloneReadsBack) {
     EXPECT_EQ(copy.ComponentCount(), combo->ComponentCount());
 }
 
+// Lines removed from a list box or a combo box's list take their selection with them, as every system list does;
+// the selection stays on its line when lines before it go, and a list shown without a selection paints.
+TEST_F(ControlsFixture, RemovedLinesTakeTheirSelectionWithThem) {
+    struct TList {
+        const char* Name;
+        TWinControl* Control;
+        TStrings* Items;
+        std::function<Integer()> Index;
+        std::function<void(Integer)> Select;
+    };
+    auto* list = new TListBox(form);
+    auto* combo = new TComboBox(form);
+    combo->SetStyle(csDropDownList);
+    const TList lists[] = {
+        {"list box", list, list->Items(), [=] { return list->ItemIndex(); }, [=](Integer i) { list->SetItemIndex(i); }},
+        {"combo box", combo, combo->Items(), [=] { return combo->ItemIndex(); },
+         [=](Integer i) { combo->SetItemIndex(i); }},
+    };
+    struct TCase {
+        const char* Name;
+        std::function<void(TStrings*)> Remove;
+        Integer Index;
+    } cases[] = {
+        {"all", [](TStrings* s) { s->Clear(); }, -1},
+        {"the selected", [](TStrings* s) { s->Delete(4); }, -1},
+        {"one before", [](TStrings* s) { s->Delete(1); }, 3},
+        {"one after", [](TStrings* s) { s->Delete(5); }, 4},
+        {"all for others", [](TStrings* s) { s->SetTextStr(u"x\r\ny\r\n"); }, -1},
+    };
+    for (const TList& l : lists) {
+        l.Control->SetParent(form);
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(l.Name) + ", " + c.Name);
+            l.Items->SetTextStr(u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
+            l.Select(4);
+            c.Remove(l.Items);
+            EXPECT_EQ(l.Index(), c.Index);
+            if (c.Index >= 0) EXPECT_EQ(l.Items->Strings(c.Index), u"e");
+            TBitmap b;
+            b.SetSize(200, 100);
+            EXPECT_NO_THROW(l.Control->PaintTo(b.Canvas(), 0, 0));
+        }
+        // an emptied list has nothing selected, also after a line comes
+        l.Items->Clear();
+        l.Items->Add(u"a");
+        EXPECT_EQ(l.Index(), -1) << l.Name;
+    }
+    EXPECT_EQ(list->SelCount(), 0);
+    // the marks of a multiple choice go with their lines
+    list->SetMultiSelect(true);
+    list->Items()->SetTextStr(u"a\r\nb\r\nc\r\nd\r\n");
+    list->SetSelected(1, true);
+    list->SetSelected(3, true);
+    list->Items()->Delete(1);
+    EXPECT_EQ(list->SelCount(), 1);
+    EXPECT_TRUE(list->Selected(2));
+    list->Items()->Clear();
+    EXPECT_EQ(list->SelCount(), 0);
+}
+
 TEST_F(ControlsFixture, BoundsOfAFormFileBeyondTheLimitsAreClampedAndNothingOverflows) {
     RegisterClass<TForm>();
     RegisterClass<TPanel>();

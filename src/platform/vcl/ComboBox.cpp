@@ -5,6 +5,7 @@
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/KeyPreview.h"
+#include "platform/vcl/ListLines.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TComboBoxStyle, csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable)
 
@@ -230,7 +231,14 @@ void TCustomComboBox::DrawItem(Integer index, const TRect& rect, TOwnerDrawState
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
-    : TWinControl(owner), fItems(std::make_unique<TStringList>()), fCanvas(std::make_unique<TCanvas>()) {
+    : TWinControl(owner), fItems(std::make_unique<TListLines>([this](Integer removed) {
+          // the selection goes with its line, without a notification
+          const Integer index = TListLines::IndexAfterRemoval(fItemIndex, removed);
+          if (index == fItemIndex) return;
+          fItemIndex = index;
+          Invalidate();
+      })),
+      fCanvas(std::make_unique<TCanvas>()) {
     fBorderExStyle = WS_EX_CLIENTEDGE;
     SetTabStop(true);
     SetParentColor(false);

@@ -14,6 +14,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/KeyRepeat.h"
+#include "platform/vcl/ListLines.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TTextLayout, tlTop, tlCenter, tlBottom)
 QX_DEFINE_ENUM_TYPEINFO(TEllipsisPosition, epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis)
@@ -985,7 +986,16 @@ const TPublishedInfo* TCustomListBox::QxPublishedInfo() {
 }
 
 TCustomListBox::TCustomListBox(TComponent* owner)
-    : TWinControl(owner), fItems(std::make_unique<TStringList>()), fCanvas(std::make_unique<TCanvas>()) {
+    : TWinControl(owner), fItems(std::make_unique<TListLines>([this](Integer removed) {
+          // the selection and the marks of a multiple choice go with their lines, without a notification
+          if (removed < 0) fSelected.clear();
+          else if (size_t(removed) < fSelected.size()) fSelected.erase(fSelected.begin() + removed);
+          const Integer index = TListLines::IndexAfterRemoval(fItemIndex, removed);
+          if (index == fItemIndex) return;
+          fItemIndex = index;
+          Invalidate();
+      })),
+      fCanvas(std::make_unique<TCanvas>()) {
     fBorderExStyle = WS_EX_CLIENTEDGE;
     SetTabStop(true);
     SetParentColor(false);
