@@ -159,7 +159,6 @@ Integer TQxPopupRollListBox::MeasureItems(Integer AMaxCalculateItem) {
             fHeights[size_t(i)] = MeasureItem(i);
             if (i < AMaxCalculateItem) sum += fHeights[size_t(i)];
         }
-        fTopIndex = 0;
         Invalidate();
     } catch (...) {
         if (profiler) profiler->ExitProc(ClassName(), u"MeasureItems", nullptr);
@@ -200,10 +199,13 @@ Integer TQxPopupRollListBox::MaxTopIndex() const {
 }
 
 void TQxPopupRollListBox::ScrollIntoView() {
+    // the lines or the height may have changed since the list was scrolled: no room is left below the last line
+    fTopIndex = std::clamp(fTopIndex, 0, MaxTopIndex());
     const Integer index = ItemIndex();
-    if (index < 0) return;
-    if (index < fTopIndex) fTopIndex = index;
-    while (fTopIndex < index && ItemRect(index).Bottom > ClientHeight()) ++fTopIndex;
+    if (index >= 0) {
+        if (index < fTopIndex) fTopIndex = index;
+        while (fTopIndex < index && ItemRect(index).Bottom > ClientHeight()) ++fTopIndex;
+    }
     Invalidate();
 }
 
@@ -436,6 +438,8 @@ bool TQxRollComboEditPopup::InternalUpdateWhisperer(const String& AText, const I
                     fControl->SetItemIndex(oldIndex == -1 || oldIndex >= count ? 0 : oldIndex);
                     const Integer height = fControl->MeasureItems(fDisplayCount) + 4;
                     if (height != Height()) SetHeight(height);
+                    // the selection kept through the refresh stays where the person sees it
+                    fControl->ScrollIntoView();
                 }
             }
         }
@@ -458,6 +462,7 @@ IPtr<IInterface> TQxRollComboEditPopup::GetValue() {
 void TQxRollComboEditPopup::Show(const TPoint& AOrigin) {
     fControl->SetItemIndex(-1);
     if (fControl->Items()->Count() > 0) fControl->SetItemIndex(0);
+    fControl->ScrollIntoView();
     TQCLPopupWindow::Show(AOrigin);
     if (IPtr<IQxRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
         const Integer width = roll->GetWhispererMinWidth();

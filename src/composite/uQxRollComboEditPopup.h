@@ -51,6 +51,8 @@ public:
     TGetDataItemEvent OnGetDataItemEvent;
     void Dispatch(TMessage& message) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
+    // Scrolls as little as needed to show the selected item whole, with no room left below the last one.
+    void ScrollIntoView();
 
     // The emphasis rule: the pieces of one line, each with whether it is bold.
     static std::vector<std::pair<String, bool>> SplitEmphasis(const String& AText, const std::vector<String>& AWords);
@@ -62,7 +64,6 @@ protected:
 
 private:
     void WriteLine(const String& AText, const std::vector<String>& AWords, Integer X, Integer Y);
-    void ScrollIntoView();
     // The first item that can stand at the top with the list still full to its bottom.
     Integer MaxTopIndex() const;
     Integer fNormalHeightFont = -1;

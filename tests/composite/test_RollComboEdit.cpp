@@ -471,6 +471,37 @@ TEST_F(RollComboEdit, TheWheelScrollsAnOpenListOfMoreSuggestionsThanItShows) {
     EXPECT_TRUE(Edit->IsDroppedDown());
 }
 
+// A refresh keeps the chosen suggestion in view where it was; a search that found nothing leaves no choice
+// behind, so the next refresh starts at the first suggestion.
+TEST_F(RollComboEdit, ARefreshKeepsTheChosenSuggestionInViewAndAnEmptySearchForgetsIt) {
+    for (Integer i = 1; i <= 6; ++i)
+        Roll->Db.ExecSQL(u"INSERT INTO Firm VALUES ('00000001" + IntToStr(i) + u"', 'FIRMA" + IntToStr(i) +
+                         u"', 'Firma " + IntToStr(i) + u"')");
+    Edit->SetFocus();
+    Type(u"a");
+    Wait(400);
+    ASSERT_TRUE(Edit->IsDroppedDown());
+    TQxRollComboEditPopup* popup = Edit->WhispererPopup();
+    TQxPopupRollListBox* list = popup->List();
+    ASSERT_EQ(list->Items()->Count(), 12);
+    for (Integer i = 0; i < 10; ++i) Key(VK_DOWN);
+    ASSERT_EQ(list->ItemIndex(), 10);
+    const Integer top = list->TopIndex();
+    ASSERT_GT(top, 0);
+    EXPECT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
+    EXPECT_EQ(list->ItemIndex(), 10);
+    EXPECT_EQ(list->TopIndex(), top);
+    EXPECT_GE(list->ItemRect(10).Top, 0);
+    EXPECT_LE(list->ItemRect(10).Bottom, list->ClientHeight());
+
+    EXPECT_FALSE(popup->UpdateWhisperer(u"zzz", nullptr));
+    EXPECT_EQ(list->Items()->Count(), 0);
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_TRUE(popup->UpdateWhisperer(u"a", nullptr));
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_EQ(list->TopIndex(), 0);
+}
+
 TEST_F(RollComboEdit, EndCopiesTheChosenCaptionAndAnEmptySuggestionSelectsNothing) {
     Edit->SetFocus();
     Type(u"al");
