@@ -222,8 +222,10 @@ void TQxPopupRollListBox::KeyDown(Word& Key, TShiftState Shift) {
     case VK_NEXT: index = std::min(index + 5, count - 1); break;
     default: TWinControl::KeyDown(Key, Shift); return;
     }
+    // the OnChange may free the list
+    const TSurvival self(this);
     SetItemIndex(index);
-    ScrollIntoView();
+    if (self) ScrollIntoView();
 }
 
 std::vector<std::pair<String, bool>> TQxPopupRollListBox::SplitEmphasis(const String& AText,

@@ -761,6 +761,22 @@ struct TChangeFreer : TObject {
     }
 };
 
+// The list's OnChange may free it while a key moves the choice; the key then leaves it alone.
+TEST_F(RollComboEdit, APopupListFreedByTheOnChangeOfAKeyIsLeftAlone) {
+    auto* list = new TQxPopupRollListBox(Form);
+    list->SetParent(Panel);
+    list->SetBounds(10, 100, 150, 60);
+    list->Items()->SetTextStr(u"a\r\nb\r\nc\r\n");
+    list->SetItemIndex(0);
+    TChangeFreer freer;
+    list->OnChange = TNotifyEvent(&freer, &TChangeFreer::Free);
+    const Integer before = Panel->ControlCount();
+    Word key = VK_DOWN;
+    list->KeyDown(key, TShiftState());
+    EXPECT_EQ(freer.Changes, 1);
+    EXPECT_EQ(Panel->ControlCount(), before - 1);
+}
+
 // Validating what was typed shows the roll's text (or clears an unknown one), which fires OnChange; its handler
 // may free the edit, which the validation then leaves alone, committed by Enter or by leaving the edit.
 TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfItsValidationIsLeftAlone) {
