@@ -146,6 +146,16 @@ protected:
         AdvanceMessageClock(AMilliseconds);
         ProcessWindowMessages();
     }
+    // Six more firms in the roll, and the suggestions for "a" open: twelve of them, more than the list shows.
+    bool OpenTwelveSuggestions() {
+        for (Integer i = 1; i <= 6; ++i)
+            Roll->Db.ExecSQL(u"INSERT INTO Firm VALUES ('00000001" + IntToStr(i) + u"', 'FIRMA" + IntToStr(i) +
+                             u"', 'Firma " + IntToStr(i) + u"')");
+        Edit->SetFocus();
+        Type(u"a");
+        Wait(400);
+        return Edit->IsDroppedDown();
+    }
 
     TInteractionScript Script;
     persist_test::TempDir Dir;
@@ -435,13 +445,7 @@ TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsEnterIsLeftAlone) {
 // More suggestions than the list shows: the wheel, which the display hands to the focused edit, scrolls the
 // open list by three rows a notch, never past its ends, and leaves the chosen suggestion as it was.
 TEST_F(RollComboEdit, TheWheelScrollsAnOpenListOfMoreSuggestionsThanItShows) {
-    for (Integer i = 1; i <= 6; ++i)
-        Roll->Db.ExecSQL(u"INSERT INTO Firm VALUES ('00000001" + IntToStr(i) + u"', 'FIRMA" + IntToStr(i) +
-                         u"', 'Firma " + IntToStr(i) + u"')");
-    Edit->SetFocus();
-    Type(u"a");
-    Wait(400);
-    ASSERT_TRUE(Edit->IsDroppedDown());
+    ASSERT_TRUE(OpenTwelveSuggestions());
     TQxPopupRollListBox* list = Edit->WhispererPopup()->List();
     const Integer count = list->Items()->Count();
     ASSERT_EQ(count, 12);
@@ -474,13 +478,7 @@ TEST_F(RollComboEdit, TheWheelScrollsAnOpenListOfMoreSuggestionsThanItShows) {
 // A refresh keeps the chosen suggestion in view where it was; a search that found nothing leaves no choice
 // behind, so the next refresh starts at the first suggestion.
 TEST_F(RollComboEdit, ARefreshKeepsTheChosenSuggestionInViewAndAnEmptySearchForgetsIt) {
-    for (Integer i = 1; i <= 6; ++i)
-        Roll->Db.ExecSQL(u"INSERT INTO Firm VALUES ('00000001" + IntToStr(i) + u"', 'FIRMA" + IntToStr(i) +
-                         u"', 'Firma " + IntToStr(i) + u"')");
-    Edit->SetFocus();
-    Type(u"a");
-    Wait(400);
-    ASSERT_TRUE(Edit->IsDroppedDown());
+    ASSERT_TRUE(OpenTwelveSuggestions());
     TQxRollComboEditPopup* popup = Edit->WhispererPopup();
     TQxPopupRollListBox* list = popup->List();
     ASSERT_EQ(list->Items()->Count(), 12);
