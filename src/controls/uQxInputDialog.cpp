@@ -346,7 +346,8 @@ Integer QxChoiceDialog(TCustomForm* AParentForm, const String& ACaption, const s
         label->SetVisible(false);
         const String saved = label->Caption();
         label->SetCaption(String());
-        const Integer width = label->Parent()->ClientWidth() - 10;
+        // the margin the label has on its left, and a little more, on its right as well
+        const Integer width = label->Parent()->ClientWidth() - label->Left() - 10;
         label->SetWidth(width);
         label->SetCaption(longest);
         label->SetAutoSize(true);

@@ -494,13 +494,15 @@ TEST_F(StandardDialogs, ChoiceDialogCountsRadioPositionsAcrossEmptyItems) {
     EXPECT_EQ(fScript.Questions().back().Items, (std::vector<String>{u"A", u"C"}));
 }
 
-// The hint under the choices is as wide as its panel's client area less 10, and tall enough for the longest hint.
-TEST_F(StandardDialogs, ChoiceDialogsHintIsAsWideAsItsPanelLessTen) {
-    Integer width = 0, room = 0, height = 0;
+// The hint under the choices keeps a margin of 10 on its right, not less than the one on its left, so that its
+// wrapped text never reaches the border of its panel; it is tall enough for the hint.
+TEST_F(StandardDialogs, ChoiceDialogsHintKeepsAMarginOnItsRight) {
+    Integer left = 0, width = 0, room = 0, height = 0;
     // read when the Help button is pressed on the shown dialog
     SetHelpHandler([&](Integer) {
         for (Integer i = 0; i < Screen()->FormCount(); ++i)
             if (auto* f = dynamic_cast<TChoiceDialogForm*>(Screen()->Forms(i))) {
+                left = f->lblInfo->Left();
                 width = f->lblInfo->Width();
                 room = f->lblInfo->Parent()->ClientWidth();
                 height = f->lblInfo->Height();
@@ -516,7 +518,8 @@ TEST_F(StandardDialogs, ChoiceDialogsHintIsAsWideAsItsPanelLessTen) {
     SetFormScript(nullptr);
     SetHelpHandler(nullptr);
     ASSERT_GT(room, 0);
-    EXPECT_EQ(width, room - 10);
+    EXPECT_EQ(room - (left + width), 10);
+    EXPECT_GE(room - (left + width), left);
     EXPECT_GT(height, 0);
 }
 
