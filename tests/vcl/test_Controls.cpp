@@ -456,7 +456,9 @@ TEST_F(ControlsFixture, RemovedLinesTakeTheirSelectionWithThem) {
             l.Select(4);
             c.Remove(l.Items);
             EXPECT_EQ(l.Index(), c.Index);
-            if (c.Index >= 0) EXPECT_EQ(l.Items->Strings(c.Index), u"e");
+            if (c.Index >= 0) {
+                EXPECT_EQ(l.Items->Strings(c.Index), u"e");
+            }
             TBitmap b;
             b.SetSize(200, 100);
             EXPECT_NO_THROW(l.Control->PaintTo(b.Canvas(), 0, 0));
