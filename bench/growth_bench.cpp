@@ -1,7 +1,7 @@
 // Work whose cost must grow in step with its size, at three sizes each: typing into a wrapping memo key by key,
 // emptying a hashed list from its end, putting a selection of bookmarks into dataset order, cutting a long text
-// into tokens, and loading an XML text that comes in many pieces. Each doubled size should take about twice the
-// time; work that redoes everything for each step takes four times.
+// into tokens, loading an XML text that comes in many pieces, and running commands for contexts opened in turn.
+// Each doubled size should take about twice the time; work that redoes everything for each step takes four times.
 #include <benchmark/benchmark.h>
 
 #include "DatasetUnits.h"
@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "../tests/datasets/DataDataSetFixture.h"
+#include "backend/Backend.Svc.h"
 #include "backend/uSql.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataset.h"
@@ -27,6 +28,7 @@
 #include "runtime/uCoreFunc.h"
 #include "runtime/uQRLHashes.h"
 #include "runtime/uQRLStringList.h"
+#include "system/uAppContext.h"
 #include "system/uQRLMemoryStream.h"
 #include "xmldoc/uXMLTree.h"
 #include "xmlengine/uRtlZideDocuments.h"
@@ -358,5 +360,33 @@ void BM_ApplyCachedUpdatesOfEveryRecord(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_ApplyCachedUpdatesOfEveryRecord)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Running one command for each of N application contexts in turn, each disposed after its command, as a client
+// that opens and closes company after company does: the thread lets go of the contexts it is done with, so
+// that a command looks through no more of them than are in use.
+class TNopeService : public TInterfacedObject, public IService {
+    QX_CLASS(TNopeService, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IService)
+public:
+    IPtr<IMsg> Execute(const IPtr<ICmd>&, const Core::Types::TMaybe<TSessionConnectionItem>&) override { return nullptr; }
+};
+void BM_CommandsOfContextsDisposedInTurn(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    const IPtr<IService> service(new TNopeService());
+    const IPtr<ICmd> cmd(TNopeCmd::New());
+    for (auto _ : state) {
+        for (Integer i = 0; i < n; ++i) {
+            IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+            RegisterBackendServices(context, service);
+            benchmark::DoNotOptimize(Run::Cmd(context, Core::Types::Maybe::Nothing<TSessionConnectionItem>(), cmd));
+            Supports<IQxDisposable>(context)->Dispose();
+        }
+        state.PauseTiming();
+        BackendSvcThreadFinalize();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CommandsOfContextsDisposedInTurn)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

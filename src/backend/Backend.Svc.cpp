@@ -1,5 +1,7 @@
 #include "backend/Backend.Svc.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "profiler/iProfilerACe.h"
 #include "system/Thread.Vars.h"
 #include "system/iAppContext.h"
+#include "system/uAppContext.h"
 
 using namespace Core::Types;
 
@@ -25,6 +28,27 @@ struct TRunState {
 
 thread_local std::vector<TRunState> tRunStates;
 
+// A context that is disposed, or that no one but this list holds any more, will not run commands again.
+bool DoneWith(const TRunState& AState) {
+    if (auto* context = dynamic_cast<TQxApplicationContext*>(AState.Context.get()))
+        return context->Disposed() || context->RefCount() == 1;
+    auto* object = dynamic_cast<TInterfacedObject*>(AState.Context.get());
+    return object && object->RefCount() == 1;
+}
+
+// Lets go of the contexts done with, and of their pools and services: the list keeps only contexts in use,
+// and a command looks through no more than those.
+void LetGoOfContextsDoneWith() {
+    const auto done = std::stable_partition(tRunStates.begin(), tRunStates.end(),
+                                            [](const TRunState& AState) { return !DoneWith(AState); });
+    if (done == tRunStates.end()) return;
+    // freed once the list is whole again: a context freed here disposes its services, which may run commands
+    std::vector<TRunState> gone(std::make_move_iterator(done), std::make_move_iterator(tRunStates.end()));
+    tRunStates.erase(done, tRunStates.end());
+}
+
+// The entry of AContext, made when missing. Not kept across calls into the context: a command run meanwhile
+// changes the list.
 TRunState& StateOf(const IPtr<IQxApplicationContext>& AContext) {
     for (TRunState& s : tRunStates)
         if (s.Context.get() == AContext.get()) return s;
@@ -34,13 +58,13 @@ TRunState& StateOf(const IPtr<IQxApplicationContext>& AContext) {
 
 [[noreturn]] void NotSupported() { throw EIntfCastError(u"Interface not supported"); }
 
-IPtr<IQxServicePool> PoolOf(TRunState& AState) {
-    if (!AState.Pool) {
-        IPtr<IQxServicePoolProvider> provider = AppContextSupports<IQxServicePoolProvider>(AState.Context);
-        if (!provider) NotSupported();
-        AState.Pool = provider->GetServicePool();
-    }
-    return AState.Pool;
+IPtr<IQxServicePool> PoolOf(const IPtr<IQxApplicationContext>& AContext) {
+    if (IPtr<IQxServicePool> pool = StateOf(AContext).Pool) return pool;
+    IPtr<IQxServicePoolProvider> provider = AppContextSupports<IQxServicePoolProvider>(AContext);
+    if (!provider) NotSupported();
+    IPtr<IQxServicePool> pool = provider->GetServicePool();
+    StateOf(AContext).Pool = pool;
+    return pool;
 }
 
 IPtr<IService> CreateService(const IPtr<IQxApplicationContext>& AContext) {
@@ -53,11 +77,13 @@ IPtr<IService> CreateService(const IPtr<IQxApplicationContext>& AContext) {
     return service;
 }
 
-IPtr<IQxProfiler> ProfilerOf(TRunState& AState) {
-    if (!AState.Profiler)
-        if (IPtr<IQxProfilerACe> ace = AppContextSupports<IQxProfilerACe>(AState.Context))
-            AState.Profiler = ace->GetBackendProfiler();
-    return AState.Profiler;
+IPtr<IQxProfiler> ProfilerOf(const IPtr<IQxApplicationContext>& AContext) {
+    if (IPtr<IQxProfiler> profiler = StateOf(AContext).Profiler) return profiler;
+    IPtr<IQxProfilerACe> ace = AppContextSupports<IQxProfilerACe>(AContext);
+    if (!ace) return nullptr;
+    IPtr<IQxProfiler> profiler = ace->GetBackendProfiler();
+    StateOf(AContext).Profiler = profiler;
+    return profiler;
 }
 
 class TServicePool : public TInterfacedObject, public IQxServicePool {
@@ -119,8 +145,8 @@ private:
 IPtr<IMsg> Run::Cmd(const IPtr<IQxApplicationContext>& AppContext, const TConnection& AConnection,
                     const IPtr<ICmd>& ACmd) {
     if (!ACmd) return nullptr;
-    TRunState& state = StateOf(AppContext);
-    IPtr<IQxServicePool> pool = PoolOf(state);
+    LetGoOfContextsDoneWith();
+    IPtr<IQxServicePool> pool = PoolOf(AppContext);
     IPtr<IService> service = pool->Acquire();
     struct TGiveBack {
         IPtr<IQxServicePool>& Pool;
@@ -131,7 +157,7 @@ IPtr<IMsg> Run::Cmd(const IPtr<IQxApplicationContext>& AppContext, const TConnec
     } giveBack{pool, service};
     if (!service) service = CreateService(AppContext);
     const String className = ACmd->GetClassName();
-    IPtr<IQxProfiler> profiler = ProfilerOf(StateOf(AppContext));
+    IPtr<IQxProfiler> profiler = ProfilerOf(AppContext);
     if (!profiler) return service->Execute(ACmd, AConnection);
     profiler->EnterProc(u"Run", className, nullptr);
     IPtr<IMsg> reply;

@@ -59,6 +59,16 @@ public:
     }
     TBytes Payload() const { return TBytes(fData.begin() + 4, fData.end()); }
     size_t Size() const { return fData.size() - 4; }
+    // Appends one value with AWrite; what a refused value put in is taken out again.
+    template <class F> void Value(F AWrite) {
+        const size_t mark = fData.size();
+        try {
+            AWrite();
+        } catch (...) {
+            fData.resize(mark);
+            throw;
+        }
+    }
 
 private:
     TBytes fData;
@@ -72,6 +82,16 @@ public:
         fPos = 0;
     }
     size_t Left() const { return fData.size() - fPos; }
+    // Reads one value with ARead; a refused value is left where it was, for the next read to meet.
+    template <class F> auto Value(F ARead) {
+        const size_t mark = fPos;
+        try {
+            return ARead();
+        } catch (...) {
+            fPos = mark;
+            throw;
+        }
+    }
     void Raw(void* AData, size_t ASize) {
         if (ASize > Left()) throw ETCPProtocolError(u"A value runs past the end of its frame");
         if (ASize) std::memcpy(AData, fData.data() + fPos, ASize);
@@ -201,64 +221,70 @@ public:
         fEnc.Reset();
     }
     void WriteInteger(Integer AValue) override {
-        fEnc.Tag(tgInteger);
-        fEnc.Num<int32_t>(AValue);
+        Put(tgInteger, [&] { fEnc.Num<int32_t>(AValue); });
     }
     void WriteString(const String& AValue) override {
-        fEnc.Tag(tgString);
-        fEnc.Str(AValue);
+        Put(tgString, [&] { fEnc.Str(AValue); });
     }
     void WriteFloat(Double AValue) override {
-        fEnc.Tag(tgFloat);
-        fEnc.Num<double>(AValue);
+        Put(tgFloat, [&] { fEnc.Num<double>(AValue); });
     }
     void WriteBinary(const void* AData, Integer ADataSize) override {
         QX_ASSERT(ADataSize >= 0 && (ADataSize == 0 || AData));
-        fEnc.Tag(tgBinary);
-        fEnc.Len(static_cast<size_t>(ADataSize));
-        fEnc.Raw(AData, static_cast<size_t>(ADataSize));
+        Put(tgBinary, [&] {
+            fEnc.Len(static_cast<size_t>(ADataSize));
+            fEnc.Raw(AData, static_cast<size_t>(ADataSize));
+        });
     }
     void WriteBoolean(bool AValue) override {
-        fEnc.Tag(tgBoolean);
-        fEnc.Num<uint8_t>(AValue ? 1 : 0);
+        Put(tgBoolean, [&] { fEnc.Num<uint8_t>(AValue ? 1 : 0); });
     }
     void WriteParameters(TQxParameters* AParams) override {
         QX_ASSERT(AParams);
         TMemoryStream s;
         AParams->SaveToSuperStream(&s);
-        fEnc.Tag(tgParams);
-        fEnc.Len(static_cast<size_t>(s.Size()));
-        fEnc.Raw(s.Memory(), static_cast<size_t>(s.Size()));
+        Put(tgParams, [&] {
+            fEnc.Len(static_cast<size_t>(s.Size()));
+            fEnc.Raw(s.Memory(), static_cast<size_t>(s.Size()));
+        });
     }
     void WriteGuid(const TGUID& AValue) override {
-        fEnc.Tag(tgGuid);
-        fEnc.Num<uint32_t>(AValue.D1);
-        fEnc.Num<uint16_t>(AValue.D2);
-        fEnc.Num<uint16_t>(AValue.D3);
-        fEnc.Raw(AValue.D4, 8);
+        Put(tgGuid, [&] {
+            fEnc.Num<uint32_t>(AValue.D1);
+            fEnc.Num<uint16_t>(AValue.D2);
+            fEnc.Num<uint16_t>(AValue.D3);
+            fEnc.Raw(AValue.D4, 8);
+        });
     }
     void WriteOleVariant(const Variant& AValue) override {
-        fEnc.Tag(tgVariant);
-        EncodeVariant(fEnc, AValue);
+        Put(tgVariant, [&] { EncodeVariant(fEnc, AValue); });
     }
     void WriteInt64(Int64 AValue) override {
-        fEnc.Tag(tgInt64);
-        fEnc.Num<int64_t>(AValue);
+        Put(tgInt64, [&] { fEnc.Num<int64_t>(AValue); });
     }
     void WriteBytes(const TBytes& AValue) override {
-        fEnc.Tag(tgBytes);
-        fEnc.Len(AValue.size());
-        fEnc.Raw(AValue.data(), AValue.size());
+        Put(tgBytes, [&] {
+            fEnc.Len(AValue.size());
+            fEnc.Raw(AValue.data(), AValue.size());
+        });
     }
     void HandleException(const Exception& E) override {
-        fEnc.Tag(tgFailure);
-        fEnc.Str(E.ClassName());
-        fEnc.Str(E.Message());
+        Put(tgFailure, [&] {
+            fEnc.Str(E.ClassName());
+            fEnc.Str(E.Message());
+        });
     }
     Integer GetBytesSent() override { return fSent; }
     TBytes Payload() const { return fEnc.Payload(); }
 
 private:
+    // One value: its tag, then what AWrite appends; a value refused part-way leaves nothing behind.
+    template <class F> void Put(TTag ATag, F AWrite) {
+        fEnc.Value([&] {
+            fEnc.Tag(ATag);
+            AWrite();
+        });
+    }
     IPtr<TQxTCPSocket> fSocket;
     TEncoder fEnc;
     Integer fSent = 0;
@@ -267,6 +293,17 @@ private:
 class TTCPReader : public TInterfacedObject, public IQxTCPReader, public IQxTCPFrameInfo {
     QX_CLASS(TTCPReader, TInterfacedObject)
     QX_INTERFACES(TInterfacedObject, IQxTCPReader, IQxTCPFrameInfo)
+    // (before its callers: they take its deduced type)
+    // One value of kind ATag, read by ARead; a reported failure in its place is raised (and taken). A value
+    // refused part-way is left where it was.
+    template <class F> auto Take(TTag ATag, const char16_t* AWhat, F ARead) {
+        if (fDec.PeekTag() == tgFailure) ReadException();
+        return fDec.Value([&] {
+            fDec.Expect(ATag, AWhat);
+            return ARead();
+        });
+    }
+
 public:
     Int64 BytesLeft() override { return static_cast<Int64>(fDec.Left()); }
     TTCPReader(IPtr<TQxTCPSocket> ASocket, Integer ARecvTimeout) : fSocket(std::move(ASocket)), fRecvTimeout(ARecvTimeout) {}
@@ -297,77 +334,76 @@ public:
     }
     void ReadException() override {
         if (fDec.PeekTag() != tgFailure) return;
-        fDec.Expect(tgFailure, u"a failure");
-        const String cls = fDec.Str();
-        const String msg = fDec.Str();
+        String cls, msg;
+        fDec.Value([&] {
+            fDec.Expect(tgFailure, u"a failure");
+            cls = fDec.Str();
+            msg = fDec.Str();
+        });
         if (cls == u"ETCPServerStopping") throw ETCPServerStopping(msg);
         throw ETCPRemoteError(cls + u": " + msg);
     }
     Integer ReadInteger() override {
-        Expect(tgInteger, u"an integer");
-        return fDec.Num<int32_t>();
+        return Take(tgInteger, u"an integer", [&] { return fDec.Num<int32_t>(); });
     }
     String ReadString() override {
-        Expect(tgString, u"a string");
-        return fDec.Str();
+        return Take(tgString, u"a string", [&] { return fDec.Str(); });
     }
     Double ReadFloat() override {
-        Expect(tgFloat, u"a float");
-        return fDec.Num<double>();
+        return Take(tgFloat, u"a float", [&] { return fDec.Num<double>(); });
     }
     void ReadBinary(void* AData, Integer ADataSize) override {
-        Expect(tgBinary, u"a binary block");
-        const size_t n = fDec.Len();
-        if (ADataSize < 0 || n != static_cast<size_t>(ADataSize))
-            throw ETCPProtocolError(u"A binary block of another size than expected");
-        fDec.Raw(AData, n);
+        Take(tgBinary, u"a binary block", [&] {
+            const size_t n = fDec.Len();
+            if (ADataSize < 0 || n != static_cast<size_t>(ADataSize))
+                throw ETCPProtocolError(u"A binary block of another size than expected");
+            fDec.Raw(AData, n);
+        });
     }
     bool ReadBoolean() override {
-        Expect(tgBoolean, u"a Boolean");
-        const uint8_t b = fDec.Num<uint8_t>();
-        if (b > 1) throw ETCPProtocolError(u"A Boolean other than 0 or 1");
-        return b == 1;
+        return Take(tgBoolean, u"a Boolean", [&] {
+            const uint8_t b = fDec.Num<uint8_t>();
+            if (b > 1) throw ETCPProtocolError(u"A Boolean other than 0 or 1");
+            return b == 1;
+        });
     }
     void ReadParameters(TQxParameters* AParams) override {
         QX_ASSERT(AParams);
-        Expect(tgParams, u"a parameter list");
-        const size_t n = fDec.Len();
-        TMemoryStream s;
-        TBytes b = fDec.Bytes(n);
-        s.WriteBuffer(b);
-        s.SetPosition(0);
-        AParams->LoadFromSuperStream(&s);
+        Take(tgParams, u"a parameter list", [&] {
+            const size_t n = fDec.Len();
+            TMemoryStream s;
+            TBytes b = fDec.Bytes(n);
+            s.WriteBuffer(b);
+            s.SetPosition(0);
+            AParams->LoadFromSuperStream(&s);
+        });
     }
     TGUID ReadGuid() override {
-        Expect(tgGuid, u"a GUID");
-        TGUID g;
-        g.D1 = fDec.Num<uint32_t>();
-        g.D2 = fDec.Num<uint16_t>();
-        g.D3 = fDec.Num<uint16_t>();
-        fDec.Raw(g.D4, 8);
-        return g;
+        return Take(tgGuid, u"a GUID", [&] {
+            TGUID g;
+            g.D1 = fDec.Num<uint32_t>();
+            g.D2 = fDec.Num<uint16_t>();
+            g.D3 = fDec.Num<uint16_t>();
+            fDec.Raw(g.D4, 8);
+            return g;
+        });
     }
     Variant ReadOleVariant() override {
-        Expect(tgVariant, u"a variant");
-        return DecodeVariant(fDec);
+        return Take(tgVariant, u"a variant", [&] { return DecodeVariant(fDec); });
     }
     Int64 ReadInt64() override {
-        Expect(tgInt64, u"a 64-bit integer");
-        return fDec.Num<int64_t>();
+        return Take(tgInt64, u"a 64-bit integer", [&] { return fDec.Num<int64_t>(); });
     }
-    void ReadEndTag() override { Expect(tgEndTag, u"the end tag"); }
+    void ReadEndTag() override {
+        Take(tgEndTag, u"the end tag", [] {});
+    }
     TBytes ReadBytes() override {
-        Expect(tgBytes, u"bytes");
-        return fDec.Bytes(fDec.Len());
+        return Take(tgBytes, u"bytes", [&] { return fDec.Bytes(fDec.Len()); });
     }
     Integer GetBytesRecv() override { return fRecv; }
     bool CanRead(Integer ATimeout) override { return fSocket ? fSocket->WaitReadable(ATimeout) : fDec.Left() > 0; }
 
 private:
-    void Expect(TTag ATag, const char16_t* AWhat) {
-        if (fDec.PeekTag() == tgFailure) ReadException();
-        fDec.Expect(ATag, AWhat);
-    }
     IPtr<TQxTCPSocket> fSocket;
     Integer fRecvTimeout = -1;
     TDecoder fDec;

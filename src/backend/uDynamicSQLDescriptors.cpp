@@ -802,14 +802,27 @@ TProgPointMaps& Maps() {
     return gMaps;
 }
 
+// Set while this thread runs the loader, which holds the lock: a request of the loader would wait for itself.
+thread_local bool tLoadingMaps = false;
+
+// The maps' lock, taken by a thread that is not loading them.
+std::unique_lock<std::mutex> LockMaps() {
+    if (tLoadingMaps) throw EInvalidOperation(u"The program-point maps are being loaded: their loader cannot ask for them");
+    return std::unique_lock<std::mutex>(Maps().Lock);
+}
+
 // Runs AProc on the loaded maps under the lock; the first request loads them.
 template <class F> auto WithMaps(const IPtr<IQxApplicationContext>& AAppContext, F AProc) {
     TProgPointMaps& m = Maps();
-    std::lock_guard<std::mutex> guard(m.Lock);
+    const auto guard = LockMaps();
     if (!m.ProgPoints) {
         QX_ASSERT(!m.DynSources);
         auto progPoints = CFxCollectionsFactory<String>::NewStrings();
         auto dynSources = CFxCollectionsFactory<String>::NewStrings();
+        struct TLoading {
+            TLoading() { tLoadingMaps = true; }
+            ~TLoading() { tLoadingMaps = false; }
+        } loading;
         // the maps are published only when they are whole
         (m.Fill ? m.Fill : &CFxDynSql::FillProgPoints)(AAppContext, progPoints, dynSources);
         m.ProgPoints = progPoints;
@@ -847,7 +860,7 @@ void CFxDynSql::FillProgPoints(const IPtr<IQxApplicationContext>& AAppContext, c
 }
 
 void CFxDynSql::SetFillProgPoints(TFillProgPoints AProc) {
-    std::lock_guard<std::mutex> guard(Maps().Lock);
+    const auto guard = LockMaps();
     Maps().Fill = AProc;
 }
 
@@ -879,7 +892,7 @@ void CFxDynSql::FillProgPointGuids(const IPtr<IQxApplicationContext>& AAppContex
 }
 
 void CFxDynSql::FreeProgPoints() {
-    std::lock_guard<std::mutex> guard(Maps().Lock);
+    const auto guard = LockMaps();
     Maps().ProgPoints = nullptr;
     Maps().DynSources = nullptr;
 }

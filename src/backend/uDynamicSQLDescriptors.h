@@ -441,7 +441,8 @@ public:
     // In the process-wide top application context.
     static bool ExistConditionByName(const String& AConditionName, const TGUID& ADynSource);
 
-    // The loader of the two maps; a replacement may be installed (nil restores this one).
+    // The loader of the two maps; a replacement may be installed (nil restores this one). It runs under the
+    // maps' lock: what it asks of CFxDynSql is refused with EInvalidOperation.
     using TFillProgPoints = void (*)(const IPtr<IQxApplicationContext>& AAppContext,
                                      const IPtr<IQxStrings<String>>& AProgPoints,
                                      const IPtr<IQxStrings<String>>& ADynSources);

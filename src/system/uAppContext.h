@@ -38,6 +38,7 @@ public:
     HRESULT QueryExtension(const TGUID& AGuid, void** AIntf) override;
 
     void Dispose() override;
+    bool Disposed() const { return fDisposed; }
 
 protected:
     bool GetInterface(const TGUID& iid, void** obj) override {

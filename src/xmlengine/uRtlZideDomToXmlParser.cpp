@@ -68,13 +68,16 @@ void TDomToXmlParser::SetErrorReportingEnabled(bool Value) {
 }
 
 bool TDomToXmlParser::WriteToStream(TDomNode* WNode, const String& Encoding, TStream* Destination) {
+    // A write from a handler of a running write would take its reader, builder and output from under it.
+    if (FHelpersOfWrite)
+        throw EInvalid_State_Err(u"The parser is writing already: a handler of its write cannot start another.");
     if (!DOMImpl()) throw EAccessViolation(u"DOMImplementation not specified.");
     if (!Destination) throw EAccessViolation(u"Destination stream not specified.");
     if (!WNode) throw EAccessViolation(u"Source node not specified.");
     FDomReader->SetDOMImpl(DOMImpl());
     FStreamBuilder->SetDefaultEncoding(FUseActiveCodePage ? String(XmlAnsiCodePage) : Encoding);
     // OnBeforeWrite and OnAfterWrite may free the parser: the write then ends, failed, and the reader and the
-    // builder are freed here (by the outermost write, when one runs inside a handler of another)
+    // builder are freed here
     std::vector<TComponent*> helpers;
     struct TFreeHelpers {
         std::vector<TComponent*>& Helpers;
@@ -82,8 +85,7 @@ bool TDomToXmlParser::WriteToStream(TDomNode* WNode, const String& Encoding, TSt
             for (TComponent* helper : Helpers) delete helper;
         }
     } freeHelpers{helpers};
-    const bool outermost = FHelpersOfWrite == nullptr;
-    if (outermost) FHelpersOfWrite = &helpers;
+    FHelpersOfWrite = &helpers;
     const TSurvival alive(this);
     // (and the document written stays, should they free its implementation)
     const TDomDocumentsKept kept;
@@ -96,12 +98,12 @@ bool TDomToXmlParser::WriteToStream(TDomNode* WNode, const String& Encoding, TSt
         ok = FDomReader->Parse(WNode) && alive && !builder->WriteFailed();
     } catch (...) {
         builder->SetOutputSource(nullptr);
-        if (alive && outermost) FHelpersOfWrite = nullptr;
+        if (alive) FHelpersOfWrite = nullptr;
         throw;
     }
     builder->SetOutputSource(nullptr);
     if (!alive) return false;
-    if (outermost) FHelpersOfWrite = nullptr;
+    FHelpersOfWrite = nullptr;
     // What is still buffered must reach the destination; a failure there is a failed write, not a success.
     try {
         source->FlushBuffer();

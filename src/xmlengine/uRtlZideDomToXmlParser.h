@@ -45,7 +45,8 @@ public:
     void SetErrorReportingEnabled(bool Value) override;
 
     // True when the whole node was written; false when the writing was aborted or something could not be
-    // written faithfully (the details went to the DOM implementation's error event).
+    // written faithfully (the details went to the DOM implementation's error event). A handler of a running
+    // write that starts another write of this parser gets EInvalid_State_Err.
     virtual bool WriteToStream(TDomNode* WNode, const String& Encoding, TStream* Destination);
     // The text decoded with the system's ANSI code page.
     virtual bool WriteToString(TDomNode* WNode, const String& Encoding, String& S);

@@ -249,6 +249,85 @@ TEST(TCPWriterReader, MalformedValuesAreProtocolErrors) {
     }
 }
 
+// Each write appends one value and each read answers one: a refused write leaves nothing of its value
+// behind, and a refused read takes nothing, so that the next call still meets the value it was meant for.
+TEST(TCPWriterReader, ARefusedWriteAppendsNothingAndARefusedReadTakesNothing) {
+    const TBytes tooLarge(static_cast<size_t>(CMaxTCPFrameSize) + 1);
+    const std::vector<std::pair<const char*, std::function<void(IQxTCPWriter&)>>> refusedWrites = {
+        {"a variant array of integers", [](IQxTCPWriter& w) { w.WriteOleVariant(VarArrayCreate({0, 1}, varInteger)); }},
+        {"a binary block larger than a frame", [&](IQxTCPWriter& w) { w.WriteBinary(tooLarge.data(), Integer(tooLarge.size())); }},
+        {"bytes larger than a frame", [&](IQxTCPWriter& w) { w.WriteBytes(tooLarge); }},
+    };
+    for (const auto& [what, write] : refusedWrites) {
+        SCOPED_TRACE(what);
+        auto w = MemoryWriter();
+        w->WriteString(u"pred");
+        const TBytes before = TCPWriterPayload(w);
+        EXPECT_ANY_THROW(write(*w));
+        EXPECT_EQ(TCPWriterPayload(w), before);
+        w->WriteInteger(42);
+        auto r = RoundTrip(w);
+        EXPECT_NO_THROW({
+            EXPECT_EQ(r->ReadString(), u"pred");
+            EXPECT_EQ(r->ReadInteger(), 42);
+        });
+    }
+
+    // a binary block of another size than asked for is still there for the read of its own size
+    {
+        auto w = MemoryWriter();
+        const uint8_t block[4] = {1, 2, 3, 4};
+        w->WriteBinary(block, 4);
+        w->WriteInteger(42);
+        auto r = RoundTrip(w);
+        uint8_t got[8] = {};
+        EXPECT_THROW(r->ReadBinary(got, 8), ETCPProtocolError);
+        EXPECT_NO_THROW({
+            r->ReadBinary(got, 4);
+            EXPECT_EQ(0, std::memcmp(got, block, 4));
+            EXPECT_EQ(r->ReadInteger(), 42);
+        });
+    }
+    // values the reader refuses part-way: each leaves the frame as it was, and asked again, refuses the same way
+    struct Case {
+        const char* What;
+        TBytes Payload;
+        std::function<void(IQxTCPReader&)> Read;
+    } cases[] = {
+        {"a truncated integer", {1, 1, 2}, [](IQxTCPReader& r) { r.ReadInteger(); }},
+        {"a Boolean 2", {5, 2}, [](IQxTCPReader& r) { r.ReadBoolean(); }},
+        {"an unknown variant", {8, 0xEE, 0x0E}, [](IQxTCPReader& r) { r.ReadOleVariant(); }},
+        {"a text longer than its frame", {2, 9, 0, 0, 0, 'a', 0}, [](IQxTCPReader& r) { r.ReadString(); }},
+        {"a truncated GUID", {7, 1, 2, 3, 4, 5, 6}, [](IQxTCPReader& r) { r.ReadGuid(); }},
+        {"bytes longer than their frame", {10, 5, 0, 0, 0, 1}, [](IQxTCPReader& r) { r.ReadBytes(); }},
+        {"a parameter list of no list", {6, 3, 0, 0, 0, 1, 2, 3}, [](IQxTCPReader& r) {
+             TQxParameters p;
+             r.ReadParameters(&p);
+         }},
+        {"a failure without its message", {12, 1, 0, 0, 0, 'E', 0}, [](IQxTCPReader& r) { r.ReadInteger(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        IPtr<IQxTCPReader> r = NewTCPMemoryReader(c.Payload);
+        IPtr<IQxTCPFrameInfo> frame = Supports<IQxTCPFrameInfo>(r);
+        ASSERT_TRUE(frame);
+        String first, second;
+        try {
+            c.Read(*r);
+        } catch (const Exception& E) {
+            first = E.ClassName() + u": " + E.Message();
+        }
+        EXPECT_EQ(frame->BytesLeft(), Int64(c.Payload.size()));
+        try {
+            c.Read(*r);
+        } catch (const Exception& E) {
+            second = E.ClassName() + u": " + E.Message();
+        }
+        EXPECT_FALSE(first.empty());
+        EXPECT_EQ(second, first);
+    }
+}
+
 TEST(TCPWriterReader, LostConnectionAndOversizedFrame) {
     TQxTCPListener listener;
     {

@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "DynSqlTestSupport.h"
@@ -488,6 +491,75 @@ TEST_P(DynSqlDescriptors, AFailedLoadOfTheMapsIsLoadedAgain) {
     EXPECT_EQ(CFxDynSql::GetProgPointName(Host.Context, CPoint), u"Bod");
     EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Host.Context, CSql), QRLGuid::Pack(CPoint));
     EXPECT_EQ(gFills.load(), 2); // the failed load and the one that stays
+}
+
+// A loader that asks for the maps while it loads them: each request is refused at once (waiting for the
+// load would wait for ever); the loader that takes the refusal goes on, one that lets it out fails the load.
+std::vector<String> gReentries;
+bool gLetReentryOut = false;
+
+void AskingFill(const IPtr<IQxApplicationContext>& AContext, const IPtr<IQxStrings<String>>& AProgPoints,
+                const IPtr<IQxStrings<String>>& ADynSources) {
+    const std::function<void()> requests[] = {
+        [&] { CFxDynSql::GetProgPointName(AContext, CPoint); },
+        [&] { CFxDynSql::GetProgPointForDynSource(AContext, CSql); },
+        [&] { CFxDynSql::FillProgPointGuids(AContext, CFxCollectionsFactory<String>::NewStrings()); },
+        [&] { CFxDynSql::FreeProgPoints(); },
+        [&] { CFxDynSql::SetFillProgPoints(nullptr); },
+    };
+    for (const auto& request : requests) {
+        try {
+            request();
+            gReentries.push_back(u"answered");
+        } catch (const EInvalidOperation& E) {
+            gReentries.push_back(E.Message());
+            if (gLetReentryOut) throw;
+        }
+    }
+    SlowFill(AContext, AProgPoints, ADynSources);
+}
+
+// Runs AWork on a thread of its own; one that has not ended in time hangs, and a hang ends the program (a
+// thread waiting for ever cannot be stopped) rather than leave the run waiting.
+void WithinAMinute(const std::function<void()>& AWork) {
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread worker([&] {
+        AWork();
+        done.set_value();
+    });
+    if (ended.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        std::fprintf(stderr, "the work hung\n");
+        std::abort();
+    }
+    worker.join();
+}
+
+TEST_P(DynSqlDescriptors, ALoaderThatAsksForTheMapsIsRefusedInsteadOfWaitingForItself) {
+    const String refusal = u"The program-point maps are being loaded: their loader cannot ask for them";
+    CFxDynSql::SetFillProgPoints(&AskingFill);
+    gFills = 0;
+    gReentries.clear();
+    gLetReentryOut = true;
+    WithinAMinute([&] {
+        try {
+            CFxDynSql::GetProgPointName(Host.Context, CPoint);
+            ADD_FAILURE() << "answered";
+        } catch (const EInvalidOperation& E) {
+            EXPECT_EQ(E.Message(), refusal);
+        }
+    });
+    EXPECT_EQ(gReentries, std::vector<String>{refusal});
+    EXPECT_EQ(gFills.load(), 0);
+
+    gReentries.clear();
+    gLetReentryOut = false;
+    WithinAMinute([&] { EXPECT_EQ(CFxDynSql::GetProgPointName(Host.Context, CPoint), u"Bod"); });
+    EXPECT_EQ(gReentries, std::vector<String>(5, refusal));
+    EXPECT_EQ(gFills.load(), 1);
+    // loaded, the maps answer without the loader
+    EXPECT_EQ(CFxDynSql::GetProgPointForDynSource(Host.Context, CSql), QRLGuid::Pack(CPoint));
+    EXPECT_EQ(gReentries.size(), 5u);
 }
 
 } // namespace

@@ -339,16 +339,20 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
                                   "\nTarget=file\n[Log.SysLog]\nEnabled=1\n");
     std::filesystem::create_directories(ToUtf8(dir.File("logs")));
     const std::string config = ToUtf8(dir.File(""));
-    // on another loopback address than the default one, as a team's server listens on its own
-    auto server = std::make_unique<TServerProcess>(std::vector<std::string>{"--config", config, "--listen", "127.0.0.2"});
+    // on another loopback address than the default one, as a team's server listens on its own; its port is one
+    // the test holds on the default address for its whole run, so that no other test's server can take it
+    // there: the server starts on it only if it leaves the default address (and every address) alone
+    TQxTCPListener onTheDefaultAddress(0, u"127.0.0.1");
+    const uint16_t port = onTheDefaultAddress.Port();
+    auto server = std::make_unique<TServerProcess>(
+        std::vector<std::string>{"--config", config, "--listen", "127.0.0.2", "--port", std::to_string(port)});
     const std::string line = server->Line();
     ASSERT_NE(line.find("kbserver: serving"), std::string::npos) << line << server->Err();
     EXPECT_NE(line.find(GetParam() == Engine::SQLite ? "firma.db on 127.0.0.2:" : "firma.db.fdb on 127.0.0.2:"), std::string::npos) << line;
     if (const char* password = std::getenv("KB_TEST_FIREBIRD_PASSWORD"); password && *password) {
         EXPECT_EQ(line.find(password), std::string::npos) << "the password shows: " << line;
     }
-    const uint16_t port = PortOf(line);
-    ASSERT_NE(port, 0);
+    EXPECT_EQ(PortOf(line), port);
 
     // a second server on the same port is refused with a clear message
     TServerProcess second({"--config", config, "--listen", "127.0.0.2", "--port", std::to_string(port)});
@@ -359,7 +363,6 @@ TEST_P(KbServerEngines, ServesStopsOnASignalAndStartsAgainWithWhatWasCommitted) 
         return TInsertEntityCmd::New(CAccounts, EntityHost::Account(AID, AName, 1));
     };
     const auto a = NewConnectionInKbserver(), b = NewConnectionInKbserver();
-    EXPECT_THROW(TQxTCPSocket::Connect(u"127.0.0.1", port), ETCPDisconnected);
     IPtr<TQxRemoteBackendService> committed(new TQxRemoteBackendService(u"127.0.0.2", port));
     const String id = VarToStr(Supports<IValueMsg>(committed->Run(TCreateOIDCmd::New(CAccounts), a))->Value());
     // the class is described in the same database that the insert's transaction writes: reading its

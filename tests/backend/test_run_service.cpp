@@ -3,6 +3,7 @@
 
 #include "RunTestSupport.h"
 #include "business/BusinessStubs.h"
+#include "platform/rtl/Survival.h"
 #include "profiler/iProfiler.h"
 #include "profiler/iProfilerACe.h"
 #include "system/Thread.Vars.h"
@@ -258,6 +259,57 @@ TEST(RunService, ThreadKeepsPoolPerContext) {
     EXPECT_EQ(b.Service->Names.size(), 1u);
     EXPECT_EQ(a.Pool->Acquired, 2);
     EXPECT_EQ(b.Pool->Acquired, 1);
+}
+
+namespace {
+
+// Answers every command with its class name, without a database.
+class TNameService : public TInterfacedObject, public IService {
+    QX_CLASS(TNameService, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IService)
+public:
+    IPtr<IMsg> Execute(const IPtr<ICmd>& ACmd, const TMaybe<TSessionConnectionItem>&) override {
+        return TValueMsg::New(ACmd->GetClassName());
+    }
+};
+
+IPtr<IQxApplicationContext> ContextWithNameService() {
+    IPtr<IQxApplicationContext> context(new TQxApplicationContext());
+    RegisterBackendServices(context, IPtr<IService>(new TNameService()));
+    return context;
+}
+
+IPtr<IQxServicePool> PoolOf(const IPtr<IQxApplicationContext>& AContext) {
+    return AppContextSupports<IQxServicePoolProvider>(AContext)->GetServicePool();
+}
+
+} // namespace
+
+// What a thread learnt of a context it ran commands for is let go once the context is disposed or no one
+// else holds it: the context, its pool and its services do not stay for the life of the thread.
+TEST(RunService, AThreadLetsGoOfContextsThatAreDisposedOrHeldByNoOneElse) {
+    RegisterRunCommands();
+    enum TEnd { Disposed, DisposedAndDropped, Dropped };
+    for (TEnd end : {Disposed, DisposedAndDropped, Dropped}) {
+        SCOPED_TRACE(int(end));
+        IPtr<IQxApplicationContext> context = ContextWithNameService();
+        const TSurvival contextAlive(dynamic_cast<TObject*>(context.get()));
+        const TSurvival poolAlive(dynamic_cast<TObject*>(PoolOf(context).get()));
+        EXPECT_EQ(ValueOf(Run::Cmd(context, NoConnection, TRunEchoCmd::New(1))).AsString(), u"TRunEchoCmd");
+        if (end != Dropped) Supports<IQxDisposable>(context)->Dispose();
+        if (end != Disposed) context = nullptr;
+        // the next command of the thread, for another context
+        IPtr<IQxApplicationContext> other = ContextWithNameService();
+        EXPECT_EQ(ValueOf(Run::Cmd(other, NoConnection, TRunEchoCmd::New(2))).AsString(), u"TRunEchoCmd");
+        EXPECT_FALSE(poolAlive);
+        EXPECT_EQ(static_cast<bool>(contextAlive), end == Disposed);
+        // a context still in use keeps its pool
+        const TSurvival otherPoolAlive(dynamic_cast<TObject*>(PoolOf(other).get()));
+        EXPECT_EQ(ValueOf(Run::Cmd(other, NoConnection, TRunEchoCmd::New(3))).AsString(), u"TRunEchoCmd");
+        EXPECT_TRUE(otherPoolAlive);
+        BackendSvcThreadFinalize();
+        Supports<IQxDisposable>(other)->Dispose();
+    }
 }
 
 TEST(RunService, CommandsCrossTheLoopbackWire) {

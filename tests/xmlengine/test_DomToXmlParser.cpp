@@ -204,6 +204,76 @@ TEST_F(DomToXmlTest, StrictErrorCheckingTestsBeforeWriting) {
     }
 }
 
+namespace {
+
+// On its second call, starts another write on the parser whose write called it; lets the refusal out or not.
+struct NestedWrite : TObject {
+    TDomToXmlParser* parser = nullptr;
+    TDomNode* node = nullptr;
+    bool toStream = false;
+    bool letOut = false;
+    int calls = 0;
+    String refusal;
+    void OnBefore(TXmlStreamBuilder*, TDomPieceType, IDomLocator*) {
+        if (++calls != 2) return;
+        try {
+            String s;
+            TMemoryStream m;
+            if (toStream) parser->WriteToStream(node, u"UTF-8", &m);
+            else parser->WriteToWideString(node, s);
+        } catch (const Exception& e) {
+            refusal = e.ClassName() + u": " + e.Message();
+            if (letOut) throw;
+        }
+    }
+};
+
+} // namespace
+
+// A write started by a handler of a write on the same parser would share its reader and builder: it is
+// refused, and the outer write is then whole, or fails when the handler lets the refusal out.
+TEST_F(DomToXmlTest, AWriteInsideAHandlerOfAWriteIsRefused) {
+    TDomElement* b = El(u"b");
+    root->AppendChild(b);
+    b->AppendChild(Txt(u"text \u010D"));
+    root->AppendChild(El(u"c"));
+    const auto write = [&](bool toStream, String& out) {
+        if (!toStream) return parser->WriteToWideString(doc, out);
+        TMemoryStream s;
+        const bool ok = parser->WriteToStream(doc, u"UTF-8", &s);
+        out = FromUtf8(Raw(s));
+        return ok;
+    };
+    for (bool toStream : {false, true})
+        for (bool letOut : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stream " << toStream << ", let out " << letOut);
+            String whole;
+            parser->SetOnBeforeWrite(TDomSerializationEvent());
+            ASSERT_TRUE(write(toStream, whole));
+            NestedWrite nested;
+            nested.parser = parser.get();
+            nested.node = b;
+            nested.toStream = toStream;
+            nested.letOut = letOut;
+            parser->SetOnBeforeWrite(TDomSerializationEvent(&nested, &NestedWrite::OnBefore));
+            String out;
+            const bool ok = write(toStream, out);
+            EXPECT_EQ(nested.refusal,
+                      u"EInvalid_State_Err: The parser is writing already: a handler of its write cannot start another.");
+            if (letOut) {
+                EXPECT_FALSE(ok);
+            } else {
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(out, whole);
+            }
+            // the parser writes again afterwards
+            parser->SetOnBeforeWrite(TDomSerializationEvent());
+            String again;
+            EXPECT_TRUE(write(toStream, again));
+            EXPECT_EQ(again, whole);
+        }
+}
+
 // ---- values that must come back from a write and a new parse ----
 
 namespace {
