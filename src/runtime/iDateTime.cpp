@@ -44,11 +44,11 @@ void CurrentYearMonth(Integer& AYear, Integer& AMonth) {
     AMonth = m;
 }
 
+// A two-digit year falls into the century window; any other is kept.
 Integer ExpandYear(Integer AYear) {
-    Integer year, month;
-    CurrentYearMonth(year, month);
-    if (AYear == -1) return year;
     if (AYear >= 0 && AYear < 100) {
+        Integer year, month;
+        CurrentYearMonth(year, month);
         const Integer base = year - gCenturyWindow;
         AYear += base / 100 * 100;
         if (AYear < base) AYear += 100;
@@ -80,9 +80,15 @@ String Collect(const String& S, size_t AStart, size_t ALength) {
     return r;
 }
 
+// A field is its digits: a sign or any other character makes it no number (-1), so "-1" or "-5" typed as
+// a year is refused like "xx" and never read as this year.
 Integer NumberOrMinusOne(const String& AText) {
-    Integer v;
-    return TryStrToInt(AText, v) ? v : -1;
+    Integer v = 0;
+    for (Char c : AText) {
+        if (c < u'0' || c > u'9' || v > 99999) return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
 }
 
 Integer MonthByName(const String& AText, const TFormatSettings& AFS) {
@@ -253,9 +259,8 @@ bool CFxDateTime::TryStrToDateFmt(const String& DateFormat, const String& S, TDa
     }
     if (positional && FindRun(mask, u"Y", start, length)) {
         const String text = Collect(S, start, length);
-        year = text.empty() ? -1 : NumberOrMinusOne(text);
+        if (!text.empty()) year = ExpandYear(NumberOrMinusOne(text)); // a blank year is this year
     }
-    year = ExpandYear(year);
     if (!IsValidYMD(year, month, day) && !ScanSeparated(S, DateOrderOf(DateFormat), year, month, day))
         return false;
     return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), ADate);

@@ -176,6 +176,22 @@ TEST_F(DateTimeTest, MaskParseFailures) {
     EXPECT_EQ(CFxDateTime::StrToDateFmtDef(u"DD.MM.YYYY", u"", 45000), 0);
 }
 
+TEST_F(DateTimeTest, YearFieldIsDigitsOnly) {
+    // a sign or a letter makes the year no number: refused alike, never read as this year
+    for (const char16_t* text : {u"05.03.-1", u"05.03.-5", u"05.03.+5", u"05.03.xx", u"05.03.1x"}) {
+        SCOPED_TRACE(ToUtf8(text));
+        TDateTime d = 7;
+        EXPECT_FALSE(CFxDateTime::TryStrToDateFmt(u"DD.MM.YY", text, d));
+        EXPECT_THROW(CFxDateTime::StrToDateFmt(u"DD.MM.YY", text), EConvertError);
+    }
+    EXPECT_FALSE([] {
+        TDateTime d;
+        return CFxDateTime::TryStrToDateFmt(u"DD.MM.YYYY", u"+5.03.2024", d);
+    }());
+    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.  "), D(2026, 3, 5)); // a blank year is this year
+    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.05"), D(2005, 3, 5));
+}
+
 TEST_F(DateTimeTest, ShortDateFormatOfTheThread) {
     EXPECT_EQ(CFxDateTime::StrToDateFmt(u"5.3.2024"), D(2024, 3, 5));
     EXPECT_EQ(CFxDateTime::StrToDateFmt(u"15.11.2024"), D(2024, 11, 15));
