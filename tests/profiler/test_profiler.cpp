@@ -210,6 +210,28 @@ TEST(ProfilerRecords, MethodDataSplitsEachLineAtItsFirstEquals) {
     }
 }
 
+// A record cut short anywhere is refused and leaves the call data as it was: never a new area with the old rest.
+TEST(ProfilerRecords, CallDataReadCutShortChangesNothing) {
+    TQRLMemoryStream written;
+    Supports<IQxProfilerStream>(CD(u"BO", u"Class", u"Method", 7))->WriteToStream(&written);
+    const TBytes whole = written.ToBytes();
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TQRLMemoryStream part(TBytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+        IPtr<IQxProfilerMathodCallData> data = CD(u"Old", u"OldClass", u"OldMethod", 3);
+        EXPECT_ANY_THROW(Supports<IQxProfilerStream>(data)->ReadFromStream(&part));
+        EXPECT_EQ(data->GetArea(), u"Old");
+        EXPECT_EQ(data->GetClass(), u"OldClass");
+        EXPECT_EQ(data->GetMethod(), u"OldMethod");
+        EXPECT_EQ(data->GetThreadID(), 3u);
+    }
+    TQRLMemoryStream all(whole);
+    IPtr<IQxProfilerMathodCallData> data = CD(u"Old", u"OldClass", u"OldMethod", 3);
+    Supports<IQxProfilerStream>(data)->ReadFromStream(&all);
+    EXPECT_EQ(data->GetArea() + u"." + data->GetClass() + u"." + data->GetMethod(), u"BO.Class.Method");
+    EXPECT_EQ(data->GetThreadID(), 7u);
+}
+
 TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
     IPtr<TQxProfilerDataStore> store(new TQxProfilerDataStore);
     store->Initialize();
