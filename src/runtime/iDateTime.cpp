@@ -212,10 +212,6 @@ time_t EpochSeconds(TDateTime AValue) {
     return static_cast<time_t>(std::floor((MomentOf(AValue) - kUnixEpochMSecs) / 1000.0));
 }
 
-// The value shifted by a number of seconds.
-TDateTime ShiftedBySeconds(TDateTime AValue, double ASeconds) {
-    return ValueOfMoment(MomentOf(AValue) + ASeconds * 1000.0);
-}
 
 long UtcOffsetAt(time_t t, bool* ADaylight = nullptr) {
     std::tm tm{};
@@ -365,7 +361,7 @@ TDateTime CFxDateTime::ISO8601ToDateTime(const String& AISO8601Date) {
                                             static_cast<Word>(hour), static_cast<Word>(minute),
                                             static_cast<Word>(second), static_cast<Word>(msec));
     if (!zone) return result;
-    return DateTimeUTC2Local(ShiftedBySeconds(result, offsetMinutes * 60.0));
+    return DateTimeUTC2Local(IncDateTimeMSecs(result, offsetMinutes * 60000.0));
 }
 
 String CFxDateTime::DateTimeToISO8601(TDateTime ADateTime) {
@@ -477,13 +473,15 @@ TDateTime CFxDateTime::DateTimeLocal2UTC(TDateTime ALocalDateTime) {
             found = true;
         }
     }
-    return ShiftedBySeconds(ALocalDateTime, -static_cast<double>(chosen));
+    return IncDateTimeMSecs(ALocalDateTime, -1000.0 * static_cast<double>(chosen));
 }
 
 TDateTime CFxDateTime::DateTimeUTC2Local(TDateTime AnUTCDateTime) {
     if (AnUTCDateTime == 0) return 0;
-    return ShiftedBySeconds(AnUTCDateTime, static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))));
+    return IncDateTimeMSecs(AnUTCDateTime, 1000.0 * static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))));
 }
+
+TDateTime IncDateTimeMSecs(TDateTime AValue, double AMSecs) { return ValueOfMoment(MomentOf(AValue) + AMSecs); }
 
 void CFxDateTimeThreadFinalize() { tSettings.reset(); }
 
