@@ -153,6 +153,14 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
     const String file = dir + u"/lines.txt";
     std::ofstream(ToUtf8(file), std::ios::binary) << "a\r\nz\r\na\r\n";
     const String text = u"a\r\nz\r\na\r\n";
+    auto loadStream = [&](IQxStrings<int>& s, const TEncoding* encoding) {
+        TMemoryStream m;
+        const std::string bytes = ToUtf8(text);
+        m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+        m.SetPosition(0);
+        if (encoding) s.LoadFromStream(&m, encoding);
+        else s.LoadFromStream(&m);
+    };
     const struct {
         const char* Name;
         std::function<void(IQxStrings<int>&)> Replace;
@@ -160,22 +168,8 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         {"SetTextStr", [&](IQxStrings<int>& s) { s.SetTextStr(text); }},
         {"SetCommaText", [](IQxStrings<int>& s) { s.SetCommaText(u"a,z,a"); }},
         {"SetDelimitedText", [](IQxStrings<int>& s) { s.SetDelimitedText(u"a z a"); }},
-        {"LoadFromStream",
-         [&](IQxStrings<int>& s) {
-             TMemoryStream m;
-             const std::string bytes = ToUtf8(text);
-             m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
-             m.SetPosition(0);
-             s.LoadFromStream(&m);
-         }},
-        {"LoadFromStream with an encoding",
-         [&](IQxStrings<int>& s) {
-             TMemoryStream m;
-             const std::string bytes = ToUtf8(text);
-             m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
-             m.SetPosition(0);
-             s.LoadFromStream(&m, TEncoding::UTF8());
-         }},
+        {"LoadFromStream", [&](IQxStrings<int>& s) { loadStream(s, nullptr); }},
+        {"LoadFromStream with an encoding", [&](IQxStrings<int>& s) { loadStream(s, TEncoding::UTF8()); }},
         {"LoadFromFile", [&](IQxStrings<int>& s) { s.LoadFromFile(file); }},
         {"LoadFromFile with an encoding", [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
     };
