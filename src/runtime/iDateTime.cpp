@@ -212,7 +212,6 @@ time_t EpochSeconds(TDateTime AValue) {
     return static_cast<time_t>(std::floor((MomentOf(AValue) - kUnixEpochMSecs) / 1000.0));
 }
 
-
 long UtcOffsetAt(time_t t, bool* ADaylight = nullptr) {
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return 0;
@@ -357,9 +356,9 @@ TDateTime CFxDateTime::ISO8601ToDateTime(const String& AISO8601Date) {
     if (!IsValidYMD(year, month, day)) RaiseDateEncode();
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
         RaiseTimeEncode();
-    const TDateTime result = EncodeDateTime(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),
-                                            static_cast<Word>(hour), static_cast<Word>(minute),
-                                            static_cast<Word>(second), static_cast<Word>(msec));
+    const TDateTime result = EncodeDateTime(
+        static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), static_cast<Word>(hour),
+        static_cast<Word>(minute), static_cast<Word>(second), static_cast<Word>(msec));
     if (!zone) return result;
     return DateTimeUTC2Local(IncDateTimeMSecs(result, offsetMinutes * 60000.0));
 }
@@ -478,10 +477,13 @@ TDateTime CFxDateTime::DateTimeLocal2UTC(TDateTime ALocalDateTime) {
 
 TDateTime CFxDateTime::DateTimeUTC2Local(TDateTime AnUTCDateTime) {
     if (AnUTCDateTime == 0) return 0;
-    return IncDateTimeMSecs(AnUTCDateTime, 1000.0 * static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))));
+    return IncDateTimeMSecs(AnUTCDateTime,
+                            1000.0 * static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))));
 }
 
-TDateTime IncDateTimeMSecs(TDateTime AValue, double AMSecs) { return ValueOfMoment(MomentOf(AValue) + AMSecs); }
+TDateTime IncDateTimeMSecs(TDateTime AValue, double AMSecs) {
+    return ValueOfMoment(MomentOf(AValue) + AMSecs);
+}
 
 void CFxDateTimeThreadFinalize() { tSettings.reset(); }
 

@@ -32,11 +32,12 @@ void QxNumberDataIndexes(TStrings& items) {
     items.EndUpdate();
 }
 
-void QxRestoreLines(TStringList& items, const std::vector<String>& lines, const std::vector<TObject*>& slots) {
+void QxRestoreLines(TStringList& items, const std::vector<String>& lines,
+                    const std::vector<TObject*>& slots) {
     const bool sorted = items.Sorted();
     items.BeginUpdate();
     try {
-        // Appended as they stood: they were in the list's order already, so sorting them again finds them in place.
+        // Appended as they stood, in the list's order already: sorting them again finds them in place.
         items.SetSorted(false);
         items.Clear();
         for (size_t i = 0; i < lines.size(); ++i) items.AddObject(lines[i], slots[i]);

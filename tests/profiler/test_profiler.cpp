@@ -3,13 +3,13 @@
 
 #include "TestClock.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
-#include <unistd.h>
+#include <functional>
 #include <thread>
-#include <atomic>
+#include <unistd.h>
 
 #include "profiler/iJclCrc32.h"
 #include "platform/vcl/Forms.h"
@@ -212,7 +212,8 @@ TEST(ProfilerRecords, MethodDataSplitsEachLineAtItsFirstEquals) {
     }
 }
 
-// A record cut short anywhere is refused and leaves the call data as it was: never a new area with the old rest.
+// A record cut short anywhere is refused and leaves the call data as it was: never a new area with the old
+// rest.
 TEST(ProfilerRecords, CallDataReadCutShortChangesNothing) {
     TQRLMemoryStream written;
     Supports<IQxProfilerStream>(CD(u"BO", u"Class", u"Method", 7))->WriteToStream(&written);
@@ -918,10 +919,10 @@ namespace {
 
 // What a reader sees of an entry: its name, calls, times and children.
 std::string Described(const IPtr<IQxMethodStatistics>& e) {
-    std::string s = ToUtf8(e->GetDisplayMethod()) + " calls " + std::to_string(e->GetNumberOfCalls()) + " time " +
-                    std::to_string(e->GetSpendTime()) + " min " + std::to_string(e->GetMinCall()) + " max " +
-                    std::to_string(e->GetMaxCall()) + " own " + std::to_string(e->GetSpendTimeWithoutChildren()) +
-                    " children (";
+    std::string s = ToUtf8(e->GetDisplayMethod()) + " calls " + std::to_string(e->GetNumberOfCalls()) +
+                    " time " + std::to_string(e->GetSpendTime()) + " min " + std::to_string(e->GetMinCall()) +
+                    " max " + std::to_string(e->GetMaxCall()) + " own " +
+                    std::to_string(e->GetSpendTimeWithoutChildren()) + " children (";
     IPtr<IQxMethodsList> children = e->GetChildrenCalls();
     for (Integer i = 0; i < children->GetCount(); ++i) s += Described(children->GetItem(i)) + ";";
     return s + ")";
@@ -961,11 +962,13 @@ TEST(ProfileFile, ReadsCutShortChangeNothing) {
         std::function<std::string()> Describe;
     } cases[] = {
         {"method data",
-         Written(IPtr<IQxMethodData>(new TQxProfilerDataStore::TQxMethodData({u"a", u"b"}, {1, String(u"x")}))),
+         Written(
+             IPtr<IQxMethodData>(new TQxProfilerDataStore::TQxMethodData({u"a", u"b"}, {1, String(u"x")}))),
          [&](TStream* s) { Supports<IQxProfilerStream>(lines)->ReadFromStream(s); },
          [&] { return ToUtf8(lines->GetText()); }},
         {"entry", Written(Entry(from.Out, u"BO.C.X")),
-         [&](TStream* s) { Supports<IQxProfilerStream>(entry)->ReadFromStream(s); }, [&] { return Described(entry); }},
+         [&](TStream* s) { Supports<IQxProfilerStream>(entry)->ReadFromStream(s); },
+         [&] { return Described(entry); }},
         {"section", section, [&](TStream* s) { Supports<IQxProfilerStream>(into.Out)->ReadFromStream(s); },
          [&] { return Described(into.Out); }},
     };

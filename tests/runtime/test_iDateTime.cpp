@@ -188,7 +188,8 @@ TEST_F(DateTimeTest, YearFieldIsDigitsOnly) {
         TDateTime d;
         return CFxDateTime::TryStrToDateFmt(u"DD.MM.YYYY", u"+5.03.2024", d);
     }());
-    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.  "), D(2026, 3, 5)); // a blank year is this year
+    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.  "),
+              D(2026, 3, 5)); // a blank year is this year
     EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.05"), D(2005, 3, 5));
 }
 
@@ -358,13 +359,15 @@ TEST_F(DateTimeTest, EveryConversionAnswersTheMomentOnBothSidesOf1899) {
         SCOPED_TRACE(Text(c.Value));
         EXPECT_EQ(Text(CFxDateTime::DateTimeLocal2UTC(c.Value)), c.AsUtc);
         EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(c.Value)), c.AsLocal);
-        EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(CFxDateTime::DateTimeLocal2UTC(c.Value))), Text(c.Value));
+        EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(CFxDateTime::DateTimeLocal2UTC(c.Value))),
+                  Text(c.Value));
         EXPECT_EQ(CFxDateTime::DateTimeToISO8601(c.Value), c.Iso);
         EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(c.Iso)), Text(c.Value));
         std::string local = Text(c.Value); // the same moment written without zone
         local[10] = 'T';
         EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(FromUtf8(local))), Text(c.Value));
-        EXPECT_EQ(Text(CFxDateTime::JsonDateToDateTime(CFxDateTime::DateTimeToJsonDate(c.Value))), Text(c.Value));
+        EXPECT_EQ(Text(CFxDateTime::JsonDateToDateTime(CFxDateTime::DateTimeToJsonDate(c.Value))),
+                  Text(c.Value));
     }
     // a text without zone is local time as it stands
     EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(u"1899-12-29T12:00:00")), "1899-12-29 12:00:00.000");
@@ -372,7 +375,8 @@ TEST_F(DateTimeTest, EveryConversionAnswersTheMomentOnBothSidesOf1899) {
     EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(u"1899-12-29T12:00:00+02:00")), "1899-12-29 11:00:00.000");
     // 1899-12-29 12:00 UTC
     EXPECT_EQ(Text(CFxDateTime::JsonDateToDateTime(u"/Date(-2209204800000)/")), "1899-12-29 13:00:00.000");
-    EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(EncodeDateTime(1899, 12, 29, 13, 0, 0, 0)), u"/Date(-2209204800000)/");
+    EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(EncodeDateTime(1899, 12, 29, 13, 0, 0, 0)),
+              u"/Date(-2209204800000)/");
 }
 
 // ---- JSON dates -------------------------------------------------------------------------------------

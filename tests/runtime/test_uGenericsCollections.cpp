@@ -158,8 +158,10 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         const std::string bytes = ToUtf8(text);
         m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
         m.SetPosition(0);
-        if (encoding) s.LoadFromStream(&m, encoding);
-        else s.LoadFromStream(&m);
+        if (encoding)
+            s.LoadFromStream(&m, encoding);
+        else
+            s.LoadFromStream(&m);
     };
     const struct {
         const char* Name;
@@ -171,7 +173,8 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         {"LoadFromStream", [&](IQxStrings<int>& s) { loadStream(s, nullptr); }},
         {"LoadFromStream with an encoding", [&](IQxStrings<int>& s) { loadStream(s, TEncoding::UTF8()); }},
         {"LoadFromFile", [&](IQxStrings<int>& s) { s.LoadFromFile(file); }},
-        {"LoadFromFile with an encoding", [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
+        {"LoadFromFile with an encoding",
+         [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -200,11 +200,14 @@ TEST_F(ChainTest, WellformednessHandlerAbortedFromAnyInputIsReadyForTheNext) {
     } cases[] = {
         {"document", [] { return TXmlSignal::CreateFromLocator<TXmlStartDocumentSignal>(nullptr, nullptr); },
          asDocActive},
-        {"fragment", [] { return TXmlSignal::CreateFromLocator<TXmlStartDocumentFragmentSignal>(nullptr, nullptr); },
+        {"fragment",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartDocumentFragmentSignal>(nullptr, nullptr); },
          asDocFragActive},
-        {"external DTD", [] { return TXmlSignal::CreateFromLocator<TXmlStartExtDtdSignal>(nullptr, nullptr); },
+        {"external DTD",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartExtDtdSignal>(nullptr, nullptr); },
          asExtDtdActive},
-        {"internal DTD", [] { return TXmlSignal::CreateFromLocator<TXmlStartIntDtdSignal>(nullptr, nullptr); },
+        {"internal DTD",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartIntDtdSignal>(nullptr, nullptr); },
          asIntDtdActive},
     };
     for (const auto& c : cases) {

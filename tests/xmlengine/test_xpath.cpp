@@ -111,10 +111,14 @@ TEST_F(XPathParserTest, NodesMadeForATreeBelongToIt) {
     TDomXPathSyntaxTree tree(&x);
     // made directly, each kind of node joins the tree it is made for
     const std::vector<TDomXPathSyntaxNode*> nodes = {
-        new TDomXPathLiteral(&tree, u"d"),          new TDomXPathNumber(&tree, u"1"),
-        new TDomXPathNameTest(&tree, u"p:a"),       new TDomXPathVariableReference(&tree, u"p:v"),
-        new TDomXPathFunctionCall(&tree, u"p:f"),   new TDomXPathComma(&tree, u","),
-        new TDomXPathExpr(&tree, u""),              new TDomXPathStep(&tree, u""),
+        new TDomXPathLiteral(&tree, u"d"),
+        new TDomXPathNumber(&tree, u"1"),
+        new TDomXPathNameTest(&tree, u"p:a"),
+        new TDomXPathVariableReference(&tree, u"p:v"),
+        new TDomXPathFunctionCall(&tree, u"p:f"),
+        new TDomXPathComma(&tree, u","),
+        new TDomXPathExpr(&tree, u""),
+        new TDomXPathStep(&tree, u""),
     };
     for (TDomXPathSyntaxNode* n : nodes) {
         SCOPED_TRACE(ToUtf8(n->ClassName()));
