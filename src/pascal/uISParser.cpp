@@ -98,8 +98,8 @@ uint64_t TSpParEntity::TreeVersion() const {
     return root->fTreeVersion;
 }
 
+// Writing the parent moves the entity to the end of the new parent's list, even when it is the same one.
 void TSpParEntity::SetParent(TSpParEntity* Value) {
-    if (Value == fParent) return;
     for (const TSpParEntity* p = Value; p; p = p->fParent)
         if (p == this) throw EInvalidOperation(u"An entity cannot become a child of its own subtree");
     if (fParent) {

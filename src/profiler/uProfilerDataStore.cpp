@@ -1,6 +1,8 @@
 #include "profiler/uProfilerDataStore.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FileUtils.h"
@@ -93,10 +95,14 @@ void TQxProfilerDataStore::TQxMethodData::ReadFromStream(TStream* AStream) {
     AStream->ReadBuffer(&count, 4);
     // every name and value takes at least its 4-byte length
     if (count < 0 || Int64(count) * 8 > Remaining(AStream)) throw EProfiler(sProfilerDataNotConsistent);
+    // the lines are added once all are read: a record cut short adds none
+    std::vector<std::pair<String, String>> lines;
+    lines.reserve(size_t(count));
     for (Integer i = 0; i < count; ++i) {
-        const String name = TStreamHelper::ReadString(AStream);
-        AddLine(name, TStreamHelper::ReadString(AStream));
+        String name = TStreamHelper::ReadString(AStream);
+        lines.emplace_back(std::move(name), TStreamHelper::ReadString(AStream));
     }
+    for (const auto& [name, value] : lines) AddLine(name, value);
 }
 
 // --- method table ---

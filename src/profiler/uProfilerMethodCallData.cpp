@@ -1,5 +1,7 @@
 #include "profiler/uProfilerMethodCallData.h"
 
+#include <utility>
+
 #include "platform/rtl/Classes.h"
 #include "profiler/iJclCrc32.h"
 #include "system/uHelperTStream.h"
@@ -40,12 +42,18 @@ void TQxProfilerMathodCallData::WriteToStream(TStream* AStream) {
     AStream->WriteBuffer(&fThreadID, 4);
 }
 
+// Read whole or not at all: a record cut short leaves the data as it was.
 void TQxProfilerMathodCallData::ReadFromStream(TStream* AStream) {
     Byte version = 0;
     AStream->ReadBuffer(&version, 1);
     CFxProfilerFunc::CheckDataVersion(version, kCallDataVersion);
-    fArea = TStreamHelper::ReadUTF8String(AStream);
-    fClass = TStreamHelper::ReadUTF8String(AStream);
-    fMethod = TStreamHelper::ReadUTF8String(AStream);
-    if (version >= 2) AStream->ReadBuffer(&fThreadID, 4);
+    String area = TStreamHelper::ReadUTF8String(AStream);
+    String cls = TStreamHelper::ReadUTF8String(AStream);
+    String method = TStreamHelper::ReadUTF8String(AStream);
+    Cardinal threadID = fThreadID;
+    if (version >= 2) AStream->ReadBuffer(&threadID, 4);
+    fArea = std::move(area);
+    fClass = std::move(cls);
+    fMethod = std::move(method);
+    fThreadID = threadID;
 }

@@ -1,6 +1,7 @@
 #include "profiler/uProfilerStatistics.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/StrUtils.h"
@@ -212,20 +213,33 @@ void TQxMethodStatistics::WriteToStream(TStream* AStream) {
 
 void TQxMethodStatistics::ReadFromStream(TStream* AStream) { ReadFromStream(AStream, true); }
 
+// Read whole or not at all: the entry takes the record once every field of it is read. The call data read
+// is a new one, since the one the entry holds may be shared with the entries of other outputs.
 void TQxMethodStatistics::ReadFromStream(TStream* AStream, bool AMayHaveChildren) {
     Byte version = 0;
     CheckedRead(AStream, &version, 1);
     CFxProfilerFunc::CheckDataVersion(version, kEntryVersion);
-    Supports<IQxProfilerStream>(fHashedData)->ReadFromStream(AStream);
-    CheckedRead(AStream, &fNumberOfCalls, 4);
-    CheckedRead(AStream, &fSpendTime, 8);
-    CheckedRead(AStream, &fMinCall, 8);
-    CheckedRead(AStream, &fMaxCall, 8);
-    fChildrenCalls->ReadFromStream(AStream, AMayHaveChildren ? 1 : 2);
-    CheckedRead(AStream, &fChildrenSpendTime, 8);
+    IPtr<IQxProfilerMathodCallData> data(new TQxProfilerMathodCallData);
+    Supports<IQxProfilerStream>(data)->ReadFromStream(AStream);
+    Integer calls = 0;
+    Int64 spendTime = 0, minCall = 0, maxCall = 0, childrenSpendTime = 0;
+    CheckedRead(AStream, &calls, 4);
+    CheckedRead(AStream, &spendTime, 8);
+    CheckedRead(AStream, &minCall, 8);
+    CheckedRead(AStream, &maxCall, 8);
+    const std::vector<IPtr<IQxMethodStatistics>> children =
+        fChildrenCalls->ReadEntries(AStream, AMayHaveChildren ? 1 : 2);
+    CheckedRead(AStream, &childrenSpendTime, 8);
     Byte group = 0;
     CheckedRead(AStream, &group, 1);
     if (group > ogbArea) throw EProfiler(sProfilerDataNotConsistent);
+    fHashedData = data;
+    fNumberOfCalls = calls;
+    fSpendTime = spendTime;
+    fMinCall = minCall;
+    fMaxCall = maxCall;
+    for (const auto& child : children) fChildrenCalls->Add(child);
+    fChildrenSpendTime = childrenSpendTime;
     fGroupBy = TQxOutputGroupBy(group);
     fDisplayMethod.clear();
 }
@@ -363,22 +377,30 @@ void TQxMethodsCollection::WriteToStream(TStream* AStream) {
 }
 
 void TQxMethodsCollection::ReadFromStream(TStream* AStream, Integer ALevel) {
+    for (const auto& entry : ReadEntries(AStream, ALevel)) Add(entry);
+}
+
+std::vector<IPtr<IQxMethodStatistics>> TQxMethodsCollection::ReadEntries(TStream* AStream, Integer ALevel) {
     Byte version = 0;
     CheckedRead(AStream, &version, 1);
     CFxProfilerFunc::CheckDataVersion(version, kListVersion);
     Integer count = 0;
     CheckedRead(AStream, &count, 4);
-    if (count <= 0) return;
+    std::vector<IPtr<IQxMethodStatistics>> entries;
+    if (count <= 0) return entries;
     // children of a child are never written; every entry takes at least its minimal size
     if (ALevel >= 2 || Int64(count) * kMinEntryBytes > RemainingInProfilerStatistics(AStream))
         throw EProfiler(sProfilerDataNotConsistent);
+    std::set<Cardinal> hashes;
     for (Integer i = 0; i < count; ++i) {
         IPtr<IQxProfilerMathodCallData> data(new TQxProfilerMathodCallData);
         IPtr<IQxMethodStatistics> entry = fOwner->CreateMethodStatistics(data, ogbAreaClassMethod);
         static_cast<TQxMethodStatistics*>(entry.get())->ReadFromStream(AStream, ALevel == 0);
-        if (FindByHash(entry->GetHash())) throw EProfiler(sProfilerDataNotConsistent);
-        Add(entry);
+        const Cardinal hash = entry->GetHash();
+        if (FindByHash(hash) || !hashes.insert(hash).second) throw EProfiler(sProfilerDataNotConsistent);
+        entries.push_back(entry);
     }
+    return entries;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -485,13 +507,15 @@ void TQxProfilerOutputStatistics::ReadFromStream(TStream* AStream) {
     Byte version = 0;
     CheckedRead(AStream, &version, 1);
     CFxProfilerFunc::CheckDataVersion(version, kOutputVersion);
+    Int64 frequency = fPerformanceFrequency;
     if (version >= 2) {
-        Int64 frequency = 0;
         CheckedRead(AStream, &frequency, 8);
         if (frequency <= 0) throw EProfiler(sProfilerDataNotConsistent);
-        fPerformanceFrequency = frequency;
     }
-    fMethodsCalls->ReadFromStream(AStream, 0);
+    // a section cut short changes neither the frequency nor the list
+    const std::vector<IPtr<IQxMethodStatistics>> entries = fMethodsCalls->ReadEntries(AStream, 0);
+    fPerformanceFrequency = frequency;
+    for (const auto& entry : entries) fMethodsCalls->Add(entry);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -100,6 +100,9 @@ public:
     void ReadFromStream(TStream* AStream) override { ReadFromStream(AStream, 0); }
     // Level 0: a main list; 1: a children list, whose entries have no children; 2: must be empty.
     void ReadFromStream(TStream* AStream, Integer ALevel);
+    // The entries of a stored list, checked against the list and each other but not added: a list cut short
+    // adds none.
+    std::vector<IPtr<IQxMethodStatistics>> ReadEntries(TStream* AStream, Integer ALevel);
     void Dispose() override;
 
     // Every entry in the order of addition.

@@ -16,7 +16,7 @@ namespace {
 // Two-digit years fall into the hundred years that start this many years before the current one.
 Byte gCenturyWindow = 60;
 
-constexpr double kUnixEpoch = 25569.0; // 1970-01-01 as a date-time value
+constexpr double kUnixEpochMSecs = 25569.0 * MSecsPerDay; // 1970-01-01 as a moment of MomentOf
 
 thread_local std::unique_ptr<TFormatSettings> tSettings;
 
@@ -44,11 +44,11 @@ void CurrentYearMonth(Integer& AYear, Integer& AMonth) {
     AMonth = m;
 }
 
+// A two-digit year falls into the century window; any other is kept.
 Integer ExpandYear(Integer AYear) {
-    Integer year, month;
-    CurrentYearMonth(year, month);
-    if (AYear == -1) return year;
     if (AYear >= 0 && AYear < 100) {
+        Integer year, month;
+        CurrentYearMonth(year, month);
         const Integer base = year - gCenturyWindow;
         AYear += base / 100 * 100;
         if (AYear < base) AYear += 100;
@@ -80,9 +80,15 @@ String Collect(const String& S, size_t AStart, size_t ALength) {
     return r;
 }
 
+// A field is its digits: a sign or any other character makes it no number (-1), so "-1" or "-5" typed as
+// a year is refused like "xx" and never read as this year.
 Integer NumberOrMinusOne(const String& AText) {
-    Integer v;
-    return TryStrToInt(AText, v) ? v : -1;
+    Integer v = 0;
+    for (Char c : AText) {
+        if (c < u'0' || c > u'9' || v > 99999) return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
 }
 
 Integer MonthByName(const String& AText, const TFormatSettings& AFS) {
@@ -180,10 +186,30 @@ Integer IsoMilliseconds(const String& AText, Integer AIndex) {
 [[noreturn]] void RaiseDateEncode() { throw EConvertError(u"Invalid argument to date encode"); }
 [[noreturn]] void RaiseTimeEncode() { throw EConvertError(u"Invalid argument to time encode"); }
 
-// Seconds since 1970 of a date-time value counted as UTC; out-of-calendar values are refused.
-time_t EpochSeconds(TDateTime AValue) {
+// A date-time value as milliseconds since 1899-12-30 00:00, in the order of time. Before that day the
+// value's fraction counts away from zero (-1.25 is 29 December 1899, 06:00), so the value itself is no
+// measure of time: every shift by an offset and every count of seconds goes through here and back through
+// ValueOfMoment. Out-of-calendar values are refused.
+double MomentOf(TDateTime AValue) {
     if (!std::isfinite(AValue) || AValue < -693594.0 || AValue > 2958466.0) RaiseDateEncode();
-    return static_cast<time_t>(std::floor((AValue - kUnixEpoch) * 86400.0));
+    if (AValue >= 0) return AValue * MSecsPerDay;
+    const double day = std::trunc(AValue);
+    return (day + (day - AValue)) * MSecsPerDay;
+}
+
+TDateTime ValueOfMoment(double AMoment) {
+    double day = std::floor(AMoment / MSecsPerDay);
+    double ms = AMoment - day * MSecsPerDay;
+    if (day < 0 && std::nearbyint(ms) >= MSecsPerDay) { // a time that rounds to the next midnight is that day
+        day += 1;
+        ms = 0;
+    }
+    return day < 0 ? day - ms / MSecsPerDay : day + ms / MSecsPerDay;
+}
+
+// Seconds since 1970 of a date-time value counted as UTC.
+time_t EpochSeconds(TDateTime AValue) {
+    return static_cast<time_t>(std::floor((MomentOf(AValue) - kUnixEpochMSecs) / 1000.0));
 }
 
 long UtcOffsetAt(time_t t, bool* ADaylight = nullptr) {
@@ -228,9 +254,8 @@ bool CFxDateTime::TryStrToDateFmt(const String& DateFormat, const String& S, TDa
     }
     if (positional && FindRun(mask, u"Y", start, length)) {
         const String text = Collect(S, start, length);
-        year = text.empty() ? -1 : NumberOrMinusOne(text);
+        if (!text.empty()) year = ExpandYear(NumberOrMinusOne(text)); // a blank year is this year
     }
-    year = ExpandYear(year);
     if (!IsValidYMD(year, month, day) && !ScanSeparated(S, DateOrderOf(DateFormat), year, month, day))
         return false;
     return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), ADate);
@@ -277,13 +302,13 @@ TDateTime CFxDateTime::JsonDateToDateTime(const String& AJsonDate) {
         s.compare(s.size() - tail.size(), tail.size(), tail) != 0)
         return 0;
     const String inner = s.substr(head.size(), s.size() - head.size() - tail.size());
-    return DateTimeUTC2Local(::StrToFloat(inner) / MSecsPerDay + kUnixEpoch);
+    return DateTimeUTC2Local(ValueOfMoment(::StrToFloat(inner) + kUnixEpochMSecs));
 }
 
 String CFxDateTime::DateTimeToJsonDate(TDateTime ADateTime) {
     const TDateTime u = DateTimeLocal2UTC(ADateTime);
     // whole milliseconds: a fraction would carry the locale's decimal separator into the text
-    const double ms = std::nearbyint((u - kUnixEpoch) * MSecsPerDay);
+    const double ms = std::nearbyint(MomentOf(u) - kUnixEpochMSecs);
     return u"/Date(" + ::FloatToStr(ms) + u")/";
 }
 
@@ -331,11 +356,11 @@ TDateTime CFxDateTime::ISO8601ToDateTime(const String& AISO8601Date) {
     if (!IsValidYMD(year, month, day)) RaiseDateEncode();
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
         RaiseTimeEncode();
-    TDateTime result = EncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day));
-    result += ((hour * 60.0 + minute) * 60.0 * 1000.0 + second * 1000.0 + msec) / MSecsPerDay;
+    const TDateTime result = EncodeDateTime(
+        static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), static_cast<Word>(hour),
+        static_cast<Word>(minute), static_cast<Word>(second), static_cast<Word>(msec));
     if (!zone) return result;
-    result += offsetMinutes * 60000.0 / MSecsPerDay;
-    return DateTimeUTC2Local(result);
+    return DateTimeUTC2Local(IncDateTimeMSecs(result, offsetMinutes * 60000.0));
 }
 
 String CFxDateTime::DateTimeToISO8601(TDateTime ADateTime) {
@@ -447,12 +472,17 @@ TDateTime CFxDateTime::DateTimeLocal2UTC(TDateTime ALocalDateTime) {
             found = true;
         }
     }
-    return ALocalDateTime - static_cast<double>(chosen) / 86400.0;
+    return IncDateTimeMSecs(ALocalDateTime, -1000.0 * static_cast<double>(chosen));
 }
 
 TDateTime CFxDateTime::DateTimeUTC2Local(TDateTime AnUTCDateTime) {
     if (AnUTCDateTime == 0) return 0;
-    return AnUTCDateTime + static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))) / 86400.0;
+    return IncDateTimeMSecs(AnUTCDateTime,
+                            1000.0 * static_cast<double>(UtcOffsetAt(EpochSeconds(AnUTCDateTime))));
+}
+
+TDateTime IncDateTimeMSecs(TDateTime AValue, double AMSecs) {
+    return ValueOfMoment(MomentOf(AValue) + AMSecs);
 }
 
 void CFxDateTimeThreadFinalize() { tSettings.reset(); }

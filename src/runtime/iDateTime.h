@@ -58,6 +58,12 @@ public:
     static TDateTime DateTimeUTC2Local(TDateTime AnUTCDateTime);
 };
 
+// The moment AMSecs milliseconds after AValue (before it when negative), counted in the order of time:
+// before 30 December 1899 a value's fraction counts away from zero (-1.25 is 29 December 1899, 06:00), so
+// adding to the plain number would move such a value the wrong way. Out-of-calendar values raise
+// EConvertError.
+TDateTime IncDateTimeMSecs(TDateTime AValue, double AMSecs);
+
 // The thread-end procedure: releases the calling thread's date settings.
 void CFxDateTimeThreadFinalize();
 void InitializeCFxDateTime();

@@ -530,12 +530,11 @@ String CFxDate::DateToDayAndHours(const String& AFormat, TDateTime ADate, const 
 TDateTime CFxDate::AddHours(TDateTime ADate, double AHours) {
     // beyond every date there is; NaN and infinity too
     if (!(std::fabs(AHours) < 1e9)) throw EConvertError(u"Invalid argument to time encode");
-    // whole days are not cut to 16 bits: 65,536 days and more would wrap to a date centuries off
-    const Int64 h = static_cast<Int64>(std::floor(AHours));
-    const Int64 days = h >= 0 ? h / 24 : -((-h + 23) / 24);
-    const auto hour = static_cast<Word>(h - days * 24);
-    const auto minutes = static_cast<Word>(std::trunc((AHours - static_cast<double>(h)) * 60));
-    return ADate + static_cast<double>(days) + EncodeTime(hour, minutes, 0, 0);
+    // whole days are not cut to 16 bits: 65,536 days and more would wrap to a date centuries off; the hours
+    // count in the order of time, also before 30 December 1899
+    const double h = std::floor(AHours);
+    const double minutes = std::trunc((AHours - h) * 60);
+    return IncDateTimeMSecs(ADate, (h * 60 + minutes) * 60000.0);
 }
 
 TDateTime CFxDate::YYYYMMDDToDate(const String& AYYYYMMDD) {

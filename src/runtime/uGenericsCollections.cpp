@@ -32,6 +32,23 @@ void QxNumberDataIndexes(TStrings& items) {
     items.EndUpdate();
 }
 
+void QxRestoreLines(TStringList& items, const std::vector<String>& lines,
+                    const std::vector<TObject*>& slots) {
+    const bool sorted = items.Sorted();
+    items.BeginUpdate();
+    try {
+        // Appended as they stood, in the list's order already: sorting them again finds them in place.
+        items.SetSorted(false);
+        items.Clear();
+        for (size_t i = 0; i < lines.size(); ++i) items.AddObject(lines[i], slots[i]);
+        items.SetSorted(sorted);
+    } catch (...) {
+        items.EndUpdate();
+        throw;
+    }
+    items.EndUpdate();
+}
+
 void QxRaiseHashSetIterationChange() {
     ::RaiseAssertion(u"Nie je možné meniť položky v priebehu iterácie.\r\n"
                      u"Bolo nájdené problematické miesto v programe.\r\n\r\n"

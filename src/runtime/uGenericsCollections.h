@@ -19,6 +19,8 @@ void QxSetDataIndex(TStrings& items, Integer index, Integer dataIndex);
 void QxLowerDataIndexes(TStrings& items, Integer k);
 // Line i gets data index i.
 void QxNumberDataIndexes(TStrings& items);
+// Puts back the lines and object slots a list had, in their order.
+void QxRestoreLines(TStringList& items, const std::vector<String>& lines, const std::vector<TObject*>& slots);
 // The failure of a change of a hash set while one of its enumerators lives.
 [[noreturn]] void QxRaiseHashSetIterationChange();
 // "Pokus o pridanie duplicitnej položky do <AListClass><<ATypeName>> zoznamu."
@@ -215,8 +217,7 @@ public:
     void SetCapacity(Integer value) override { Items().SetCapacity(value); }
     String GetCommaText() override { return Items().CommaText(); }
     void SetCommaText(const String& value) override {
-        Items().SetCommaText(value);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.SetCommaText(value); });
     }
     const TEncoding* GetDefaultEncoding() override { return Items().DefaultEncoding(); }
     void SetDefaultEncoding(const TEncoding* value) override { Items().SetDefaultEncoding(value); }
@@ -224,8 +225,7 @@ public:
     void SetDelimiter(Char value) override { Items().SetDelimiter(value); }
     String GetDelimitedText() override { return Items().DelimitedText(); }
     void SetDelimitedText(const String& value) override {
-        Items().SetDelimitedText(value);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.SetDelimitedText(value); });
     }
     const TEncoding* GetEncoding() override { return Items().Encoding(); }
     String GetLineBreak() override { return Items().LineBreak(); }
@@ -260,8 +260,7 @@ public:
     void SetStrictDelimiter(bool value) override { Items().SetStrictDelimiter(value); }
     String GetTextStr() override { return Items().GetTextStr(); }
     void SetTextStr(const String& value) override {
-        Items().SetTextStr(value);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.SetTextStr(value); });
     }
     bool GetWriteBOM() override { return Items().WriteBOM(); }
     void SetWriteBOM(bool value) override { Items().SetWriteBOM(value); }
@@ -393,20 +392,16 @@ public:
             [&](Integer i, Integer j) { Items().Exchange(i, j); });
     }
     void LoadFromFile(const String& fileName) override {
-        Items().LoadFromFile(fileName);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.LoadFromFile(fileName); });
     }
     void LoadFromFile(const String& fileName, const TEncoding* encoding) override {
-        Items().LoadFromFile(fileName, encoding);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.LoadFromFile(fileName, encoding); });
     }
     void LoadFromStream(TStream* stream) override {
-        Items().LoadFromStream(stream);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.LoadFromStream(stream); });
     }
     void LoadFromStream(TStream* stream, const TEncoding* encoding) override {
-        Items().LoadFromStream(stream, encoding);
-        ResetDataValues();
+        ReplaceLines([&](TQRLStringList& items) { items.LoadFromStream(stream, encoding); });
     }
     void Move(Integer curIndex, Integer newIndex) override { Items().Move(curIndex, newIndex); }
     void SaveToFile(const String& fileName) override { Items().SaveToFile(fileName); }
@@ -437,6 +432,21 @@ protected:
     TList<T>& Data() {
         if (!fDatavalues) fDatavalues = std::make_unique<TList<T>>();
         return *fDatavalues;
+    }
+    // The inner list replaces its lines, and every line, in order, gets a new default data value. A
+    // replacement the inner list refuses part-way (a duplicate in a sorted list) leaves the lines it had,
+    // each with its own data value: half a text would share data slots between lines.
+    template <class F> void ReplaceLines(F&& replace) {
+        TQRLStringList& items = Items();
+        const std::vector<String> lines = items.ToStringArray();
+        const std::vector<TObject*> slots = items.ToObjectArray();
+        try {
+            replace(items);
+        } catch (...) {
+            QxRestoreLines(items, lines, slots);
+            throw;
+        }
+        ResetDataValues();
     }
     // Every line, in order, gets a new default data value.
     void ResetDataValues() {

@@ -170,8 +170,13 @@ void TXmlWFTestHandler::ProcessSignal(TXmlSignal* Signal) {
     }
     case asExtDtdActive:
     case asIntDtdActive:
-        if (!(Signal->Scope() & ssDtd)) RaiseInternalParserException();
-        if (SignalIs<TXmlCompletedSignal>(Signal)) FActivityStatus = asInactive;
+        // an aborted DTD leaves the handler ready for the next input, as an aborted document does
+        if (SignalIs<TXmlAbortedSignal>(Signal))
+            Reset();
+        else if (!(Signal->Scope() & ssDtd))
+            RaiseInternalParserException();
+        else if (SignalIs<TXmlCompletedSignal>(Signal))
+            FActivityStatus = asInactive;
         break;
     }
     if (errorType == ET_NONE && !nameKnownValid) {

@@ -6,7 +6,8 @@
 void XPathRaiseTypeError() { throw EXPath_Type_Err(u"XPath type error."); }
 
 TDomXPathSyntaxNode::TDomXPathSyntaxNode(TDomXPathSyntaxTree* aOwner, const String& value) : FValue(value) {
-    (void)aOwner; // the owner takes the node over once it is fully made (XPathNewSyntaxNode)
+    // the tree frees the node; should a descendant's constructor fail, the node leaves the tree as it goes
+    if (aOwner) aOwner->TakeOver(this);
 }
 
 TDomXPathSyntaxTree* TDomXPathSyntaxNode::GetOwnerSyntaxTree() const {

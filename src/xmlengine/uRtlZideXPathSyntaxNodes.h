@@ -108,8 +108,6 @@ QX_XPATH_MARKER(TDomXPathFunctionName)
 
 #undef QX_XPATH_MARKER
 
-TCustomOwnedObject* XPathTreeAsOwner(TDomXPathSyntaxTree* tree);
-
 template <class T> T* XPathNewSyntaxNode(TDomXPathSyntaxTree* tree, const String& value) {
-    return TCustomOwnedObject::Adopt(XPathTreeAsOwner(tree), new T(tree, value));
+    return new T(tree, value); // the node joins the tree as it is made
 }

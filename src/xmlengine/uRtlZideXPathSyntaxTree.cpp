@@ -135,8 +135,6 @@ template <class T> T* TDomXPathSyntaxTree::New(TDomXPathSyntaxNode* left, TDomXP
     return n;
 }
 
-TCustomOwnedObject* XPathTreeAsOwner(TDomXPathSyntaxTree* tree) { return tree; }
-
 void TDomXPathSyntaxTree::Clear() {
     FRootExpr = nullptr;
     TCustomOwnedObject::Clear();

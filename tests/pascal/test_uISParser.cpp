@@ -44,6 +44,20 @@ TEST(ScriptEntities, OwnershipAndParents) {
     EXPECT_THROW(a->SetParent(a), EInvalidOperation);
 }
 
+TEST(ScriptEntities, WritingTheParentAppendsEvenToTheSameParent) {
+    TSpParEntity root(nullptr);
+    auto* a = new TSpParEntity(&root);
+    auto* b = new TSpParEntity(&root);
+    auto* c = new TSpParEntity(&root);
+    const uint64_t version = root.TreeVersion();
+    a->SetParent(&root);
+    EXPECT_EQ(root.KindPars(), (TSpParEntities{b, c, a}));
+    EXPECT_NE(root.TreeVersion(), version);
+    c->SetParent(&root);
+    EXPECT_EQ(root.KindPars(), (TSpParEntities{b, a, c}));
+    EXPECT_EQ(a->Parent(), &root);
+}
+
 TEST(ScriptEntities, IconIsTheEntitysOwnCopy) {
     TSpParEntity root(nullptr);
     auto* e = new TSpParEntity(&root);

@@ -3,11 +3,13 @@
 
 #include "TestClock.h"
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <functional>
 #include <thread>
-#include <atomic>
+#include <unistd.h>
 
 #include "profiler/iJclCrc32.h"
 #include "platform/vcl/Forms.h"
@@ -208,6 +210,29 @@ TEST(ProfilerRecords, MethodDataSplitsEachLineAtItsFirstEquals) {
         EXPECT_EQ(back->GetText(), text);
         for (Integer i = 0; i < back->GetCount(); ++i) EXPECT_EQ(back->GetName(i), c.Lines[size_t(i)].first);
     }
+}
+
+// A record cut short anywhere is refused and leaves the call data as it was: never a new area with the old
+// rest.
+TEST(ProfilerRecords, CallDataReadCutShortChangesNothing) {
+    TQRLMemoryStream written;
+    Supports<IQxProfilerStream>(CD(u"BO", u"Class", u"Method", 7))->WriteToStream(&written);
+    const TBytes whole = written.ToBytes();
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TQRLMemoryStream part(TBytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut)));
+        IPtr<IQxProfilerMathodCallData> data = CD(u"Old", u"OldClass", u"OldMethod", 3);
+        EXPECT_ANY_THROW(Supports<IQxProfilerStream>(data)->ReadFromStream(&part));
+        EXPECT_EQ(data->GetArea(), u"Old");
+        EXPECT_EQ(data->GetClass(), u"OldClass");
+        EXPECT_EQ(data->GetMethod(), u"OldMethod");
+        EXPECT_EQ(data->GetThreadID(), 3u);
+    }
+    TQRLMemoryStream all(whole);
+    IPtr<IQxProfilerMathodCallData> data = CD(u"Old", u"OldClass", u"OldMethod", 3);
+    Supports<IQxProfilerStream>(data)->ReadFromStream(&all);
+    EXPECT_EQ(data->GetArea() + u"." + data->GetClass() + u"." + data->GetMethod(), u"BO.Class.Method");
+    EXPECT_EQ(data->GetThreadID(), 7u);
 }
 
 TEST(ProfilerRecords, TemporaryFileGoesWithTheStore) {
@@ -888,6 +913,80 @@ TEST(ProfileFile, ExtremeCallsAndTimesAreShownAndSorted) {
     }
     l->SetSort(sfMethod);
     EXPECT_EQ(l->GetItem(2)->GetSpendTimeWithoutChildren(), -8);
+}
+
+namespace {
+
+// What a reader sees of an entry: its name, calls, times and children.
+std::string Described(const IPtr<IQxMethodStatistics>& e) {
+    std::string s = ToUtf8(e->GetDisplayMethod()) + " calls " + std::to_string(e->GetNumberOfCalls()) +
+                    " time " + std::to_string(e->GetSpendTime()) + " min " + std::to_string(e->GetMinCall()) +
+                    " max " + std::to_string(e->GetMaxCall()) + " own " +
+                    std::to_string(e->GetSpendTimeWithoutChildren()) + " children (";
+    IPtr<IQxMethodsList> children = e->GetChildrenCalls();
+    for (Integer i = 0; i < children->GetCount(); ++i) s += Described(children->GetItem(i)) + ";";
+    return s + ")";
+}
+
+std::string Described(const IPtr<IQxProfilerOutput>& o) {
+    std::string s = "frequency " + std::to_string(o->GetPerformanceFrequency());
+    IPtr<IQxMethodsList> l = List(o);
+    for (Integer i = 0; i < l->GetCount(); ++i) s += " | " + Described(l->GetItem(i));
+    return s;
+}
+
+template <class I> TBytes Written(const IPtr<I>& AItem) {
+    TQRLMemoryStream s;
+    Supports<IQxProfilerStream>(AItem)->WriteToStream(&s);
+    return s.ToBytes();
+}
+
+} // namespace
+
+// A stored section, entry or method data cut short anywhere is refused and leaves what it was read into as it
+// was: the section's frequency and list, the entry's call data, counts, times and children, the data's lines.
+TEST(ProfileFile, ReadsCutShortChangeNothing) {
+    auto x = CD(u"BO", u"C", u"X", 3), y = CD(u"BO", u"C", u"Y", 3);
+    auto z = CD(u"BO", u"C", u"Z", 4), w = CD(u"BO", u"C", u"W", 4);
+    OutputGuard from{Replay({{true, x, 0}, {true, y, 2}, {false, y, 5}, {false, x, 9}})};
+    OutputGuard into{Replay({{true, z, 0}, {true, w, 1}, {false, w, 3}, {false, z, 4}})};
+    TBytes section = Written(from.Out);
+    const Int64 frequency = 2000; // differs from the output's own
+    std::memcpy(section.data() + 1, &frequency, 8);
+    IPtr<IQxMethodStatistics> entry = Entry(into.Out, u"BO.C.Z");
+    IPtr<IQxMethodData> lines(new TQxProfilerDataStore::TQxMethodData({u"k"}, {String(u"v")}));
+    const struct {
+        const char* Name;
+        TBytes Whole;
+        std::function<void(TStream*)> Read;
+        std::function<std::string()> Describe;
+    } cases[] = {
+        {"method data",
+         Written(
+             IPtr<IQxMethodData>(new TQxProfilerDataStore::TQxMethodData({u"a", u"b"}, {1, String(u"x")}))),
+         [&](TStream* s) { Supports<IQxProfilerStream>(lines)->ReadFromStream(s); },
+         [&] { return ToUtf8(lines->GetText()); }},
+        {"entry", Written(Entry(from.Out, u"BO.C.X")),
+         [&](TStream* s) { Supports<IQxProfilerStream>(entry)->ReadFromStream(s); },
+         [&] { return Described(entry); }},
+        {"section", section, [&](TStream* s) { Supports<IQxProfilerStream>(into.Out)->ReadFromStream(s); },
+         [&] { return Described(into.Out); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string before = c.Describe();
+        for (size_t cut = 1; cut < c.Whole.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            TQRLMemoryStream part(TBytes(c.Whole.begin(), c.Whole.begin() + std::ptrdiff_t(cut)));
+            EXPECT_ANY_THROW(c.Read(&part));
+            EXPECT_EQ(c.Describe(), before);
+        }
+        TQRLMemoryStream all(c.Whole);
+        c.Read(&all);
+        EXPECT_NE(c.Describe(), before);
+    }
+    EXPECT_EQ(Described(into.Out).substr(0, 15), "frequency 2000 ");
+    EXPECT_EQ(ToUtf8(lines->GetText()), "k=v\r\na=1\r\nb=x\r\n");
 }
 
 TEST(ProfileFile, ChildrenOfChildrenAreRefused) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include "EnvPins.h"
@@ -174,6 +176,23 @@ TEST_F(DateTimeTest, MaskParseFailures) {
     EXPECT_EQ(CFxDateTime::StrToDateFmtDef(u"DD.MM.YYYY", u"", 45000), 0);
 }
 
+TEST_F(DateTimeTest, YearFieldIsDigitsOnly) {
+    // a sign or a letter makes the year no number: refused alike, never read as this year
+    for (const char16_t* text : {u"05.03.-1", u"05.03.-5", u"05.03.+5", u"05.03.xx", u"05.03.1x"}) {
+        SCOPED_TRACE(ToUtf8(text));
+        TDateTime d = 7;
+        EXPECT_FALSE(CFxDateTime::TryStrToDateFmt(u"DD.MM.YY", text, d));
+        EXPECT_THROW(CFxDateTime::StrToDateFmt(u"DD.MM.YY", text), EConvertError);
+    }
+    EXPECT_FALSE([] {
+        TDateTime d;
+        return CFxDateTime::TryStrToDateFmt(u"DD.MM.YYYY", u"+5.03.2024", d);
+    }());
+    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.  "),
+              D(2026, 3, 5)); // a blank year is this year
+    EXPECT_EQ(CFxDateTime::StrToDateFmt(u"DD.MM.YY", u"05.03.05"), D(2005, 3, 5));
+}
+
 TEST_F(DateTimeTest, ShortDateFormatOfTheThread) {
     EXPECT_EQ(CFxDateTime::StrToDateFmt(u"5.3.2024"), D(2024, 3, 5));
     EXPECT_EQ(CFxDateTime::StrToDateFmt(u"15.11.2024"), D(2024, 11, 15));
@@ -292,6 +311,72 @@ TEST_F(DateTimeTest, ISO8601RoundTrip) {
         SCOPED_TRACE(t);
         EXPECT_NEAR(CFxDateTime::ISO8601ToDateTime(CFxDateTime::DateTimeToISO8601(t)), t, kMs / 2);
     }
+}
+
+// ---- moments around 30 December 1899 -----------------------------------------------------------------
+
+namespace {
+// A value as the calendar reads it (before 30 December 1899 the fraction counts away from zero).
+std::string Text(TDateTime v) {
+    Word y, m, d, h, n, s, z;
+    DecodeDate(v, y, m, d);
+    DecodeTime(v, h, n, s, z);
+    char b[40];
+    std::snprintf(b, sizeof b, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned(y), unsigned(m), unsigned(d),
+                  unsigned(h), unsigned(n), unsigned(s), unsigned(z));
+    return b;
+}
+} // namespace
+
+TEST_F(DateTimeTest, EveryConversionAnswersTheMomentOnBothSidesOf1899) {
+    // Central European time: +1 in winter, +2 in summer
+    const struct {
+        TDateTime Value;
+        const char* AsUtc;   // DateTimeLocal2UTC
+        const char* AsLocal; // DateTimeUTC2Local
+        const char16_t* Iso;
+    } cases[] = {
+        {EncodeDateTime(1800, 1, 15, 6, 30, 0, 0), "1800-01-15 05:30:00.000", "1800-01-15 07:30:00.000",
+         u"1800-01-15T05:30:00.000Z"},
+        {EncodeDateTime(1850, 3, 1, 0, 0, 0, 0), "1850-02-28 23:00:00.000", "1850-03-01 01:00:00.000",
+         u"1850-02-28T23:00:00.000Z"},
+        {EncodeDateTime(1899, 12, 29, 0, 0, 0, 1), "1899-12-28 23:00:00.001", "1899-12-29 01:00:00.001",
+         u"1899-12-28T23:00:00.001Z"},
+        {EncodeDateTime(1899, 12, 29, 12, 0, 0, 0), "1899-12-29 11:00:00.000", "1899-12-29 13:00:00.000",
+         u"1899-12-29T11:00:00.000Z"},
+        {EncodeDateTime(1899, 12, 29, 23, 30, 0, 0), "1899-12-29 22:30:00.000", "1899-12-30 00:30:00.000",
+         u"1899-12-29T22:30:00.000Z"},
+        {EncodeDateTime(1899, 12, 30, 0, 30, 0, 0), "1899-12-29 23:30:00.000", "1899-12-30 01:30:00.000",
+         u"1899-12-29T23:30:00.000Z"},
+        {EncodeDateTime(1899, 12, 30, 12, 0, 0, 0), "1899-12-30 11:00:00.000", "1899-12-30 13:00:00.000",
+         u"1899-12-30T11:00:00.000Z"},
+        {EncodeDateTime(1899, 12, 31, 0, 30, 0, 0), "1899-12-30 23:30:00.000", "1899-12-31 01:30:00.000",
+         u"1899-12-30T23:30:00.000Z"},
+        {EncodeDateTime(2024, 7, 1, 1, 30, 0, 0), "2024-06-30 23:30:00.000", "2024-07-01 03:30:00.000",
+         u"2024-06-30T23:30:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Text(c.Value));
+        EXPECT_EQ(Text(CFxDateTime::DateTimeLocal2UTC(c.Value)), c.AsUtc);
+        EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(c.Value)), c.AsLocal);
+        EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(CFxDateTime::DateTimeLocal2UTC(c.Value))),
+                  Text(c.Value));
+        EXPECT_EQ(CFxDateTime::DateTimeToISO8601(c.Value), c.Iso);
+        EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(c.Iso)), Text(c.Value));
+        std::string local = Text(c.Value); // the same moment written without zone
+        local[10] = 'T';
+        EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(FromUtf8(local))), Text(c.Value));
+        EXPECT_EQ(Text(CFxDateTime::JsonDateToDateTime(CFxDateTime::DateTimeToJsonDate(c.Value))),
+                  Text(c.Value));
+    }
+    // a text without zone is local time as it stands
+    EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(u"1899-12-29T12:00:00")), "1899-12-29 12:00:00.000");
+    EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(u"1800-06-01T06:30:00")), "1800-06-01 06:30:00.000");
+    EXPECT_EQ(Text(CFxDateTime::ISO8601ToDateTime(u"1899-12-29T12:00:00+02:00")), "1899-12-29 11:00:00.000");
+    // 1899-12-29 12:00 UTC
+    EXPECT_EQ(Text(CFxDateTime::JsonDateToDateTime(u"/Date(-2209204800000)/")), "1899-12-29 13:00:00.000");
+    EXPECT_EQ(CFxDateTime::DateTimeToJsonDate(EncodeDateTime(1899, 12, 29, 13, 0, 0, 0)),
+              u"/Date(-2209204800000)/");
 }
 
 // ---- JSON dates -------------------------------------------------------------------------------------

@@ -151,8 +151,13 @@ TEST(CFxDate, TextsHoursAndIntervals) {
     } hourCases[] = {{24.0 * 70000 + 3.25, 70000 + EncodeTime(3, 15, 0, 0)},
                      {24.0 * 65536, 65536},
                      {0.999, EncodeTime(0, 59, 0, 0)},
-                     {-4.5, -1 + EncodeTime(19, 30, 0, 0)}};
+                     {-4.5, -1 - EncodeTime(19, 30, 0, 0)}}; // 29 December 1899, 19:30
     for (const auto& c : hourCases) EXPECT_DOUBLE_EQ(CFxDate::AddHours(0, c.hours), c.expected) << c.hours;
+    // before 30 December 1899 the hours go forward as well (within a millisecond)
+    EXPECT_NEAR(CFxDate::AddHours(EncodeDateTime(1899, 12, 28, 6, 0, 0, 0), 6.5),
+                EncodeDateTime(1899, 12, 28, 12, 30, 0, 0), 1.0 / MSecsPerDay);
+    EXPECT_NEAR(CFxDate::AddHours(EncodeDateTime(1899, 12, 29, 20, 0, 0, 0), 5),
+                EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), 1.0 / MSecsPerDay);
     for (double bad : {2e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_THROW(CFxDate::AddHours(0, bad), EConvertError) << bad;
     {

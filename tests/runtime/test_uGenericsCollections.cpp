@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include "TestTempFolder.h"
 #include "platform/LocaleGuard.h"
+#include "platform/rtl/Encoding.h"
 #include "runtime/iGenericsCollectionsFactory.h"
 #include "runtime/iGenericsSpecializedCollectionsFactory.h"
 
@@ -137,6 +144,56 @@ TEST_F(GenericsCollectionsTest, TextReplacementGivesEveryLineItsOwnDefault) {
     s->SetValueFromIndex(-1, u"z");
     EXPECT_EQ(s->GetString(2), u"=z");
     EXPECT_EQ(s->GetValue(u"n"), u"w");
+}
+
+TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
+    std::string tmpl = TestTempTemplate("kb-strings-");
+    const String dir = FromUtf8(mkdtemp(tmpl.data()));
+    ASSERT_FALSE(dir.empty());
+    const String file = dir + u"/lines.txt";
+    std::ofstream(ToUtf8(file), std::ios::binary) << "a\r\nz\r\na\r\n";
+    const String text = u"a\r\nz\r\na\r\n";
+    auto loadStream = [&](IQxStrings<int>& s, const TEncoding* encoding) {
+        TMemoryStream m;
+        const std::string bytes = ToUtf8(text);
+        m.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+        m.SetPosition(0);
+        if (encoding)
+            s.LoadFromStream(&m, encoding);
+        else
+            s.LoadFromStream(&m);
+    };
+    const struct {
+        const char* Name;
+        std::function<void(IQxStrings<int>&)> Replace;
+    } cases[] = {
+        {"SetTextStr", [&](IQxStrings<int>& s) { s.SetTextStr(text); }},
+        {"SetCommaText", [](IQxStrings<int>& s) { s.SetCommaText(u"a,z,a"); }},
+        {"SetDelimitedText", [](IQxStrings<int>& s) { s.SetDelimitedText(u"a z a"); }},
+        {"LoadFromStream", [&](IQxStrings<int>& s) { loadStream(s, nullptr); }},
+        {"LoadFromStream with an encoding", [&](IQxStrings<int>& s) { loadStream(s, TEncoding::UTF8()); }},
+        {"LoadFromFile", [&](IQxStrings<int>& s) { s.LoadFromFile(file); }},
+        {"LoadFromFile with an encoding",
+         [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto s = CFxCollectionsFactory<int>::NewStrings();
+        s->SetSorted(true);
+        s->SetDuplicates(dupError);
+        s->AddData(u"b", 7);
+        s->AddData(u"c", 8);
+        EXPECT_THROW(c.Replace(*s), EStringListError);
+        EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"b", 7}, {u"c", 8}}));
+        EXPECT_TRUE(s->GetSorted());
+        s->SetDataValue(1, 42); // each line has its own slot
+        EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"b", 7}, {u"c", 42}}));
+        s->Delete(0);
+        EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"c", 42}}));
+        EXPECT_EQ(s->AddData(u"a", 1), 0); // still sorted
+    }
+    std::remove(ToUtf8(file).c_str());
+    rmdir(ToUtf8(dir).c_str());
 }
 
 TEST_F(GenericsCollectionsTest, LookupsEqualsAndAssign) {

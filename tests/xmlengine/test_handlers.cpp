@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -184,6 +185,44 @@ TEST_F(ChainTest, WellformednessHandlerChecksStructure) {
         FAIL() << "no exception";
     } catch (const EParserException& e) {
         EXPECT_EQ(e.Message(), u"Internal Parser Exception");
+    }
+}
+
+TEST_F(ChainTest, WellformednessHandlerAbortedFromAnyInputIsReadyForTheNext) {
+    auto send = [](TXmlWFTestHandler& wf, auto* made) {
+        std::unique_ptr<std::remove_pointer_t<decltype(made)>> signal(made);
+        wf.ProcessSignal(signal.get());
+    };
+    const struct {
+        const char* Name;
+        std::function<TXmlSignal*()> Start;
+        TXmlActivityStatus Status;
+    } cases[] = {
+        {"document", [] { return TXmlSignal::CreateFromLocator<TXmlStartDocumentSignal>(nullptr, nullptr); },
+         asDocActive},
+        {"fragment",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartDocumentFragmentSignal>(nullptr, nullptr); },
+         asDocFragActive},
+        {"external DTD",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartExtDtdSignal>(nullptr, nullptr); },
+         asExtDtdActive},
+        {"internal DTD",
+         [] { return TXmlSignal::CreateFromLocator<TXmlStartIntDtdSignal>(nullptr, nullptr); },
+         asIntDtdActive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXmlWFTestHandler wf(nullptr);
+        rec.Lines.clear();
+        wf.SetNextHandler(&rec);
+        send(wf, c.Start());
+        EXPECT_EQ(wf.ActivityStatus(), c.Status);
+        send(wf, TXmlSignal::CreateFromLocator<TXmlAbortedSignal>(nullptr, nullptr));
+        EXPECT_EQ(wf.ActivityStatus(), asInactive);
+        EXPECT_EQ(rec.Lines.back(), u"abort"); // passed on, so the rest of the chain resets too
+        send(wf, TXmlSignal::CreateFromLocator<TXmlStartDocumentSignal>(nullptr, nullptr));
+        EXPECT_EQ(wf.ActivityStatus(), asDocActive);
+        EXPECT_EQ(rec.Lines.back(), u"doc");
     }
 }
 

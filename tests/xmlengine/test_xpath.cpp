@@ -105,6 +105,39 @@ TEST_F(XPathParserTest, StackPeekAndPop) {
     EXPECT_EQ(tree.CreateSyntaxNode(XPATH_INVALID_TOKEN, u"x"), nullptr);
 }
 
+TEST_F(XPathParserTest, NodesMadeForATreeBelongToIt) {
+    TXPathExpression x(nullptr);
+    x.SetContextNode(root);
+    TDomXPathSyntaxTree tree(&x);
+    // made directly, each kind of node joins the tree it is made for
+    const std::vector<TDomXPathSyntaxNode*> nodes = {
+        new TDomXPathLiteral(&tree, u"d"),
+        new TDomXPathNumber(&tree, u"1"),
+        new TDomXPathNameTest(&tree, u"p:a"),
+        new TDomXPathVariableReference(&tree, u"p:v"),
+        new TDomXPathFunctionCall(&tree, u"p:f"),
+        new TDomXPathComma(&tree, u","),
+        new TDomXPathExpr(&tree, u""),
+        new TDomXPathStep(&tree, u""),
+    };
+    for (TDomXPathSyntaxNode* n : nodes) {
+        SCOPED_TRACE(ToUtf8(n->ClassName()));
+        EXPECT_EQ(n->Owner(), &tree);
+        EXPECT_EQ(n->OwnerSyntaxTree(), &tree);
+        EXPECT_EQ(n->LookupNamespaceURI(u"p"), u"urn:p");
+    }
+    EXPECT_EQ(tree.OwnedObjectCount(), Integer(nodes.size()));
+    // made through the tree, a node joins it once
+    tree.CreateSyntaxNode(XPATH_NUMBER_TOKEN, u"2");
+    EXPECT_EQ(tree.OwnedObjectCount(), Integer(nodes.size()) + 1);
+    tree.Clear(); // frees them all
+    EXPECT_EQ(tree.OwnedObjectCount(), 0);
+
+    std::unique_ptr<TDomXPathLiteral> alone(new TDomXPathLiteral(nullptr, u"e"));
+    EXPECT_EQ(alone->Owner(), nullptr);
+    EXPECT_EQ(alone->LookupNamespaceURI(u"p"), u"");
+}
+
 // ---- location paths ----
 
 using XPathAxesTest = XPathTest;
