@@ -299,7 +299,8 @@ void TCustomEdit::SetSelText(const String& v) { ReplaceSelection(v, true); }
 void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     const String& t = Text();
     String ins = InCharCase(text);
-    if (fMaxLength > 0) {
+    // only what lengthens the text can pass the limit
+    if (fMaxLength > 0 && Integer(ins.size()) > fSelLength) {
         Integer room = fMaxLength - (Integer(t.size()) - fSelLength);
         if (room < Integer(ins.size())) ins.resize(size_t(std::max(0, room)));
     }
