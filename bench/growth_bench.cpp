@@ -314,9 +314,9 @@ template <class TControlClass> void TypeIntoFocused(benchmark::State& state, boo
     state.SetComplexityN(n);
 }
 void BM_FocusedMemoTyping(benchmark::State& state) { TypeIntoFocused<TMemo>(state, true); }
-BENCHMARK(BM_FocusedMemoTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_FocusedMemoTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(64000)->Unit(benchmark::kMillisecond)->Complexity();
 void BM_FocusedEditTyping(benchmark::State& state) { TypeIntoFocused<TEdit>(state, false); }
-BENCHMARK(BM_FocusedEditTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_FocusedEditTyping)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)->Arg(64000)->Unit(benchmark::kMillisecond)->Complexity();
 // Setting one line of N characters, words of five, into a code editor with word wrap on, and counting its rows.
 void BM_SynEditLongWrappedLine(benchmark::State& state) {
     const Integer n = Integer(state.range(0));

@@ -596,6 +596,103 @@ TEST_F(DataEdits, AnExitRefusedByTheMaskLeavesTheEditFocused) {
     edit->CloseUp(false);
 }
 
+// Typing into a masked edit fills the mask's positions: it overwrites, takes the case of its place and steps over
+// the literals, and the text never grows past the mask; the stored text follows the ";1"/";0" flag.
+TEST_F(DataEdits, TypingFillsTheMasksPositionsAndNeverGrowsPastIt) {
+    ds.FieldByName(u"Name")->SetEditMask(u">LLL;1;_");
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Name");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    edit->SetSelStart(0);
+    Type(u"zz");
+    EXPECT_EQ(edit->EditText(), u"ZZa");
+    EXPECT_EQ(edit->SelStart(), 2);
+    Type(u"bc"); // the last place takes one, the end none
+    EXPECT_EQ(edit->EditText(), u"ZZB");
+    other->SetFocus(); // complete: the user may leave
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"ZZB");
+    ds.Cancel();
+
+    // Keys: "\b" Backspace, "\x7f" Delete, "\x16" a paste of Clip; Text is what a field gets.
+    struct Case {
+        const char16_t* Mask;
+        const char16_t* Start;
+        Integer SelFrom, SelTo;
+        const char16_t* Keys;
+        const char16_t* Clip;
+        const char16_t* EditText;
+        const char16_t* Text;
+        Integer Caret;
+        bool Valid;
+    } cases[] = {
+        {u">LLL;1;_", u"", 0, 0, u"ada", u"", u"ADA", u"ADA", 3, true},
+        {u"<LLL;1;_", u"", 0, 0, u"ADA", u"", u"ada", u"ada", 3, true},
+        {u">L<>LL;1;_", u"", 0, 0, u"ada", u"", u"Ada", u"Ada", 3, true},
+        {u"00/00;1;_", u"", 0, 0, u"1234", u"", u"12/34", u"12/34", 5, true},   // the date separator
+        {u"00-00;1;_", u"", 0, 0, u"12-34", u"", u"12-34", u"12-34", 5, true},  // a literal typed steps over
+        {u"00-00;0;_", u"", 0, 0, u"1234", u"", u"12-34", u"1234", 5, true},    // ";0": no literals stored
+        {u"00-00;0;_", u"1234", 0, 0, u"", u"", u"12-34", u"1234", 0, true},   // and none expected
+        {u"000;1;_", u"", 0, 0, u"1a2", u"", u"12_", u"12 ", 2, false},         // the letter beeps
+        {u"LLL;1;_", u"Ada", 3, 3, u"x", u"", u"Ada", u"Ada", 3, true},         // full: nothing grows
+        {u"00-00;1;_", u"12-34", 3, 3, u"\b", u"", u"1_-34", u"1 -34", 1, false},
+        {u"00-00;1;_", u"12-34", 2, 2, u"\x7f", u"", u"12-_4", u"12- 4", 2, false},
+        {u"LLLL;1;_", u"abcd", 1, 3, u"x", u"", u"ax_d", u"ax d", 2, false},
+        {u"LLLL;1;_", u"abcd", 1, 3, u"\b", u"", u"a__d", u"a  d", 1, false},
+        {u"LLLL;1;_", u"abcd", 1, 3, u"\x7f", u"", u"a__d", u"a  d", 1, false},
+        {u"00-00;1;_", u"", 0, 0, u"\x16", u"12 x34", u"12-34", u"12-34", 5, true}, // refused ones are left out
+        {u"99:99;1;0", u"", 0, 0, u"12", u"", u"12:00", u"12:00", 3, true},     // a blank "0" reads as typed
+        {u"99:99;1; ", u"", 0, 0, u"1", u"", u"1 :  ", u"1 :  ", 1, true},
+        {u"LLL;1;_", u"Lovelace", 0, 0, u"", u"", u"Lovelace", u"Lovelace", 0, true}, // shown whole, never cut
+        {u"LLL;1;_", u"Lovelace", 0, 0, u"x", u"", u"xov", u"xov", 1, true},        // typing gives it the mask's shape
+    };
+    edit->SetDataSource(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(String(c.Mask) + u" " + c.Start + u" " + c.Keys));
+        edit->SetEditMask(c.Mask);
+        edit->SetText(c.Start);
+        edit->SetFocus();
+        ProcessWindowMessages();
+        edit->Perform(EM_SETSEL, WPARAM(c.SelFrom), LPARAM(c.SelTo));
+        Clipboard()->SetAsText(c.Clip);
+        for (Char k : String(c.Keys)) {
+            if (k == 0x7f) SendMessage(edit->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+            else SendMessage(edit->Handle(), WM_CHAR, k, 0);
+        }
+        EXPECT_EQ(edit->EditText(), c.EditText);
+        EXPECT_EQ(edit->Text(), c.Text);
+        EXPECT_EQ(edit->SelStart(), c.Caret);
+        EXPECT_EQ(edit->SelLength(), 0);
+        if (c.Valid) EXPECT_NO_THROW(edit->ValidateEdit());
+        else EXPECT_THROW(edit->ValidateEdit(), EDBEditError);
+        edit->SetModified(false);
+        other->SetFocus();
+    }
+    // A limit shorter than the mask's text cuts no typed character: the text does not grow.
+    edit->SetEditMask(u"00-00;1;_");
+    edit->SetMaxLength(3);
+    edit->SetText(u"12-34");
+    edit->SetFocus();
+    edit->SetSelStart(0);
+    Type(u"9");
+    EXPECT_EQ(edit->EditText(), u"92-34");
+    edit->SetMaxLength(0);
+    other->SetFocus();
+    // Undo takes the last key back; the caret goes where the key was typed.
+    edit->SetEditMask(u"000;1;_");
+    edit->SetText(u"123");
+    edit->SetFocus();
+    edit->SetSelStart(1);
+    Type(u"9");
+    EXPECT_EQ(edit->EditText(), u"193");
+    edit->Undo();
+    EXPECT_EQ(edit->EditText(), u"123");
+    EXPECT_EQ(edit->SelStart(), 1);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);

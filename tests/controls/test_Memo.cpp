@@ -1,6 +1,8 @@
 // The memo: the platform's lines, wrapping, keys and scrolling, and the library's memo bound to a text and a
 // BLOB field of a memory dataset (loading on demand, protected text, Ctrl+A, guarded clipboard work), and its
 // frame under a custom style.
+#include <functional>
+
 #include "DataControlsFixture.h"
 #include "StyledControls.h"
 #include "controls/uQCLMemo.h"
@@ -91,6 +93,79 @@ TEST_F(Memo, LinesAreAViewOfTheTextWithCRLFBreaks) {
     EXPECT_EQ(m.Text(), u"a\r\nb\r\nc");
     EXPECT_EQ(m.Lines()->Strings(2), u"c");
     EXPECT_THROW(m.Lines()->Strings(3), Exception);
+}
+
+// The lines a memo shows after each change are those of its text laid out anew, whichever way it changed: a key
+// mends only the lines around it.
+TEST_F(Memo, TheShownLinesAfterEveryChangeAreThoseOfTheTextLaidOutAnew) {
+    TMemo m(Form), fresh(Form);
+    for (TMemo* each : {&m, &fresh}) {
+        each->SetParent(Form);
+        each->SetBounds(0, 0, 120, 200);
+    }
+    m.SetFocus();
+    const auto type = [&](const String& keys) {
+        for (Char c : keys) SendMessage(m.Handle(), WM_CHAR, c, 0);
+    };
+    struct Step {
+        const char* What;
+        std::function<void()> Do;
+    };
+    const Step steps[] = {
+        {"typing", [&] { type(u"alpha beta gamma delta epsilon zeta eta theta"); }},
+        {"a break in the middle", [&] {
+             m.SetSelStart(11);
+             type(u"\r");
+         }},
+        {"a long word at the start", [&] {
+             m.SetSelStart(0);
+             type(u"Supercalifragilistic ");
+         }},
+        {"backspace over the break", [&] {
+             m.SetSelStart(34);
+             type(u"\b\b");
+         }},
+        {"delete", [&] {
+             m.SetSelStart(3);
+             Key(&m, VK_DELETE);
+             Key(&m, VK_DELETE);
+         }},
+        {"a selection replaced", [&] {
+             m.Perform(EM_SETSEL, 5, 40);
+             type(u"x");
+         }},
+        {"a paste", [&] {
+             Clipboard()->SetAsText(u"one two\r\nthree four five six seven");
+             m.SetSelStart(2);
+             m.PasteFromClipboard();
+         }},
+        {"undo", [&] { m.Undo(); }},
+        {"undo again", [&] { m.Undo(); }},
+        {"a text from outside", [&] { m.SetText(u"iiii iiii iiii iiii iiii iiii iiii iiii"); }},
+        {"typing after it", [&] {
+             m.SetSelStart(5);
+             type(u"WWWW ");
+         }},
+        {"the lines' own writer", [&] { m.Lines()->Add(u"added line"); }},
+        {"typing at the end", [&] {
+             m.SetSelStart(Integer(m.Text().size()));
+             type(u" and more words");
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        step.Do();
+        fresh.SetText(m.Text());
+        const auto& shown = m.ShownLines();
+        const auto& expected = fresh.ShownLines();
+        ASSERT_EQ(shown.size(), expected.size()) << ToUtf8(m.Text());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].Start, expected[i].Start) << i;
+            EXPECT_EQ(shown[i].Length, expected[i].Length) << i;
+            EXPECT_EQ(shown[i].Next, expected[i].Next) << i;
+        }
+        for (Integer pos = 0; pos <= Integer(m.Text().size()); ++pos) EXPECT_EQ(m.LineOfChar(pos), fresh.LineOfChar(pos)) << pos;
+    }
 }
 
 TEST_F(Memo, WordWrapBreaksAtSpacesWithinTheWidthAndTheCaretMovesByShownLines) {

@@ -206,6 +206,38 @@ TEST_F(ControlsFixture, FocusMovesInTabOrderAndSkipsWhatCannotTakeIt) {
     EXPECT_FALSE(c->Focused());
 }
 
+// A window's text is its control's: what typing left in it, and what the window is given from outside, which the
+// control then shows and reports as changed.
+TEST_F(ControlsFixture, AWindowsTextIsItsControlsText) {
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(10, 10, 250, 21);
+    struct TChanges : TObject {
+        Integer Count = 0;
+        void Changed(TObject*) { ++Count; }
+    } changes;
+    edit->OnChange = TNotifyEvent(&changes, &TChanges::Changed);
+    form->Show();
+    edit->SetFocus();
+    for (Char c : String(u"abc")) SendMessage(edit->Handle(), WM_CHAR, c, 0);
+    SendMessage(edit->Handle(), WM_CHAR, u'\b', 0);
+    EXPECT_EQ(GetWindowText(edit->Handle()), u"ab");
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_GETTEXTLENGTH, 0, 0), 2);
+    Char cut[2] = {u'?', u'?'};
+    EXPECT_EQ(SendMessage(edit->Handle(), WM_GETTEXT, 2, LPARAM(cut)), 1);
+    EXPECT_EQ(String(cut), u"a");
+    changes.Count = 0;
+    EXPECT_TRUE(SetWindowText(edit->Handle(), u"from outside"));
+    EXPECT_EQ(edit->Text(), u"from outside");
+    EXPECT_EQ(changes.Count, 1);
+    EXPECT_FALSE(edit->CanUndo());
+    EXPECT_TRUE(SetWindowText(form->Handle(), u"Výpisy"));
+    EXPECT_EQ(form->Caption(), u"Výpisy");
+    EXPECT_EQ(GetWindowText(form->Handle()), u"Výpisy");
+    form->SetCaption(u"Iný");
+    EXPECT_EQ(GetWindowText(form->Handle()), u"Iný");
+}
+
 // The caret of a focused edit stands after the text before it, measured as one, whatever changed the text or
 // the font since the last key (each key measures only what follows the text measured before it).
 TEST_F(ControlsFixture, TheCaretOfAFocusedEditStandsAfterTheTextBeforeIt) {

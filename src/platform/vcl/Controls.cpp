@@ -483,6 +483,19 @@ bool TControl::Showing() const { return fVisible && fParent && fParent->Showing(
 void TControl::SetText(const String& v) {
     if (v == fText) return;
     fText = v;
+    AnnounceText();
+}
+
+void TControl::ReplaceText(size_t pos, size_t count, const String& ins) {
+    pos = std::min(pos, fText.size());
+    count = std::min(count, fText.size() - pos);
+    if (ins.size() == count && fText.compare(pos, count, ins) == 0) return;
+    fText.replace(pos, count, ins);
+    AnnounceText();
+}
+
+void TControl::AnnounceText() {
+    ++fTextVersion;
     // the OnChange may free the control
     const TSurvival self(this);
     Perform(CM_TEXTCHANGED, 0, 0);
@@ -1067,7 +1080,19 @@ bool TWinControl::Showing() const {
 
 void TWinControl::SetText(const String& v) {
     if (v == Text()) return;
-    if (fHandle) SetWindowText(fHandle, v);
+    if (fHandle) {
+        // the window hears of its new text (a style hook paints a caption from it)
+        const TSurvival self(this);
+        fSettingText = true;
+        try {
+            SetWindowText(fHandle, v);
+        } catch (...) {
+            if (self) fSettingText = false;
+            throw;
+        }
+        if (!self) return;
+        fSettingText = false;
+    }
     TControl::SetText(v);
 }
 
@@ -1703,6 +1728,29 @@ void TWinControl::Dispatch(TMessage& m) {
 }
 
 void TWinControl::DefaultHandler(TMessage& m) {
+    // The window's text is the control's, kept once: typing changes it in place, without a copy for the window.
+    switch (m.Msg) {
+    case WM_GETTEXTLENGTH: m.Result = LRESULT(Text().size()); return;
+    case WM_GETTEXT: {
+        if (m.WParam == 0 || !m.LParam) {
+            m.Result = 0;
+            return;
+        }
+        const size_t n = std::min<size_t>(Text().size(), m.WParam - 1);
+        Char* to = reinterpret_cast<Char*>(m.LParam);
+        std::copy_n(Text().data(), n, to);
+        to[n] = 0;
+        m.Result = LRESULT(n);
+        return;
+    }
+    case WM_SETTEXT:
+        if (fSettingText) break;
+        // from outside: the control takes it as its text
+        SetText(m.LParam ? String(reinterpret_cast<const Char*>(m.LParam)) : String());
+        m.Result = 1;
+        return;
+    default: break;
+    }
     if (fHandle) m.Result = DefWindowProc(fHandle, m.Msg, m.WParam, m.LParam);
 }
 

@@ -219,6 +219,8 @@ public:
     void SetCaption(const String& v) { SetText(v); }
     const String& Text() const { return fText; }
     virtual void SetText(const String& v);
+    // Counts the changes of Text: what is kept from a text knows by it whether it still holds.
+    unsigned TextVersion() const { return fTextVersion; }
     TFont* Font() const { return fFont.get(); }
     void SetFont(TFont* v) { fFont->Assign(v); }
     TColor Color() const { return fColor; }
@@ -367,6 +369,9 @@ public:
     void SetChildOrder(TComponent* child, Integer order) override;
 
 protected:
+    // Puts Ins in place of Count characters from Pos, heard as SetText of the whole new text would be, without
+    // copying the text: a typed key costs what it changes.
+    void ReplaceText(size_t pos, size_t count, const String& ins);
     // Scales position, size and (unless the font is the parent's) the font height by M / D.
     virtual void ChangeScale(Integer M, Integer D);
     virtual void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y);
@@ -414,6 +419,8 @@ private:
     void ConstraintsChanged(TObject*);
     void WMContextMenu(TMessage& message);
     void NotifyChildren(Cardinal msg);
+    // The text changed: CM_TEXTCHANGED, and the dock site is told.
+    void AnnounceText();
     std::unique_ptr<TTouchManager> fTouch;
     TPopupMenu* fPopupMenu = nullptr;
     String fStyleName;
@@ -430,6 +437,7 @@ private:
     bool fEnabled = true;
     bool fVisible = true;
     String fText;
+    unsigned fTextVersion = 0;
     std::unique_ptr<TFont> fFont;
     TColor fColor = clWindow;
     bool fParentFont = true;
@@ -623,6 +631,8 @@ private:
     bool fShowingState = false;
     bool fDockSite = false;
     bool fUseDockManager = false;
+    // SetText is telling the window: the WM_SETTEXT is the control's own.
+    bool fSettingText = false;
     std::vector<TControl*> fDockClients;
     friend void DockingControlGone(TControl*);
 };

@@ -211,25 +211,29 @@ const std::vector<TMemoLine>& TCustomMemo::ShownLines() {
     const Integer width = EditRect().Width();
     const String fontKey = Font()->Name() + u"/" + IntToStr(Font()->Height());
     const String& t = Text();
-    const bool sameLayout = fShownWidth == width && fShownWrap == fWordWrap && fShownFont == fontKey && !fShown.empty();
-    if (sameLayout && fShownText == t) return fShown;
+    bool sameLayout = fShownWidth == width && fShownWrap == fWordWrap && fShownFont == fontKey && !fShown.empty();
+    if (sameLayout && fShownVersion == TextVersion()) return fShown;
     // A change (a typed key) wraps again only from shortly before it up to where the old lines go on unchanged:
-    // a line's breaks depend only on the text from its start to the end of its hard line.
-    const Integer n = Integer(t.size()), oldN = Integer(fShownText.size());
+    // a line's breaks depend only on the text from its start to the end of its hard line. Known is only the
+    // user's last change: a text changed otherwise is laid out anew.
+    const TTextEdit& edit = LastEdit();
+    if (edit.Version != TextVersion() || fShownVersion + 1 != edit.Version) sameLayout = false;
+    const Integer n = Integer(t.size());
+    const Integer oldN = sameLayout ? n - edit.Inserted + edit.Removed : n;
     Integer from = 0, same = 0, keep = 0;
     if (sameLayout) {
-        const Integer common = std::min(n, oldN);
-        while (from < common && t[size_t(from)] == fShownText[size_t(from)]) ++from;
-        while (same < common - from && t[size_t(n - 1 - same)] == fShownText[size_t(oldN - 1 - same)]) ++same;
-        size_t j = 0;
-        while (j + 1 < fShown.size() && fShown[j].Next <= from) ++j;
+        from = edit.At;
+        same = n - edit.At - edit.Inserted;
+        const size_t j = size_t(std::partition_point(fShown.begin(), fShown.end() - 1,
+                                                     [&](const TMemoLine& l) { return l.Next <= from; }) -
+                                fShown.begin());
         keep = Integer(j >= 2 ? j - 2 : 0);
     }
-    std::vector<TMemoLine> old;
-    old.swap(fShown);
-    fShown.assign(old.begin(), old.begin() + keep);
+    // the lines from Keep on are laid out again, or taken over further on
+    std::vector<TMemoLine> old(fShown.begin() + keep, fShown.end());
+    fShown.resize(size_t(keep));
     const Integer delta = n - oldN;
-    size_t oldAt = size_t(keep);
+    size_t oldAt = 0;
     // True when the old lines go on unchanged from the line starting at AStart: they are taken over, moved.
     auto rejoin = [&](Integer AStart) {
         if (!sameLayout || AStart < n - same) return false;
@@ -240,7 +244,7 @@ const std::vector<TMemoLine>& TCustomMemo::ShownLines() {
         return true;
     };
     TMeasure m(Font());
-    Integer start = keep < Integer(old.size()) && sameLayout ? old[size_t(keep)].Start : 0;
+    Integer start = !old.empty() && sameLayout ? old.front().Start : 0;
     bool done = false;
     while (!done) {
         Integer end = 0, next = 0;
@@ -271,7 +275,7 @@ const std::vector<TMemoLine>& TCustomMemo::ShownLines() {
         start = next;
     }
     if (fShown.empty()) fShown.push_back({0, 0, 0});
-    fShownText = t;
+    fShownVersion = TextVersion();
     fShownWidth = width;
     fShownWrap = fWordWrap;
     fShownFont = fontKey;
@@ -280,15 +284,10 @@ const std::vector<TMemoLine>& TCustomMemo::ShownLines() {
 
 Integer TCustomMemo::LineOfChar(Integer APos) {
     const std::vector<TMemoLine>& lines = ShownLines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const TMemoLine& l = lines[i];
-        // A position at the end of a wrapped line belongs to the next line, at the end of a hard line to it.
-        const bool wrapped = l.Next == l.Start + l.Length;
-        if (APos < l.Start + l.Length || (APos == l.Start + l.Length && (!wrapped || i + 1 == lines.size())))
-            return Integer(i);
-        if (APos < l.Next) return Integer(i);
-    }
-    return Integer(lines.size()) - 1;
+    // The first line that the position does not pass: a position at the end of a wrapped line belongs to the next
+    // line (which starts there), at the end of a hard line to it (its break follows); past all, the last line.
+    const auto at = std::partition_point(lines.begin(), lines.end(), [&](const TMemoLine& l) { return l.Next <= APos; });
+    return at == lines.end() ? Integer(lines.size()) - 1 : Integer(at - lines.begin());
 }
 
 TPoint TCustomMemo::CaretPosition() {

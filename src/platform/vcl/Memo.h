@@ -111,7 +111,7 @@ private:
     Integer fTopLine = 0;
     // The layout and what it was made for.
     std::vector<TMemoLine> fShown;
-    String fShownText;
+    unsigned fShownVersion = 0;
     Integer fShownWidth = -1;
     bool fShownWrap = false;
     String fShownFont;

@@ -298,18 +298,29 @@ String TCustomEdit::SelText() const { return Text().substr(size_t(fSelStart), si
 void TCustomEdit::SetSelText(const String& v) { ReplaceSelection(v, true); }
 
 void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
-    String t = Text();
+    const String& t = Text();
     String ins = InCharCase(text);
-    if (fMaxLength > 0) {
+    // only what lengthens the text can pass the limit
+    if (fMaxLength > 0 && Integer(ins.size()) > fSelLength) {
         Integer room = fMaxLength - (Integer(t.size()) - fSelLength);
         if (room < Integer(ins.size())) ins.resize(size_t(std::max(0, room)));
     }
-    if (canUndo) {
-        fUndoText = t;
-        fUndoSelStart = fSelStart;
-        fCanUndo = true;
+    const size_t at = size_t(fSelStart);
+    const unsigned next = TextVersion() + 1;
+    if (ins.size() != size_t(fSelLength) || t.compare(at, size_t(fSelLength), ins) != 0) {
+        if (canUndo) {
+            fUndoRemoved.assign(t, at, size_t(fSelLength));
+            fUndoAt = fSelStart;
+            fUndoInserted = Integer(ins.size());
+            fUndoVersion = next;
+            fUndoSelStart = fSelStart;
+            fCanUndo = true;
+        } else fCanUndo = false;
+        fLastEdit = {next, fSelStart, fSelLength, Integer(ins.size())};
+        // the width measured before the caret holds when the change lies behind it
+        if (fCaretVersion + 1 == next && at >= fCaretPrefixLength) fCaretVersion = next;
     }
-    t.replace(size_t(fSelStart), size_t(fSelLength), ins);
+    const Integer removed = fSelLength;
     Integer caret = fSelStart + Integer(ins.size());
     fModified = true;
     // The caret first: OnChange (which may raise) finds the edit whole.
@@ -319,7 +330,7 @@ void TCustomEdit::ReplaceSelection(const String& text, bool canUndo) {
     // the edit.
     const TSurvival self(this);
     try {
-        TWinControl::SetText(t);
+        ReplaceText(at, size_t(removed), ins);
     } catch (...) {
         if (self) {
             PlaceCaret();
@@ -352,16 +363,16 @@ Integer TCustomEdit::CaretTextWidth() {
     const size_t caret = std::min(size_t(std::max(0, CaretPos())), t.size());
     size_t from = 0;
     double width = 0;
-    const size_t known = fCaretPrefix.size();
-    if (fCaretFont && *fCaretFont == *Font() && known <= caret && !(known > 0 && fCaretPrefix.back() >= 0xD800 && fCaretPrefix.back() <= 0xDBFF) &&
-        t.compare(0, known, fCaretPrefix) == 0) {
+    const size_t known = fCaretPrefixLength;
+    if (fCaretFont && *fCaretFont == *Font() && fCaretVersion == TextVersion() && known <= caret &&
+        !(known > 0 && t[known - 1] >= 0xD800 && t[known - 1] <= 0xDBFF)) {
         from = known;
         width = fCaretPrefixWidth;
     }
     TMeasureCanvas m(Font());
     width = TextWidthFrom(m.c.Handle(), width, t.substr(from, caret - from));
-    if (from == known) fCaretPrefix.append(t, from, caret - from);
-    else fCaretPrefix.assign(t, 0, caret);
+    fCaretPrefixLength = caret;
+    fCaretVersion = TextVersion();
     fCaretPrefixWidth = width;
     if (!fCaretFont) fCaretFont = std::make_unique<TFont>();
     fCaretFont->Assign(Font());
@@ -573,17 +584,24 @@ void TCustomEdit::Dispatch(TMessage& m) {
         return;
     case WM_UNDO:
     case EM_UNDO:
-        if (fCanUndo && !fReadOnly) {
-            String back = fUndoText;
-            Integer pos = fUndoSelStart;
-            fUndoText = Text();
+        // (a text changed since by other means has nothing to undo)
+        if (fCanUndo && !fReadOnly && fUndoVersion == TextVersion()) {
+            const String back = fUndoRemoved;
+            const Integer at = fUndoAt, inserted = fUndoInserted, pos = fUndoSelStart;
+            // the next undo takes this one back
+            fUndoRemoved.assign(Text(), size_t(at), size_t(inserted));
+            fUndoInserted = Integer(back.size());
+            fUndoVersion = TextVersion() + 1;
             fUndoSelStart = fSelStart;
+            fLastEdit = {fUndoVersion, at, inserted, Integer(back.size())};
             fModified = true;
-            fSelStart = fAnchor = std::min(pos, Integer(back.size()));
+            fSelStart = fAnchor = std::min(pos, Integer(Text().size()) - inserted + Integer(back.size()));
             fSelLength = 0;
             m.Result = 1;
-            TWinControl::SetText(back);
-            NotifyChange();
+            // the OnChange may free the edit
+            const TSurvival self(this);
+            ReplaceText(size_t(at), size_t(inserted), back);
+            if (self) NotifyChange();
         }
         return;
     default: break;

@@ -224,6 +224,13 @@ protected:
     void DoEnter() override;
     // Puts Text in place of the selection as the user's change.
     void ReplaceSelection(const String& text, bool canUndo);
+    // The last change the user made: at At, Removed characters became Inserted ones, which gave the text version
+    // Version. A layout of the text before it is mended from there.
+    struct TTextEdit {
+        unsigned Version = 0;
+        Integer At = 0, Removed = 0, Inserted = 0;
+    };
+    const TTextEdit& LastEdit() const { return fLastEdit; }
     // Where the edit's text goes and what the caret shows (the margins and the alignment applied).
     TRect EditRect() const;
     // Tells the parent that the user changed the text (WM_COMMAND with EN_CHANGE).
@@ -251,8 +258,13 @@ private:
     Integer fAnchor = 0;
     bool fModified = false;
     bool fCanUndo = false;
-    String fUndoText;
+    // Undo puts fUndoRemoved back in place of the fUndoInserted characters at fUndoAt, while the text is still the
+    // version fUndoVersion that change made.
+    String fUndoRemoved;
+    Integer fUndoAt = 0, fUndoInserted = 0;
+    unsigned fUndoVersion = 0;
     Integer fUndoSelStart = 0;
+    TTextEdit fLastEdit;
     Integer fLeftMargin = 0;
     Integer fRightMargin = 0;
     TRect fFormatRect;
@@ -262,9 +274,11 @@ private:
     TBevelCut fBevelOuter = bvLowered;
     Integer fBevelWidth = 1;
     TBevelEdges fBevelEdges{beLeft, beTop, beRight, beBottom};
-    // The text before the caret as last measured, its width and font: the next key measures only what follows.
+    // The text before the caret as last measured (its length, in which version of the text), its width and font:
+    // the next key measures only what follows.
     Integer CaretTextWidth();
-    String fCaretPrefix;
+    size_t fCaretPrefixLength = 0;
+    unsigned fCaretVersion = 0;
     double fCaretPrefixWidth = 0;
     std::unique_ptr<TFont> fCaretFont;
 };
