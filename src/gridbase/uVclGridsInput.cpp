@@ -99,12 +99,15 @@ void TQVclCustomGrid::SetOptions(TGridOptions AValue) {
     if (AValue == FOptions) return;
     if (AValue.Contains(goRowSelect)) AValue.Exclude(goAlwaysShowEditor);
     FOptions = AValue;
+    // the editor's cell handlers may free the grid
+    const TSurvival self(this);
     if (!FEditorMode) {
         if (FOptions.Contains(goAlwaysShowEditor)) EnterEditorMode();
         else HideEditorWindow();
+        if (!self) return;
     }
     if (FOptions.Contains(goRowSelect)) SetCurrentCell(Col(), Row(), true, false);
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::AutoScrollTick(TAutoScrollDirections Direction) {
@@ -133,15 +136,19 @@ void TQVclCustomGrid::LeaveEditorMode() {
 }
 
 void TQVclCustomGrid::EnterEditorModeWithChar(Char Ch) {
+    // the editor's cell handlers may free the grid, and the editor with it
+    const TSurvival self(this);
     EnterEditorMode();
+    if (!self) return;
     // Sent while the grid handles the character: the form has previewed it already and does not see it again.
     if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, WPARAM(Ch), 0);
 }
 
 void TQVclCustomGrid::SetEditorMode(bool AValue) {
     if (AValue) {
+        const TSurvival self(this);
         EnterEditorMode();
-        if (FInplaceEdit) FInplaceEdit->Deselect();
+        if (self && FInplaceEdit) FInplaceEdit->Deselect();
     } else LeaveEditorMode();
 }
 
@@ -178,14 +185,19 @@ void TQVclCustomGrid::RefreshEditorWindow() {
 
 void TQVclCustomGrid::HideEditorWindow() {
     if (!FInplaceEdit) return;
+    // the text written back runs the cell's handler, which may free the grid
+    const TSurvival self(this);
     try {
         UpdateText();
     } catch (...) {
-        FInplaceCol = -1;
-        FInplaceRow = -1;
-        FInplaceEdit->Hide();
+        if (self) {
+            FInplaceCol = -1;
+            FInplaceRow = -1;
+            FInplaceEdit->Hide();
+        }
         throw;
     }
+    if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
     FInplaceEdit->Hide();
@@ -370,7 +382,11 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
                 anchorWithTab = InShiftState(Shift, ssShift);
             }
             break;
-        case VK_F2: SetEditorMode(true); break;
+        case VK_F2:
+            // the editor's cell handlers may free the grid
+            SetEditorMode(true);
+            if (!self) return;
+            break;
         default: break;
         }
     }
@@ -423,6 +439,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     // the handlers a press runs (the focus's, the click's, the cell's) may free the grid
     const TSurvival self(this);
     HideEditorWindow();
+    if (!self) return;
     if (!Designing()) {
         if (CanFocus() || !ParentForm()) {
             if (!Focused() && CanFocus()) SetFocus();
@@ -450,6 +467,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                 FEditorModeBeforeMoving = FEditorMode;
                 FEditorMode = false;
                 HideEditorWindow();
+                if (!self) return;
                 if (FHotTrackCell.Rect.Left != -1) {
                     FHotTrackCell.Pressed = true;
                     FHotTrackCell.Button = Button;
@@ -481,6 +499,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                 if (!moving) {
                     FEditorMode = FEditorModeBeforeMoving;
                     RefreshEditorWindow();
+                    if (!self) return;
                 }
             } else if (FOptions.Contains(goEditing)) {
                 if (cell == FCurrent) EnterEditorMode();
@@ -498,7 +517,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     SetCurrentCell(cell.X, cell.Y, true, true);
                     if (!self) return;
                     RefreshEditorWindow();
-                    if (rowChanges) NotifyPosition(true);
+                    if (self && rowChanges) NotifyPosition(true);
                 }
                 if (!self) return;
                 Click();

@@ -1,0 +1,92 @@
+// A user's handler that frees the grid at a later firing of its event: inside the editor's life (opened by
+// Return, by a letter typed into the grid, by F2; written back as it is typed and when it hides) and inside
+// the paint that starts a line's move. What runs after the handler touches nothing of the grid.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FreeingAtFiring.h"
+#include "gridbase/uVclGrids.h"
+#include "gridbase/uVclStringGrid.h"
+#include "platform/vcl/Forms.h"
+
+namespace grid_freeing {
+
+using TGridFreer = TFreeingAtFiring<TQVclDrawGrid>;
+
+LPARAM AtPoint(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+struct GridFreeingHandlers : ::testing::Test {
+    TForm* form = nullptr;
+    void SetUp() override {
+        form = new TForm();
+        form->SetBounds(0, 0, 600, 400);
+        form->Show();
+    }
+    void TearDown() override { delete form; }
+    TQVclDrawGrid* NewGrid(bool AStringGrid) {
+        TQVclDrawGrid* g = AStringGrid ? new TQVclStringGrid(form) : new TQVclDrawGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 400, 200);
+        return g;
+    }
+};
+
+// The roads of a user through the editor, each taken while the grid lives.
+void WalkTheEditor(TQVclDrawGrid*& AGrid) {
+    auto toGrid = [&](Cardinal AMsg, WPARAM AKey) {
+        if (AGrid) SendMessage(AGrid->Handle(), AMsg, AKey, 0);
+    };
+    auto typeIntoEditor = [&](Char AChar) {
+        if (AGrid && AGrid->InplaceEditor() && AGrid->InplaceEditor()->Visible())
+            SendMessage(AGrid->InplaceEditor()->Handle(), WM_CHAR, WPARAM(AChar), 0);
+    };
+    for (Integer round = 0; round < 2 && AGrid; ++round) {
+        AGrid->SetFocus();
+        toGrid(WM_KEYDOWN, VK_RETURN); // Return opens the editor ...
+        toGrid(WM_CHAR, 13);
+        typeIntoEditor(u'b');
+        toGrid(WM_CHAR, 13); // ... and closes it
+        if (AGrid) AGrid->SetFocus();
+        toGrid(WM_KEYDOWN, u'A'); // a letter typed into the grid opens it with the letter
+        toGrid(WM_CHAR, u'a');
+        typeIntoEditor(u'c');
+        toGrid(WM_KEYDOWN, VK_DOWN);
+        toGrid(WM_KEYDOWN, VK_F2);
+        typeIntoEditor(u'd');
+        if (AGrid) {
+            const TRect r = AGrid->CellRect(2, 3);
+            SendMessage(AGrid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(r.Left + 4, r.Top + 4));
+        }
+        if (AGrid) {
+            const TRect r = AGrid->CellRect(2, 3);
+            SendMessage(AGrid->Handle(), WM_LBUTTONUP, 0, AtPoint(r.Left + 4, r.Top + 4));
+        }
+    }
+}
+
+TEST_F(GridFreeingHandlers, TheEditorsCellHandlerMayFreeTheGridAtAnyFiring) {
+    const struct {
+        const char* Event;
+        void (*Set)(TQVclDrawGrid*, TGridFreer&);
+    } kEvents[] = {
+        {"OnGetEditMask", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnGetEditMask = f.Handler<TGetEditEvent>(); }},
+        {"OnGetEditText", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnGetEditText = f.Handler<TGetEditEvent>(); }},
+        {"OnSetEditText", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnSetEditText = f.Handler<TSetEditEvent>(); }},
+    };
+    for (const bool stringGrid : {false, true})
+        for (const auto& e : kEvents)
+            for (Integer firing = 1; firing <= 3; ++firing) {
+                SCOPED_TRACE(std::string(stringGrid ? "string grid, " : "draw grid, ") + e.Event + " at firing " +
+                             std::to_string(firing));
+                TQVclDrawGrid* grid = NewGrid(stringGrid);
+                grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+                TGridFreer freer(&grid, firing);
+                e.Set(grid, freer);
+                WalkTheEditor(grid);
+                EXPECT_EQ(grid, nullptr) << "the walk fired the handler " << freer.Fired << " times";
+                delete grid;
+            }
+}
+
+} // namespace grid_freeing
