@@ -426,7 +426,10 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     // the OnKeyDown, and the handlers of a move, may free the grid
     const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
-    if (!self || Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    if (!self || Key == 0 || !FDataLink->Active()) return;
+    // the OnAcceptKey may free the grid (the framework grid has asked it about this key once already)
+    const bool accepted = CanGridAcceptKey(Key, Shift);
+    if (!self || !accepted) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
         else if (Key == VK_RIGHT) Key = VK_LEFT;

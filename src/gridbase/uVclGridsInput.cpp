@@ -296,6 +296,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
         observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
+    if (!self) return;
     const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
     TGridCoord newCurrent = FCurrent, newTopLeft = FTopLeft;
     TGridDrawInfo info;

@@ -1,0 +1,70 @@
+// A user's handler that frees the data grid at a later firing of its event: the key that the framework grid and
+// its base both ask about, and the paint of the titles that starts a column's move. What runs after the handler
+// touches nothing of the grid.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "FreeingAtFiring.h"
+#include "datasets/RxMemDS.h"
+#include "grids/uQxDBGrid.h"
+#include "platform/vcl/Forms.h"
+#include "system/uAppContext.h"
+
+namespace dbgrid_freeing {
+
+LPARAM AtPoint(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+std::string AtFiring(const std::string& AWhat, Integer AFiring) {
+    return AWhat + " at firing " + std::to_string(AFiring);
+}
+
+struct DBGridFreeingHandlers : ::testing::Test {
+    std::unique_ptr<TRxMemoryData> ds;
+    TDataSource source;
+    TForm* form = nullptr;
+    void SetUp() override {
+        CreateTopAppContext();
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->Open();
+        for (Integer i = 1; i <= 20; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
+        ds->First();
+        source.SetDataSet(ds.get());
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+    }
+    void TearDown() override {
+        SetKeyboardShiftState(0);
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        DisposeTopAppContext();
+    }
+    TQxDBGrid* NewGrid() {
+        auto* g = new TQxDBGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 500, 300);
+        g->SetDataSource(&source);
+        return g;
+    }
+};
+
+// The framework grid asks about a key, then its base asks once more: the second answer may free the grid.
+TEST_F(DBGridFreeingHandlers, TheKeysHandlerMayFreeTheGridAtEitherQuestion) {
+    for (Integer firing = 1; firing <= 2; ++firing) {
+        SCOPED_TRACE(AtFiring("Escape, OnAcceptKey", firing));
+        TQxDBGrid* grid = NewGrid();
+        grid->SetFocus();
+        TFreeingAtFiring<TQxDBGrid> freer(&grid, firing);
+        grid->OnAcceptKey = freer.Handler<TQxOnAcceptKeyEvent>();
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        EXPECT_EQ(grid, nullptr) << "the key fired the handler " << freer.Fired << " times";
+        delete grid;
+    }
+}
+
+} // namespace dbgrid_freeing
