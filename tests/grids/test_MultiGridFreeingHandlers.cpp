@@ -1,0 +1,122 @@
+// A user's handler that frees the multi-grid, or its form, at a later firing of its event: the editor's key
+// (its bounds asked twice), the columns' texts written back, the completion of a picked text, the layouts rebuilt
+// while columns are sized, inserted or moved, and the editor shown while the grid takes the focus. What runs after
+// the handler touches nothing of what went.
+#include "MultiGridGridFixture.h"
+
+#include <string>
+
+#include "FreeingAtFiring.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/StdCtrls.h"
+#include "runtime/iFormatSettings.h"
+
+namespace multigrid_test {
+namespace {
+
+LPARAM AtPoint(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+std::string AtFiring(const std::string& AWhat, Integer AFiring) {
+    return AWhat + " at firing " + std::to_string(AFiring);
+}
+
+// The multi-grid over records with a number, a date, a yes/no and a duration besides the ID and the name, under
+// the Slovak number and date settings.
+class MultiGridFreeing : public MultiGrid {
+public:
+    void SetUp() override {
+        fSavedSettings = FormatSettings;
+        FormatSettings = QRLFormatSettings::New();
+        MultiGrid::SetUp();
+        source.SetDataSet(nullptr);
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->FieldDefs()->Add(u"Amount", ftFloat);
+        ds->FieldDefs()->Add(u"Day", ftDate);
+        ds->FieldDefs()->Add(u"Done", ftBoolean);
+        ds->FieldDefs()->Add(u"Hours", ftFloat);
+        ds->Open();
+        for (Integer i = 1; i <= 20; ++i)
+            ds->AppendRecord({i, String(u"Name") + IntToStr(i), i * 1.5, 45000.0 + i, i % 2 == 0, 3600.0 * i});
+        ds->First();
+        source.SetDataSet(ds.get());
+    }
+    void TearDown() override {
+        MultiGrid::TearDown();
+        FormatSettings = fSavedSettings;
+    }
+    template <class C> C* Column(const String& AField, Integer AOrder) {
+        auto* c = new C(grid);
+        c->SetName(u"col" + AField);
+        c->SetFieldName(AField);
+        c->SetCaption(AField);
+        c->SetOrder(AOrder);
+        c->SetWidth(90);
+        grid->AddColumn(c);
+        return c;
+    }
+    // Keys as the window system sends them to the focused editor, while the form lives.
+    void KeyToEditor(Word AKey, TShiftState AShift = 0) {
+        if (!form || !grid->InplaceEdit()) return;
+        SetKeyboardShiftState(AShift);
+        SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, AKey, 0);
+        SetKeyboardShiftState(0);
+    }
+    void TypeToEditor(const String& AText) {
+        for (Char c : AText)
+            if (form && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
+    }
+    // Types the text over the editor's whole text and leaves it by Return, Down, Tab, Up and Down again; a value
+    // the column refuses is its answer, and the walk goes on.
+    void WalkTheEditor(const String& AText) {
+        if (!form) return;
+        grid->SetFocus();
+        if (form) grid->SetEditMode(true);
+        for (const Word leave : {Word(VK_RETURN), Word(VK_DOWN), Word(VK_TAB), Word(VK_UP), Word(VK_DOWN)}) {
+            if (!form || !grid->InplaceEdit()) return;
+            try {
+                grid->InplaceEdit()->SelectAll();
+                TypeToEditor(AText);
+                KeyToEditor(leave);
+                if (leave == VK_RETURN && form && grid->InplaceEdit())
+                    SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 13, 0);
+            } catch (const Exception&) {
+            }
+        }
+    }
+
+private:
+    TFormatSettings fSavedSettings;
+};
+
+// The editor asks for the bounds of a typed digit, then its edit asks the same once more: the second answer
+// may free the grid with the editor.
+TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedDigit) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnGetBoundaryValues", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"Amount", 0);
+        // bounds that take every digit, so that both questions are asked
+        struct TBoundsFreer : TFreeingAtFiring<TQxMultiGrid> {
+            using TFreeingAtFiring::TFreeingAtFiring;
+            void Bounds(TObject*, TQxMultiGridCustomColumn*&, Double& ALow, Double& AHigh) {
+                ALow = -1e9;
+                AHigh = 1e9;
+                Fire();
+            }
+        } freer(&grid, firing);
+        grid->OnGetBoundaryValues = TQxGetBoundaryValuesEvent(&freer, &TBoundsFreer::Bounds);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (Char digit : String(u"123")) {
+            if (!grid) break;
+            grid->InplaceEdit()->SelectAll();
+            SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, digit, 0);
+        }
+        EXPECT_EQ(grid, nullptr) << "the digits fired the handler " << freer.Fired << " times";
+    }
+}
+
+} // namespace
+} // namespace multigrid_test
