@@ -443,12 +443,14 @@ void TQxMultiGrid::DataChanged() {
     }
     FRecordChanged = false;
     UpdateActive();
+    const TSurvival self(this);
     if (FWrapFlag != 0) {
         FWrapFlag = 0;
         EndColumnEdit(false);
+        if (!self) return;
     }
     UpdateEdit();
-    fOldRecordCount = RecordCount();
+    if (self) fOldRecordCount = RecordCount();
 }
 
 void TQxMultiGrid::Scroll(Integer ADistance) {
@@ -462,17 +464,23 @@ void TQxMultiGrid::Scroll(Integer ADistance) {
 void TQxMultiGrid::UpdateActive() {
     // The record may no longer be the one an open list was dropped for: ending the edit below would take its
     // highlighted item into whatever record is current now, so the list closes untaken first.
+    // the edit ended runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(false);
+    if (!self) return;
     SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
+    if (!self) return;
     if (FWrapFlag == 0) InvalidateEditor();
-    UpdateScrollBar();
+    if (self) UpdateScrollBar();
 }
 
 void TQxMultiGrid::SetRowIndex(Integer AIndex) {
     InvalidateRow(DisplayRow(FRowIndex));
     if (FActiveRows->GetExists(FRowIndex)) FActiveRows->GetRows(FRowIndex)->SetDirty(true);
     FRowIndex = AIndex;
+    const TSurvival self(this);
     InvalidateEditor();
+    if (!self) return;
     FInplaceRow = FRowIndex;
     InvalidateRow(0);
     InvalidateRow(DisplayRow(FRowIndex));
@@ -533,13 +541,15 @@ void TQxMultiGrid::FocusControl(TField** AField) {
             for (Integer i = 0; i < layout->GetCount(); ++i) {
                 TQxMultiGridCustomColumn* c = layout->GetItem(i);
                 if (!c->Visible() || c->ReadOnly() || c->Field() != *AField) continue;
+                // the text written, the focus and the handler may free the grid
+                const TSurvival self(this);
                 EndColumnEdit(false);
+                if (!self) return;
                 if (CanFocus()) TWinControlHelper::ShowAndFocus(this);
+                if (!self) return;
                 TQxMultiGridCustomColumn* old = FSelectedColumn;
                 FSelectedColumn = c;
                 FInplaceCol = i;
-                // the handler may free the grid
-                const TSurvival self(this);
                 if (old != c) OnCellChange(old, c);
                 if (!self) return;
                 FWrapFlag = 0;

@@ -60,8 +60,10 @@ void TQxMultiGrid::ShowEditor() {
 void TQxMultiGrid::HideEditor() {
     FEditMode = false;
     HideInplaceEdit();
+    // the text written runs the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     EndColumnEdit(true);
-    if (Focused()) FocusGrid();
+    if (self && Focused()) FocusGrid();
 }
 
 void TQxMultiGrid::HideInplaceEdit() {
@@ -121,22 +123,28 @@ void TQxMultiGrid::UpdateEdit() {
 
 void TQxMultiGrid::InvalidateEditor() {
     if (FEditMode && FClicking) return;
+    const TSurvival self(this);
     EndColumnEdit(false);
+    if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
     UpdateEdit();
 }
 
 void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
+    // the text written and the popup closed run the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (FEditTextModified && !Destroying()) FGridLink->UpdateRecord();
+    if (!self) return;
     if (FLastSelectedColumn) {
         try {
             FLastSelectedColumn->CancelPopup();
-            if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
+            if (self && FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
         } catch (...) {
             // a popup that cannot close must not keep the user in the cell
-            FLastSelectedColumn = nullptr;
+            if (self) FLastSelectedColumn = nullptr;
         }
+        if (!self) return;
     }
     if (AForgetLast) FLastSelectedColumn = nullptr;
     FSelectedColumn = nullptr;
@@ -246,6 +254,8 @@ void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
     if (!self) return;
     if (!column) AColumn = nullptr;
     EndColumnEdit(true);
+    if (!self) return;
+    if (AColumn && !column) AColumn = nullptr;
     FSelectedColumn = AColumn;
     FLastSelectedColumn = AColumn;
     if (IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout()) {
@@ -268,8 +278,9 @@ void TQxMultiGrid::SetFirstColumn() {
         if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
     }
     FInplaceCol = index;
+    const TSurvival self(this);
     EndColumnEdit(true);
-    UpdateEdit();
+    if (self) UpdateEdit();
 }
 
 void TQxMultiGrid::SelectNextCell(bool AForward) {
@@ -382,15 +393,21 @@ bool TQxMultiGrid::TabLeavesGrid(TShiftState AShift) {
 void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
     if (!FGridLink->Active() || ADistance == 0) return;
     TDataSet* ds = FGridLink->DataSet();
+    // the record written, posted and moved runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (ds->State() == dsInsert) {
         ds->UpdateRecord();
+        if (!self) return;
         if (ds->Modified()) {
             ds->Post();
+            if (!self) return;
         } else {
             // an inserted record nothing was typed into is dropped, never posted empty
             if (ADistance < 0 || !ds->Eof()) {
                 ds->Cancel();
+                if (!self) return;
                 EndColumnEdit(true);
+                if (!self) return;
                 FInplaceRow = -1;
                 FInplaceCol = -1;
                 UpdateEdit();
@@ -399,25 +416,29 @@ void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
         }
     }
     ds->CheckBrowseMode();
+    if (!self) return;
     MarkRowChanged(FRowIndex);
     const Integer buffers = FGridLink->BufferCount();
     if (AScrollWindow) {
         const Integer first = ADistance <= 0 ? ADistance - FRowIndex : ADistance + buffers - FRowIndex - 1;
         const Integer moved = ds->MoveBy(first);
+        if (!self) return;
         ds->MoveBy(ADistance - moved);
     } else {
         ds->MoveBy(ADistance);
     }
+    if (!self) return;
     if (ADistance == 1 && ds->Eof() && !AScrollWindow && FOptions.Contains(goAllowAppend) && CanEditShow() &&
         !FReadOnly) {
         CFxDataset::Append(ds);
+        if (!self) return;
         SetEditMode(true);
-        // the first column's handler may free the grid
-        const TSurvival self(this);
+        if (!self) return;
         SetFirstColumn();
         if (!self) return;
     } else if (FEditMode && !FSelectedColumn) {
         UpdateEdit();
+        if (!self) return;
     }
     const Integer target = AScrollWindow ? FRowIndex : FRowIndex + ADistance;
     if (target >= 0 && target < buffers) MarkRowChanged(target);
@@ -507,21 +528,21 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
     case gaInsert:
         if (FOptions.Contains(goAllowInsert) && CanEditShow() && !FReadOnly) {
             ds->Insert();
-            SetEditMode(true);
-            SetFirstColumn();
+            if (self) SetEditMode(true);
+            if (self) SetFirstColumn();
         }
         break;
     case gaAppend:
         if (FOptions.Contains(goAllowAppend) && CanEditShow() && !FReadOnly) {
             CFxDataset::Append(ds);
-            SetEditMode(true);
-            SetFirstColumn();
+            if (self) SetEditMode(true);
+            if (self) SetFirstColumn();
         }
         break;
     case gaCancel:
         FGridLink->Reset();
-        ds->Cancel();
-        if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
+        if (self) ds->Cancel();
+        if (self && !FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
     // marking, deleting and copying rows belong to the grid's selection side
     default: DoSelectionAction(AAction); break;
@@ -600,15 +621,16 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQxMultiGrid::KeyPress(Char& Key) {
     const bool enter = Key == VK_RETURN && !FOptions.Contains(goAlwaysShowEditor);
-    if (enter) FGridLink->UpdateRecord();
-    // the OnKeyPress may free the grid
+    // the record written and the OnKeyPress may free the grid
     const TSurvival self(this);
+    if (enter) FGridLink->UpdateRecord();
+    if (!self) return;
     TCustomControl::KeyPress(Key);
     if (!self) return;
     if (enter) {
         if (!FEditMode) {
             EndColumnEdit(true);
-            ShowEditor();
+            if (self) ShowEditor();
         }
         Key = 0;
     }

@@ -118,5 +118,46 @@ TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedD
     }
 }
 
+// A column's handler run while the text typed is written back frees the form: the editing that goes on touches
+// nothing of the grid, its link or its editor.
+TEST_F(MultiGridFreeing, AColumnsHandlerMayFreeTheFormWhileTheTypedTextIsWrittenBack) {
+    using TMake = TQxMultiGridCustomColumn* (*)(MultiGridFreeing&);
+    const TMake plain = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridColumn>(u"Name", 0);
+    };
+    const TMake duration = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridNumericTimeColumn>(u"Hours", 0);
+    };
+    const TMake yesNo = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridBooleanColumn>(u"Done", 0);
+    };
+    // the walk writes a duration twice: the other leaves find its mask incomplete
+    const struct {
+        const char* Case;
+        String Text;
+        TMake Make;
+        bool DataChange;
+        Integer Firings;
+    } kCases[] = {
+        {"plain column, OnSetTextEvent", u"Zuzana", plain, false, 3},
+        {"numeric-time column, OnSetTextEvent", u"0130000000", duration, false, 2},
+        {"yes/no column, OnSetTextEvent", u"Áno", yesNo, false, 3},
+        {"yes/no column, OnDataChangeEvent", u"Áno", yesNo, true, 3},
+    };
+    bool first = true;
+    for (const auto& c : kCases)
+        for (Integer firing = 1; firing <= c.Firings; ++firing) {
+            SCOPED_TRACE(AtFiring(c.Case, firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            TQxMultiGridCustomColumn* column = c.Make(*this);
+            TFreeingAtFiring<TForm> freer(&form, firing);
+            if (c.DataChange) column->OnDataChangeEvent = freer.Handler<TQxColumnEvent>();
+            else column->OnSetTextEvent = freer.Handler<TQxColumnTextEvent>();
+            WalkTheEditor(c.Text);
+            EXPECT_EQ(form, nullptr) << "the editing fired the handler " << freer.Fired << " times";
+        }
+}
+
 } // namespace
 } // namespace multigrid_test
