@@ -530,14 +530,21 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     if (!column) return;
     TField* field = column->Field();
     TDataSet* ds = field ? field->DataSet() : nullptr;
+    // the record's and the column's handlers (the edit begun, the text completed) may free the grid with this
+    // editor
+    const TSurvival self(this);
     if (FActiveList == FDataList) {
         TField* key = ds ? ds->FindField(field->KeyFields()) : nullptr;
         if (!key || !key->CanModify()) return;
         ds->Edit();
+        if (!self) return;
         // the chosen key belongs to the key field: written into the lookup field it would be lost
         key->SetValue(value);
+        if (!self) return;
         const String text = FGrid->GetEditText(column);
+        if (!self) return;
         InitValue(text);
+        if (!self) return;
         FGrid->SetGridEditText(text);
         FGrid->ClearEditTextModified();
         FGrid->RepaintCurrentRow();
@@ -545,7 +552,9 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     } else {
         if (!EditCanModify()) return;
         if (ds) ds->Edit();
+        if (!self) return;
         SetText(VarToStr(value));
+        if (!self) return;
     }
     FGrid->SetEditText(column, Text());
     FGrid->UpdateData();
@@ -1263,18 +1272,24 @@ void TQxInplaceEdit::ApplyWhispererItem(const IPtr<IQxWhispererItem>& AItem) {
     if (!AItem || !column || !FGrid || AItem->GetID() == TQxMultiGridCustomRollColumn::cEmptyOID) return;
     TField* field = column->Field();
     if (!field || !field->DataSet()) return;
+    // the record's and the column's handlers may free the grid with this editor
+    const TSurvival self(this);
     field->DataSet()->Edit();
+    if (!self) return;
     field->SetAsString(AItem->GetID());
+    if (!self) return;
     FGrid->SetSuspendedEditMode(false);
     const String text = FGrid->GetEditText(column);
+    if (!self) return;
     if (Trim(text).empty()) {
         FGrid->ClearEditTextModified();
     } else {
         FGrid->SetEditText(column, text);
         FGrid->UpdateData();
+        if (!self) return;
     }
     InitValue(text);
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQxInplaceEdit::ResetWhisperer() {

@@ -159,5 +159,26 @@ TEST_F(MultiGridFreeing, AColumnsHandlerMayFreeTheFormWhileTheTypedTextIsWritten
         }
 }
 
+// A text picked from the list is completed as typed text is: the completion's handler may free the form.
+TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnCompletionEvent", firing));
+        if (firing > 1) TearDown(), SetUp();
+        auto* name = Column<TQxMultiGridColumn>(u"Name", 0);
+        name->SetKind(ckLookup);
+        for (const char16_t* entry : {u"Alpha", u"Beta", u"Gamma"}) name->PickList()->Add(entry);
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        name->OnCompletionEvent = freer.Handler<TQxOnCompletionEvent>();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (Integer round = 0; round < 3 && form; ++round) {
+            KeyToEditor(VK_DOWN, 1u << ssAlt);
+            KeyToEditor(VK_DOWN);
+            KeyToEditor(VK_RETURN);
+        }
+        EXPECT_EQ(form, nullptr) << "the picks fired the handler " << freer.Fired << " times";
+    }
+}
+
 } // namespace
 } // namespace multigrid_test
