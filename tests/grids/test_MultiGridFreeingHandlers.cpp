@@ -180,5 +180,38 @@ TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
     }
 }
 
+// Every change of a column's place rebuilds the layouts, and the handler told of it may free the grid: while a
+// header border is dragged, and while a column is inserted before others or moved to another line.
+TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace) {
+    const char* ways[] = {"a header border dragged", "a column inserted", "columns moved to another line"};
+    bool first = true;
+    for (const std::string way : ways)
+        for (Integer firing = 1; firing <= 3; ++firing) {
+            SCOPED_TRACE(AtFiring(way + ", OnLayoutsChange", firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            auto* a = Column<TQxMultiGridColumn>(u"ID", 0);
+            auto* b = Column<TQxMultiGridColumn>(u"Name", 1);
+            auto* c = Column<TQxMultiGridColumn>(u"Amount", 2);
+            TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+            grid->OnLayoutsChange = freer.Handler<TNotifyEvent>();
+            if (way == "a header border dragged") {
+                const Integer border = 10 + 12 + a->Left() + a->Width();
+                SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(border, 5));
+                for (Integer step = 1; step <= 4 && grid; ++step)
+                    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtPoint(border + 5 * step, 5));
+                if (grid) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(border + 25, 5));
+            } else if (way == "a column inserted") {
+                auto* d = new TQxMultiGridColumn(form);
+                d->SetFieldName(u"Day");
+                d->SetOrder(0);
+                grid->InsertColumn(d);
+            } else {
+                TQxMultiGrid::RelocateColumns({a, b, c}, 1, 0, 50, false, false);
+            }
+            EXPECT_EQ(grid, nullptr) << "the changes fired the handler " << freer.Fired << " times";
+        }
+}
+
 } // namespace
 } // namespace multigrid_test
