@@ -480,7 +480,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     FMoveIndex = FMovePos = cell.Y;
                     if (RowMoveStarting(FMoveIndex, FMovePos, pt)) {
                         FGridState = gsRowMoving;
+                        // the paint runs the cells' handlers, which may free the grid
                         Update();
+                        if (!self) return;
                         DrawMoveLine();
                         SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
                         moving = true;
@@ -491,6 +493,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     if (ColumnMoveStarting(FMoveIndex, FMovePos, pt)) {
                         FGridState = gsColMoving;
                         Update();
+                        if (!self) return;
                         DrawMoveLine();
                         SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
                         moving = true;
@@ -628,6 +631,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
             ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false);
             if (!self) return;
             Update();
+            if (!self) return;
             ComputeDrawGeometry(DrawInfo);
         }
         target = axis->FirstGridCell;
@@ -636,6 +640,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
             ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false);
             if (!self) return;
             Update();
+            if (!self) return;
             ComputeDrawGeometry(DrawInfo);
         }
         target = axis->LastFullVisibleCell;

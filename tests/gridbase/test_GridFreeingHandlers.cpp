@@ -89,4 +89,25 @@ TEST_F(GridFreeingHandlers, TheEditorsCellHandlerMayFreeTheGridAtAnyFiring) {
             }
 }
 
+// A press on a fixed cell starts a line's move: the grid paints what is pending before the move line is drawn
+// over it, and a cell's paint handler may free the grid.
+TEST_F(GridFreeingHandlers, APaintHandlerMayFreeTheGridWhoseLineMoveStarts) {
+    for (const bool rows : {true, false})
+        for (Integer firing = 1; firing <= 3; ++firing) {
+            SCOPED_TRACE(std::string(rows ? "row" : "column") + " move, OnDrawCell at firing " + std::to_string(firing));
+            TQVclDrawGrid* grid = NewGrid(false);
+            grid->SetOptions(grid->Options() + TGridOptions{rows ? goRowMoving : goColMoving});
+            grid->SetFocus();
+            ProcessWindowMessages();
+            TGridFreer freer(&grid, firing);
+            grid->OnDrawCell = freer.Handler<TDrawCellEvent>();
+            grid->Invalidate();
+            const TRect r = rows ? grid->CellRect(0, 2) : grid->CellRect(2, 0);
+            SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(r.Left + 4, r.Top + 4));
+            EXPECT_EQ(grid, nullptr) << "the press fired the handler " << freer.Fired << " times";
+            if (grid) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(r.Left + 4, r.Top + 4));
+            delete grid;
+        }
+}
+
 } // namespace grid_freeing

@@ -67,4 +67,24 @@ TEST_F(DBGridFreeingHandlers, TheKeysHandlerMayFreeTheGridAtEitherQuestion) {
     }
 }
 
+// A press on a title starts the column's move: the grid paints the titles before it draws the move line, and a
+// title's handler (asked once per title) may free the grid there.
+TEST_F(DBGridFreeingHandlers, ATitlesHandlerMayFreeTheGridWhoseColumnMoveStarts) {
+    for (Integer firing = 1; firing <= 2; ++firing) {
+        SCOPED_TRACE(AtFiring("OnGetBtnParams", firing));
+        TQxDBGrid* grid = NewGrid();
+        grid->SetTitleButtons(true);
+        grid->SetFocus();
+        ProcessWindowMessages();
+        TFreeingAtFiring<TQxDBGrid> freer(&grid, firing);
+        grid->OnGetBtnParams = freer.Handler<TGetBtnParamsEvent>();
+        grid->Invalidate();
+        const TRect r = grid->CellRect(2, 0);
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(r.Left + 6, r.Top + 4));
+        EXPECT_EQ(grid, nullptr) << "the press fired the handler " << freer.Fired << " times";
+        if (grid) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(r.Left + 6, r.Top + 4));
+        delete grid;
+    }
+}
+
 } // namespace dbgrid_freeing
