@@ -499,8 +499,10 @@ Integer TQxMultiGrid::ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder)
 bool TQxMultiGrid::FocusGrid() {
     if (Focused()) return true;
     if (!TWinControlHelper::CanFocusInForm(this)) return true;
+    // the focus's handlers (the OnEnter, the columns' in the editor shown) may free the grid: it took no focus
+    const TSurvival self(this);
     SetFocus();
-    return Focused();
+    return self && Focused();
 }
 
 // ---- actions
@@ -875,9 +877,12 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             FOriginalKbLayout = GetKeyboardLayout(0);
             ApplyColumnIme();
             RepaintCurrentRow();
+            // the editor shown runs the column's handlers, which may free the grid with its form
             UpdateEdit();
+            if (!self) return;
         }
         if (FSuspendedEditMode) UpdateEdit();
+        if (!self) return;
         FSuspendedEditMode = false;
         if (!FEditMode) RepaintCurrentRow();
         RepaintGrid();

@@ -213,5 +213,31 @@ TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace)
         }
 }
 
+// The grid takes the focus from another control by a press on a row: the editor shown there runs the lookup
+// column's handler, which may free the form.
+TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheGridTakesTheFocus) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnGetValues", firing));
+        if (firing > 1) TearDown(), SetUp();
+        auto* lookup = Column<TQxMultiGridLookupColumn>(u"ID", 0);
+        lookup->Values()->Add(u"jeden=1");
+        lookup->Values()->Add(u"dva=2");
+        auto* other = new TEdit(form);
+        other->SetParent(form);
+        other->SetBounds(0, 302, 100, 16);
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
+        grid->SetEditMode(true);
+        for (Integer round = 0; round < 3 && form; ++round) {
+            other->SetFocus();
+            if (!form) break;
+            const TRect row = grid->GetCellsRect(1);
+            SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(row.Left + 30, row.Top + 4));
+            if (form) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(row.Left + 30, row.Top + 4));
+        }
+        EXPECT_EQ(form, nullptr) << "the presses fired the handler " << freer.Fired << " times";
+    }
+}
+
 } // namespace
 } // namespace multigrid_test
