@@ -87,4 +87,29 @@ TEST_F(DBGridFreeingHandlers, ATitlesHandlerMayFreeTheGridWhoseColumnMoveStarts)
     }
 }
 
+// The editor always shown loads the current field's text as the record moves: the field's OnGetText may free the
+// form with the grid there, or in the paint that follows the move.
+TEST_F(DBGridFreeingHandlers, AFieldsTextHandlerMayFreeTheFormWhileTheEditorFollowsTheRecord) {
+    for (Integer firing = 1; firing <= 16; ++firing) {
+        SCOPED_TRACE(AtFiring("the field's OnGetText", firing));
+        if (firing > 1) TearDown(), SetUp();
+        TQxDBGrid* grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing, dgAlwaysShowEditor};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        grid->SetFocus();
+        ProcessWindowMessages();
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        TField* id = ds->FieldByName(u"ID");
+        id->OnGetText = freer.Handler<TFieldGetTextEvent>();
+        for (Integer step = 0; step < 4 && form; ++step) {
+            if (step % 2 == 0) ds->Next();
+            else ds->Prior();
+            if (form) ProcessWindowMessages();
+        }
+        EXPECT_EQ(form, nullptr) << "the moves fired the handler " << freer.Fired << " times";
+        id->OnGetText = {};
+    }
+}
+
 } // namespace dbgrid_freeing
