@@ -152,7 +152,10 @@ void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
 }
 
 void TQxMultiGrid::ShowEditorChar(Char AChar) {
+    // the editor shown runs the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     ShowEditor();
+    if (!self) return;
     // Sent while the grid handles the character: the form has previewed it already and does not see it again.
     if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, AChar, 0);
 }

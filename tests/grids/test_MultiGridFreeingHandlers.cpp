@@ -239,5 +239,24 @@ TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheGridTakesT
     }
 }
 
+// A letter typed into the grid opens the editor with it: the lookup column's handler run while the editor is
+// shown may free the form, and the letter then goes nowhere.
+TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileALetterOpensTheEditor) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnGetValues", firing));
+        if (firing > 1) TearDown(), SetUp();
+        auto* lookup = Column<TQxMultiGridLookupColumn>(u"ID", 0);
+        lookup->Values()->Add(u"jeden=1");
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
+        grid->SetFocus();
+        for (Integer round = 0; round < 3 && form; ++round) {
+            if (form) grid->SetEditMode(false);
+            if (form) SendMessage(grid->Handle(), WM_CHAR, u'j', 0);
+        }
+        EXPECT_EQ(form, nullptr) << "the letters fired the handler " << freer.Fired << " times";
+    }
+}
+
 } // namespace
 } // namespace multigrid_test
