@@ -644,8 +644,10 @@ void TQxMultiGrid::KeyPress(Char& Key) {
 bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     TShiftState shift = CurrentShiftState();
     Word key = AKey;
+    // the OnKeyDown, and the column's handlers when a list closes, may free the grid: the key is then taken
+    const TSurvival self(this);
     OnKeyDown(AChild, key, shift);
-    if (key == 0) return true;
+    if (!self || key == 0) return true;
     const TShiftState m = Mods(shift);
     const LRESULT code = AChild ? SendMessage(AChild->Handle(), WM_GETDLGCODE, 0, 0) : 0;
     const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0, wantsTab = (code & DLGC_WANTTAB) != 0;
@@ -661,6 +663,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         if (InShiftState(shift, ssCtrl) || wantsTab) return false;
         // the open suggestion is taken first, also when Tab leaves the grid
         if (rollOpen) FInplaceEdit->CloseUp(true);
+        if (!self) return true;
         if (TabLeavesGrid(m == cShift ? cShift : 0)) {
             Word k = key;
             KeyDown(k, shift);
@@ -715,7 +718,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     case VK_UP:
         if (popupOpen && whispered == 1) {
             FInplaceEdit->CloseUp(true);
-            DoGridAction(gaRowUp);
+            if (self) DoGridAction(gaRowUp);
             return true;
         }
         if (wantsAll || popupOpen) return false;
@@ -729,7 +732,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
             }
             if (whispered != 1) return false;
             FInplaceEdit->CloseUp(true);
-            DoGridAction(gaRowDown);
+            if (self) DoGridAction(gaRowDown);
             return true;
         }
         if (wantsAll || InShiftState(shift, ssAlt)) return false;

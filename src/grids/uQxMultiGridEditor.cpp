@@ -568,8 +568,10 @@ void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton, TShiftState, Integer X,
 
 void TQxInplaceEdit::DoButtonClick() {
     if (FEditStyle == esEllipsis && RollColumn()) {
+        // the suggestion taken may free the grid with this editor
+        const TSurvival self(this);
         CloseUp(true);
-        if (FGrid) FGrid->EditButtonClick();
+        if (self && FGrid) FGrid->EditButtonClick();
         return;
     }
     if (FEditStyle == esPickList || FEditStyle == esDataList) {
@@ -591,9 +593,11 @@ bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
             if (IsDroppedDown()) CloseUp(true);
             else DropDown();
         } else {
-            // an open suggestion list is settled before the button's action
+            // an open suggestion list is settled before the button's action, which may free the grid with this
+            // editor
+            const TSurvival self(this);
             if (RollColumn() && IsDroppedDown()) CloseUp(true);
-            if (FGrid) FGrid->EditButtonClick();
+            if (self && FGrid) FGrid->EditButtonClick();
         }
         Key = 0;
         return true;
@@ -626,7 +630,10 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
         } else if (key == VK_RETURN || !searching) {
             const bool open = IsDroppedDown();
             if (fChangeTimer || open) {
+                // the suggestion taken may free the grid with this editor: the key then goes nowhere
+                const TSurvival self(this);
                 CloseUp(true);
+                if (!self) return;
                 if (key == VK_RETURN && open) {
                     message.Result = 0;
                     return;

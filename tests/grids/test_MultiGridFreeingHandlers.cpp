@@ -58,7 +58,7 @@ public:
     }
     // Keys as the window system sends them to the focused editor, while the form lives.
     void KeyToEditor(Word AKey, TShiftState AShift = 0) {
-        if (!form || !grid->InplaceEdit()) return;
+        if (!form || !grid || !grid->InplaceEdit()) return;
         SetKeyboardShiftState(AShift);
         SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, AKey, 0);
         SetKeyboardShiftState(0);
@@ -255,6 +255,23 @@ TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileALetterOpensT
             if (form) SendMessage(grid->Handle(), WM_CHAR, u'j', 0);
         }
         EXPECT_EQ(form, nullptr) << "the letters fired the handler " << freer.Fired << " times";
+    }
+}
+
+// The grid hears its editor's keys first (and the editor tells its OnKeyDown once more): the handler may free the
+// grid with the editor at either, and the key goes no further.
+TEST_F(MultiGridFreeing, TheGridsKeyHandlerMayFreeItWhileItsEditorsKeyIsHandled) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnKeyDown", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnKeyDown = freer.Handler<TKeyboardEvent>();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (const Word key : {Word(VK_DOWN), Word(VK_TAB), Word(VK_UP)}) KeyToEditor(key);
+        EXPECT_EQ(grid, nullptr) << "the keys fired the handler " << freer.Fired << " times";
     }
 }
 
