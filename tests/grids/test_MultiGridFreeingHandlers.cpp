@@ -56,7 +56,14 @@ public:
         grid->AddColumn(c);
         return c;
     }
-    // Keys as the window system sends them to the focused editor, while the form lives.
+    // The lookup column over the ID, with the values "jeden" and "dva".
+    TQxMultiGridLookupColumn* LookupColumn() {
+        auto* c = Column<TQxMultiGridLookupColumn>(u"ID", 0);
+        c->Values()->Add(u"jeden=1");
+        c->Values()->Add(u"dva=2");
+        return c;
+    }
+    // Keys as the window system sends them to the focused editor, while the form and the grid live.
     void KeyToEditor(Word AKey, TShiftState AShift = 0) {
         if (!form || !grid || !grid->InplaceEdit()) return;
         SetKeyboardShiftState(AShift);
@@ -65,7 +72,7 @@ public:
     }
     void TypeToEditor(const String& AText) {
         for (Char c : AText)
-            if (form && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
+            if (form && grid && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
     }
     // Types the text over the editor's whole text and leaves it by Return, Down, Tab, Up and Down again; a value
     // the column refuses is its answer, and the walk goes on.
@@ -213,49 +220,38 @@ TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace)
         }
 }
 
-// The grid takes the focus from another control by a press on a row: the editor shown there runs the lookup
-// column's handler, which may free the form.
-TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheGridTakesTheFocus) {
-    for (Integer firing = 1; firing <= 3; ++firing) {
-        SCOPED_TRACE(AtFiring("OnGetValues", firing));
-        if (firing > 1) TearDown(), SetUp();
-        auto* lookup = Column<TQxMultiGridLookupColumn>(u"ID", 0);
-        lookup->Values()->Add(u"jeden=1");
-        lookup->Values()->Add(u"dva=2");
-        auto* other = new TEdit(form);
-        other->SetParent(form);
-        other->SetBounds(0, 302, 100, 16);
-        TFreeingAtFiring<TForm> freer(&form, firing);
-        lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
-        grid->SetEditMode(true);
-        for (Integer round = 0; round < 3 && form; ++round) {
-            other->SetFocus();
-            if (!form) break;
-            const TRect row = grid->GetCellsRect(1);
-            SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(row.Left + 30, row.Top + 4));
-            if (form) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(row.Left + 30, row.Top + 4));
+// The editor shown runs the lookup column's handler, which may free the form: as the grid takes the focus from
+// another control by a press on a row, and as a letter typed into the grid opens the editor with it.
+TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheEditorIsShown) {
+    const char* ways[] = {"a press takes the focus", "a letter opens the editor"};
+    bool first = true;
+    for (const std::string way : ways)
+        for (Integer firing = 1; firing <= 3; ++firing) {
+            SCOPED_TRACE(AtFiring(way + ", OnGetValues", firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            TQxMultiGridLookupColumn* lookup = LookupColumn();
+            auto* other = new TEdit(form);
+            other->SetParent(form);
+            other->SetBounds(0, 302, 100, 16);
+            TFreeingAtFiring<TForm> freer(&form, firing);
+            lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
+            grid->SetFocus();
+            for (Integer round = 0; round < 3 && form; ++round) {
+                if (way == "a press takes the focus") {
+                    grid->SetEditMode(true);
+                    if (form) other->SetFocus();
+                    if (!form) break;
+                    const TRect row = grid->GetCellsRect(1);
+                    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(row.Left + 30, row.Top + 4));
+                    if (form) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(row.Left + 30, row.Top + 4));
+                } else {
+                    grid->SetEditMode(false);
+                    if (form) SendMessage(grid->Handle(), WM_CHAR, u'j', 0);
+                }
+            }
+            EXPECT_EQ(form, nullptr) << "the editor shown fired the handler " << freer.Fired << " times";
         }
-        EXPECT_EQ(form, nullptr) << "the presses fired the handler " << freer.Fired << " times";
-    }
-}
-
-// A letter typed into the grid opens the editor with it: the lookup column's handler run while the editor is
-// shown may free the form, and the letter then goes nowhere.
-TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileALetterOpensTheEditor) {
-    for (Integer firing = 1; firing <= 3; ++firing) {
-        SCOPED_TRACE(AtFiring("OnGetValues", firing));
-        if (firing > 1) TearDown(), SetUp();
-        auto* lookup = Column<TQxMultiGridLookupColumn>(u"ID", 0);
-        lookup->Values()->Add(u"jeden=1");
-        TFreeingAtFiring<TForm> freer(&form, firing);
-        lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
-        grid->SetFocus();
-        for (Integer round = 0; round < 3 && form; ++round) {
-            if (form) grid->SetEditMode(false);
-            if (form) SendMessage(grid->Handle(), WM_CHAR, u'j', 0);
-        }
-        EXPECT_EQ(form, nullptr) << "the letters fired the handler " << freer.Fired << " times";
-    }
 }
 
 // The grid hears its editor's keys first (and the editor tells its OnKeyDown once more): the handler may free the
