@@ -1190,6 +1190,8 @@ void TQVclInplaceEdit::Dispatch(TMessage& m) {
 }
 
 void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+    // the grid's key handlers may free the grid, and this editor with it: the key then goes nowhere
+    const TSurvival self(this);
     auto sendToGrid = [&]() {
         FGrid->GridKeyDown(Key, Shift);
         Key = 0;
@@ -1224,6 +1226,7 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         break;
     case VK_F2:
         FGrid->OnKeyDown(FGrid, Key, Shift);
+        if (!self) return;
         if (Key == VK_F2) {
             Deselect();
             Key = 0;
@@ -1240,12 +1243,18 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     }
     if (Key != 0) {
         FGrid->OnKeyDown(FGrid, Key, Shift);
-        if (Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
+        if (self && Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
     }
 }
 
 void TQVclInplaceEdit::KeyPress(Char& Key) {
+    // the grid's OnKeyPress may free the grid, and this editor with it: the character then goes nowhere
+    const TSurvival self(this);
     FGrid->GridKeyPress(Key);
+    if (!self) {
+        Key = 0;
+        return;
+    }
     if (Key >= 32 && !FGrid->EditorAcceptsKey(Key)) {
         Key = 0;
         MessageBeep(0);

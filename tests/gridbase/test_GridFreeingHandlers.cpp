@@ -32,20 +32,24 @@ struct GridFreeingHandlers : ::testing::Test {
     }
 };
 
-// The roads of a user through the editor, each taken while the grid lives.
+// The roads of a user through the editor, each taken while the grid lives: keys to the grid, and characters and
+// keys to the editor, which the grid hears too.
 void WalkTheEditor(TQVclDrawGrid*& AGrid) {
     auto toGrid = [&](Cardinal AMsg, WPARAM AKey) {
         if (AGrid) SendMessage(AGrid->Handle(), AMsg, AKey, 0);
     };
-    auto typeIntoEditor = [&](Char AChar) {
+    auto toEditor = [&](Cardinal AMsg, WPARAM AKey) {
         if (AGrid && AGrid->InplaceEditor() && AGrid->InplaceEditor()->Visible())
-            SendMessage(AGrid->InplaceEditor()->Handle(), WM_CHAR, WPARAM(AChar), 0);
+            SendMessage(AGrid->InplaceEditor()->Handle(), AMsg, AKey, 0);
     };
+    auto typeIntoEditor = [&](Char AChar) { toEditor(WM_CHAR, WPARAM(AChar)); };
     for (Integer round = 0; round < 2 && AGrid; ++round) {
         AGrid->SetFocus();
         toGrid(WM_KEYDOWN, VK_RETURN); // Return opens the editor ...
         toGrid(WM_CHAR, 13);
         typeIntoEditor(u'b');
+        toEditor(WM_KEYDOWN, VK_LEFT);
+        toEditor(WM_KEYDOWN, VK_F2);
         toGrid(WM_CHAR, 13); // ... and closes it
         if (AGrid) AGrid->SetFocus();
         toGrid(WM_KEYDOWN, u'A'); // a letter typed into the grid opens it with the letter
@@ -65,7 +69,7 @@ void WalkTheEditor(TQVclDrawGrid*& AGrid) {
     }
 }
 
-TEST_F(GridFreeingHandlers, TheEditorsCellHandlerMayFreeTheGridAtAnyFiring) {
+TEST_F(GridFreeingHandlers, TheEditorsCellOrKeyHandlerMayFreeTheGridAtAnyFiring) {
     const struct {
         const char* Event;
         void (*Set)(TQVclDrawGrid*, TGridFreer&);
@@ -73,6 +77,8 @@ TEST_F(GridFreeingHandlers, TheEditorsCellHandlerMayFreeTheGridAtAnyFiring) {
         {"OnGetEditMask", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnGetEditMask = f.Handler<TGetEditEvent>(); }},
         {"OnGetEditText", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnGetEditText = f.Handler<TGetEditEvent>(); }},
         {"OnSetEditText", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnSetEditText = f.Handler<TSetEditEvent>(); }},
+        {"OnKeyDown", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnKeyDown = f.Handler<TKeyboardEvent>(); }},
+        {"OnKeyPress", [](TQVclDrawGrid* g, TGridFreer& f) { g->OnKeyPress = f.Handler<TKeyPressEvent>(); }},
     };
     for (const bool stringGrid : {false, true})
         for (const auto& e : kEvents)
