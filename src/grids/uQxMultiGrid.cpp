@@ -293,7 +293,10 @@ Integer TQxMultiGrid::RowWidth() { return (ParentIsForm() ? ClientWidth() : Widt
 
 Integer TQxMultiGrid::ActiveLayout() {
     if (FInplaceRow < 0) return -1;
-    return FActiveRows->GetRows(FInplaceRow)->Layout();
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
+    const Integer layout = FActiveRows->GetRows(FInplaceRow)->Layout();
+    return self ? layout : -1;
 }
 
 IPtr<IQxContext> TQxMultiGrid::Context() {
@@ -331,8 +334,10 @@ bool TQxMultiGrid::IsRowSelected(Integer ARow) {
 
 bool TQxMultiGrid::InplaceRowLayout(Integer& ALayout) {
     if (FInplaceRow < 0 || !FActiveRows) return false;
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
     ALayout = FActiveRows->GetRows(FInplaceRow)->Layout();
-    return true;
+    return bool(self);
 }
 
 bool TQxMultiGrid::ActiveRecordIsCurrentRow() {
@@ -433,6 +438,8 @@ void TQxMultiGrid::LinkActive() {
 }
 
 void TQxMultiGrid::DataChanged() {
+    // the row followed and the edit ended run the columns' and the layouts' handlers, which may free the grid
+    const TSurvival self(this);
     UpdateDataRowCount();
     if (FRecordChanged) {
         if (FActiveRows->GetExists(FRowIndex)) FActiveRows->GetRows(FRowIndex)->SetDirty(true);
@@ -443,7 +450,7 @@ void TQxMultiGrid::DataChanged() {
     }
     FRecordChanged = false;
     UpdateActive();
-    const TSurvival self(this);
+    if (!self) return;
     if (FWrapFlag != 0) {
         FWrapFlag = 0;
         EndColumnEdit(false);
@@ -535,14 +542,15 @@ void TQxMultiGrid::UpdateData() {
 
 void TQxMultiGrid::FocusControl(TField** AField) {
     if (!AField || !*AField || !FEditMode) return;
+    // the row's layout, the text written, the focus and the handlers may free the grid
+    const TSurvival self(this);
     for (int pass = 0; pass < 2; ++pass) {
-        IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(FRowIndex)->Layout());
+        IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(FRowIndex);
+        if (!self) return;
         if (layout)
             for (Integer i = 0; i < layout->GetCount(); ++i) {
                 TQxMultiGridCustomColumn* c = layout->GetItem(i);
                 if (!c->Visible() || c->ReadOnly() || c->Field() != *AField) continue;
-                // the text written, the focus and the handler may free the grid
-                const TSurvival self(this);
                 EndColumnEdit(false);
                 if (!self) return;
                 if (CanFocus()) TWinControlHelper::ShowAndFocus(this);
@@ -560,7 +568,6 @@ void TQxMultiGrid::FocusControl(TField** AField) {
         FWrapFlag = 0;
         if (fVisibleLine < 0 || pass > 0) return;
         fHideLinesAfterEdit = fVisibleLine;
-        const TSurvival self(this);
         SetVisibleLine(-1);
         if (!self) return;
     }

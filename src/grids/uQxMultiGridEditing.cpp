@@ -36,7 +36,14 @@ constexpr TShiftState cShift = 1u << ssShift, cCtrl = 1u << ssCtrl, cAlt = 1u <<
 
 IQxList<TQxMultiGridCustomColumn*>* TQxMultiGrid::InplaceLayout() {
     if (FInplaceRow < 0 || !FActiveRows || !FGridLink->Active()) return nullptr;
-    return GetLayouts(FActiveRows->GetRows(FInplaceRow)->Layout());
+    return LayoutOfRow(FInplaceRow);
+}
+
+IQxList<TQxMultiGridCustomColumn*>* TQxMultiGrid::LayoutOfRow(Integer ARow) {
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
+    const Integer layout = FActiveRows->GetRows(ARow)->Layout();
+    return self ? GetLayouts(layout) : nullptr;
 }
 
 // ---- edit mode and the editor's life
@@ -85,7 +92,9 @@ void TQxMultiGrid::UpdateEdit() {
     try {
         if (FInplaceRow < 0) FInplaceRow = FRowIndex;
         const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
-        FSelectedColumn = SelectedColumn();
+        TQxMultiGridCustomColumn* selected = SelectedColumn();
+        if (!self) return;
+        FSelectedColumn = selected;
         if (TQxMultiGridCustomColumn* c = FSelectedColumn) {
             if (c->ReadOnly()) {
                 if (FInplaceEdit) FInplaceEdit->Hide();
@@ -473,7 +482,7 @@ Integer TQxMultiGrid::ColumnAtPoint(const TPoint& APoint, bool AInCells) {
     Integer row = RowAtPoint(APoint);
     if (row == -1) row = FRowIndex;
     if (row < 0 || !FActiveRows || !FGridLink->Active()) return 0;
-    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row);
     if (!layout) return 0;
     const TRect cells = GetCellsRect(DisplayRow(row));
     for (Integer i = 0; i < layout->GetCount(); ++i) {
@@ -490,7 +499,7 @@ Integer TQxMultiGrid::ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder)
     Integer row = RowAtPoint(APoint);
     if (row == -1) row = FRowIndex;
     if (row < 0 || !FActiveRows || !FGridLink->Active()) return -1;
-    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row);
     if (!layout) return -1;
     for (Integer i = 0; i < layout->GetCount(); ++i) {
         TQxMultiGridCustomColumn* c = layout->GetItem(i);
@@ -995,7 +1004,7 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
     Integer row = RowAtPoint(APoint);
     if (row < 0) row = FRowIndex;
     if (FActiveRows && FGridLink->Active())
-        if (IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout())) {
+        if (IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row)) {
             const TRect header = GetCellsRect(0);
             for (Integer i = 0; i < layout->GetCount() && !column; ++i) {
                 TRect r = layout->GetItem(i)->GetBoundsRect();

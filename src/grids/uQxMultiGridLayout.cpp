@@ -299,8 +299,10 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
     }
     fEnableCalculateRowCount = true;
     UpdateRowCount();
+    // the edit ended as the row follows runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     UpdateActive();
-    LayoutChanged();
+    if (self) LayoutChanged();
 }
 
 void TQxMultiGrid::VisibleLineItemClick(TObject* Sender) {
@@ -335,7 +337,7 @@ bool TQxMultiGrid::SizingHitTest(Integer X, Integer Y, TQxMultiGridCustomColumn*
     const TRect cells = GetCellsRect(0);
     if (!cells.Contains(TPoint(X, Y))) return false;
     IQxList<TQxMultiGridCustomColumn*>* layout =
-        GetLayouts(FActiveRows->Count() > 0 ? FActiveRows->GetRows(std::max(FRowIndex, 0))->Layout() : 0);
+        FActiveRows->Count() > 0 ? LayoutOfRow(std::max(FRowIndex, 0)) : GetLayouts(0);
     if (!layout) return false;
     const Integer shift = cEdge + GapSize() + (ShowsImages() ? ImageWidth() + 3 : 0);
     for (TQxMultiGridCustomColumn* c : layout->ToArray()) {

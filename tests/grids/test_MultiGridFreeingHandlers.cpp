@@ -20,6 +20,8 @@ std::string AtFiring(const std::string& AWhat, Integer AFiring) {
     return AWhat + " at firing " + std::to_string(AFiring);
 }
 
+constexpr TShiftState kCtrlKey = 1u << ssCtrl;
+
 // The multi-grid over records with a number, a date, a yes/no and a duration besides the ID and the name, under
 // the Slovak number and date settings.
 class MultiGridFreeing : public MultiGrid {
@@ -74,18 +76,23 @@ public:
         for (Char c : AText)
             if (form && grid && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
     }
-    // Types the text over the editor's whole text and leaves it by Return, Down, Tab, Up and Down again; a value
-    // the column refuses is its answer, and the walk goes on.
+    // Types the text over the editor's whole text and leaves it by the line filter (Ctrl+Space, twice), Return,
+    // Down, Tab, Up and Down again; a value the column refuses is its answer, and the walk goes on.
     void WalkTheEditor(const String& AText) {
         if (!form) return;
         grid->SetFocus();
         if (form) grid->SetEditMode(true);
-        for (const Word leave : {Word(VK_RETURN), Word(VK_DOWN), Word(VK_TAB), Word(VK_UP), Word(VK_DOWN)}) {
+        const struct {
+            Word Key;
+            TShiftState Shift;
+        } leaves[] = {{VK_SPACE, kCtrlKey}, {VK_SPACE, kCtrlKey}, {VK_RETURN, 0}, {VK_DOWN, 0},
+                      {VK_TAB, 0},          {VK_UP, 0},           {VK_DOWN, 0}};
+        for (const auto& [leave, shift] : leaves) {
             if (!form || !grid->InplaceEdit()) return;
             try {
                 grid->InplaceEdit()->SelectAll();
                 TypeToEditor(AText);
-                KeyToEditor(leave);
+                KeyToEditor(leave, shift);
                 if (leave == VK_RETURN && form && grid->InplaceEdit())
                     SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 13, 0);
             } catch (const Exception&) {
@@ -268,6 +275,26 @@ TEST_F(MultiGridFreeing, TheGridsKeyHandlerMayFreeItWhileItsEditorsKeyIsHandled)
         grid->SetEditMode(true);
         for (const Word key : {Word(VK_DOWN), Word(VK_TAB), Word(VK_UP)}) KeyToEditor(key);
         EXPECT_EQ(grid, nullptr) << "the keys fired the handler " << freer.Fired << " times";
+    }
+}
+
+// The records move under the grid, whose layout handler is asked for the row of the editor (also by its columns
+// as their field changes): the handler may free the grid with its columns.
+TEST_F(MultiGridFreeing, TheLayoutIndexHandlerMayFreeTheGridWhileTheRecordsMove) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnLayoutIndexNeeded", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnLayoutIndexNeeded = freer.Handler<TQxGetLayoutIndexEvent>();
+        for (Integer step = 0; step < 6 && grid; ++step) {
+            if (step % 2 == 0) ds->Next();
+            else ds->Prior();
+        }
+        EXPECT_EQ(grid, nullptr) << "the moves fired the handler " << freer.Fired << " times";
     }
 }
 
