@@ -857,7 +857,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         return;
     }
     case WM_RBUTTONDOWN: {
+        // the OnMouseDown may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(Message);
+        if (!self) return;
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
         if (Message.WParam == 2 && FOptions.Contains(goHeaders) && p.X <= GapSize() && p.Y <= FRowHeight &&
             HasSeveralLines())

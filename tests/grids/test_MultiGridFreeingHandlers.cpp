@@ -298,5 +298,21 @@ TEST_F(MultiGridFreeing, TheLayoutIndexHandlerMayFreeTheGridWhileTheRecordsMove)
     }
 }
 
+// A right click on the header asks for the line filter's menu after the grid's mouse handler, which may free it.
+TEST_F(MultiGridFreeing, TheMouseHandlerMayFreeTheGridAtARightClick) {
+    for (Integer firing = 1; firing <= 2; ++firing) {
+        SCOPED_TRACE(AtFiring("OnMouseDown", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnMouseDown = freer.Handler<TMouseEvent>();
+        for (Integer click = 0; click < 2 && grid; ++click) {
+            SendMessage(grid->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, AtPoint(4, 4));
+            if (grid) SendMessage(grid->Handle(), WM_RBUTTONUP, 0, AtPoint(4, 4));
+        }
+        EXPECT_EQ(grid, nullptr) << "the clicks fired the handler " << freer.Fired << " times";
+    }
+}
+
 } // namespace
 } // namespace multigrid_test
