@@ -5,6 +5,7 @@
 
 #include "controls/uHelperTWinControl.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "system/uInterfacedObjects.h"
 
 const char16_t* const SBookmarkSizeMismatch = u"Dáta bookmarku nemajú zodpovedajúcu veľkosť.";
@@ -80,34 +81,43 @@ void TQxDataLink::SetEnabled(bool AValue) {
     if (fEnabled == AValue) return;
     fEnabled = AValue;
     if (AValue) {
+        const TSurvival self(this);
         DataSetChanged();
-        EditingChanged();
+        if (self) EditingChanged();
     }
 }
 
+// The base's reaction (a scroll is reported as a change too) runs the control's handlers, which may free the
+// link with its control: then nothing more is told.
 void TQxDataLink::ActiveChanged() {
+    const TSurvival self(this);
     TDataLink::ActiveChanged();
-    if (fEnabled && OnActiveChanged) OnActiveChanged(this);
+    if (self && fEnabled && OnActiveChanged) OnActiveChanged(this);
 }
 void TQxDataLink::DataSetChanged() {
+    const TSurvival self(this);
     TDataLink::DataSetChanged();
-    if (fEnabled && OnDataSetChanged) OnDataSetChanged(this);
+    if (self && fEnabled && OnDataSetChanged) OnDataSetChanged(this);
 }
 void TQxDataLink::DataSetScrolled(Integer distance) {
+    const TSurvival self(this);
     TDataLink::DataSetScrolled(distance);
-    if (fEnabled && OnDataSetScrolled) OnDataSetScrolled(distance);
+    if (self && fEnabled && OnDataSetScrolled) OnDataSetScrolled(distance);
 }
 void TQxDataLink::EditingChanged() {
+    const TSurvival self(this);
     TDataLink::EditingChanged();
-    if (fEnabled && OnEditingChanged) OnEditingChanged(this);
+    if (self && fEnabled && OnEditingChanged) OnEditingChanged(this);
 }
 void TQxDataLink::FocusControl(TField** field) {
+    const TSurvival self(this);
     TDataLink::FocusControl(field);
-    if (fEnabled && OnFocusControl) OnFocusControl(field);
+    if (self && fEnabled && OnFocusControl) OnFocusControl(field);
 }
 void TQxDataLink::RecordChanged(TField* field) {
+    const TSurvival self(this);
     TDataLink::RecordChanged(field);
-    if (fEnabled && OnRecordChanged) OnRecordChanged(field);
+    if (self && fEnabled && OnRecordChanged) OnRecordChanged(field);
 }
 void TQxDataLink::UpdateData() {
     TDataLink::UpdateData();

@@ -349,7 +349,14 @@ void TQCLCustEdit::KeyPress(Char& Key) {
     // nothing is typed over the mask of a protected field
     if (Bound() && (Key == 8 || Key == 22 || Key == 24 || Key >= 32) && FieldProtected(this, fDataLink.get()))
         Key = 0;
-    DataLinkKeyPress(this, fDataLink.get(), Key, IsValidChar(Key));
+    // the character's question may run a handler that frees the edit (a grid's editor goes with its grid)
+    const TSurvival self(this);
+    const bool valid = IsValidChar(Key);
+    if (!self) {
+        Key = 0;
+        return;
+    }
+    DataLinkKeyPress(this, fDataLink.get(), Key, valid);
     TCustomMaskEdit::KeyPress(Key);
 }
 

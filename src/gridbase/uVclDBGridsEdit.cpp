@@ -4,6 +4,7 @@
 
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DBCtrls.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Docking.h"
 
@@ -66,12 +67,14 @@ String TQVclCustomDBGrid::GetEditMask(Integer ACol, Integer) {
 
 String TQVclCustomDBGrid::EditTextOfCell(Integer ACol, Integer) {
     String text;
+    // the field's OnGetText may free the grid with its form
+    const TSurvival self(this);
     if (FDataLink->Active()) {
         const Integer i = RawToDataColumn(ACol);
         if (i >= 0 && i < FColumns->Count())
             if (TField* f = FColumns->Items(i)->Field()) text = f->Text();
     }
-    FEditText = text;
+    if (self) FEditText = text;
     return text;
 }
 
@@ -266,7 +269,10 @@ TDBGridInplaceEdit::~TDBGridInplaceEdit() {
 }
 
 void TDBGridInplaceEdit::ReloadEditorContents() {
+    // the field's handlers may free the grid, and this editor with it
+    const TSurvival self(this);
     TQVclInplaceEditList::ReloadEditorContents();
+    if (!self) return;
     if (FUseDataList) {
         if (!FDataList) {
             FDataList = new TPopupDataList(this);

@@ -66,8 +66,12 @@ void TQVclCustomDBGrid::DataChanged() {
     if (!HandleAllocated()) return;
     UpdateRowCount();
     SyncVerticalScrollBar();
+    // the editor's field handlers may free the grid with its form
+    const TSurvival self(this);
     SyncCurrentRow();
+    if (!self) return;
     InvalidateEditorWindow();
+    if (!self) return;
     ValidateRect(Handle(), nullptr);
     Invalidate();
 }
@@ -75,14 +79,19 @@ void TQVclCustomDBGrid::DataChanged() {
 void TQVclCustomDBGrid::SyncCurrentRow() {
     if (!FDataLink->Active() || !HandleAllocated() || IsLoading()) return;
     const Integer row = FDataLink->ActiveRecord() + FTitleOffset;
+    // the editor's field handlers may free the grid with its form
+    const TSurvival self(this);
     if (row != Row() && row < RowCount()) {
         if (!FOptions.Contains(dgAlwaysShowEditor)) HideEditorWindow();
-        TQVclCustomGrid::SetCurrentCell(Col(), row, false, false);
-        InvalidateEditorWindow();
+        if (self) TQVclCustomGrid::SetCurrentCell(Col(), row, false, false);
+        if (self) InvalidateEditorWindow();
+        if (!self) return;
     }
     if (SuppressEditorRefresh()) return;
     TField* f = SelectedField();
-    if (f && f->Text() != FEditText) InvalidateEditorWindow();
+    if (!f) return;
+    const String text = f->Text();
+    if (self && text != FEditText) InvalidateEditorWindow();
 }
 
 void TQVclCustomDBGrid::RecordChanged(TField* Field) {
@@ -93,16 +102,23 @@ void TQVclCustomDBGrid::RecordChanged(TField* Field) {
             if (FColumns->Items(i)->FField == Field) InvalidateOneColumn(DataToRawColumn(i));
     if (SuppressEditorRefresh()) return;
     TField* sel = SelectedField();
-    if ((!Field || Field == sel) && sel && sel->Text() != FEditText) {
-        if (SysLocalePrimaryLanguage() == LANG_KOREAN && !FIsESCKey) return;
-        InvalidateEditorWindow();
-        if (InplaceEditor()) InplaceEditor()->Deselect();
-    }
+    if ((Field && Field != sel) || !sel) return;
+    // the field's handlers may free the grid with its form
+    const TSurvival self(this);
+    const String text = sel->Text();
+    if (!self || text == FEditText) return;
+    if (SysLocalePrimaryLanguage() == LANG_KOREAN && !FIsESCKey) return;
+    InvalidateEditorWindow();
+    if (self && InplaceEditor()) InplaceEditor()->Deselect();
 }
 
 void TQVclCustomDBGrid::UpdateDataFromEditor() {
     TField* f = SelectedField();
-    if (f && f->Text() != FEditText) f->SetEditText(FEditText);
+    if (!f) return;
+    // the field's OnGetText may free the grid with its form
+    const TSurvival self(this);
+    const String text = f->Text();
+    if (self && text != FEditText) f->SetEditText(FEditText);
 }
 
 void TQVclCustomDBGrid::FocusFieldControl(TField** FieldRef) {
@@ -122,7 +138,10 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
     TRect oldRect = CellRangeRect(0, Row(), ColCount() - 1, Row());
     if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) UpdateRowCount();
     SyncVerticalScrollBar();
+    // the editor's field handlers may free the grid with its form
+    const TSurvival self(this);
     SyncCurrentRow();
+    if (!self) return;
     TRect newRect = CellRangeRect(0, Row(), ColCount() - 1, Row());
     for (TRect* r : {&oldRect, &newRect}) {
         r->Left = 0;
@@ -134,6 +153,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
     InvalidateRect(Handle(), &newRect, false);
     if (Distance != 0) {
         HideEditorWindow();
+        if (!self) return;
         try {
             if (std::abs(Distance) > VisibleRowCount()) {
                 Invalidate();
@@ -152,6 +172,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
             throw;
         }
         if (FOptions.Contains(dgAlwaysShowEditor)) SetEditorMode(true);
+        if (!self) return;
     }
     if (FUpdateLock == 0) Update();
 }
@@ -426,7 +447,10 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
     // the OnKeyDown, and the handlers of a move, may free the grid
     const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
-    if (!self || Key == 0 || !FDataLink->Active() || !CanGridAcceptKey(Key, Shift)) return;
+    if (!self || Key == 0 || !FDataLink->Active()) return;
+    // the OnAcceptKey may free the grid (the framework grid has asked it about this key once already)
+    const bool accepted = CanGridAcceptKey(Key, Shift);
+    if (!self || !accepted) return;
     if (UseRightToLeftAlignment()) {
         if (Key == VK_LEFT) Key = VK_RIGHT;
         else if (Key == VK_RIGHT) Key = VK_LEFT;

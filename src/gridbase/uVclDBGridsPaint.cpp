@@ -278,6 +278,7 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
             try {
                 FDataLink->SetActiveRecord(DataRow);
                 const String value = column->Field() ? GetCellText(ARow, DataCol) : String();
+                if (!self) return;
                 const bool highlighted = CellIsHighlighted(DataCol, DataRow, value, AState);
                 if (!self) return;
                 if (highlighted && FDefaultDrawing) PaintCellHighlight(ARect, AState, DataCol, DataRow);

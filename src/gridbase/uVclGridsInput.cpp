@@ -99,12 +99,15 @@ void TQVclCustomGrid::SetOptions(TGridOptions AValue) {
     if (AValue == FOptions) return;
     if (AValue.Contains(goRowSelect)) AValue.Exclude(goAlwaysShowEditor);
     FOptions = AValue;
+    // the editor's cell handlers may free the grid
+    const TSurvival self(this);
     if (!FEditorMode) {
         if (FOptions.Contains(goAlwaysShowEditor)) EnterEditorMode();
         else HideEditorWindow();
+        if (!self) return;
     }
     if (FOptions.Contains(goRowSelect)) SetCurrentCell(Col(), Row(), true, false);
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::AutoScrollTick(TAutoScrollDirections Direction) {
@@ -133,15 +136,19 @@ void TQVclCustomGrid::LeaveEditorMode() {
 }
 
 void TQVclCustomGrid::EnterEditorModeWithChar(Char Ch) {
+    // the editor's cell handlers may free the grid, and the editor with it
+    const TSurvival self(this);
     EnterEditorMode();
+    if (!self) return;
     // Sent while the grid handles the character: the form has previewed it already and does not see it again.
     if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, WPARAM(Ch), 0);
 }
 
 void TQVclCustomGrid::SetEditorMode(bool AValue) {
     if (AValue) {
+        const TSurvival self(this);
         EnterEditorMode();
-        if (FInplaceEdit) FInplaceEdit->Deselect();
+        if (self && FInplaceEdit) FInplaceEdit->Deselect();
     } else LeaveEditorMode();
 }
 
@@ -178,14 +185,19 @@ void TQVclCustomGrid::RefreshEditorWindow() {
 
 void TQVclCustomGrid::HideEditorWindow() {
     if (!FInplaceEdit) return;
+    // the text written back runs the cell's handler, which may free the grid
+    const TSurvival self(this);
     try {
         UpdateText();
     } catch (...) {
-        FInplaceCol = -1;
-        FInplaceRow = -1;
-        FInplaceEdit->Hide();
+        if (self) {
+            FInplaceCol = -1;
+            FInplaceRow = -1;
+            FInplaceEdit->Hide();
+        }
         throw;
     }
+    if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
     FInplaceEdit->Hide();
@@ -284,6 +296,7 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
     if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
         observer->Modified();
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
+    if (!self) return;
     const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
     TGridCoord newCurrent = FCurrent, newTopLeft = FTopLeft;
     TGridDrawInfo info;
@@ -370,7 +383,11 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
                 anchorWithTab = InShiftState(Shift, ssShift);
             }
             break;
-        case VK_F2: SetEditorMode(true); break;
+        case VK_F2:
+            // the editor's cell handlers may free the grid
+            SetEditorMode(true);
+            if (!self) return;
+            break;
         default: break;
         }
     }
@@ -423,6 +440,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
     // the handlers a press runs (the focus's, the click's, the cell's) may free the grid
     const TSurvival self(this);
     HideEditorWindow();
+    if (!self) return;
     if (!Designing()) {
         if (CanFocus() || !ParentForm()) {
             if (!Focused() && CanFocus()) SetFocus();
@@ -450,6 +468,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                 FEditorModeBeforeMoving = FEditorMode;
                 FEditorMode = false;
                 HideEditorWindow();
+                if (!self) return;
                 if (FHotTrackCell.Rect.Left != -1) {
                     FHotTrackCell.Pressed = true;
                     FHotTrackCell.Button = Button;
@@ -461,7 +480,9 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     FMoveIndex = FMovePos = cell.Y;
                     if (RowMoveStarting(FMoveIndex, FMovePos, pt)) {
                         FGridState = gsRowMoving;
+                        // the paint runs the cells' handlers, which may free the grid
                         Update();
+                        if (!self) return;
                         DrawMoveLine();
                         SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
                         moving = true;
@@ -472,6 +493,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     if (ColumnMoveStarting(FMoveIndex, FMovePos, pt)) {
                         FGridState = gsColMoving;
                         Update();
+                        if (!self) return;
                         DrawMoveLine();
                         SetTimer(Handle(), cGridTimer, cGridTimerInterval, nullptr);
                         moving = true;
@@ -481,6 +503,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                 if (!moving) {
                     FEditorMode = FEditorModeBeforeMoving;
                     RefreshEditorWindow();
+                    if (!self) return;
                 }
             } else if (FOptions.Contains(goEditing)) {
                 if (cell == FCurrent) EnterEditorMode();
@@ -498,7 +521,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     SetCurrentCell(cell.X, cell.Y, true, true);
                     if (!self) return;
                     RefreshEditorWindow();
-                    if (rowChanges) NotifyPosition(true);
+                    if (self && rowChanges) NotifyPosition(true);
                 }
                 if (!self) return;
                 Click();
@@ -608,6 +631,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
             ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false);
             if (!self) return;
             Update();
+            if (!self) return;
             ComputeDrawGeometry(DrawInfo);
         }
         target = axis->FirstGridCell;
@@ -616,6 +640,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
             ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false);
             if (!self) return;
             Update();
+            if (!self) return;
             ComputeDrawGeometry(DrawInfo);
         }
         target = axis->LastFullVisibleCell;
@@ -1165,6 +1190,8 @@ void TQVclInplaceEdit::Dispatch(TMessage& m) {
 }
 
 void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+    // the grid's key handlers may free the grid, and this editor with it: the key then goes nowhere
+    const TSurvival self(this);
     auto sendToGrid = [&]() {
         FGrid->GridKeyDown(Key, Shift);
         Key = 0;
@@ -1199,6 +1226,7 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
         break;
     case VK_F2:
         FGrid->OnKeyDown(FGrid, Key, Shift);
+        if (!self) return;
         if (Key == VK_F2) {
             Deselect();
             Key = 0;
@@ -1215,12 +1243,18 @@ void TQVclInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
     }
     if (Key != 0) {
         FGrid->OnKeyDown(FGrid, Key, Shift);
-        if (Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
+        if (self && Key != 0) TCustomMaskEdit::KeyDown(Key, Shift);
     }
 }
 
 void TQVclInplaceEdit::KeyPress(Char& Key) {
+    // the grid's OnKeyPress may free the grid, and this editor with it: the character then goes nowhere
+    const TSurvival self(this);
     FGrid->GridKeyPress(Key);
+    if (!self) {
+        Key = 0;
+        return;
+    }
     if (Key >= 32 && !FGrid->EditorAcceptsKey(Key)) {
         Key = 0;
         MessageBeep(0);

@@ -688,7 +688,10 @@ void TQVclCustomGrid::CreateWnd() {
 
 void TQVclCustomGrid::SetTopLeftCell(Integer ALeft, Integer ATop) {
     if (ALeft == FTopLeft.X && ATop == FTopLeft.Y) return;
+    // the paint runs the cells' handlers, which may free the grid
+    const TSurvival self(this);
     Update();
+    if (!self) return;
     const TGridCoord old = FTopLeft;
     FTopLeft = TGridCoord{ALeft, ATop};
     TopLeftShifted(old);
@@ -701,7 +704,9 @@ void TQVclCustomGrid::ClampToView(const TGridCoord& Coord) {
     if (Coord.X >= FTopLeft.X && Coord.X <= info.Horz.LastFullVisibleCell && Coord.Y >= FTopLeft.Y &&
         Coord.Y <= info.Vert.LastFullVisibleCell)
         return;
+    const TSurvival self(this);
     Update();
+    if (!self) return;
     const TGridCoord old = FTopLeft;
     const TGridCoord largest = LargestTopLeft(Coord, info);
     if (Coord.X < FTopLeft.X) FTopLeft.X = Coord.X;
@@ -854,8 +859,9 @@ void TQVclCustomGrid::ScrollOneColumn(Integer ScrollCode, Integer Pos, Integer D
     FColOffset = offset;
     ScrollCellArea(old - offset, 0);
     InvalidateCellRange(TGridRect{0, 0, 0, FFixedRows});
+    const TSurvival self(this);
     Update();
-    SyncScrollThumbs();
+    if (self) SyncScrollThumbs();
 }
 
 void TQVclCustomGrid::SyncScrollThumbs() {

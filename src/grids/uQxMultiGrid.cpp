@@ -293,7 +293,10 @@ Integer TQxMultiGrid::RowWidth() { return (ParentIsForm() ? ClientWidth() : Widt
 
 Integer TQxMultiGrid::ActiveLayout() {
     if (FInplaceRow < 0) return -1;
-    return FActiveRows->GetRows(FInplaceRow)->Layout();
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
+    const Integer layout = FActiveRows->GetRows(FInplaceRow)->Layout();
+    return self ? layout : -1;
 }
 
 IPtr<IQxContext> TQxMultiGrid::Context() {
@@ -331,8 +334,10 @@ bool TQxMultiGrid::IsRowSelected(Integer ARow) {
 
 bool TQxMultiGrid::InplaceRowLayout(Integer& ALayout) {
     if (FInplaceRow < 0 || !FActiveRows) return false;
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
     ALayout = FActiveRows->GetRows(FInplaceRow)->Layout();
-    return true;
+    return bool(self);
 }
 
 bool TQxMultiGrid::ActiveRecordIsCurrentRow() {
@@ -433,6 +438,8 @@ void TQxMultiGrid::LinkActive() {
 }
 
 void TQxMultiGrid::DataChanged() {
+    // the row followed and the edit ended run the columns' and the layouts' handlers, which may free the grid
+    const TSurvival self(this);
     UpdateDataRowCount();
     if (FRecordChanged) {
         if (FActiveRows->GetExists(FRowIndex)) FActiveRows->GetRows(FRowIndex)->SetDirty(true);
@@ -443,12 +450,14 @@ void TQxMultiGrid::DataChanged() {
     }
     FRecordChanged = false;
     UpdateActive();
+    if (!self) return;
     if (FWrapFlag != 0) {
         FWrapFlag = 0;
         EndColumnEdit(false);
+        if (!self) return;
     }
     UpdateEdit();
-    fOldRecordCount = RecordCount();
+    if (self) fOldRecordCount = RecordCount();
 }
 
 void TQxMultiGrid::Scroll(Integer ADistance) {
@@ -462,17 +471,23 @@ void TQxMultiGrid::Scroll(Integer ADistance) {
 void TQxMultiGrid::UpdateActive() {
     // The record may no longer be the one an open list was dropped for: ending the edit below would take its
     // highlighted item into whatever record is current now, so the list closes untaken first.
+    // the edit ended runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(false);
+    if (!self) return;
     SetRowIndex(FGridLink->Active() ? FGridLink->ActiveRecord() : 0);
+    if (!self) return;
     if (FWrapFlag == 0) InvalidateEditor();
-    UpdateScrollBar();
+    if (self) UpdateScrollBar();
 }
 
 void TQxMultiGrid::SetRowIndex(Integer AIndex) {
     InvalidateRow(DisplayRow(FRowIndex));
     if (FActiveRows->GetExists(FRowIndex)) FActiveRows->GetRows(FRowIndex)->SetDirty(true);
     FRowIndex = AIndex;
+    const TSurvival self(this);
     InvalidateEditor();
+    if (!self) return;
     FInplaceRow = FRowIndex;
     InvalidateRow(0);
     InvalidateRow(DisplayRow(FRowIndex));
@@ -527,19 +542,22 @@ void TQxMultiGrid::UpdateData() {
 
 void TQxMultiGrid::FocusControl(TField** AField) {
     if (!AField || !*AField || !FEditMode) return;
+    // the row's layout, the text written, the focus and the handlers may free the grid
+    const TSurvival self(this);
     for (int pass = 0; pass < 2; ++pass) {
-        IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(FRowIndex)->Layout());
+        IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(FRowIndex);
+        if (!self) return;
         if (layout)
             for (Integer i = 0; i < layout->GetCount(); ++i) {
                 TQxMultiGridCustomColumn* c = layout->GetItem(i);
                 if (!c->Visible() || c->ReadOnly() || c->Field() != *AField) continue;
                 EndColumnEdit(false);
+                if (!self) return;
                 if (CanFocus()) TWinControlHelper::ShowAndFocus(this);
+                if (!self) return;
                 TQxMultiGridCustomColumn* old = FSelectedColumn;
                 FSelectedColumn = c;
                 FInplaceCol = i;
-                // the handler may free the grid
-                const TSurvival self(this);
                 if (old != c) OnCellChange(old, c);
                 if (!self) return;
                 FWrapFlag = 0;
@@ -550,7 +568,6 @@ void TQxMultiGrid::FocusControl(TField** AField) {
         FWrapFlag = 0;
         if (fVisibleLine < 0 || pass > 0) return;
         fHideLinesAfterEdit = fVisibleLine;
-        const TSurvival self(this);
         SetVisibleLine(-1);
         if (!self) return;
     }

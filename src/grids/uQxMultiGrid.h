@@ -402,6 +402,8 @@ private:
     void FinishMarking();
     friend class TQxActiveRow;
     IQxList<TQxMultiGridCustomColumn*>* InplaceLayout();
+    // The columns of the row's layout; nullptr for none, and when the row's layout handler freed the grid.
+    IQxList<TQxMultiGridCustomColumn*>* LayoutOfRow(Integer ARow);
     // Keys while the editor has focus; True when the key was taken.
     bool ChildKey(Word AKey, TWinControl* AChild);
     // Keyboard marking: the anchor, the range between it and the cursor, the kind of gesture.

@@ -259,13 +259,18 @@ void TQxMultiGridCustomColumn::ActiveChanged() {
 
 void TQxMultiGridCustomColumn::DataChanged() {
     if (!FColumnLink->Active()) return;
-    // the handlers the text and the editor run may free the column
+    // the handlers the text and the editor run, and the grid's when it is asked for the row's layout or the
+    // selected column, may free the column
     const TSurvival self(this);
     if (FGrid) {
         Integer layout = 0;
-        if (FGrid->InplaceRowLayout(layout) && layout == FLayout) RefreshColumnText();
+        const bool placed = FGrid->InplaceRowLayout(layout);
         if (!self) return;
-        if (FGrid && FGrid->SelectedColumn() == this && FGrid->GetEditMode())
+        if (placed && layout == FLayout) RefreshColumnText();
+        if (!self) return;
+        const bool selected = FGrid && FGrid->SelectedColumn() == this;
+        if (!self) return;
+        if (selected && FGrid && FGrid->GetEditMode())
             if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) editor->UpdateContents();
         if (!self) return;
     }

@@ -4,6 +4,7 @@
 
 #include "controls/uQxImageList.h"
 #include "grids/uQxMultiGrid.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Resources.h"
 
 // ---- the grid link ------------------------------------------------------------------------------------------------
@@ -32,12 +33,17 @@ void TQxGridLink::GridRecordChanged(TField* AField) { if (FGrid) FGrid->RecordCh
 
 void TQxGridLink::GridUpdateData(TObject*) {
     FInUpdateData = true;
+    // the link goes with its grid, which the column's handler may free with its form
+    const TSurvival self(this);
     struct TReset {
+        const TSurvival& Self;
         bool& Flag;
-        ~TReset() { Flag = false; }
-    } reset{FInUpdateData};
+        ~TReset() {
+            if (Self) Flag = false;
+        }
+    } reset{self, FInUpdateData};
     if (FModified && FGrid) FGrid->UpdateData();
-    FModified = false;
+    if (self) FModified = false;
 }
 
 // ---- sinks -------------------------------------------------------------------------------------------------------

@@ -36,7 +36,14 @@ constexpr TShiftState cShift = 1u << ssShift, cCtrl = 1u << ssCtrl, cAlt = 1u <<
 
 IQxList<TQxMultiGridCustomColumn*>* TQxMultiGrid::InplaceLayout() {
     if (FInplaceRow < 0 || !FActiveRows || !FGridLink->Active()) return nullptr;
-    return GetLayouts(FActiveRows->GetRows(FInplaceRow)->Layout());
+    return LayoutOfRow(FInplaceRow);
+}
+
+IQxList<TQxMultiGridCustomColumn*>* TQxMultiGrid::LayoutOfRow(Integer ARow) {
+    // the row's layout handler may free the grid
+    const TSurvival self(this);
+    const Integer layout = FActiveRows->GetRows(ARow)->Layout();
+    return self ? GetLayouts(layout) : nullptr;
 }
 
 // ---- edit mode and the editor's life
@@ -60,8 +67,10 @@ void TQxMultiGrid::ShowEditor() {
 void TQxMultiGrid::HideEditor() {
     FEditMode = false;
     HideInplaceEdit();
+    // the text written runs the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     EndColumnEdit(true);
-    if (Focused()) FocusGrid();
+    if (self && Focused()) FocusGrid();
 }
 
 void TQxMultiGrid::HideInplaceEdit() {
@@ -83,7 +92,9 @@ void TQxMultiGrid::UpdateEdit() {
     try {
         if (FInplaceRow < 0) FInplaceRow = FRowIndex;
         const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
-        FSelectedColumn = SelectedColumn();
+        TQxMultiGridCustomColumn* selected = SelectedColumn();
+        if (!self) return;
+        FSelectedColumn = selected;
         if (TQxMultiGridCustomColumn* c = FSelectedColumn) {
             if (c->ReadOnly()) {
                 if (FInplaceEdit) FInplaceEdit->Hide();
@@ -121,22 +132,28 @@ void TQxMultiGrid::UpdateEdit() {
 
 void TQxMultiGrid::InvalidateEditor() {
     if (FEditMode && FClicking) return;
+    const TSurvival self(this);
     EndColumnEdit(false);
+    if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
     UpdateEdit();
 }
 
 void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
+    // the text written and the popup closed run the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (FEditTextModified && !Destroying()) FGridLink->UpdateRecord();
+    if (!self) return;
     if (FLastSelectedColumn) {
         try {
             FLastSelectedColumn->CancelPopup();
-            if (FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
+            if (self && FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
         } catch (...) {
             // a popup that cannot close must not keep the user in the cell
-            FLastSelectedColumn = nullptr;
+            if (self) FLastSelectedColumn = nullptr;
         }
+        if (!self) return;
     }
     if (AForgetLast) FLastSelectedColumn = nullptr;
     FSelectedColumn = nullptr;
@@ -144,7 +161,10 @@ void TQxMultiGrid::EndColumnEdit(bool AForgetLast) {
 }
 
 void TQxMultiGrid::ShowEditorChar(Char AChar) {
+    // the editor shown runs the column's handlers, which may free the grid with its form
+    const TSurvival self(this);
     ShowEditor();
+    if (!self) return;
     // Sent while the grid handles the character: the form has previewed it already and does not see it again.
     if (FInplaceEdit && FInplaceEdit->HandleAllocated()) SendMessage(FInplaceEdit->Handle(), WM_CHAR, AChar, 0);
 }
@@ -246,6 +266,8 @@ void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
     if (!self) return;
     if (!column) AColumn = nullptr;
     EndColumnEdit(true);
+    if (!self) return;
+    if (AColumn && !column) AColumn = nullptr;
     FSelectedColumn = AColumn;
     FLastSelectedColumn = AColumn;
     if (IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout()) {
@@ -268,8 +290,9 @@ void TQxMultiGrid::SetFirstColumn() {
         if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
     }
     FInplaceCol = index;
+    const TSurvival self(this);
     EndColumnEdit(true);
-    UpdateEdit();
+    if (self) UpdateEdit();
 }
 
 void TQxMultiGrid::SelectNextCell(bool AForward) {
@@ -382,15 +405,21 @@ bool TQxMultiGrid::TabLeavesGrid(TShiftState AShift) {
 void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
     if (!FGridLink->Active() || ADistance == 0) return;
     TDataSet* ds = FGridLink->DataSet();
+    // the record written, posted and moved runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     if (ds->State() == dsInsert) {
         ds->UpdateRecord();
+        if (!self) return;
         if (ds->Modified()) {
             ds->Post();
+            if (!self) return;
         } else {
             // an inserted record nothing was typed into is dropped, never posted empty
             if (ADistance < 0 || !ds->Eof()) {
                 ds->Cancel();
+                if (!self) return;
                 EndColumnEdit(true);
+                if (!self) return;
                 FInplaceRow = -1;
                 FInplaceCol = -1;
                 UpdateEdit();
@@ -399,25 +428,29 @@ void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
         }
     }
     ds->CheckBrowseMode();
+    if (!self) return;
     MarkRowChanged(FRowIndex);
     const Integer buffers = FGridLink->BufferCount();
     if (AScrollWindow) {
         const Integer first = ADistance <= 0 ? ADistance - FRowIndex : ADistance + buffers - FRowIndex - 1;
         const Integer moved = ds->MoveBy(first);
+        if (!self) return;
         ds->MoveBy(ADistance - moved);
     } else {
         ds->MoveBy(ADistance);
     }
+    if (!self) return;
     if (ADistance == 1 && ds->Eof() && !AScrollWindow && FOptions.Contains(goAllowAppend) && CanEditShow() &&
         !FReadOnly) {
         CFxDataset::Append(ds);
+        if (!self) return;
         SetEditMode(true);
-        // the first column's handler may free the grid
-        const TSurvival self(this);
+        if (!self) return;
         SetFirstColumn();
         if (!self) return;
     } else if (FEditMode && !FSelectedColumn) {
         UpdateEdit();
+        if (!self) return;
     }
     const Integer target = AScrollWindow ? FRowIndex : FRowIndex + ADistance;
     if (target >= 0 && target < buffers) MarkRowChanged(target);
@@ -449,7 +482,7 @@ Integer TQxMultiGrid::ColumnAtPoint(const TPoint& APoint, bool AInCells) {
     Integer row = RowAtPoint(APoint);
     if (row == -1) row = FRowIndex;
     if (row < 0 || !FActiveRows || !FGridLink->Active()) return 0;
-    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row);
     if (!layout) return 0;
     const TRect cells = GetCellsRect(DisplayRow(row));
     for (Integer i = 0; i < layout->GetCount(); ++i) {
@@ -466,7 +499,7 @@ Integer TQxMultiGrid::ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder)
     Integer row = RowAtPoint(APoint);
     if (row == -1) row = FRowIndex;
     if (row < 0 || !FActiveRows || !FGridLink->Active()) return -1;
-    IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout());
+    IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row);
     if (!layout) return -1;
     for (Integer i = 0; i < layout->GetCount(); ++i) {
         TQxMultiGridCustomColumn* c = layout->GetItem(i);
@@ -478,8 +511,10 @@ Integer TQxMultiGrid::ColumnOfOrderAtPoint(const TPoint& APoint, Integer AOrder)
 bool TQxMultiGrid::FocusGrid() {
     if (Focused()) return true;
     if (!TWinControlHelper::CanFocusInForm(this)) return true;
+    // the focus's handlers (the OnEnter, the columns' in the editor shown) may free the grid: it took no focus
+    const TSurvival self(this);
     SetFocus();
-    return Focused();
+    return self && Focused();
 }
 
 // ---- actions
@@ -507,21 +542,21 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
     case gaInsert:
         if (FOptions.Contains(goAllowInsert) && CanEditShow() && !FReadOnly) {
             ds->Insert();
-            SetEditMode(true);
-            SetFirstColumn();
+            if (self) SetEditMode(true);
+            if (self) SetFirstColumn();
         }
         break;
     case gaAppend:
         if (FOptions.Contains(goAllowAppend) && CanEditShow() && !FReadOnly) {
             CFxDataset::Append(ds);
-            SetEditMode(true);
-            SetFirstColumn();
+            if (self) SetEditMode(true);
+            if (self) SetFirstColumn();
         }
         break;
     case gaCancel:
         FGridLink->Reset();
-        ds->Cancel();
-        if (!FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
+        if (self) ds->Cancel();
+        if (self && !FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
     // marking, deleting and copying rows belong to the grid's selection side
     default: DoSelectionAction(AAction); break;
@@ -600,15 +635,16 @@ void TQxMultiGrid::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQxMultiGrid::KeyPress(Char& Key) {
     const bool enter = Key == VK_RETURN && !FOptions.Contains(goAlwaysShowEditor);
-    if (enter) FGridLink->UpdateRecord();
-    // the OnKeyPress may free the grid
+    // the record written and the OnKeyPress may free the grid
     const TSurvival self(this);
+    if (enter) FGridLink->UpdateRecord();
+    if (!self) return;
     TCustomControl::KeyPress(Key);
     if (!self) return;
     if (enter) {
         if (!FEditMode) {
             EndColumnEdit(true);
-            ShowEditor();
+            if (self) ShowEditor();
         }
         Key = 0;
     }
@@ -617,8 +653,10 @@ void TQxMultiGrid::KeyPress(Char& Key) {
 bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     TShiftState shift = CurrentShiftState();
     Word key = AKey;
+    // the OnKeyDown, and the column's handlers when a list closes, may free the grid: the key is then taken
+    const TSurvival self(this);
     OnKeyDown(AChild, key, shift);
-    if (key == 0) return true;
+    if (!self || key == 0) return true;
     const TShiftState m = Mods(shift);
     const LRESULT code = AChild ? SendMessage(AChild->Handle(), WM_GETDLGCODE, 0, 0) : 0;
     const bool wantsAll = (code & DLGC_WANTALLKEYS) != 0, wantsTab = (code & DLGC_WANTTAB) != 0;
@@ -634,6 +672,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
         if (InShiftState(shift, ssCtrl) || wantsTab) return false;
         // the open suggestion is taken first, also when Tab leaves the grid
         if (rollOpen) FInplaceEdit->CloseUp(true);
+        if (!self) return true;
         if (TabLeavesGrid(m == cShift ? cShift : 0)) {
             Word k = key;
             KeyDown(k, shift);
@@ -688,7 +727,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
     case VK_UP:
         if (popupOpen && whispered == 1) {
             FInplaceEdit->CloseUp(true);
-            DoGridAction(gaRowUp);
+            if (self) DoGridAction(gaRowUp);
             return true;
         }
         if (wantsAll || popupOpen) return false;
@@ -702,7 +741,7 @@ bool TQxMultiGrid::ChildKey(Word AKey, TWinControl* AChild) {
             }
             if (whispered != 1) return false;
             FInplaceEdit->CloseUp(true);
-            DoGridAction(gaRowDown);
+            if (self) DoGridAction(gaRowDown);
             return true;
         }
         if (wantsAll || InShiftState(shift, ssAlt)) return false;
@@ -818,7 +857,10 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         return;
     }
     case WM_RBUTTONDOWN: {
+        // the OnMouseDown may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(Message);
+        if (!self) return;
         const TPoint p(short(Message.LParam & 0xFFFF), short((Message.LParam >> 16) & 0xFFFF));
         if (Message.WParam == 2 && FOptions.Contains(goHeaders) && p.X <= GapSize() && p.Y <= FRowHeight &&
             HasSeveralLines())
@@ -853,9 +895,12 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             FOriginalKbLayout = GetKeyboardLayout(0);
             ApplyColumnIme();
             RepaintCurrentRow();
+            // the editor shown runs the column's handlers, which may free the grid with its form
             UpdateEdit();
+            if (!self) return;
         }
         if (FSuspendedEditMode) UpdateEdit();
+        if (!self) return;
         FSuspendedEditMode = false;
         if (!FEditMode) RepaintCurrentRow();
         RepaintGrid();
@@ -962,7 +1007,7 @@ void TQxMultiGrid::HeaderHint(const TPoint& APoint) {
     Integer row = RowAtPoint(APoint);
     if (row < 0) row = FRowIndex;
     if (FActiveRows && FGridLink->Active())
-        if (IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(FActiveRows->GetRows(row)->Layout())) {
+        if (IQxList<TQxMultiGridCustomColumn*>* layout = LayoutOfRow(row)) {
             const TRect header = GetCellsRect(0);
             for (Integer i = 0; i < layout->GetCount() && !column; ++i) {
                 TRect r = layout->GetItem(i)->GetBoundsRect();

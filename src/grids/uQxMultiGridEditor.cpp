@@ -530,14 +530,21 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     if (!column) return;
     TField* field = column->Field();
     TDataSet* ds = field ? field->DataSet() : nullptr;
+    // the record's and the column's handlers (the edit begun, the text completed) may free the grid with this
+    // editor
+    const TSurvival self(this);
     if (FActiveList == FDataList) {
         TField* key = ds ? ds->FindField(field->KeyFields()) : nullptr;
         if (!key || !key->CanModify()) return;
         ds->Edit();
+        if (!self) return;
         // the chosen key belongs to the key field: written into the lookup field it would be lost
         key->SetValue(value);
+        if (!self) return;
         const String text = FGrid->GetEditText(column);
+        if (!self) return;
         InitValue(text);
+        if (!self) return;
         FGrid->SetGridEditText(text);
         FGrid->ClearEditTextModified();
         FGrid->RepaintCurrentRow();
@@ -545,7 +552,9 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
     } else {
         if (!EditCanModify()) return;
         if (ds) ds->Edit();
+        if (!self) return;
         SetText(VarToStr(value));
+        if (!self) return;
     }
     FGrid->SetEditText(column, Text());
     FGrid->UpdateData();
@@ -559,8 +568,10 @@ void TQxInplaceEdit::ListMouseUp(TObject*, TMouseButton, TShiftState, Integer X,
 
 void TQxInplaceEdit::DoButtonClick() {
     if (FEditStyle == esEllipsis && RollColumn()) {
+        // the suggestion taken may free the grid with this editor
+        const TSurvival self(this);
         CloseUp(true);
-        if (FGrid) FGrid->EditButtonClick();
+        if (self && FGrid) FGrid->EditButtonClick();
         return;
     }
     if (FEditStyle == esPickList || FEditStyle == esDataList) {
@@ -582,9 +593,11 @@ bool TQxInplaceEdit::DoDropDownKeys(Word& Key, TShiftState Shift) {
             if (IsDroppedDown()) CloseUp(true);
             else DropDown();
         } else {
-            // an open suggestion list is settled before the button's action
+            // an open suggestion list is settled before the button's action, which may free the grid with this
+            // editor
+            const TSurvival self(this);
             if (RollColumn() && IsDroppedDown()) CloseUp(true);
-            if (FGrid) FGrid->EditButtonClick();
+            if (self && FGrid) FGrid->EditButtonClick();
         }
         Key = 0;
         return true;
@@ -617,7 +630,10 @@ void TQxInplaceEdit::WndProc(TMessage& message) {
         } else if (key == VK_RETURN || !searching) {
             const bool open = IsDroppedDown();
             if (fChangeTimer || open) {
+                // the suggestion taken may free the grid with this editor: the key then goes nowhere
+                const TSurvival self(this);
                 CloseUp(true);
+                if (!self) return;
                 if (key == VK_RETURN && open) {
                     message.Result = 0;
                     return;
@@ -1263,18 +1279,24 @@ void TQxInplaceEdit::ApplyWhispererItem(const IPtr<IQxWhispererItem>& AItem) {
     if (!AItem || !column || !FGrid || AItem->GetID() == TQxMultiGridCustomRollColumn::cEmptyOID) return;
     TField* field = column->Field();
     if (!field || !field->DataSet()) return;
+    // the record's and the column's handlers may free the grid with this editor
+    const TSurvival self(this);
     field->DataSet()->Edit();
+    if (!self) return;
     field->SetAsString(AItem->GetID());
+    if (!self) return;
     FGrid->SetSuspendedEditMode(false);
     const String text = FGrid->GetEditText(column);
+    if (!self) return;
     if (Trim(text).empty()) {
         FGrid->ClearEditTextModified();
     } else {
         FGrid->SetEditText(column, text);
         FGrid->UpdateData();
+        if (!self) return;
     }
     InitValue(text);
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQxInplaceEdit::ResetWhisperer() {

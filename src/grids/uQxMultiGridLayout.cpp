@@ -17,6 +17,19 @@ namespace {
 const char16_t* const SLinePart = u"%d. časť riadku";
 const char16_t* const SWholeLine = u"Celý riadok";
 bool gResizing = false;
+
+// Runs AStep over the columns that still live: the layouts a step rebuilds run a handler that may free a column,
+// or the grid with its form and every column.
+template <class TStep>
+void ForEachLiving(const std::vector<TQxMultiGridCustomColumn*>& AColumns, bool ABackwards, TStep AStep) {
+    std::vector<TSurvival> alive;
+    alive.reserve(AColumns.size());
+    for (TQxMultiGridCustomColumn* c : AColumns) alive.emplace_back(c);
+    for (size_t k = 0; k < AColumns.size(); ++k) {
+        const size_t i = ABackwards ? AColumns.size() - 1 - k : k;
+        if (alive[i]) AStep(AColumns[i]);
+    }
+}
 } // namespace
 
 // ---- joining and leaving ----------------------------------------------------------------------------------------
@@ -92,27 +105,30 @@ void TQxMultiGrid::RemoveColumn(TQxMultiGridCustomColumn* AColumn) {
 }
 
 void TQxMultiGrid::InsertColumn(TQxMultiGridCustomColumn* AColumn) {
+    // every order moved rebuilds the layouts, and their handler may free the grid or the column
+    const TSurvival self(this), column(AColumn);
     IncrementOrders(AColumn->Layout(), AColumn->Line(), AColumn->Order());
-    AddColumn(AColumn);
+    if (self && column) AddColumn(AColumn);
 }
 
 void TQxMultiGrid::IncrementOrders(Integer ALayout, Integer ALine, Integer AFrom) {
     IQxList<TQxMultiGridCustomColumn*>* layout = GetLayouts(ALayout);
     if (!layout) return;
-    const auto columns = layout->ToArray();
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-        if ((*it)->Line() == ALine && (*it)->Order() >= AFrom) (*it)->SetOrder((*it)->Order() + 1);
+    ForEachLiving(layout->ToArray(), true, [&](TQxMultiGridCustomColumn* c) {
+        if (c->Line() == ALine && c->Order() >= AFrom) c->SetOrder(c->Order() + 1);
+    });
 }
 
 void TQxMultiGrid::RelocateColumns(const std::vector<TQxMultiGridCustomColumn*>& AColumns, Integer ANewLine,
                                    Integer ANewOrder, Integer ANewWidth, bool ANewReadonly, bool ANewElastic) {
-    for (TQxMultiGridCustomColumn* c : AColumns) {
+    ForEachLiving(AColumns, false, [&](TQxMultiGridCustomColumn* c) {
+        const TSurvival column(c);
         c->SetLine(ANewLine);
-        c->SetOrder(ANewOrder);
-        c->SetElastic(ANewElastic);
-        if (ANewWidth > 3) c->SetWidth(ANewWidth);
-        c->SetReadOnly(ANewReadonly);
-    }
+        if (column) c->SetOrder(ANewOrder);
+        if (column) c->SetElastic(ANewElastic);
+        if (column && ANewWidth > 3) c->SetWidth(ANewWidth);
+        if (column) c->SetReadOnly(ANewReadonly);
+    });
 }
 
 void TQxMultiGrid::ClearColums() {
@@ -156,7 +172,7 @@ bool TQxMultiGrid::ClearLayouts() {
     if (!self) return false;
     FLayouts.clear();
     if (FActiveRows) EndColumnEdit(true);
-    return true;
+    return bool(self);
 }
 
 void TQxMultiGrid::LayoutChanged() {
@@ -283,8 +299,10 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
     }
     fEnableCalculateRowCount = true;
     UpdateRowCount();
+    // the edit ended as the row follows runs the columns' handlers, which may free the grid with its form
+    const TSurvival self(this);
     UpdateActive();
-    LayoutChanged();
+    if (self) LayoutChanged();
 }
 
 void TQxMultiGrid::VisibleLineItemClick(TObject* Sender) {
@@ -319,7 +337,7 @@ bool TQxMultiGrid::SizingHitTest(Integer X, Integer Y, TQxMultiGridCustomColumn*
     const TRect cells = GetCellsRect(0);
     if (!cells.Contains(TPoint(X, Y))) return false;
     IQxList<TQxMultiGridCustomColumn*>* layout =
-        GetLayouts(FActiveRows->Count() > 0 ? FActiveRows->GetRows(std::max(FRowIndex, 0))->Layout() : 0);
+        FActiveRows->Count() > 0 ? LayoutOfRow(std::max(FRowIndex, 0)) : GetLayouts(0);
     if (!layout) return false;
     const Integer shift = cEdge + GapSize() + (ShowsImages() ? ImageWidth() + 3 : 0);
     for (TQxMultiGridCustomColumn* c : layout->ToArray()) {
@@ -357,21 +375,29 @@ void TQxMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {
         fGridState = gsNormal;
         fSizingColumn = nullptr;
     }
+    // the layouts rebuilt by the sizing run their handler, which may free the grid
+    const TSurvival self(this);
     if (fGridState == gsColSizing && fSizingColumn)
         ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & (1 << ssCtrl)) != 0);
-    TCustomControl::MouseMove(Shift, X, Y);
+    if (self) TCustomControl::MouseMove(Shift, X, Y);
 }
 
 void TQxMultiGrid::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (fGridState == gsColSizing) {
+        // the layouts rebuilt by the sizing run their handler, which may free the grid
+        const TSurvival self(this);
         try {
             if (fSizingColumn) ResizeColumn(fSizingColumn, X + fOriginalSize - fSizingPos, (Shift & (1 << ssCtrl)) != 0);
         } catch (...) {
-            fGridState = gsNormal;
-            fSizingColumn = nullptr;
+            if (self) {
+                fGridState = gsNormal;
+                fSizingColumn = nullptr;
+            }
             throw;
         }
+        if (!self) return;
         TCustomControl::MouseUp(Button, Shift, X, Y);
+        if (!self) return;
         fGridState = gsNormal;
         fSizingColumn = nullptr;
         return;
@@ -414,6 +440,7 @@ void TQxMultiGrid::ResizeColumn(TQxMultiGridCustomColumn* AColumn, Integer ANewW
     const Integer oldLeft = AColumn->Left(), oldWidth = AColumn->Width();
     const Integer neighbourLeft = neighbour ? neighbour->Left() : -1;
     // the columns are compared at their old places: the layouts are rebuilt once, after every width changed
+    const TSurvival self(this);
     ++fRebuildHeld;
     try {
         for (TQxMultiGridCustomColumn* c : columns) {
@@ -425,10 +452,13 @@ void TQxMultiGrid::ResizeColumn(TQxMultiGridCustomColumn* AColumn, Integer ANewW
                 c->SetWidth(c->Width() - delta);
         }
     } catch (...) {
-        --fRebuildHeld;
-        LayoutChanged();
+        if (self) {
+            --fRebuildHeld;
+            LayoutChanged();
+        }
         throw;
     }
+    if (!self) return;
     --fRebuildHeld;
     LayoutChanged();
 }

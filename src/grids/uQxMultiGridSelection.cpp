@@ -20,6 +20,7 @@
 #include "grids/uQxMultiGridRowCache.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iGenericsSpecializedCollections.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uCoreFunc.h"
@@ -673,25 +674,32 @@ void TQxMultiGrid::DoDelete() {
     if (!FOptions.Contains(goAllowDelete) || !CanDelete() || FReadOnly) return;
     TDataSet* ds = FGridLink->DataSet();
     const bool editing = ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey;
+    // the questions and reports take the focus, and the deletion runs the record's handlers: the grid's exit and
+    // those handlers may free it
+    const TSurvival self(this);
     if (MultiSelect() && FBookmarks->Count() > 0) {
         if (editing) throw EAbort(String());
-        if (ShowMsgBox(Application()->Title(), DeleteRecordsQuestion(FBookmarks->Count()), QRLMessageBox::mdWarning,
-                       QRLMessageBox::mdbYesNo, 2, 0, ParentForm(), false, 0) != cYes)
-            return;
+        const bool yes = ShowMsgBox(Application()->Title(), DeleteRecordsQuestion(FBookmarks->Count()),
+                                    QRLMessageBox::mdWarning, QRLMessageBox::mdbYesNo, 2, 0, ParentForm(), false,
+                                    0) == cYes;
+        if (!self || !yes) return;
         const Integer deleted = DeleteMarked();
+        if (!self) return;
         // The result dialog lists what failed; a delete without errors only shows the count below.
         if (!fDeleteAutoConfirmation->ErrorMessages().empty())
             fDeleteAutoConfirmation->ShowResultDialog(ParentForm(), SDeleteResultCaption,
                                                       Format(SDeleteResult, {IntToStr(deleted)}));
+        if (!self) return;
         ShowMsg(u"Informačný oznam", DeletedRecordsText(deleted), QRLMessageBox::mdInformation, ParentForm(), false, 0);
+        if (!self) return;
         RepaintGrid();
         DoAfterDelete();
         return;
     }
     if ((ds->Bof() && ds->Eof()) && !editing) return;
-    if (ShowMsgBox(Application()->Title(), SDeleteCurrent, QRLMessageBox::mdWarning, QRLMessageBox::mdbYesNo, 2, 0,
-                   ParentForm(), false, 0) != cYes)
-        return;
+    const bool yes = ShowMsgBox(Application()->Title(), SDeleteCurrent, QRLMessageBox::mdWarning,
+                                QRLMessageBox::mdbYesNo, 2, 0, ParentForm(), false, 0) == cYes;
+    if (!self || !yes) return;
     StartWaitWin(SDeleteCaption, SDeleteWait, 0);
     try {
         ds->Delete();
@@ -700,7 +708,7 @@ void TQxMultiGrid::DoDelete() {
         throw;
     }
     StopWaitWin(100);
-    DoAfterDelete();
+    if (self) DoAfterDelete();
 }
 
 void TQxMultiGrid::FindValueInGrid() {

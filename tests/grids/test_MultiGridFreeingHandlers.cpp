@@ -1,0 +1,318 @@
+// A user's handler that frees the multi-grid, or its form, at a later firing of its event: the editor's key
+// (its bounds asked twice), the columns' texts written back, the completion of a picked text, the layouts rebuilt
+// while columns are sized, inserted or moved, and the editor shown while the grid takes the focus. What runs after
+// the handler touches nothing of what went.
+#include "MultiGridGridFixture.h"
+
+#include <string>
+
+#include "FreeingAtFiring.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/StdCtrls.h"
+#include "runtime/iFormatSettings.h"
+
+namespace multigrid_test {
+namespace {
+
+LPARAM AtPoint(Integer x, Integer y) { return LPARAM(((y & 0xFFFF) << 16) | (x & 0xFFFF)); }
+
+std::string AtFiring(const std::string& AWhat, Integer AFiring) {
+    return AWhat + " at firing " + std::to_string(AFiring);
+}
+
+constexpr TShiftState kCtrlKey = 1u << ssCtrl;
+
+// The multi-grid over records with a number, a date, a yes/no and a duration besides the ID and the name, under
+// the Slovak number and date settings.
+class MultiGridFreeing : public MultiGrid {
+public:
+    void SetUp() override {
+        fSavedSettings = FormatSettings;
+        FormatSettings = QRLFormatSettings::New();
+        MultiGrid::SetUp();
+        source.SetDataSet(nullptr);
+        ds = std::make_unique<TRxMemoryData>();
+        ds->FieldDefs()->Add(u"ID", ftInteger);
+        ds->FieldDefs()->Add(u"Name", ftString, 20);
+        ds->FieldDefs()->Add(u"Amount", ftFloat);
+        ds->FieldDefs()->Add(u"Day", ftDate);
+        ds->FieldDefs()->Add(u"Done", ftBoolean);
+        ds->FieldDefs()->Add(u"Hours", ftFloat);
+        ds->Open();
+        for (Integer i = 1; i <= 20; ++i)
+            ds->AppendRecord({i, String(u"Name") + IntToStr(i), i * 1.5, 45000.0 + i, i % 2 == 0, 3600.0 * i});
+        ds->First();
+        source.SetDataSet(ds.get());
+    }
+    void TearDown() override {
+        MultiGrid::TearDown();
+        FormatSettings = fSavedSettings;
+    }
+    template <class C> C* Column(const String& AField, Integer AOrder) {
+        auto* c = new C(grid);
+        c->SetName(u"col" + AField);
+        c->SetFieldName(AField);
+        c->SetCaption(AField);
+        c->SetOrder(AOrder);
+        c->SetWidth(90);
+        grid->AddColumn(c);
+        return c;
+    }
+    // The lookup column over the ID, with the values "jeden" and "dva".
+    TQxMultiGridLookupColumn* LookupColumn() {
+        auto* c = Column<TQxMultiGridLookupColumn>(u"ID", 0);
+        c->Values()->Add(u"jeden=1");
+        c->Values()->Add(u"dva=2");
+        return c;
+    }
+    // Keys as the window system sends them to the focused editor, while the form and the grid live.
+    void KeyToEditor(Word AKey, TShiftState AShift = 0) {
+        if (!form || !grid || !grid->InplaceEdit()) return;
+        SetKeyboardShiftState(AShift);
+        SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, AKey, 0);
+        SetKeyboardShiftState(0);
+    }
+    void TypeToEditor(const String& AText) {
+        for (Char c : AText)
+            if (form && grid && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, c, 0);
+    }
+    // Types the text over the editor's whole text and leaves it by the line filter (Ctrl+Space, twice), Return,
+    // Down, Tab, Up and Down again; a value the column refuses is its answer, and the walk goes on.
+    void WalkTheEditor(const String& AText) {
+        if (!form) return;
+        grid->SetFocus();
+        if (form) grid->SetEditMode(true);
+        const struct {
+            Word Key;
+            TShiftState Shift;
+        } leaves[] = {{VK_SPACE, kCtrlKey}, {VK_SPACE, kCtrlKey}, {VK_RETURN, 0}, {VK_DOWN, 0},
+                      {VK_TAB, 0},          {VK_UP, 0},           {VK_DOWN, 0}};
+        for (const auto& [leave, shift] : leaves) {
+            if (!form || !grid->InplaceEdit()) return;
+            try {
+                grid->InplaceEdit()->SelectAll();
+                TypeToEditor(AText);
+                KeyToEditor(leave, shift);
+                if (leave == VK_RETURN && form && grid->InplaceEdit())
+                    SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 13, 0);
+            } catch (const Exception&) {
+            }
+        }
+    }
+
+private:
+    TFormatSettings fSavedSettings;
+};
+
+// The editor asks for the bounds of a typed digit, then its edit asks the same once more: the second answer
+// may free the grid with the editor.
+TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedDigit) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnGetBoundaryValues", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"Amount", 0);
+        // bounds that take every digit, so that both questions are asked
+        struct TBoundsFreer : TFreeingAtFiring<TQxMultiGrid> {
+            using TFreeingAtFiring::TFreeingAtFiring;
+            void Bounds(TObject*, TQxMultiGridCustomColumn*&, Double& ALow, Double& AHigh) {
+                ALow = -1e9;
+                AHigh = 1e9;
+                Fire();
+            }
+        } freer(&grid, firing);
+        grid->OnGetBoundaryValues = TQxGetBoundaryValuesEvent(&freer, &TBoundsFreer::Bounds);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (Char digit : String(u"123")) {
+            if (!grid) break;
+            grid->InplaceEdit()->SelectAll();
+            SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, digit, 0);
+        }
+        EXPECT_EQ(grid, nullptr) << "the digits fired the handler " << freer.Fired << " times";
+    }
+}
+
+// A column's handler run while the text typed is written back frees the form: the editing that goes on touches
+// nothing of the grid, its link or its editor.
+TEST_F(MultiGridFreeing, AColumnsHandlerMayFreeTheFormWhileTheTypedTextIsWrittenBack) {
+    using TMake = TQxMultiGridCustomColumn* (*)(MultiGridFreeing&);
+    const TMake plain = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridColumn>(u"Name", 0);
+    };
+    const TMake duration = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridNumericTimeColumn>(u"Hours", 0);
+    };
+    const TMake yesNo = [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+        return t.Column<TQxMultiGridBooleanColumn>(u"Done", 0);
+    };
+    // the walk writes a duration twice: the other leaves find its mask incomplete
+    const struct {
+        const char* Case;
+        String Text;
+        TMake Make;
+        bool DataChange;
+        Integer Firings;
+    } kCases[] = {
+        {"plain column, OnSetTextEvent", u"Zuzana", plain, false, 3},
+        {"numeric-time column, OnSetTextEvent", u"0130000000", duration, false, 2},
+        {"yes/no column, OnSetTextEvent", u"Áno", yesNo, false, 3},
+        {"yes/no column, OnDataChangeEvent", u"Áno", yesNo, true, 3},
+    };
+    bool first = true;
+    for (const auto& c : kCases)
+        for (Integer firing = 1; firing <= c.Firings; ++firing) {
+            SCOPED_TRACE(AtFiring(c.Case, firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            TQxMultiGridCustomColumn* column = c.Make(*this);
+            TFreeingAtFiring<TForm> freer(&form, firing);
+            if (c.DataChange) column->OnDataChangeEvent = freer.Handler<TQxColumnEvent>();
+            else column->OnSetTextEvent = freer.Handler<TQxColumnTextEvent>();
+            WalkTheEditor(c.Text);
+            EXPECT_EQ(form, nullptr) << "the editing fired the handler " << freer.Fired << " times";
+        }
+}
+
+// A text picked from the list is completed as typed text is: the completion's handler may free the form.
+TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnCompletionEvent", firing));
+        if (firing > 1) TearDown(), SetUp();
+        auto* name = Column<TQxMultiGridColumn>(u"Name", 0);
+        name->SetKind(ckLookup);
+        for (const char16_t* entry : {u"Alpha", u"Beta", u"Gamma"}) name->PickList()->Add(entry);
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        name->OnCompletionEvent = freer.Handler<TQxOnCompletionEvent>();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (Integer round = 0; round < 3 && form; ++round) {
+            KeyToEditor(VK_DOWN, 1u << ssAlt);
+            KeyToEditor(VK_DOWN);
+            KeyToEditor(VK_RETURN);
+        }
+        EXPECT_EQ(form, nullptr) << "the picks fired the handler " << freer.Fired << " times";
+    }
+}
+
+// Every change of a column's place rebuilds the layouts, and the handler told of it may free the grid: while a
+// header border is dragged, and while a column is inserted before others or moved to another line.
+TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace) {
+    const char* ways[] = {"a header border dragged", "a column inserted", "columns moved to another line"};
+    bool first = true;
+    for (const std::string way : ways)
+        for (Integer firing = 1; firing <= 3; ++firing) {
+            SCOPED_TRACE(AtFiring(way + ", OnLayoutsChange", firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            auto* a = Column<TQxMultiGridColumn>(u"ID", 0);
+            auto* b = Column<TQxMultiGridColumn>(u"Name", 1);
+            auto* c = Column<TQxMultiGridColumn>(u"Amount", 2);
+            TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+            grid->OnLayoutsChange = freer.Handler<TNotifyEvent>();
+            if (way == "a header border dragged") {
+                const Integer border = 10 + 12 + a->Left() + a->Width();
+                SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(border, 5));
+                for (Integer step = 1; step <= 4 && grid; ++step)
+                    SendMessage(grid->Handle(), WM_MOUSEMOVE, MK_LBUTTON, AtPoint(border + 5 * step, 5));
+                if (grid) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(border + 25, 5));
+            } else if (way == "a column inserted") {
+                auto* d = new TQxMultiGridColumn(form);
+                d->SetFieldName(u"Day");
+                d->SetOrder(0);
+                grid->InsertColumn(d);
+            } else {
+                TQxMultiGrid::RelocateColumns({a, b, c}, 1, 0, 50, false, false);
+            }
+            EXPECT_EQ(grid, nullptr) << "the changes fired the handler " << freer.Fired << " times";
+        }
+}
+
+// The editor shown runs the lookup column's handler, which may free the form: as the grid takes the focus from
+// another control by a press on a row, and as a letter typed into the grid opens the editor with it.
+TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheEditorIsShown) {
+    const char* ways[] = {"a press takes the focus", "a letter opens the editor"};
+    bool first = true;
+    for (const std::string way : ways)
+        for (Integer firing = 1; firing <= 3; ++firing) {
+            SCOPED_TRACE(AtFiring(way + ", OnGetValues", firing));
+            if (!first) TearDown(), SetUp();
+            first = false;
+            TQxMultiGridLookupColumn* lookup = LookupColumn();
+            auto* other = new TEdit(form);
+            other->SetParent(form);
+            other->SetBounds(0, 302, 100, 16);
+            TFreeingAtFiring<TForm> freer(&form, firing);
+            lookup->OnGetValues = freer.Handler<TQxMultiGridLookupColumnEvent>();
+            grid->SetFocus();
+            for (Integer round = 0; round < 3 && form; ++round) {
+                if (way == "a press takes the focus") {
+                    grid->SetEditMode(true);
+                    if (form) other->SetFocus();
+                    if (!form) break;
+                    const TRect row = grid->GetCellsRect(1);
+                    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(row.Left + 30, row.Top + 4));
+                    if (form) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(row.Left + 30, row.Top + 4));
+                } else {
+                    grid->SetEditMode(false);
+                    if (form) SendMessage(grid->Handle(), WM_CHAR, u'j', 0);
+                }
+            }
+            EXPECT_EQ(form, nullptr) << "the editor shown fired the handler " << freer.Fired << " times";
+        }
+}
+
+// The grid hears its editor's keys first (and the editor tells its OnKeyDown once more): the handler may free the
+// grid with the editor at either, and the key goes no further.
+TEST_F(MultiGridFreeing, TheGridsKeyHandlerMayFreeItWhileItsEditorsKeyIsHandled) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnKeyDown", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnKeyDown = freer.Handler<TKeyboardEvent>();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        for (const Word key : {Word(VK_DOWN), Word(VK_TAB), Word(VK_UP)}) KeyToEditor(key);
+        EXPECT_EQ(grid, nullptr) << "the keys fired the handler " << freer.Fired << " times";
+    }
+}
+
+// The records move under the grid, whose layout handler is asked for the row of the editor (also by its columns
+// as their field changes): the handler may free the grid with its columns.
+TEST_F(MultiGridFreeing, TheLayoutIndexHandlerMayFreeTheGridWhileTheRecordsMove) {
+    for (Integer firing = 1; firing <= 3; ++firing) {
+        SCOPED_TRACE(AtFiring("OnLayoutIndexNeeded", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnLayoutIndexNeeded = freer.Handler<TQxGetLayoutIndexEvent>();
+        for (Integer step = 0; step < 6 && grid; ++step) {
+            if (step % 2 == 0) ds->Next();
+            else ds->Prior();
+        }
+        EXPECT_EQ(grid, nullptr) << "the moves fired the handler " << freer.Fired << " times";
+    }
+}
+
+// A right click on the header asks for the line filter's menu after the grid's mouse handler, which may free it.
+TEST_F(MultiGridFreeing, TheMouseHandlerMayFreeTheGridAtARightClick) {
+    for (Integer firing = 1; firing <= 2; ++firing) {
+        SCOPED_TRACE(AtFiring("OnMouseDown", firing));
+        if (firing > 1) TearDown(), SetUp();
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        TFreeingAtFiring<TQxMultiGrid> freer(&grid, firing);
+        grid->OnMouseDown = freer.Handler<TMouseEvent>();
+        for (Integer click = 0; click < 2 && grid; ++click) {
+            SendMessage(grid->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, AtPoint(4, 4));
+            if (grid) SendMessage(grid->Handle(), WM_RBUTTONUP, 0, AtPoint(4, 4));
+        }
+        EXPECT_EQ(grid, nullptr) << "the clicks fired the handler " << freer.Fired << " times";
+    }
+}
+
+} // namespace
+} // namespace multigrid_test
