@@ -52,3 +52,28 @@ TEST(VirtualTreeNodes, ChildrenKeepTheirPositionsAsIndices) {
         if (HasFailure()) return;
     }
 }
+
+// A node taken out of the tree is freed with its children whatever their free handler raises: each is asked
+// once, the error goes on to the caller, and the parent that lost its last child no longer claims any.
+TEST(VirtualTreeNodes, NodesTakenOutAreFreedWhateverTheirHandlerRaises) {
+    struct TFreed : TObject {
+        int Asked = 0;
+        void On(TBaseVirtualTree*, PVirtualNode) {
+            if (++Asked == 1) throw Exception(u"refused");
+        }
+    } freed;
+    TVirtualStringTree tree;
+    PVirtualNode top = tree.AddChild(nullptr);
+    PVirtualNode gone = tree.AddChild(top);
+    for (int i = 0; i < 3; ++i) tree.AddChild(gone);
+    tree.ReinitNode(top, true);
+    tree.OnFreeNode = TVTFreeNodeEvent(&freed, &TFreed::On);
+    EXPECT_THROW(tree.DeleteNode(gone), Exception);
+    EXPECT_EQ(freed.Asked, 4);
+    EXPECT_EQ(top->ChildCount, 0u);
+    EXPECT_FALSE(top->States & VNState(vsHasChildren));
+    // the tree goes on
+    tree.DeleteNode(tree.AddChild(top));
+    EXPECT_EQ(top->ChildCount, 0u);
+    tree.OnFreeNode = TVTFreeNodeEvent();
+}
