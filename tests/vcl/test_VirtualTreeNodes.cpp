@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VirtualTrees.h"
 
 namespace {
@@ -76,4 +77,29 @@ TEST(VirtualTreeNodes, NodesTakenOutAreFreedWhateverTheirHandlerRaises) {
     tree.DeleteNode(tree.AddChild(top));
     EXPECT_EQ(top->ChildCount, 0u);
     tree.OnFreeNode = TVTFreeNodeEvent();
+}
+
+// A scroll bar handler that raises leaves the tree to settle its bars again the next time: the handler is asked
+// again once the error has gone on to the caller.
+TEST(VirtualTreeNodes, AScrollBarHandlerThatRaisesLeavesTheBarsToBeSettledAgain) {
+    struct TBars : TObject {
+        int Asked = 0;
+        void On(TBaseVirtualTree*, Integer, bool) {
+            if (++Asked == 1) throw Exception(u"refused");
+        }
+    } bars;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto* tree = new TVirtualStringTree(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(0, 0, 200, 100);
+    form.Show();
+    tree->OnShowScrollBar = TVTScrollBarShowEvent(&bars, &TBars::On);
+    tree->BeginUpdate();
+    EXPECT_THROW(tree->EndUpdate(), Exception);
+    const int asked = bars.Asked;
+    tree->BeginUpdate();
+    tree->EndUpdate();
+    EXPECT_GT(bars.Asked, asked);
+    tree->OnShowScrollBar = TVTScrollBarShowEvent();
 }

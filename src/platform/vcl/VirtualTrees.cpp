@@ -772,6 +772,14 @@ void TBaseVirtualTree::UpdateScrollBars() {
     fUpdatingBars = true;
     // the OnShowScrollbar may free the tree: its callers ask a survival check of their own
     const TSurvival alive(this);
+    // a handler that raises leaves the bars to be settled the next time
+    struct TSettling {
+        TBaseVirtualTree* Tree;
+        const TSurvival& Alive;
+        ~TSettling() {
+            if (Alive) Tree->fUpdatingBars = false;
+        }
+    } settling{this, alive};
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
         const Integer rows = RowHeightTotal();
@@ -802,7 +810,6 @@ void TBaseVirtualTree::UpdateScrollBars() {
     };
     setBar(SB_VERT, std::max(0, rowsTotal - 1), RowAreaHeight(), fOffsetY);
     setBar(SB_HORZ, std::max(0, ColumnWidthTotal() - 1), ClientWidth(), fOffsetX);
-    fUpdatingBars = false;
 }
 
 void TBaseVirtualTree::ScrollBy(Integer ABar, Integer ACode, Integer APos) {
