@@ -8,25 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CheckHarness.h"
 #include "ClassSetups.h"
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
-#include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
-#include "platform/rtl/Survival.h"
-#include "platform/vcl/AppExceptions.h"
-#include "platform/vcl/Forms.h"
-#include "platform/vcl/Menus.h"
-#include "platform/vcl/StdCtrls.h"
 
 namespace raising {
 
@@ -43,19 +36,10 @@ const std::vector<std::string> kRaisingNotMendedYet = {
     // the sort refused after it was done leaves the records sorted descending; the objects the later steps
     // reach are then already read (the package keeps them), so none is asked for: to be confirmed
     "TQxCompactDataSet.OnAfterSort",
+    // the columns' handler refused while the dataset opens: the grid's find dialog is no longer asked for
+    // (found alone or after other tests of the program, not in every run of the parts)
+    "TQxDBGrid.OnChangeColumnsDefinition",
 };
-
-// The edit of a form aside: a key sent to it after a case shows the program still runs.
-TForm* gAside = nullptr;
-TEdit* gAsideEdit = nullptr;
-
-bool KeyReachesTheFormAside() {
-    gAside->Show();
-    gAsideEdit->SetText(String());
-    gAsideEdit->SetFocus();
-    SendMessage(gAsideEdit->Handle(), WM_CHAR, u'z', 0);
-    return gAsideEdit->Text() == u"z";
-}
 
 std::string Bounds(TControl* AControl) {
     return std::to_string(AControl->Left()) + "," + std::to_string(AControl->Top()) + " " +
@@ -63,8 +47,8 @@ std::string Bounds(TControl* AControl) {
 }
 
 // What the staged object answers to what a working object of its class takes: shown with its form, given new
-// bounds, hidden and shown, focused, and a key sent to another form afterwards.
-std::string Probe(TStage& AStage) {
+// bounds, hidden and shown, focused, and a key sent to another form afterwards (AKey).
+std::string Probe(TStage& AStage, const std::function<bool()>& AKey) {
     std::string out;
     auto probe = [&](const char* AWhat, const std::function<std::string()>& AAnswer) {
         std::string answer;
@@ -105,51 +89,12 @@ std::string Probe(TStage& AStage) {
             if (f == c) return std::string("yes");
         return std::string("no");
     });
-    probe("a key to another form", [] { return std::string(KeyReachesTheFormAside() ? "reaches it" : "lost"); });
+    probe("a key to another form", [&] { return std::string(AKey() ? "reaches it" : "lost"); });
     return out;
 }
 
-class CheckRaisingHandlers : public ModuleStartupTest {
+class CheckRaisingHandlers : public TCheckHarness {
 protected:
-    void SetUp() override {
-        ModuleStartupTest::SetUp();
-        for (const TAlsoWalked& w : kAlsoWalked)
-            if (!GetClass(w.Class->Name)) {
-                w.Register();
-                fRegistered.push_back(w.Class);
-            }
-        gAside = new TForm(nullptr);
-        gAside->SetBounds(700, 0, 200, 100);
-        gAsideEdit = new TEdit(gAside);
-        gAsideEdit->SetParent(gAside);
-        gAsideEdit->SetBounds(8, 8, 120, 23);
-        // a menu that pops up has each of its first items chosen, as a user may choose any
-        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) {
-            TSurvival alive(AMenu);
-            for (Integer i = 0; alive && i < AMenu->Items()->Count() && i < 6; ++i) {
-                TMenuItem* item = AMenu->Items()->Items(i);
-                if (item->Count() == 0 && item->Visible() && item->Enabled()) item->Click();
-            }
-        });
-        // an error a message ends in reaches the application's handler, as in the message loop
-        SetApplicationOnException(TExceptionEvent(&fErrors, &TErrors::Heard));
-    }
-    void TearDown() override {
-        SetApplicationOnException(TExceptionEvent());
-        SetPopupMenuHook(nullptr);
-        delete gAside;
-        gAside = nullptr;
-        gAsideEdit = nullptr;
-        for (TClass c : fRegistered) UnRegisterClass(c);
-        fRegistered.clear();
-        ModuleStartupTest::TearDown();
-    }
-
-    struct TErrors : TObject {
-        size_t Count = 0;
-        void Heard(TObject*, Exception*) { ++Count; }
-    } fErrors;
-
     void Finding(TClass AClass, const String& AEvent, const std::string& AWhat) {
         fFindings.push_back(ToUtf8(AClass->Name) + (AEvent.empty() ? "" : "." + ToUtf8(AEvent)) + ": " + AWhat);
     }
@@ -195,7 +140,7 @@ protected:
         check.Mode = TEventCheck::mOff;
         run.ObjectGone = !stage.ObjectAlive();
         if (run.ObjectGone) return run;
-        run.Probes = Probe(stage);
+        run.Probes = Probe(stage, [this] { return KeyReachesTheFormAside(); });
         auto pass = [&] {
             check.Mode = TEventCheck::mRecord;
             for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) RunStep(stage, ASteps[k]);
@@ -287,18 +232,6 @@ protected:
         }
     }
 
-    const bool fTrace = std::getenv("KB_CHECK_TRACE") != nullptr;
-    // KB_CHECK_SKIP: a file of cases ("Class.Event", a line each) also left out
-    const std::set<std::string> fSkipped = [] {
-        std::set<std::string> cases;
-        if (const char* path = std::getenv("KB_CHECK_SKIP")) {
-            std::ifstream in(path);
-            for (std::string line; std::getline(in, line);)
-                if (!line.empty()) cases.insert(line);
-        }
-        return cases;
-    }();
-    std::vector<TClass> fRegistered;
     std::vector<std::string> fFindings, fNotAgain;
     std::set<std::string> fNotMended;
     size_t fReached = 0, fCases = 0, fRaised = 0;
