@@ -1,5 +1,7 @@
 #include "persist/uMarshal.h"
 
+#include <algorithm>
+
 #include "runtime/iGenericsCollectionsFactory.h"
 
 TQxMarshal* GlobalMarshal = nullptr;
@@ -26,9 +28,26 @@ void TQxSerializableObject::Load(const IPtr<IQxDataTreeNode>& AData) {
     if (AData) DoLoad(AData);
 }
 
+namespace {
+// The objects being saved on this thread, outermost first: an object met again inside its own save is held by
+// what it holds, and a save that followed the ring would not end before the stack did.
+thread_local std::vector<const TQxSerializableObject*> gSaving;
+constexpr size_t kMaxSaveDepth = 256; // what loading reads back
+} // namespace
+
 void TQxSerializableObject::Save(const IPtr<IQxDataTreeNode>& AData) {
     QX_ASSERT(AData);
-    DoSave(AData);
+    if (std::find(gSaving.begin(), gSaving.end(), this) != gSaving.end())
+        throw EQxMarshal(Format(u"The object \"%s\" holds itself and cannot be saved", {GetClassID()}));
+    if (gSaving.size() >= kMaxSaveDepth) throw EQxMarshal(u"Serialised objects nested too deeply");
+    gSaving.push_back(this);
+    try {
+        DoSave(AData);
+    } catch (...) {
+        gSaving.pop_back();
+        throw;
+    }
+    gSaving.pop_back();
 }
 
 bool TQxSerializableObject::SameAs(const IPtr<IQxSerializable>& AObject) {
@@ -122,7 +141,13 @@ String TQxMarshal::GetClassDisplayName(const String& AClassID) {
 void TQxMarshal::Save(const IPtr<IQxDataTreeNode>& AData, const String& AName, const IPtr<IQxSerializable>& AObject) {
     QX_ASSERT(AData);
     if (!AObject) return;
-    Save(AData->AddChild(AName), AObject);
+    IPtr<IQxDataTreeNode> child = AData->AddChild(AName);
+    try {
+        Save(child, AObject);
+    } catch (...) {
+        child->Delete(); // a refused object leaves no half of itself behind
+        throw;
+    }
 }
 
 void TQxMarshal::Save(const IPtr<IQxDataTreeNode>& AData, const IPtr<IQxSerializable>& AObject) {

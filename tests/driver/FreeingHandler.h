@@ -16,8 +16,13 @@ public:
     size_t Armed = 0;       // freeing: the event whose handler frees
     TComponent* Victim = nullptr;
     bool Fired = false;
+    bool Raise = false; // recording: the armed event's handler raises, once, as a user's handler may
     void Hit(size_t AIndex) {
         if (Mode == mRecord && AIndex < Hits.size()) Hits[AIndex] = true;
+        if (Mode == mRecord && Raise && AIndex == Armed && !Fired) {
+            Fired = true;
+            throw Exception(u"The handler refused");
+        }
         if (Mode != mFree || AIndex != Armed || Fired) return;
         Fired = true;
         TComponent* victim = Victim;

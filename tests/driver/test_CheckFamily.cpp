@@ -14,6 +14,7 @@
 
 #include "CheckFamilyFound.h"
 #include "CheckFamilyLines.h"
+#include "CheckFamilyRings.h"
 #include "CheckGuard.h"
 #include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
@@ -821,6 +822,8 @@ const char* const kNotDriven[] = {
     "read one step (its name, type and value); no walk follows it from helper to helper, so it forms no ring",
     "IQxGridLayout.Assign: its only implementation is the dummy columns manager's layout, whose Assign does nothing",
     "TQxContainer.SetOwner: a container has no owner of its kind; its buckets' SetOwner is driven",
+    "TQxBasicCollection, TQxBucket: the marshaller saves neither (buckets and collections are no serialisable "
+    "objects); a bucket given its own collection is driven (SetOwner)",
 };
 
 
@@ -875,6 +878,21 @@ TEST_F(CheckFamilyTest, EveryMemberThatTakesItsOwnKind) {
     for (const char* n : kNotDriven) std::cout << "\n  " << n;
     std::cout << "\n";
     UnRegisterClass(&TFamilyNode::StaticClassInfo());
+}
+
+TEST_F(CheckFamilyTest, EverySerialisableContainerHoldingItself) {
+    // the module leaves the marshaller to its host; the containers are made through it as a host makes them
+    const bool started = GlobalMarshal == nullptr;
+    InitializeMarshal();
+    InitializeContainers();
+    std::string holdsNothing;
+    const std::vector<guarded::TCase> cases = family_lines::ContainerRingCases(holdsNothing);
+    Verdict(cases, "serialisable containers holding themselves");
+    std::cout << "holding no object (texts, numbers, classes):" << holdsNothing << "\n";
+    if (started) {
+        FinalizeContainers();
+        FinalizeMarshal();
+    }
 }
 
 } // namespace

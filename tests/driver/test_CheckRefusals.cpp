@@ -25,6 +25,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Variants.h"
+#include "platform/vcl/StdCtrls.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/uIndexes.h"
 #include "persist/PersistentNodes.h"
@@ -626,6 +627,104 @@ struct TCloseVetoed : TRefusalCase {
     }
 };
 
+// ---- a data dataset's call vetoed by its Before event: the state, the record and what the items hold stay
+
+struct TDataSetVetoed : TRefusalCase {
+    struct TVeto {
+        void On(TDataSet*) { throw EAbort(u"not now"); }
+    } Veto;
+    TTestDataDataSet Data;
+    TDataSetNotifyEvent TDataSet::*Event;
+    std::function<void(TDataSet&)> Call;
+    // AReady: what the dataset is brought to before the veto is set (open, on its second record, or editing
+    // with a value changed, or closed)
+    TDataSetVetoed(TDataSetNotifyEvent TDataSet::*AEvent, const std::function<void(TDataSet&)>& AReady,
+                   const std::function<void(TDataSet&)>& ACall)
+        : Event(AEvent), Call(ACall) {
+        TScriptedDialogs::Install();
+        Data.Add(u"a", u"1", u"Anna", 10);
+        Data.Add(u"b", u"2", u"Boris", 20);
+        Data.Add(u"c", u"3", u"Cyril", 30);
+        Data.Open();
+        Data.Next();
+        AReady(Data);
+        Data.*Event = TDataSetNotifyEvent(&Veto, &TVeto::On);
+    }
+    ~TDataSetVetoed() override {
+        Data.*Event = TDataSetNotifyEvent();
+        RegisterDialogServices(nullptr);
+    }
+    String State() override {
+        String s = String(Data.Active() ? u"active" : u"closed") + u", state " + IntToStr(Data.State());
+        if (Data.Active())
+            s += u", record " + IntToStr(Data.RecNo()) + u" of " + IntToStr(Data.RecordCount()) + u": " +
+                 Data.FieldByName(u"Name")->AsString() + u" " + Data.FieldByName(u"Amount")->AsString();
+        for (Integer i = 0; i < Data.Collection()->GetCount(); ++i)
+            s += u"; " + Data.Item(i)->Values[u"Name"] + u" " + Data.Item(i)->Values[u"Amount"];
+        return s;
+    }
+    void Refused() override { Call(Data); }
+    void Valid() override {
+        Data.*Event = TDataSetNotifyEvent();
+        Call(Data);
+    }
+};
+
+template <auto AEvent> std::unique_ptr<TRefusalCase> Vetoed(void (*AReady)(TDataSet&), void (*ACall)(TDataSet&)) {
+    return std::make_unique<TDataSetVetoed>(AEvent, AReady, ACall);
+}
+void AsItIs(TDataSet&) {}
+void Editing(TDataSet& AData) {
+    AData.Edit();
+    AData.FieldByName(u"Amount")->SetAsInteger(55);
+}
+
+// ---- a form read from a stream cut short: what the reader made is gone again
+
+struct TFormReadCutShort : TRefusalCase {
+    std::unique_ptr<TFormFileRoot> Source = std::make_unique<TFormFileRoot>(nullptr), Target;
+    TBytes Bytes;
+    bool Registered = false;
+    TFormReadCutShort() {
+        if (!GetClass(u"TEdit")) {
+            RegisterClass<TEdit>();
+            Registered = true;
+        }
+        Source->SetName(u"F");
+        for (const char16_t* name : {u"E1", u"E2"}) {
+            auto* e = new TEdit(Source.get());
+            e->SetName(name);
+            e->SetParent(Source.get());
+        }
+        TMemoryStream stream;
+        WriteComponentToStream(&stream, Source.get());
+        const auto* p = static_cast<const uint8_t*>(stream.Memory());
+        Bytes.assign(p, p + stream.Size());
+        Target = std::make_unique<TFormFileRoot>(nullptr);
+        Target->SetName(u"F");
+        auto* own = new TEdit(Target.get());
+        own->SetName(u"Own");
+        own->SetParent(Target.get());
+    }
+    ~TFormReadCutShort() override {
+        if (Registered) UnRegisterClass(&TEdit::StaticClassInfo());
+    }
+    String State() override {
+        String s = IntToStr(Target->ComponentCount()) + u":";
+        for (Integer i = 0; i < Target->ComponentCount(); ++i) s += u" " + Target->Components(i)->Name();
+        return s;
+    }
+    void Read(size_t ALength) {
+        TMemoryStream stream;
+        stream.WriteBuffer(Bytes.data(), static_cast<Int64>(ALength));
+        stream.SetPosition(0);
+        ReadComponentFromStream(&stream, Target.get());
+    }
+    // cut inside the second edit
+    void Refused() override { Read(Bytes.size() - 8); }
+    void Valid() override { Read(Bytes.size()); }
+};
+
 const TRefusalRow kRefusals[] = {
     {"TQxIndex::ChangeKey to a key taken", [] { return std::make_unique<TIndexKeyTaken>(); }},
     {"TQxParameters::ValuesToList of a list member", [] { return std::make_unique<TValuesOfAList>(); }},
@@ -633,6 +732,25 @@ const TRefusalRow kRefusals[] = {
     {"TQxFsObserver::DeleteCustomEvent refused by the host's setter", [] { return std::make_unique<TEventRemovalRefused>(); }},
     {"TQxPersistent::LoadFromBytes of a stream cut short", [] { return std::make_unique<TRootReadRefused>(); }},
     {"TQxDataDataSet::Close vetoed by BeforeClose", [] { return std::make_unique<TCloseVetoed>(); }},
+    {"TQxDataDataSet::Post vetoed by BeforePost",
+     [] { return Vetoed<&TDataSet::BeforePost>(Editing, [](TDataSet& d) { d.Post(); }); }},
+    {"TQxDataDataSet::Cancel vetoed by BeforeCancel",
+     [] { return Vetoed<&TDataSet::BeforeCancel>(Editing, [](TDataSet& d) { d.Cancel(); }); }},
+    {"TQxDataDataSet::Next vetoed by BeforeScroll",
+     [] { return Vetoed<&TDataSet::BeforeScroll>(AsItIs, [](TDataSet& d) { d.Next(); }); }},
+    {"TQxDataDataSet::Last vetoed by BeforeScroll",
+     [] { return Vetoed<&TDataSet::BeforeScroll>(AsItIs, [](TDataSet& d) { d.Last(); }); }},
+    {"TQxDataDataSet::Edit vetoed by BeforeEdit",
+     [] { return Vetoed<&TDataSet::BeforeEdit>(AsItIs, [](TDataSet& d) { d.Edit(); }); }},
+    {"TQxDataDataSet::Insert vetoed by BeforeInsert",
+     [] { return Vetoed<&TDataSet::BeforeInsert>(AsItIs, [](TDataSet& d) { d.Insert(); }); }},
+    {"TQxDataDataSet::Append vetoed by BeforeInsert",
+     [] { return Vetoed<&TDataSet::BeforeInsert>(AsItIs, [](TDataSet& d) { d.Append(); }); }},
+    {"TQxDataDataSet::Delete vetoed by BeforeDelete",
+     [] { return Vetoed<&TDataSet::BeforeDelete>(AsItIs, [](TDataSet& d) { d.Delete(); }); }},
+    {"TQxDataDataSet::Open vetoed by BeforeOpen",
+     [] { return Vetoed<&TDataSet::BeforeOpen>([](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); }); }},
+    {"ReadComponentFromStream of a stream cut short", [] { return std::make_unique<TFormReadCutShort>(); }},
 };
 
 TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {

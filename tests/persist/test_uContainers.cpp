@@ -451,7 +451,10 @@ TEST_F(Containers, InterfaceListsCountTheirReferences) {
     EXPECT_EQ(Refs(b), 1);
     auto tree = NewTree();
     EXPECT_THROW(GlobalMarshal->Save(tree, u"L", Supports<IQxSerializable>(l)), EQxList);
-    tree->GetChildren(u"L")->AddChild(u"Item");
+    EXPECT_FALSE(tree->GetChildren(u"L")) << "a refused save left its part in the tree";
+    IPtr<IQxDataTreeNode> stored = tree->AddChild(u"L");
+    stored->WriteStringAttribute(u"ClassID", u"InterfaceList", u"");
+    stored->AddChild(u"Item");
     try {
         GlobalMarshal->Load(tree, u"L");
         FAIL();
@@ -501,6 +504,46 @@ TEST_F(Containers, HostileTreesEndInErrorsNotCrashes) {
         } catch (const Exception&) {
         }
     }
+}
+
+// A map in a ring of maps (itself, or another that holds it back) is refused when saved, with nothing of it
+// left in the tree; once the ring is broken both save again. A chain too deep to be read back is refused too.
+TEST_F(Containers, ARingOfSerializableMapsIsRefusedWhenSaved) {
+    auto newMap = [] { return As<IQxSerializableMap>(GlobalMarshal->CreateObject(u"SerializableMap")); };
+    IPtr<IQxSerializableMap> a = newMap(), b = newMap();
+    a->Add(u"n", IPtr<IQxSerializable>(TQxInteger::New(1)));
+    for (int ring = 0; ring < 2; ++ring) {
+        SCOPED_TRACE(ring == 0 ? "a holds itself" : "a holds b holds a");
+        if (ring == 0) {
+            a->Add(u"self", Supports<IQxSerializable>(a));
+        } else {
+            a->Add(u"b", Supports<IQxSerializable>(b));
+            b->Add(u"a", Supports<IQxSerializable>(a));
+        }
+        auto tree = NewTree();
+        tree->AddChild(u"Before");
+        try {
+            GlobalMarshal->Save(tree, u"M", Supports<IQxSerializable>(a));
+            ADD_FAILURE() << "saved";
+        } catch (const EQxMarshal& e) {
+            EXPECT_NE(e.Message().find(u"holds itself"), String::npos) << ToUtf8(e.Message());
+        }
+        EXPECT_EQ(tree->GetFirstChild()->GetName(), u"Before");
+        EXPECT_FALSE(tree->GetFirstChild()->GetNext()) << "a refused save left its part in the tree";
+        // the ring broken, each saves and loads as it is
+        (void)(ring == 0 ? a->Remove(u"self") : b->Remove(u"a"));
+        auto again = NewTree();
+        GlobalMarshal->Save(again, u"M", Supports<IQxSerializable>(a));
+        EXPECT_EQ(As<IQxSerializableMap>(GlobalMarshal->Load(again, u"M"))->GetCount(), a->GetCount());
+    }
+    // a chain of distinct maps deeper than a load reads: refused when saved, not written for nobody to read
+    IPtr<IQxSerializableMap> head = newMap(), last = head;
+    for (int i = 0; i < 300; ++i) {
+        IPtr<IQxSerializableMap> next = newMap();
+        last->Add(u"k", Supports<IQxSerializable>(next));
+        last = next;
+    }
+    EXPECT_THROW(GlobalMarshal->Save(NewTree(), u"M", Supports<IQxSerializable>(head)), EQxMarshal);
 }
 
 namespace {

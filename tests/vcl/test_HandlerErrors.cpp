@@ -182,3 +182,32 @@ TEST_F(HandlerErrors, ArrowsMoveTheCheckWithinARadioGroupAndTabEntersAtTheChecke
     SetKeyboardShiftState(0);
     EXPECT_EQ(form->ActiveControl(), radios[0]);
 }
+
+namespace {
+// A control whose drawing raises the first time, as a handler that draws may.
+class TRefusingPainter : public TCustomControl {
+    QX_CLASS(TRefusingPainter, TCustomControl)
+public:
+    using TCustomControl::TCustomControl;
+    Integer Paints = 0;
+
+protected:
+    void Paint() override {
+        if (++Paints == 1) throw EConvertError(u"Nedá sa nakresliť");
+    }
+};
+} // namespace
+
+// A drawing that raises ends its painting all the same (the painting's context goes: the leak check of the
+// sanitized build sees it), the error reaches the application and the control paints again.
+TEST_F(HandlerErrors, APaintingThatRaisesEndsAndTheControlPaintsAgain) {
+    auto* painter = new TRefusingPainter(form.get());
+    painter->SetParent(form.get());
+    painter->SetBounds(8, 40, 100, 50);
+    SetApplicationOnException(TExceptionEvent(&h, &THandlerErrorsHandlers::OnException));
+    painter->Repaint();
+    EXPECT_EQ(h.Heard.size(), 1u);
+    painter->Repaint();
+    EXPECT_EQ(painter->Paints, 2);
+    EXPECT_EQ(h.Heard.size(), 1u);
+}

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/VirtualTrees.h"
 
 namespace {
@@ -51,4 +52,54 @@ TEST(VirtualTreeNodes, ChildrenKeepTheirPositionsAsIndices) {
         ExpectNumbered(other);
         if (HasFailure()) return;
     }
+}
+
+// A node taken out of the tree is freed with its children whatever their free handler raises: each is asked
+// once, the error goes on to the caller, and the parent that lost its last child no longer claims any.
+TEST(VirtualTreeNodes, NodesTakenOutAreFreedWhateverTheirHandlerRaises) {
+    struct TFreed : TObject {
+        int Asked = 0;
+        void On(TBaseVirtualTree*, PVirtualNode) {
+            if (++Asked == 1) throw Exception(u"refused");
+        }
+    } freed;
+    TVirtualStringTree tree;
+    PVirtualNode top = tree.AddChild(nullptr);
+    PVirtualNode gone = tree.AddChild(top);
+    for (int i = 0; i < 3; ++i) tree.AddChild(gone);
+    tree.ReinitNode(top, true);
+    tree.OnFreeNode = TVTFreeNodeEvent(&freed, &TFreed::On);
+    EXPECT_THROW(tree.DeleteNode(gone), Exception);
+    EXPECT_EQ(freed.Asked, 4);
+    EXPECT_EQ(top->ChildCount, 0u);
+    EXPECT_FALSE(top->States & VNState(vsHasChildren));
+    // the tree goes on
+    tree.DeleteNode(tree.AddChild(top));
+    EXPECT_EQ(top->ChildCount, 0u);
+    tree.OnFreeNode = TVTFreeNodeEvent();
+}
+
+// A scroll bar handler that raises leaves the tree to settle its bars again the next time: the handler is asked
+// again once the error has gone on to the caller.
+TEST(VirtualTreeNodes, AScrollBarHandlerThatRaisesLeavesTheBarsToBeSettledAgain) {
+    struct TBars : TObject {
+        int Asked = 0;
+        void On(TBaseVirtualTree*, Integer, bool) {
+            if (++Asked == 1) throw Exception(u"refused");
+        }
+    } bars;
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto* tree = new TVirtualStringTree(&form);
+    tree->SetParent(&form);
+    tree->SetBounds(0, 0, 200, 100);
+    form.Show();
+    tree->OnShowScrollBar = TVTScrollBarShowEvent(&bars, &TBars::On);
+    tree->BeginUpdate();
+    EXPECT_THROW(tree->EndUpdate(), Exception);
+    const int asked = bars.Asked;
+    tree->BeginUpdate();
+    tree->EndUpdate();
+    EXPECT_GT(bars.Asked, asked);
+    tree->OnShowScrollBar = TVTScrollBarShowEvent();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace {
@@ -236,6 +237,9 @@ public:
             if (created) {
                 delete created;
             } else {
+                // the root stays, without what the read made in it: read again, the stream's names would clash
+                for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
+                    if (made->second) delete made->first;
                 root->SetComponentState(csReading, false);
                 root->SetComponentState(csLoading, false);
             }
@@ -288,6 +292,7 @@ private:
             const TClass cls = FindClass(className);
             if (!name.empty()) CheckName(name, nullptr);
             created = CreateComponent(cls, fRoot);
+            fMade.emplace_back(created, TSurvival(created));
             child = created;
         }
         const size_t mark = fLoaded.size();
@@ -299,7 +304,8 @@ private:
             if (childPos >= 0) parent->SetChildOrder(child, childPos);
         } catch (...) {
             if (created) {
-                // what was read into it goes with it; components made meanwhile stay with the root
+                // what was read into it goes with it; components made meanwhile stay with the root until the
+                // read ends (a refused read frees them there)
                 fLoaded.resize(mark);
                 delete created;
             }
@@ -480,6 +486,7 @@ private:
     TReader& r;
     TComponent* fRoot = nullptr;
     std::vector<TComponent*> fLoaded;
+    std::vector<std::pair<TComponent*, TSurvival>> fMade; // every component the read created, in order
     std::vector<TFixup> fFixups;
 };
 

@@ -1533,7 +1533,13 @@ void TWinControl::Dispatch(TMessage& m) {
             const TSurvival alive(this);
             HDC dc = BeginPaint(wnd, ps);
             if (dc) {
-                if (alive) PaintHandler(dc);
+                // a drawing handler that raises ends the painting too: its context goes, what was painted shows
+                try {
+                    if (alive) PaintHandler(dc);
+                } catch (...) {
+                    EndPaint(wnd, ps);
+                    throw;
+                }
                 EndPaint(wnd, ps);
             }
         }

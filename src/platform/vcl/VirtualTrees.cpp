@@ -1,6 +1,7 @@
 #include "platform/vcl/VirtualTrees.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 
 #include "platform/rtl/Survival.h"
@@ -366,12 +367,20 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     std::vector<PVirtualNode> order{ANode};
     for (size_t i = 0; i < order.size(); ++i)
         for (PVirtualNode c = order[i]->FirstChild; c; c = c->NextSibling) order.push_back(c);
-    // the node was taken out of the tree: a handler that frees the tree leaves its nodes here to free
+    // the node was taken out of the tree: a handler that frees the tree leaves its nodes here to free, and one
+    // that raises leaves the others to be freed all the same, the error going on to the caller afterwards
     const TSurvival alive(this);
+    std::exception_ptr raised;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
         n->States |= VNState(vsDeleting);
-        if (n->States & VNState(vsInitialized)) DoFreeNode(n);
+        if (n->States & VNState(vsInitialized)) {
+            try {
+                DoFreeNode(n);
+            } catch (...) {
+                if (!raised) raised = std::current_exception();
+            }
+        }
         if (!alive) break;
         AdjustSelectionCount(n, true);
         if (n == fFocusedNode) fFocusedNode = nullptr;
@@ -379,6 +388,7 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
         if (n == fDragNode) fDragNode = nullptr;
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
+    if (raised) std::rethrow_exception(raised);
     return static_cast<bool>(alive);
 }
 
@@ -386,8 +396,9 @@ void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
     if (!ANode || ANode == fRoot.get()) return;
     PVirtualNode parent = ANode->Parent;
     Unlink(ANode);
-    if (!FreeNode(ANode)) return;
+    // the parent's state first: the node's handlers may raise or free the tree
     if (parent && parent != fRoot.get() && parent->ChildCount == 0) parent->States &= ~VNState(vsHasChildren);
+    if (!FreeNode(ANode)) return;
     Invalidate();
 }
 
@@ -761,6 +772,14 @@ void TBaseVirtualTree::UpdateScrollBars() {
     fUpdatingBars = true;
     // the OnShowScrollbar may free the tree: its callers ask a survival check of their own
     const TSurvival alive(this);
+    // a handler that raises leaves the bars to be settled the next time
+    struct TSettling {
+        TBaseVirtualTree* Tree;
+        const TSurvival& Alive;
+        ~TSettling() {
+            if (Alive) Tree->fUpdatingBars = false;
+        }
+    } settling{this, alive};
     // showing one bar narrows the client for the other: settle in two rounds
     for (int round = 0; round < 2; ++round) {
         const Integer rows = RowHeightTotal();
@@ -791,7 +810,6 @@ void TBaseVirtualTree::UpdateScrollBars() {
     };
     setBar(SB_VERT, std::max(0, rowsTotal - 1), RowAreaHeight(), fOffsetY);
     setBar(SB_HORZ, std::max(0, ColumnWidthTotal() - 1), ClientWidth(), fOffsetX);
-    fUpdatingBars = false;
 }
 
 void TBaseVirtualTree::ScrollBy(Integer ABar, Integer ACode, Integer APos) {
