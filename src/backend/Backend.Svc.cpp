@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backend/iReposStorage.h"
@@ -20,20 +22,64 @@ namespace {
 
 // What a thread keeps for each application context it ran commands for. The context is held, so that its
 // address cannot be taken by another context whose commands would then reach this one's services.
+// How many threads' lists hold each context, so that a thread can tell the other lists from the context's users.
+std::mutex& ListedLock() {
+    static auto* lock = new std::mutex; // outlives the threads' lists, the main thread's included
+    return *lock;
+}
+std::unordered_map<const void*, Integer>& Listed() {
+    static auto* listed = new std::unordered_map<const void*, Integer>;
+    return *listed;
+}
+Integer ListsHolding(const void* AContext) {
+    const std::lock_guard<std::mutex> guard(ListedLock());
+    const auto it = Listed().find(AContext);
+    return it == Listed().end() ? 0 : it->second;
+}
+
+// Counts its context among the listed ones for as long as it is in a thread's list.
+class TListing {
+public:
+    explicit TListing(const void* AContext) : fContext(AContext) {
+        const std::lock_guard<std::mutex> guard(ListedLock());
+        ++Listed()[fContext];
+    }
+    TListing(TListing&& AOther) noexcept : fContext(std::exchange(AOther.fContext, nullptr)) {}
+    TListing& operator=(TListing&& AOther) noexcept {
+        if (this != &AOther) {
+            Release();
+            fContext = std::exchange(AOther.fContext, nullptr);
+        }
+        return *this;
+    }
+    ~TListing() { Release(); }
+
+private:
+    void Release() {
+        if (!fContext) return;
+        const std::lock_guard<std::mutex> guard(ListedLock());
+        const auto it = Listed().find(fContext);
+        if (--it->second == 0) Listed().erase(it);
+        fContext = nullptr;
+    }
+    const void* fContext;
+};
+
 struct TRunState {
     IPtr<IQxApplicationContext> Context;
     IPtr<IQxServicePool> Pool;
     IPtr<IQxProfiler> Profiler;
+    TListing Listing{Context.get()};
 };
 
 thread_local std::vector<TRunState> tRunStates;
 
-// A context that is disposed, or that no one but this list holds any more, will not run commands again.
+// A context that is disposed, or that no one but the threads' lists holds any more, will not run commands again.
 bool DoneWith(const TRunState& AState) {
-    if (auto* context = dynamic_cast<TQxApplicationContext*>(AState.Context.get()))
-        return context->Disposed() || context->RefCount() == 1;
+    auto* context = dynamic_cast<TQxApplicationContext*>(AState.Context.get());
+    if (context && context->Disposed()) return true;
     auto* object = dynamic_cast<TInterfacedObject*>(AState.Context.get());
-    return object && object->RefCount() == 1;
+    return object && object->RefCount() <= ListsHolding(AState.Context.get());
 }
 
 // Lets go of the contexts done with, and of their pools and services: the list keeps only contexts in use,

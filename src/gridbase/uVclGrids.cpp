@@ -775,6 +775,8 @@ bool TQVclCustomGrid::CalcAxis(const TGridAxisDrawInfo& a, Integer GridRectMin, 
         bool past;
         LineStart(a, GridRectMax, past);
         if (past) --GridRectMax;
+        // a range of that cell alone is not shown at all
+        if (GridRectMax < GridRectMin) return false;
     }
     ScreenRectMin = LinePos(a, GridRectMin);
     ScreenRectMax = GridAdvance(std::max(LinePos(a, GridRectMax), ScreenRectMin), a.GetExtent(GridRectMax));

@@ -1,6 +1,9 @@
 // Run: commands and operations handed to the backend service of an application context or object space.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "RunTestSupport.h"
 #include "business/BusinessStubs.h"
 #include "platform/rtl/Survival.h"
@@ -310,6 +313,37 @@ TEST(RunService, AThreadLetsGoOfContextsThatAreDisposedOrHeldByNoOneElse) {
         BackendSvcThreadFinalize();
         Supports<IQxDisposable>(other)->Dispose();
     }
+}
+
+// A context two living threads ran commands for is let go by both once no one else holds it: each thread's list
+// is not "someone else" to the other.
+TEST(RunService, TwoThreadsLetGoOfAContextThatOnlyTheirListsHold) {
+    RegisterRunCommands();
+    IPtr<IQxApplicationContext> context = ContextWithNameService();
+    IPtr<IQxApplicationContext> other = ContextWithNameService();
+    const TSurvival contextAlive(dynamic_cast<TObject*>(context.get()));
+    std::promise<void> ran, dropped, ranAgain, end;
+    std::thread second([&] {
+        Run::Cmd(context, NoConnection, TRunEchoCmd::New(1));
+        ran.set_value();
+        dropped.get_future().wait();
+        Run::Cmd(other, NoConnection, TRunEchoCmd::New(2));
+        ranAgain.set_value();
+        end.get_future().wait();
+        BackendSvcThreadFinalize();
+    });
+    Run::Cmd(context, NoConnection, TRunEchoCmd::New(3));
+    ran.get_future().wait();
+    context = nullptr;
+    dropped.set_value();
+    ranAgain.get_future().wait();
+    Run::Cmd(other, NoConnection, TRunEchoCmd::New(4));
+    // both threads still run, and have run a command since
+    EXPECT_FALSE(contextAlive);
+    end.set_value();
+    second.join();
+    BackendSvcThreadFinalize();
+    Supports<IQxDisposable>(other)->Dispose();
 }
 
 TEST(RunService, CommandsCrossTheLoopbackWire) {

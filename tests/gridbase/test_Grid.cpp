@@ -365,8 +365,8 @@ TEST_F(GridFixture, GeometryAndHitTests) {
 }
 
 // A range whose last column ends one line past the usable area: the column after it is partly "shown" but starts
-// beyond the area, so the range ends with the last column that fits, with or without an edge strip. -1 stands
-// for no cell and has no place.
+// beyond the area, so the range ends with the last column that fits, with or without an edge strip, and that
+// column alone has no place. -1 stands for no cell and has no place.
 TEST_F(GridFixture, ARangeEndsWithTheLastColumnInTheUsableAreaAndNoCellHasNoPlace) {
     Show();
     struct TCase {
@@ -383,6 +383,9 @@ TEST_F(GridFixture, ARangeEndsWithTheLastColumnInTheUsableAreaAndNoCellHasNoPlac
         const TRect range = grid->CellRangeRect(1, 1, 4, 1);
         EXPECT_EQ(range, TRect(c.Edge + 65, 25, c.Right, 49));
         EXPECT_EQ(range, grid->CellRangeRect(1, 1, 3, 1));
+        // the column that starts beyond the area has no place of its own
+        EXPECT_EQ(grid->CellRect(4, 1), TRect());
+        EXPECT_EQ(grid->CellRangeRect(4, 1, 4, 2), TRect());
     }
     EXPECT_EQ(grid->CellRect(-1, -1), TRect());
     EXPECT_EQ(grid->CellRect(-1, 1), TRect());

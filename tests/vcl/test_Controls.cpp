@@ -501,6 +501,21 @@ TEST_F(ControlsFixture, RemovedLinesTakeTheirSelectionWithThem) {
         EXPECT_EQ(l.Index(), -1) << l.Name;
     }
     EXPECT_EQ(list->SelCount(), 0);
+    // a list combo shows its selected line: the line gone, it shows nothing; an edit keeps what it holds
+    for (TComboBoxStyle style : {csDropDownList, csOwnerDrawFixed, csDropDown}) {
+        SCOPED_TRACE(int(style));
+        const bool edit = style == csDropDown;
+        combo->SetStyle(style);
+        combo->Items()->SetTextStr(u"a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
+        combo->SetItemIndex(4);
+        combo->Items()->Delete(0);
+        EXPECT_EQ(combo->Text(), u"e");
+        combo->Items()->Delete(3);
+        EXPECT_EQ(combo->Text(), edit ? u"e" : u"");
+        combo->SetItemIndex(3);
+        combo->Items()->Clear();
+        EXPECT_EQ(combo->Text(), edit ? u"f" : u"");
+    }
     // the marks of a multiple choice go with their lines
     list->SetMultiSelect(true);
     list->Items()->SetTextStr(u"a\r\nb\r\nc\r\nd\r\n");

@@ -232,11 +232,14 @@ void TCustomComboBox::DrawItem(Integer index, const TRect& rect, TOwnerDrawState
 
 TCustomComboBox::TCustomComboBox(TComponent* owner)
     : TWinControl(owner), fItems(std::make_unique<TListLines>([this](Integer removed) {
-          // the selection goes with its line, without a notification
+          // the selection goes with its line, without a notification; a list style shows no line then
           const Integer index = TListLines::IndexAfterRemoval(fItemIndex, removed);
           if (index == fItemIndex) return;
-          fItemIndex = index;
-          Invalidate();
+          if (index < 0) TCustomComboBox::SetItemIndex(-1);
+          else {
+              fItemIndex = index;
+              Invalidate();
+          }
       })),
       fCanvas(std::make_unique<TCanvas>()) {
     fBorderExStyle = WS_EX_CLIENTEDGE;
