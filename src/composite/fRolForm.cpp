@@ -1,4 +1,5 @@
 #include "composite/fRolForm.h"
+#include "platform/rtl/Survival.h"
 
 #include "backend/uNameValues.h"
 #include "composite/uCtlFunc.h"
@@ -85,7 +86,15 @@ void TRollForm::NormalizePosition(const TRect& ARect) {
 }
 
 void TRollForm::DoShow() {
-    TSiteContainerForm::DoShow();
+    // OnShow may free the form; one that raises leaves it shown all the same, so its sizes are its own from now
+    const TSurvival self(this);
+    try {
+        TSiteContainerForm::DoShow();
+    } catch (...) {
+        if (self) fLoading = false;
+        throw;
+    }
+    if (!self) return;
     fLoading = false;
     SetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
     SetWaitWinBoard();

@@ -209,12 +209,17 @@ IPtr<IQxSite> TSiteContainerForm::ActiveSite() const {
 }
 
 void TSiteContainerForm::DoShow() {
+    // OnShow, and the site's command that the showing runs, may free the form
+    const TSurvival self(this);
     TForm::DoShow();
-    if (!fContainer) return;
+    if (!self || !fContainer) return;
     fContainer->SetVisible(true);
-    if (IPtr<IQxSite> site = fContainer->GetSite()) {
+    if (!self) return;
+    if (IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr) {
         site->ApplySiteCommand(fSiteCommand);
+        if (!self) return;
         site->OpenDone();
+        if (!self) return;
     }
     if (fContainer) fContainer->SetFocused(true);
 }
