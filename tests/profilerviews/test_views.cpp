@@ -444,6 +444,22 @@ TEST_F(FormTest, CancellingTheThreadsEditorKeepsTheText) {
     EXPECT_NE(Form->ThreadsEditor()->memThreads->Text(), u"12");
 }
 
+// The threads editor's OnShow may free it (a user's handler that closes what it opened): the showing goes no
+// further into it.
+TEST(ThreadsEditor, AnOnShowThatFreesTheEditorIsLeftAlone) {
+    struct TFreer : TObject {
+        TfrmThreadsEditor* Editor = nullptr;
+        void Show(TObject*) {
+            delete Editor;
+            Editor = nullptr;
+        }
+    } freer;
+    freer.Editor = new TfrmThreadsEditor(nullptr);
+    freer.Editor->OnShow = TNotifyEvent(&freer, &TFreer::Show);
+    freer.Editor->Show();
+    EXPECT_EQ(freer.Editor, nullptr);
+}
+
 TEST_F(FormTest, SavedAndOpenedProfiles) {
     TempFolder dir;
     const String file = dir.File("run.ap");
