@@ -1,0 +1,54 @@
+// The freeing check's harness, which the other checks that drive the same objects take too: the events a
+// user can set on a staged object, the steps that fire them, the events no step fires with their reasons, and
+// the platform's classes walked besides the registered ones.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "FreeingSteps.h"
+
+class TTarget;
+
+namespace freeing {
+
+// One event of an object: how a handler is set on it.
+struct THandlerSite {
+    String Name;
+    std::function<bool(setups::TStage&, TTarget*)> Set;
+};
+
+// Events a user can set that are not published: the class (or base) that declares them and how to set one.
+struct TUnpublished {
+    const char16_t* ClassName;
+    const char16_t* Name;
+    std::function<void(TComponent*, TTarget*)> Set;
+};
+extern const std::vector<TUnpublished> kUnpublished;
+
+// The events of the staged object: its published ones, the unpublished ones of the table, and the item of
+// each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
+std::vector<THandlerSite> EventsOf(setups::TStage& AStage);
+
+// Every step, in the order the check drives them.
+TSteps Steps();
+// Runs one step; an error it raises is the object's answer and ends only that step. True when it raised.
+bool RunStep(setups::TStage& AStage, const TStep& AStep);
+
+// The entry of a list that names the class (or a base) and the event, or nil.
+bool Matches(const TLeftOut& AEntry, TClass AClass, const String& AEvent);
+const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent);
+
+// Events no sequence of the check fires, and why: those of every class, and those of each kind of class.
+extern const TLeftOuts kNotReached;
+
+// The platform's own component classes: the module makes them directly (and never registers them, nor the
+// fields' classes), so a user's handler on them may free them as on the registered ones; the checks walk them
+// too, known by name for the length of a test only.
+struct TAlsoWalked {
+    TClass Class;
+    void (*Register)();
+};
+extern const std::vector<TAlsoWalked> kAlsoWalked;
+
+} // namespace freeing
