@@ -101,19 +101,24 @@ void TRollForm::DoShow() {
 }
 
 void TRollForm::Resize() {
+    // OnResize may free the form
+    const TSurvival self(this);
     TSiteContainerForm::Resize();
-    if (!fLoading && !fSettingBounds) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
+    if (self && !fLoading && !fSettingBounds) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
 }
 
 void TRollForm::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     const bool resized = w != Width() || h != Height();
+    // the resize's handlers may free the form
+    const TSurvival self(this);
     fSettingBounds = true;
     try {
         TSiteContainerForm::SetBounds(l, t, w, h);
     } catch (...) {
-        fSettingBounds = false;
+        if (self) fSettingBounds = false;
         throw;
     }
+    if (!self) return;
     fSettingBounds = false;
     if (resized && !fLoading && HandleAllocated()) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
 }

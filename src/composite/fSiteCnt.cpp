@@ -233,7 +233,10 @@ void TSiteContainerForm::DoHide() {
 }
 
 bool TSiteContainerForm::CloseQuery() {
+    // OnCloseQuery, and the site asked or closed, may free the form: then it has closed
+    const TSurvival self(this);
     bool canClose = TForm::CloseQuery();
+    if (!self) return false;
     if (fClosing) return canClose;
     fClosing = true;
     try {
@@ -241,12 +244,13 @@ bool TSiteContainerForm::CloseQuery() {
             // Keeps the container alive while it closes or parks its site.
             IPtr<IQxSiteContainer> keep = fContainerRef;
             canClose = fContainer->CanCloseSiteNow();
-            if (canClose) fContainer->CloseSite();
+            if (canClose && self) fContainer->CloseSite();
         }
     } catch (...) {
-        fClosing = false;
+        if (self) fClosing = false;
         throw;
     }
+    if (!self) return false;
     fClosing = false;
     return canClose;
 }

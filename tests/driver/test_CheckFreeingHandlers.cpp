@@ -236,7 +236,7 @@ protected:
         std::cout << "classes " << classes << ", events " << fEvents << ", fired " << fReached << ", freeing cases "
                   << fCases << ", steps raised " << fRaised << ", errors to the application " << fErrors.Count
                   << "\nnot fired, with their reasons:" << notReached << "\nmended elsewhere:" << elsewhere
-                  << "\nmade only by their owners:" << ownerMade
+                  << "\nmade only by their owners:" << ownerMade << "\nmade in code and not walked:" << NotWalkedText()
                   << "\nleft out until their faults are listed or mended:" << notListed << "\n";
         std::cout << "found and not mended yet: " << fNotMended.size() << "\n";
         if (!fOnlyWithOthers.empty()) {
