@@ -12,13 +12,15 @@
 class TEventCheck {
 public:
     enum TMode { mOff, mRecord, mFree } Mode = mOff;
-    std::vector<bool> Hits; // recording: the events that ran during the step
-    size_t Armed = 0;       // freeing: the event whose handler frees
+    std::vector<int> Hits; // recording: how often each event ran during the step
+    size_t Armed = 0;      // freeing: the event whose handler frees
+    int FreeAt = 1;        // freeing: at which of its firings (a handler may well free on a later one)
+    int Firings = 0;       // freeing: how often the armed event ran so far
     TComponent* Victim = nullptr;
     bool Fired = false;
     void Hit(size_t AIndex) {
-        if (Mode == mRecord && AIndex < Hits.size()) Hits[AIndex] = true;
-        if (Mode != mFree || AIndex != Armed || Fired) return;
+        if (Mode == mRecord && AIndex < Hits.size()) ++Hits[AIndex];
+        if (Mode != mFree || AIndex != Armed || Fired || ++Firings < FreeAt) return;
         Fired = true;
         TComponent* victim = Victim;
         Victim = nullptr;
