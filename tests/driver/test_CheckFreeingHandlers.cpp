@@ -56,8 +56,8 @@ const std::vector<TNotYetListed> kNotYetListed = {
     {u"TQxMultiGrid", 2}, {u"TQxMultiGridBooleanColumn", 2}, {u"TQxMultiGridColumn", 2},
     {u"TQxMultiGridDateColumn", 2}, {u"TQxMultiGridLookupColumn", 2}, {u"TQxMultiGridNumericTimeColumn", 2},
     {u"TQxMultiGridObjectRollColumn", 2}, {u"TQxMultiGridRollColumn", 2}, {u"TQxStringGrid", 2},
-    // so are the navigator's and the roll popup list's
-    {u"TQxDBNavigator", 2}, {u"TQxPopupRollListBox", 3},
+    // so is the roll popup list's
+    {u"TQxPopupRollListBox", 3},
 };
 
 // The edit of a second form: a key sent to it after a case shows the program still runs.
