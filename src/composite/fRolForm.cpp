@@ -97,7 +97,7 @@ void TRollForm::DoShow() {
     if (!self) return;
     fLoading = false;
     SetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
-    SetWaitWinBoard();
+    if (self) SetWaitWinBoard();
 }
 
 void TRollForm::Resize() {
