@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "FreeingExit.h"
 #include "composite/fRolForm.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "runtime/iQRLGuids.h"
@@ -76,13 +77,6 @@ TEST_F(RollForms, FirstShowingUsesTheDefaultsAndTheStoredSizesComeBack) {
 // A form's OnShow may free it (a user's handler that closes what it opened): the showing goes no further into
 // the form, whichever of the site forms it is.
 TEST_F(RollForms, AnOnShowThatFreesTheFormIsLeftAlone) {
-    struct TFreer : TObject {
-        TSiteContainerForm* Form = nullptr;
-        void Show(TObject*) {
-            delete Form;
-            Form = nullptr;
-        }
-    };
     const std::pair<const char*, std::function<TSiteContainerForm*()>> kinds[] = {
         {"site form", [] { return new TSiteContainerForm; }},
         {"roll form", [] { return new TRollForm; }},
@@ -90,13 +84,13 @@ TEST_F(RollForms, AnOnShowThatFreesTheFormIsLeftAlone) {
     };
     for (const auto& [name, make] : kinds) {
         SCOPED_TRACE(name);
-        TFreer freer;
-        freer.Form = make();
-        freer.Form->InitSite(SiteRef, u"");
-        freer.Form->OnShow = TNotifyEvent(&freer, &TFreer::Show);
+        TSiteContainerForm* form = make();
+        TFreeingExit<TSiteContainerForm> freer(&form);
+        form->InitSite(SiteRef, u"");
+        form->OnShow = TNotifyEvent(&freer, &decltype(freer)::Exit);
         Log.clear();
-        freer.Form->Show();
-        EXPECT_EQ(freer.Form, nullptr);
+        form->Show();
+        EXPECT_EQ(form, nullptr);
         EXPECT_EQ(std::count(Log.begin(), Log.end(), String(u"site: OpenDone")), 0);
     }
 }

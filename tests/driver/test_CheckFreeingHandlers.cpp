@@ -41,7 +41,14 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
-const std::vector<std::string> kFreeingNotMendedYet = {};
+const std::vector<std::string> kFreeingNotMendedYet = {
+    // a component the event hands its handler, freed by it (the grids' in their own change)
+    "TDomImplementation.OnError (handed)", "TDomToXmlParser.OnBeforeWrite (handed)",
+    "TDomToXmlParser.OnAfterWrite (handed)", "TQxComponentTreeView.OnNodeHasChildren (handed)",
+    "TQCLDBGrid.OnGetCellProps (handed)", "TQCLDBGrid.OnGetCellParams (handed)", "TQxDBGrid.OnGetBtnParams (handed)",
+    "TQxDBGrid.OnGetCellProps (handed)", "TQxDBGrid.OnGetCellParams (handed)", "TQxDBGrid.AfterRebuildTitleMenu (handed)",
+    "TQxMultiGrid.OnGetCellDecimalPlaces (handed)", "TQxMultiGrid.OnGetBoundaryValues (handed)",
+};
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
 // cases that touches a freed object, so it leaves them out, from the firing given on, until their list is made
@@ -132,9 +139,9 @@ protected:
     // calls far more often on a later firing (a realign inside a layout, the same key asked about twice).
     static constexpr int kFirings = 3;
 
-    static std::string CaseName(TClass AClass, const String& AEvent, int AFiring, bool AForm) {
+    static std::string CaseName(TClass AClass, const String& AEvent, int AFiring, size_t AVictim) {
         return ToUtf8(AClass->Name) + "." + ToUtf8(AEvent) + (AFiring > 1 ? "#" + std::to_string(AFiring) : "") +
-               (AForm ? " (form)" : "");
+               (AVictim ? std::string(" (") + Victims()[AVictim].Name + ")" : "");
     }
 
     // The cases of one firing of every event of the class.
@@ -144,18 +151,24 @@ protected:
         // one pass with a recording handler on every event: the steps at which each runs the first times
         std::vector<String> names;
         std::vector<std::vector<size_t>> at; // per event, the step of each firing (up to kFirings)
-        std::vector<bool> unset;
+        std::vector<bool> unset, handed;
+        std::vector<bool> victims(Victims().size(), false); // those the stage has
         {
             TEventCheck record;
             std::vector<std::unique_ptr<TTarget>> targets;
             TStage stage(AClass);
+            for (size_t v = 0; v < Victims().size(); ++v) {
+                TComponent* c = Victims()[v].Pick(stage);
+                victims[v] = Victims()[v].Handed || (c && (v == 0 || (c != stage.Object() && c != stage.Form())));
+            }
             const std::vector<THandlerSite> events = EventsOf(stage);
             record.Hits.assign(events.size(), 0);
+            record.Handed.assign(events.size(), false);
             at.resize(events.size());
             unset.assign(events.size(), false);
             for (size_t i = 0; i < events.size(); ++i) {
                 names.push_back(events[i].Name);
-                targets.push_back(std::make_unique<TTarget>(&record, i));
+                targets.push_back(std::make_unique<TTarget>(&record, i, stage.Object()));
                 if (!events[i].Set(stage, targets.back().get())) {
                     if (AFiring == 1) Finding(AClass, events[i].Name, "its event type is not in the check's list");
                     unset[i] = true;
@@ -169,6 +182,7 @@ protected:
                 std::fill(record.Hits.begin(), record.Hits.end(), 0);
             }
             record.Mode = TEventCheck::mOff;
+            handed = record.Handed;
         }
         if (AFiring == 1) fEvents += names.size();
         for (size_t i = 0; i < names.size(); ++i) {
@@ -185,11 +199,14 @@ protected:
             }
             if (at[i].size() < static_cast<size_t>(AFiring)) continue;
             ++fReached;
-            const bool isForm = AClass->InheritsFrom(TCustomForm::StaticClassInfo());
-            for (int freeing = 0; freeing < (isForm ? 1 : 2); ++freeing) {
-                const std::string label = CaseName(AClass, names[i], AFiring, freeing);
+            for (size_t v = 0; v < Victims().size(); ++v) {
+                const TVictim& victim = Victims()[v];
+                if (!victims[v] || (victim.FirstFiringOnly && AFiring > 1) ||
+                    (victim.Handed && (!handed[i] || Find(kHandedKept, AClass, names[i]))))
+                    continue;
+                const std::string label = CaseName(AClass, names[i], AFiring, v);
                 if (fTrace)
-                    std::cerr << "case " << label << " frees the " << (freeing ? "form" : "object") << " at "
+                    std::cerr << "case " << label << " frees the " << victim.Name << " at "
                               << steps[at[i][AFiring - 1]].Name << std::endl;
                 if (std::find(std::begin(kFreeingNotMendedYet), std::end(kFreeingNotMendedYet), label) !=
                         std::end(kFreeingNotMendedYet) ||
@@ -198,16 +215,21 @@ protected:
                     continue;
                 }
                 TEventCheck check;
+                // the target outlives the stage, whose end may still run the handler
                 TTarget target(&check, i);
                 bool fired = false;
                 {
                     TStage stage(AClass);
+                    target.SetObject(stage.Object());
                     const std::vector<THandlerSite> events = EventsOf(stage);
                     if (i >= events.size() || events[i].Name != names[i] || !events[i].Set(stage, &target)) {
                         Finding(AClass, names[i], "a second object of the class has other events");
                         continue;
                     }
-                    check.Victim = freeing == 0 ? stage.Object() : static_cast<TComponent*>(stage.Form());
+                    check.Victim = victim.Handed ? nullptr : victim.Pick(stage);
+                    check.FreeHanded = victim.Handed;
+                    const TSurvival victimAlive(check.Victim);
+                    check.VictimAlive = victimAlive;
                     check.Armed = i;
                     check.FreeAt = AFiring;
                     check.Mode = TEventCheck::mFree;
@@ -221,13 +243,13 @@ protected:
                     check.Mode = TEventCheck::mOff;
                     fired = check.Fired;
                     ++fCases;
-                    if (fired && (freeing == 0 ? stage.ObjectAlive() : stage.FormAlive()))
+                    if (fired && !victim.Handed && victimAlive)
                         Finding(AClass, names[i], "the freed object still answers");
                 }
                 if (!fired) fOnlyWithOthers.push_back(label);
                 if (!TStage::KeyReachesAnotherForm())
                     Finding(AClass, names[i],
-                            std::string("after the handler freed the ") + (freeing ? "form" : "object") + " at its firing " +
+                            std::string("after the handler freed the ") + victim.Name + " at its firing " +
                                 std::to_string(AFiring) + ", a key sent to another form did not reach it");
             }
         }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FreeingExit.h"
 #include "ProfilerViewsTestSupport.h"
 #include "TestClock.h"
 #include "controls/uQCLMemo.h"
@@ -447,17 +448,11 @@ TEST_F(FormTest, CancellingTheThreadsEditorKeepsTheText) {
 // The threads editor's OnShow may free it (a user's handler that closes what it opened): the showing goes no
 // further into it.
 TEST(ThreadsEditor, AnOnShowThatFreesTheEditorIsLeftAlone) {
-    struct TFreer : TObject {
-        TfrmThreadsEditor* Editor = nullptr;
-        void Show(TObject*) {
-            delete Editor;
-            Editor = nullptr;
-        }
-    } freer;
-    freer.Editor = new TfrmThreadsEditor(nullptr);
-    freer.Editor->OnShow = TNotifyEvent(&freer, &TFreer::Show);
-    freer.Editor->Show();
-    EXPECT_EQ(freer.Editor, nullptr);
+    auto* editor = new TfrmThreadsEditor(nullptr);
+    TFreeingExit<TfrmThreadsEditor> freer(&editor);
+    editor->OnShow = TNotifyEvent(&freer, &decltype(freer)::Exit);
+    editor->Show();
+    EXPECT_EQ(editor, nullptr);
 }
 
 TEST_F(FormTest, SavedAndOpenedProfiles) {
