@@ -157,9 +157,12 @@ protected:
             TEventCheck record;
             std::vector<std::unique_ptr<TTarget>> targets;
             TStage stage(AClass);
+            // a victim that is one named before it (a form's form is the form) gives no case of its own
+            std::vector<TComponent*> picked;
             for (size_t v = 0; v < Victims().size(); ++v) {
-                TComponent* c = Victims()[v].Pick(stage);
-                victims[v] = Victims()[v].Handed || (c && (v == 0 || (c != stage.Object() && c != stage.Form())));
+                TComponent* c = Victims()[v].Handed ? nullptr : Victims()[v].Pick(stage);
+                victims[v] = Victims()[v].Handed || (c && std::find(picked.begin(), picked.end(), c) == picked.end());
+                picked.push_back(c);
             }
             const std::vector<THandlerSite> events = EventsOf(stage);
             record.Hits.assign(events.size(), 0);
