@@ -1,5 +1,6 @@
-// An OnExit handler that frees the control it stands for, through the test's own pointer to it, which it
-// clears: the test then sees that the control is gone and that nothing touched it afterwards.
+// An OnExit handler (or any notify event's, an OnShow) that frees the control it stands for, through the test's
+// own pointer to it, which it clears: the test then sees that the control is gone and that nothing touched it
+// afterwards.
 #pragma once
 
 #include "platform/vcl/Controls.h"

@@ -1,4 +1,5 @@
 #include "composite/fRolForm.h"
+#include "platform/rtl/Survival.h"
 
 #include "backend/uNameValues.h"
 #include "composite/uCtlFunc.h"
@@ -85,26 +86,39 @@ void TRollForm::NormalizePosition(const TRect& ARect) {
 }
 
 void TRollForm::DoShow() {
-    TSiteContainerForm::DoShow();
+    // OnShow may free the form; one that raises leaves it shown all the same, so its sizes are its own from now
+    const TSurvival self(this);
+    try {
+        TSiteContainerForm::DoShow();
+    } catch (...) {
+        if (self) fLoading = false;
+        throw;
+    }
+    if (!self) return;
     fLoading = false;
     SetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
-    SetWaitWinBoard();
+    if (self) SetWaitWinBoard();
 }
 
 void TRollForm::Resize() {
+    // OnResize may free the form
+    const TSurvival self(this);
     TSiteContainerForm::Resize();
-    if (!fLoading && !fSettingBounds) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
+    if (self && !fLoading && !fSettingBounds) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
 }
 
 void TRollForm::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     const bool resized = w != Width() || h != Height();
+    // the resize's handlers may free the form
+    const TSurvival self(this);
     fSettingBounds = true;
     try {
         TSiteContainerForm::SetBounds(l, t, w, h);
     } catch (...) {
-        fSettingBounds = false;
+        if (self) fSettingBounds = false;
         throw;
     }
+    if (!self) return;
     fSettingBounds = false;
     if (resized && !fLoading && HandleAllocated()) GetFormPlacement(this, fTop, fLeft, fWidth, fHeight, fState);
 }

@@ -209,12 +209,17 @@ IPtr<IQxSite> TSiteContainerForm::ActiveSite() const {
 }
 
 void TSiteContainerForm::DoShow() {
+    // OnShow, and the site's command that the showing runs, may free the form
+    const TSurvival self(this);
     TForm::DoShow();
-    if (!fContainer) return;
+    if (!self || !fContainer) return;
     fContainer->SetVisible(true);
-    if (IPtr<IQxSite> site = fContainer->GetSite()) {
+    if (!self) return;
+    if (IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr) {
         site->ApplySiteCommand(fSiteCommand);
+        if (!self) return;
         site->OpenDone();
+        if (!self) return;
     }
     if (fContainer) fContainer->SetFocused(true);
 }
@@ -228,7 +233,10 @@ void TSiteContainerForm::DoHide() {
 }
 
 bool TSiteContainerForm::CloseQuery() {
+    // OnCloseQuery, and the site asked or closed, may free the form: then it has closed
+    const TSurvival self(this);
     bool canClose = TForm::CloseQuery();
+    if (!self) return false;
     if (fClosing) return canClose;
     fClosing = true;
     try {
@@ -236,12 +244,13 @@ bool TSiteContainerForm::CloseQuery() {
             // Keeps the container alive while it closes or parks its site.
             IPtr<IQxSiteContainer> keep = fContainerRef;
             canClose = fContainer->CanCloseSiteNow();
-            if (canClose) fContainer->CloseSite();
+            if (canClose && self) fContainer->CloseSite();
         }
     } catch (...) {
-        fClosing = false;
+        if (self) fClosing = false;
         throw;
     }
+    if (!self) return false;
     fClosing = false;
     return canClose;
 }

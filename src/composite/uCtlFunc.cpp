@@ -17,6 +17,7 @@
 #include "controls/uVclSpeedButton.h"
 #include "datasets/uObjectDataSet.h"
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/SynEdit.h"
@@ -338,14 +339,16 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
     // the restored rectangle first, so that a maximised window comes back to it
     const TControlState saved = AForm->ControlState();
     if (!AForm->Visible()) AForm->SetControlState(TControlState{csRecreating});
+    // the resize's handlers may free the form
+    const TSurvival alive(AForm);
     try {
         AForm->SetBoundsRect(r);
-        if (AForm->Visible() && maximise) AForm->SetWindowState(wsMaximized);
+        if (alive && AForm->Visible() && maximise) AForm->SetWindowState(wsMaximized);
     } catch (...) {
-        AForm->SetControlState(saved);
+        if (alive) AForm->SetControlState(saved);
         throw;
     }
-    AForm->SetControlState(saved);
+    if (alive) AForm->SetControlState(saved);
 }
 
 void GetFormPlacement(TCustomForm* AForm, Integer& ATop, Integer& ALeft, Integer& AWidth, Integer& AHeight,

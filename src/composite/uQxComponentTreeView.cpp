@@ -92,14 +92,14 @@ bool TQxComponentTreeView::IsHidden(TQxHierarchicalComponent* AComponent) {
 
 Integer TQxComponentTreeView::VisibleChildCount(TQxHierarchicalComponent* AComponent) {
     // the handlers may free the view (and the components it shows): the callers ask whether it lives
-    const TSurvival alive(this);
+    const TSurvival alive(this), componentAlive(AComponent);
     bool hasChildren = true;
     if (OnNodeHasChildren) OnNodeHasChildren(this, AComponent, hasChildren);
-    if (!alive || !hasChildren) return 0;
+    if (!alive || !componentAlive || !hasChildren) return 0;
     Integer count = 0;
     for (Integer i = 0; i < AComponent->Count(); ++i) {
         const bool hidden = IsHidden(AComponent->GetItem(i));
-        if (!alive) return 0;
+        if (!alive || !componentAlive) return 0;
         if (!hidden) ++count;
     }
     return count;
@@ -115,8 +115,10 @@ void TQxComponentTreeView::DoInitNode(PVirtualNode AParent, PVirtualNode ANode, 
         if (!alive) return;
     }
     if (TQxHierarchicalComponent* component = ComponentOf(ANode)) {
+        // a component freed by the handler asked about its children takes its node along
+        const TSurvival componentAlive(component);
         const bool hasChildren = VisibleChildCount(component) > 0;
-        if (alive) SetHasChildren(ANode, hasChildren);
+        if (alive && componentAlive) SetHasChildren(ANode, hasChildren);
     }
 }
 
@@ -126,8 +128,10 @@ void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCo
     if (!alive) return;
     TQxHierarchicalComponent* component = ComponentOf(ANode);
     if (!component) return;
+    // the handler asked about the children may free the component (it is handed it)
+    const TSurvival componentAlive(component);
     const Integer visible = VisibleChildCount(component);
-    if (!alive) return;
+    if (!alive || !componentAlive) return;
     if (visible == 0) {
         SetHasChildren(ANode, false);
         AChildCount = 0;
@@ -136,13 +140,13 @@ void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCo
     for (Integer i = 0; i < component->Count(); ++i) {
         TQxHierarchicalComponent* child = component->GetItem(i);
         const bool hidden = IsHidden(child);
-        if (!alive) return;
+        if (!alive || !componentAlive) return;
         if (hidden) continue;
         PVirtualNode node = AddChild(ANode);
         node->States |= VNState(vsInitialized);
         SetComponent(node, child);
         const bool hasChildren = VisibleChildCount(child) > 0;
-        if (!alive) return;
+        if (!alive || !componentAlive) return;
         if (hasChildren) node->States |= VNState(vsHasChildren);
     }
     AChildCount = ANode->ChildCount;
@@ -208,11 +212,14 @@ PVirtualNode TQxComponentTreeView::AddComponentToNode(PVirtualNode ANode, TClass
     if (!alive) return nullptr;
     auto* component = dynamic_cast<TQxHierarchicalComponent*>(CreateComponent(AClass, fRootComponent));
     const TSurvival made(component);
+    TQxHierarchicalComponent* const created = component;
     DoAfterCreateComponent(component);
     if (!alive) {
         if (made && !component->Owner() && !component->Parent()) delete component;
         return nullptr;
     }
+    // the handler may free the component it was handed: nothing is added then
+    if (!component || (component == created && !made)) return nullptr;
     parent->Add(component);
     PVirtualNode node = AddChild(ANode);
     node->States |= VNState(vsInitialized);

@@ -84,7 +84,12 @@ void TQxCustRollComboEdit::SetSecurityMask(Integer AMask) {
 }
 
 IPtr<IQxRoll> TQxCustRollComboEdit::GetRoll() {
-    if (!fRoll) LoadRoll();
+    if (!fRoll) {
+        // OnAfterLoadRoll may free the edit: then there is no roll to work with
+        const TSurvival self(this);
+        LoadRoll();
+        if (!self) return nullptr;
+    }
     return fRoll;
 }
 
@@ -95,7 +100,12 @@ void TQxCustRollComboEdit::LoadRoll() {
     if (fClassID == TGUID{}) return;
     fRoll = SupplyRoll(GetContext(), fClassID, fSecurityMask);
     if (!fRoll) return;
-    if (OnAfterLoadRoll) OnAfterLoadRoll(this, fRoll);
+    if (OnAfterLoadRoll) {
+        // the handler may free the edit
+        const TSurvival self(this);
+        OnAfterLoadRoll(this, fRoll);
+        if (!self || !fRoll) return;
+    }
     TStringList names, values;
     fRoll->EditableFields(&names, &values);
     if (names.Count() > 0 && !fDisableRollPopupMenu) CreateRollPopupMenu();
@@ -369,6 +379,7 @@ void TQxCustRollComboEdit::ClearValue() {
     ChangeText(String());
     if (!self) return;
     IPtr<IQxRoll> roll = (fClassID == TGUID{} || GetMultiChoice()) ? nullptr : GetRoll();
+    if (!self) return;
     fDataText = roll ? roll->GetNullID() : String();
     if (fConnectedControl && !IsLoading() && PropExists(fConnectedControl, u"Caption"))
         PropSetStr(fConnectedControl, u"Caption", String());
@@ -631,8 +642,14 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
             return;
         }
         break;
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
+        // the roll loaded here runs OnAfterLoadRoll, which may free the edit
+        const TSurvival self(this);
         GetRoll();
+        if (!self) {
+            message.Result = 1;
+            return;
+        }
         if (fRollPopupMenu) {
             const TPoint at = ClientToScreen(TPoint(0, Height()));
             fRollPopupMenu->SetPopupComponent(this);
@@ -641,6 +658,7 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
             return;
         }
         break;
+    }
     case QM_SITEREQUEST: {
         if (fInAsyncRequest) {
             fInAsyncRequest = false;

@@ -268,43 +268,51 @@ TDataSource* TQxDBNavigator::DataSource() const { return fDataLink->DataSource()
 
 void TQxDBNavigator::SetDataSource(TDataSource* AValue) {
     if (TDataSource* old = fDataLink->DataSource()) old->RemoveFreeNotification(this);
+    // OnChangeEnabled, which the link's change runs too, may free the navigator
+    const TSurvival self(this);
     fDataLink->SetDataSource(AValue);
+    if (!self) return;
     if (!LoadingNow()) ActiveChanged();
-    if (AValue) AValue->FreeNotification(this);
+    if (self && AValue) AValue->FreeNotification(this);
 }
 
 void TQxDBNavigator::SetVisibleButtons(TQxButtonSet AValue) {
     fVisibleButtons = AValue;
-    for (Integer i = 0; i < cQxNavButtonCount; ++i)
+    // each button shown or hidden realigns the navigator, whose handlers may free it
+    const TSurvival self(this);
+    for (Integer i = 0; i < cQxNavButtonCount && self; ++i)
         if (fButtons[size_t(i)]) fButtons[size_t(i)]->SetVisible((fVisibleButtons & QxBtn(TQxNavigateBtn(i))) != 0);
-    Layout();
-    Invalidate();
+    if (self) Relayout();
 }
 
 void TQxDBNavigator::SetBtnWidth(Integer AValue) {
     fBtnWidth = AValue;
-    if (Designing()) Layout();
-    Invalidate();
+    if (Designing()) Relayout();
+    else Invalidate();
 }
 
 void TQxDBNavigator::SetBtnMoveWidth(Integer AValue) {
     fBtnMoveWidth = AValue;
-    Layout();
-    Invalidate();
+    Relayout();
 }
 
 void TQxDBNavigator::SetBtnCaptionType(TQxNavButtonCaptionType AValue) {
     if (AValue == fBtnCaptionType) return;
     fBtnCaptionType = AValue;
-    Layout();
-    Invalidate();
+    Relayout();
 }
 
 void TQxDBNavigator::SetBtnMoveCaptionType(TQxNavButtonCaptionType AValue) {
     if (AValue == fBtnMoveCaptionType) return;
     fBtnMoveCaptionType = AValue;
+    Relayout();
+}
+
+void TQxDBNavigator::Relayout() {
+    // the layout's realigns run the navigator's handlers, which may free it
+    const TSurvival self(this);
     Layout();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQxDBNavigator::SetCaption(TQxNavigateBtn AButton, const String& AValue) {
@@ -378,26 +386,37 @@ void TQxDBNavigator::Layout() {
     const bool whole =
         fDropDownButton && std::all_of(fButtons.begin(), fButtons.end(), [](TQxNavButton* b) { return b; });
     if (LoadingNow() || !HandleAllocated() || !whole) return;
+    // each button moved or shown realigns the navigator, whose handlers (and its own resize's) may free it
+    const TSurvival self(this);
     // widths come from form files and may be anything: summed wide, placed no further than a control can be
     int64_t x = 0;
     const auto at = [](int64_t AX) { return Integer(std::min<int64_t>(AX, cMaxControlExtent)); };
     for (TQxNavigateBtn b : kMoveButtons) {
         TQxNavButton* button = fButtons[b];
+        if (!button) return;
         if (fVisibleButtons & QxBtn(b)) {
             button->SetBounds(at(x), 0, fBtnMoveWidth, Height());
             x += fBtnMoveWidth;
         } else {
             button->SetBounds(Width() + 1, 0, 0, 0);
         }
+        if (!self) return;
     }
     x += 35;
     const Integer start = at(x);
+    if (!fDropDownButton) return;
     fDropDownButton->SetVisible(false);
-    for (Integer i = 0; i < cQxNavButtonCount; ++i)
-        fButtons[size_t(i)]->SetVisible((fVisibleButtons & QxBtn(TQxNavigateBtn(i))) != 0);
+    for (Integer i = 0; i < cQxNavButtonCount; ++i) {
+        if (!self) return;
+        if (TQxNavButton* button = fButtons[size_t(i)])
+            button->SetVisible((fVisibleButtons & QxBtn(TQxNavigateBtn(i))) != 0);
+    }
+    if (!self) return;
     UpdateButtonTexts();
     for (TQxNavigateBtn b : kTextButtons) {
+        if (!self) return;
         TQxNavButton* button = fButtons[b];
+        if (!button) return;
         if (fVisibleButtons & QxBtn(b)) {
             const Integer w = button->GetOptimalWidth();
             button->SetBounds(at(x), 0, w, Height());
@@ -406,22 +425,29 @@ void TQxDBNavigator::Layout() {
             button->SetBounds(Width() + 1, 0, 0, 0);
         }
     }
+    if (!self) return;
     if (!Designing() && x > Width()) {
         if (Align() == alLeft) SetWidth(at(x));
         else BuildOverflowMenu(start);
+        if (!self) return;
     }
     UpdateButtonTexts();
 }
 
 Integer TQxDBNavigator::BuildOverflowMenu(Integer AStart) {
+    // the buttons hidden and moved realign the navigator, whose handlers may free it
+    const TSurvival self(this);
     fDropDownMenu->Items()->Clear();
     fDropDownButton->SetWidth(fDropDownButton->GetOptimalWidth());
+    if (!self || !fDropDownButton) return AStart;
     const Integer more = fDropDownButton->Width();
     int64_t x = AStart;
     bool overflowed = false;
     for (TQxNavigateBtn b : kTextButtons) {
+        if (!self || !fDropDownMenu || !fDropDownButton) break;
         if (!(fVisibleButtons & QxBtn(b))) continue;
         TQxNavButton* button = fButtons[b];
+        if (!button) break;
         auto addItem = [&] {
             auto* item = new TQxNavMenuItem(fDropDownMenu);
             item->SetCaption(button->Caption().empty() ? fCaptions[b] : button->Caption());
@@ -436,7 +462,9 @@ Integer TQxDBNavigator::BuildOverflowMenu(Integer AStart) {
             addItem();
         } else if (Width() < x + button->Width() + more) {
             addItem();
+            if (!self || !fDropDownButton) break;
             fDropDownButton->SetBounds(Integer(std::min<int64_t>(x, cMaxControlExtent)), fDropDownButton->Top(), more, Height());
+            if (!self || !fDropDownButton) break;
             fDropDownButton->SetMarkDropDown(true);
             fDropDownButton->SetVisible(true);
             overflowed = true;
@@ -463,9 +491,14 @@ void TQxDBNavigator::CreateWnd() {
 }
 
 void TQxDBNavigator::Loaded() {
+    // the layout's realigns and OnChangeEnabled may free the navigator
+    const TSurvival self(this);
     TQxCustomDBNavigator::Loaded();
+    if (!self) return;
     Layout();
+    if (!self) return;
     ActiveChanged();
+    if (!self) return;
     for (auto* b : fButtons)
         if (b) b->SetParentFont(true);
 }
@@ -492,10 +525,12 @@ void TQxDBNavigator::Dispatch(TMessage& message) {
             SetColor(clBtnFace);
         }
         return;
-    case CM_ENABLEDCHANGED:
+    case CM_ENABLEDCHANGED: {
+        const TSurvival self(this);
         TQxCustomDBNavigator::Dispatch(message);
-        if (!LoadingNow()) ActiveChanged();
+        if (self && !LoadingNow()) ActiveChanged();
         return;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         // the OnExit that the focus's going brings may free the navigator
@@ -551,9 +586,13 @@ void TQxDBNavigator::EditingChanged() {
 }
 
 void TQxDBNavigator::ActiveChanged() {
+    // OnChangeEnabled may free the navigator
+    const TSurvival self(this);
     if (Enabled() && fDataLink->Active()) {
         DataChanged();
+        if (!self) return;
         EditingChanged();
+        if (!self) return;
     } else {
         for (Integer i = qxnbFirst; i <= qxnbDelete; ++i) EnableButton(TQxNavigateBtn(i), false);
     }

@@ -184,6 +184,8 @@ public:
     void EditingChanged();
     void ActiveChanged();
     void Layout();
+    // Layout and a repaint
+    void Relayout();
     void Loaded() override;
     void Dispatch(TMessage& message) override;
     void KeyDown(Word& Key, TShiftState Shift) override;

@@ -6,6 +6,7 @@
 #include "expressions/uEvalObj.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "runtime/iDisposable.h"
 
@@ -66,13 +67,16 @@ void TQxLabel::CreateDataLink() {
 }
 
 void TQxLabel::DataChange(TObject* Sender) {
+    // the new caption resizes the label, whose handlers may free it
+    const TSurvival alive(this);
     TQCLLabel::DataChange(Sender);
-    Evaluate();
+    if (alive) Evaluate();
 }
 
 void TQxLabel::DoUpdate() {
+    const TSurvival alive(this);
     TQCLLabel::DoUpdate();
-    Evaluate();
+    if (alive) Evaluate();
 }
 
 IPtr<IQxObjectSpace> TQxLabel::GetObjectSpace() {

@@ -205,12 +205,13 @@ bool TQxPageControl::SetPageVisible(TQxTabSheet* APage, bool AVisible) {
     if (!APage || APage->TabVisible() == AVisible) return false;
     bool canVisible = true;
     // the handlers (this one, and those of the switch to another page) may free the control
-    const TSurvival alive(this);
+    // (and the page the handler is handed, likewise)
+    const TSurvival alive(this), pageAlive(APage);
     OnSetPageVisible(this, APage, canVisible);
-    if (!alive || !canVisible) return true;
+    if (!alive || !pageAlive || !canVisible) return true;
     // the previous page with a visible tab takes over, asked and activated as a switch by the user is
     if (APage == TQxCustomPageControl::ActivePage() && !AVisible) SelectNextPage(false, true);
-    if (!alive) return true;
+    if (!alive || !pageAlive) return true;
     HandleNeeded();
     APage->SetTabVisible(AVisible);
     return true;

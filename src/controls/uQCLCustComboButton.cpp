@@ -102,8 +102,10 @@ void TQCLCustComboButton::DoClick(TObject* Sender, Integer Index) {
 
 void TQCLCustComboButton::DropDown() {
     if (auto* a = dynamic_cast<TQCLAction*>(Action())) {
+        // the update's handler may free the action, or this button with its form: nothing is left to drop down
+        const TSurvival alive(this), actionAlive(a);
         a->Update();
-        if (!a->Enabled()) return;
+        if (!alive || !actionAlive || !a->Enabled()) return;
     }
     if (Enabled()) ShowPopup();
 }

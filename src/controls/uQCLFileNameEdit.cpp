@@ -87,7 +87,8 @@ void TQCLCustFileNameEdit::DropDown(bool ADisableEdit) {
     // a field that cannot be edited would show the folder as if it were stored: it keeps its value
     if (IsDataLinkBound() && !DataLink()->Edit()) return;
     SetText(name);
-    SetModified(true);
+    // the change's handler may free the edit
+    if (alive) SetModified(true);
 }
 
 bool TQCLDirectoryEdit::ExecuteDialog(String& AName) {

@@ -137,11 +137,14 @@ void TQCLCustMultiAction::ExecuteItem(Integer AIndex, bool AWithoutActionListChe
         };
         if (AWithoutActionListCheck) itemHandler();
         else {
+            // the list's and the application's handlers are handed the action and may free it (a command that
+            // closes its form): then no one after them hears of it
+            const TSurvival self(this);
             bool handled = ActionList() && ActionList()->ExecuteAction(this);
-            if (!handled && Application()) handled = Application()->ExecuteAction(this);
-            if (!handled) handled = itemHandler();
+            if (!handled && self && Application()) handled = Application()->ExecuteAction(this);
+            if (!handled && self) handled = itemHandler();
             // Nobody took it: the application hands it to the active form (the platform's CM_ACTIONEXECUTE).
-            if (!handled && Application()) Application()->DispatchAction(this, true);
+            if (!handled && self && Application()) Application()->DispatchAction(this, true);
         }
     } catch (...) {
         TActionExecuteDeep::EndExecute();

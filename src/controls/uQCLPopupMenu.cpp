@@ -725,8 +725,9 @@ void TQCLCustPopupMenu::ShowPopup(const TPoint& at) {
     auto finalize = std::move(FFinalizePopup);
     FFinalizePopup = nullptr;
     finalize();
+    // the exit handler may free the menu with the command's item
     OnExitMenu(this);
-    if (command) DispatchCommand(command);
+    if (command && self) DispatchCommand(command);
 }
 
 const TPublishedInfo* TQCLCustPopupMenu::QxPublishedInfo() {

@@ -691,10 +691,13 @@ void TVCLCustomSpeedButton::Dispatch(TMessage& m) {
         ButtonPressed(static_cast<Integer>(m.WParam),
                       dynamic_cast<TVCLCustomSpeedButton*>(reinterpret_cast<TObject*>(m.LParam)));
         return;
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
+        // the press's handlers (the mouse, the click) may free the button
+        const TSurvival alive(this);
         TGraphicControl::Dispatch(m);
-        if (fDown) DblClick();
+        if (alive && fDown) DblClick();
         return;
+    }
     case CM_ENABLEDCHANGED:
         fGlyph->StateImageIndex(Enabled() ? bsUp : bsDisabled);
         {

@@ -1,5 +1,7 @@
 #include "profilerviews/uProfilerListView.h"
 
+#include "platform/rtl/Survival.h"
+
 #include "platform/vcl/Graphics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
@@ -72,19 +74,26 @@ String TQxProfilerListView::CellText(Integer ARow, Integer AColumn) {
 }
 
 void TQxProfilerListView::DoGetText(PVirtualNode ANode, Integer AColumn, TVSTTextType ATextType, String& AText) {
+    // OnGetText may free the list
+    const TSurvival self(this);
     TQALVirtualStringTree::DoGetText(ANode, AColumn, ATextType, AText);
-    AText = CellText(Integer(ANode->Index), AColumn);
+    if (self) AText = CellText(Integer(ANode->Index), AColumn);
 }
 
 void TQxProfilerListView::DoPaintNode(TCanvas* ACanvas, PVirtualNode ANode, const TRect& ARect, Integer AColumn) {
     TColor font = clWindowText, background = clWindow;
-    if (!Selected(ANode) && OnRowColors && OnRowColors(Integer(ANode->Index), font, background)) {
+    // the colours' and the text's handlers may free the list, and the canvas with it
+    const TSurvival self(this);
+    const bool coloured = !Selected(ANode) && OnRowColors && OnRowColors(Integer(ANode->Index), font, background);
+    if (!self) return;
+    if (coloured) {
         ACanvas->Brush()->SetStyle(bsSolid);
         ACanvas->Brush()->SetColor(background);
         ACanvas->FillRect(ARect);
         ACanvas->Font()->SetColor(font);
     }
     const String text = DoGetNodeText(ANode, AColumn);
+    if (!self) return;
     ACanvas->Brush()->SetStyle(bsClear);
     TRect r(ARect.Left + 2, ARect.Top, ARect.Right - 2, ARect.Bottom);
     Cardinal flags = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
@@ -106,14 +115,16 @@ void TQxProfilerListView::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQxProfilerListView::Dispatch(TMessage& message) {
+    // the click's handlers may free the list
+    const TSurvival self(this);
     switch (message.Msg) {
     case WM_LBUTTONDBLCLK:
         TQALVirtualStringTree::Dispatch(message);
-        if (OnRowDblClick) OnRowDblClick(this);
+        if (self && OnRowDblClick) OnRowDblClick(this);
         return;
     case WM_RBUTTONUP:
         TQALVirtualStringTree::Dispatch(message);
-        if (PopupMenu) {
+        if (self && PopupMenu) {
             PopupMenu->SetPopupComponent(this);
             const TPoint at = ClientToScreen(TPoint(LoX(message.LParam), HiY(message.LParam)));
             PopupMenu->Popup(at.X, at.Y);

@@ -10,6 +10,7 @@
 #include "controls/uQCLPageControl.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLToolBar.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/ActnList.h"
@@ -90,8 +91,10 @@ TfrmThreadsEditor::TfrmThreadsEditor(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TfrmThreadsEditor::DoShow() {
+    // OnShow may free the form
+    const TSurvival self(this);
     TForm::DoShow();
-    if (memThreads->CanFocus()) memThreads->SetFocus();
+    if (self && memThreads->CanFocus()) memThreads->SetFocus();
 }
 
 // ---- the profiling form

@@ -227,6 +227,8 @@ void TQALSynEdit::LinesChanged() {
 
 void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
     if (Bound()) {
+        // the field's text the link puts in runs the change handler, which may free the editor
+        const TSurvival alive(this);
         if (Command == ecChar && AChar == 27) {
             FDataLink->Reset();
         } else if (Command >= 501 && Command <= 1000 && Command != ecCopy) {
@@ -234,6 +236,7 @@ void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Da
             // cannot take is not made, as the text would differ from the field for good.
             if (TCustomSynEdit::ReadOnly() || !FDataLink->Edit()) return;
         }
+        if (!alive) return;
     }
     TCustomSynEdit::ExecuteCommand(Command, AChar, Data);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <string>
 
 #include "FreeingExit.h"
 #include "composite/uQxDBNavigator.h"
@@ -364,6 +366,103 @@ TEST_F(DBNavigator, ANavigatorFreedByItsOnExitIsLeftAlone) {
     ::SetFocus(edit->Handle());
     EXPECT_EQ(Nav, nullptr);
     EXPECT_TRUE(edit->Focused());
+}
+
+namespace {
+
+// A handler for any event of the navigator that frees it at one of its calls (the first, second, ...): later
+// calls run inside the navigator's own work far more often (a realign inside its layout).
+struct TFreeAtCall : TObject {
+    TQxDBNavigator** Nav = nullptr;
+    TForm** Form = nullptr;
+    Integer At = 0, Calls = 0;
+    template <class... A> void Run(A...) {
+        if (++Calls != At || !*Nav) return;
+        // the navigator goes with its form, as a handler that closes the form frees it
+        TForm* form = *Form;
+        *Form = nullptr;
+        *Nav = nullptr;
+        delete form;
+    }
+};
+template <class E> struct TFreeAtCallOf;
+template <class... A> struct TFreeAtCallOf<TMethodEvent<A...>> {
+    static TMethodEvent<A...> Make(TFreeAtCall* AFreer) { return TMethodEvent<A...>(AFreer, &TFreeAtCall::template Run<A...>); }
+};
+template <class E> void FreeAtCall(E& AEvent, TFreeAtCall* AFreer) { AEvent = TFreeAtCallOf<E>::Make(AFreer); }
+
+} // namespace
+
+// The navigator's handlers of its enabling, its realigns and its resizes run inside its data link's changes and
+// its layout; at any call one may free the navigator, which then goes no further.
+TEST_F(DBNavigator, ANavigatorFreedAtAnyCallOfItsLayoutOrEnablingHandlersIsLeftAlone) {
+    const std::pair<const char*, std::function<void(TQxDBNavigator*, TFreeAtCall*)>> events[] = {
+        {"OnChangeEnabled", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnChangeEnabled, f); }},
+        {"OnAlignInsertBefore", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnAlignInsertBefore, f); }},
+        {"OnAlignPosition", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnAlignPosition, f); }},
+        {"OnConstrainedResize", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnConstrainedResize, f); }},
+        {"OnCanResize", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnCanResize, f); }},
+        {"OnResize", [](TQxDBNavigator* n, TFreeAtCall* f) { FreeAtCall(n->OnResize, f); }},
+    };
+    // what a form does with its navigator: links the data, narrows it (the text buttons overflow into a menu),
+    // changes its buttons, hides and shows it, disables it, and moves through the records
+    const std::function<void()> steps[] = {
+        [this] { Nav->SetDataSource(&Source); },
+        [this] { Nav->SetBounds(8, 8, 200, 25); },
+        [this] { Nav->SetVisibleButtons(QxBtn(qxnbFirst) | QxBtn(qxnbNext) | QxBtn(qxnbInsert) | QxBtn(qxnbDelete)); },
+        [this] { Nav->SetVisibleButtons(cQxDefaultVisibleButtons); },
+        [this] { Nav->SetBtnMoveWidth(30); },
+        [this] { Nav->SetAlign(alLeft); },
+        [this] { Nav->Hide(); },
+        [this] { Nav->Show(); },
+        [this] { Nav->SetEnabled(false); },
+        [this] { Nav->SetEnabled(true); },
+        [this] { Nav->SetReadOnly(true); },
+        [this] { Data.Next(); },
+        [this] { Data.Edit(); },
+        [this] { Data.Cancel(); },
+        [this] { Nav->SetDataSource(nullptr); },
+    };
+    auto stage = [this] {
+        if (!Form) {
+            Form = new TForm();
+            Form->SetBounds(0, 0, 600, 120);
+            Nav = new TQxDBNavigator(Form);
+            Nav->SetParent(Form);
+            Nav->SetBounds(8, 8, 560, 25);
+            Form->Show();
+        }
+        // two of the navigator's own controls placed by its handlers, as a form may add them
+        for (Integer i = 0; i < 2; ++i) {
+            auto* extra = new TPanel(Nav);
+            extra->SetParent(Nav);
+            extra->SetAlign(alCustom);
+        }
+    };
+    for (const auto& [name, set] : events) {
+        for (Integer at = 1; at <= 3; ++at) {
+            SCOPED_TRACE(std::string(name) + " at call " + std::to_string(at));
+            stage();
+            TFreeAtCall freer;
+            freer.Nav = &Nav;
+            freer.Form = &Form;
+            freer.At = at;
+            set(Nav, &freer);
+            for (const auto& step : steps) {
+                if (!Nav) break;
+                step();
+            }
+            if (Nav) {
+                // fired fewer times than this: a later call has nothing to find
+                EXPECT_LT(freer.Calls, at);
+                delete Form;
+                Form = nullptr;
+                Nav = nullptr;
+            }
+            if (Data.State() != dsBrowse) Data.Cancel();
+            Data.First();
+        }
+    }
 }
 
 TEST_F(DBNavigator, MovingSeveralSelectedRows) {

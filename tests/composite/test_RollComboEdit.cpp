@@ -824,6 +824,34 @@ TEST_F(RollComboEdit, AnEditFreedByTheOnChangeOfTheTextItShowsIsLeftAlone) {
     }
 }
 
+// The roll is loaded when it is first needed, and OnAfterLoadRoll hears of it; its handler may free the edit,
+// which the loading and whatever asked for the roll then leave alone.
+TEST_F(RollComboEdit, AnEditFreedByTheHandlerOfItsLoadedRollIsLeftAlone) {
+    struct TRollFreer : TObject {
+        Integer Loads = 0;
+        void Free(TObject* ASender, const IPtr<IQxRoll>&) {
+            ++Loads;
+            delete ASender;
+        }
+    };
+    const std::pair<const char*, std::function<void(TQxCustRollComboEdit*)>> ways[] = {
+        {"GetRoll", [](TQxCustRollComboEdit* e) { EXPECT_EQ(e->GetRoll(), nullptr); }},
+        {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
+        {"ClearValue", [](TQxCustRollComboEdit* e) { e->ClearValue(); }},
+        {"the context menu", [](TQxCustRollComboEdit* e) { e->Perform(WM_CONTEXTMENU, 0, -1); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        auto* edit = NewEdit(Panel, u"", 100);
+        TRollFreer freer;
+        edit->OnAfterLoadRoll = TEventRoll(&freer, &TRollFreer::Free);
+        const Integer before = Panel->ControlCount();
+        way(edit);
+        EXPECT_EQ(freer.Loads, 1);
+        EXPECT_EQ(Panel->ControlCount(), before - 1);
+    }
+}
+
 // Showing the field's value after a move, the list's item for End and the stored item after a later list that
 // brought no choice change the edit's text, which fires OnChange; its handler may free the edit, which the
 // showing then leaves alone.

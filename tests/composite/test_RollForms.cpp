@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
+#include "FreeingExit.h"
 #include "composite/fRolForm.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "runtime/iQRLGuids.h"
@@ -70,6 +72,44 @@ TEST_F(RollForms, FirstShowingUsesTheDefaultsAndTheStoredSizesComeBack) {
     EXPECT_EQ(again.PlacedWidth(), 1000);
     EXPECT_EQ(again.PlacedHeight(), 640);
     again.Container()->SetSite(nullptr);
+}
+
+// A form's OnShow may free it (a user's handler that closes what it opened): the showing goes no further into
+// the form, whichever of the site forms it is.
+TEST_F(RollForms, AnOnShowThatFreesTheFormIsLeftAlone) {
+    const std::pair<const char*, std::function<TSiteContainerForm*()>> kinds[] = {
+        {"site form", [] { return new TSiteContainerForm; }},
+        {"roll form", [] { return new TRollForm; }},
+        {"roll popup form", [] { return new TRollPopupForm; }},
+    };
+    for (const auto& [name, make] : kinds) {
+        SCOPED_TRACE(name);
+        TSiteContainerForm* form = make();
+        TFreeingExit<TSiteContainerForm> freer(&form);
+        form->InitSite(SiteRef, u"");
+        form->OnShow = TNotifyEvent(&freer, &decltype(freer)::Exit);
+        Log.clear();
+        form->Show();
+        EXPECT_EQ(form, nullptr);
+        EXPECT_EQ(std::count(Log.begin(), Log.end(), String(u"site: OpenDone")), 0);
+    }
+}
+
+// An OnShow that raises leaves the form shown all the same: from then on its sizes are its own and are
+// remembered, as after any showing.
+TEST_F(RollForms, AnOnShowThatRaisesStillEndsTheLoadingOfTheSizes) {
+    struct TRaiser : TObject {
+        void Show(TObject*) { throw Exception(u"Chyba pri zobrazení"); }
+    } raiser;
+    TRollForm large;
+    large.InitSite(SiteRef, u"");
+    large.OnShow = TNotifyEvent(&raiser, &TRaiser::Show);
+    EXPECT_THROW(large.Show(), Exception);
+    EXPECT_TRUE(large.Visible());
+    large.SetBounds(large.Left(), large.Top(), 1000, 640);
+    EXPECT_EQ(large.PlacedWidth(), 1000);
+    EXPECT_EQ(large.PlacedHeight(), 640);
+    large.Container()->SetSite(nullptr);
 }
 
 TEST_F(RollForms, ThePopupShowsOnlyTheCompactPanelInTheSitesSmallSizeBesideTheCaller) {

@@ -1,6 +1,8 @@
 // Multi actions and what is built from them: the sub-menu with its shortcuts, paths and the "..." item, the
 // control hint, extended shortcuts, a popup menu turned into an action, the combo button with its drop-down
 // part, and the action-list controller's control box and menu.
+#include <functional>
+
 #include "ControlsFixture.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLActionListController.h"
@@ -9,7 +11,10 @@
 #include "controls/uQCLMultiAction.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLPopupMenu.h"
+#include "controls/uQxComboButton.h"
+#include "controls/uQxMultiAction.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Menus.h"
 
@@ -340,6 +345,60 @@ TEST_F(MultiActions, AnItemThatFreesItsOwnActionEndsItsClickCleanly) {
     b->StandardMultiClickEvent(nullptr, 1);
     ProcessMessages();
     EXPECT_EQ(Ran, std::vector<Integer>{1});
+}
+
+// The action list's handler is handed the action and may free it (a command that closes the action's form):
+// the item's run ends there, whichever way the item was chosen, and nothing else hears of the action.
+TEST_F(MultiActions, AListHandlerThatFreesTheActionItIsHandedEndsTheItemsRun) {
+    struct TListFreer : TObject {
+        Integer Freed = 0;
+        void Execute(TBasicAction* AAction, bool&) {
+            ++Freed;
+            delete AAction;
+        }
+    } freer;
+    const struct {
+        const char* Way;
+        std::function<void(TQxMultiAction*)> Choose;
+    } ways[] = {
+        {"its extended shortcut", [](TQxMultiAction* a) { a->HandleExtendedShortCuts(TextToShortCut(u"F9"), 0); }},
+        {"a click run from the message loop",
+         [this](TQxMultiAction* a) {
+             a->StandardMultiClickEvent(nullptr, 1);
+             ProcessMessages();
+         }},
+        {"its menu's item",
+         [this](TQxMultiAction* a) {
+             a->CreateMenuItem()->Items(1)->Click();
+             ProcessMessages();
+         }},
+        {"a combo button of the action",
+         [this](TQxMultiAction* a) {
+             auto* b = new TQxComboButton(Form);
+             b->SetParent(Form);
+             b->SetAction(a);
+             b->DoClick(b, 1);
+         }},
+    };
+    List->OnExecute = TActionEvent(&freer, &TListFreer::Execute);
+    Integer executed = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.Way);
+        auto* a = new TQxMultiAction(Form);
+        a->SetActionList(List);
+        a->SetCaption(u"Close");
+        a->Items()->Add(u"Close");
+        a->Items()->Add(u"Close all");
+        a->ExtendedShortCuts()->Add(u"");
+        a->ExtendedShortCuts()->Add(u"F9");
+        a->OnExecuteItem = TComboButtonOnClickEvent(this, &MultiActions::Run);
+        const TSurvival alive(a);
+        w.Choose(a);
+        EXPECT_EQ(freer.Freed, ++executed);
+        EXPECT_FALSE(alive);
+        EXPECT_TRUE(Ran.empty());
+        EXPECT_EQ(TQCLDelayedEvent::RegisteredCount(), 0);
+    }
 }
 
 TEST_F(MultiActions, TheComboButtonDropsDownItsItemsFromTheRightPartOrAltDown) {

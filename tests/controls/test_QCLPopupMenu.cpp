@@ -332,6 +332,33 @@ TEST_F(QCLPopupMenu, FreedWhileShown) {
     EXPECT_TRUE(fClicked.empty());
 }
 
+// A command chosen in the shown bar runs after the exit handler; a handler that frees the menu takes the
+// command's item with it, so nothing runs.
+TEST_F(QCLPopupMenu, AnExitHandlerThatFreesTheMenuRunsNoChosenCommand) {
+    Add(u"Jedna");
+    Add(u"Dve");
+    struct TFreer : TObject {
+        std::unique_ptr<TQCLPopupMenu>* Menu;
+        Integer Exits = 0;
+        void Exit(TObject*) {
+            ++Exits;
+            Menu->reset();
+        }
+    } freer;
+    freer.Menu = &fMenu;
+    fMenu->OnExitMenu = TNotifyEvent(&freer, &TFreer::Exit);
+    TQCLPopupMenu* menu = fMenu.get();
+    SetPopupMenuHook([&](TPopupMenu*, const TPoint&) {
+        Key(menu->PopupMenu(), VK_DOWN);
+        Key(menu->PopupMenu(), VK_DOWN);
+        Key(menu->PopupMenu(), VK_RETURN);
+    });
+    menu->Popup(1, 1);
+    EXPECT_EQ(freer.Exits, 1);
+    EXPECT_EQ(fMenu, nullptr);
+    EXPECT_TRUE(fClicked.empty());
+}
+
 // The menus' own look taken from another menu stays this menu's own: it does not go with the other menu.
 TEST_F(QCLPopupMenu, TheOwnLookOfAnotherMenuOutlivesThatMenu) {
     Add(u"Jeden");

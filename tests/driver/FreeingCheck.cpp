@@ -61,7 +61,8 @@ using namespace registered;
     TUnpublished {                                                                                             \
         u## #C, u## #M, [](TComponent* o, TTarget* t) { static_cast<C*>(o)->M = Bound<decltype(C::M)>(t); } \
     }
-const std::vector<TUnpublished> kUnpublished = {
+const std::vector<TUnpublished> kUnpublished = [] {
+    std::vector<TUnpublished> list = {
     KB_UNPUBLISHED(TControl, OnClick),           KB_UNPUBLISHED(TControl, OnDblClick),
     KB_UNPUBLISHED(TControl, OnMouseDown),       KB_UNPUBLISHED(TControl, OnMouseUp),
     KB_UNPUBLISHED(TControl, OnMouseMove),       KB_UNPUBLISHED(TControl, OnResize),
@@ -113,6 +114,9 @@ const std::vector<TUnpublished> kUnpublished = {
     KB_UNPUBLISHED(TBaseVirtualTree, OnHeaderClick), KB_UNPUBLISHED(TBaseVirtualTree, OnShowScrollBar),
     KB_UNPUBLISHED(TBaseVirtualTree, OnColumnVisibilityChanged), KB_UNPUBLISHED(TCustomVirtualStringTree, OnGetText),
 };
+    AddReachUnpublished(list);
+    return list;
+}();
 #undef KB_UNPUBLISHED
 
 
@@ -351,12 +355,14 @@ const TLeftOuts kNotReached = [] {
     AddMultiGridNotReached(list);
     AddTreeNotReached(list);
     AddDataNotReached(list);
+    AddReachNotReached(list);
     return list;
 }();
 #undef KB_DRAG
 
 #define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
-const std::vector<TAlsoWalked> kAlsoWalked = {
+const std::vector<TAlsoWalked> kAlsoWalked = [] {
+    std::vector<TAlsoWalked> list = {
     KB_WALKED(TRadioButton),     KB_WALKED(TMonthCalendar),   KB_WALKED(TListBox),          KB_WALKED(TComboBox),
     KB_WALKED(TCheckBox),        KB_WALKED(TButton),          KB_WALKED(TEdit),             KB_WALKED(TMemo),
     KB_WALKED(TLabel),           KB_WALKED(TPanel),           KB_WALKED(TTreeView),         KB_WALKED(TTimer),
@@ -376,6 +382,9 @@ const std::vector<TAlsoWalked> kAlsoWalked = {
     KB_WALKED(TVarBytesField),   KB_WALKED(TVariantField),    KB_WALKED(TBlobField),        KB_WALKED(TMemoField),
     KB_WALKED(TWideMemoField),   KB_WALKED(TGraphicField),
 };
+    AddMadeInCode(list);
+    return list;
+}();
 #undef KB_WALKED
 
 } // namespace freeing

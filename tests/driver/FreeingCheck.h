@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "FreeingSteps.h"
@@ -25,6 +26,9 @@ struct TUnpublished {
     std::function<void(TComponent*, TTarget*)> Set;
 };
 extern const std::vector<TUnpublished> kUnpublished;
+// The public events of the module's own classes that are not published (FreeingReach*.cpp).
+void AddReachUnpublished(std::vector<TUnpublished>& AList);
+void AddReachUnpublishedViews(std::vector<TUnpublished>& AList);
 
 // The events of the staged object: its published ones, the unpublished ones of the table, and the item of
 // each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
@@ -41,6 +45,8 @@ const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent
 
 // Events no sequence of the check fires, and why: those of every class, and those of each kind of class.
 extern const TLeftOuts kNotReached;
+// Those of the classes walked because the module makes them in code (FreeingReach.cpp).
+void AddReachNotReached(TLeftOuts& AList);
 
 // The platform's own component classes: the module makes them directly (and never registers them, nor the
 // fields' classes), so a user's handler on them may free them as on the registered ones; the checks walk them
@@ -50,5 +56,12 @@ struct TAlsoWalked {
     void (*Register)();
 };
 extern const std::vector<TAlsoWalked> kAlsoWalked;
+// The module's own forms and controls that it makes in code and never registers, and why the others of them are
+// not walked (FreeingReach*.cpp).
+void AddMadeInCode(std::vector<TAlsoWalked>& AList);
+void AddMadeInCodeViews(std::vector<TAlsoWalked>& AList);
+extern const std::vector<TLeftOut> kMadeInCodeNotWalked;
+// Those left out with their reasons, a line each.
+std::string NotWalkedText();
 
 } // namespace freeing

@@ -2,41 +2,68 @@
 // check which event called it, whatever the event's parameters, and the check frees what the case says.
 #pragma once
 
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
 #include "platform/rtl/MethodFunctions.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 
 class TEventCheck {
 public:
     enum TMode { mOff, mRecord, mFree } Mode = mOff;
-    std::vector<bool> Hits; // recording: the events that ran during the step
-    size_t Armed = 0;       // freeing: the event whose handler frees
+    std::vector<int> Hits; // recording: how often each event ran during the step
+    size_t Armed = 0;      // freeing: the event whose handler frees
+    int FreeAt = 1;        // freeing: at which of its firings (a handler may well free on a later one)
+    int Firings = 0;       // freeing: how often the armed event ran so far
     TComponent* Victim = nullptr;
+    TSurvival VictimAlive{nullptr}; // a victim beside the object may have gone before the handler runs
     bool Fired = false;
     bool Raise = false; // recording: the armed event's handler raises, once, as a user's handler may
-    void Hit(size_t AIndex) {
-        if (Mode == mRecord && AIndex < Hits.size()) Hits[AIndex] = true;
+    // the component the event hands its handler besides the object (an action, a field, an item, a column):
+    // recording, whether each event handed one; freeing, whether the case frees it instead of the victim
+    std::vector<bool> Handed;
+    bool FreeHanded = false;
+    void Hit(size_t AIndex, TComponent* AHanded = nullptr) {
+        if (Mode == mRecord && AIndex < Hits.size()) {
+            ++Hits[AIndex];
+            if (AHanded && AIndex < Handed.size()) Handed[AIndex] = true;
+        }
         if (Mode == mRecord && Raise && AIndex == Armed && !Fired) {
             Fired = true;
             throw Exception(u"The handler refused");
         }
-        if (Mode != mFree || AIndex != Armed || Fired) return;
+        if (Mode != mFree || AIndex != Armed || Fired || ++Firings < FreeAt) return;
         Fired = true;
-        TComponent* victim = Victim;
+        TComponent* victim = FreeHanded ? AHanded : VictimAlive ? Victim : nullptr;
         Victim = nullptr;
         delete victim;
     }
 };
 
+// The first component among an event's arguments that is not the object whose event it is.
+template <class A> TComponent* HandedComponent(TComponent* AObject, const A& AArg) {
+    // (a pointer to a class the event's header only declares converts to nothing here)
+    if constexpr (std::is_pointer_v<A> && std::is_convertible_v<A, const TObject*>) {
+        auto* c = dynamic_cast<TComponent*>(const_cast<TObject*>(static_cast<const TObject*>(AArg)));
+        return c != AObject ? c : nullptr;
+    } else {
+        return nullptr;
+    }
+}
+
 class TTarget : public TObject {
 public:
-    TTarget(TEventCheck* ACheck, size_t AIndex) : fCheck(ACheck), fIndex(AIndex) {}
-    template <class... A> void Run(A...) {
-        if (fCheck) fCheck->Hit(fIndex);
+    TTarget(TEventCheck* ACheck, size_t AIndex, TComponent* AObject = nullptr)
+        : fCheck(ACheck), fIndex(AIndex), fObject(AObject) {}
+    template <class... A> void Run(A... AArgs) {
+        TComponent* handed = nullptr;
+        ((handed = handed ? handed : HandedComponent(fObject, AArgs)), ...);
+        if (fCheck) fCheck->Hit(fIndex, handed);
     }
+    void SetObject(TComponent* AObject) { fObject = AObject; }
     // an event that asks for an answer gets the type's empty one
     template <class R, class... A> R Answer(A... AArgs) {
         Run(AArgs...);
@@ -46,6 +73,7 @@ public:
 private:
     TEventCheck* fCheck;
     size_t fIndex;
+    TComponent* fObject;
 };
 
 template <class E> struct TBinder;

@@ -40,6 +40,20 @@ void AddMultiGridSteps(TSteps& ASteps);
 void AddTreeSteps(TSteps& ASteps);
 void AddDataSteps(TSteps& ASteps);
 
+// Whom a case's handler frees: the object and its form at every firing; at the first, what else users free from
+// a handler: a control beside the object, its parent, a child of it, and a component the event hands the handler
+// (an action, a field, a menu item, a column). A victim the stage does not have (or that is the object or its
+// form again) gives no case.
+struct TVictim {
+    const char* Name;                                     // "object", "form", ...
+    bool FirstFiringOnly;
+    bool Handed;                                          // the component the event hands: Pick is not asked
+    std::function<TComponent*(setups::TStage&)> Pick;     // nil where the stage has none
+};
+const std::vector<TVictim>& Victims();
+// The events whose handed component the check does not free, and why.
+extern const std::vector<TLeftOut> kHandedKept;
+
 // The events of each kind of class that no step fires, and why.
 void AddControlNotReached(TLeftOuts& AList);
 void AddGridNotReached(TLeftOuts& AList);

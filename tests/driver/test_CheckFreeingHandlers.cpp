@@ -41,12 +41,31 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
-const std::vector<std::string> kFreeingNotMendedYet = {};
+const std::vector<std::string> kFreeingNotMendedYet = {
+    // a component the event hands its handler, freed by it (the grids' in their own change)
+    "TDomImplementation.OnError (handed)", "TDomToXmlParser.OnBeforeWrite (handed)",
+    "TDomToXmlParser.OnAfterWrite (handed)", "TQxComponentTreeView.OnNodeHasChildren (handed)",
+    "TQCLDBGrid.OnGetCellProps (handed)", "TQCLDBGrid.OnGetCellParams (handed)", "TQxDBGrid.OnGetBtnParams (handed)",
+    "TQxDBGrid.OnGetCellProps (handed)", "TQxDBGrid.OnGetCellParams (handed)", "TQxDBGrid.AfterRebuildTitleMenu (handed)",
+    "TQxMultiGrid.OnGetCellDecimalPlaces (handed)", "TQxMultiGrid.OnGetBoundaryValues (handed)",
+};
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
-// cases that touches a freed object, so it leaves them out until their list is made (a run with KB_CHECK_CLASS
-// and KB_CHECK_SKIP makes it) or they are mended.
-const std::vector<const char16_t*> kNotYetListed = {};
+// cases that touches a freed object, so it leaves them out, from the firing given on, until their list is made
+// (a run with KB_CHECK_CLASS and KB_CHECK_SKIP makes it) or they are mended.
+struct TNotYetListed {
+    const char16_t* ClassName;
+    int FromFiring;
+};
+const std::vector<TNotYetListed> kNotYetListed = {
+    // the grids' later firings are being mended in their own change
+    {u"TQCLDBGrid", 2}, {u"TQCLStringGrid", 2}, {u"TQVclDBGrid", 2}, {u"TQVclDrawGrid", 2}, {u"TQxDBGrid", 2},
+    {u"TQxMultiGrid", 2}, {u"TQxMultiGridBooleanColumn", 2}, {u"TQxMultiGridColumn", 2},
+    {u"TQxMultiGridDateColumn", 2}, {u"TQxMultiGridLookupColumn", 2}, {u"TQxMultiGridNumericTimeColumn", 2},
+    {u"TQxMultiGridObjectRollColumn", 2}, {u"TQxMultiGridRollColumn", 2}, {u"TQxStringGrid", 2},
+    // so is the roll popup list's
+    {u"TQxPopupRollListBox", 3},
+};
 
 // The edit of a second form: a key sent to it after a case shows the program still runs.
 TForm* gOther = nullptr;
@@ -116,40 +135,63 @@ protected:
         fFindings.push_back(ToUtf8(AClass->Name) + (AEvent.empty() ? "" : "." + ToUtf8(AEvent)) + ": " + AWhat);
     }
 
-    void Check(TClass AClass) {
+    // The check frees at the first, the second and the third firing of an event: a handler runs inside other
+    // calls far more often on a later firing (a realign inside a layout, the same key asked about twice).
+    static constexpr int kFirings = 3;
+
+    static std::string CaseName(TClass AClass, const String& AEvent, int AFiring, size_t AVictim) {
+        return ToUtf8(AClass->Name) + "." + ToUtf8(AEvent) + (AFiring > 1 ? "#" + std::to_string(AFiring) : "") +
+               (AVictim ? std::string(" (") + Victims()[AVictim].Name + ")" : "");
+    }
+
+    // The cases of one firing of every event of the class.
+    void Check(TClass AClass, int AFiring) {
         const std::vector<TStep> steps = Steps();
         if (fTrace) std::cerr << "class " << ToUtf8(AClass->Name) << std::endl;
-        // one pass with a recording handler on every event: the step at which each first runs
+        // one pass with a recording handler on every event: the steps at which each runs the first times
         std::vector<String> names;
-        std::vector<int> first;
+        std::vector<std::vector<size_t>> at; // per event, the step of each firing (up to kFirings)
+        std::vector<bool> unset, handed;
+        std::vector<bool> victims(Victims().size(), false); // those the stage has
         {
             TEventCheck record;
             std::vector<std::unique_ptr<TTarget>> targets;
             TStage stage(AClass);
+            // a victim that is one named before it (a form's form is the form) gives no case of its own
+            std::vector<TComponent*> picked;
+            for (size_t v = 0; v < Victims().size(); ++v) {
+                TComponent* c = Victims()[v].Handed ? nullptr : Victims()[v].Pick(stage);
+                victims[v] = Victims()[v].Handed || (c && std::find(picked.begin(), picked.end(), c) == picked.end());
+                picked.push_back(c);
+            }
             const std::vector<THandlerSite> events = EventsOf(stage);
-            record.Hits.assign(events.size(), false);
-            first.assign(events.size(), -1);
+            record.Hits.assign(events.size(), 0);
+            record.Handed.assign(events.size(), false);
+            at.resize(events.size());
+            unset.assign(events.size(), false);
             for (size_t i = 0; i < events.size(); ++i) {
                 names.push_back(events[i].Name);
-                targets.push_back(std::make_unique<TTarget>(&record, i));
+                targets.push_back(std::make_unique<TTarget>(&record, i, stage.Object()));
                 if (!events[i].Set(stage, targets.back().get())) {
-                    Finding(AClass, events[i].Name, "its event type is not in the check's list");
-                    first[i] = -2;
+                    if (AFiring == 1) Finding(AClass, events[i].Name, "its event type is not in the check's list");
+                    unset[i] = true;
                 }
             }
             record.Mode = TEventCheck::mRecord;
             for (size_t k = 0; k < steps.size() && stage.ObjectAlive(); ++k) {
                 RunStep(stage, steps[k]);
                 for (size_t i = 0; i < events.size(); ++i)
-                    if (record.Hits[i] && first[i] == -1) first[i] = static_cast<int>(k);
-                std::fill(record.Hits.begin(), record.Hits.end(), false);
+                    for (int n = 0; n < record.Hits[i] && at[i].size() < kFirings; ++n) at[i].push_back(k);
+                std::fill(record.Hits.begin(), record.Hits.end(), 0);
             }
             record.Mode = TEventCheck::mOff;
+            handed = record.Handed;
         }
-        fEvents += names.size();
+        if (AFiring == 1) fEvents += names.size();
         for (size_t i = 0; i < names.size(); ++i) {
-            if (first[i] == -2) continue;
-            if (first[i] < 0) {
+            if (unset[i]) continue;
+            if (at[i].empty()) {
+                if (AFiring > 1) continue;
                 if (const TLeftOut* why = Find(kNotReached, AClass, names[i])) fNotReached[why->Why]++;
                 else fUnreached.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
                 continue;
@@ -158,13 +200,17 @@ protected:
                 fElsewhere.insert(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]) + ": " + e->Why);
                 continue;
             }
+            if (at[i].size() < static_cast<size_t>(AFiring)) continue;
             ++fReached;
-            const bool isForm = AClass->InheritsFrom(TCustomForm::StaticClassInfo());
-            for (int freeing = 0; freeing < (isForm ? 1 : 2); ++freeing) {
+            for (size_t v = 0; v < Victims().size(); ++v) {
+                const TVictim& victim = Victims()[v];
+                if (!victims[v] || (victim.FirstFiringOnly && AFiring > 1) ||
+                    (victim.Handed && (!handed[i] || Find(kHandedKept, AClass, names[i]))))
+                    continue;
+                const std::string label = CaseName(AClass, names[i], AFiring, v);
                 if (fTrace)
-                    std::cerr << "case " << ToUtf8(AClass->Name) << "." << ToUtf8(names[i]) << " frees the "
-                              << (freeing ? "form" : "object") << " at " << steps[first[i]].Name << std::endl;
-                const std::string label = ToUtf8(AClass->Name) + "." + ToUtf8(names[i]) + (freeing ? " (form)" : "");
+                    std::cerr << "case " << label << " frees the " << victim.Name << " at "
+                              << steps[at[i][AFiring - 1]].Name << std::endl;
                 if (std::find(std::begin(kFreeingNotMendedYet), std::end(kFreeingNotMendedYet), label) !=
                         std::end(kFreeingNotMendedYet) ||
                     fSkipped.count(label)) {
@@ -172,43 +218,56 @@ protected:
                     continue;
                 }
                 TEventCheck check;
+                // the target outlives the stage, whose end may still run the handler
                 TTarget target(&check, i);
                 bool fired = false;
                 {
                     TStage stage(AClass);
+                    target.SetObject(stage.Object());
                     const std::vector<THandlerSite> events = EventsOf(stage);
                     if (i >= events.size() || events[i].Name != names[i] || !events[i].Set(stage, &target)) {
                         Finding(AClass, names[i], "a second object of the class has other events");
                         continue;
                     }
-                    check.Victim = freeing == 0 ? stage.Object() : static_cast<TComponent*>(stage.Form());
+                    check.Victim = victim.Handed ? nullptr : victim.Pick(stage);
+                    check.FreeHanded = victim.Handed;
+                    const TSurvival victimAlive(check.Victim);
+                    check.VictimAlive = victimAlive;
                     check.Armed = i;
+                    check.FreeAt = AFiring;
                     check.Mode = TEventCheck::mFree;
-                    for (size_t k = 0; k < steps.size() && !check.Fired; ++k) RunStep(stage, steps[k]);
+                    // the steps after the freeing run too: what is left of the stage must take them
+                    for (size_t k = 0; k < steps.size(); ++k) {
+                        const bool before = check.Fired;
+                        RunStep(stage, steps[k]);
+                        if (check.Fired && !before && fTrace)
+                            std::cerr << "  freed at " << steps[k].Name << std::endl;
+                    }
                     check.Mode = TEventCheck::mOff;
                     fired = check.Fired;
                     ++fCases;
-                    if (fired && (freeing == 0 ? stage.ObjectAlive() : stage.FormAlive()))
+                    if (fired && !victim.Handed && victimAlive)
                         Finding(AClass, names[i], "the freed object still answers");
                 }
-                if (!fired) fOnlyWithOthers.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
+                if (!fired) fOnlyWithOthers.push_back(label);
                 if (!TStage::KeyReachesAnotherForm())
                     Finding(AClass, names[i],
-                            std::string("after the handler freed the ") + (freeing ? "form" : "object") +
-                                ", a key sent to another form did not reach it");
+                            std::string("after the handler freed the ") + victim.Name + " at its firing " +
+                                std::to_string(AFiring) + ", a key sent to another form did not reach it");
             }
         }
     }
 
-    void Run(size_t AShard, size_t AShards) {
+    void Run(int AFiring, size_t AShard, size_t AShards) {
         size_t index = 0, classes = 0;
         std::string ownerMade, notListed;
         // KB_CHECK_CLASS: that class alone, whichever part it falls in
         const char* only = std::getenv("KB_CHECK_CLASS");
         for (TClass cls : GetRegisteredClasses()) {
             if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
-            if (!only && std::any_of(std::begin(kNotYetListed), std::end(kNotYetListed),
-                                     [&](const char16_t* AName) { return SameText(cls->Name, AName); })) {
+            if (!only && std::any_of(kNotYetListed.begin(), kNotYetListed.end(), [&](const TNotYetListed& AEntry) {
+                    return AFiring >= AEntry.FromFiring && SameText(cls->Name, AEntry.ClassName);
+                })) {
                 notListed += " " + ToUtf8(cls->Name);
                 continue;
             }
@@ -218,7 +277,7 @@ protected:
             }
             ++classes;
             try {
-                Check(cls);
+                Check(cls, AFiring);
             } catch (const Exception& e) {
                 Finding(cls, u"", "cannot be staged: " + ToUtf8(e.Message()));
             } catch (const std::exception& e) {
@@ -233,14 +292,17 @@ protected:
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
         // an event no sequence fires needs a step that fires it or a reason in the lists
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
-        std::cout << "classes " << classes << ", events " << fEvents << ", fired " << fReached << ", freeing cases "
-                  << fCases << ", steps raised " << fRaised << ", errors to the application " << fErrors.Count
-                  << "\nnot fired, with their reasons:" << notReached << "\nmended elsewhere:" << elsewhere
-                  << "\nmade only by their owners:" << ownerMade
-                  << "\nleft out until their faults are listed or mended:" << notListed << "\n";
+        std::cout << "firing " << AFiring << ": classes " << classes << ", events fired so often " << fReached
+                  << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
+                  << fErrors.Count << "\n";
+        if (AFiring == 1)
+            std::cout << "events " << fEvents << "\nnot fired, with their reasons:" << notReached
+                      << "\nmended elsewhere:" << elsewhere << "\nmade only by their owners:" << ownerMade
+                      << "\nmade in code and not walked:" << NotWalkedText()
+                      << "\nleft out until their faults are listed or mended:" << notListed << "\n";
         std::cout << "found and not mended yet: " << fNotMended.size() << "\n";
         if (!fOnlyWithOthers.empty()) {
-            std::cout << "fired only with the other handlers set:";
+            std::cout << "fired so often only with the other handlers set:";
             for (const std::string& f : fOnlyWithOthers) std::cout << " " << f;
             std::cout << "\n";
         }
@@ -267,11 +329,13 @@ protected:
     size_t fEvents = 0, fReached = 0, fCases = 0, fRaised = 0;
 };
 
-// The classes in four parts, which the test runner runs side by side.
+// Each firing's classes in parts, each part a process of its own that the test runner runs beside the others.
 constexpr size_t kShards = 4;
-TEST_F(CheckFreeingHandlers, Part1) { Run(0, kShards); }
-TEST_F(CheckFreeingHandlers, Part2) { Run(1, kShards); }
-TEST_F(CheckFreeingHandlers, Part3) { Run(2, kShards); }
-TEST_F(CheckFreeingHandlers, Part4) { Run(3, kShards); }
+#define KB_PART(F, P) \
+    TEST_F(CheckFreeingHandlers, Firing##F##Part##P) { Run(F, P - 1, kShards); }
+KB_PART(1, 1) KB_PART(1, 2) KB_PART(1, 3) KB_PART(1, 4)
+KB_PART(2, 1) KB_PART(2, 2) KB_PART(2, 3) KB_PART(2, 4)
+KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)
+#undef KB_PART
 
 } // namespace

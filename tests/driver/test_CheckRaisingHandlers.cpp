@@ -153,7 +153,8 @@ protected:
                     pass();
                     break;
                 }
-        run.Second = check.Hits;
+        run.Second.assign(check.Hits.size(), false);
+        for (size_t i = 0; i < check.Hits.size(); ++i) run.Second[i] = check.Hits[i] > 0;
         return run;
     }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FreeingExit.h"
 #include "ProfilerViewsTestSupport.h"
 #include "TestClock.h"
 #include "controls/uQCLMemo.h"
@@ -442,6 +443,16 @@ TEST_F(FormTest, CancellingTheThreadsEditorKeepsTheText) {
     Form->actProfileThreads->Execute();
     SetFormScript(nullptr);
     EXPECT_NE(Form->ThreadsEditor()->memThreads->Text(), u"12");
+}
+
+// The threads editor's OnShow may free it (a user's handler that closes what it opened): the showing goes no
+// further into it.
+TEST(ThreadsEditor, AnOnShowThatFreesTheEditorIsLeftAlone) {
+    auto* editor = new TfrmThreadsEditor(nullptr);
+    TFreeingExit<TfrmThreadsEditor> freer(&editor);
+    editor->OnShow = TNotifyEvent(&freer, &decltype(freer)::Exit);
+    editor->Show();
+    EXPECT_EQ(editor, nullptr);
 }
 
 TEST_F(FormTest, SavedAndOpenedProfiles) {

@@ -472,10 +472,13 @@ void TControl::SetVisible(bool value) {
     if (value == fVisible) return;
     if (!value) Invalidate();
     fVisible = value;
+    // the notice and the parent's realign run handlers (a constrained resize) that may free this control
+    const TSurvival alive(this);
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
+    if (!alive) return;
     SendDockNotification(this, CM_VISIBLECHANGED, value ? 1 : 0, 0);
     if (auto* pw = ParentWin()) pw->Realign();
-    if (value) Invalidate();
+    if (alive && value) Invalidate();
 }
 
 bool TControl::Showing() const { return fVisible && fParent && fParent->Showing(); }
@@ -1060,10 +1063,13 @@ void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
 
 void TWinControl::SetVisible(bool value) {
     if (value == Visible()) return;
+    const TSurvival alive(this);
     if (!value) DefocusHiddenControl(this);
+    if (!alive) return;
     TControl::SetVisible(value);
+    if (!alive) return;
     if (fHandle) ShowWindow(fHandle, value ? SW_SHOW : SW_HIDE);
-    if (fHandle) UpdateShowing();
+    if (alive && fHandle) UpdateShowing();
 }
 
 void TWinControl::SetEnabled(bool value) {

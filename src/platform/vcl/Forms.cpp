@@ -412,7 +412,9 @@ void TCustomForm::Close() {
     TCloseAction action = caHide;
     OnClose(this, action);
     if (!self) return;
+    // the OnHide of hiding it may free it too
     if (action == caHide || action == caFree) SetVisible(false);
+    if (!self) return;
     if (action == caMinimize) SetWindowState(wsMinimized);
     if (action == caFree) Release();
 }

@@ -117,8 +117,10 @@ void TCustomLabel::AdjustBounds() {
 
 void TCustomLabel::Dispatch(TMessage& m) {
     if (m.Msg == CM_TEXTCHANGED || m.Msg == CM_FONTCHANGED) {
+        // the new size runs the resize handlers, which may free the label
+        const TSurvival alive(this);
         AdjustBounds();
-        Invalidate();
+        if (alive) Invalidate();
     }
     if (m.Msg == CM_FONTCHANGED || m.Msg == CM_TEXTCHANGED) return;
     TGraphicControl::Dispatch(m);

@@ -542,7 +542,8 @@ PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
         for (PVirtualNode c = GetFirstChild(ANode); c; c = GetNextSibling(c))
             if (c->States & VNState(vsVisible)) return c;
     if (!alive) return nullptr;
-    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
+    // a sibling reached is initialised too: a handler that frees the tree ends the walk with the nodes
+    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = alive ? n->Parent : nullptr)
         for (PVirtualNode s = GetNextSibling(n); s; s = GetNextSibling(s))
             if (s->States & VNState(vsVisible)) return s;
     return nullptr;

@@ -1,0 +1,29 @@
+// The profiler's and the script editor's forms and controls that the module makes in code, and their public
+// events, for the freeing check (their headers cannot share a unit with the composite controls').
+#include "FreeingCheck.h"
+#include "FreeingHandler.h"
+
+#include "profilerviews/uProfilerListView.h"
+#include "profilerviews/uProfilingForm.h"
+#include "profilerviews/uProfilingHandlerFrame.h"
+#include "scripteditor/fISCodeCompletionForm.h"
+#include "scripteditor/uQxSynEdit.h"
+
+namespace freeing {
+
+#define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
+void AddMadeInCodeViews(std::vector<TAlsoWalked>& AList) {
+    AList.insert(AList.end(), {
+        KB_WALKED(TfrmThreadsEditor), KB_WALKED(TQxProfilingForm), KB_WALKED(TQxProfilingHandlerFrame),
+        KB_WALKED(TQxProfilerListView), KB_WALKED(TQxCodeComplForm), KB_WALKED(TQxSynEditSearchPanel),
+    });
+}
+#undef KB_WALKED
+
+void AddReachUnpublishedViews(std::vector<TUnpublished>& AList) {
+    AList.push_back({u"TQxCodeComplForm", u"OnCompletion", [](TComponent* AObject, TTarget* ATarget) {
+                         static_cast<TQxCodeComplForm*>(AObject)->OnCompletion = Bound<TCompletionEvent>(ATarget);
+                     }});
+}
+
+} // namespace freeing
