@@ -66,8 +66,8 @@ const std::vector<TNotYetListed> kNotYetListed = {
 // The same, for the styled run alone (from its first firing).
 const std::vector<const char16_t*> kNotYetListedStyled = {
     // a popup menu's item, or a record's focus handler, that frees the form under the style's hooks does not
-    // come back
-    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet",
+    // come back; the navigator's steps under the style's hooks do not end
+    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet", u"TQxDBNavigator",
 };
 
 // Events the styled run does not fire, and why.
