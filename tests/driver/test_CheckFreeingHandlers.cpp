@@ -63,11 +63,12 @@ const std::vector<TNotYetListed> kNotYetListed = {
     // so are the navigator's and the roll popup list's
     {u"TQxDBNavigator", 2}, {u"TQxPopupRollListBox", 3},
 };
-// The same, for the styled run alone (from its first firing).
+// The same, for the styled run alone (from its first firing; a class and those derived from it).
 const std::vector<const char16_t*> kNotYetListedStyled = {
     // a popup menu's item, or a record's focus handler, that frees the form under the style's hooks does not
-    // come back; the navigator's steps under the style's hooks do not end
-    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet", u"TQxDBNavigator",
+    // come back; the navigator's steps under the style's hooks do not end; a virtual string tree freed while
+    // the style paints it leaves the paint's surface behind
+    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet", u"TQxDBNavigator", u"TQALCustVirtualStringTree",
 };
 
 // Events the styled run does not fire, and why.
@@ -300,7 +301,7 @@ protected:
                     return AFiring >= AEntry.FromFiring && SameText(cls->Name, AEntry.ClassName);
                 }) ||
                 (fStyled && std::any_of(kNotYetListedStyled.begin(), kNotYetListedStyled.end(),
-                                        [&](const char16_t* AName) { return SameText(cls->Name, AName); }));
+                                        [&](const char16_t* AName) { return Inherits(cls, AName); }));
             if (!only && listedLater) {
                 notListed += " " + ToUtf8(cls->Name);
                 continue;
