@@ -344,7 +344,7 @@ void TQCLButtonStyleHook::WndProc(TMessage& message) {
         NativeInt style = GetWindowLong(c->Handle(), GWL_STYLE);
         SetWindowLong(c->Handle(), GWL_STYLE, (style & ~NativeInt(0x0F)) | NativeInt(message.WParam & 0x0F));
     }
-    CallDefaultProc(message);
+    if (!CallDefaultProc(message)) return;
     Handled = true;
     if (!StyleServices()->Available()) return;
     Integer flag = -1;

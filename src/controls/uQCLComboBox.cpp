@@ -577,10 +577,13 @@ void TQCLCustComboBox::Dispatch(TMessage& message) {
         // the record took the value (or the update was called off): the focus leaves as usual, OnExit too
         TCustomComboBox::Dispatch(message);
         return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+        // OnEnter may free the box
+        const TSurvival alive(this);
         TCustomComboBox::Dispatch(message);
-        if (QCLCustomStyleActive()) Invalidate();
+        if (alive && QCLCustomStyleActive()) Invalidate();
         return;
+    }
     case CM_GETDATALINK: message.Result = Bound() ? LRESULT(static_cast<TDataLink*>(fDataLink.get())) : 0; return;
     case WM_PAINT:
         // a copy of the box painted for another record shows that record's field
@@ -677,13 +680,15 @@ void TQCLCustComboBoxStyleHook::DrawItem(TCanvas* ACanvas, Integer AIndex, const
         target->SetHandle(ACanvas->Handle());
         target->Font()->Assign(ACanvas->Font());
         target->Brush()->Assign(ACanvas->Brush());
+        // the handler may free the box, its canvas and this hook with it
+        const TSurvival alive(combo);
         try {
             combo->OnDrawItem(combo, AIndex, ARect, state);
         } catch (...) {
-            target->SetHandle(own);
+            if (alive) target->SetHandle(own);
             throw;
         }
-        target->SetHandle(own);
+        if (alive) target->SetHandle(own);
         return;
     }
     if (AFocused) ACanvas->FillRect(ARect);
@@ -718,7 +723,9 @@ void TQCLCustComboBoxStyleHook::PaintBorder(HDC dc) {
         TRect text = c->ClientRect();
         text.Inflate(-3, -3);
         text.Right = ButtonRect().Left - 2;
+        const TSurvival alive(this);
         DrawItem(bc, combo->ItemIndex(), text, c->Focused());
+        if (!alive) return;
     }
     BitBlt(dc, 0, 0, b.Width(), b.Height(), bc->Handle(), 0, 0, SRCCOPY);
 }
@@ -732,14 +739,17 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
     case WM_PAINT: {
         HDC dc = message.WParam ? reinterpret_cast<HDC>(message.WParam) : nullptr;
         PAINTSTRUCT ps;
-        if (!dc) dc = BeginPaint(Control()->Handle(), ps);
+        const HWND wnd = Control()->Handle();
+        if (!dc) dc = BeginPaint(wnd, ps);
+        // the item's drawing handler may free the box with this hook
+        const TSurvival alive(this);
         if (dc) {
             Integer saved = SaveDC(dc);
             PaintBorder(dc);
             RestoreDC(dc, saved);
         }
-        if (!message.WParam) EndPaint(Control()->Handle(), ps);
-        Handled = true;
+        if (!message.WParam) EndPaint(wnd, ps);
+        if (alive) Handled = true;
         return;
     }
     case WM_MOUSEMOVE: {
@@ -960,8 +970,12 @@ void TQCLCustComboBoxStyleHook::ListRepeatStep(UINT_PTR APart) {
 }
 
 void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
+    // the list's own handling runs the box's handlers (an item drawn), which may free the box with this hook:
+    // what follows a pass runs only while the hook is there
+    const TSurvival alive(this);
     auto passOn = [&] {
         if (FDefListBoxProc) FDefListBoxProc(m);
+        return static_cast<bool>(alive);
     };
     if (!QCLCustomStyleActive()) {
         passOn();
@@ -1073,8 +1087,7 @@ void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
     }
     case WM_SIZE:
     case WM_SHOWWINDOW:
-        passOn();
-        ApplyListFrame();
+        if (passOn()) ApplyListFrame();
         return;
     case WM_NCDESTROY: {
         // The list's window goes: nothing to give back any more.
@@ -1087,7 +1100,7 @@ void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
     }
     default: break;
     }
-    passOn();
+    if (!passOn()) return;
     // The wheel and the keys move the list: the bar follows.
     if (FListHandle && ListControl() && ListControl()->TopIndex() != FOldIdx) {
         FOldIdx = ListControl()->TopIndex();

@@ -1152,7 +1152,7 @@ void TQCLCustEditStyleHook::WndProc(TMessage& message) {
     case CM_FONTCHANGED:
     case 0x014E:
         UpdateColors();
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         Handled = true;
         return;
     case WM_NCPAINT: {
@@ -1178,7 +1178,7 @@ void TQCLCustEditStyleHook::WndProc(TMessage& message) {
     default:
         if ((message.Msg >= 0x0132 && message.Msg <= 0x0138) || (message.Msg >= 0xBD32 && message.Msg <= 0xBD38)) {
             UpdateColors();
-            CallDefaultProc(message);
+            if (!CallDefaultProc(message)) return;
             Handled = true;
             return;
         }

@@ -488,7 +488,7 @@ void TQCLCustMemoStyleHook::WndProc(TMessage& message) {
             Handled = true;
             return;
         }
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         HDC dc = message.LParam ? reinterpret_cast<HDC>(message.LParam) : GetWindowDC(Control()->Handle());
         PaintNC(dc);
         if (!message.LParam) ReleaseDC(Control()->Handle(), dc);
@@ -498,7 +498,7 @@ void TQCLCustMemoStyleHook::WndProc(TMessage& message) {
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
         UpdateColors();
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         Handled = true;
         return;
     default:

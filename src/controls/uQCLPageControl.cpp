@@ -422,9 +422,12 @@ void TQCLPageControlStyleHook::Paint(TCanvas* Canvas) {
     ExcludeClipRect(dc, display.Left, display.Top, display.Right, display.Bottom);
     PaintBackground(Canvas);
     RestoreDC(dc, saved);
-    for (Integer i = 0; i < TabCount(); ++i)
+    // a tab's image handler may free the control with this hook
+    const TSurvival alive(this);
+    for (Integer i = 0; alive && i < TabCount(); ++i)
         if (i != TabIndex()) DrawTab(Canvas, i);
-    if (TabIndex() != -1) DrawTab(Canvas, TabIndex());
+    if (alive && TabIndex() != -1) DrawTab(Canvas, TabIndex());
+    if (!alive) return;
     auto* pc = dynamic_cast<TQCLPageControl*>(Control());
     if (!pc) return;
     if (!pc->IsActivePageTabHidden() && !pc->OnModalDialogLook()) {
@@ -499,7 +502,9 @@ void TQCLPageControlStyleHook::DrawTab(TCanvas* Canvas, Integer Index) {
     const bool available = s->Available(), custom = CustomStyle();
     // 1. The image
     TCustomImageList* images = Images();
+    const TSurvival alive(this);
     const Integer imageIndex = pc->GetImageIndex(Index);
+    if (!alive) return;
     Integer iw = 0, ih = 0;
     const bool hasImage = images && imageIndex >= 0 && imageIndex < images->Count();
     if (hasImage) {

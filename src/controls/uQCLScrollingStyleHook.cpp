@@ -172,7 +172,7 @@ void TQCLScrollingStyleHook::WndProc(TMessage& message) {
             TScrollingStyleHook::WndProc(message);
             break;
         case CM_CHILDKEY:
-            CallDefaultProc(message);
+            if (!CallDefaultProc(message)) return;
             PaintScroll();
             Handled = true;
             break;

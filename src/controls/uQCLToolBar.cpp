@@ -2,6 +2,7 @@
 
 #include "controls/uDataSetLinks.h"
 #include "controls/uHelperTWinControl.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Themes.h"
@@ -233,13 +234,18 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
             FArrowDownButtonIndex = nm->iItem;
             FHotButtonIndex = -1;
             Repaint();
+            // the drop-down's handler may free the bar with this hook
+            const TSurvival alive(this);
             try {
-                CallDefaultProc(message);
+                (void)CallDefaultProc(message);
             } catch (...) {
-                FArrowDownButtonIndex = -1;
-                Repaint();
+                if (alive) {
+                    FArrowDownButtonIndex = -1;
+                    Repaint();
+                }
                 throw;
             }
+            if (!alive) return;
             FArrowDownButtonIndex = -1;
             Repaint();
             Handled = true;
@@ -248,7 +254,7 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
         break;
     }
     case TB_SETHOTITEM:
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         Repaint();
         Handled = true;
         return;
@@ -257,13 +263,13 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
         Handled = true;
         return;
     case WM_SIZE:
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         if (!Bar()->EdgeBorders().Empty() && Control()->HandleAllocated())
             RedrawWindow(Control()->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
         Handled = true;
         return;
     case WM_NCPAINT: {
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         HDC dc = message.LParam ? reinterpret_cast<HDC>(message.LParam) : GetWindowDC(Control()->Handle());
         PaintEdges(dc);
         if (!message.LParam) ReleaseDC(Control()->Handle(), dc);

@@ -59,7 +59,7 @@ void TQCLFormStyleHook::WMNCCalcSize(TMessage& message) {
 }
 
 void TQCLFormStyleHook::WMSetText(TMessage& message) {
-    CallDefaultProc(message);
+    if (!CallDefaultProc(message)) return;
     TCustomForm* f = Form();
     // A form being shown paints its frame once it shows.
     if (!f || !f->FormState().Contains(fsShowing)) InvalidateNC();

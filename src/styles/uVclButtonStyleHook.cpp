@@ -1,5 +1,6 @@
 #include "styles/uVclButtonStyleHook.h"
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Windows.h"
 
@@ -37,7 +38,8 @@ void TVclButtonStyleHook::MouseLeave() {
 
 void TVclButtonStyleHook::FocusChanged(TMessage& message) {
     SetRedraw(false);
-    CallDefaultProc(message);
+    // the focus handlers (OnEnter, OnExit) may free the button with this hook
+    if (!CallDefaultProc(message)) return;
     SetRedraw(true);
     Invalidate();
     Handled = true;
@@ -66,14 +68,14 @@ bool TVclButtonStyleHook::UnderCursor(const TPoint& screenPoint) const {
     return WindowFromPoint(screenPoint) == c->Handle();
 }
 
-void TVclButtonStyleHook::ButtonDown(TMessage& message) {
+bool TVclButtonStyleHook::ButtonDown(TMessage& message) {
     TWinControl* c = Control();
     if (c->DragMode() == dmAutomatic) {
         SetRedraw(false);
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return false;
         SetRedraw(true);
         Handled = true;
-        return;
+        return true;
     }
     bool accept = true;
     Cardinal style = Cardinal(GetWindowLong(c->Handle(), GWL_STYLE));
@@ -87,11 +89,15 @@ void TVclButtonStyleHook::ButtonDown(TMessage& message) {
         accept = LowX(message.LParam) < c->Width() - splitWidth || !hasMenu;
     }
     if (accept) {
+        // OnEnter may free the button with this hook
+        const TSurvival alive(this);
         c->SetFocus();
+        if (!alive) return false;
         SetCapture(c->Handle());
         FPressed = true;
         FMouseDown = true;
     }
+    return true;
 }
 
 void TVclButtonStyleHook::WndProc(TMessage& message) {
@@ -120,8 +126,9 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
         SetRedraw(true);
         RedrawNow(c);
         SetRedraw(false);
-        // The default processing shows the menu and returns when it closes.
-        CallDefaultProc(message);
+        // The default processing shows the menu and returns when it closes; its handler (the drop-down click,
+        // an item chosen) may free the button with this hook.
+        if (!CallDefaultProc(message)) return;
         SetRedraw(true);
         FDropDown = false;
         Invalidate();
@@ -129,14 +136,12 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
         return;
     }
     case WM_LBUTTONDOWN:
-        ButtonDown(message);
-        Invalidate();
+        if (ButtonDown(message)) Invalidate();
         return;
     case WM_LBUTTONDBLCLK:
         // A press as WM_LBUTTONDOWN, and left to the button as well: its own tracking turns the release that
         // follows into the second click (the WM_COMMAND sent to the parent is no click here).
-        ButtonDown(message);
-        Invalidate();
+        if (ButtonDown(message)) Invalidate();
         return;
     case WM_LBUTTONUP: {
         const bool pressed = FPressed;
@@ -172,7 +177,7 @@ void TVclButtonStyleHook::WndProc(TMessage& message) {
     case WM_CANCELMODE: EndPress(); break;
     case WM_MOUSEMOVE: {
         TrackMouseMove();
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         if (FMouseDown) {
             bool inside = false;
             if (c && c->HandleAllocated()) {

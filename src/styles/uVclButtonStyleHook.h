@@ -29,7 +29,8 @@ protected:
 
 private:
     void FocusChanged(TMessage& message);
-    void ButtonDown(TMessage& message);
+    // False when a handler it ran (OnEnter) freed the button, and this hook with it.
+    bool ButtonDown(TMessage& message);
     void EndPress();
     bool UnderCursor(const TPoint& screenPoint) const;
     // The release gives the capture back itself: that loss is no cancelled press of the button.

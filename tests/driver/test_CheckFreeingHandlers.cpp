@@ -26,6 +26,10 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "controls/uImageListACe.h"
+#include "platform/vcl/Themes.h"
+#include "styles/uZelvorStylesACe.h"
+#include "system/uAppContext.h"
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
 
@@ -58,13 +62,19 @@ struct TNotYetListed {
     int FromFiring;
 };
 const std::vector<TNotYetListed> kNotYetListed = {
-    // the grids' later firings are being mended in their own change
-    {u"TQCLDBGrid", 2}, {u"TQCLStringGrid", 2}, {u"TQVclDBGrid", 2}, {u"TQVclDrawGrid", 2}, {u"TQxDBGrid", 2},
-    {u"TQxMultiGrid", 2}, {u"TQxMultiGridBooleanColumn", 2}, {u"TQxMultiGridColumn", 2},
-    {u"TQxMultiGridDateColumn", 2}, {u"TQxMultiGridLookupColumn", 2}, {u"TQxMultiGridNumericTimeColumn", 2},
-    {u"TQxMultiGridObjectRollColumn", 2}, {u"TQxMultiGridRollColumn", 2}, {u"TQxStringGrid", 2},
-    // so is the roll popup list's
-    {u"TQxPopupRollListBox", 3},
+};
+// The same, for the styled run alone (from its first firing; a class and those derived from it).
+const std::vector<const char16_t*> kNotYetListedStyled = {
+    // a popup menu's item, or a record's focus handler, that frees the form under the style's hooks does not
+    // come back; the navigator's steps under the style's hooks do not end; a virtual string tree freed while
+    // the style paints it leaves the paint's surface behind
+    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet", u"TQxDBNavigator", u"TQALCustVirtualStringTree",
+};
+
+// Events the styled run does not fire, and why.
+const TLeftOuts kNotReachedStyled = {
+    {u"TQCLPageControl", u"OnDrawTab",
+     "the style's hook of the page control draws the tabs itself: the handler runs only without a style"},
 };
 
 // The edit of a second form: a key sent to it after a case shows the program still runs.
@@ -83,10 +93,17 @@ bool setups::TStage::KeyReachesAnotherForm() {
 
 namespace {
 
+// The style manager of a styled application, reading the style the build wrote.
+class TBuiltStyleManager : public TQxZelvorStyleManagerACe {
+public:
+    String GetStylesFolder() override { return FromUtf8(std::string(KB_STYLES_DIR) + "/"); }
+};
+
 class CheckFreeingHandlers : public ModuleStartupTest {
 protected:
     void SetUp() override {
         ModuleStartupTest::SetUp();
+        if (fStyled) Style();
         for (const TAlsoWalked& w : kAlsoWalked)
             if (!GetClass(w.Class->Name)) {
                 w.Register();
@@ -117,10 +134,40 @@ protected:
         // the other tests of the program walk the registry as the module leaves it
         for (TClass c : fRegistered) UnRegisterClass(c);
         fRegistered.clear();
+        if (fStyleContext) Unstyle();
         ModuleStartupTest::TearDown();
     }
 
     std::vector<TClass> fRegistered;
+
+    // The styled run: the module's own style active and the style manager's hooks registered (forms, radio
+    // buttons; the controls' own, from their units, are registered with the classes), so that the handlers run
+    // inside the hooks' message handling as in a styled application.
+    bool fStyled = false;
+    IPtr<IQxApplicationContext> fStyleContext, fOldStyleContext;
+    void Style() {
+        InitializeZelvorStylesACe();
+        fStyleContext = IPtr<IQxApplicationContext>(new TQxApplicationContext);
+        auto* manager = new TBuiltStyleManager;
+        IPtr<IQxApplicationContextInternals> internals = Supports<IQxApplicationContextInternals>(fStyleContext);
+        internals->RegisterExtension(IQxImageListACe::IID,
+                                     IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe)));
+        internals->RegisterExtension(IQxZelvorStyleManagerACe::IID,
+                                     IPtr<IInterface>(static_cast<IQxDisposable*>(manager)));
+        fOldStyleContext = StyleContext();
+        SetStyleContext(fStyleContext);
+        // asked through the context, the service starts (its engine, its hooks) before the style is set
+        AppContextGet<IQxZelvorStyleManagerACe>(fStyleContext)->SetZelvorStyle();
+        ASSERT_EQ(TStyleManager::ActiveStyle(), manager->ZelvorStyle());
+    }
+    void Unstyle() {
+        SetStyleContext(fOldStyleContext);
+        fOldStyleContext = nullptr;
+        Supports<IQxDisposable>(fStyleContext)->Dispose();
+        fStyleContext = nullptr;
+        TStyleManager::SetStyle(nullptr);
+        FinalizeZelvorStylesACe();
+    }
 
     struct TErrors : TObject {
         size_t Count = 0;
@@ -192,7 +239,9 @@ protected:
             if (unset[i]) continue;
             if (at[i].empty()) {
                 if (AFiring > 1) continue;
-                if (const TLeftOut* why = Find(kNotReached, AClass, names[i])) fNotReached[why->Why]++;
+                const TLeftOut* why = Find(kNotReached, AClass, names[i]);
+                if (!why && fStyled) why = Find(kNotReachedStyled, AClass, names[i]);
+                if (why) fNotReached[why->Why]++;
                 else fUnreached.push_back(ToUtf8(AClass->Name) + "." + ToUtf8(names[i]));
                 continue;
             }
@@ -265,9 +314,13 @@ protected:
         const char* only = std::getenv("KB_CHECK_CLASS");
         for (TClass cls : GetRegisteredClasses()) {
             if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
-            if (!only && std::any_of(kNotYetListed.begin(), kNotYetListed.end(), [&](const TNotYetListed& AEntry) {
+            const bool listedLater =
+                std::any_of(kNotYetListed.begin(), kNotYetListed.end(), [&](const TNotYetListed& AEntry) {
                     return AFiring >= AEntry.FromFiring && SameText(cls->Name, AEntry.ClassName);
-                })) {
+                }) ||
+                (fStyled && std::any_of(kNotYetListedStyled.begin(), kNotYetListedStyled.end(),
+                                        [&](const char16_t* AName) { return Inherits(cls, AName); }));
+            if (!only && listedLater) {
                 notListed += " " + ToUtf8(cls->Name);
                 continue;
             }
@@ -292,7 +345,7 @@ protected:
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
         // an event no sequence fires needs a step that fires it or a reason in the lists
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
-        std::cout << "firing " << AFiring << ": classes " << classes << ", events fired so often " << fReached
+        std::cout << (fStyled ? "styled, firing " : "firing ") << AFiring << ": classes " << classes << ", events fired so often " << fReached
                   << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
                   << fErrors.Count << "\n";
         if (AFiring == 1)
@@ -329,10 +382,17 @@ protected:
     size_t fEvents = 0, fReached = 0, fCases = 0, fRaised = 0;
 };
 
-// Each firing's classes in parts, each part a process of its own that the test runner runs beside the others.
+class CheckFreeingHandlersStyled : public CheckFreeingHandlers {
+protected:
+    CheckFreeingHandlersStyled() { fStyled = true; }
+};
+
+// Each firing's classes in parts, each part a process of its own that the test runner runs beside the others;
+// the styled run likewise.
 constexpr size_t kShards = 4;
-#define KB_PART(F, P) \
-    TEST_F(CheckFreeingHandlers, Firing##F##Part##P) { Run(F, P - 1, kShards); }
+#define KB_PART(F, P)                                                                  \
+    TEST_F(CheckFreeingHandlers, Firing##F##Part##P) { Run(F, P - 1, kShards); }       \
+    TEST_F(CheckFreeingHandlersStyled, Firing##F##Part##P) { Run(F, P - 1, kShards); }
 KB_PART(1, 1) KB_PART(1, 2) KB_PART(1, 3) KB_PART(1, 4)
 KB_PART(2, 1) KB_PART(2, 2) KB_PART(2, 3) KB_PART(2, 4)
 KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)

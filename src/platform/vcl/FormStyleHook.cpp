@@ -193,7 +193,7 @@ void TFormStyleHook::WMNCHitTest(TMessage& message) {
 }
 
 void TFormStyleHook::WMSetText(TMessage& message) {
-    CallDefaultProc(message);
+    if (!CallDefaultProc(message)) return;
     InvalidateNC();
     Handled = true;
 }

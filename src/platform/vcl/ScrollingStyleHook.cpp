@@ -96,7 +96,7 @@ void TScrollingStyleHook::PaintBackground(TCanvas*) {}
 void TScrollingStyleHook::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_NCPAINT: {
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         const bool own = !message.LParam;
         HDC dc = own ? (Control()->HandleAllocated() ? GetWindowDC(Control()->Handle()) : HDC(0))
                      : reinterpret_cast<HDC>(message.LParam);
@@ -119,7 +119,7 @@ void TScrollingStyleHook::WndProc(TMessage& message) {
     }
     case WM_VSCROLL:
     case WM_HSCROLL:
-        CallDefaultProc(message);
+        if (!CallDefaultProc(message)) return;
         PaintScroll();
         Handled = true;
         return;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Windows.h"
 
 namespace {
@@ -45,14 +46,20 @@ bool TStyleHook::HandleMessage(TMessage& message) {
     // A message sent while another is handled (a repaint forced by a text change) answers for itself only.
     const bool outer = Handled;
     Handled = false;
+    // the control's handlers run inside the hook's handling; one that frees the control frees its hook too,
+    // and then nothing is left to hand the message on to
+    const TSurvival alive(this);
     WndProc(message);
+    if (!alive) return true;
     const bool handled = Handled;
     Handled = outer;
     return handled;
 }
 
-void TStyleHook::CallDefaultProc(TMessage& message) {
+bool TStyleHook::CallDefaultProc(TMessage& message) {
+    const TSurvival alive(this);
     if (fControl) fControl->CallWindowProc(message);
+    return static_cast<bool>(alive);
 }
 
 void TStyleHook::Invalidate() {
@@ -64,7 +71,7 @@ void TStyleHook::SetRedraw(bool value) {
     TMessage m{};
     m.Msg = WM_SETREDRAW;
     m.WParam = value ? 1 : 0;
-    CallDefaultProc(m);
+    (void)CallDefaultProc(m);
 }
 
 void TStyleHook::PaintControl(HDC dc) {
@@ -89,16 +96,21 @@ void TStyleHook::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_PAINT:
         if (!OverridePaint) return;
+    {
+        // a drawing handler (an image's index asked) may free the control with this hook
+        const TSurvival alive(this);
         if (message.WParam) {
             PaintControl(reinterpret_cast<HDC>(message.WParam));
         } else if (fControl->HandleAllocated()) {
             PAINTSTRUCT ps;
-            HDC dc = BeginPaint(fControl->Handle(), ps);
+            const HWND wnd = fControl->Handle();
+            HDC dc = BeginPaint(wnd, ps);
             PaintControl(dc);
-            EndPaint(fControl->Handle(), ps);
+            EndPaint(wnd, ps);
         }
-        Handled = true;
+        if (alive) Handled = true;
         return;
+    }
     case WM_ERASEBKGND:
         if (!OverrideEraseBkgnd) return;
         message.Result = 1;

@@ -20,8 +20,9 @@ public:
     // Answers whether the message is handled here (and so does not reach the control).
     virtual bool HandleMessage(TMessage& message);
     virtual void WndProc(TMessage& message);
-    // The control's own window procedure, without the hook.
-    void CallDefaultProc(TMessage& message);
+    // The control's own window procedure, without the hook. False when a handler it ran freed the control,
+    // and this hook with it: the caller touches nothing of either afterwards.
+    [[nodiscard]] bool CallDefaultProc(TMessage& message);
     void Invalidate();
     void SetRedraw(bool value);
 
