@@ -191,6 +191,14 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         s->Delete(0);
         EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"c", 42}}));
         EXPECT_EQ(s->AddData(u"a", 1), 0); // still sorted
+        // lines that compare equal, sorted in before the list refused duplicates, keep their order too
+        auto equal = CFxCollectionsFactory<int>::NewStrings();
+        for (int i = 0; i < 8; ++i) equal->AddData(i % 2 ? u"b" : u"B", i);
+        equal->SetSorted(true);
+        equal->SetDuplicates(dupError);
+        const auto before = Pairs(equal);
+        EXPECT_THROW(c.Replace(*equal), EStringListError);
+        EXPECT_EQ(Pairs(equal), before);
     }
     std::remove(ToUtf8(file).c_str());
     rmdir(ToUtf8(dir).c_str());
