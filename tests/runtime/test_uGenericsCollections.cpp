@@ -175,6 +175,7 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         {"LoadFromFile", [&](IQxStrings<int>& s) { s.LoadFromFile(file); }},
         {"LoadFromFile with an encoding",
          [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
+        {"Assign", [](IQxStrings<int>& s) { s.Assign(Make({{u"a", 1}, {u"z", 2}, {u"a", 3}})); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
