@@ -445,9 +445,10 @@ protected:
         try {
             change();
         } catch (...) {
-            QxRestoreLines(items, lines, slots);
+            // the values first: putting the lines back fires the list's change events, which may raise again
             Data().Clear();
             Data().AddRange(values);
+            QxRestoreLines(items, lines, slots);
             throw;
         }
     }

@@ -205,6 +205,24 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
     rmdir(ToUtf8(dir).c_str());
 }
 
+// A change handler that refuses every change after the first.
+struct TRefusingAfterFirst : TObject {
+    int calls = 0;
+    void Changed(TObject*) {
+        if (++calls > 1) throw Exception(u"refused");
+    }
+};
+
+TEST_F(GenericsCollectionsTest, AssignRefusedByAHandlerKeepsEveryLineOnItsDataValue) {
+    auto s = Make({{u"b", 7}, {u"c", 8}});
+    TRefusingAfterFirst handler;
+    s->SetOnChange(TNotifyEvent(&handler, &TRefusingAfterFirst::Changed));
+    // the handler refuses the filled list, and again the restored one
+    EXPECT_THROW(s->Assign(Make({{u"a", 1}, {u"z", 2}})), Exception);
+    s->SetOnChange(nullptr);
+    EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"b", 7}, {u"c", 8}}));
+}
+
 TEST_F(GenericsCollectionsTest, LookupsEqualsAndAssign) {
     auto s = Make({{u"Jan", 1}, {u"Eva", 2}});
     int v = 99;
