@@ -191,7 +191,7 @@ Integer IsoMilliseconds(const String& AText, Integer AIndex) {
 // measure of time: every shift by an offset and every count of seconds goes through here and back through
 // ValueOfMoment. Out-of-calendar values are refused.
 double MomentOf(TDateTime AValue) {
-    if (!std::isfinite(AValue) || AValue < -693594.0 || AValue > 2958466.0) RaiseDateEncode();
+    if (!std::isfinite(AValue) || AValue <= -693594.0 || AValue >= 2958466.0) RaiseDateEncode();
     if (AValue >= 0) return AValue * MSecsPerDay;
     const double day = std::trunc(AValue);
     return (day + (day - AValue)) * MSecsPerDay;
@@ -204,6 +204,8 @@ TDateTime ValueOfMoment(double AMoment) {
         day += 1;
         ms = 0;
     }
+    // a moment before 0001-01-01 or from 10000-01-01 on has no value that would read back as it
+    if (day < -693593.0 || day * MSecsPerDay + std::nearbyint(ms) >= 2958466.0 * MSecsPerDay) RaiseDateEncode();
     return day < 0 ? day - ms / MSecsPerDay : day + ms / MSecsPerDay;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/uGenericsCollections.h"
 
 #include <thread>
+#include <unordered_map>
 
 #include "runtime/iQRLTypeCasts.h"
 
@@ -37,11 +38,22 @@ void QxRestoreLines(TStringList& items, const std::vector<String>& lines,
     const bool sorted = items.Sorted();
     items.BeginUpdate();
     try {
-        // Appended as they stood, in the list's order already: sorting them again finds them in place.
+        // Appended as they stood, unsorted: a sorted list would place each line it adds.
         items.SetSorted(false);
         items.Clear();
         for (size_t i = 0; i < lines.size(); ++i) items.AddObject(lines[i], slots[i]);
         items.SetSorted(sorted);
+        // Sorting them again may swap lines that compare equal: each goes back where it stood, found by its slot.
+        std::unordered_map<TObject*, Integer> at;
+        const auto n = static_cast<Integer>(slots.size());
+        for (Integer i = 0; i < n; ++i) at[items.GetObject(i)] = i;
+        for (Integer i = 0; i < n; ++i) {
+            const Integer j = at[slots[size_t(i)]];
+            if (j == i) continue;
+            at[items.GetObject(i)] = j;
+            at[slots[size_t(i)]] = i;
+            items.Exchange(i, j);
+        }
     } catch (...) {
         items.EndUpdate();
         throw;

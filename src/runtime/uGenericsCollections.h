@@ -315,8 +315,10 @@ public:
     void Assign(const IPtr<IQxStrings<T>>& source) override {
         QX_ASSERT(source); // before the lines go
         if (source.get() == static_cast<IQxStrings<T>*>(this)) return; // clearing first would lose it
-        Clear();
-        AddGenericStrings(source);
+        AllOrNothing([&] {
+            Clear();
+            AddGenericStrings(source);
+        });
     }
     void Clear() override {
         Items().Clear();
@@ -433,20 +435,29 @@ protected:
         if (!fDatavalues) fDatavalues = std::make_unique<TList<T>>();
         return *fDatavalues;
     }
-    // The inner list replaces its lines, and every line, in order, gets a new default data value. A
-    // replacement the inner list refuses part-way (a duplicate in a sorted list) leaves the lines it had,
-    // each with its own data value: half a text would share data slots between lines.
-    template <class F> void ReplaceLines(F&& replace) {
+    // A change of the lines that the inner list refuses part-way (a duplicate in a sorted list) leaves the
+    // lines and data values it had, each line with its own: half a text would share data slots between lines.
+    template <class F> void AllOrNothing(F&& change) {
         TQRLStringList& items = Items();
         const std::vector<String> lines = items.ToStringArray();
         const std::vector<TObject*> slots = items.ToObjectArray();
+        const std::vector<T> values = Data().ToArray();
         try {
-            replace(items);
+            change();
         } catch (...) {
+            // the values first: putting the lines back fires the list's change events, which may raise again
+            Data().Clear();
+            Data().AddRange(values);
             QxRestoreLines(items, lines, slots);
             throw;
         }
-        ResetDataValues();
+    }
+    // The inner list replaces its lines, and every line, in order, gets a new default data value.
+    template <class F> void ReplaceLines(F&& replace) {
+        AllOrNothing([&] {
+            replace(Items());
+            ResetDataValues();
+        });
     }
     // Every line, in order, gets a new default data value.
     void ResetDataValues() {

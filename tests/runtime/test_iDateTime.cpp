@@ -379,6 +379,20 @@ TEST_F(DateTimeTest, EveryConversionAnswersTheMomentOnBothSidesOf1899) {
               u"/Date(-2209204800000)/");
 }
 
+TEST_F(DateTimeTest, ConversionsToAMomentBeyondTheCalendarAreRefused) {
+    // Central European time: 0001-01-01 00:30 is 31 December of the year 0 in UTC, 9999-12-31 23:30 UTC is
+    // the year 10000 here
+    EXPECT_THROW(CFxDateTime::DateTimeLocal2UTC(EncodeDateTime(1, 1, 1, 0, 30, 0, 0)), EConvertError);
+    EXPECT_THROW(CFxDateTime::DateTimeToISO8601(EncodeDateTime(1, 1, 1, 0, 30, 0, 0)), EConvertError);
+    EXPECT_THROW(CFxDateTime::DateTimeUTC2Local(EncodeDateTime(9999, 12, 31, 23, 30, 0, 0)), EConvertError);
+    EXPECT_THROW(CFxDateTime::ISO8601ToDateTime(u"9999-12-31T23:30:00Z"), EConvertError);
+    // the first and the last moment of the calendar are still answered
+    EXPECT_EQ(CFxDateTime::DateTimeLocal2UTC(EncodeDateTime(1, 1, 1, 1, 0, 0, 0)), EncodeDate(1, 1, 1));
+    EXPECT_EQ(CFxDateTime::DateTimeToISO8601(EncodeDateTime(1, 1, 1, 1, 0, 0, 0)), u"0001-01-01T00:00:00.000Z");
+    EXPECT_EQ(Text(CFxDateTime::DateTimeUTC2Local(EncodeDateTime(9999, 12, 31, 22, 59, 59, 999))),
+              "9999-12-31 23:59:59.999");
+}
+
 // ---- JSON dates -------------------------------------------------------------------------------------
 
 TEST_F(DateTimeTest, JsonDates) {

@@ -160,6 +160,8 @@ TEST(CFxDate, TextsHoursAndIntervals) {
                 EncodeDateTime(1899, 12, 30, 1, 0, 0, 0), 1.0 / MSecsPerDay);
     for (double bad : {2e9, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_THROW(CFxDate::AddHours(0, bad), EConvertError) << bad;
+    EXPECT_THROW(CFxDate::AddHours(EncodeDate(1, 1, 1), -1), EConvertError);
+    EXPECT_THROW(CFxDate::AddHours(EncodeDate(2000, 1, 1), 1e8), EConvertError);
     {
         UserLocalePin pin("sk_SK");
         EXPECT_EQ(CFxDate::DateToDayAndHours(u"days time", 2.5, u"dní", u"hod."), u"2 dní 12:00 hod.");

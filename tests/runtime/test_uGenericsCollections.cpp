@@ -175,6 +175,7 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         {"LoadFromFile", [&](IQxStrings<int>& s) { s.LoadFromFile(file); }},
         {"LoadFromFile with an encoding",
          [&](IQxStrings<int>& s) { s.LoadFromFile(file, TEncoding::UTF8()); }},
+        {"Assign", [](IQxStrings<int>& s) { s.Assign(Make({{u"a", 1}, {u"z", 2}, {u"a", 3}})); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -191,9 +192,35 @@ TEST_F(GenericsCollectionsTest, RefusedReplacementKeepsTheLinesAndTheirData) {
         s->Delete(0);
         EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"c", 42}}));
         EXPECT_EQ(s->AddData(u"a", 1), 0); // still sorted
+        // lines that compare equal, sorted in before the list refused duplicates, keep their order too
+        auto equal = CFxCollectionsFactory<int>::NewStrings();
+        for (int i = 0; i < 8; ++i) equal->AddData(i % 2 ? u"b" : u"B", i);
+        equal->SetSorted(true);
+        equal->SetDuplicates(dupError);
+        const auto before = Pairs(equal);
+        EXPECT_THROW(c.Replace(*equal), EStringListError);
+        EXPECT_EQ(Pairs(equal), before);
     }
     std::remove(ToUtf8(file).c_str());
     rmdir(ToUtf8(dir).c_str());
+}
+
+// A change handler that refuses every change after the first.
+struct TRefusingAfterFirst : TObject {
+    int calls = 0;
+    void Changed(TObject*) {
+        if (++calls > 1) throw Exception(u"refused");
+    }
+};
+
+TEST_F(GenericsCollectionsTest, AssignRefusedByAHandlerKeepsEveryLineOnItsDataValue) {
+    auto s = Make({{u"b", 7}, {u"c", 8}});
+    TRefusingAfterFirst handler;
+    s->SetOnChange(TNotifyEvent(&handler, &TRefusingAfterFirst::Changed));
+    // the handler refuses the filled list, and again the restored one
+    EXPECT_THROW(s->Assign(Make({{u"a", 1}, {u"z", 2}})), Exception);
+    s->SetOnChange(nullptr);
+    EXPECT_EQ(Pairs(s), (std::vector<std::pair<String, int>>{{u"b", 7}, {u"c", 8}}));
 }
 
 TEST_F(GenericsCollectionsTest, LookupsEqualsAndAssign) {
