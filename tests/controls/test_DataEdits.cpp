@@ -693,6 +693,26 @@ TEST_F(DataEdits, TypingFillsTheMasksPositionsAndNeverGrowsPastIt) {
     EXPECT_EQ(edit->SelStart(), 1);
 }
 
+// A field's size counts what it stores: under ";0" the mask shows more, and typing fills every position.
+TEST_F(DataEdits, ALimitBelowTheMasksLengthCutsNoPosition) {
+    TField* answer = ds.FieldByName(u"Answer");
+    ds.Edit();
+    answer->SetAsString(u"");
+    ds.Post();
+    answer->SetEditMask(u"000-000-0000;0;_");
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Answer");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    Type(u"0123456789");
+    EXPECT_EQ(edit->EditText(), u"012-345-6789");
+    other->SetFocus();
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(answer->AsString(), u"0123456789");
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);

@@ -185,9 +185,20 @@ void TCustomMaskEdit::PutIntoMask(const String& shaped, Integer from, Integer to
     } else Perform(EM_SETSEL, WPARAM(from), LPARAM(to));
     // the OnChange may free the edit
     const TSurvival self(this);
-    if (shown.compare(size_t(from), size_t(to - from), shaped, size_t(from), size_t(to - from)) != 0 || shown.size() != shaped.size())
-        ReplaceSelection(shaped.substr(size_t(from), size_t(to - from)), true);
-    if (self) Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
+    if (shown.compare(size_t(from), size_t(to - from), shaped, size_t(from), size_t(to - from)) != 0 || shown.size() != shaped.size()) {
+        // the mask fixes the text's length: a limit below it cuts none of its positions
+        const Integer limit = MaxLength();
+        if (limit > 0 && limit < Integer(shaped.size())) SetMaxLength(0);
+        try {
+            ReplaceSelection(shaped.substr(size_t(from), size_t(to - from)), true);
+        } catch (...) {
+            if (self) SetMaxLength(limit);
+            throw;
+        }
+        if (!self) return;
+        SetMaxLength(limit);
+    }
+    Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
 }
 
 bool TCustomMaskEdit::TypeIntoMask(const String& chars, bool skipRefused) {
