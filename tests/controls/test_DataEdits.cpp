@@ -10,6 +10,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/rtl/DateUtils.h"
@@ -711,6 +712,38 @@ TEST_F(DataEdits, ALimitBelowTheMasksLengthCutsNoPosition) {
     other->SetFocus();
     EXPECT_TRUE(other->Focused());
     EXPECT_EQ(answer->AsString(), u"0123456789");
+}
+
+// A text that comes without the mask's literals (through a form file the text is read before the mask) takes them
+// when typed into, and none of its characters is lost; one that does not hold them is reported as it is.
+TEST_F(DataEdits, AMaskedTextWithoutItsLiteralsLosesNoCharacter) {
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    TQCLEdit written(nullptr);
+    written.SetName(u"Phone");
+    written.SetEditMask(u"00-00;0;_");
+    written.SetText(u"1234");
+    ASSERT_EQ(written.Text(), u"1234");
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &written);
+    const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    ASSERT_LT(bytes.find("\x04" "Text"), bytes.find("\x08" "EditMask"));
+    // read in that order
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetText(written.Text());
+    edit->SetEditMask(written.EditMask());
+    EXPECT_EQ(edit->Text(), u"1234");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    edit->SetSelStart(0);
+    Type(u"9");
+    EXPECT_EQ(edit->EditText(), u"92-34");
+    EXPECT_EQ(edit->Text(), u"9234");
+    EXPECT_EQ(edit->SelStart(), 1);
+    edit->SetModified(false);
+    other->SetFocus();
+    // as long as the mask, but a character where a literal goes: not in the mask's shape
+    edit->SetText(u"12345");
+    EXPECT_EQ(edit->Text(), u"12345");
 }
 
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
