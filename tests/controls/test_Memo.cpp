@@ -168,6 +168,32 @@ TEST_F(Memo, TheShownLinesAfterEveryChangeAreThoseOfTheTextLaidOutAnew) {
     }
 }
 
+// An OnChange that frees the memo (a change that closes its form) ends the undo, cut or clear that fired it.
+TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutOrClearIsLeftAlone) {
+    struct TFreer : TObject {
+        TMemo* Victim = nullptr;
+        void Change(TObject*) {
+            delete Victim;
+            Victim = nullptr;
+        }
+    };
+    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(EM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR)}) {
+        SCOPED_TRACE(msg);
+        auto* m = new TMemo(Form);
+        m->SetParent(Form);
+        m->SetBounds(10, 10, 200, 120);
+        m->SetFocus();
+        for (Char c : String(u"ab\rcd")) SendMessage(m->Handle(), WM_CHAR, c, 0);
+        m->Perform(EM_SETSEL, 1, 4);
+        TFreer freer;
+        freer.Victim = m;
+        m->OnChange = TNotifyEvent(&freer, &TFreer::Change);
+        SendMessage(m->Handle(), msg, 0, 0);
+        EXPECT_EQ(freer.Victim, nullptr);
+        if (freer.Victim) delete m;
+    }
+}
+
 TEST_F(Memo, WordWrapBreaksAtSpacesWithinTheWidthAndTheCaretMovesByShownLines) {
     TMemo m(Form);
     m.SetParent(Form);

@@ -529,10 +529,13 @@ void TCustomMemo::Dispatch(TMessage& m) {
     case WM_UNDO:
     case EM_UNDO:
     case WM_CUT:
-    case WM_CLEAR:
+    case WM_CLEAR: {
+        // the OnChange may free the memo
+        const TSurvival self(this);
         TCustomEdit::Dispatch(m);
-        ScrollCaret();
+        if (self) ScrollCaret();
         return;
+    }
     default: break;
     }
     TCustomEdit::Dispatch(m);
