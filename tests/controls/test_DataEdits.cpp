@@ -746,6 +746,36 @@ TEST_F(DataEdits, AMaskedTextWithoutItsLiteralsLosesNoCharacter) {
     EXPECT_EQ(edit->Text(), u"12345");
 }
 
+// An OnChange that frees the edit (a change that closes its form) ends the undo, cut, clear or paste that fired
+// it, masked or not.
+TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
+    struct TFreer : TObject {
+        TQCLEdit* Victim = nullptr;
+        void Change(TObject*) {
+            delete Victim;
+            Victim = nullptr;
+        }
+    };
+    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
+        for (const bool masked : {false, true}) {
+            SCOPED_TRACE(std::to_string(msg) + (masked ? " masked" : ""));
+            auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+            if (masked) edit->SetEditMask(u"00-00;1;_");
+            edit->SetFocus();
+            ProcessWindowMessages();
+            Type(u"12");
+            edit->Perform(EM_SETSEL, 0, 2);
+            TFreer freer;
+            freer.Victim = edit;
+            Clipboard()->SetAsText(u"34");
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Change);
+            SendMessage(edit->Handle(), msg, 0, 0);
+            EXPECT_EQ(freer.Victim, nullptr);
+            if (freer.Victim) delete edit;
+        }
+    }
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);

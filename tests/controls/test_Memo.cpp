@@ -168,29 +168,33 @@ TEST_F(Memo, TheShownLinesAfterEveryChangeAreThoseOfTheTextLaidOutAnew) {
     }
 }
 
-// An OnChange that frees the memo (a change that closes its form) ends the undo, cut or clear that fired it.
-TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutOrClearIsLeftAlone) {
+// An OnChange that frees the memo (a change that closes its form) ends the undo, cut, clear or paste that fired
+// it, in the platform's memo and in the library's.
+TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
     struct TFreer : TObject {
-        TMemo* Victim = nullptr;
+        TCustomMemo* Victim = nullptr;
         void Change(TObject*) {
             delete Victim;
             Victim = nullptr;
         }
     };
-    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(EM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR)}) {
-        SCOPED_TRACE(msg);
-        auto* m = new TMemo(Form);
-        m->SetParent(Form);
-        m->SetBounds(10, 10, 200, 120);
-        m->SetFocus();
-        for (Char c : String(u"ab\rcd")) SendMessage(m->Handle(), WM_CHAR, c, 0);
-        m->Perform(EM_SETSEL, 1, 4);
-        TFreer freer;
-        freer.Victim = m;
-        m->OnChange = TNotifyEvent(&freer, &TFreer::Change);
-        SendMessage(m->Handle(), msg, 0, 0);
-        EXPECT_EQ(freer.Victim, nullptr);
-        if (freer.Victim) delete m;
+    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(EM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
+        for (const bool library : {false, true}) {
+            SCOPED_TRACE(std::to_string(msg) + (library ? " library" : ""));
+            TCustomMemo* m = library ? static_cast<TCustomMemo*>(new TQCLMemo(Form)) : new TMemo(Form);
+            m->SetParent(Form);
+            m->SetBounds(10, 10, 200, 120);
+            m->SetFocus();
+            for (Char c : String(u"ab\rcd")) SendMessage(m->Handle(), WM_CHAR, c, 0);
+            m->Perform(EM_SETSEL, 1, 4);
+            TFreer freer;
+            freer.Victim = m;
+            Clipboard()->SetAsText(u"pasted");
+            m->OnChange = TNotifyEvent(&freer, &TFreer::Change);
+            SendMessage(m->Handle(), msg, 0, 0);
+            EXPECT_EQ(freer.Victim, nullptr);
+            if (freer.Victim) delete m;
+        }
     }
 }
 

@@ -456,8 +456,10 @@ void TCustomMemo::Dispatch(TMessage& m) {
     case WM_PASTE:
         // Every line of the clipboard, with CR LF breaks.
         if (!ReadOnly()) {
+            // the OnChange may free the memo
+            const TSurvival self(this);
             ReplaceSelection(NormalizeLineBreaks(Clipboard()->AsText()), true);
-            ScrollCaret();
+            if (self) ScrollCaret();
         }
         return;
     case WM_GETDLGCODE:
