@@ -776,6 +776,28 @@ TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
     }
 }
 
+// An OnChange that raises on a key typed into a masked edit leaves the caret after that key, where the next one goes.
+TEST_F(DataEdits, AMaskedKeyWhoseOnChangeRaisesLeavesTheCaretAfterIt) {
+    struct TRaiser : TObject {
+        bool Raise = true;
+        void Change(TObject*) {
+            if (Raise) throw Exception(u"refused");
+        }
+    } raiser;
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetEditMask(u"00-00;1;_");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    edit->OnChange = TNotifyEvent(&raiser, &TRaiser::Change);
+    EXPECT_THROW(Type(u"1"), Exception);
+    EXPECT_EQ(edit->EditText(), u"1_-__");
+    EXPECT_EQ(edit->SelStart(), 1);
+    raiser.Raise = false;
+    Type(u"2");
+    EXPECT_EQ(edit->EditText(), u"12-__");
+    EXPECT_EQ(edit->SelStart(), 3);
+}
+
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {
     auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
     TImageList images(16, 16);

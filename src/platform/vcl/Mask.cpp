@@ -205,7 +205,11 @@ void TCustomMaskEdit::PutIntoMask(const String& shaped, Integer from, Integer to
         try {
             ReplaceSelection(shaped.substr(size_t(from), size_t(to - from)), true);
         } catch (...) {
-            if (self) SetMaxLength(limit);
+            // a raising OnChange leaves the caret where the next key goes as well
+            if (self) {
+                SetMaxLength(limit);
+                Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
+            }
             throw;
         }
         if (!self) return;
