@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DataControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "StyledControls.h"
 #include "controls/uEditFunc.h"
 #include "controls/uNumEditFunc.h"
@@ -749,13 +750,6 @@ TEST_F(DataEdits, AMaskedTextWithoutItsLiteralsLosesNoCharacter) {
 // An OnChange that frees the edit (a change that closes its form) ends the undo, cut, clear or paste that fired
 // it, masked or not.
 TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
-    struct TFreer : TObject {
-        TQCLEdit* Victim = nullptr;
-        void Change(TObject*) {
-            delete Victim;
-            Victim = nullptr;
-        }
-    };
     for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
         for (const bool masked : {false, true}) {
             SCOPED_TRACE(std::to_string(msg) + (masked ? " masked" : ""));
@@ -765,13 +759,12 @@ TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
             ProcessWindowMessages();
             Type(u"12");
             edit->Perform(EM_SETSEL, 0, 2);
-            TFreer freer;
-            freer.Victim = edit;
             Clipboard()->SetAsText(u"34");
-            edit->OnChange = TNotifyEvent(&freer, &TFreer::Change);
+            TFreeingAtFiring<TQCLEdit> freer(&edit, 1);
+            edit->OnChange = freer.Handler<TNotifyEvent>();
             SendMessage(edit->Handle(), msg, 0, 0);
-            EXPECT_EQ(freer.Victim, nullptr);
-            if (freer.Victim) delete edit;
+            EXPECT_EQ(edit, nullptr);
+            delete edit;
         }
     }
 }

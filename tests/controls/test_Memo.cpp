@@ -9,6 +9,7 @@
 #include "controls/uQxMemo.h"
 #include "platform/rtl/Clipbrd.h"
 #include "FocusRoads.h"
+#include "FreeingAtFiring.h"
 
 namespace {
 
@@ -171,13 +172,6 @@ TEST_F(Memo, TheShownLinesAfterEveryChangeAreThoseOfTheTextLaidOutAnew) {
 // An OnChange that frees the memo (a change that closes its form) ends the undo, cut, clear or paste that fired
 // it, in the platform's memo and in the library's.
 TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
-    struct TFreer : TObject {
-        TCustomMemo* Victim = nullptr;
-        void Change(TObject*) {
-            delete Victim;
-            Victim = nullptr;
-        }
-    };
     for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(EM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
         for (const bool library : {false, true}) {
             SCOPED_TRACE(std::to_string(msg) + (library ? " library" : ""));
@@ -187,13 +181,12 @@ TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
             m->SetFocus();
             for (Char c : String(u"ab\rcd")) SendMessage(m->Handle(), WM_CHAR, c, 0);
             m->Perform(EM_SETSEL, 1, 4);
-            TFreer freer;
-            freer.Victim = m;
             Clipboard()->SetAsText(u"pasted");
-            m->OnChange = TNotifyEvent(&freer, &TFreer::Change);
+            TFreeingAtFiring<TCustomMemo> freer(&m, 1);
+            m->OnChange = freer.Handler<TNotifyEvent>();
             SendMessage(m->Handle(), msg, 0, 0);
-            EXPECT_EQ(freer.Victim, nullptr);
-            if (freer.Victim) delete m;
+            EXPECT_EQ(m, nullptr);
+            delete m;
         }
     }
 }
