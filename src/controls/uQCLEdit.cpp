@@ -382,15 +382,19 @@ void TQCLCustEdit::GuardedEditAction(TMessage& message) {
     default: CheckUndo(); break;
     }
     String saved = EditText();
+    // the OnChange may free the control
+    const TSurvival self(this);
     try {
         if (!Bound()) {
             TCustomMaskEdit::Dispatch(message);
+            if (!self) return;
             if (message.Msg != WM_CUT) {
                 DoUnlinkedTextChange();
                 UpdateState();
             }
         } else if (EditCanModify()) {
             TCustomMaskEdit::Dispatch(message);
+            if (!self) return;
             switch (message.Msg) {
             case WM_CUT: DoAfterCut(); break;
             case WM_PASTE: DoAfterPaste(); break;
@@ -399,6 +403,7 @@ void TQCLCustEdit::GuardedEditAction(TMessage& message) {
             }
         }
     } catch (...) {
+        if (!self) throw;
         SetEditText(saved);
         SelectAll();
         if (CanFocus()) SetFocus();

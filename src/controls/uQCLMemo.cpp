@@ -343,12 +343,16 @@ void TQCLCustMemo::GuardedEditAction(TMessage& message) {
     // would be written over the field's value.
     if (Bound() && !FMemoLoaded) SilentAbort();
     const String saved = Lines()->Text();
+    // the OnChange may free the control
+    const TSurvival self(this);
     try {
         if (!Bound()) {
             TCustomMemo::Dispatch(message);
+            if (!self) return;
             DoUnlinkedTextChange();
         } else if (FDataLink->Edit()) {
             TCustomMemo::Dispatch(message);
+            if (!self) return;
             switch (message.Msg) {
             case WM_CUT: DoAfterCut(); break;
             case WM_PASTE: DoAfterPaste(); break;
@@ -357,6 +361,7 @@ void TQCLCustMemo::GuardedEditAction(TMessage& message) {
             }
         }
     } catch (...) {
+        if (!self) throw;
         Lines()->SetText(saved);
         SelectAll();
         if (CanFocus()) SetFocus();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DataControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "StyledControls.h"
 #include "controls/uEditFunc.h"
 #include "controls/uNumEditFunc.h"
@@ -10,6 +11,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Clipbrd.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/rtl/DateUtils.h"
@@ -691,6 +693,102 @@ TEST_F(DataEdits, TypingFillsTheMasksPositionsAndNeverGrowsPastIt) {
     edit->Undo();
     EXPECT_EQ(edit->EditText(), u"123");
     EXPECT_EQ(edit->SelStart(), 1);
+}
+
+// A field's size counts what it stores: under ";0" the mask shows more, and typing fills every position.
+TEST_F(DataEdits, ALimitBelowTheMasksLengthCutsNoPosition) {
+    TField* answer = ds.FieldByName(u"Answer");
+    ds.Edit();
+    answer->SetAsString(u"");
+    ds.Post();
+    answer->SetEditMask(u"000-000-0000;0;_");
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Answer");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    Type(u"0123456789");
+    EXPECT_EQ(edit->EditText(), u"012-345-6789");
+    other->SetFocus();
+    EXPECT_TRUE(other->Focused());
+    EXPECT_EQ(answer->AsString(), u"0123456789");
+}
+
+// A text that comes without the mask's literals (through a form file the text is read before the mask) takes them
+// when typed into, and none of its characters is lost; one that does not hold them is reported as it is.
+TEST_F(DataEdits, AMaskedTextWithoutItsLiteralsLosesNoCharacter) {
+    auto* other = Place<TQCLEdit>(10, 40, 150, 23);
+    TQCLEdit written(nullptr);
+    written.SetName(u"Phone");
+    written.SetEditMask(u"00-00;0;_");
+    written.SetText(u"1234");
+    ASSERT_EQ(written.Text(), u"1234");
+    TMemoryStream stream;
+    WriteComponentToStream(&stream, &written);
+    const std::string bytes(static_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+    ASSERT_LT(bytes.find("\x04" "Text"), bytes.find("\x08" "EditMask"));
+    // read in that order
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetText(written.Text());
+    edit->SetEditMask(written.EditMask());
+    EXPECT_EQ(edit->Text(), u"1234");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    edit->SetSelStart(0);
+    Type(u"9");
+    EXPECT_EQ(edit->EditText(), u"92-34");
+    EXPECT_EQ(edit->Text(), u"9234");
+    EXPECT_EQ(edit->SelStart(), 1);
+    edit->SetModified(false);
+    other->SetFocus();
+    // as long as the mask, but a character where a literal goes: not in the mask's shape
+    edit->SetText(u"12345");
+    EXPECT_EQ(edit->Text(), u"12345");
+}
+
+// An OnChange that frees the edit (a change that closes its form) ends the undo, cut, clear or paste that fired
+// it, masked or not.
+TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
+    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
+        for (const bool masked : {false, true}) {
+            SCOPED_TRACE(std::to_string(msg) + (masked ? " masked" : ""));
+            auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+            if (masked) edit->SetEditMask(u"00-00;1;_");
+            edit->SetFocus();
+            ProcessWindowMessages();
+            Type(u"12");
+            edit->Perform(EM_SETSEL, 0, 2);
+            Clipboard()->SetAsText(u"34");
+            TFreeingAtFiring<TQCLEdit> freer(&edit, 1);
+            edit->OnChange = freer.Handler<TNotifyEvent>();
+            SendMessage(edit->Handle(), msg, 0, 0);
+            EXPECT_EQ(edit, nullptr);
+            delete edit;
+        }
+    }
+}
+
+// An OnChange that raises on a key typed into a masked edit leaves the caret after that key, where the next one goes.
+TEST_F(DataEdits, AMaskedKeyWhoseOnChangeRaisesLeavesTheCaretAfterIt) {
+    struct TRaiser : TObject {
+        bool Raise = true;
+        void Change(TObject*) {
+            if (Raise) throw Exception(u"refused");
+        }
+    } raiser;
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetEditMask(u"00-00;1;_");
+    edit->SetFocus();
+    ProcessWindowMessages();
+    edit->OnChange = TNotifyEvent(&raiser, &TRaiser::Change);
+    EXPECT_THROW(Type(u"1"), Exception);
+    EXPECT_EQ(edit->EditText(), u"1_-__");
+    EXPECT_EQ(edit->SelStart(), 1);
+    raiser.Raise = false;
+    Type(u"2");
+    EXPECT_EQ(edit->EditText(), u"12-__");
+    EXPECT_EQ(edit->SelStart(), 3);
 }
 
 TEST_F(DataEdits, AFocusedButtonedEditWithoutACustomStyleDoesNotFillItsButtonBlack) {

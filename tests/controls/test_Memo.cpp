@@ -9,6 +9,7 @@
 #include "controls/uQxMemo.h"
 #include "platform/rtl/Clipbrd.h"
 #include "FocusRoads.h"
+#include "FreeingAtFiring.h"
 
 namespace {
 
@@ -165,6 +166,28 @@ TEST_F(Memo, TheShownLinesAfterEveryChangeAreThoseOfTheTextLaidOutAnew) {
             EXPECT_EQ(shown[i].Next, expected[i].Next) << i;
         }
         for (Integer pos = 0; pos <= Integer(m.Text().size()); ++pos) EXPECT_EQ(m.LineOfChar(pos), fresh.LineOfChar(pos)) << pos;
+    }
+}
+
+// An OnChange that frees the memo (a change that closes its form) ends the undo, cut, clear or paste that fired
+// it, in the platform's memo and in the library's.
+TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
+    for (const Cardinal msg : {Cardinal(WM_UNDO), Cardinal(EM_UNDO), Cardinal(WM_CUT), Cardinal(WM_CLEAR), Cardinal(WM_PASTE)}) {
+        for (const bool library : {false, true}) {
+            SCOPED_TRACE(std::to_string(msg) + (library ? " library" : ""));
+            TCustomMemo* m = library ? static_cast<TCustomMemo*>(new TQCLMemo(Form)) : new TMemo(Form);
+            m->SetParent(Form);
+            m->SetBounds(10, 10, 200, 120);
+            m->SetFocus();
+            for (Char c : String(u"ab\rcd")) SendMessage(m->Handle(), WM_CHAR, c, 0);
+            m->Perform(EM_SETSEL, 1, 4);
+            Clipboard()->SetAsText(u"pasted");
+            TFreeingAtFiring<TCustomMemo> freer(&m, 1);
+            m->OnChange = freer.Handler<TNotifyEvent>();
+            SendMessage(m->Handle(), msg, 0, 0);
+            EXPECT_EQ(m, nullptr);
+            delete m;
+        }
     }
 }
 

@@ -102,9 +102,22 @@ String IntoMask(const TMaskForm& f, const String& text, bool withLiterals) {
     return out;
 }
 
-// The edit text in the mask's shape, for typing into it.
+// Whether the text holds the mask's literals at their places, as far as it goes.
+bool HoldsLiterals(const TMaskForm& f, const String& text) {
+    for (Integer i = 0; i < f.Size() && i < Integer(text.size()); ++i)
+        if (f.Literal(i) && text[size_t(i)] != f.Pos[size_t(i)].Literal) return false;
+    return true;
+}
+
+// Whether the text is in the mask's shape: as long as the mask, with its literals in place.
+bool InShape(const TMaskForm& f, const String& text) {
+    return Integer(text.size()) == f.Size() && HoldsLiterals(f, text);
+}
+
+// The edit text in the mask's shape, for typing into it. A text without the literals (one given before the mask,
+// as stored under ";0") takes them between its characters, none of which is lost.
 String Shaped(const TMaskForm& f, const String& editText) {
-    return Integer(editText.size()) == f.Size() ? editText : IntoMask(f, editText, true);
+    return InShape(f, editText) ? editText : IntoMask(f, editText, HoldsLiterals(f, editText));
 }
 } // namespace
 
@@ -121,7 +134,7 @@ String TCustomMaskEdit::Text() const {
     if (!IsMasked()) return shown;
     const TMaskForm f = ParseMask(fEditMask);
     // a text the user has not typed into keeps its own form
-    if (Integer(shown.size()) != f.Size()) return shown;
+    if (!InShape(f, shown)) return shown;
     String out;
     out.reserve(shown.size());
     for (Integer i = 0; i < f.Size(); ++i) {
@@ -185,9 +198,24 @@ void TCustomMaskEdit::PutIntoMask(const String& shaped, Integer from, Integer to
     } else Perform(EM_SETSEL, WPARAM(from), LPARAM(to));
     // the OnChange may free the edit
     const TSurvival self(this);
-    if (shown.compare(size_t(from), size_t(to - from), shaped, size_t(from), size_t(to - from)) != 0 || shown.size() != shaped.size())
-        ReplaceSelection(shaped.substr(size_t(from), size_t(to - from)), true);
-    if (self) Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
+    if (shown.compare(size_t(from), size_t(to - from), shaped, size_t(from), size_t(to - from)) != 0 || shown.size() != shaped.size()) {
+        // the mask fixes the text's length: a limit below it cuts none of its positions
+        const Integer limit = MaxLength();
+        if (limit > 0 && limit < Integer(shaped.size())) SetMaxLength(0);
+        try {
+            ReplaceSelection(shaped.substr(size_t(from), size_t(to - from)), true);
+        } catch (...) {
+            // a raising OnChange leaves the caret where the next key goes as well
+            if (self) {
+                SetMaxLength(limit);
+                Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
+            }
+            throw;
+        }
+        if (!self) return;
+        SetMaxLength(limit);
+    }
+    Perform(EM_SETSEL, WPARAM(caret), LPARAM(caret));
 }
 
 bool TCustomMaskEdit::TypeIntoMask(const String& chars, bool skipRefused) {

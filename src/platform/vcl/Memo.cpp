@@ -456,8 +456,10 @@ void TCustomMemo::Dispatch(TMessage& m) {
     case WM_PASTE:
         // Every line of the clipboard, with CR LF breaks.
         if (!ReadOnly()) {
+            // the OnChange may free the memo
+            const TSurvival self(this);
             ReplaceSelection(NormalizeLineBreaks(Clipboard()->AsText()), true);
-            ScrollCaret();
+            if (self) ScrollCaret();
         }
         return;
     case WM_GETDLGCODE:
@@ -529,10 +531,13 @@ void TCustomMemo::Dispatch(TMessage& m) {
     case WM_UNDO:
     case EM_UNDO:
     case WM_CUT:
-    case WM_CLEAR:
+    case WM_CLEAR: {
+        // the OnChange may free the memo
+        const TSurvival self(this);
         TCustomEdit::Dispatch(m);
-        ScrollCaret();
+        if (self) ScrollCaret();
         return;
+    }
     default: break;
     }
     TCustomEdit::Dispatch(m);
