@@ -261,8 +261,10 @@ void TQVclCustomGrid::NotifyPosition(bool AChanged) {
 
 void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus) {
     const bool rowChanges = ARow != FCurrent.Y;
-    if (rowChanges) NotifyPosition(false);
+    // the position link's binding, and the handlers of the cell moved to, may free the grid
     const TSurvival self(this);
+    if (rowChanges) NotifyPosition(false);
+    if (!self) return;
     if (AFocus) FocusOnCell(ACol, ARow, AAlsoAnchor);
     else SetCurrentCell(ACol, ARow, AAlsoAnchor, AShow);
     if (rowChanges && self) NotifyPosition(true);
@@ -526,6 +528,7 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                     if (!self) return; // the binding's write may close the form with the grid
                     const bool rowChanges = cell.Y != FCurrent.Y;
                     if (rowChanges) NotifyPosition(false);
+                    if (!self) return;
                     SetCurrentCell(cell.X, cell.Y, true, true);
                     if (!self) return;
                     RefreshEditorWindow();

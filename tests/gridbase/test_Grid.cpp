@@ -1398,21 +1398,26 @@ TEST_F(GridFixture, AMoveWhoseTextTheApplicationRefusesStaysOnItsCell) {
     }
 }
 
-// A binding is the application's: writing the edited value or starting an edit may close the form with the
-// grid. Whatever the grid was doing ends there, whether the binding then raises or not.
+// A binding is the application's: writing the edited value, starting an edit or hearing of a move may close the
+// form with the grid. Whatever the grid was doing ends there, whether the binding then raises or not.
 TEST_F(GridFixture, ABindingThatFreesTheGridIsTheLastThingTheGridDoes) {
     struct TFreeingBinding : TRecordingBinding {
         TForm** Form = nullptr;
-        bool Raise = false;
+        bool Raise = false, Position = false; // Position: it is the move that it hears of which frees
         void Free() {
             delete *Form;
             *Form = nullptr;
             if (Raise) throw Exception(u"gone");
         }
-        void Update() override { Free(); }
+        void Update() override {
+            if (!Position) Free();
+        }
         bool Edit() override {
-            Free();
+            if (!Position) Free();
             return true;
+        }
+        void PosChanging() override {
+            if (Position) Free();
         }
     };
     auto Press = [](GridFixture& f) {
@@ -1421,17 +1426,20 @@ TEST_F(GridFixture, ABindingThatFreesTheGridIsTheLastThingTheGridDoes) {
     };
     const struct {
         const char* name;
-        bool editing, raise;
+        bool editing, raise, position;
         TGridOptions options;
         std::function<void(GridFixture&)> act;
     } kCases[] = {
-        {"Delete starts an edit", false, false, {}, [](GridFixture& f) { f.Key(VK_DELETE); }},
-        {"a move writes the value", true, false, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
-        {"a move writes the value, which raises", true, true, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
-        {"the focus leaves", true, false, {}, [](GridFixture& f) { f.grid->Perform(CM_EXIT, 0, 0); }},
-        {"a press on another cell while editing", true, false, {goEditing}, Press},
-        {"a press on another cell", true, false, {}, Press},
-        {"a press on another cell, which raises", true, true, {}, Press},
+        {"Delete starts an edit", false, false, false, {}, [](GridFixture& f) { f.Key(VK_DELETE); }},
+        {"a move writes the value", true, false, false, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"a move writes the value, which raises", true, true, false, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"the focus leaves", true, false, false, {}, [](GridFixture& f) { f.grid->Perform(CM_EXIT, 0, 0); }},
+        {"a press on another cell while editing", true, false, false, {goEditing}, Press},
+        {"a press on another cell", true, false, false, {}, Press},
+        {"a press on another cell, which raises", true, true, false, {}, Press},
+        {"a move to another row", false, false, true, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"a press on another row while editing", false, false, true, {goEditing}, Press},
+        {"a press on another row", false, false, true, {}, Press},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -1439,11 +1447,14 @@ TEST_F(GridFixture, ABindingThatFreesTheGridIsTheLastThingTheGridDoes) {
         IPtr<TFreeingBinding> binding(new TFreeingBinding);
         binding->Form = &form;
         IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+        IPtr<IObserver> position(static_cast<IPositionLinkObserver*>(binding.get()));
         grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+        grid->Observers()->AddObserver(TObserverMapping::PositionLinkID, position);
         grid->SetOptions(grid->Options() + c.options);
         Show();
         binding->Editing = c.editing;
         binding->Raise = c.raise;
+        binding->Position = c.position;
         try {
             c.act(*this);
         } catch (const Exception&) {
