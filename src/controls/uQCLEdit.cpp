@@ -332,6 +332,9 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
 }
 
 void TQCLCustEdit::KeyPress(Char& Key) {
+    // the character's question, and the data's handlers as the edit starts or its text is written, may free the
+    // edit (a grid's editor goes with its grid)
+    const TSurvival self(this);
     if (Key == 13 || Key == 27 || (Key == 10 && IsDroppedDown())) {
         if (IsDroppedDown()) CloseUp(Key != 27);
         else {
@@ -339,9 +342,9 @@ void TQCLCustEdit::KeyPress(Char& Key) {
                 PostMessage(form->Handle(), CM_DIALOGKEY, Key == 13 ? VK_RETURN : Key == 27 ? VK_ESCAPE : Key, 0);
             if (Key == 13 && !ReadOnly()) {
                 CanExitEdit();
-                if (Bound() && !ReadOnly() && DataSetEditing()) fDataLink->UpdateRecord();
+                if (self && Bound() && !ReadOnly() && DataSetEditing()) fDataLink->UpdateRecord();
             }
-            TCustomMaskEdit::KeyPress(Key);
+            if (self) TCustomMaskEdit::KeyPress(Key);
         }
         Key = 0;
         return;
@@ -349,14 +352,12 @@ void TQCLCustEdit::KeyPress(Char& Key) {
     // nothing is typed over the mask of a protected field
     if (Bound() && (Key == 8 || Key == 22 || Key == 24 || Key >= 32) && FieldProtected(this, fDataLink.get()))
         Key = 0;
-    // the character's question may run a handler that frees the edit (a grid's editor goes with its grid)
-    const TSurvival self(this);
     const bool valid = IsValidChar(Key);
+    if (self) DataLinkKeyPress(this, fDataLink.get(), Key, valid);
     if (!self) {
         Key = 0;
         return;
     }
-    DataLinkKeyPress(this, fDataLink.get(), Key, valid);
     TCustomMaskEdit::KeyPress(Key);
 }
 

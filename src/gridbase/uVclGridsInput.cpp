@@ -242,11 +242,13 @@ IPtr<IEditGridLinkObserver> TQVclCustomGrid::EditGridObserver() {
 }
 
 void TQVclCustomGrid::ObserverUpdate(IEditGridLinkObserver* AObserver) {
+    // the binding is the application's: writing the value may close the form with the grid
+    const TSurvival self(this);
     try {
         AObserver->Update();
     } catch (...) {
         AObserver->Reset();
-        if (CanFocus()) SetFocus();
+        if (self && CanFocus()) SetFocus();
         throw;
     }
 }
@@ -259,17 +261,20 @@ void TQVclCustomGrid::NotifyPosition(bool AChanged) {
 
 void TQVclCustomGrid::SetCurrentCellNotifying(Integer ACol, Integer ARow, bool AAlsoAnchor, bool AShow, bool AFocus) {
     const bool rowChanges = ARow != FCurrent.Y;
-    if (rowChanges) NotifyPosition(false);
+    // the position link's binding, and the handlers of the cell moved to, may free the grid
     const TSurvival self(this);
+    if (rowChanges) NotifyPosition(false);
+    if (!self) return;
     if (AFocus) FocusOnCell(ACol, ARow, AAlsoAnchor);
     else SetCurrentCell(ACol, ARow, AAlsoAnchor, AShow);
     if (rowChanges && self) NotifyPosition(true);
 }
 
 void TQVclCustomGrid::DoExit() {
-    if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) ObserverUpdate(o.get());
-    // the OnExit may free the grid (a choice that closes its part of the form)
+    // the binding's write, and the OnExit, may free the grid (a choice that closes its part of the form)
     const TSurvival self(this);
+    if (IPtr<IEditGridLinkObserver> o = EditGridObserver(); o && o->IsEditing()) ObserverUpdate(o.get());
+    if (!self) return;
     TCustomControl::DoExit();
     if (!self) return;
     if (!FOptions.Contains(goAlwaysShowEditor)) LeaveEditorMode();
@@ -293,8 +298,12 @@ void TQVclCustomGrid::KeyDown(Word& Key, TShiftState Shift) {
         if (observer && observer->IsEditing()) ObserverUpdate(observer.get());
         return;
     }
-    if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift))) && observer->Edit())
-        observer->Modified();
+    if (observer && (Key == VK_DELETE || (Key == VK_INSERT && InShiftState(Shift, ssShift)))) {
+        // the binding's edit may close the form with the grid
+        const bool editing = observer->Edit();
+        if (self && editing) observer->Modified();
+        if (!self) return;
+    }
     if (!CanGridAcceptKey(Key, Shift)) Key = 0;
     if (!self) return;
     const Integer rtlFactor = UseRightToLeftAlignment() ? -1 : 1;
@@ -516,8 +525,10 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                             throw;
                         }
                     }
+                    if (!self) return; // the binding's write may close the form with the grid
                     const bool rowChanges = cell.Y != FCurrent.Y;
                     if (rowChanges) NotifyPosition(false);
+                    if (!self) return;
                     SetCurrentCell(cell.X, cell.Y, true, true);
                     if (!self) return;
                     RefreshEditorWindow();
@@ -539,11 +550,14 @@ void TQVclCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer 
                         } catch (...) {
                             o->Reset(); // the focus stays where it is
                             // nor does a selection begin: the release would stretch it onto the cell
-                            KillTimer(Handle(), cGridTimer);
-                            FGridState = gsNormal;
+                            if (self) {
+                                KillTimer(Handle(), cGridTimer);
+                                FGridState = gsNormal;
+                            }
                             throw;
                         }
                     }
+                    if (!self) return; // the binding's write may close the form with the grid
                     SetCurrentCellNotifying(cell.X, cell.Y, true, true, false);
                     if (!self) return;
                     // A cell the application refused starts no selection: the release would stretch it there.

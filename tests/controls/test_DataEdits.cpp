@@ -1076,3 +1076,45 @@ TEST_F(StyledEdits, TheFrameTakesTheNamedColourOfTheEditsState) {
     SaveControlPicture(Form, FromUtf8((ControlsFixture::TempDir() / "styled_edits.png").string()));
     FinalizeQCLEdit();
 }
+
+// An edit bound to a field whose dataset's or field's handler frees it while it takes a key (a handler that
+// removes its own edit): the key goes no further.
+TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
+    struct TFreer : TObject {
+        TQCLEdit* Edit = nullptr;
+        void Free() {
+            delete Edit;
+            Edit = nullptr;
+        }
+        void BeforeEdit(TDataSet*) { Free(); }
+        void Changed(TField*) { Free(); }
+    };
+    const struct {
+        const char* name;
+        Char key;
+        bool inChange; // freed by the field's OnChange as the text is written (else by BeforeEdit)
+    } kCases[] = {{"a letter starts the edit", u'q', false},
+                  {"Backspace starts the edit", Char(8), false},
+                  {"Enter writes the text", Char(13), true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TFreer freer;
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        edit->SetDataSource(&source);
+        edit->SetDataField(u"Name");
+        edit->SetFocus();
+        freer.Edit = edit;
+        if (c.inChange) {
+            Type(u"z");
+            ds.FieldByName(u"Name")->OnChange = TFieldNotifyEvent(&freer, &TFreer::Changed);
+        } else {
+            ds.BeforeEdit = TDataSetNotifyEvent(&freer, &TFreer::BeforeEdit);
+        }
+        SendMessage(edit->Handle(), WM_CHAR, c.key, 0);
+        EXPECT_FALSE(freer.Edit) << "not freed";
+        ds.BeforeEdit = TDataSetNotifyEvent();
+        ds.FieldByName(u"Name")->OnChange = TFieldNotifyEvent();
+        if (ds.State() != dsBrowse) ds.Cancel();
+        delete freer.Edit;
+    }
+}

@@ -1398,6 +1398,72 @@ TEST_F(GridFixture, AMoveWhoseTextTheApplicationRefusesStaysOnItsCell) {
     }
 }
 
+// A binding is the application's: writing the edited value, starting an edit or hearing of a move may close the
+// form with the grid. Whatever the grid was doing ends there, whether the binding then raises or not.
+TEST_F(GridFixture, ABindingThatFreesTheGridIsTheLastThingTheGridDoes) {
+    struct TFreeingBinding : TRecordingBinding {
+        TForm** Form = nullptr;
+        bool Raise = false, Position = false; // Position: it is the move that it hears of which frees
+        void Free() {
+            delete *Form;
+            *Form = nullptr;
+            if (Raise) throw Exception(u"gone");
+        }
+        void Update() override {
+            if (!Position) Free();
+        }
+        bool Edit() override {
+            if (!Position) Free();
+            return true;
+        }
+        void PosChanging() override {
+            if (Position) Free();
+        }
+    };
+    auto Press = [](GridFixture& f) {
+        const TRect cell = f.grid->CellRect(3, 3);
+        SendMessage(f.grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtInGrid(cell.Left + 3, cell.Top + 3));
+    };
+    const struct {
+        const char* name;
+        bool editing, raise, position;
+        TGridOptions options;
+        std::function<void(GridFixture&)> act;
+    } kCases[] = {
+        {"Delete starts an edit", false, false, false, {}, [](GridFixture& f) { f.Key(VK_DELETE); }},
+        {"a move writes the value", true, false, false, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"a move writes the value, which raises", true, true, false, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"the focus leaves", true, false, false, {}, [](GridFixture& f) { f.grid->Perform(CM_EXIT, 0, 0); }},
+        {"a press on another cell while editing", true, false, false, {goEditing}, Press},
+        {"a press on another cell", true, false, false, {}, Press},
+        {"a press on another cell, which raises", true, true, false, {}, Press},
+        {"a move to another row", false, false, true, {}, [](GridFixture& f) { f.Key(VK_DOWN); }},
+        {"a press on another row while editing", false, false, true, {goEditing}, Press},
+        {"a press on another row", false, false, true, {}, Press},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (!form) SetUp();
+        IPtr<TFreeingBinding> binding(new TFreeingBinding);
+        binding->Form = &form;
+        IPtr<IObserver> edit(static_cast<IEditGridLinkObserver*>(binding.get()));
+        IPtr<IObserver> position(static_cast<IPositionLinkObserver*>(binding.get()));
+        grid->Observers()->AddObserver(TObserverMapping::EditGridLinkID, edit);
+        grid->Observers()->AddObserver(TObserverMapping::PositionLinkID, position);
+        grid->SetOptions(grid->Options() + c.options);
+        Show();
+        binding->Editing = c.editing;
+        binding->Raise = c.raise;
+        binding->Position = c.position;
+        try {
+            c.act(*this);
+        } catch (const Exception&) {
+            EXPECT_TRUE(c.raise);
+        }
+        EXPECT_FALSE(form) << "the binding was not asked";
+    }
+}
+
 // A press on another cell while the binding refuses the edited value moves nothing: no selection begins, so the
 // release neither stretches one onto the pressed cell nor clicks.
 TEST_F(GridFixture, APressWhoseValueTheBindingRefusesStartsNoSelection) {

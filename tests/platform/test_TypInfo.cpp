@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 
 namespace {
@@ -450,4 +451,58 @@ TEST(ComponentStream, MalformedStreamsRaiseAndLeakNothing) {
     }
     deep.insert(deep.end(), 1001, 0);
     EXPECT_THROW(load(deep), EReadError);
+}
+
+// A stream that names a component the root already holds (inherited) and is refused after it: that component
+// stays, back with its old parent and no longer loading, whether the stream put it in the root or in a
+// component the read made and frees again.
+TEST(ComponentStream, ARefusedReadGivesBackTheComponentsItFound) {
+    Registered reg;
+    // where the stream puts it; how many list ends are cut off (2: the new component's own read is refused)
+    const struct {
+        bool underNew;
+        size_t cut;
+    } kCases[] = {{false, 1}, {true, 1}, {true, 2}};
+    for (const auto& [underNew, cut] : kCases) {
+        SCOPED_TRACE(std::string(underNew ? "under a component the read made" : "under the root") + ", cut " +
+                     std::to_string(cut));
+        TTestWidget source;
+        source.SetName(u"Form1");
+        TTestWidget* parent = &source;
+        if (underNew) {
+            parent = new TTestWidget(&source);
+            parent->SetName(u"P");
+            parent->SetParentWidget(&source);
+        }
+        auto* found = new TTestWidget(&source);
+        found->SetName(u"Own");
+        found->SetParentWidget(parent);
+        TBytes bytes = Save(&source);
+        const char head[] = "\x0BTTestWidget\x03Own";
+        auto at = std::search(bytes.begin(), bytes.end(), head, head + sizeof head - 1);
+        ASSERT_NE(at, bytes.end());
+        bytes.insert(at, 0xF1); // the root holds it already
+        bytes.resize(bytes.size() - cut); // the stream ends before the last list ends
+
+        TTestWidget target;
+        target.SetName(u"Form1");
+        auto* own = new TTestWidget(&target);
+        own->SetName(u"Own");
+        own->SetParentWidget(&target);
+        const TSurvival ownLives(own);
+        TBytesStream s(bytes);
+        EXPECT_THROW(ReadComponentFromStream(&s, &target), EReadError);
+        ASSERT_TRUE(ownLives) << "the read freed a component it did not make";
+        EXPECT_EQ(target.ComponentCount(), 1);
+        EXPECT_EQ(own->GetParentComponent(), &target);
+        EXPECT_EQ(target.Count(), 1);
+        EXPECT_FALSE(own->ComponentState().Contains(csLoading));
+        EXPECT_FALSE(own->ComponentState().Contains(csReading));
+        // the whole stream reads into it afterwards
+        bytes.resize(bytes.size() + cut, 0);
+        TBytesStream whole(bytes);
+        EXPECT_EQ(ReadComponentFromStream(&whole, &target), &target);
+        EXPECT_EQ(own->GetParentComponent(), underNew ? target.FindComponent(u"P") : &target);
+        EXPECT_EQ(own->LoadedCalls, 1);
+    }
 }

@@ -238,6 +238,7 @@ public:
                 delete created;
             } else {
                 // the root stays, without what the read made in it: read again, the stream's names would clash
+                GiveBackFound(0);
                 for (auto made = fMade.rbegin(); made != fMade.rend(); ++made)
                     if (made->second) delete made->first;
                 root->SetComponentState(csReading, false);
@@ -253,6 +254,19 @@ private:
         c->SetComponentState(csLoading, true);
         c->SetComponentState(csReading, true);
         fLoaded.push_back(c);
+    }
+
+    // A refused read hands the components the root held already back to their parents, no longer loading,
+    // before it frees what it made: one the stream placed in a new component would go with it.
+    void GiveBackFound(size_t from) {
+        while (fFound.size() > from) {
+            const TFound f = fFound.back();
+            fFound.pop_back();
+            if (!f.Alive) continue;
+            f.Component->SetParentComponent(f.Parent);
+            f.Component->SetComponentState(csReading, false);
+            f.Component->SetComponentState(csLoading, false);
+        }
     }
 
     uint8_t ReadPrefix(Integer& childPos) {
@@ -288,6 +302,7 @@ private:
         if (flags & ffInherited) {
             child = fRoot->FindComponent(name);
             if (!child) throw EReadError(u"Ancestor for '" + name + u"' not found");
+            fFound.push_back({child, child->GetParentComponent(), TSurvival(child)});
         } else {
             const TClass cls = FindClass(className);
             if (!name.empty()) CheckName(name, nullptr);
@@ -295,7 +310,7 @@ private:
             fMade.emplace_back(created, TSurvival(created));
             child = created;
         }
-        const size_t mark = fLoaded.size();
+        const size_t mark = fLoaded.size(), foundMark = fFound.size();
         try {
             if (created && !name.empty()) child->SetName(name);
             Begin(child);
@@ -307,6 +322,7 @@ private:
                 // what was read into it goes with it; components made meanwhile stay with the root until the
                 // read ends (a refused read frees them there)
                 fLoaded.resize(mark);
+                GiveBackFound(foundMark);
                 delete created;
             }
             throw;
@@ -487,6 +503,12 @@ private:
     TComponent* fRoot = nullptr;
     std::vector<TComponent*> fLoaded;
     std::vector<std::pair<TComponent*, TSurvival>> fMade; // every component the read created, in order
+    struct TFound {
+        TComponent* Component;
+        TComponent* Parent; // the one it had before the read
+        TSurvival Alive;
+    };
+    std::vector<TFound> fFound; // every component the stream named as held by the root already, in order
     std::vector<TFixup> fFixups;
 };
 
