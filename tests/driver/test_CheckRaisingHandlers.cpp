@@ -33,12 +33,18 @@ const std::vector<std::string> kRaisingNotMendedYet = {
     // text written to the record is asked again in the later passes
     "TQxMultiGridLookupColumn.OnChangeEvent",
     "TQxMultiGridLookupColumn.OnGetValues",
-    // the sort refused after it was done leaves the records sorted descending; the objects the later steps
-    // reach are then already read (the package keeps them), so none is asked for: to be confirmed
-    "TQxCompactDataSet.OnAfterSort",
     // the columns' handler refused while the dataset opens: the grid's find dialog is no longer asked for
     // (found alone or after other tests of the program, not in every run of the parts)
     "TQxDBGrid.OnChangeColumnsDefinition",
+};
+
+// Refused where the refusal leaves the object in the state its call gives, which the later passes start from: the
+// events they no longer fire are those of that state, not of a flag left set ("Class.Event"; its probes still count).
+const std::vector<std::string> kRaisingLeavesTheCallsState = {
+    // the sort is done before its handler hears of it: the records stay sorted descending, as the step's
+    // ascending sort is not reached, and the objects the later steps reach are then read already (a fresh
+    // object sorted descending alone fires no more either)
+    "TQxCompactDataSet.OnAfterSort",
 };
 
 std::string Bounds(TControl* AControl) {
@@ -199,16 +205,19 @@ protected:
             std::string lost;
             for (size_t j = 0; j < fresh.Second.size(); ++j)
                 if (fresh.Second[j] && !refused.Second[j]) lost += " " + ToUtf8(fresh.Names[j]);
-            if (!lost.empty())
+            const bool callsState = std::find(kRaisingLeavesTheCallsState.begin(), kRaisingLeavesTheCallsState.end(),
+                                              label) != kRaisingLeavesTheCallsState.end();
+            if (!lost.empty() && !callsState)
                 Finding(AClass, fresh.Names[i], "afterwards neither a second nor a third pass of the steps fires" + lost + at);
         }
     }
 
     void Run(size_t AShard, size_t AShards) {
-        size_t index = 0, classes = 0;
+        size_t classes = 0;
+        // KB_CHECK_CLASS: that class alone, in the first part
         const char* only = std::getenv("KB_CHECK_CLASS");
-        for (TClass cls : GetRegisteredClasses()) {
-            if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
+        for (TClass cls : only ? GetRegisteredClasses() : ClassesOfPart(AShard, AShards)) {
+            if (only && (ToUtf8(cls->Name) != only || AShard != 0)) continue;
             if (!Creatable(cls)) continue;
             ++classes;
             try {
