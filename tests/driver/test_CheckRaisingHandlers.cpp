@@ -29,12 +29,15 @@ using setups::TStage;
 
 // Found by this check and not mended yet ("Class.Event"): their cases are not run, so that the others are.
 const std::vector<std::string> kRaisingNotMendedYet = {
-    // typing into the lookup column after one of its handlers refused a change: neither the completion nor the
-    // text written to the record is asked again in the later passes
+    // the change refused while the click on the cell loads the editor (before the editor is moved there and
+    // focused): the keys typed next go to the grid, which moves to a record whose value the lookup has no entry
+    // for, and to the next column; in the later passes the editor then serves the plain column, and neither the
+    // completion nor the text written to the record is asked of the lookup column
     "TQxMultiGridLookupColumn.OnChangeEvent",
     "TQxMultiGridLookupColumn.OnGetValues",
-    // the columns' handler refused while the dataset opens: the grid's find dialog is no longer asked for
-    // (found alone or after other tests of the program, not in every run of the parts)
+    // the columns' handler refused within the moves of the dataset: in the later passes the dataset is browsing
+    // but holds no record (RecordCount 0), so Ctrl+F over no row asks for no find dialog; not the open's change of
+    // state (closing the dataset there changes nothing)
     "TQxDBGrid.OnChangeColumnsDefinition",
 };
 
