@@ -35,9 +35,9 @@ const std::vector<std::string> kRaisingNotMendedYet = {
     // completion nor the text written to the record is asked of the lookup column
     "TQxMultiGridLookupColumn.OnChangeEvent",
     "TQxMultiGridLookupColumn.OnGetValues",
-    // the columns' handler refused within the moves of the dataset: in the later passes the dataset is browsing
-    // but holds no record (RecordCount 0), so Ctrl+F over no row asks for no find dialog; not the open's change of
-    // state (closing the dataset there changes nothing)
+    // the columns' handler refused while the dataset closes (its Close raises, the dataset inactive): the Open
+    // after it reads the records again, but from the next Close and Open on the dataset holds no record, so
+    // Ctrl+F over no row asks for no find dialog; closing the cursor in the refused Close is not enough
     "TQxDBGrid.OnChangeColumnsDefinition",
 };
 
