@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -235,6 +236,15 @@ inline std::vector<TClass> CreatableClasses(std::string& AOwnerMade) {
         if (Creatable(cls)) out.push_back(cls);
         else AOwnerMade += " " + ToUtf8(cls->Name);
     }
+    return out;
+}
+
+// The registered classes of one of AParts parts of a check: every n-th by name, so that a class falls in the same
+// part whatever registered it first in the process.
+inline std::vector<TClass> ClassesOfPart(size_t APart, size_t AParts) {
+    std::vector<TClass> all = GetRegisteredClasses(), out;
+    std::sort(all.begin(), all.end(), [](TClass A, TClass B) { return A->Name < B->Name; });
+    for (size_t i = APart; i < all.size(); i += AParts) out.push_back(all[i]);
     return out;
 }
 

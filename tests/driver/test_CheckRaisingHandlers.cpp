@@ -29,16 +29,25 @@ using setups::TStage;
 
 // Found by this check and not mended yet ("Class.Event"): their cases are not run, so that the others are.
 const std::vector<std::string> kRaisingNotMendedYet = {
-    // typing into the lookup column after one of its handlers refused a change: neither the completion nor the
-    // text written to the record is asked again in the later passes
+    // the change refused while the click on the cell loads the editor (before the editor is moved there and
+    // focused): the keys typed next go to the grid, which moves to a record whose value the lookup has no entry
+    // for, and to the next column; in the later passes the editor then serves the plain column, and neither the
+    // completion nor the text written to the record is asked of the lookup column
     "TQxMultiGridLookupColumn.OnChangeEvent",
     "TQxMultiGridLookupColumn.OnGetValues",
-    // the sort refused after it was done leaves the records sorted descending; the objects the later steps
-    // reach are then already read (the package keeps them), so none is asked for: to be confirmed
-    "TQxCompactDataSet.OnAfterSort",
-    // the columns' handler refused while the dataset opens: the grid's find dialog is no longer asked for
-    // (found alone or after other tests of the program, not in every run of the parts)
+    // the columns' handler refused while the dataset closes (its Close raises, the dataset inactive): the Open
+    // after it reads the records again, but from the next Close and Open on the dataset holds no record, so
+    // Ctrl+F over no row asks for no find dialog; closing the cursor in the refused Close is not enough
     "TQxDBGrid.OnChangeColumnsDefinition",
+};
+
+// Refused where the refusal leaves the object in the state its call gives, which the later passes start from: the
+// events they no longer fire are those of that state, not of a flag left set ("Class.Event"; its probes still count).
+const std::vector<std::string> kRaisingLeavesTheCallsState = {
+    // the sort is done before its handler hears of it: the records stay sorted descending, as the step's
+    // ascending sort is not reached, and the objects the later steps reach are then read already (a fresh
+    // object sorted descending alone fires no more either)
+    "TQxCompactDataSet.OnAfterSort",
 };
 
 std::string Bounds(TControl* AControl) {
@@ -200,16 +209,19 @@ protected:
             std::string lost;
             for (size_t j = 0; j < fresh.Second.size(); ++j)
                 if (fresh.Second[j] && !refused.Second[j]) lost += " " + ToUtf8(fresh.Names[j]);
-            if (!lost.empty())
+            const bool callsState = std::find(kRaisingLeavesTheCallsState.begin(), kRaisingLeavesTheCallsState.end(),
+                                              label) != kRaisingLeavesTheCallsState.end();
+            if (!lost.empty() && !callsState)
                 Finding(AClass, fresh.Names[i], "afterwards neither a second nor a third pass of the steps fires" + lost + at);
         }
     }
 
     void Run(size_t AShard, size_t AShards) {
-        size_t index = 0, classes = 0;
+        size_t classes = 0;
+        // KB_CHECK_CLASS: that class alone, in the first part
         const char* only = std::getenv("KB_CHECK_CLASS");
-        for (TClass cls : GetRegisteredClasses()) {
-            if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
+        for (TClass cls : only ? GetRegisteredClasses() : ClassesOfPart(AShard, AShards)) {
+            if (only && (ToUtf8(cls->Name) != only || AShard != 0)) continue;
             if (!Creatable(cls)) continue;
             ++classes;
             try {
