@@ -22,6 +22,7 @@ class TCheckHarness : public ModuleStartupTest {
 protected:
     void SetUp() override {
         ModuleStartupTest::SetUp();
+        Started();
         for (const freeing::TAlsoWalked& w : freeing::kAlsoWalked)
             if (!GetClass(w.Class->Name)) {
                 w.Register();
@@ -52,8 +53,12 @@ protected:
         // the other tests of the program walk the registry as the module leaves it
         for (TClass c : fRegistered) UnRegisterClass(c);
         fRegistered.clear();
+        Stopping();
         ModuleStartupTest::TearDown();
     }
+    // What a check sets up once the module has started, before anything is staged, and takes down last.
+    virtual void Started() {}
+    virtual void Stopping() {}
 
     // Whether a key sent to the edit of the form aside reaches it: the program still runs.
     bool KeyReachesTheFormAside() {

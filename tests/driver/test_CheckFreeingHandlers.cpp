@@ -30,6 +30,7 @@
 #include "platform/vcl/Themes.h"
 #include "styles/uZelvorStylesACe.h"
 #include "system/uAppContext.h"
+#include "CheckHarness.h"
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
 
@@ -99,46 +100,24 @@ public:
     String GetStylesFolder() override { return FromUtf8(std::string(KB_STYLES_DIR) + "/"); }
 };
 
-class CheckFreeingHandlers : public ModuleStartupTest {
+class CheckFreeingHandlers : public TCheckHarness {
 protected:
-    void SetUp() override {
-        ModuleStartupTest::SetUp();
+    void Started() override {
         if (fStyled) Style();
-        for (const TAlsoWalked& w : kAlsoWalked)
-            if (!GetClass(w.Class->Name)) {
-                w.Register();
-                fRegistered.push_back(w.Class);
-            }
-        gOther = new TForm(nullptr);
-        gOther->SetBounds(700, 0, 200, 100);
-        gOtherEdit = new TEdit(gOther);
-        gOtherEdit->SetParent(gOther);
-        gOtherEdit->SetBounds(8, 8, 120, 23);
-        // a menu that pops up has each of its first items chosen, as a user may choose any
-        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) {
-            TSurvival alive(AMenu);
-            for (Integer i = 0; alive && i < AMenu->Items()->Count() && i < 6; ++i) {
-                TMenuItem* item = AMenu->Items()->Items(i);
-                if (item->Count() == 0 && item->Visible() && item->Enabled()) item->Click();
-            }
-        });
-        // an error a message ends in reaches the application's handler, as in the message loop
-        SetApplicationOnException(TExceptionEvent(&fErrors, &TErrors::Heard));
+    }
+    void Stopping() override {
+        if (fStyleContext) Unstyle();
+    }
+    void SetUp() override {
+        TCheckHarness::SetUp();
+        gOther = fAside;
+        gOtherEdit = fAsideEdit;
     }
     void TearDown() override {
-        SetApplicationOnException(TExceptionEvent());
-        SetPopupMenuHook(nullptr);
-        delete gOther;
         gOther = nullptr;
         gOtherEdit = nullptr;
-        // the other tests of the program walk the registry as the module leaves it
-        for (TClass c : fRegistered) UnRegisterClass(c);
-        fRegistered.clear();
-        if (fStyleContext) Unstyle();
-        ModuleStartupTest::TearDown();
+        TCheckHarness::TearDown();
     }
-
-    std::vector<TClass> fRegistered;
 
     // The styled run: the module's own style active and the style manager's hooks registered (forms, radio
     // buttons; the controls' own, from their units, are registered with the classes), so that the handlers run
@@ -169,10 +148,6 @@ protected:
         FinalizeZelvorStylesACe();
     }
 
-    struct TErrors : TObject {
-        size_t Count = 0;
-        void Heard(TObject*, Exception*) { ++Count; }
-    } fErrors;
 
     void RunStep(TStage& AStage, const TStep& AStep) {
         if (freeing::RunStep(AStage, AStep)) ++fRaised;
@@ -361,20 +336,6 @@ protected:
         }
     }
 
-    // KB_CHECK_TRACE names each class and case on the error stream as it starts: where a run stops, the last
-    // line says what stopped it
-    const bool fTrace = std::getenv("KB_CHECK_TRACE") != nullptr;
-    // KB_CHECK_SKIP names a file of cases ("Class.Event", a line each) also left out: a run that stops at a
-    // fault adds its case there and runs again, which finds the faults one after the other
-    const std::set<std::string> fSkipped = [] {
-        std::set<std::string> cases;
-        if (const char* path = std::getenv("KB_CHECK_SKIP")) {
-            std::ifstream in(path);
-            for (std::string line; std::getline(in, line);)
-                if (!line.empty()) cases.insert(line);
-        }
-        return cases;
-    }();
     std::vector<std::string> fFindings, fUnreached, fOnlyWithOthers;
     std::set<std::string> fNotMended;
     std::set<std::string> fElsewhere;
