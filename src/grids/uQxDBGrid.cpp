@@ -534,13 +534,15 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     bool show = false;
     TSortMarker marker = smNA;
     TQxSortState sortState{sstQxNone};
-    // the cell's handlers may free the grid
+    // the cell's handlers may free the grid, or the field or column they are handed
     const TSurvival self(this);
+    const TSurvival columnAlive(column);
     GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
     if (!self) return;
     fDrawSortState = sortState;
     TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
     if (!self) return;
+    if (column && !columnAlive) column = nullptr;
     fDrawSortState = TQxSortState{sstQxNone};
     TCanvas* canvas = GridCanvas();
     const bool titleRow = ARow < TitleOffset() && Options().Contains(dgTitles);
