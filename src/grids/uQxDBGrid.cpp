@@ -287,6 +287,8 @@ void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
         fImages = nullptr;
         SetImages(nullptr);
     }
+    // the title menu is handed to a handler, which may free it: the next right click makes a new one
+    if (AComponent == fTitleMenu) fTitleMenu = nullptr;
 }
 
 // ---- options and plain properties -----------------------------------------------------------------------------------
