@@ -273,14 +273,20 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
             canvas->FillRect(ARect);
         } else {
             const Integer old = FDataLink->ActiveRecord();
-            // the drawing handlers may free the grid
+            // the drawing handlers may free the grid, or the field they are handed: the default columns are
+            // then made anew, and this cell's column is gone
             const TSurvival self(this);
+            const TSurvival columnAlive(column);
             try {
                 FDataLink->SetActiveRecord(DataRow);
                 const String value = column->Field() ? GetCellText(ARow, DataCol) : String();
                 if (!self) return;
                 const bool highlighted = CellIsHighlighted(DataCol, DataRow, value, AState);
                 if (!self) return;
+                if (!columnAlive) {
+                    FDataLink->SetActiveRecord(old);
+                    return;
+                }
                 if (highlighted && FDefaultDrawing) PaintCellHighlight(ARect, AState, DataCol, DataRow);
                 if (!Enabled()) canvas->Font()->SetColor(clGrayText);
                 if (FDefaultDrawing) {

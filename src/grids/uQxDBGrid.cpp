@@ -287,6 +287,8 @@ void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
         fImages = nullptr;
         SetImages(nullptr);
     }
+    // the title menu is handed to a handler, which may free it: the next right click makes a new one
+    if (AComponent == fTitleMenu) fTitleMenu = nullptr;
 }
 
 // ---- options and plain properties -----------------------------------------------------------------------------------
@@ -534,13 +536,15 @@ void TQxDBGrid::DrawCell(Integer ACol, Integer ARow, const TRect& ARect, TGridDr
     bool show = false;
     TSortMarker marker = smNA;
     TQxSortState sortState{sstQxNone};
-    // the cell's handlers may free the grid
+    // the cell's handlers may free the grid, or the field or column they are handed
     const TSurvival self(this);
+    const TSurvival columnAlive(column);
     GetQxCell()->GetSortProperties(column, down, show, sortState, marker, field, AState, ACol, ARow);
     if (!self) return;
     fDrawSortState = sortState;
     TQCLDBGrid::DrawCell(ACol, ARow, ARect, AState);
     if (!self) return;
+    if (column && !columnAlive) column = nullptr;
     fDrawSortState = TQxSortState{sstQxNone};
     TCanvas* canvas = GridCanvas();
     const bool titleRow = ARow < TitleOffset() && Options().Contains(dgTitles);

@@ -50,9 +50,7 @@ const std::vector<std::string> kFreeingNotMendedYet = {
     // a component the event hands its handler, freed by it (the grids' in their own change)
     "TDomImplementation.OnError (handed)", "TDomToXmlParser.OnBeforeWrite (handed)",
     "TDomToXmlParser.OnAfterWrite (handed)", "TQxComponentTreeView.OnNodeHasChildren (handed)",
-    "TQCLDBGrid.OnGetCellProps (handed)", "TQCLDBGrid.OnGetCellParams (handed)", "TQxDBGrid.OnGetBtnParams (handed)",
-    "TQxDBGrid.OnGetCellProps (handed)", "TQxDBGrid.OnGetCellParams (handed)", "TQxDBGrid.AfterRebuildTitleMenu (handed)",
-    "TQxMultiGrid.OnGetCellDecimalPlaces (handed)", "TQxMultiGrid.OnGetBoundaryValues (handed)",
+    "TQxMultiGrid.OnGetBoundaryValues (handed)",
 };
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
