@@ -514,10 +514,21 @@ TColor SetPixel(HDC dc, Integer x, Integer y, TColor c) {
     return ColorToRGB(c);
 }
 
+// The first row is filled by doubling copies and the others are copies of it: a copy is the C library's at every
+// optimisation level, where a fill of each pixel was a loop in the unoptimised builds that took much of the time
+// of painting a form.
 void FillDevice(HDC dc, const TRect& deviceRect, uint32_t pixel) {
     if (!dc || !dc->Bitmap) return;
-    for (const TRect& v : dc->Visible(deviceRect))
-        for (Integer y = v.Top; y < v.Bottom; ++y) std::fill_n(dc->Bitmap->ScanLine(y) + v.Left, v.Width(), pixel);
+    for (const TRect& v : dc->Visible(deviceRect)) {
+        const size_t width = size_t(std::max(0, v.Width()));
+        if (!width || v.Bottom <= v.Top) continue;
+        uint32_t* first = dc->Bitmap->ScanLine(v.Top) + v.Left;
+        first[0] = pixel;
+        for (size_t done = 1; done < width; done *= 2)
+            std::memcpy(first + done, first, std::min(done, width - done) * sizeof(uint32_t));
+        for (Integer y = v.Top + 1; y < v.Bottom; ++y)
+            std::memcpy(dc->Bitmap->ScanLine(y) + v.Left, first, width * sizeof(uint32_t));
+    }
 }
 
 bool FillRectColor(HDC dc, const TRect& r, TColor c) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -194,6 +195,26 @@ TBitmap::TBitmap(Integer w, Integer h) {
 }
 TBitmap::~TBitmap() = default;
 
+TBitmap::TPixelBlock::TPixelBlock(size_t ACount) : fSize(ACount) {
+    if (!ACount) return;
+    fData.reset(static_cast<uint32_t*>(std::calloc(ACount, sizeof(uint32_t))));
+    if (!fData) throw EOutOfMemory(u"Out of memory");
+}
+
+TBitmap::TPixelBlock::TPixelBlock(const TPixelBlock& AOther) : TPixelBlock(AOther.fSize) {
+    if (fSize) std::memcpy(data(), AOther.data(), fSize * sizeof(uint32_t));
+}
+
+TBitmap::TPixelBlock& TBitmap::TPixelBlock::operator=(const TPixelBlock& AOther) {
+    if (this != &AOther) {
+        TPixelBlock copy(AOther);
+        swap(copy);
+    }
+    return *this;
+}
+
+void TBitmap::TPixelBlock::TRelease::operator()(uint32_t* p) const { std::free(p); }
+
 void TBitmap::Assign(TPersistent* source) {
     if (auto* b = dynamic_cast<TBitmap*>(source)) {
         if (b == this) return;
@@ -221,7 +242,7 @@ void TBitmap::SetSize(Integer w, Integer h) {
     if (w == fWidth && h == fHeight) return;
     // Sizes beyond a sane picture are refused rather than allocated.
     if (Int64(w) * h > (Int64(1) << 28)) throw EOutOfMemory(u"Out of memory");
-    std::vector<uint32_t> px(size_t(w) * h, 0);
+    TPixelBlock px(size_t(w) * h);
     Integer cw = std::min(w, fWidth), ch = std::min(h, fHeight);
     // a picture without width (or height) has no pixels to keep
     if (cw <= 0) ch = 0;

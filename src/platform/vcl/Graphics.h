@@ -452,10 +452,42 @@ public:
     void LoadFromFile(const String& fileName);
 
 private:
+    // The pixels in a block of their own, cleared as it is taken: the C library hands a large block cleared by
+    // the system, where a vector filled every pixel, which in the unoptimised builds took most of the time of
+    // making a form.
+    class TPixelBlock {
+    public:
+        TPixelBlock() = default;
+        explicit TPixelBlock(size_t ACount);
+        TPixelBlock(const TPixelBlock& AOther);
+        TPixelBlock& operator=(const TPixelBlock& AOther);
+        TPixelBlock(TPixelBlock&&) noexcept = default;
+        TPixelBlock& operator=(TPixelBlock&&) noexcept = default;
+        uint32_t* data() { return fData.get(); }
+        const uint32_t* data() const { return fData.get(); }
+        size_t size() const { return fSize; }
+        uint32_t& operator[](size_t i) { return fData[i]; }
+        const uint32_t& operator[](size_t i) const { return fData[i]; }
+        uint32_t* begin() { return data(); }
+        uint32_t* end() { return data() + fSize; }
+        const uint32_t* begin() const { return data(); }
+        const uint32_t* end() const { return data() + fSize; }
+        void swap(TPixelBlock& AOther) noexcept {
+            fData.swap(AOther.fData);
+            std::swap(fSize, AOther.fSize);
+        }
+
+    private:
+        struct TRelease {
+            void operator()(uint32_t* p) const;
+        };
+        std::unique_ptr<uint32_t[], TRelease> fData;
+        size_t fSize = 0;
+    };
     friend struct TDeviceContext;
     Integer fWidth = 0;
     Integer fHeight = 0;
-    std::vector<uint32_t> fPixels;
+    TPixelBlock fPixels;
     TPixelFormat fPixelFormat = pfDevice;
     TAlphaFormat fAlphaFormat = afIgnored;
     bool fTransparent = false;
