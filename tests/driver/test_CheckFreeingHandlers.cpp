@@ -49,7 +49,7 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 const std::vector<std::string> kFreeingNotMendedYet = {
     // a component the event hands its handler, freed by it
     "TDomImplementation.OnError (handed)", "TDomToXmlParser.OnBeforeWrite (handed)",
-    "TDomToXmlParser.OnAfterWrite (handed)", "TQxComponentTreeView.OnNodeHasChildren (handed)",
+    "TDomToXmlParser.OnAfterWrite (handed)",
 };
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
