@@ -27,7 +27,8 @@ void TDomToXmlParser::MakeBuilder() {
     FStreamBuilder = new TXmlStreamBuilder(this);
     FStreamBuilder->SetIncludeXmlDecl(true);
     FWFTestHandler->SetNextHandler(FStreamBuilder);
-    if (FDomReader && !FDomReader->NextHandler()) FDomReader->SetNextHandler(FStreamBuilder);
+    // (a reader that tests first keeps its test handler)
+    if (FDomReader && FDomReader->NextHandler() != FWFTestHandler) FDomReader->SetNextHandler(FStreamBuilder);
 }
 
 TDomToXmlParser::~TDomToXmlParser() {

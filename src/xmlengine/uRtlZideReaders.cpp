@@ -31,8 +31,8 @@ TXmlCustomReader::~TXmlCustomReader() {
         TXmlSignal::Create<TXmlAbortedSignal>(nullptr, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, String(), nullptr, nullptr));
     try {
         FNextHandler->ProcessSignal(s.get());
-    } catch (const std::exception&) {
-        // the run is lost anyway
+    } catch (...) {
+        // the run is lost anyway, and nothing leaves a destructor
     }
 }
 
