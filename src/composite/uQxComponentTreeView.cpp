@@ -78,9 +78,11 @@ void TQxComponentTreeView::Load(TQxHierarchicalComponent* ARootComponent) {
     PVirtualNode node = AddChild(nullptr);
     SetComponent(node, ARootComponent);
     fRootComponent = ARootComponent;
+    // the handler asked about the root's children is handed the root and may free it: its node goes with it
+    const TSurvival rootAlive(ARootComponent);
     ReinitNode(node, false);
     if (!alive) return;
-    SetExpanded(node, true);
+    if (!ARootComponent || rootAlive) SetExpanded(node, true);
     if (alive) Invalidate();
 }
 
@@ -137,11 +139,15 @@ void TQxComponentTreeView::DoInitChildren(PVirtualNode ANode, Cardinal& AChildCo
         AChildCount = 0;
         return;
     }
-    for (Integer i = 0; i < component->Count(); ++i) {
-        TQxHierarchicalComponent* child = component->GetItem(i);
+    // the handlers are handed the children and may free them: each goes with its node, the others still come
+    std::vector<std::pair<TQxHierarchicalComponent*, TSurvival>> children;
+    for (Integer i = 0; i < component->Count(); ++i)
+        children.emplace_back(component->GetItem(i), TSurvival(component->GetItem(i)));
+    for (const auto& [child, childAlive] : children) {
+        if (!childAlive) continue;
         const bool hidden = IsHidden(child);
         if (!alive || !componentAlive) return;
-        if (hidden) continue;
+        if (hidden || !childAlive) continue;
         PVirtualNode node = AddChild(ANode);
         node->States |= VNState(vsInitialized);
         SetComponent(node, child);

@@ -592,6 +592,8 @@ void TQxMultiGrid::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation != opRemove) return;
     if (FGridLink && AComponent == FGridLink->DataSource()) SetDataSource(nullptr);
     if (AComponent == fInfoGridPanel) fInfoGridPanel = nullptr;
+    // a handler handed the in-place editor may free it
+    if (AComponent == FInplaceEdit) FInplaceEdit = nullptr;
     // by address: the notice can come from the component's last destructor, when the column part is gone
     if (fHiddenColumns)
         for (TQxMultiGridCustomColumn* c : fHiddenColumns->ToArray())

@@ -106,11 +106,9 @@ void TQxMultiGrid::UpdateEdit() {
                 }
                 FInplaceEdit->SetButtonVisible(false);
                 const TSurvival column(c);
-                // the cell's handlers are handed the editor and may free it
-                const TSurvival editor(FInplaceEdit);
+                // the cell's handlers are handed the editor and may free it: the grid forgets it then
                 c->AfterSetInplaceEdit(FInplaceEdit);
                 if (!self) return;
-                if (!editor) FInplaceEdit = nullptr;
                 if (!column || !FInplaceEdit) {
                     fInPlaceEditUpdating = false;
                     return;
@@ -118,7 +116,6 @@ void TQxMultiGrid::UpdateEdit() {
                 const Integer left = cells.Left + c->Left(), top = cells.Top + c->Top();
                 FInplaceEdit->Move(TRect(left, top, left + c->Width(), top + c->Height()));
                 if (!self) return;
-                if (!editor) FInplaceEdit = nullptr;
                 if (!column || !FInplaceEdit) {
                     fInPlaceEditUpdating = false;
                     return;

@@ -10,13 +10,25 @@
 #include "xmlengine/uRtlZideReaders.h"
 
 TDomToXmlParser::TDomToXmlParser(TComponent* AOwner) : TXmlCustomParser(AOwner) {
-    FDomReader = new TXmlStandardDomReader(this);
-    FStreamBuilder = new TXmlStreamBuilder(this);
     FWFTestHandler = new TXmlWFTestHandler(this);
-    FWFTestHandler->SetNextHandler(FStreamBuilder);
+    MakeBuilder();
+    MakeReader();
+}
+
+void TDomToXmlParser::MakeReader() {
+    FDomReader = new TXmlStandardDomReader(this);
     FDomReader->SetNextHandler(FStreamBuilder);
-    FStreamBuilder->SetIncludeXmlDecl(true);
     FDomReader->SetIgnoreUnspecified(true);
+    FDomReader->SetDOMImpl(DOMImpl());
+    FDomReader->SetErrorReportingEnabled(ErrorReportingEnabled());
+}
+
+void TDomToXmlParser::MakeBuilder() {
+    FStreamBuilder = new TXmlStreamBuilder(this);
+    FStreamBuilder->SetIncludeXmlDecl(true);
+    FWFTestHandler->SetNextHandler(FStreamBuilder);
+    // (a reader that tests first keeps its test handler)
+    if (FDomReader && FDomReader->NextHandler() != FWFTestHandler) FDomReader->SetNextHandler(FStreamBuilder);
 }
 
 TDomToXmlParser::~TDomToXmlParser() {
@@ -25,11 +37,24 @@ TDomToXmlParser::~TDomToXmlParser() {
     // the parser's events are the builder's: they are heard no more
     FStreamBuilder->OnBeforeWrite = TDomSerializationEvent();
     FStreamBuilder->OnAfterWrite = TDomSerializationEvent();
-    for (TComponent* helper : {static_cast<TComponent*>(FDomReader), static_cast<TComponent*>(FStreamBuilder),
-                               static_cast<TComponent*>(FWFTestHandler)}) {
+    TComponent* const helpers[] = {FDomReader, FStreamBuilder, FWFTestHandler};
+    // (they leave without being made anew)
+    FDomReader = nullptr;
+    FStreamBuilder = nullptr;
+    FWFTestHandler = nullptr;
+    for (TComponent* helper : helpers) {
         RemoveComponent(helper);
         FHelpersOfWrite->push_back(helper);
     }
+}
+
+void TDomToXmlParser::Notification(TComponent* AComponent, TOperation Operation) {
+    TXmlCustomParser::Notification(AComponent, Operation);
+    if (Operation != opRemove || !AComponent) return;
+    // a write's handler is handed the builder, an error's the reader, and may free it: the parser goes on with
+    // a new one of its defaults
+    if (AComponent == FStreamBuilder) MakeBuilder();
+    else if (AComponent == FDomReader) MakeReader();
 }
 
 void TDomToXmlParser::SetBufferSize(Integer Value) {
@@ -90,18 +115,19 @@ bool TDomToXmlParser::WriteToStream(TDomNode* WNode, const String& Encoding, TSt
     // (and the document written stays, should they free its implementation)
     const TDomDocumentsKept kept;
     TXmlStreamBuilder* builder = FStreamBuilder;
+    const TSurvival builderAlive(builder);
     auto source = std::make_unique<TXmlOutputSource>(Destination, FBufferSize);
     source->SetWriteLFOption(FWriteLFOption);
     bool ok = false;
     try {
         builder->SetOutputSource(source.get());
-        ok = FDomReader->Parse(WNode) && alive && !builder->WriteFailed();
+        ok = FDomReader->Parse(WNode) && alive && builderAlive && !builder->WriteFailed();
     } catch (...) {
-        builder->SetOutputSource(nullptr);
+        if (builderAlive) builder->SetOutputSource(nullptr);
         if (alive) FHelpersOfWrite = nullptr;
         throw;
     }
-    builder->SetOutputSource(nullptr);
+    if (builderAlive) builder->SetOutputSource(nullptr);
     if (!alive) return false;
     FHelpersOfWrite = nullptr;
     // What is still buffered must reach the destination; a failure there is a failed write, not a success.

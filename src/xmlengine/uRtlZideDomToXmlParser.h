@@ -53,12 +53,19 @@ public:
     // Written as "UTF-16LE".
     virtual bool WriteToWideString(TDomNode* WNode, String& S);
 
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
 private:
-    TXmlStandardDomReader* FDomReader;
+    // The reader and the builder, linked into the chain with the parser's defaults.
+    void MakeReader();
+    void MakeBuilder();
+
+    TXmlStandardDomReader* FDomReader = nullptr;
     Integer FBufferSize = 4096;
-    TXmlStreamBuilder* FStreamBuilder;
+    TXmlStreamBuilder* FStreamBuilder = nullptr;
     bool FUseActiveCodePage = false;
-    TXmlWFTestHandler* FWFTestHandler;
+    TXmlWFTestHandler* FWFTestHandler = nullptr;
     TCodecWriteLFOption FWriteLFOption = lwCRLF;
     // While a write runs: where the reader and the builder go when a handler of the write frees the parser.
     std::vector<TComponent*>* FHelpersOfWrite = nullptr;

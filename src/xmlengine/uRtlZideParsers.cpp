@@ -55,6 +55,16 @@ void TXmlToDomParser::BuildHandlerChain() {
     FDocReader->SetDOMImpl(FDOMImpl);
 }
 
+void TXmlToDomParser::Notification(TComponent* AComponent, TOperation Operation) {
+    TXmlCustomParser::Notification(AComponent, Operation);
+    // an error's handler is handed the reader and may free it: the parser goes on with a new one
+    if (Operation != opRemove || !AComponent || AComponent != FDocReader) return;
+    FDocReader = new TXmlStandardDocReader(this);
+    FDocReader->SetNextHandler(FWFTestHandler);
+    FDocReader->SetDOMImpl(FDOMImpl);
+    FDocReader->SetErrorReportingEnabled(FErrorReportingEnabled);
+}
+
 void TXmlToDomParser::SetDOMImpl(TDomImplementation* Value) {
     TXmlCustomParser::SetDOMImpl(Value);
     FDocReader->SetDOMImpl(Value);

@@ -71,6 +71,7 @@ public:
 protected:
     TDomDocument* ParseInputSourceOf(TStream* Stream, const String& PublicId, const String& SystemId,
                                      Integer BufSize, const String& Encoding, bool InclDecl);
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
     Integer FBufferSize = 4096;
     TXmlDomBuilder* FDocBuilder;

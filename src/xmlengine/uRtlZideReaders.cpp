@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "platform/rtl/Survival.h"
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideElements.h"
@@ -12,6 +13,28 @@
 using XmlRules::IsXmlWhiteSpace;
 
 // ---- TXmlCustomReader ----
+
+struct TXmlCustomReader::TReading {
+    TXmlCustomReader* Reader;
+    TSurvival Alive;
+    explicit TReading(TXmlCustomReader* AReader) : Reader(AReader), Alive(AReader) { ++Reader->FReading; }
+    ~TReading() {
+        if (Alive) --Reader->FReading;
+    }
+};
+
+TXmlCustomReader::~TXmlCustomReader() {
+    // freed by an error's handler in the middle of a parse: the handlers after it hear the run end, as they
+    // do from a parse that fails, so that the next one starts afresh (the signal names no reader: it is gone)
+    if (!FReading || !FNextHandler) return;
+    std::unique_ptr<TXmlAbortedSignal> s(
+        TXmlSignal::Create<TXmlAbortedSignal>(nullptr, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, String(), nullptr, nullptr));
+    try {
+        FNextHandler->ProcessSignal(s.get());
+    } catch (...) {
+        // the run is lost anyway, and nothing leaves a destructor
+    }
+}
 
 void TXmlCustomReader::SetDOMImpl(TDomImplementation* Value) {
     if (Value == FDOMImpl) return;
@@ -51,9 +74,11 @@ void TXmlCustomReader::SendErrorNotification(TXmlErrorType RelatedException, IDo
         return;
     }
     std::unique_ptr<TDomError> error(TDomError::CreateFromLocator(RelatedException, Location, Code, Clue));
+    // the handler is handed this reader and may free it: the reading ends then, as for an error it refuses
+    const TSurvival alive(this);
     bool go = FDOMImpl ? FDOMImpl->HandleError(this, error.get()) : error->Severity() != DOM_SEVERITY_FATAL_ERROR;
     error.reset();
-    if (!go) throw EParserException(u"Signal Processing Exception");
+    if (!go || !alive) throw EParserException(u"Signal Processing Exception");
 }
 
 // ---- TXmlStandardDocReader ----
@@ -94,6 +119,7 @@ void TXmlStandardDocReader::SendCDATASignal(IDomLocator* Location, const String&
 
 void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Digits, bool Hex) {
     // converted also without a chain, so that a bad reference is still reported
+    const TSurvival alive(this);
     try {
         // anything beyond the last code point is refused as soon as it gets there: a long number must not
         // wrap round to a character
@@ -123,6 +149,8 @@ void TXmlStandardDocReader::SendCharRef(IDomLocator* Location, const String& Dig
         s->SetData(buf.Value());
         Emit(s.get());
     } catch (const std::exception&) {
+        // a reader freed by an error's handler on the way reports nothing more
+        if (!alive) throw;
         SendErrorNotification(ET_INVALID_CHAR_REF, Location, (Hex ? u"&#x" : u"&#") + Digits + u";", String());
     }
 }
@@ -320,11 +348,15 @@ void TXmlStandardDocReader::SendCompletedSignal(IDomLocator* Location) {
 }
 
 void TXmlStandardDocReader::ReadTokens(TXmlDocTokenizer* T) {
+    // (not into a reader an error's handler freed)
     struct Restore {
         TXmlDocTokenizer*& Ref;
         TXmlDocTokenizer* Value;
-        ~Restore() { Ref = Value; }
-    } restore{FTokenizer, FTokenizer};
+        TSurvival Reader;
+        ~Restore() {
+            if (Reader) Ref = Value;
+        }
+    } restore{FTokenizer, FTokenizer, TSurvival(this)};
     FTokenizer = T;
     while (T->TokenType() != XML_END_OF_SOURCE_TOKEN) {
         T->Next();
@@ -350,6 +382,7 @@ void TXmlStandardDocReader::ReadTokens(TXmlDocTokenizer* T) {
 
 bool TXmlStandardDocReader::Parse(TXmlInputSource* InputSource) {
     TXmlDocTokenizer tok(InputSource);
+    const TReading reading(this);
     try {
         SendStartDocumentSignal(&tok, InputSource->InputEncoding(), InputSource->XmlVersion(),
                                 InputSource->XmlEncoding(), InputSource->XmlStandalone());
@@ -357,20 +390,21 @@ bool TXmlStandardDocReader::Parse(TXmlInputSource* InputSource) {
         SendCompletedSignal(&tok);
         return true;
     } catch (const std::exception&) {
-        SendAbortedSignal(&tok);
+        if (reading.Alive) SendAbortedSignal(&tok);
         return false;
     }
 }
 
 bool TXmlStandardDocReader::ParseFragment(TXmlSimpleInputSource* InputSource) {
     TXmlDocTokenizer tok(InputSource);
+    const TReading reading(this);
     try {
         SendStartDocumentFragmentSignal(&tok, InputSource->InputEncoding());
         ReadTokens(&tok);
         SendCompletedSignal(&tok);
         return true;
     } catch (const std::exception&) {
-        SendAbortedSignal(&tok);
+        if (reading.Alive) SendAbortedSignal(&tok);
         return false;
     }
 }
@@ -511,11 +545,13 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
         TDomNode* SavedContext;
         size_t& Depth;
         size_t SavedDepth;
+        TSurvival Reader; // an error's handler may free the reader
         ~Restore() {
+            if (!Reader) return;
             Context = SavedContext;
             Depth = SavedDepth;
         }
-    } restore{FContextNode, FContextNode, FNameDepth, FNameDepth};
+    } restore{FContextNode, FContextNode, FNameDepth, FNameDepth, TSurvival(this)};
     std::vector<TDomNode*> open; // the elements and the document whose children are being sent
     TDomNode* node = Node;
     for (;;) {
@@ -590,6 +626,7 @@ void TXmlStandardDomReader::SendNodeSignals(TDomNode* Node) {
 
 bool TXmlStandardDomReader::Parse(TDomNode* SourceNode) {
     if (!SourceNode) throw EAccessViolation(u"Source node not specified.");
+    const TReading reading(this);
     try {
         if (SourceNode->NodeType() == ntDocument_Node) {
             auto* d = static_cast<TDomCustomDocument*>(SourceNode);
@@ -607,7 +644,7 @@ bool TXmlStandardDomReader::Parse(TDomNode* SourceNode) {
         SendCompletedSignal();
         return true;
     } catch (const std::exception&) {
-        SendAbortedSignal();
+        if (reading.Alive) SendAbortedSignal();
         return false;
     }
 }

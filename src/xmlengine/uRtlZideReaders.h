@@ -14,6 +14,7 @@ class TXmlCustomReader : public TDomBaseComponent {
     QX_PUBLISHED
 public:
     explicit TXmlCustomReader(TComponent* AOwner = nullptr) : TDomBaseComponent(AOwner) {}
+    ~TXmlCustomReader() override;
 
     virtual void ResolveResourceAsWideString(const String& ABaseURI, String& PublicId, String& SystemId, String& S,
                                              TXmlErrorType& Error);
@@ -32,10 +33,13 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Hands a signal to the next handler; the signal is freed by the caller's owner pointer.
     void Emit(TXmlSignal* Signal) { FNextHandler->ProcessSignal(Signal); }
+    // For the length of a parse: an error's handler may free the reader, which then ends the run itself.
+    struct TReading;
 
     TDomImplementation* FDOMImpl = nullptr;
     TXmlCustomHandler* FNextHandler = nullptr;
     bool FErrorReportingEnabled = true;
+    Integer FReading = 0;
 };
 
 class TXmlStandardDocReader : public TXmlCustomReader {

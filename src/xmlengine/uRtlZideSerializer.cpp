@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/Survival.h"
 #include "xmlengine/uRtlZideSignals.h"
 #include "xmlengine/uRtlZideUtils.h"
 
@@ -447,17 +448,22 @@ void TXmlStreamBuilder::WriteCDATAContent(TXmlSignal* Signal, const String& Data
     }
 }
 
-// A handler sees the output as written so far.
+// A handler sees the output as written so far. It is handed the builder and may free it: the write ends then,
+// failed, as for an error it refuses.
 void TXmlStreamBuilder::Before(TDomPieceType PieceType, TXmlSignal* Signal) {
     if (!OnBeforeWrite.Assigned()) return;
     FlushPending();
+    const TSurvival alive(this);
     OnBeforeWrite(this, PieceType, Signal);
+    if (!alive) throw EParserException(u"Signal Processing Exception");
 }
 
 void TXmlStreamBuilder::After(TDomPieceType PieceType, TXmlSignal* Signal) {
     if (!OnAfterWrite.Assigned()) return;
     FlushPending();
+    const TSurvival alive(this);
     OnAfterWrite(this, PieceType, Signal);
+    if (!alive) throw EParserException(u"Signal Processing Exception");
 }
 
 void TXmlStreamBuilder::WriteByteOrderMark(TXmlCustomReader*, IDomLocator*, Integer& ByteCount) {

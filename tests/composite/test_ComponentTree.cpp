@@ -643,3 +643,42 @@ TEST_F(ComponentTree, AComponentFreedFromOutsideTakesItsNodeAlong) {
     EXPECT_EQ(Tree->RootComponent(), nullptr);
     Tree->DeleteFocusedNode();
 }
+
+// The handler asked whether a component has children is handed it and may free it: its node goes with it, and the
+// load or the expansion in hand goes on with what is left.
+TEST_F(ComponentTree, AComponentFreedByTheHandlerAskedAboutItsChildrenTakesItsNodeAlong) {
+    struct TFreer {
+        TQxHierarchicalComponent* Victim = nullptr;
+        void Ask(TCustomVirtualStringTree*, TQxHierarchicalComponent* C, bool&) {
+            if (C != Victim) return;
+            Victim = nullptr;
+            delete C;
+        }
+    };
+    const struct {
+        const char* Freed;
+        bool AtLoad; // else at the expansion of A
+    } cases[] = {{"Root", true}, {"A", true}, {"A", false}, {"A1", false}, {"A2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Freed) + (c.AtLoad ? " at the load" : " at the expansion"));
+        TearDown();
+        SetUp();
+        TFreer freer;
+        if (!c.AtLoad) Tree->Load(Root);
+        const std::string freed = c.Freed;
+        freer.Victim = freed == "Root" ? static_cast<TQxHierarchicalComponent*>(Root)
+                       : freed == "A"  ? static_cast<TQxHierarchicalComponent*>(A)
+                       : freed == "A1" ? static_cast<TQxHierarchicalComponent*>(A1)
+                                       : A2;
+        Tree->OnNodeHasChildren = TQxComponentTreeViewNodeTestEvent(&freer, &TFreer::Ask);
+        TFolder* root = Root;
+        if (freed == "Root") Root = nullptr;
+        if (c.AtLoad) Tree->Load(root);
+        else Tree->SetExpanded(Tree->NodeOf(A), true);
+        EXPECT_EQ(freer.Victim, nullptr) << "the handler was not asked about it";
+        Tree->OnNodeHasChildren = nullptr;
+        Tree->FullExpand();
+        if (Root) EXPECT_EQ(Shown(), Model());
+        else EXPECT_TRUE(Shown().empty());
+    }
+}

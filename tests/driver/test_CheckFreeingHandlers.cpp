@@ -46,12 +46,7 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
-const std::vector<std::string> kFreeingNotMendedYet = {
-    // a component the event hands its handler, freed by it (the grids' in their own change)
-    "TDomImplementation.OnError (handed)", "TDomToXmlParser.OnBeforeWrite (handed)",
-    "TDomToXmlParser.OnAfterWrite (handed)", "TQxComponentTreeView.OnNodeHasChildren (handed)",
-    "TQxMultiGrid.OnGetBoundaryValues (handed)",
-};
+const std::vector<std::string> kFreeingNotMendedYet = {};
 
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
 // cases that touches a freed object, so it leaves them out, from the firing given on, until their list is made

@@ -132,6 +132,34 @@ TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedD
     }
 }
 
+// The bounds handler is handed the editor that asks and may free it: the grid forgets it, the key goes nowhere,
+// and the next edit gets an editor of its own.
+TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheEditorItIsHanded) {
+    Column<TQxMultiGridColumn>(u"Amount", 0);
+    struct TEditorFreer : TObject {
+        Integer Fired = 0;
+        void Bounds(TObject* ASender, TQxMultiGridCustomColumn*&, Double& ALow, Double& AHigh) {
+            ALow = -1e9;
+            AHigh = 1e9;
+            if (++Fired == 1) delete ASender;
+        }
+    } freer;
+    grid->OnGetBoundaryValues = TQxGetBoundaryValuesEvent(&freer, &TEditorFreer::Bounds);
+    grid->SetFocus();
+    grid->SetEditMode(true);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    grid->InplaceEdit()->SelectAll();
+    SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, u'1', 0);
+    ASSERT_EQ(freer.Fired, 1);
+    EXPECT_EQ(grid->InplaceEdit(), nullptr);
+    grid->SetEditMode(false);
+    grid->SetEditMode(true);
+    ASSERT_NE(grid->InplaceEdit(), nullptr);
+    grid->InplaceEdit()->SelectAll();
+    SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, u'7', 0);
+    EXPECT_EQ(grid->InplaceEdit()->Text(), u"7");
+}
+
 // A column's handler run while the text typed is written back frees the form: the editing that goes on touches
 // nothing of the grid, its link or its editor.
 TEST_F(MultiGridFreeing, AColumnsHandlerMayFreeTheFormWhileTheTypedTextIsWrittenBack) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VirtualTrees.h"
@@ -102,4 +103,58 @@ TEST(VirtualTreeNodes, AScrollBarHandlerThatRaisesLeavesTheBarsToBeSettledAgain)
     tree->EndUpdate();
     EXPECT_GT(bars.Asked, asked);
     tree->OnShowScrollBar = TVTScrollBarShowEvent();
+}
+
+// A handler that deletes the node it initialises, or whose children it makes, ends the work on that node: the
+// expansion, the initialisation again or the count in hand touches nothing of it, and the tree goes on.
+TEST(VirtualTreeNodes, AHandlerMayDeleteTheNodeItInitialises) {
+    struct TDeleter : TObject {
+        PVirtualNode Victim = nullptr;
+        bool InInit = true; // else in the making of the children
+        void Gone(TBaseVirtualTree* ATree, PVirtualNode ANode) {
+            if (ANode != Victim) return;
+            Victim = nullptr;
+            ATree->DeleteNode(ANode);
+        }
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates& AStates) {
+            AStates |= VNInit(ivsHasChildren);
+            if (InInit) Gone(ATree, ANode);
+        }
+        void Children(TBaseVirtualTree* ATree, PVirtualNode ANode, Cardinal& ACount) {
+            ACount = 2;
+            if (!InInit) Gone(ATree, ANode);
+        }
+    };
+    const struct {
+        const char* What;
+        bool InInit;
+        void (*Do)(TVirtualStringTree&, PVirtualNode);
+    } cases[] = {
+        {"expanded", true, [](TVirtualStringTree& t, PVirtualNode n) { t.SetExpanded(n, true); }},
+        {"expanded", false, [](TVirtualStringTree& t, PVirtualNode n) { t.SetExpanded(n, true); }},
+        {"initialised again", true, [](TVirtualStringTree& t, PVirtualNode) { t.ReinitNode(t.RootNode(), true); }},
+        {"its children counted", true, [](TVirtualStringTree& t, PVirtualNode n) { t.ChildCount(n); }},
+        {"its children counted", false, [](TVirtualStringTree& t, PVirtualNode n) { t.ChildCount(n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.What) + (c.InInit ? ", deleted as it is initialised" : ", deleted as its children are made"));
+        TVirtualStringTree tree;
+        TDeleter deleter;
+        deleter.InInit = c.InInit;
+        PVirtualNode before = tree.AddChild(nullptr);
+        PVirtualNode victim = tree.AddChild(nullptr);
+        PVirtualNode after = tree.AddChild(nullptr);
+        tree.OnInitNode = TVTInitNodeEvent(&deleter, &TDeleter::Init);
+        tree.OnInitChildren = TVTInitChildrenEvent(&deleter, &TDeleter::Children);
+        if (!c.InInit) tree.ValidateNode(victim);
+        deleter.Victim = victim;
+        c.Do(tree, victim);
+        EXPECT_EQ(deleter.Victim, nullptr) << "the handler did not run";
+        EXPECT_EQ(tree.RootNode()->ChildCount, 2u);
+        EXPECT_EQ(tree.RootNode()->FirstChild, before);
+        EXPECT_EQ(tree.RootNode()->LastChild, after);
+        // the tree goes on
+        tree.SetExpanded(after, true);
+        EXPECT_EQ(after->ChildCount, 2u);
+    }
 }

@@ -230,6 +230,52 @@ struct NestedWrite : TObject {
 
 } // namespace
 
+// A handler is handed a part of the parser, a write's handler the builder and an error's the reader, and may free
+// it: the write ends, failed, and the parser writes the next one whole with a new part.
+TEST_F(DomToXmlTest, AHandlerMayFreeThePartOfTheParserItIsHanded) {
+    struct TFreer : TObject {
+        int Freed = 0;
+        void Free(TObject* ASender) {
+            if (!Freed++) delete ASender;
+        }
+        void OnWrite(TXmlStreamBuilder* ASender, TDomPieceType, IDomLocator*) { Free(ASender); }
+        void OnError(TObject* ASender, TDomError*, bool& AGo) {
+            AGo = true;
+            Free(ASender);
+        }
+    };
+    using TSet = void (*)(TDomToXmlParser*, TDomImplementation*, TFreer*);
+    const struct {
+        const char* Handler;
+        TSet Set;
+        const char* Encoding; // one that the element's name cannot be written in makes an error
+    } cases[] = {
+        {"OnBeforeWrite", [](TDomToXmlParser* p, TDomImplementation*, TFreer* f) {
+             p->SetOnBeforeWrite(TDomSerializationEvent(f, &TFreer::OnWrite));
+         }, "UTF-8"},
+        {"OnAfterWrite", [](TDomToXmlParser* p, TDomImplementation*, TFreer* f) {
+             p->SetOnAfterWrite(TDomSerializationEvent(f, &TFreer::OnWrite));
+         }, "UTF-8"},
+        {"OnError", [](TDomToXmlParser*, TDomImplementation* i, TFreer* f) {
+             i->OnError = TDomErrorEvent(f, &TFreer::OnError);
+         }, "ISO-8859-1"},
+    };
+    root->AppendChild(El(u"\u010D"));
+    const String whole = Wide(doc);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Handler);
+        TFreer freer;
+        c.Set(parser.get(), impl, &freer);
+        TMemoryStream s;
+        EXPECT_FALSE(parser->WriteToStream(doc, FromUtf8(c.Encoding), &s));
+        EXPECT_EQ(freer.Freed, 1);
+        impl->OnError = TDomErrorEvent(&errors, &ErrorLog::OnError);
+        parser->SetOnBeforeWrite(TDomSerializationEvent());
+        parser->SetOnAfterWrite(TDomSerializationEvent());
+        EXPECT_EQ(Wide(doc), whole);
+    }
+}
+
 // A write started by a handler of a write on the same parser would share its reader and builder: it is
 // refused, and the outer write is then whole, or fails when the handler lets the refusal out.
 TEST_F(DomToXmlTest, AWriteInsideAHandlerOfAWriteIsRefused) {

@@ -418,3 +418,34 @@ TEST_F(ParserTest, AttributeEntityExpansionIsBounded) {
     EXPECT_EQ(a->GetAttributeNode(u"y")->Value().size(), 90u);
     EXPECT_THROW(a->GetAttributeNode(u"x")->Value(), EConvertError);
 }
+
+// An error's handler is handed the reader and may free it, at a fatal error or one it lets pass: the parse ends,
+// failed, and the parser reads the next document with a new reader that reports to the same implementation.
+TEST_F(ParserTest, AnErrorsHandlerMayFreeTheReaderItIsHanded) {
+    struct TFreer : TObject {
+        TErrorLog* Log = nullptr;
+        int Freed = 0;
+        void OnError(TObject* ASender, TDomError* AError, bool& AGo) {
+            AGo = true;
+            if (!Freed++) delete ASender;
+            else Log->OnError(ASender, AError, AGo);
+        }
+    };
+    // a tag left open (fatal), a bad character reference (reading goes on)
+    for (const String& text : {String(u"<a><b></a>"), String(u"<a>&#0;x</a>")}) {
+        SCOPED_TRACE(ToUtf8(text));
+        TFreer freer;
+        freer.Log = &log;
+        impl->OnError = TDomErrorEvent(&freer, &TFreer::OnError);
+        TXmlStandardDocReader* reader = parser->DocReader();
+        EXPECT_EQ(ParseFailure(text), u"Parser error.");
+        EXPECT_EQ(freer.Freed, 1);
+        EXPECT_NE(parser->DocReader(), reader);
+        ASSERT_NE(ParseText(u"<a><b/></a>"), nullptr);
+        EXPECT_EQ(doc->DocumentElement()->NodeName(), u"a");
+        log.Entries.clear();
+        ParseFailure(u"<a><b></a>");
+        EXPECT_FALSE(log.Entries.empty()) << "the new reader's errors reach the implementation";
+        impl->OnError = TDomErrorEvent(&log, &TErrorLog::OnError);
+    }
+}

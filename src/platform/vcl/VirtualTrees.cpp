@@ -178,6 +178,28 @@ void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
     }
 }
 
+// A node a call goes on with after handlers that may delete it (a user's, or a descendant's that drops the node
+// with the object it shows): it reads false once the node went, or the tree with it.
+class TBaseVirtualTree::TNodeKept {
+public:
+    TNodeKept(TBaseVirtualTree* ATree, PVirtualNode ANode) : fTree(ATree), fTreeAlive(ATree), fNode(ANode) {
+        fTree->fKept.push_back(&fNode);
+    }
+    TNodeKept(const TNodeKept&) = delete;
+    TNodeKept& operator=(const TNodeKept&) = delete;
+    ~TNodeKept() {
+        if (!fTreeAlive) return;
+        auto& kept = fTree->fKept;
+        kept.erase(std::find(kept.begin(), kept.end(), &fNode));
+    }
+    explicit operator bool() const { return fTreeAlive && fNode; }
+
+private:
+    TBaseVirtualTree* fTree;
+    TSurvival fTreeAlive;
+    PVirtualNode fNode;
+};
+
 PVirtualNode TBaseVirtualTree::MakeNode() {
     auto* node = new TVirtualNode();
     node->States = VNState(vsVisible);
@@ -209,32 +231,33 @@ void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
 
 Cardinal TBaseVirtualTree::ChildCount(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
+    const TNodeKept node(this, ANode);
     InitChildren(ANode);
-    return ANode->ChildCount;
+    return node ? ANode->ChildCount : 0;
 }
 
 void TBaseVirtualTree::InitNode(PVirtualNode ANode) {
     if (!ANode || ANode == fRoot.get() || (ANode->States & VNState(vsInitialized))) return;
     ANode->States |= VNState(vsInitialized);
     TVirtualNodeInitStates init = 0;
-    // the handler may free the tree, the node with it: the callers ask the same check
-    const TSurvival alive(this);
+    // the handler may free the tree, or delete the node: the callers ask the same check
+    const TNodeKept node(this, ANode);
     DoInitNode(ANode->Parent == fRoot.get() ? nullptr : ANode->Parent, ANode, init);
-    if (!alive) return;
+    if (!node) return;
     if (init & VNInit(ivsHasChildren)) ANode->States |= VNState(vsHasChildren);
     if (init & VNInit(ivsDisabled)) ANode->States |= VNState(vsDisabled);
     if (init & VNInit(ivsSelected)) SetSelected(ANode, true);
-    if (alive && (init & VNInit(ivsExpanded))) SetExpanded(ANode, true);
+    if (node && (init & VNInit(ivsExpanded))) SetExpanded(ANode, true);
 }
 
 void TBaseVirtualTree::InitChildren(PVirtualNode ANode) {
     if (!ANode) return;
-    const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     InitNode(ANode);
-    if (!alive || !(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
+    if (!node || !(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
     Cardinal count = 0;
     DoInitChildren(ANode, count);
-    if (!alive) return;
+    if (!node) return;
     if (ANode->ChildCount == 0) {
         if (count == 0) ANode->States &= ~VNState(vsHasChildren);
         else SetChildCount(ANode, count);
@@ -270,17 +293,19 @@ void TBaseVirtualTree::ValidateNode(PVirtualNode ANode) { InitNode(ANode); }
 
 void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
     if (!ANode) return;
-    // the handlers of the nodes initialised again may free the tree
-    const TSurvival alive(this);
+    // the handlers of the nodes initialised again may free the tree or delete the nodes
+    const TNodeKept node(this, ANode);
     if (ANode != fRoot.get()) {
         ANode->States &= ~VNState(vsInitialized);
         InitNode(ANode);
-        if (!alive) return;
+        if (!node) return;
     }
     if (ARecursive)
-        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
+        for (PVirtualNode c = ANode->FirstChild; c;) {
+            const TNodeKept child(this, c);
             ReinitNode(c, true);
-            if (!alive) return;
+            if (!node) return;
+            c = child ? c->NextSibling : nullptr;
         }
     Invalidate();
 }
@@ -387,6 +412,9 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
         if (n == fDropTargetNode) fDropTargetNode = nullptr;
         if (n == fDragNode) fDragNode = nullptr;
     }
+    if (alive)
+        for (PVirtualNode* kept : fKept)
+            if (std::find(order.begin(), order.end(), *kept) != order.end()) *kept = nullptr;
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
     if (raised) std::rethrow_exception(raised);
     return static_cast<bool>(alive);
@@ -578,9 +606,10 @@ void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
     if (AValue == Expanded(ANode)) return;
     // the handlers, and those of the children made here, may free the tree
     const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     if (AValue) {
         InitChildren(ANode);
-        if (!alive || !(ANode->States & VNState(vsHasChildren))) return;
+        if (!node || !(ANode->States & VNState(vsHasChildren))) return;
         ANode->States |= VNState(vsExpanded);
         if (OnExpanded) OnExpanded(this, ANode);
     } else {

@@ -397,6 +397,9 @@ private:
     bool fDragging = false;
     PVirtualNode fDropTargetNode = nullptr;
     TDropMode fLastDropMode = dmNowhere;
+    // the nodes calls go on with after handlers that may delete them (TNodeKept)
+    class TNodeKept;
+    std::vector<PVirtualNode*> fKept;
 };
 
 // A tree that shows texts: asks OnGetText for each cell.
