@@ -107,6 +107,44 @@ TEST_F(MemDataSetTest, RecordLayoutOverTheLimitFailsOnOpen) {
     EXPECT_FALSE(ds.Active());
 }
 
+// A link whose control refuses hearing, once, that its dataset closes.
+class TRefusingLink : public TDataLink {
+protected:
+    void ActiveChanged() override {
+        if (Active() || fRefused) return;
+        fRefused = true;
+        throw EDatabaseError(u"refused");
+    }
+
+private:
+    bool fRefused = false;
+};
+
+TEST_F(MemDataSetTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.Open();
+    for (Integer i = 1; i <= 3; ++i) ds.AppendRecord({i});
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    // the records went with the close, and the fields made for the definitions too: a definition added
+    // meanwhile is read by the next opening, and one taken away again by the one after
+    ds.FieldDefs()->Add(u"Name", ftString, 10);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ASSERT_NE(ds.FindField(u"Name"), nullptr);
+    ds.AppendRecord({4, u"four"});
+    ds.Close();
+    ds.FieldDefs()->Delete(1);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.FieldCount(), 1);
+}
+
 TEST_F(MemDataSetTest, NavigationRecNoAndRecordCount) {
     auto ds = People(5);
     EXPECT_EQ(ds->RecordCount(), 5);

@@ -35,10 +35,6 @@ const std::vector<std::string> kRaisingNotMendedYet = {
     // completion nor the text written to the record is asked of the lookup column
     "TQxMultiGridLookupColumn.OnChangeEvent",
     "TQxMultiGridLookupColumn.OnGetValues",
-    // the columns' handler refused while the dataset closes (its Close raises, the dataset inactive): the Open
-    // after it reads the records again, but from the next Close and Open on the dataset holds no record, so
-    // Ctrl+F over no row asks for no find dialog; closing the cursor in the refused Close is not enough
-    "TQxDBGrid.OnChangeColumnsDefinition",
 };
 
 // Refused where the refusal leaves the object in the state its call gives, which the later passes start from: the
