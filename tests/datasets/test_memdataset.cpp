@@ -8,6 +8,7 @@
 
 #include "TestClock.h"
 #include "datasets/MemDataSetTestSupport.h"
+#include "db/RefusingLink.h"
 
 namespace {
 
@@ -106,19 +107,6 @@ TEST_F(MemDataSetTest, RecordLayoutOverTheLimitFailsOnOpen) {
     }
     EXPECT_FALSE(ds.Active());
 }
-
-// A link whose control refuses hearing, once, that its dataset closes.
-class TRefusingLink : public TDataLink {
-protected:
-    void ActiveChanged() override {
-        if (Active() || fRefused) return;
-        fRefused = true;
-        throw EDatabaseError(u"refused");
-    }
-
-private:
-    bool fRefused = false;
-};
 
 TEST_F(MemDataSetTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
     TRxMemoryData ds;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "db/RefusingLink.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/AppExceptions.h"
 
@@ -174,21 +175,6 @@ TEST_F(DbTest, AFailingOpenReportsItsFirstErrorAndLeavesTheDatasetClosed) {
     EXPECT_FALSE(ds.Active());
     EXPECT_EQ(ds.LiveBuffers(), 0);
 }
-
-namespace {
-// A link whose control refuses hearing, once, that its dataset closes.
-class TRefusingLink : public TDataLink {
-protected:
-    void ActiveChanged() override {
-        if (Active() || fRefused) return;
-        fRefused = true;
-        throw EDatabaseError(u"refused");
-    }
-
-private:
-    bool fRefused = false;
-};
-} // namespace
 
 TEST_F(DbTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
     TDataSource src;
