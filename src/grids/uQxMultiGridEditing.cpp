@@ -2,6 +2,8 @@
 // cells and records, the grid actions behind the keys, and the keys the editor hands over.
 #include "grids/uQxMultiGrid.h"
 
+#include <exception>
+
 #include "controls/uHelperTWinControl.h"
 #include "datasets/uDataset.h"
 #include "grids/uQxMultiGridDataLink.h"
@@ -89,6 +91,7 @@ void TQxMultiGrid::UpdateEdit() {
     // the column's and the editor's handlers may free the column, or the grid with its form
     const TSurvival self(this);
     fInPlaceEditUpdating = true;
+    std::exception_ptr refused;
     try {
         if (FInplaceRow < 0) FInplaceRow = FRowIndex;
         const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
@@ -108,7 +111,13 @@ void TQxMultiGrid::UpdateEdit() {
                 const TSurvival column(c);
                 // the cell's handlers are handed the editor and may free it
                 const TSurvival editor(FInplaceEdit);
-                c->AfterSetInplaceEdit(FInplaceEdit);
+                // a handler that refuses the cell's loading is reported once the editor is over the cell: left
+                // over the cell it was on, it took the keys typed next while the grid edited this one
+                try {
+                    c->AfterSetInplaceEdit(FInplaceEdit);
+                } catch (...) {
+                    refused = std::current_exception();
+                }
                 if (!self) return;
                 if (!editor) FInplaceEdit = nullptr;
                 if (!column || !FInplaceEdit) {
@@ -132,6 +141,7 @@ void TQxMultiGrid::UpdateEdit() {
         throw;
     }
     fInPlaceEditUpdating = false;
+    if (refused) std::rethrow_exception(refused);
 }
 
 void TQxMultiGrid::InvalidateEditor() {
@@ -849,7 +859,17 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         }
         // the handlers the press runs may free the grid
         const TSurvival self(this);
-        LeftButtonDown(p);
+        try {
+            LeftButtonDown(p);
+        } catch (...) {
+            // a press refused by a handler still takes the focus, as a press on any control does: the keys
+            // typed next go to the editor it placed, not to a grid that thinks its editor has them
+            try {
+                if (self) FocusGrid();
+            } catch (...) {
+            }
+            throw;
+        }
         if (self && FocusGrid() && self) TCustomControl::Dispatch(Message);
         return;
     }

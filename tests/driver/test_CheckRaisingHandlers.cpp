@@ -29,12 +29,6 @@ using setups::TStage;
 
 // Found by this check and not mended yet ("Class.Event"): their cases are not run, so that the others are.
 const std::vector<std::string> kRaisingNotMendedYet = {
-    // the change refused while the click on the cell loads the editor (before the editor is moved there and
-    // focused): the keys typed next go to the grid, which moves to a record whose value the lookup has no entry
-    // for, and to the next column; in the later passes the editor then serves the plain column, and neither the
-    // completion nor the text written to the record is asked of the lookup column
-    "TQxMultiGridLookupColumn.OnChangeEvent",
-    "TQxMultiGridLookupColumn.OnGetValues",
 };
 
 // Refused where the refusal leaves the object in the state its call gives, which the later passes start from: the
