@@ -919,11 +919,17 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             FOriginalKbLayout = GetKeyboardLayout(0);
             ApplyColumnIme();
             RepaintCurrentRow();
-            // the editor shown runs the column's handlers, which may free the grid with its form
-            UpdateEdit();
-            if (!self) return;
         }
-        if (FSuspendedEditMode) UpdateEdit();
+        try {
+            // the editor shown runs the column's handlers, which may free the grid with its form
+            if (!fromEditor) UpdateEdit();
+            if (self && FSuspendedEditMode) UpdateEdit();
+        } catch (...) {
+            // a handler that refused the editor's loading has not kept the edit mode suspended: the grid has
+            // the focus, and the text the editor shows next is the cell's, not one typed before
+            if (self) FSuspendedEditMode = false;
+            throw;
+        }
         if (!self) return;
         FSuspendedEditMode = false;
         if (!FEditMode) RepaintCurrentRow();
