@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -94,6 +95,10 @@ std::string Probe(TStage& AStage, const std::function<bool()>& AKey) {
 
 class CheckRaisingHandlers : public TCheckHarness {
 protected:
+    // KB_CHECK_RAISE_AT: the firing of its event at which the handler raises, for a run by hand (the parts raise
+    // at the first; a later one runs inside other calls more often)
+    const int fRaiseAt = std::getenv("KB_CHECK_RAISE_AT") ? std::max(1, std::atoi(std::getenv("KB_CHECK_RAISE_AT"))) : 1;
+
     void Finding(TClass AClass, const String& AEvent, const std::string& AWhat) {
         fFindings.push_back(ToUtf8(AClass->Name) + (AEvent.empty() ? "" : "." + ToUtf8(AEvent)) + ": " + AWhat);
     }
@@ -127,6 +132,7 @@ protected:
         }
         check.Raise = AArmed >= 0;
         check.Armed = static_cast<size_t>(AArmed);
+        check.FreeAt = fRaiseAt;
         check.Mode = TEventCheck::mRecord;
         for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) {
             if (RunStep(stage, ASteps[k])) ++fRaised;
