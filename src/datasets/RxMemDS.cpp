@@ -442,7 +442,19 @@ void TRxMemoryData::SetActive(bool value) {
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
         // and so may a control the closing tells
-        SetState(dsInactive);
+        try {
+            SetState(dsInactive);
+        } catch (...) {
+            // a control refused hearing of it: the dataset is closed all the same, or the next opening would
+            // take the records and fields still held for ones it read
+            if (alive) {
+                try {
+                    CloseCursor();
+                } catch (...) {
+                }
+            }
+            throw;
+        }
         // a source's handler that freed the dataset has closed its cursor on the way out
         if (!alive) return;
         CloseCursor();

@@ -2,6 +2,8 @@
 // cells and records, the grid actions behind the keys, and the keys the editor hands over.
 #include "grids/uQxMultiGrid.h"
 
+#include <exception>
+
 #include "controls/uHelperTWinControl.h"
 #include "datasets/uDataset.h"
 #include "grids/uQxMultiGridDataLink.h"
@@ -89,6 +91,7 @@ void TQxMultiGrid::UpdateEdit() {
     // the column's and the editor's handlers may free the column, or the grid with its form
     const TSurvival self(this);
     fInPlaceEditUpdating = true;
+    std::exception_ptr refused;
     try {
         if (FInplaceRow < 0) FInplaceRow = FRowIndex;
         const TRect cells = GetCellsRect(DisplayRow(FInplaceRow));
@@ -106,8 +109,14 @@ void TQxMultiGrid::UpdateEdit() {
                 }
                 FInplaceEdit->SetButtonVisible(false);
                 const TSurvival column(c);
-                // the cell's handlers are handed the editor and may free it: the grid forgets it then
-                c->AfterSetInplaceEdit(FInplaceEdit);
+                // the cell's handlers are handed the editor and may free it: the grid forgets it then; a handler
+                // that refuses the cell's loading is reported once the editor is over the cell: left over the cell
+                // it was on, it took the keys typed next while the grid edited this one
+                try {
+                    c->AfterSetInplaceEdit(FInplaceEdit);
+                } catch (...) {
+                    refused = std::current_exception();
+                }
                 if (!self) return;
                 if (!column || !FInplaceEdit) {
                     fInPlaceEditUpdating = false;
@@ -129,6 +138,7 @@ void TQxMultiGrid::UpdateEdit() {
         throw;
     }
     fInPlaceEditUpdating = false;
+    if (refused) std::rethrow_exception(refused);
 }
 
 void TQxMultiGrid::InvalidateEditor() {
@@ -846,7 +856,17 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         }
         // the handlers the press runs may free the grid
         const TSurvival self(this);
-        LeftButtonDown(p);
+        try {
+            LeftButtonDown(p);
+        } catch (...) {
+            // a press refused by a handler still takes the focus, as a press on any control does: the keys
+            // typed next go to the editor it placed, not to a grid that thinks its editor has them
+            try {
+                if (self) FocusGrid();
+            } catch (...) {
+            }
+            throw;
+        }
         if (self && FocusGrid() && self) TCustomControl::Dispatch(Message);
         return;
     }
@@ -896,11 +916,17 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             FOriginalKbLayout = GetKeyboardLayout(0);
             ApplyColumnIme();
             RepaintCurrentRow();
-            // the editor shown runs the column's handlers, which may free the grid with its form
-            UpdateEdit();
-            if (!self) return;
         }
-        if (FSuspendedEditMode) UpdateEdit();
+        try {
+            // the editor shown runs the column's handlers, which may free the grid with its form
+            if (!fromEditor) UpdateEdit();
+            if (self && FSuspendedEditMode) UpdateEdit();
+        } catch (...) {
+            // a handler that refused the editor's loading has not kept the edit mode suspended: the grid has
+            // the focus, and the text the editor shows next is the cell's, not one typed before
+            if (self) FSuspendedEditMode = false;
+            throw;
+        }
         if (!self) return;
         FSuspendedEditMode = false;
         if (!FEditMode) RepaintCurrentRow();

@@ -8,6 +8,7 @@
 
 #include "TestClock.h"
 #include "datasets/MemDataSetTestSupport.h"
+#include "db/RefusingLink.h"
 
 namespace {
 
@@ -105,6 +106,31 @@ TEST_F(MemDataSetTest, RecordLayoutOverTheLimitFailsOnOpen) {
                                u"aktuálna veľkosť 90006).");
     }
     EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(MemDataSetTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.Open();
+    for (Integer i = 1; i <= 3; ++i) ds.AppendRecord({i});
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    // the records went with the close, and the fields made for the definitions too: a definition added
+    // meanwhile is read by the next opening, and one taken away again by the one after
+    ds.FieldDefs()->Add(u"Name", ftString, 10);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    ASSERT_NE(ds.FindField(u"Name"), nullptr);
+    ds.AppendRecord({4, u"four"});
+    ds.Close();
+    ds.FieldDefs()->Delete(1);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.FieldCount(), 1);
 }
 
 TEST_F(MemDataSetTest, NavigationRecNoAndRecordCount) {

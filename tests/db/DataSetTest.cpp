@@ -2,6 +2,9 @@
 // filters, calculated and lookup fields, and the platform's error texts.
 #include "db/DbFixture.h"
 
+#include <algorithm>
+
+#include "db/RefusingLink.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/AppExceptions.h"
 
@@ -171,6 +174,29 @@ TEST_F(DbTest, AFailingOpenReportsItsFirstErrorAndLeavesTheDatasetClosed) {
     EXPECT_EQ(ds.State(), dsInactive);
     EXPECT_FALSE(ds.Active());
     EXPECT_EQ(ds.LiveBuffers(), 0);
+}
+
+TEST_F(DbTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    Fill(3);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    ds.Log.clear();
+    EXPECT_EQ(ErrorOf([&] { ds.Close(); }), u"refused");
+    EXPECT_FALSE(ds.Active());
+    EXPECT_NE(std::find(ds.Log.begin(), ds.Log.end(), "InternalClose"), ds.Log.end());
+    EXPECT_EQ(ds.LiveBuffers(), 0);
+    // the fields made for the old columns went with the cursor: the next opening makes them for the new ones
+    ds.Rows.clear();
+    ds.Columns.push_back({u"Extra", ftInteger});
+    ds.Open();
+    EXPECT_NE(ds.FindField(u"Extra"), nullptr);
+    ds.Close();
+    ds.Columns.pop_back();
+    ds.Open();
+    EXPECT_EQ(ds.FindField(u"Extra"), nullptr);
+    EXPECT_EQ(ds.FieldCount(), 4);
 }
 
 // ---- the buffer window ------------------------------------------------------------------------------------

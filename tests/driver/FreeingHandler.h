@@ -16,8 +16,8 @@ public:
     enum TMode { mOff, mRecord, mFree } Mode = mOff;
     std::vector<int> Hits; // recording: how often each event ran during the step
     size_t Armed = 0;      // freeing: the event whose handler frees
-    int FreeAt = 1;        // freeing: at which of its firings (a handler may well free on a later one)
-    int Firings = 0;       // freeing: how often the armed event ran so far
+    int FreeAt = 1;        // at which of its firings the armed handler frees or raises (it may on a later one)
+    int Firings = 0;       // how often the armed event ran so far
     TComponent* Victim = nullptr;
     TSurvival VictimAlive{nullptr}; // a victim beside the object may have gone before the handler runs
     bool Fired = false;
@@ -31,7 +31,7 @@ public:
             ++Hits[AIndex];
             if (AHanded && AIndex < Handed.size()) Handed[AIndex] = true;
         }
-        if (Mode == mRecord && Raise && AIndex == Armed && !Fired) {
+        if (Mode == mRecord && Raise && AIndex == Armed && !Fired && ++Firings >= FreeAt) {
             Fired = true;
             throw Exception(u"The handler refused");
         }

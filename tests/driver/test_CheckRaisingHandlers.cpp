@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -29,16 +30,6 @@ using setups::TStage;
 
 // Found by this check and not mended yet ("Class.Event"): their cases are not run, so that the others are.
 const std::vector<std::string> kRaisingNotMendedYet = {
-    // the change refused while the click on the cell loads the editor (before the editor is moved there and
-    // focused): the keys typed next go to the grid, which moves to a record whose value the lookup has no entry
-    // for, and to the next column; in the later passes the editor then serves the plain column, and neither the
-    // completion nor the text written to the record is asked of the lookup column
-    "TQxMultiGridLookupColumn.OnChangeEvent",
-    "TQxMultiGridLookupColumn.OnGetValues",
-    // the columns' handler refused while the dataset closes (its Close raises, the dataset inactive): the Open
-    // after it reads the records again, but from the next Close and Open on the dataset holds no record, so
-    // Ctrl+F over no row asks for no find dialog; closing the cursor in the refused Close is not enough
-    "TQxDBGrid.OnChangeColumnsDefinition",
 };
 
 // Refused where the refusal leaves the object in the state its call gives, which the later passes start from: the
@@ -104,6 +95,10 @@ std::string Probe(TStage& AStage, const std::function<bool()>& AKey) {
 
 class CheckRaisingHandlers : public TCheckHarness {
 protected:
+    // KB_CHECK_RAISE_AT: the firing of its event at which the handler raises, for a run by hand (the parts raise
+    // at the first; a later one runs inside other calls more often)
+    const int fRaiseAt = std::getenv("KB_CHECK_RAISE_AT") ? std::max(1, std::atoi(std::getenv("KB_CHECK_RAISE_AT"))) : 1;
+
     void Finding(TClass AClass, const String& AEvent, const std::string& AWhat) {
         fFindings.push_back(ToUtf8(AClass->Name) + (AEvent.empty() ? "" : "." + ToUtf8(AEvent)) + ": " + AWhat);
     }
@@ -137,6 +132,7 @@ protected:
         }
         check.Raise = AArmed >= 0;
         check.Armed = static_cast<size_t>(AArmed);
+        check.FreeAt = fRaiseAt;
         check.Mode = TEventCheck::mRecord;
         for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) {
             if (RunStep(stage, ASteps[k])) ++fRaised;

@@ -649,5 +649,50 @@ TEST_F(MultiGridKeys, MarkingAndCopyingKeysReachTheSelection) {
     EXPECT_EQ(grid->SelectedRowCount(), 0);
 }
 
+// A lookup column's handler refuses the loading of the editor that a press on its cell brings, as the press
+// places it or as the grid then takes the focus: the editor is over that cell with the focus all the same, so
+// the keys typed next work on it as on any other, and Escape cancels what they wrote.
+TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCellWithTheFocus) {
+    for (const int refuseAt : {1, 2}) {
+        SCOPED_TRACE("refused at firing " + std::to_string(refuseAt));
+        if (refuseAt > 1) TearDown(), SetUp();
+        auto* look = new TQxMultiGridLookupColumn(grid);
+        look->SetName(u"colLook");
+        look->SetFieldName(u"Name");
+        look->SetOrder(3);
+        look->SetWidth(90);
+        look->Values()->Add(u"Alpha=Name1");
+        grid->AddColumn(look);
+        struct TRefuser : TObject {
+            int At = 1, Firings = 0;
+            void Refuse(TQxMultiGridLookupColumn*) {
+                if (++Firings == At) throw Exception(u"refused");
+            }
+        } refuser;
+        refuser.At = refuseAt;
+        look->OnGetValues = TQxMultiGridLookupColumnEvent(&refuser, &TRefuser::Refuse);
+        grid->SetFocus();
+        ASSERT_TRUE(grid->EditMode());
+        const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
+        const TPoint at(cells.Left + look->Left() + 5, cells.Top + look->Top() + 5);
+        EXPECT_THROW(SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((at.Y << 16) | at.X)), Exception);
+        SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((at.Y << 16) | at.X));
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(grid->EditMode());
+        EXPECT_EQ(grid->SelectedColumn(), look);
+        EXPECT_EQ(editor->Left(), cells.Left + look->Left());
+        EXPECT_EQ(GetFocus(), editor->Handle());
+        // a text the lookup has no entry for writes an empty value, which the editor shows; Escape cancels it
+        TypeToEditor(u"a");
+        KeyToEditor(VK_RETURN);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"");
+        EXPECT_EQ(editor->Text(), u"");
+        KeyToEditor(VK_ESCAPE);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+        EXPECT_EQ(ds->State(), dsBrowse);
+    }
+}
+
 } // namespace
 } // namespace multigrid_test

@@ -122,7 +122,14 @@ void TDataSet::SetActive(bool value) {
         if (!alive) return;
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
-        SetState(dsInactive);
+        try {
+            SetState(dsInactive);
+        } catch (...) {
+            // a source's handler refused hearing of it: the dataset is closed all the same, or the next opening
+            // would take the records and fields still held for ones it read
+            if (alive) AbandonOpen();
+            throw;
+        }
         // a source's handler that freed the dataset has closed its cursor on the way out
         if (!alive) return;
         CloseCursor();
