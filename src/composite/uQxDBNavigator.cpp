@@ -108,7 +108,9 @@ void TQxNavButton::TimerExpired(TObject*) {
 }
 
 void TQxNavButton::Paint() {
+    const TSurvival alive(this);
     TQxSpeedButton::Paint();
+    if (!alive) return;
     auto* nav = dynamic_cast<TQxDBNavigator*>(Parent());
     if (!nav || (TStyleManager::IsCustomStyleActive() && Enabled() && !Caption().empty())) return;
     if (nav->HandleAllocated() && GetFocus() == nav->Handle() && nav->FocusedButton() == fIndex) {

@@ -83,8 +83,10 @@ void TQCLCustSpeedButton::DrawDropDownMark(TCanvas* ACanvas, Integer X, Integer 
 }
 
 void TQCLCustSpeedButton::Paint() {
+    // the painting behind a see-through button may free it with its parent
+    const TSurvival alive(this);
     TVCLSpeedButton::Paint();
-    if (!HasMark()) return;
+    if (!alive || !HasMark()) return;
     const TRect r = ClientRect();
     const TButtonState state = EnabledAll() ? fState : bsDisabled;
     DrawDropDownMark(Canvas(), r.Right - GetDropDownMarkWidth(), (r.Bottom - r.Top) / 2 + r.Top, state);

@@ -786,8 +786,12 @@ void TVCLCustomSpeedButton::Paint() {
 void TVCLCustomSpeedButton::PaintThemed() {
     TCanvas* c = Canvas();
     TCustomStyleServices* s = StyleServices();
-    if (fTransparent) s->DrawParentBackground(this, c->Handle(), nullptr, true, nullptr);
-    else FillRectColor(c->Handle(), ClientRect(), Color());
+    if (fTransparent) {
+        // the parent's painting behind the button may reach a handler that frees the parent with the button
+        const TSurvival alive(this);
+        s->DrawParentBackground(this, c->Handle(), nullptr, true, nullptr);
+        if (!alive) return;
+    } else FillRectColor(c->Handle(), ClientRect(), Color());
     const bool pressed = fState == bsDown || fState == bsExclusive;
     const bool custom = TStyleManager::IsCustomStyleActive();
     const bool toolbar = fFlat || custom;

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "styles/uSeBitmaps.h"
 
 namespace {
@@ -325,32 +326,48 @@ TktlMargin TSeStyleMetrics::GetMargin(TktlMarginId id) {
     return m;
 }
 
+namespace {
+// The parents whose background is being painted for one of their controls, innermost last.
+thread_local std::vector<TControl*> gPaintingBackgroundOf;
+} // namespace
+
 void PaintParentBackground(TControl* control, HDC dc) {
     if (!control || !control->Parent() || control->Width() <= 0 || control->Height() <= 0) return;
     TControl* parent = control->Parent();
+    // A sibling painted inside the parent's background for another control finds that background already
+    // painted under it; painting it again for each sibling in turn would paint the parent once for every
+    // order of its controls.
+    if (std::find(gPaintingBackgroundOf.begin(), gPaintingBackgroundOf.end(), parent) !=
+        gPaintingBackgroundOf.end())
+        return;
+    gPaintingBackgroundOf.push_back(parent);
     SaveDC(dc);
     // The control's client origin in its parent's client area (a border moves it off the control's corner).
     TPoint p = control->ClientOrigin() - parent->ClientOrigin();
     OffsetWindowOrgEx(dc, p.X, p.Y, nullptr);
     TControlState keep = control->ControlState();
     control->SetControlState(keep + TControlState{csPaintCopy});
+    // the parent's painting may reach a handler that frees the parent, and with it the control
+    const TSurvival parentAlive(parent), controlAlive(control);
     auto restore = [&] {
-        control->SetControlState(keep);
+        gPaintingBackgroundOf.pop_back();
+        if (controlAlive) control->SetControlState(keep);
         OffsetWindowOrgEx(dc, -p.X, -p.Y, nullptr);
         RestoreDC(dc, -1);
     };
     try {
         if (!dynamic_cast<TWinControl*>(control)) {
-            TBitmap work(control->Width(), control->Height());
+            const Integer width = control->Width(), height = control->Height();
+            TBitmap work(width, height);
             HDC wdc = work.Canvas()->Handle();
             OffsetWindowOrgEx(wdc, p.X, p.Y, nullptr);
             parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(wdc), 1);
-            parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(wdc), 1);
+            if (parentAlive) parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(wdc), 1);
             OffsetWindowOrgEx(wdc, -p.X, -p.Y, nullptr);
-            BitBlt(dc, p.X, p.Y, control->Width(), control->Height(), wdc, 0, 0, SRCCOPY);
+            BitBlt(dc, p.X, p.Y, width, height, wdc, 0, 0, SRCCOPY);
         } else {
             parent->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 1);
-            parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 1);
+            if (parentAlive) parent->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 1);
         }
     } catch (...) {
         restore();

@@ -58,12 +58,7 @@ struct TNotYetListed {
 const std::vector<TNotYetListed> kNotYetListed = {
 };
 // The same, for the styled run alone (from its first firing; a class and those derived from it).
-const std::vector<const char16_t*> kNotYetListedStyled = {
-    // a popup menu's item, or a record's focus handler, that frees the form under the style's hooks does not
-    // come back; the navigator's steps under the style's hooks do not end; a virtual string tree freed while
-    // the style paints it leaves the paint's surface behind
-    u"TQxStringGrid", u"TQxNotPositionedRowsObjectDataSet", u"TQxDBNavigator", u"TQALCustVirtualStringTree",
-};
+const std::vector<const char16_t*> kNotYetListedStyled = {};
 
 // Events the styled run does not fire, and why.
 const TLeftOuts kNotReachedStyled = {

@@ -560,3 +560,57 @@ TEST(StyleTables, ParentBackgroundLinesUpWithTheClientAreaOfABorderedControl) {
     for (Integer x = 0; x < 8; ++x)
         EXPECT_EQ(b.PixelValue(x, 5), x == 12 - origin.X ? Opaque(0xFF0000) : Opaque(0xFFFF00)) << x;
 }
+
+namespace {
+
+// A parent that counts its paintings, under graphic controls that paint its background behind them, as the
+// styled speed buttons do.
+class TCountingParent : public TParentWithARedColumn {
+public:
+    using TParentWithARedColumn::TParentWithARedColumn;
+    int Paints = 0;
+
+protected:
+    void Paint() override {
+        ++Paints;
+        TParentWithARedColumn::Paint();
+    }
+};
+
+class TSeeThroughControl : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    int Paints = 0;
+
+protected:
+    void Paint() override {
+        ++Paints;
+        // past this the painting would not end in the test's time: stop and let the count tell
+        if (static_cast<TCountingParent*>(Parent())->Paints > 1000) return;
+        PaintParentBackground(this, Canvas()->Handle());
+    }
+};
+
+} // namespace
+
+TEST(StyleTables, ParentBackgroundIsPaintedOnceForEachOfARowOfSeeThroughControls) {
+    TCountingParent parent(nullptr);
+    parent.SetBounds(0, 0, 300, 40);
+    const int kControls = 10;
+    std::vector<TSeeThroughControl*> controls;
+    for (int i = 0; i < kControls; ++i) {
+        auto* c = new TSeeThroughControl(&parent);
+        controls.push_back(c);
+        c->SetParent(&parent);
+        c->SetBounds(i * 20, 4, 20, 20);
+    }
+    TBitmap b(300, 40);
+    parent.PaintTo(b.Canvas()->Handle(), 0, 0);
+    // the parent itself, then once behind each control
+    EXPECT_EQ(parent.Paints, 1 + kControls);
+    // the background behind one control shows none of its siblings: they are not painted into it
+    for (const TSeeThroughControl* c : controls) EXPECT_EQ(c->Paints, 1);
+    // each control shows the parent behind it: the first its red column, the second yellow
+    EXPECT_EQ(b.PixelValue(12, 10), Opaque(0xFF0000));
+    EXPECT_EQ(b.PixelValue(25, 10), Opaque(0xFFFF00));
+}

@@ -224,6 +224,33 @@ TEST_F(WindowsFixture, PaintingLandsOnTheSurfaceOfTheTopLevelWindow) {
     DestroyWindow(top);
 }
 
+// A painting that destroys its window (a handler that frees the form) goes on drawing into the context it
+// holds and gives it back: the context draws into nothing once the window's surface is gone.
+TEST_F(WindowsFixture, AContextOutlivesTheWindowDestroyedWhileItPaints) {
+    for (const bool painting : {true, false}) {
+        HWND top = 0;
+        top = CreateWindowEx(0, u"T", u"", WS_VISIBLE, 0, 0, 40, 30, 0, [&](TMessage& m) {
+            if (m.Msg == WM_PAINT) {
+                PAINTSTRUCT ps;
+                const HWND self = top;
+                HDC dc = BeginPaint(self, ps);
+                DestroyWindow(self);
+                FillRectColor(dc, TRect(0, 0, 40, 30), clRed);
+                EndPaint(self, ps);
+            } else m.Result = DefWindowProc(top, m.Msg, m.WParam, m.LParam);
+        });
+        if (painting) {
+            UpdateWindow(top);
+        } else {
+            HDC dc = GetDC(top);
+            DestroyWindow(top);
+            FillRectColor(dc, TRect(0, 0, 40, 30), clRed);
+            ReleaseDC(top, dc);
+        }
+        EXPECT_FALSE(IsWindow(top)) << painting;
+    }
+}
+
 TEST_F(WindowsFixture, CallsOfOtherThreadsRunOnTheMainThread) {
     SetMainThreadID(GetCurrentThreadId());
     std::vector<Cardinal> ranOn;

@@ -1483,10 +1483,15 @@ void TWinControl::PaintControls(HDC dc) {
     std::vector<std::pair<TControl*, TSurvival>> controls;
     controls.reserve(fControls.size());
     for (TControl* c : fControls) controls.emplace_back(c, TSurvival(c));
+    // what the context cannot show is not painted (a sibling outside the background painted behind a control)
+    TRect clip;
+    const bool clipped = GetClipBox(dc, clip) != NULLREGION;
     for (const auto& [c, kept] : controls) {
         if (!alive) return;
         if (!kept || c->Parent() != this) continue;
         if (dynamic_cast<TWinControl*>(c) || !c->Visible() || c->Width() <= 0 || c->Height() <= 0) continue;
+        TRect shown;
+        if (clipped && !IntersectRect(shown, clip, c->BoundsRect())) continue;
         // A control whose parent background is being painted for it (transparent, styled) is not painted
         // again inside that background: it would paint its parent's background for ever.
         if (c->ControlState().Contains(csPaintCopy)) continue;

@@ -73,6 +73,9 @@ std::map<HWND, std::unique_ptr<TWindowRec>> gWindows;
 std::map<Cardinal, std::unique_ptr<TThreadQueue>> gQueues;
 HWND gNextHandle = 0x1000;
 HWND gForeground = 0;
+// The contexts handed out on windows' surfaces and not yet given back: a window destroyed while one is in
+// use (a painting handler that frees the form) takes its surface away from them.
+std::vector<HDC> gSurfaceDCs;
 
 bool gManualClock = false;
 UInt64 gClock = 0;
@@ -354,6 +357,13 @@ bool DestroyWindow(HWND wnd) {
         if (q.Capture == wnd) q.Capture = 0;
     }
     if (gForeground == wnd) gForeground = 0;
+    // a context still in use draws into nothing from now on
+    if (w->Surface)
+        for (HDC dc : gSurfaceDCs)
+            if (dc->Bitmap == w->Surface.get()) {
+                dc->DropSurface();
+                dc->Bitmap = nullptr;
+            }
     gWindows.erase(wnd);
     return true;
 }
@@ -1338,7 +1348,16 @@ HDC SurfaceDC(HWND wnd, bool client) {
             cairo_region_subtract_rectangle(clip, &chr);
         }
     dc->St.Clip = clip;
+    gSurfaceDCs.push_back(dc);
     return dc;
+}
+
+// A context of SurfaceDC given back.
+void FreeSurfaceDC(HDC dc) {
+    std::lock_guard<std::recursive_mutex> lock(gLock);
+    TellPainted(dc);
+    std::erase(gSurfaceDCs, dc);
+    delete dc;
 }
 
 } // namespace
@@ -1361,8 +1380,7 @@ Integer ReleaseDC(NativeUInt wnd, HDC dc) {
     if (!wnd || !dc) return 1;
     std::lock_guard<std::recursive_mutex> lock(gLock);
     // Contexts of bitmap canvases are never handed out here; only ours are freed.
-    TellPainted(dc);
-    delete dc;
+    FreeSurfaceDC(dc);
     return 1;
 }
 
@@ -1407,8 +1425,7 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT& ps) {
 }
 
 bool EndPaint(HWND, const PAINTSTRUCT& ps) {
-    TellPainted(ps.hdc);
-    delete ps.hdc;
+    if (ps.hdc) FreeSurfaceDC(ps.hdc);
     return true;
 }
 
