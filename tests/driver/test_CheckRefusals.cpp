@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ModuleStartupFixture.h"
+#include "RefusalRows.h"
 #include "RegisteredClasses.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComponentStream.h"
@@ -769,5 +770,17 @@ TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
         EXPECT_NO_THROW(c->Valid());
     }
 }
+
+std::vector<std::string> RefusedMembers() {
+    std::vector<std::string> members;
+    for (const TRefusalRow& row : kRefusals) {
+        const std::string label = row.Member;
+        members.push_back(label.substr(0, label.find(' ')));
+    }
+    return members;
+}
+
+const freeing::TLeftOuts kReadsNotRefused = {
+};
 
 } // namespace check_refusals
