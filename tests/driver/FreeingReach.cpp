@@ -123,6 +123,9 @@ void AddReachNotReached(TLeftOuts& AList) {
 }
 
 const TLeftOuts kEventsNotSet = {
+    {u"TQCLCustButtonedEdit", u"OnButtonClick",
+     "set, it takes the place of the button's own action (the drop-down, the dialog), whose events the check "
+     "sets: a handler set on both would leave those never run"},
     {u"TCustomForm", u"OnCreate", "runs once, inside the form's making: a handler set on a made form never runs"},
     {u"TQxCustomSynEdit", u"OnFilliSenseCreate", "kept for the host's form files; no code of the editor runs it"},
     {u"TQxCodeComplForm", u"OnGetUsesStreamEvent",
@@ -137,7 +140,7 @@ void AddReachUnpublished(std::vector<TUnpublished>& AList) {
         KB_MEMBER(TQxCustRollComboEdit, OnGetControlForSizing), KB_MEMBER(TQxCustRollComboEdit, OnAdmit),
         KB_MEMBER(TQxNavButton, OnEnabledChanged),
         KB_MEMBER(TQCLPopupWindow, OnCloseUp), KB_MEMBER(TQCLMonthCalendar, OnSelectDay),
-        KB_MEMBER(TQCLCustButtonedEdit, OnButtonClick), KB_MEMBER(TQxPopupRollListBox, OnGetDataItemEvent),
+        KB_MEMBER(TQxPopupRollListBox, OnGetDataItemEvent),
         KB_SETTER(TQxRollComboEditPopup, OnGetRollEvent), KB_SETTER(TQxRollComboEditPopup, OnSetTextToEditEvent),
         KB_MEMBER(TQxMultiGrid, OnGetContext), KB_MEMBER(TQxMultiGridCustomColumn, OnAllowUserAction),
         KB_MEMBER(TQxMultiGridCustomColumn, OnRefreshColumnText), KB_MEMBER(TQxMultiGridCustomColumn, OnUserActionEvent),
