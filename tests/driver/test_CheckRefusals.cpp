@@ -28,6 +28,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/StdCtrls.h"
 #include "datasets/DataDataSetFixture.h"
+#include "datasets/RxMemDS.h"
 #include "datasets/uIndexes.h"
 #include "persist/PersistentNodes.h"
 #include "persist/uHierarchicalPersistent.h"
@@ -726,6 +727,44 @@ struct TFormReadCutShort : TRefusalCase {
     void Valid() override { Read(Bytes.size()); }
 };
 
+// ---- a blob read from a stream that fails part way: the field keeps its value
+
+// A stream that says it holds more than it can hand out, as a file cut off by its device.
+class TCutStream : public TBytesStream {
+    QX_CLASS(TCutStream, TBytesStream)
+public:
+    using TBytesStream::TBytesStream;
+    Int64 Size() override { return TBytesStream::Size() + 5; }
+};
+
+struct TBlobReadFails : TRefusalCase {
+    TRxMemoryData Data;
+    TBlobReadFails() {
+        Data.FieldDefs()->Add(u"B", ftBlob);
+        Data.Open();
+        Data.Append();
+        Data.FieldByName(u"B")->SetAsBytes({1, 2, 3});
+        Data.Post();
+        Data.Edit();
+    }
+    TBlobField* Blob() { return static_cast<TBlobField*>(Data.FieldByName(u"B")); }
+    String State() override {
+        String s = IntToStr(Data.State()) + u":";
+        for (uint8_t b : Blob()->AsBytes()) s += u" " + IntToStr(b);
+        return s;
+    }
+    void Refused() override {
+        TCutStream in(TBytes{7, 7, 7});
+        Blob()->LoadFromStream(&in);
+    }
+    void Valid() override {
+        TBytesStream in(TBytes{7, 7});
+        Blob()->LoadFromStream(&in);
+        if (Blob()->AsBytes() != TBytes{7, 7}) throw Exception(u"the blob did not take the stream");
+        Data.Post();
+    }
+};
+
 const TRefusalRow kRefusals[] = {
     {"TQxIndex::ChangeKey to a key taken", [] { return std::make_unique<TIndexKeyTaken>(); }},
     {"TQxParameters::ValuesToList of a list member", [] { return std::make_unique<TValuesOfAList>(); }},
@@ -752,6 +791,7 @@ const TRefusalRow kRefusals[] = {
     {"TQxDataDataSet::Open vetoed by BeforeOpen",
      [] { return Vetoed<&TDataSet::BeforeOpen>([](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); }); }},
     {"ReadComponentFromStream of a stream cut short", [] { return std::make_unique<TFormReadCutShort>(); }},
+    {"TBlobField::LoadFromStream of a stream that fails part way", [] { return std::make_unique<TBlobReadFails>(); }},
 };
 
 TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
