@@ -820,7 +820,50 @@ std::vector<std::string> RefusedMembers() {
     return members;
 }
 
+#define KB_FORM_READ "a part of the form file reader, reached only through ReadComponentFromStream, whose row refuses a stream cut short"
+#define KB_PERSISTENT_READ "the same read of a persistent object as LoadFromBytes, whose row refuses a stream cut short"
 const freeing::TLeftOuts kReadsNotRefused = {
+    {u"TBlobField", u"LoadFromFile", "opens the file, then reads it as LoadFromStream, whose row refuses a failing stream"},
+    {u"TColumn", u"ReadStreamProperty", KB_FORM_READ},
+    {u"TQxColumn", u"ReadStreamProperty", KB_FORM_READ},
+    {u"TCustomImageList", u"ReadData", KB_FORM_READ},
+    {u"TDBGridColumns", u"ReadCollection", KB_FORM_READ},
+    {u"TDBGridColumns", u"LoadFromStream",
+     "reads the columns as the form file reader reads a collection (ReadComponentFromStream's row) (not followed yet)"},
+    {u"TDBGridColumns", u"LoadFromFile", "opens the file, then reads it as LoadFromStream"},
+    {u"TQxPersistent", u"LoadFromStream", KB_PERSISTENT_READ},
+    {u"TQxPersistent", u"LoadFromVariant", KB_PERSISTENT_READ},
+    {u"TQxPersistent", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxClassDescriptor", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxVersionStreamedDescriptor", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxVersionStreamedDescriptor", u"Open", "reads the stored descriptor as LoadFromBytes does (its row)"},
+    {u"TQxPersistCustomDescriptor", u"Open", "reads the stored descriptor as LoadFromBytes does (its row)"},
+    {u"TQxCustomDescriptor", u"OpenParams", "takes parameters the module made, no outside input"},
+    {u"TDtdToDtdModelParser", u"",
+     "the XML engine's DTD reader: its tests read declarations that fail and keep the model (DtdTest.*)"},
+    {u"TXmlToDomParser", u"",
+     "the XML engine's parser: its tests refuse malformed input and keep the document "
+     "(ParserTest.MalformedInputIsReportedAndEndsWithParserError, ParserTest.ARefusedReplacementLeavesTheDocumentAsItWas)"},
+    {u"TXmlStandardDomReader", u"Parse", "reads a document the module built, no outside input"},
+    {u"TXmlNamespaceSignalGenerator", u"OpenStartElement", "passes an element on to the next handler, no read"},
+    {u"TQCLCustImage", u"LoadFromResourceName",
+     "a resource that is missing keeps the picture: QCLImage.AMissingBitmapResourceKeepsThePicture"},
+    {u"TQxCodeComplForm", u"",
+     "reads its editor's script for the names offered; a script it cannot read leaves the tree as it was "
+     "(CodeComplForm.ParsingNoTextLeavesTheTreeAsItWas)"},
+    {u"TQxComponentTreeView", u"Load", "shows the tree of components the module hands it, no outside input"},
+    {u"TQxCustomModalDialog", u"LoadingProperties", "hands a dialog the parameters its caller made, no outside input"},
+    {u"TQxDataDataSet", u"OpenWithSeek", "opens on a record the module names; a name not found opens on the first "
+                                         "(DataDataSet.OpenWithSeek)"},
+    {u"TQxProfilingForm", u"LoadFromFile", "reads the file whole before anything goes: a file it cannot read leaves "
+                                           "the shown profile (FormTest.SavedAndOpenedProfiles)"},
+    {u"TSiteContainerForm", u"ReadContainerProperties",
+     "reads the stored sizes from the context's settings, which the staged form has none of (not followed yet)"},
+    {u"TRxMemoryData", u"LoadFromDataSet",
+     "a refused record ends the load: MemLoadTest.ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt"},
+    {u"TseBitmapLink", u"LoadFromStream", "reads a style's picture as the style file's reader hands it (the styles' tests)"},
 };
+#undef KB_FORM_READ
+#undef KB_PERSISTENT_READ
 
 } // namespace check_refusals
