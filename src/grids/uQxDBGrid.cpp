@@ -582,8 +582,10 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
         DrawImage(GridCanvas(), Rect, index, true);
         return;
     }
+    // the cell's handler may free the grid, or the column it is handed
+    const TSurvival alive(this), columnAlive(Column);
     TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
-    if (!Column || State.Contains(gdFixed) || !ds) return;
+    if (!alive || !columnAlive || !Column || State.Contains(gdFixed) || !ds) return;
     auto* qx = static_cast<TQxColumn*>(Column);
     if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) {
         qx->ColExtender()->Draw(Rect, State);

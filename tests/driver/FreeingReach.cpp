@@ -117,6 +117,26 @@ void AddReachNotReached(TLeftOuts& AList) {
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
         {u"TWinControl", u"OnAlignPosition (unpublished)",
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
+        {u"TMenu", u"OnChange (unpublished)",
+         "runs when the menu's items change; no step changes them (the module changes them in code as it merges menus)"},
+        {u"TQCLDBGrid", u"OnColEnter (unpublished)",
+         "the framework's grid alone shows no column's editor: a column is entered only as the editor moves"},
+        {u"TQCLDBGrid", u"OnColExit (unpublished)",
+         "the framework's grid alone shows no column's editor: a column is left only as the editor moves"},
+        {u"TQCLDBGrid", u"OnEditButtonClick (unpublished)",
+         "the framework's grid alone has no column with an edit button"},
+        {u"TQxMultiGridNumericTimeColumn", u"OnAllowUserAction (unpublished)",
+         "asked only before the column's own action runs, and a time column has none but its typing"},
+        {u"TQxMultiGridNumericTimeColumn", u"OnUserActionEvent (unpublished)",
+         "a time column has no button and no drop-down: nothing starts its user action"},
+        {u"TQxMultiGridLookupColumn", u"OnAllowUserAction (unpublished)",
+         "the column's kind is a list: its editor's button and Alt+Down drop the list without asking"},
+        {u"TQxCustomSynEdit", u"OnFilliSense (unpublished)",
+         "asked only as the code completion opens, which needs CodeCompletion set and a script's names; the staged "
+         "editor has neither"},
+        {u"TQxCustomSynEdit", u"OnGetUsesStreamEvent (unpublished)",
+         "asked only while the code completion reads a script's used units; the staged editor has no script"},
+        {u"TQxProfilerListView", u"OnCopy (unpublished)", "runs for Ctrl+C, and no key step holds Ctrl"},
         {u"TDomImplementation", u"OnRequestXPathFunctionResult (unpublished)",
          "asked only while an XPath expression calls a function the engine does not know; no step evaluates one"},
     });
@@ -145,7 +165,12 @@ void AddReachUnpublished(std::vector<TUnpublished>& AList) {
         KB_MEMBER(TQxMultiGrid, OnGetContext), KB_MEMBER(TQxMultiGridCustomColumn, OnAllowUserAction),
         KB_MEMBER(TQxMultiGridCustomColumn, OnRefreshColumnText), KB_MEMBER(TQxMultiGridCustomColumn, OnUserActionEvent),
         // the datasets' questions about their rows and their business objects
-        KB_MEMBER(TQxObjectDataSet, OnFilterRowEvent), KB_SETTER(TQxCustomObjectDataSet, OnGetObjectSpace),
+        KB_MEMBER(TQxObjectDataSet, OnFilterRowEvent), 
+        // the dataset's own member: a package dataset hands the handler on to its package, which the staged one lacks
+        TUnpublished{u"TQxCustomObjectDataSet", u"OnGetObjectSpace", [](TComponent* AObject, TTarget* ATarget) {
+                         static_cast<TQxCustomObjectDataSet*>(AObject)->TQxCustomObjectDataSet::SetOnGetObjectSpace(
+                             Bound<TQxOnGetObjectSpaceEvent>(ATarget));
+                     }},
         KB_MEMBER(TDomImplementation, OnRequestXPathFunctionResult),
     });
     AddReachUnpublishedViews(AList);
