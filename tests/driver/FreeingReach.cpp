@@ -117,6 +117,8 @@ void AddReachNotReached(TLeftOuts& AList) {
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
         {u"TWinControl", u"OnAlignPosition (unpublished)",
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
+        {u"TQxDBGrid", u"OnCanVisibleColumn (unpublished)",
+         "asked only by a host's columns manager choosing the columns to show; the staged grid has none"},
         {u"TMenu", u"OnChange (unpublished)",
          "runs when the menu's items change; no step changes them (the module changes them in code as it merges menus)"},
         {u"TQCLDBGrid", u"OnColEnter (unpublished)",
