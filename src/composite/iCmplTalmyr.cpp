@@ -26,6 +26,13 @@ IPtr<IQxCompanyCache> AsCompanyCache(const IPtr<IQxObjectSpace>& AObjectSpace) {
     return cache;
 }
 
+std::vector<TSurvival> Survivals(const std::vector<TComponent*>& AComponents) {
+    std::vector<TSurvival> alive;
+    alive.reserve(AComponents.size());
+    for (TComponent* c : AComponents) alive.emplace_back(c);
+    return alive;
+}
+
 } // namespace
 
 IPtr<IQxContext> CFxCmplTalmyr::GetOwnContext(TComponent* AComponent) {
@@ -48,25 +55,30 @@ IPtr<IQxContext> CFxCmplTalmyr::FindComponentContext(TComponent* AComponent) {
 
 IPtr<IQxContext> CFxCmplTalmyr::FindContext(const TQxOnGetContextEvent& AEvent,
                                             const std::vector<TComponent*>& AComponents) {
+    // the handler may free the components asked after it
+    const std::vector<TSurvival> alive = Survivals(AComponents);
     if (AEvent) {
         IPtr<IQxContext> answer;
         AEvent(nullptr, answer);
         if (answer) return answer;
     }
-    for (TComponent* c : AComponents)
-        if (IPtr<IQxContext> context = FindComponentContext(c)) return context;
+    for (size_t i = 0; i < AComponents.size(); ++i)
+        if (alive[i])
+            if (IPtr<IQxContext> context = FindComponentContext(AComponents[i])) return context;
     return nullptr;
 }
 
 IPtr<IQxObjectSpace> CFxCmplTalmyr::FindObjectSpace(const TQxOnGetObjectSpaceEvent& AEvent,
                                                     const std::vector<TComponent*>& AComponents) {
+    const std::vector<TSurvival> alive = Survivals(AComponents);
     if (AEvent) {
         IPtr<IQxObjectSpace> answer;
         AEvent(nullptr, answer);
         if (answer) return answer;
     }
-    for (TComponent* c : AComponents)
-        if (IPtr<IQxContext> context = FindComponentContext(c)) return context->GetObjectSpace();
+    for (size_t i = 0; i < AComponents.size(); ++i)
+        if (alive[i])
+            if (IPtr<IQxContext> context = FindComponentContext(AComponents[i])) return context->GetObjectSpace();
     return nullptr;
 }
 

@@ -312,7 +312,9 @@ void TQxPopupRollListBox::PaintWindow(HDC dc) {
     c->SetHandle(dc);
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
-    for (Integer i = fTopIndex; i < Items()->Count(); ++i) {
+    // a row's handler may free the list
+    const TSurvival alive(this);
+    for (Integer i = fTopIndex; alive && i < Items()->Count(); ++i) {
         const TRect r = ItemRect(i);
         if (r.Top >= ClientHeight()) break;
         TOwnerDrawState state;
@@ -323,7 +325,7 @@ void TQxPopupRollListBox::PaintWindow(HDC dc) {
         c->Font()->SetColor(i == ItemIndex() ? clHighlightText : Font()->Color());
         DrawRollItem(i, r, state);
     }
-    c->SetHandle(nullptr);
+    if (alive) c->SetHandle(nullptr);
 }
 
 // ---- TQxRollComboEditPopup --------------------------------------------------------------------------------------

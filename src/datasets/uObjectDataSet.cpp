@@ -203,7 +203,10 @@ IPtr<IQxBusinessObject> TQxCustomObjectDataSet::ActiveObject() {
 
 IPtr<IQxObjectSpace> TQxCustomObjectDataSet::FindObjectSpace() {
     IPtr<IQxObjectSpace> space;
+    // the handler may free the dataset: what asked for the space goes no further then (EAbort)
+    const TSurvival alive(this);
     if (fOnGetObjectSpace) fOnGetObjectSpace(this, space);
+    if (!alive) Abort();
     if (space || !Owner()) return space;
     // the context the owner works in: its own, its owner's, or (for a control, a frame) that of its parents
     if (IPtr<IQxContext> context = ComponentContext(Owner())) return context->GetObjectSpace();

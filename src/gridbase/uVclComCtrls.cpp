@@ -523,8 +523,10 @@ void TQVclPageControl::PageActivated() {
         FSwitchRefused = false;
         return;
     }
+    // OnPageActivated may free the control
+    const TSurvival alive(this);
     TQVclCustomTabControl::PageActivated();
-    if (FActivePage)
+    if (alive && FActivePage)
         if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(FActivePage)) f->ActivatePage();
 }
 

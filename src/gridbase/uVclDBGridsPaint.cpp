@@ -297,6 +297,10 @@ void TQVclCustomDBGrid::DrawCellWithSortState(Integer ACol, Integer ARow, const 
                 }
                 if (FColumns->State() == csDefault) NotifyDrawDataCell(ARect, column->Field(), AState);
                 if (!self) return;
+                if (!columnAlive) {
+                    FDataLink->SetActiveRecord(old);
+                    return;
+                }
                 DrawColumnCell(ARect, DataCol, column, AState);
                 if (!self) return;
             } catch (...) {

@@ -376,7 +376,11 @@ void TQxDBGrid::DropColumn(const String& AColumnFieldName) { DeleteColumnByField
 
 // ---- columns manager, identification --------------------------------------------------------------------------------
 IPtr<IQxObjectSpace> TQxDBGrid::GetObjectSpace() {
-    return CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {DataSource()});
+    // the handler may free the grid: what asked for the space goes no further then (EAbort)
+    const TSurvival alive(this);
+    IPtr<IQxObjectSpace> space = CFxCmplTalmyr::FindObjectSpace(OnGetObjectSpace, {DataSource()});
+    if (!alive) throw EAbort(String());
+    return space;
 }
 
 namespace {
@@ -385,7 +389,9 @@ constexpr TGUID CLSID_QxGridColumnsManager = QxGuid("{22D38CFF-0433-4335-A5AD-BC
 }  // namespace
 
 IPtr<IQxGridManager> TQxDBGrid::GetColumnsMgr() {
-    const IPtr<IQxGrid> self(static_cast<IQxGrid*>(this));
+    // the grid is handed to the manager only once it is made: asking for the object space may free the grid
+    // (EAbort), and nothing may hold it then
+    auto self = [this] { return IPtr<IQxGrid>(static_cast<IQxGrid*>(this)); };
     auto hostManager = [&]() -> IPtr<IQxGridManager> {
         if (!GetObjectSpace()) return {};
         IPtr<IQxComponentFactory> factory = Supports<IQxComponentFactory>(GetAppContext());
@@ -402,10 +408,10 @@ IPtr<IQxGridManager> TQxDBGrid::GetColumnsMgr() {
         IPtr<IQxGridManager> host = hostManager();
         if (host) {
             fColumnsMgr = host;
-            fColumnsMgr->Init(self);
+            fColumnsMgr->Init(self());
         } else if (!fColumnsMgr) {
             fColumnsMgr = IPtr<IQxGridManager>(new TQxDummyGridColumnsManager());
-            fColumnsMgr->Init(self);
+            fColumnsMgr->Init(self());
         }
     }
     return fColumnsMgr;
@@ -582,8 +588,10 @@ void TQxDBGrid::DrawColumnCell(const TRect& Rect, Integer DataCol, TColumn* Colu
         DrawImage(GridCanvas(), Rect, index, true);
         return;
     }
+    // the cell's handler may free the grid, or the column it is handed
+    const TSurvival alive(this), columnAlive(Column);
     TQCLDBGrid::DrawColumnCell(Rect, DataCol, Column, State);
-    if (!Column || State.Contains(gdFixed) || !ds) return;
+    if (!alive || !columnAlive || !Column || State.Contains(gdFixed) || !ds) return;
     auto* qx = static_cast<TQxColumn*>(Column);
     if (qx->ColExtender()->Active() || qx->ColExtender()->ActiveOnSystem()) {
         qx->ColExtender()->Draw(Rect, State);

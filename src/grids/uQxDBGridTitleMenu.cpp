@@ -124,6 +124,8 @@ void TQxDBGrid::TitleClick(TColumn* AColumn) {
         throw;
     }
     EnablePaint();
+    // the title's handler may free the grid's form with the dataset: the sort is let go before it runs
+    sort = nullptr;
     TQCLDBGrid::TitleClick(AColumn);
 }
 

@@ -293,7 +293,10 @@ String TQxMultiGridCustomRollColumn::GetText() {
 void TQxMultiGridCustomRollColumn::UpdateData() { StoreDataText(true); }
 
 void TQxMultiGridCustomRollColumn::RefreshColumnText() {
+    // OnRefreshColumnText may free the column
+    const TSurvival self(this);
     TQxMultiGridCustomColumn::RefreshColumnText();
+    if (!self) return;
     if (TField* field = Field()) {
         SetDataText(TFieldHelper::TextProtected(field));
         if (Roll()) LoadTextFromRoll();

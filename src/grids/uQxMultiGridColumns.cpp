@@ -729,8 +729,10 @@ TQCLPopupWindow* TQxMultiGridDateColumn::PopupWindow() {
 }
 
 void TQxMultiGridDateColumn::UserAction() {
+    // OnUserActionEvent may free the column
+    const TSurvival self(this);
     TQxMultiGridCustomColumn::UserAction();
-    if (!PopupWindow()) return;
+    if (!self || !PopupWindow()) return;
     if (fPopupVisible) ClosePopup(true);
     else ShowPopup();
 }

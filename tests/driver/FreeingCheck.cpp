@@ -78,6 +78,13 @@ const std::vector<TUnpublished> kUnpublished = [] {
     KB_UNPUBLISHED(TCustomForm, OnActivate),     KB_UNPUBLISHED(TCustomForm, OnDeactivate),
     KB_UNPUBLISHED(TCustomForm, OnClose),        KB_UNPUBLISHED(TCustomForm, OnCloseQuery),
     KB_UNPUBLISHED(TMenuItem, OnClick),          KB_UNPUBLISHED(TPopupMenu, OnPopup),
+    KB_UNPUBLISHED(TMenu, OnChange),             KB_UNPUBLISHED(TControl, OnGesture),
+    KB_UNPUBLISHED(TControl, OnDragDrop),        KB_UNPUBLISHED(TControl, OnDragOver),
+    KB_UNPUBLISHED(TControl, OnStartDrag),       KB_UNPUBLISHED(TControl, OnEndDrag),
+    KB_UNPUBLISHED(TControl, OnStartDock),       KB_UNPUBLISHED(TControl, OnEndDock),
+    KB_UNPUBLISHED(TWinControl, OnDockDrop),     KB_UNPUBLISHED(TWinControl, OnDockOver),
+    KB_UNPUBLISHED(TWinControl, OnGetSiteInfo),  KB_UNPUBLISHED(TWinControl, OnUnDock),
+    KB_UNPUBLISHED(TWinControl, OnAlignInsertBefore), KB_UNPUBLISHED(TWinControl, OnAlignPosition),
     // the platform's own classes, which the module makes and sets in code
     KB_UNPUBLISHED(TCustomEdit, OnChange),       KB_UNPUBLISHED(TButton, OnDropDownClick),
     KB_UNPUBLISHED(TCustomListBox, OnChange),    KB_UNPUBLISHED(TCustomComboBox, OnChange),
@@ -349,6 +356,11 @@ const TLeftOuts kNotReached = [] {
         {u"", u"OnEndDrag", KB_DRAG},     {u"", u"OnStartDock", KB_DRAG}, {u"", u"OnEndDock", KB_DRAG},
         {u"", u"OnDockDrop", KB_DRAG},    {u"", u"OnDockOver", KB_DRAG},  {u"", u"OnUnDock", KB_DRAG},
         {u"", u"OnGetSiteInfo", KB_DRAG},
+        {u"", u"OnStartDrag (unpublished)", KB_DRAG},   {u"", u"OnDragOver (unpublished)", KB_DRAG},
+        {u"", u"OnDragDrop (unpublished)", KB_DRAG},    {u"", u"OnEndDrag (unpublished)", KB_DRAG},
+        {u"", u"OnStartDock (unpublished)", KB_DRAG},   {u"", u"OnEndDock (unpublished)", KB_DRAG},
+        {u"", u"OnDockDrop (unpublished)", KB_DRAG},    {u"", u"OnDockOver (unpublished)", KB_DRAG},
+        {u"", u"OnUnDock (unpublished)", KB_DRAG},      {u"", u"OnGetSiteInfo (unpublished)", KB_DRAG},
     };
     AddControlNotReached(list);
     AddGridNotReached(list);

@@ -29,6 +29,7 @@ extern const std::vector<TUnpublished> kUnpublished;
 // The public events of the module's own classes that are not published (FreeingReach*.cpp).
 void AddReachUnpublished(std::vector<TUnpublished>& AList);
 void AddReachUnpublishedViews(std::vector<TUnpublished>& AList);
+void AddReachUnpublishedGrids(std::vector<TUnpublished>& AList);
 
 // The events of the staged object: its published ones, the unpublished ones of the table, and the item of
 // each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
@@ -42,6 +43,9 @@ bool RunStep(setups::TStage& AStage, const TStep& AStep);
 // The entry of a list that names the class (or a base) and the event, or nil.
 bool Matches(const TLeftOut& AEntry, TClass AClass, const String& AEvent);
 const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent);
+
+// Public events of the walked classes that the check does not set, and why (FreeingReach.cpp).
+extern const TLeftOuts kEventsNotSet;
 
 // Events no sequence of the check fires, and why: those of every class, and those of each kind of class.
 extern const TLeftOuts kNotReached;

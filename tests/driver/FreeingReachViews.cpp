@@ -1,7 +1,6 @@
 // The profiler's and the script editor's forms and controls that the module makes in code, and their public
 // events, for the freeing check (their headers cannot share a unit with the composite controls').
-#include "FreeingCheck.h"
-#include "FreeingHandler.h"
+#include "FreeingMembers.h"
 
 #include "profilerviews/uProfilerListView.h"
 #include "profilerviews/uProfilingForm.h"
@@ -21,9 +20,12 @@ void AddMadeInCodeViews(std::vector<TAlsoWalked>& AList) {
 #undef KB_WALKED
 
 void AddReachUnpublishedViews(std::vector<TUnpublished>& AList) {
-    AList.push_back({u"TQxCodeComplForm", u"OnCompletion", [](TComponent* AObject, TTarget* ATarget) {
-                         static_cast<TQxCodeComplForm*>(AObject)->OnCompletion = Bound<TCompletionEvent>(ATarget);
-                     }});
+    AList.insert(AList.end(), {
+        KB_MEMBER(TQxCodeComplForm, OnCompletion), KB_MEMBER(TQxCustomSynEdit, OnFilliSense),
+        KB_MEMBER(TQxCustomSynEdit, OnGetUsesStreamEvent), KB_MEMBER(TQxProfilerListView, OnCellText),
+        KB_MEMBER(TQxProfilerListView, OnCopy), KB_MEMBER(TQxProfilerListView, OnRowColors),
+        KB_MEMBER(TQxProfilerListView, OnRowDblClick),
+    });
 }
 
 } // namespace freeing

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ModuleStartupFixture.h"
+#include "RefusalRows.h"
 #include "RegisteredClasses.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ComponentStream.h"
@@ -27,6 +28,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/StdCtrls.h"
 #include "datasets/DataDataSetFixture.h"
+#include "datasets/RxMemDS.h"
 #include "datasets/uIndexes.h"
 #include "persist/PersistentNodes.h"
 #include "persist/uHierarchicalPersistent.h"
@@ -725,6 +727,44 @@ struct TFormReadCutShort : TRefusalCase {
     void Valid() override { Read(Bytes.size()); }
 };
 
+// ---- a blob read from a stream that fails part way: the field keeps its value
+
+// A stream that says it holds more than it can hand out, as a file cut off by its device.
+class TCutStream : public TBytesStream {
+    QX_CLASS(TCutStream, TBytesStream)
+public:
+    using TBytesStream::TBytesStream;
+    Int64 Size() override { return TBytesStream::Size() + 5; }
+};
+
+struct TBlobReadFails : TRefusalCase {
+    TRxMemoryData Data;
+    TBlobReadFails() {
+        Data.FieldDefs()->Add(u"B", ftBlob);
+        Data.Open();
+        Data.Append();
+        Data.FieldByName(u"B")->SetAsBytes({1, 2, 3});
+        Data.Post();
+        Data.Edit();
+    }
+    TBlobField* Blob() { return static_cast<TBlobField*>(Data.FieldByName(u"B")); }
+    String State() override {
+        String s = IntToStr(Data.State()) + u":";
+        for (uint8_t b : Blob()->AsBytes()) s += u" " + IntToStr(b);
+        return s;
+    }
+    void Refused() override {
+        TCutStream in(TBytes{7, 7, 7});
+        Blob()->LoadFromStream(&in);
+    }
+    void Valid() override {
+        TBytesStream in(TBytes{7, 7});
+        Blob()->LoadFromStream(&in);
+        if (Blob()->AsBytes() != TBytes{7, 7}) throw Exception(u"the blob did not take the stream");
+        Data.Post();
+    }
+};
+
 const TRefusalRow kRefusals[] = {
     {"TQxIndex::ChangeKey to a key taken", [] { return std::make_unique<TIndexKeyTaken>(); }},
     {"TQxParameters::ValuesToList of a list member", [] { return std::make_unique<TValuesOfAList>(); }},
@@ -751,6 +791,7 @@ const TRefusalRow kRefusals[] = {
     {"TQxDataDataSet::Open vetoed by BeforeOpen",
      [] { return Vetoed<&TDataSet::BeforeOpen>([](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); }); }},
     {"ReadComponentFromStream of a stream cut short", [] { return std::make_unique<TFormReadCutShort>(); }},
+    {"TBlobField::LoadFromStream of a stream that fails part way", [] { return std::make_unique<TBlobReadFails>(); }},
 };
 
 TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
@@ -769,5 +810,60 @@ TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
         EXPECT_NO_THROW(c->Valid());
     }
 }
+
+std::vector<std::string> RefusedMembers() {
+    std::vector<std::string> members;
+    for (const TRefusalRow& row : kRefusals) {
+        const std::string label = row.Member;
+        members.push_back(label.substr(0, label.find(' ')));
+    }
+    return members;
+}
+
+#define KB_FORM_READ "a part of the form file reader, reached only through ReadComponentFromStream, whose row refuses a stream cut short"
+#define KB_PERSISTENT_READ "the same read of a persistent object as LoadFromBytes, whose row refuses a stream cut short"
+const freeing::TLeftOuts kReadsNotRefused = {
+    {u"TBlobField", u"LoadFromFile", "opens the file, then reads it as LoadFromStream, whose row refuses a failing stream"},
+    {u"TColumn", u"ReadStreamProperty", KB_FORM_READ},
+    {u"TQxColumn", u"ReadStreamProperty", KB_FORM_READ},
+    {u"TCustomImageList", u"ReadData", KB_FORM_READ},
+    {u"TDBGridColumns", u"ReadCollection", KB_FORM_READ},
+    {u"TDBGridColumns", u"LoadFromStream",
+     "reads the columns as the form file reader reads a collection (ReadComponentFromStream's row) (not followed yet)"},
+    {u"TDBGridColumns", u"LoadFromFile", "opens the file, then reads it as LoadFromStream"},
+    {u"TQxPersistent", u"LoadFromStream", KB_PERSISTENT_READ},
+    {u"TQxPersistent", u"LoadFromVariant", KB_PERSISTENT_READ},
+    {u"TQxPersistent", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxClassDescriptor", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxVersionStreamedDescriptor", u"ReadData", KB_PERSISTENT_READ},
+    {u"TQxVersionStreamedDescriptor", u"Open", "reads the stored descriptor as LoadFromBytes does (its row)"},
+    {u"TQxPersistCustomDescriptor", u"Open", "reads the stored descriptor as LoadFromBytes does (its row)"},
+    {u"TQxCustomDescriptor", u"OpenParams", "takes parameters the module made, no outside input"},
+    {u"TDtdToDtdModelParser", u"",
+     "the XML engine's DTD reader: its tests read declarations that fail and keep the model (DtdTest.*)"},
+    {u"TXmlToDomParser", u"",
+     "the XML engine's parser: its tests refuse malformed input and keep the document "
+     "(ParserTest.MalformedInputIsReportedAndEndsWithParserError, ParserTest.ARefusedReplacementLeavesTheDocumentAsItWas)"},
+    {u"TXmlStandardDomReader", u"Parse", "reads a document the module built, no outside input"},
+    {u"TXmlNamespaceSignalGenerator", u"OpenStartElement", "passes an element on to the next handler, no read"},
+    {u"TQCLCustImage", u"LoadFromResourceName",
+     "a resource that is missing keeps the picture: QCLImage.AMissingBitmapResourceKeepsThePicture"},
+    {u"TQxCodeComplForm", u"",
+     "reads its editor's script for the names offered; a script it cannot read leaves the tree as it was "
+     "(CodeComplForm.ParsingNoTextLeavesTheTreeAsItWas)"},
+    {u"TQxComponentTreeView", u"Load", "shows the tree of components the module hands it, no outside input"},
+    {u"TQxCustomModalDialog", u"LoadingProperties", "hands a dialog the parameters its caller made, no outside input"},
+    {u"TQxDataDataSet", u"OpenWithSeek", "opens on a record the module names; a name not found opens on the first "
+                                         "(DataDataSet.OpenWithSeek)"},
+    {u"TQxProfilingForm", u"LoadFromFile", "reads the file whole before anything goes: a file it cannot read leaves "
+                                           "the shown profile (FormTest.SavedAndOpenedProfiles)"},
+    {u"TSiteContainerForm", u"ReadContainerProperties",
+     "reads the stored sizes from the context's settings, which the staged form has none of (not followed yet)"},
+    {u"TRxMemoryData", u"LoadFromDataSet",
+     "a refused record ends the load: MemLoadTest.ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt"},
+    {u"TseBitmapLink", u"LoadFromStream", "reads a style's picture as the style file's reader hands it (the styles' tests)"},
+};
+#undef KB_FORM_READ
+#undef KB_PERSISTENT_READ
 
 } // namespace check_refusals

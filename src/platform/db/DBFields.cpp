@@ -1881,9 +1881,12 @@ void TBlobField::Clear() {
 }
 
 void TBlobField::LoadFromStream(TStream* stream) {
+    // read whole before the blob is opened for writing, which empties it: a read that fails keeps the value
+    TMemoryStream whole;
+    whole.CopyFrom(stream, 0);
     auto s = OpenBlob(this, bmWrite);
     if (!s) AccessError(u"Blob");
-    s->CopyFrom(stream, 0);
+    s->CopyFrom(&whole, 0);
 }
 
 void TBlobField::SaveToStream(TStream* stream) const {

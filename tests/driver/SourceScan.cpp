@@ -1,0 +1,274 @@
+// The module's sources read for the checks (SourceScan.h): a token list per file, then the classes' bodies.
+#include "SourceScan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+namespace source_scan {
+
+namespace {
+
+using TTokens = std::vector<std::string_view>;
+
+bool IdentStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+bool IdentChar(char C) { return IdentStart(C) || (C >= '0' && C <= '9'); }
+bool Ident(std::string_view T) { return !T.empty() && IdentStart(T[0]); }
+bool StartsWith(std::string_view T, std::string_view P) { return T.substr(0, P.size()) == P; }
+
+// The identifiers and punctuation of a text; comments, texts, characters, numbers and preprocessor lines are
+// left out ("::" is one token, every other mark one of its own).
+TTokens Tokens(const std::string& AText) {
+    TTokens out;
+    const size_t n = AText.size();
+    bool lineStart = true;
+    for (size_t i = 0; i < n;) {
+        const char c = AText[i];
+        if (c == '\n') {
+            lineStart = true;
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '#' && lineStart) {
+            while (i < n && AText[i] != '\n') i += AText[i] == '\\' ? 2 : 1;
+            continue;
+        }
+        lineStart = false;
+        if (c == '/' && i + 1 < n && AText[i + 1] == '/') {
+            while (i < n && AText[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && AText[i + 1] == '*') {
+            const size_t end = AText.find("*/", i + 2);
+            i = end == std::string::npos ? n : end + 2;
+        } else if (c == '"' && i > 0 && AText[i - 1] == 'R') {
+            // a raw text: R"delimiter( ... )delimiter"
+            const size_t open = AText.find('(', i);
+            if (open == std::string::npos) return out;
+            const std::string close = ")" + AText.substr(i + 1, open - i - 1) + "\"";
+            const size_t end = AText.find(close, open);
+            i = end == std::string::npos ? n : end + close.size();
+        } else if (c == '"' || c == '\'') {
+            for (++i; i < n && AText[i] != c && AText[i] != '\n'; ++i)
+                if (AText[i] == '\\') ++i;
+            ++i;
+        } else if (c >= '0' && c <= '9') {
+            while (i < n && (IdentChar(AText[i]) || AText[i] == '.' || AText[i] == '\'')) ++i;
+        } else if (IdentStart(c)) {
+            const size_t start = i;
+            while (i < n && IdentChar(AText[i])) ++i;
+            out.emplace_back(AText.data() + start, i - start);
+        } else if (c == ':' && i + 1 < n && AText[i + 1] == ':') {
+            out.emplace_back(AText.data() + i, 2);
+            i += 2;
+        } else {
+            out.emplace_back(AText.data() + i, 1);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The index of the token closing the bracket that opens at AOpen (or the end).
+size_t Closing(const TTokens& AT, size_t AOpen, std::string_view AOpenMark, std::string_view ACloseMark) {
+    int depth = 0;
+    for (size_t i = AOpen; i < AT.size(); ++i) {
+        if (AT[i] == AOpenMark) ++depth;
+        else if (AT[i] == ACloseMark && --depth == 0) return i;
+    }
+    return AT.size();
+}
+
+// Event types: aliases of a method pointer, functions named ...Event, and aliases of either.
+std::set<std::string> EventTypes(const std::vector<TTokens>& AFiles) {
+    std::set<std::string> events = {"TMethodEvent"};
+    std::vector<std::pair<std::string, std::string>> aliases;
+    for (const TTokens& t : AFiles)
+        for (size_t i = 0; i + 4 < t.size(); ++i) {
+            if (t[i] != "using" || !Ident(t[i + 1]) || t[i + 2] != "=") continue;
+            const std::string name(t[i + 1]);
+            if (t[i + 3] == "TMethodEvent") events.insert(name);
+            else if (t[i + 3] == "std" && t[i + 5] == "function" && name.ends_with("Event")) events.insert(name);
+            else if (Ident(t[i + 3]) && t[i + 4] == ";") aliases.emplace_back(name, t[i + 3]);
+        }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [name, of] : aliases)
+            if (events.count(of) && events.insert(name).second) grew = true;
+    }
+    return events;
+}
+
+// The members of a class's body (between its braces) at its own level, by their access.
+void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const std::set<std::string>& AEvents,
+              TSourceClass& AOut) {
+    bool isPublic = APublic;
+    auto typeEnd = [&](size_t k) {
+        // past a type's template arguments (std::function<...>, TMethodEvent<...>)
+        if (AT[k] == "std" && k + 3 < ATo && AT[k + 1] == "::") k += 2;
+        if (k + 1 < ATo && AT[k + 1] == "<") return Closing(AT, k + 1, "<", ">") + 1;
+        return k + 1;
+    };
+    for (size_t k = AFrom; k < ATo; ++k) {
+        const std::string_view t = AT[k];
+        if (t == "{" || t == "(" || t == "[") {
+            k = Closing(AT, k, t, t == "{" ? "}" : t == "(" ? ")" : "]");
+            continue;
+        }
+        if ((t == "public" || t == "protected" || t == "private") && k + 1 < ATo && AT[k + 1] == ":") {
+            isPublic = t == "public";
+            continue;
+        }
+        // the class macros end in the class's private part
+        if (StartsWith(t, "QX_")) {
+            isPublic = false;
+            continue;
+        }
+        if (!isPublic || !Ident(t)) continue;
+        const std::string_view before = k > AFrom ? AT[k - 1] : std::string_view(";");
+        const bool declStart = before == ";" || before == "}" || before == ":" || before == "{" || before == "mutable";
+        const bool function = (t == "std" && k + 2 < ATo && AT[k + 2] == "function") || AEvents.count(std::string(t));
+        if (declStart && function) {
+            const size_t name = typeEnd(k);
+            // each member of the declaration (TQxColumnEvent OnA, OnB;)
+            for (size_t m = name; m + 1 < ATo && Ident(AT[m]); m += 2) {
+                const std::string_view next = AT[m + 1];
+                if (next != ";" && next != "=" && next != "{" && next != ",") break;
+                const std::string member(AT[m]);
+                // a function member is an event when its type is named as one or the member is named On...
+                if (t != "std" || StartsWith(member, "On")) AOut.Events.insert(member);
+                if (next != ",") break;
+            }
+            continue;
+        }
+        if (k + 2 < ATo && AT[k + 1] == "(" && before != "~" && before != "." && before != "->") {
+            if (StartsWith(t, "SetOn")) {
+                const size_t close = Closing(AT, k + 1, "(", ")");
+                for (size_t p = k + 2; p < close; ++p)
+                    if (AEvents.count(std::string(AT[p])) || AT[p] == "function") {
+                        AOut.Events.insert(std::string(t.substr(3)));
+                        break;
+                    }
+            } else if ((StartsWith(t, "Load") || StartsWith(t, "Open") || StartsWith(t, "Read") || StartsWith(t, "Parse") ||
+                        StartsWith(t, "Import")) &&
+                       AT[k + 2] != ")" && !(AT[k + 2] == "void" && AT[k + 3] == ")")) {
+                AOut.Reads.insert(std::string(t));
+            }
+        }
+    }
+}
+
+void ReadClasses(const TTokens& AT, const std::set<std::string>& AEvents, TSources& AOut) {
+    for (size_t i = 1; i + 2 < AT.size(); ++i) {
+        if (AT[i] != "class" && AT[i] != "struct") continue;
+        const std::string_view before = AT[i - 1];
+        if (before == "enum" || before == "friend" || before == "<" || before == "," || before == "(") continue;
+        if (!Ident(AT[i + 1])) continue;
+        size_t j = i + 2;
+        if (AT[j] == "final") ++j;
+        std::vector<std::string> bases;
+        if (AT[j] == ":") {
+            // the base named last before its template arguments, for each base
+            int depth = 0;
+            std::string_view last;
+            for (++j; j < AT.size() && !(depth == 0 && (AT[j] == "{" || AT[j] == ";")); ++j) {
+                if (AT[j] == "<") ++depth;
+                else if (AT[j] == ">") --depth;
+                else if (depth == 0 && AT[j] == ",") {
+                    if (!last.empty()) bases.emplace_back(last);
+                    last = {};
+                } else if (depth == 0 && Ident(AT[j]) && AT[j] != "public" && AT[j] != "protected" &&
+                           AT[j] != "private" && AT[j] != "virtual")
+                    last = AT[j];
+            }
+            if (!last.empty()) bases.emplace_back(last);
+        }
+        if (j >= AT.size() || AT[j] != "{") continue;
+        TSourceClass& c = AOut.Classes[std::string(AT[i + 1])];
+        for (const std::string& b : bases)
+            if (std::find(c.Bases.begin(), c.Bases.end(), b) == c.Bases.end()) c.Bases.push_back(b);
+        ReadBody(AT, j + 1, Closing(AT, j, "{", "}"), AT[i] == "struct", AEvents, c);
+    }
+}
+
+// The classes made in the file: new TX(...), and the templates that make one (New...<TX>(...),
+// make_unique<TX>(...)); NewRegistered names a registered class by its name and a base as its type.
+void ReadMade(const TTokens& AT, const std::string& AFile, TSources& AOut) {
+    for (size_t i = 0; i + 3 < AT.size(); ++i) {
+        if (AT[i] == "new" && Ident(AT[i + 1])) {
+            size_t k = i + 1;
+            while (k + 2 < AT.size() && AT[k + 1] == "::" && Ident(AT[k + 2])) k += 2;
+            AOut.Made[std::string(AT[k])].insert(AFile);
+        } else if (AT[i + 1] == "<" && Ident(AT[i + 2]) && AT[i + 3] == ">" && i + 4 < AT.size() && AT[i + 4] == "(") {
+            const std::string_view f = AT[i];
+            if (f != "NewRegistered" && (StartsWith(f, "New") || StartsWith(f, "Make") || StartsWith(f, "Create") ||
+                                         f == "QxNew" || f == "make_unique" || f == "make_shared"))
+                AOut.Made[std::string(AT[i + 2])].insert(AFile);
+        }
+    }
+}
+
+TSources Read() {
+    const std::filesystem::path src = SourceRoot() / "src";
+    std::vector<std::string> texts, names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(src)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        texts.push_back(s.str());
+        names.push_back(std::filesystem::relative(e.path(), SourceRoot()).string());
+    }
+    std::vector<TTokens> tokens;
+    tokens.reserve(texts.size());
+    for (const std::string& t : texts) tokens.push_back(Tokens(t));
+    const std::set<std::string> events = EventTypes(tokens);
+    TSources out;
+    for (size_t f = 0; f < tokens.size(); ++f) {
+        ReadClasses(tokens[f], events, out);
+        ReadMade(tokens[f], names[f], out);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> TSources::WithBases(const std::string& AName) const {
+    std::vector<std::string> out = {AName};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = Classes.find(out[i]);
+        if (c == Classes.end()) continue;
+        for (const std::string& b : c->second.Bases)
+            if (std::find(out.begin(), out.end(), b) == out.end()) out.push_back(b);
+    }
+    return out;
+}
+
+bool TSources::Derives(const std::string& AName, const std::string& ABase) const {
+    const std::vector<std::string> all = WithBases(AName);
+    return std::find(all.begin(), all.end(), ABase) != all.end();
+}
+
+std::filesystem::path SourceRoot() {
+    char exe[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::vector<std::filesystem::path> starts = {std::filesystem::current_path()};
+    if (n > 0) starts.insert(starts.begin(), std::filesystem::path(exe).parent_path());
+    for (std::filesystem::path p : starts)
+        for (; !p.empty() && p != p.root_path(); p = p.parent_path())
+            if (std::filesystem::exists(p / "src" / "platform" / "rtl" / "System.h")) return p;
+    return std::filesystem::current_path();
+}
+
+const TSources& Sources() {
+    static const TSources sources = Read();
+    return sources;
+}
+
+} // namespace source_scan

@@ -1,0 +1,41 @@
+// What the module's sources say about its classes, read from src/ as the compiler would see the declarations
+// (comments, texts and preprocessor lines left out): each class's bases, its public events, its public
+// members that read outside input, and the classes the sources make. The checks over every class compare
+// their reach with it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace source_scan {
+
+struct TSourceClass {
+    std::vector<std::string> Bases;
+    // public event members (a method pointer or a function named as an event) and events set through a
+    // public SetOn... member
+    std::set<std::string> Events;
+    // public members named Load..., Open..., Read..., Parse... or Import... that take arguments
+    std::set<std::string> Reads;
+};
+
+struct TSources {
+    // by name; classes of one name in several places are taken together
+    std::map<std::string, TSourceClass> Classes;
+    // the classes made in code (new, or a template that makes one: New..., Make..., Create..., make_unique),
+    // and the files that make them
+    std::map<std::string, std::set<std::string>> Made;
+
+    // The class and every class it derives from, as the sources declare them.
+    std::vector<std::string> WithBases(const std::string& AName) const;
+    bool Derives(const std::string& AName, const std::string& ABase) const;
+};
+
+// The source tree's root (holding src/), found from the test program's place or the working folder.
+std::filesystem::path SourceRoot();
+// The sources under src/, read once.
+const TSources& Sources();
+
+} // namespace source_scan

@@ -1,0 +1,128 @@
+// The checks over every class reach only what their lists give them: the classes they walk, the events they
+// set, the members they call. Read from the sources, every form, control or component the module makes in code,
+// every public event of a walked class and every public member of one that reads outside input is either
+// reached or listed with the reason it is not; a new one fails here by name until it is one or the other.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "CheckHarness.h"
+#include "FreeingCheck.h"
+#include "RefusalRows.h"
+#include "RegisteredClasses.h"
+#include "SourceScan.h"
+#include "platform/rtl/TypInfo.h"
+
+namespace {
+
+using namespace registered;
+using source_scan::Sources;
+using source_scan::TSources;
+
+class CheckReach : public TCheckHarness {};
+
+std::string Lines(const std::map<std::string, std::set<std::string>>& AItems) {
+    std::string text;
+    for (const auto& [item, where] : AItems) {
+        text += "\n  " + item + " (";
+        size_t n = 0;
+        for (const std::string& w : where) {
+            if (n++ == 3) {
+                text += ", ...";
+                break;
+            }
+            text += (n > 1 ? ", " : "") + w;
+        }
+        text += ")";
+    }
+    return text;
+}
+
+// The walked class of that name, or nil (registered, or registered by the harness for the test).
+TClass Walked(const std::string& AName) { return GetClass(FromUtf8(AName)); }
+
+TEST_F(CheckReach, EveryComponentMadeInCodeIsWalkedOrListedWithItsReason) {
+    const TSources& s = Sources();
+    ASSERT_GT(s.Classes.size(), 1000u) << "the sources were not found from " << source_scan::SourceRoot();
+    std::map<std::string, std::set<std::string>> missing;
+    std::set<std::string> listed;
+    for (const freeing::TLeftOut& n : freeing::kMadeInCodeNotWalked) listed.insert(ToUtf8(n.ClassName));
+    size_t made = 0;
+    for (const auto& [name, files] : s.Made) {
+        if (!s.Derives(name, "TComponent")) continue;
+        ++made;
+        if (!Walked(name) && !listed.count(name)) missing[name] = files;
+    }
+    std::map<std::string, std::set<std::string>> stale;
+    for (const std::string& name : listed)
+        if (Walked(name)) stale[name] = {"walked"};
+        else if (!s.Made.count(name)) stale[name] = {"not made in code"};
+    EXPECT_TRUE(missing.empty()) << "made in code, neither walked (kAlsoWalked) nor listed with a reason "
+                                    "(kMadeInCodeNotWalked), with the files that make them:"
+                                 << Lines(missing);
+    EXPECT_TRUE(stale.empty()) << "listed in kMadeInCodeNotWalked:" << Lines(stale);
+    std::cout << "components made in code: " << made << "\n";
+}
+
+TEST_F(CheckReach, EveryPublicEventOfAWalkedClassIsSetOrListedWithItsReason) {
+    const TSources& s = Sources();
+    std::string ownerMade;
+    std::map<std::string, std::set<std::string>> missing;
+    size_t events = 0;
+    for (TClass cls : CreatableClasses(ownerMade)) {
+        std::set<std::string> published;
+        for (PPropInfo p : GetPropList(cls))
+            if (p->PropType->Kind == tkMethod && p->HasSetter) published.insert(ToUtf8(UpperCase(p->Name)));
+        for (const std::string& declaring : s.WithBases(ToUtf8(cls->Name))) {
+            const auto c = s.Classes.find(declaring);
+            if (c == s.Classes.end()) continue;
+            for (const std::string& e : c->second.Events) {
+                ++events;
+                const String event = FromUtf8(e);
+                if (published.count(ToUtf8(UpperCase(event)))) continue;
+                const bool set = std::any_of(freeing::kUnpublished.begin(), freeing::kUnpublished.end(),
+                                             [&](const freeing::TUnpublished& u) {
+                                                 return Inherits(cls, u.ClassName) && SameText(u.Name, event);
+                                             });
+                if (!set && !freeing::Find(freeing::kEventsNotSet, cls, event))
+                    missing[declaring + "." + e].insert(ToUtf8(cls->Name));
+            }
+        }
+    }
+    EXPECT_TRUE(missing.empty()) << "public events neither published, nor set by the check (kUnpublished), nor "
+                                    "listed with a reason (kEventsNotSet), with the walked classes that have them:"
+                                 << Lines(missing);
+    std::cout << "public events of the walked classes and their bases: " << events << "\n";
+}
+
+TEST_F(CheckReach, EveryReadOfOutsideInputIsRefusedOrListedWithItsReason) {
+    const TSources& s = Sources();
+    const std::vector<std::string> refused = check_refusals::RefusedMembers();
+    std::string ownerMade;
+    std::map<std::string, std::set<std::string>> missing;
+    std::set<std::string> declared;
+    for (TClass cls : GetRegisteredClasses())
+        for (const std::string& declaring : s.WithBases(ToUtf8(cls->Name))) {
+            const auto c = s.Classes.find(declaring);
+            if (c == s.Classes.end()) continue;
+            for (const std::string& m : c->second.Reads) {
+                const std::string member = declaring + "::" + m;
+                declared.insert(member);
+                // a row of the class or of one derived from it
+                const bool row = std::any_of(refused.begin(), refused.end(), [&](const std::string& r) {
+                    const size_t sep = r.find("::");
+                    return sep != std::string::npos && r.substr(sep + 2) == m && s.Derives(r.substr(0, sep), declaring);
+                });
+                if (!row && !freeing::Find(check_refusals::kReadsNotRefused, cls, FromUtf8(m)))
+                    missing[member].insert(ToUtf8(cls->Name));
+            }
+        }
+    EXPECT_TRUE(missing.empty()) << "public members reading outside input, neither in kRefusals nor listed with a "
+                                    "reason (kReadsNotRefused), with the walked classes that have them:"
+                                 << Lines(missing);
+    std::cout << "members reading outside input: " << declared.size() << "\n";
+}
+
+} // namespace
