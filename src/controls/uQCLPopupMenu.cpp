@@ -452,9 +452,15 @@ void TQCLCustActionPopupMenuEx::ExpandEntry(Integer AIndex) {
     CloseSubMenu();
     SetSelected(AIndex);
     if (e.Items.front().Tag == nullptr && e.Tag) {
-        // the item's handler may fill its sub-menu now
+        // the item's handler may fill its sub-menu now; it may also free the item, or the menu with this bar
+        const TSurvival self(this), item(e.Tag);
         if (e.Tag->OnClick) e.Tag->OnClick(e.Tag);
+        if (!self) return;
         e.Items.clear();
+        if (!item) {
+            e.Tag = nullptr;
+            return;
+        }
         LoadMenu(e.Items, e.Tag);
         RethinkLines(e.Items);
         RethinkHotkeys(e.Items);
@@ -512,8 +518,10 @@ void TQCLCustActionPopupMenuEx::KeyDown(Word& Key, TShiftState) {
     case VK_UP: MoveSelection(-1); break;
     case VK_RIGHT:
         if (fSelected >= 0 && Entry(fSelected).HasItems()) {
+            // the item's handler, run as its sub-menu opens, may free the menu with this bar
+            const TSurvival self(this);
             ExpandEntry(fSelected);
-            if (fSubMenu) fSubMenu->MoveSelection(1);
+            if (self && fSubMenu) fSubMenu->MoveSelection(1);
         }
         break;
     case VK_LEFT:

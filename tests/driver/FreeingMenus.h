@@ -1,0 +1,29 @@
+// The freeing check's menu runs: the classes they walk, what they give the stage, the events, victims and steps
+// (FreeingMenus.cpp).
+#pragma once
+
+#include "FreeingCheck.h"
+
+class TPopupMenu;
+
+namespace freeing {
+
+// The popup menus and the classes that hold one; the main menus.
+bool ShowsPopupMenu(TClass AClass);
+bool IsMainMenu(TClass AClass);
+// The framework's popup menu with an item and a sub-menu in each popup menu property (a menu object on its own
+// is given to a control of the form); the main menu made the form's, with an item that has a shortcut.
+void GiveBarMenus(setups::TStage& AStage);
+void GiveMainMenu(setups::TStage& AStage);
+// The object's events and those of its menus and of every item in them.
+std::vector<THandlerSite> MenuEvents(setups::TStage& AStage);
+// The victims of every run and the menu the object holds.
+const std::vector<TVictim>& MenuVictims();
+// The popup hook of the menu runs: the command chosen in the shown bar as the last step asked.
+void ChooseInBar(TPopupMenu* AMenu);
+TSteps PopupMenuSteps();
+TSteps MainMenuSteps();
+// What the menu runs cannot drive, with the reasons (a line each).
+extern const char* const kMenusNotDriven;
+
+} // namespace freeing
