@@ -453,9 +453,9 @@ void TQCLCustActionPopupMenuEx::ExpandEntry(Integer AIndex) {
     SetSelected(AIndex);
     if (e.Items.front().Tag == nullptr && e.Tag) {
         // the item's handler may fill its sub-menu now; it may also free the item, or the menu with this bar
-        const TSurvival self(this), item(e.Tag);
+        const TSurvival alive(this), item(e.Tag);
         if (e.Tag->OnClick) e.Tag->OnClick(e.Tag);
-        if (!self) return;
+        if (!alive) return;
         e.Items.clear();
         if (!item) {
             e.Tag = nullptr;
@@ -466,7 +466,11 @@ void TQCLCustActionPopupMenuEx::ExpandEntry(Integer AIndex) {
         RethinkHotkeys(e.Items);
         if (e.Items.empty()) return;
     }
-    fSubMenu = NewSubMenu(&e.Items);
+    // OnGetControlClass, asked while the sub-menu's bar is made, may free the menu with this bar
+    const TSurvival self(this);
+    std::unique_ptr<TQCLCustActionPopupMenuEx> sub = NewSubMenu(&e.Items);
+    if (!self) return;
+    fSubMenu = std::move(sub);
     fSubMenu->Popup(Left() + e.Bounds.Right - 6, Top() + e.Bounds.Top);
 }
 

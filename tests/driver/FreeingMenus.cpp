@@ -82,7 +82,9 @@ bool ShowsPopupMenu(TClass AClass) {
     return AClass->InheritsFrom(TPopupMenu::StaticClassInfo()) || HoldsPopupMenu(AClass);
 }
 
-bool IsMainMenu(TClass AClass) { return AClass->InheritsFrom(TMainMenu::StaticClassInfo()); }
+bool StandsUnderMainMenu(TClass AClass) {
+    return AClass->InheritsFrom(TMainMenu::StaticClassInfo()) || AClass->InheritsFrom(TWinControl::StaticClassInfo());
+}
 
 void GiveBarMenus(TStage& AStage) {
     TComponent* o = AStage.Object();
@@ -110,16 +112,31 @@ void GiveBarMenus(TStage& AStage) {
 }
 
 void GiveMainMenu(TStage& AStage) {
-    auto* menu = dynamic_cast<TMainMenu*>(AStage.Object());
     TCustomForm* f = AStage.Form();
-    if (!menu || !f) return;
+    if (!f || !AStage.Object()) return;
+    auto* menu = dynamic_cast<TMainMenu*>(AStage.Object());
+    // the form's main menu, one of the set-ups' where the object holds one
+    for (const TStage::TMenuOf& m : AStage.Menus)
+        if (!menu && m.Menu->Is<TMainMenu>()) menu = static_cast<TMainMenu*>(m.Menu);
+    if (!menu) {
+        menu = new TMainMenu(f);
+        NewItem(menu, menu->Items(), u"Item");
+        AStage.Menus.push_back({u"Menu", menu});
+    }
     TMenuItem* file = NewItem(menu, menu->Items(), u"&File");
     NewItem(menu, file, u"&Open")->SetShortCut(ShortCut(u'O', 1u << ssCtrl));
     f->SetMenu(menu);
 }
 
-std::vector<THandlerSite> MenuEvents(TStage& AStage) {
-    std::vector<THandlerSite> events = EventsOf(AStage);
+std::vector<THandlerSite> MenuEvents(TStage& AStage, bool AObjectsToo) {
+    std::vector<THandlerSite> events;
+    if (AObjectsToo) events = EventsOf(AStage);
+    else
+        for (size_t i = 0; i < AStage.Menus.size(); ++i)
+            events.push_back({AStage.Menus[i].Property + u".Item.OnClick", [i](TStage& s, TTarget* t) {
+                                  s.Menus[i].Menu->Items()->Items(0)->OnClick = Bound<TNotifyEvent>(t);
+                                  return true;
+                              }});
     for (size_t i = 0; i < AStage.Menus.size(); ++i) {
         TMenu* menu = AStage.Menus[i].Menu;
         const String prefix = AStage.Menus[i].Property + u".";
@@ -242,7 +259,9 @@ TSteps MainMenuSteps() {
     keep("painted");
     steps.push_back({"the shortcut of an item of the form's main menu pressed in a control of the form",
                      [](TStage& s) {
-                         TWinControl* n = s.Neighbour();
+                         TPoint at;
+                         TWinControl* n = Window(s, at);
+                         if (!n || !n->CanFocus()) n = s.Neighbour();
                          if (!n || !n->CanFocus()) return;
                          const TSurvival alive(n);
                          n->SetFocus();

@@ -10,13 +10,14 @@ namespace freeing {
 
 // The popup menus and the classes that hold one; the main menus.
 bool ShowsPopupMenu(TClass AClass);
-bool IsMainMenu(TClass AClass);
+bool StandsUnderMainMenu(TClass AClass);
 // The framework's popup menu with an item and a sub-menu in each popup menu property (a menu object on its own
-// is given to a control of the form); the main menu made the form's, with an item that has a shortcut.
+// is given to a control of the form); a main menu made the form's (the object, or one made for the control), with
+// an item that has a shortcut.
 void GiveBarMenus(setups::TStage& AStage);
 void GiveMainMenu(setups::TStage& AStage);
-// The object's events and those of its menus and of every item in them.
-std::vector<THandlerSite> MenuEvents(setups::TStage& AStage);
+// The events of the stage's menus and of every item in them, and the object's own where asked.
+std::vector<THandlerSite> MenuEvents(setups::TStage& AStage, bool AObjectsToo);
 // The victims of every run and the menu the object holds.
 const std::vector<TVictim>& MenuVictims();
 // The popup hook of the menu runs: the command chosen in the shown bar as the last step asked.

@@ -375,13 +375,17 @@ protected:
         SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) { ChooseInBar(AMenu); });
     }
     bool fMain = false;
-    bool Walks(TClass AClass) override { return fMain ? IsMainMenu(AClass) : ShowsPopupMenu(AClass); }
+    bool Walks(TClass AClass) override { return fMain ? StandsUnderMainMenu(AClass) : ShowsPopupMenu(AClass); }
     TSteps CheckSteps() override { return fMain ? MainMenuSteps() : PopupMenuSteps(); }
     void Staged(TStage& AStage) override {
         if (fMain) GiveMainMenu(AStage);
         else GiveBarMenus(AStage);
     }
-    std::vector<THandlerSite> CaseEvents(TStage& AStage) override { return MenuEvents(AStage); }
+    // under a main menu only the menu's own events: no bar takes the focus or the keys from the control, whose
+    // events fire as in the main run
+    std::vector<THandlerSite> CaseEvents(TStage& AStage) override {
+        return MenuEvents(AStage, !fMain || AStage.Object()->Is<TMainMenu>());
+    }
     const std::vector<TVictim>& CaseVictims() override { return MenuVictims(); }
     bool ReasonsWanted() override { return false; }
     // a held menu's events are named after the property that holds it
@@ -394,6 +398,9 @@ protected:
 
 TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 2); }
 TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 2); }
+// a menu shown again, an item chosen again
+TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
 TEST_F(CheckFreeingHandlersMenus, MainMenu) {
     fMain = true;
     Run(1, 0, 1);
