@@ -3,6 +3,9 @@
 // chosen by its shortcut.
 #include "FreeingMenus.h"
 
+#include <functional>
+#include <utility>
+
 #include "FreeingHandler.h"
 #include "RegisteredClasses.h"
 #include "controls/uQCLPopupMenu.h"
@@ -18,7 +21,7 @@ using setups::TStage;
 namespace {
 
 // How the next shown bar is answered.
-enum class TChoice { Click, Keys, SubByKeys, Letter };
+enum class TChoice { Click, SubByClicks, Keys, SubByKeys, Letter, Escape };
 TChoice gChoice = TChoice::Click;
 
 bool HoldsPopupMenu(TClass AClass) {
@@ -203,18 +206,26 @@ void ChooseInBar(TPopupMenu* AMenu) {
     auto send = [&](Cardinal AMsg, WPARAM AW, LPARAM AL) {
         if (alive) SendMessage(bar->Handle(), AMsg, AW, AL);
     };
-    switch (gChoice) {
-    case TChoice::Click:
-        for (Integer i = 0; i < bar->EntryCount(); ++i) {
-            const TQCLPopupEntry& e = bar->Entry(i);
-            if (!e.Visible || e.IsLine() || !e.Enabled() || !e.Tag || e.HasItems() || e.Bounds.IsEmpty()) continue;
+    // a click on the first entry that opens a sub-menu (or on the first command): true when there was one
+    auto click = [&](TQCLCustActionPopupMenuEx* ABar, bool ASubMenu) {
+        const TSurvival shown(ABar);
+        for (Integer i = 0; i < ABar->EntryCount(); ++i) {
+            const TQCLPopupEntry& e = ABar->Entry(i);
+            if (!e.Visible || e.IsLine() || !e.Enabled() || !e.Tag || e.HasItems() != ASubMenu || e.Bounds.IsEmpty())
+                continue;
             const LPARAM at = At(TPoint((e.Bounds.Left + e.Bounds.Right) / 2, (e.Bounds.Top + e.Bounds.Bottom) / 2));
-            send(WM_MOUSEMOVE, 0, at);
-            send(WM_LBUTTONDOWN, MK_LBUTTON, at);
-            send(WM_LBUTTONUP, 0, at);
-            return;
+            for (auto [msg, keys] : {std::pair<Cardinal, WPARAM>{WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}})
+                if (alive && shown) SendMessage(ABar->Handle(), msg, keys, at);
+            return true;
         }
+        return false;
+    };
+    switch (gChoice) {
+    case TChoice::Click: click(bar, false); return;
+    case TChoice::SubByClicks:
+        if (click(bar, true) && alive && bar->SubMenu()) click(bar->SubMenu(), false);
         return;
+    case TChoice::Escape: send(WM_KEYDOWN, VK_ESCAPE, 0); return;
     case TChoice::Keys:
         send(WM_KEYDOWN, VK_DOWN, 0);
         send(WM_KEYDOWN, VK_RETURN, 0);
@@ -238,6 +249,9 @@ TSteps PopupMenuSteps() {
                      [](TStage& s) { RightClick(s, TChoice::Click); }});
     steps.push_back({"a right click, the sub-menu's item chosen with Down, Down, Right and Return",
                      [](TStage& s) { RightClick(s, TChoice::SubByKeys); }});
+    steps.push_back({"a right click, a click on the sub-menu's entry and on its first item",
+                     [](TStage& s) { RightClick(s, TChoice::SubByClicks); }});
+    steps.push_back({"a right click, Escape in the shown bar", [](TStage& s) { RightClick(s, TChoice::Escape); }});
     steps.push_back({"Shift+F10, Down and Return in the shown bar",
                      [](TStage& s) { KeyAsked(s, VK_F10, 1u << ssShift, TChoice::Keys); }});
     steps.push_back({"the menu key, the first item's letter in the shown bar",
