@@ -11,6 +11,7 @@
 #include "controls/uQCLPopupMenu.h"
 #include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 
@@ -63,10 +64,12 @@ void RightClick(TStage& AStage, TChoice AChoice) {
     if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_RBUTTONUP, 0, At(at));
 }
 
+// A key pressed in the object, or in the control beside it where the object takes no focus.
 void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
     gChoice = AChoice;
     TPoint at;
     TWinControl* w = Window(AStage, at);
+    if (!w || !w->CanFocus()) w = AStage.Neighbour();
     if (!w || !w->CanFocus()) return;
     const TSurvival alive(w);
     w->SetFocus();
@@ -128,6 +131,11 @@ void GiveMainMenu(TStage& AStage) {
     }
     TMenuItem* file = NewItem(menu, menu->Items(), u"&File");
     NewItem(menu, file, u"&Open")->SetShortCut(ShortCut(u'O', 1u << ssCtrl));
+    // an item that follows an action, which is updated as its shortcut is pressed
+    auto* action = new TAction(f);
+    action->SetCaption(u"&Save");
+    action->SetShortCut(ShortCut(u'S', 1u << ssCtrl));
+    NewItem(menu, file, u"")->SetAction(action);
     f->SetMenu(menu);
 }
 
@@ -170,16 +178,34 @@ std::vector<THandlerSite> MenuEvents(TStage& AStage, bool AObjectsToo) {
                 }
             };
         walk(menu->Items(), prefix, {});
-        for (const auto& named : paths)
-            events.push_back({named.first + u".OnClick", [i, path = named.second](TStage& s, TTarget* t) {
-                                  TMenuItem* item = s.Menus[i].Menu->Items();
-                                  for (Integer k : path) {
-                                      if (k >= item->Count()) return false;
-                                      item = item->Items(k);
-                                  }
-                                  item->OnClick = Bound<TNotifyEvent>(t);
-                                  return true;
+        auto itemAt = [i](TStage& s, const std::vector<Integer>& APath) -> TMenuItem* {
+            TMenuItem* item = s.Menus[i].Menu->Items();
+            for (Integer k : APath) {
+                if (k >= item->Count()) return nullptr;
+                item = item->Items(k);
+            }
+            return item;
+        };
+        for (const auto& named : paths) {
+            events.push_back({named.first + u".OnClick", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item) item->OnClick = Bound<TNotifyEvent>(t);
+                                  return item != nullptr;
                               }});
+            // the action an item follows: its handlers are the item's
+            TMenuItem* item = itemAt(AStage, named.second);
+            if (!item || !item->Action()) continue;
+            events.push_back({named.first + u".Action.OnUpdate", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item && item->Action()) item->Action()->OnUpdate = Bound<TNotifyEvent>(t);
+                                  return item && item->Action();
+                              }});
+            events.push_back({named.first + u".Action.OnExecute", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item && item->Action()) item->Action()->OnExecute = Bound<TNotifyEvent>(t);
+                                  return item && item->Action();
+                              }});
+        }
     }
     return events;
 }
@@ -237,7 +263,9 @@ void ChooseInBar(TPopupMenu* AMenu) {
     }
 }
 
-TSteps PopupMenuSteps() {
+// The menus' own steps between steps of every class: the object painted and focused before, and the focus, the
+// object and its form taken away after.
+TSteps Around(TSteps AOwn) {
     TSteps all = Steps(), steps;
     auto keep = [&](const char* AName) {
         for (const TStep& s : all)
@@ -245,52 +273,33 @@ TSteps PopupMenuSteps() {
     };
     keep("painted");
     keep("focus in");
-    steps.push_back({"a right click, the first item clicked in the shown bar",
-                     [](TStage& s) { RightClick(s, TChoice::Click); }});
-    steps.push_back({"a right click, the sub-menu's item chosen with Down, Down, Right and Return",
-                     [](TStage& s) { RightClick(s, TChoice::SubByKeys); }});
-    steps.push_back({"a right click, a click on the sub-menu's entry and on its first item",
-                     [](TStage& s) { RightClick(s, TChoice::SubByClicks); }});
-    steps.push_back({"a right click, Escape in the shown bar", [](TStage& s) { RightClick(s, TChoice::Escape); }});
-    steps.push_back({"Shift+F10, Down and Return in the shown bar",
-                     [](TStage& s) { KeyAsked(s, VK_F10, 1u << ssShift, TChoice::Keys); }});
-    steps.push_back({"the menu key, the first item's letter in the shown bar",
-                     [](TStage& s) { KeyAsked(s, VK_APPS, 0, TChoice::Letter); }});
-    keep("focus out to the same form");
-    keep("hidden and shown");
-    keep("focus out to another form");
-    keep("the form hidden and shown");
-    keep("the form closed");
+    steps.insert(steps.end(), AOwn.begin(), AOwn.end());
+    for (const char* name : {"focus out to the same form", "hidden and shown", "focus out to another form",
+                             "the form hidden and shown", "the form closed"})
+        keep(name);
     return steps;
 }
 
+TSteps PopupMenuSteps() {
+    return Around({
+        {"a right click, the first item clicked in the shown bar", [](TStage& s) { RightClick(s, TChoice::Click); }},
+        {"a right click, the sub-menu's item chosen with Down, Down, Right and Return",
+         [](TStage& s) { RightClick(s, TChoice::SubByKeys); }},
+        {"a right click, a click on the sub-menu's entry and on its first item",
+         [](TStage& s) { RightClick(s, TChoice::SubByClicks); }},
+        {"a right click, Escape in the shown bar", [](TStage& s) { RightClick(s, TChoice::Escape); }},
+        {"Shift+F10, Down and Return in the shown bar",
+         [](TStage& s) { KeyAsked(s, VK_F10, 1u << ssShift, TChoice::Keys); }},
+        {"the menu key, the first item's letter in the shown bar",
+         [](TStage& s) { KeyAsked(s, VK_APPS, 0, TChoice::Letter); }},
+    });
+}
+
 TSteps MainMenuSteps() {
-    TSteps all = Steps(), steps;
-    auto keep = [&](const char* AName) {
-        for (const TStep& s : all)
-            if (s.Name == AName) steps.push_back(s);
-    };
-    keep("painted");
-    steps.push_back({"the shortcut of an item of the form's main menu pressed in a control of the form",
-                     [](TStage& s) {
-                         TPoint at;
-                         TWinControl* n = Window(s, at);
-                         if (!n || !n->CanFocus()) n = s.Neighbour();
-                         if (!n || !n->CanFocus()) return;
-                         const TSurvival alive(n);
-                         n->SetFocus();
-                         if (!alive) return;
-                         SetKeyboardShiftState(1u << ssCtrl);
-                         struct TUp {
-                             ~TUp() { SetKeyboardShiftState(0); }
-                         } up;
-                         SendMessage(n->Handle(), WM_KEYDOWN, u'O', 0);
-                         if (alive) SendMessage(n->Handle(), WM_KEYUP, u'O', 0);
-                     }});
-    keep("focus out to another form");
-    keep("the form hidden and shown");
-    keep("the form closed");
-    return steps;
+    return Around({{"the shortcut of an item of the form's main menu pressed in a control of the form",
+                    [](TStage& s) { KeyAsked(s, u'O', 1u << ssCtrl, TChoice::Click); }},
+                   {"the shortcut of an item that follows an action pressed in a control of the form",
+                    [](TStage& s) { KeyAsked(s, u'S', 1u << ssCtrl, TChoice::Click); }}});
 }
 
 const char* const kMenusNotDriven =

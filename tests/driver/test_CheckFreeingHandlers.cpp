@@ -396,14 +396,19 @@ protected:
     std::string NotDriven() override { return std::string("\nnot driven so:") + kMenusNotDriven; }
 };
 
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 2); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 2); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 3); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 3); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart3) { Run(1, 2, 3); }
 // a menu shown again, an item chosen again
 TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
 TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
-TEST_F(CheckFreeingHandlersMenus, MainMenu) {
+TEST_F(CheckFreeingHandlersMenus, MainMenuPart1) {
     fMain = true;
-    Run(1, 0, 1);
+    Run(1, 0, 2);
+}
+TEST_F(CheckFreeingHandlersMenus, MainMenuPart2) {
+    fMain = true;
+    Run(1, 1, 2);
 }
 
 // Each firing's classes in parts, each part a process of its own that the test runner runs beside the others;
