@@ -308,6 +308,8 @@ const char* const kMenusNotDriven =
     "\n  TMainMenu's items by a click on the bar or by Alt+letter: the platform's forms draw no menu bar and take no"
     " Alt+letter for a main menu (a style paints one, but no message reaches its accelerators); the items are"
     " chosen by their shortcut"
-    "\n  the form's OnShortCut: the platform's forms have none";
+    "\n  the form's OnShortCut: the platform's forms have none"
+    "\n  the items' OnDrawItem, OnMeasureItem and OnAdvancedDrawItem: the platform's menu items have none (a bar"
+    " measures and draws its entries itself)";
 
 } // namespace freeing
