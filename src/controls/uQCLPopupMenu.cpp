@@ -452,15 +452,25 @@ void TQCLCustActionPopupMenuEx::ExpandEntry(Integer AIndex) {
     CloseSubMenu();
     SetSelected(AIndex);
     if (e.Items.front().Tag == nullptr && e.Tag) {
-        // the item's handler may fill its sub-menu now
+        // the item's handler may fill its sub-menu now; it may also free the item, or the menu with this bar
+        const TSurvival alive(this), item(e.Tag);
         if (e.Tag->OnClick) e.Tag->OnClick(e.Tag);
+        if (!alive) return;
         e.Items.clear();
+        if (!item) {
+            e.Tag = nullptr;
+            return;
+        }
         LoadMenu(e.Items, e.Tag);
         RethinkLines(e.Items);
         RethinkHotkeys(e.Items);
         if (e.Items.empty()) return;
     }
-    fSubMenu = NewSubMenu(&e.Items);
+    // OnGetControlClass, asked while the sub-menu's bar is made, may free the menu with this bar
+    const TSurvival self(this);
+    std::unique_ptr<TQCLCustActionPopupMenuEx> sub = NewSubMenu(&e.Items);
+    if (!self) return;
+    fSubMenu = std::move(sub);
     fSubMenu->Popup(Left() + e.Bounds.Right - 6, Top() + e.Bounds.Top);
 }
 
@@ -512,8 +522,10 @@ void TQCLCustActionPopupMenuEx::KeyDown(Word& Key, TShiftState) {
     case VK_UP: MoveSelection(-1); break;
     case VK_RIGHT:
         if (fSelected >= 0 && Entry(fSelected).HasItems()) {
+            // the item's handler, run as its sub-menu opens, may free the menu with this bar
+            const TSurvival self(this);
             ExpandEntry(fSelected);
-            if (fSubMenu) fSubMenu->MoveSelection(1);
+            if (self && fSubMenu) fSubMenu->MoveSelection(1);
         }
         break;
     case VK_LEFT:

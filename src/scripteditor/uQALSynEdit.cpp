@@ -256,6 +256,9 @@ void TQALSynEdit::DoEnter() {
 }
 
 void TQALSynEdit::CMExit(TMessage& message) {
+    // the record's update and the field's text put back as the editing ends are changes, whose handler may free
+    // the editor
+    const TSurvival alive(this);
     if (Bound() && !TCustomSynEdit::ReadOnly()) {
         TDataSet* ds = FDataLink->DataSet();
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey)) {
@@ -263,13 +266,14 @@ void TQALSynEdit::CMExit(TMessage& message) {
                 FDataLink->UpdateRecord();
             } catch (const EAbort&) {
             } catch (...) {
-                if (CanFocus()) SetFocus();
+                if (alive && CanFocus()) SetFocus();
                 throw;
             }
         }
     }
+    if (!alive) return;
     SetEditing(false);
-    TCustomSynEdit::Dispatch(message);
+    if (alive) TCustomSynEdit::Dispatch(message);
 }
 
 void TQALSynEdit::Dispatch(TMessage& message) {

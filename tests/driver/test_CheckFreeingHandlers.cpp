@@ -21,6 +21,7 @@
 #include "ClassSetups.h"
 #include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/Menus.h"
@@ -33,6 +34,7 @@
 #include "CheckHarness.h"
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
+#include "FreeingMenus.h"
 
 namespace {
 
@@ -149,32 +151,47 @@ protected:
     // calls far more often on a later firing (a realign inside a layout, the same key asked about twice).
     static constexpr int kFirings = 3;
 
-    static std::string CaseName(TClass AClass, const String& AEvent, int AFiring, size_t AVictim) {
+    std::string CaseName(TClass AClass, const String& AEvent, int AFiring, size_t AVictim) {
         return ToUtf8(AClass->Name) + "." + ToUtf8(AEvent) + (AFiring > 1 ? "#" + std::to_string(AFiring) : "") +
-               (AVictim ? std::string(" (") + Victims()[AVictim].Name + ")" : "");
+               (AVictim ? std::string(" (") + CaseVictims()[AVictim].Name + ")" : "");
     }
+
+    // What a run stages and drives: every class, its events and every step here; the menu runs narrow the
+    // classes and the steps and give the stage its menus.
+    virtual bool Walks(TClass) { return true; }
+    virtual TSteps CheckSteps() { return Steps(); }
+    virtual void Staged(TStage&) {}
+    virtual std::vector<THandlerSite> CaseEvents(TStage& AStage) { return EventsOf(AStage); }
+    virtual const std::vector<TVictim>& CaseVictims() { return Victims(); }
+    // The main run fires every event or gives the reason; a narrower run walks only what its steps fire.
+    virtual bool ReasonsWanted() { return true; }
+    virtual bool KeepsHanded(TClass AClass, const String& AEvent) { return Find(kHandedKept, AClass, AEvent); }
+    virtual const char* RunName() { return fStyled ? "styled, firing " : "firing "; }
+    virtual std::string NotDriven() { return ""; }
 
     // The cases of one firing of every event of the class.
     void Check(TClass AClass, int AFiring) {
-        const std::vector<TStep> steps = Steps();
+        const std::vector<TStep> steps = CheckSteps();
         if (fTrace) std::cerr << "class " << ToUtf8(AClass->Name) << std::endl;
         // one pass with a recording handler on every event: the steps at which each runs the first times
         std::vector<String> names;
         std::vector<std::vector<size_t>> at; // per event, the step of each firing (up to kFirings)
         std::vector<bool> unset, handed;
-        std::vector<bool> victims(Victims().size(), false); // those the stage has
+        const std::vector<TVictim>& all = CaseVictims();
+        std::vector<bool> victims(all.size(), false); // those the stage has
         {
             TEventCheck record;
             std::vector<std::unique_ptr<TTarget>> targets;
             TStage stage(AClass);
+            Staged(stage);
             // a victim that is one named before it (a form's form is the form) gives no case of its own
             std::vector<TComponent*> picked;
-            for (size_t v = 0; v < Victims().size(); ++v) {
-                TComponent* c = Victims()[v].Handed ? nullptr : Victims()[v].Pick(stage);
-                victims[v] = Victims()[v].Handed || (c && std::find(picked.begin(), picked.end(), c) == picked.end());
+            for (size_t v = 0; v < all.size(); ++v) {
+                TComponent* c = all[v].Handed ? nullptr : all[v].Pick(stage);
+                victims[v] = all[v].Handed || (c && std::find(picked.begin(), picked.end(), c) == picked.end());
                 picked.push_back(c);
             }
-            const std::vector<THandlerSite> events = EventsOf(stage);
+            const std::vector<THandlerSite> events = CaseEvents(stage);
             record.Hits.assign(events.size(), 0);
             record.Handed.assign(events.size(), false);
             at.resize(events.size());
@@ -201,7 +218,7 @@ protected:
         for (size_t i = 0; i < names.size(); ++i) {
             if (unset[i]) continue;
             if (at[i].empty()) {
-                if (AFiring > 1) continue;
+                if (AFiring > 1 || !ReasonsWanted()) continue;
                 const TLeftOut* why = Find(kNotReached, AClass, names[i]);
                 if (!why && fStyled) why = Find(kNotReachedStyled, AClass, names[i]);
                 if (why) fNotReached[why->Why]++;
@@ -214,10 +231,10 @@ protected:
             }
             if (at[i].size() < static_cast<size_t>(AFiring)) continue;
             ++fReached;
-            for (size_t v = 0; v < Victims().size(); ++v) {
-                const TVictim& victim = Victims()[v];
+            for (size_t v = 0; v < all.size(); ++v) {
+                const TVictim& victim = all[v];
                 if (!victims[v] || (victim.FirstFiringOnly && AFiring > 1) ||
-                    (victim.Handed && (!handed[i] || Find(kHandedKept, AClass, names[i]))))
+                    (victim.Handed && (!handed[i] || KeepsHanded(AClass, names[i]))))
                     continue;
                 const std::string label = CaseName(AClass, names[i], AFiring, v);
                 if (fTrace)
@@ -235,8 +252,9 @@ protected:
                 bool fired = false;
                 {
                     TStage stage(AClass);
+                    Staged(stage);
                     target.SetObject(stage.Object());
-                    const std::vector<THandlerSite> events = EventsOf(stage);
+                    const std::vector<THandlerSite> events = CaseEvents(stage);
                     if (i >= events.size() || events[i].Name != names[i] || !events[i].Set(stage, &target)) {
                         Finding(AClass, names[i], "a second object of the class has other events");
                         continue;
@@ -276,6 +294,7 @@ protected:
         // KB_CHECK_CLASS: that class alone, whichever part it falls in
         const char* only = std::getenv("KB_CHECK_CLASS");
         for (TClass cls : GetRegisteredClasses()) {
+            if (!Walks(cls)) continue;
             if (only ? ToUtf8(cls->Name) != only || AShard != 0 : index++ % AShards != AShard) continue;
             const bool listedLater =
                 std::any_of(kNotYetListed.begin(), kNotYetListed.end(), [&](const TNotYetListed& AEntry) {
@@ -308,14 +327,14 @@ protected:
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
         // an event no sequence fires needs a step that fires it or a reason in the lists
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
-        std::cout << (fStyled ? "styled, firing " : "firing ") << AFiring << ": classes " << classes << ", events fired so often " << fReached
+        std::cout << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
                   << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
                   << fErrors.Count << "\n";
         if (AFiring == 1)
             std::cout << "events " << fEvents << "\nnot fired, with their reasons:" << notReached
                       << "\nmended elsewhere:" << elsewhere << "\nmade only by their owners:" << ownerMade
                       << "\nmade in code and not walked:" << NotWalkedText()
-                      << "\nleft out until their faults are listed or mended:" << notListed << "\n";
+                      << "\nleft out until their faults are listed or mended:" << notListed << NotDriven() << "\n";
         std::cout << "found and not mended yet: " << fNotMended.size() << "\n";
         if (!fOnlyWithOthers.empty()) {
             std::cout << "fired so often only with the other handlers set:";
@@ -335,6 +354,52 @@ class CheckFreeingHandlersStyled : public CheckFreeingHandlers {
 protected:
     CheckFreeingHandlersStyled() { fStyled = true; }
 };
+
+// The menus as a user drives them: the popup menus, and every class that holds one, shown by a right click,
+// Shift+F10 and the menu key with the command chosen in the shown bar (a click in it, its keys); the main menus
+// as the form's, an item chosen by its shortcut. Their own steps, then the steps that take the form away.
+class CheckFreeingHandlersMenus : public CheckFreeingHandlers {
+protected:
+    void SetUp() override {
+        CheckFreeingHandlers::SetUp();
+        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) { ChooseInBar(AMenu); });
+    }
+    bool fMain = false;
+    bool Walks(TClass AClass) override { return fMain ? StandsUnderMainMenu(AClass) : ShowsPopupMenu(AClass); }
+    TSteps CheckSteps() override { return fMain ? MainMenuSteps() : PopupMenuSteps(); }
+    void Staged(TStage& AStage) override {
+        if (fMain) GiveMainMenu(AStage);
+        else GiveBarMenus(AStage);
+    }
+    // under a main menu only the menu's own events: no bar takes the focus or the keys from the control, whose
+    // events fire as in the main run
+    std::vector<THandlerSite> CaseEvents(TStage& AStage) override {
+        return MenuEvents(AStage, !fMain || AStage.Object()->Is<TMainMenu>());
+    }
+    const std::vector<TVictim>& CaseVictims() override { return MenuVictims(); }
+    bool ReasonsWanted() override { return false; }
+    // a held menu's events are named after the property that holds it
+    bool KeepsHanded(TClass AClass, const String& AEvent) override {
+        return CheckFreeingHandlers::KeepsHanded(AClass, AEvent) || EndsText(u".OnGetControlClass", AEvent);
+    }
+    const char* RunName() override { return fMain ? "main menus, firing " : "popup menus in their bars, firing "; }
+    std::string NotDriven() override { return std::string("\nnot driven so:") + kMenusNotDriven; }
+};
+
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 3); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 3); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarPart3) { Run(1, 2, 3); }
+// a menu shown again, an item chosen again
+TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
+TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
+TEST_F(CheckFreeingHandlersMenus, MainMenuPart1) {
+    fMain = true;
+    Run(1, 0, 2);
+}
+TEST_F(CheckFreeingHandlersMenus, MainMenuPart2) {
+    fMain = true;
+    Run(1, 1, 2);
+}
 
 // Each firing's classes in parts, each part a process of its own that the test runner runs beside the others;
 // the styled run likewise.

@@ -38,6 +38,8 @@ struct TRecorder {
         PopupPos = pos;
         handled = HandlePopup;
     }
+    void Chosen(TObject* sender) { Seen.push_back("chosen " + ToUtf8(static_cast<TMenuItem*>(sender)->Caption())); }
+    void KeyDown(TObject*, Word& key, TShiftState) { Seen.push_back("key " + std::to_string(key)); }
     void DblClick(TObject* sender) { Seen.push_back("dblclick " + ToUtf8(static_cast<TComponent*>(sender)->Name())); }
     void MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) { Seen.push_back("down"); }
     void Enter(TObject* sender) { Seen.push_back("enter " + ToUtf8(static_cast<TComponent*>(sender)->Name())); }
@@ -173,6 +175,28 @@ TEST_F(ControlEvents, TheMenuKeyPopsTheMenuAtTheControlsCorner) {
     SendMessage(edit->Handle(), WM_KEYDOWN, VK_F10, 0);
     SetKeyboardShiftState(0);
     EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(ControlEvents, TheShortcutOfAnItemOfTheFormsMainMenuRunsTheItemNotTheKey) {
+    auto* menu = new TMainMenu(form);
+    auto* file = new TMenuItem(menu);
+    file->SetCaption(u"&File");
+    menu->Items()->Add(file);
+    auto* open = new TMenuItem(menu);
+    open->SetCaption(u"&Open");
+    open->SetShortCut(ShortCut(u'O', 1 << ssCtrl));
+    open->OnClick = TNotifyEvent(&rec, &TRecorder::Chosen);
+    file->Add(open);
+    form->SetMenu(menu);
+    edit->OnKeyDown = TKeyboardEvent(&rec, &TRecorder::KeyDown);
+    edit->SetFocus();
+    SetKeyboardShiftState(1 << ssCtrl);
+    SendMessage(edit->Handle(), WM_KEYDOWN, u'O', 0);
+    // a disabled item leaves the key to the control
+    open->SetEnabled(false);
+    SendMessage(edit->Handle(), WM_KEYDOWN, u'O', 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(rec.Seen, (std::vector<std::string>{"chosen &Open", "key 79"}));
 }
 
 TEST_F(ControlEvents, ADoubleClickComesBeforeItsMouseDownAndNotOnADisabledControl) {

@@ -943,6 +943,8 @@ bool TCustomForm::UpdateAction(TBasicAction* action) {
 
 bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
     const TShortCut shortCut = ShortCut(key, shift);
+    // the main menu's items first, as the menu bar takes their shortcuts before the actions
+    if (fMenu && fMenu->IsShortCut(shortCut)) return true;
     for (Integer i = 0; i < ComponentCount(); ++i)
         if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
             if (list->IsShortCut(shortCut)) return true;

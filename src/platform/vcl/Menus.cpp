@@ -399,8 +399,11 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
     if (shortCut == scNone) return false;
     TMenuItem* item = FindDeep(fItems.get(), [shortCut](TMenuItem* i) { return i->ShortCut() == shortCut; });
     if (!item) return false;
-    // the state may have changed since the menu was last shown
+    // the state may have changed since the menu was last shown; the action's update may free the item (with its
+    // menu or form): the key was the item's, it goes no further
+    const TSurvival alive(item);
     item->InitiateAction();
+    if (!alive) return true;
     if (!item->Enabled()) return false;
     item->Click();
     return true;

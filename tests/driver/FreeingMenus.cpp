@@ -1,0 +1,315 @@
+// The freeing check's menus as a user drives them: a popup menu shown by a right click, Shift+F10 or the menu key
+// and its command chosen in the shown bar (a click in it, or its keys), and a form's main menu whose item is
+// chosen by its shortcut.
+#include "FreeingMenus.h"
+
+#include <functional>
+#include <utility>
+
+#include "FreeingHandler.h"
+#include "RegisteredClasses.h"
+#include "controls/uQCLPopupMenu.h"
+#include "platform/rtl/Survival.h"
+#include "platform/rtl/TypInfo.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+
+namespace freeing {
+
+using setups::TStage;
+
+namespace {
+
+// How the next shown bar is answered.
+enum class TChoice { Click, SubByClicks, Keys, SubByKeys, Letter, Escape };
+TChoice gChoice = TChoice::Click;
+
+bool HoldsPopupMenu(TClass AClass) {
+    for (PPropInfo p : GetPropList(AClass))
+        if (p->HasSetter && p->PropType->Kind == tkClass && p->PropType->ClassType &&
+            p->PropType->ClassType->InheritsFrom(TPopupMenu::StaticClassInfo()))
+            return true;
+    return false;
+}
+
+TMenuItem* NewItem(TComponent* AOwner, TMenuItem* AParent, const char16_t* ACaption) {
+    auto* item = new TMenuItem(AOwner);
+    item->SetCaption(ACaption);
+    AParent->Add(item);
+    return item;
+}
+
+// The window a right click or a key reaches: the object's own, its parent's for a control without one, the
+// control the stage gave a menu object.
+TWinControl* Window(TStage& AStage, TPoint& AAt) {
+    TControl* c = AStage.Control();
+    if (!c) c = AStage.Neighbour();
+    if (!c) return nullptr;
+    AAt = TPoint(c->Width() / 2, c->Height() / 2);
+    TWinControl* w = c->Is<TWinControl>() ? static_cast<TWinControl*>(c) : c->ParentWin();
+    if (w && w != c) AAt = TPoint(AAt.X + c->Left(), AAt.Y + c->Top());
+    return w && w->HandleAllocated() ? w : nullptr;
+}
+
+LPARAM At(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
+
+void RightClick(TStage& AStage, TChoice AChoice) {
+    gChoice = AChoice;
+    TPoint at;
+    TWinControl* w = Window(AStage, at);
+    if (!w) return;
+    const TSurvival alive(w);
+    SendMessage(w->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, At(at));
+    if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_RBUTTONUP, 0, At(at));
+}
+
+// A key pressed in the object, or in the control beside it where the object takes no focus.
+void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
+    gChoice = AChoice;
+    TPoint at;
+    TWinControl* w = Window(AStage, at);
+    if (!w || !w->CanFocus()) w = AStage.Neighbour();
+    if (!w || !w->CanFocus()) return;
+    const TSurvival alive(w);
+    w->SetFocus();
+    if (!alive || !AStage.ObjectAlive()) return;
+    SetKeyboardShiftState(AShift);
+    struct TUp {
+        ~TUp() { SetKeyboardShiftState(0); }
+    } up;
+    SendMessage(w->Handle(), WM_KEYDOWN, AKey, 0);
+    if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_KEYUP, AKey, 0);
+}
+
+} // namespace
+
+bool ShowsPopupMenu(TClass AClass) {
+    return AClass->InheritsFrom(TPopupMenu::StaticClassInfo()) || HoldsPopupMenu(AClass);
+}
+
+bool StandsUnderMainMenu(TClass AClass) {
+    return AClass->InheritsFrom(TMainMenu::StaticClassInfo()) || AClass->InheritsFrom(TWinControl::StaticClassInfo());
+}
+
+void GiveBarMenus(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    TCustomForm* f = AStage.Form();
+    if (!o || !f) return;
+    for (TStage::TMenuOf& m : AStage.Menus) {
+        if (!m.Menu->Is<TPopupMenu>()) continue;
+        // a user puts the framework's popup menu where a popup menu goes: it shows a bar of its own
+        if (m.Menu != o && !dynamic_cast<TQCLCustPopupMenu*>(m.Menu)) {
+            PPropInfo p = GetPropInfo(o, m.Property);
+            if (p && p->PropType->ClassType && TQCLPopupMenu::StaticClassInfo().InheritsFrom(*p->PropType->ClassType)) {
+                auto* menu = new TQCLPopupMenu(f);
+                NewItem(menu, menu->Items(), u"Item");
+                SetObjectProp(o, p, menu);
+                delete m.Menu;
+                m.Menu = menu;
+            }
+        }
+        TMenuItem* sub = NewItem(m.Menu, m.Menu->Items(), u"&Sub");
+        NewItem(m.Menu, sub, u"C&hild");
+    }
+    // a menu on its own is shown by the control it is given to
+    if (auto* menu = dynamic_cast<TPopupMenu*>(o))
+        if (TWinControl* n = AStage.Neighbour()) n->SetPopupMenu(menu);
+}
+
+void GiveMainMenu(TStage& AStage) {
+    TCustomForm* f = AStage.Form();
+    if (!f || !AStage.Object()) return;
+    auto* menu = dynamic_cast<TMainMenu*>(AStage.Object());
+    // the form's main menu, one of the set-ups' where the object holds one
+    for (const TStage::TMenuOf& m : AStage.Menus)
+        if (!menu && m.Menu->Is<TMainMenu>()) menu = static_cast<TMainMenu*>(m.Menu);
+    if (!menu) {
+        menu = new TMainMenu(f);
+        NewItem(menu, menu->Items(), u"Item");
+        AStage.Menus.push_back({u"Menu", menu});
+    }
+    TMenuItem* file = NewItem(menu, menu->Items(), u"&File");
+    NewItem(menu, file, u"&Open")->SetShortCut(ShortCut(u'O', 1u << ssCtrl));
+    // an item that follows an action, which is updated as its shortcut is pressed
+    auto* action = new TAction(f);
+    action->SetCaption(u"&Save");
+    action->SetShortCut(ShortCut(u'S', 1u << ssCtrl));
+    NewItem(menu, file, u"")->SetAction(action);
+    f->SetMenu(menu);
+}
+
+std::vector<THandlerSite> MenuEvents(TStage& AStage, bool AObjectsToo) {
+    std::vector<THandlerSite> events;
+    if (AObjectsToo) events = EventsOf(AStage);
+    else
+        for (size_t i = 0; i < AStage.Menus.size(); ++i)
+            events.push_back({AStage.Menus[i].Property + u".Item.OnClick", [i](TStage& s, TTarget* t) {
+                                  s.Menus[i].Menu->Items()->Items(0)->OnClick = Bound<TNotifyEvent>(t);
+                                  return true;
+                              }});
+    for (size_t i = 0; i < AStage.Menus.size(); ++i) {
+        TMenu* menu = AStage.Menus[i].Menu;
+        const String prefix = AStage.Menus[i].Property + u".";
+        // the events of a menu the object holds (those of the menu object itself are its own already)
+        if (menu != AStage.Object())
+            for (PPropInfo p : GetPropList(menu->ClassType())) {
+                if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
+                const String name = p->Name;
+                events.push_back({prefix + name, [i, name](TStage& s, TTarget* t) {
+                                      TMenu* m = s.Menus[i].Menu;
+                                      PPropInfo q = GetPropInfo(m, name);
+                                      return q && SetAnyHandler(m, q, t);
+                                  }});
+            }
+        // the items under the first one, at any depth
+        std::vector<std::pair<String, std::vector<Integer>>> paths;
+        std::function<void(TMenuItem*, const String&, std::vector<Integer>)> walk =
+            [&](TMenuItem* AItem, const String& AName, std::vector<Integer> APath) {
+                for (Integer k = 0; k < AItem->Count(); ++k) {
+                    TMenuItem* sub = AItem->Items(k);
+                    std::vector<Integer> path = APath;
+                    path.push_back(k);
+                    String caption;
+                    for (Char c : sub->Caption())
+                        if (c != u'&') caption += c;
+                    if (path.size() > 1 || k > 0) paths.push_back({AName + caption, path});
+                    walk(sub, AName + caption + u".", path);
+                }
+            };
+        walk(menu->Items(), prefix, {});
+        auto itemAt = [i](TStage& s, const std::vector<Integer>& APath) -> TMenuItem* {
+            TMenuItem* item = s.Menus[i].Menu->Items();
+            for (Integer k : APath) {
+                if (k >= item->Count()) return nullptr;
+                item = item->Items(k);
+            }
+            return item;
+        };
+        for (const auto& named : paths) {
+            events.push_back({named.first + u".OnClick", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item) item->OnClick = Bound<TNotifyEvent>(t);
+                                  return item != nullptr;
+                              }});
+            // the action an item follows: its handlers are the item's
+            TMenuItem* item = itemAt(AStage, named.second);
+            if (!item || !item->Action()) continue;
+            events.push_back({named.first + u".Action.OnUpdate", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item && item->Action()) item->Action()->OnUpdate = Bound<TNotifyEvent>(t);
+                                  return item && item->Action();
+                              }});
+            events.push_back({named.first + u".Action.OnExecute", [itemAt, path = named.second](TStage& s, TTarget* t) {
+                                  TMenuItem* item = itemAt(s, path);
+                                  if (item && item->Action()) item->Action()->OnExecute = Bound<TNotifyEvent>(t);
+                                  return item && item->Action();
+                              }});
+        }
+    }
+    return events;
+}
+
+const std::vector<TVictim>& MenuVictims() {
+    static const std::vector<TVictim> victims = [] {
+        std::vector<TVictim> list = Victims();
+        // the menu the object holds
+        list.push_back({"menu", true, false, [](TStage& s) -> TComponent* {
+                            for (const TStage::TMenuOf& m : s.Menus)
+                                if (m.Menu != s.Object()) return m.Menu;
+                            return nullptr;
+                        }});
+        return list;
+    }();
+    return victims;
+}
+
+void ChooseInBar(TPopupMenu* AMenu) {
+    auto* menu = dynamic_cast<TQCLCustPopupMenu*>(AMenu);
+    TQCLCustActionPopupMenuEx* bar = menu ? menu->PopupMenu() : nullptr;
+    if (!bar) return;
+    const TSurvival alive(bar);
+    auto send = [&](Cardinal AMsg, WPARAM AW, LPARAM AL) {
+        if (alive) SendMessage(bar->Handle(), AMsg, AW, AL);
+    };
+    // a click on the first entry that opens a sub-menu (or on the first command): true when there was one
+    auto click = [&](TQCLCustActionPopupMenuEx* ABar, bool ASubMenu) {
+        const TSurvival shown(ABar);
+        for (Integer i = 0; i < ABar->EntryCount(); ++i) {
+            const TQCLPopupEntry& e = ABar->Entry(i);
+            if (!e.Visible || e.IsLine() || !e.Enabled() || !e.Tag || e.HasItems() != ASubMenu || e.Bounds.IsEmpty())
+                continue;
+            const LPARAM at = At(TPoint((e.Bounds.Left + e.Bounds.Right) / 2, (e.Bounds.Top + e.Bounds.Bottom) / 2));
+            for (auto [msg, keys] : {std::pair<Cardinal, WPARAM>{WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}})
+                if (alive && shown) SendMessage(ABar->Handle(), msg, keys, at);
+            return true;
+        }
+        return false;
+    };
+    switch (gChoice) {
+    case TChoice::Click: click(bar, false); return;
+    case TChoice::SubByClicks:
+        if (click(bar, true) && alive && bar->SubMenu()) click(bar->SubMenu(), false);
+        return;
+    case TChoice::Escape: send(WM_KEYDOWN, VK_ESCAPE, 0); return;
+    case TChoice::Keys:
+        send(WM_KEYDOWN, VK_DOWN, 0);
+        send(WM_KEYDOWN, VK_RETURN, 0);
+        return;
+    case TChoice::SubByKeys:
+        for (Word k : {VK_DOWN, VK_DOWN, VK_RIGHT, VK_RETURN}) send(WM_KEYDOWN, k, 0);
+        return;
+    case TChoice::Letter: send(WM_KEYDOWN, u'I', 0); return;
+    }
+}
+
+// The menus' own steps between steps of every class: the object painted and focused before, and the focus, the
+// object and its form taken away after.
+TSteps Around(TSteps AOwn) {
+    TSteps all = Steps(), steps;
+    auto keep = [&](const char* AName) {
+        for (const TStep& s : all)
+            if (s.Name == AName) steps.push_back(s);
+    };
+    keep("painted");
+    keep("focus in");
+    steps.insert(steps.end(), AOwn.begin(), AOwn.end());
+    for (const char* name : {"focus out to the same form", "hidden and shown", "focus out to another form",
+                             "the form hidden and shown", "the form closed"})
+        keep(name);
+    return steps;
+}
+
+TSteps PopupMenuSteps() {
+    return Around({
+        {"a right click, the first item clicked in the shown bar", [](TStage& s) { RightClick(s, TChoice::Click); }},
+        {"a right click, the sub-menu's item chosen with Down, Down, Right and Return",
+         [](TStage& s) { RightClick(s, TChoice::SubByKeys); }},
+        {"a right click, a click on the sub-menu's entry and on its first item",
+         [](TStage& s) { RightClick(s, TChoice::SubByClicks); }},
+        {"a right click, Escape in the shown bar", [](TStage& s) { RightClick(s, TChoice::Escape); }},
+        {"Shift+F10, Down and Return in the shown bar",
+         [](TStage& s) { KeyAsked(s, VK_F10, 1u << ssShift, TChoice::Keys); }},
+        {"the menu key, the first item's letter in the shown bar",
+         [](TStage& s) { KeyAsked(s, VK_APPS, 0, TChoice::Letter); }},
+    });
+}
+
+TSteps MainMenuSteps() {
+    return Around({{"the shortcut of an item of the form's main menu pressed in a control of the form",
+                    [](TStage& s) { KeyAsked(s, u'O', 1u << ssCtrl, TChoice::Click); }},
+                   {"the shortcut of an item that follows an action pressed in a control of the form",
+                    [](TStage& s) { KeyAsked(s, u'S', 1u << ssCtrl, TChoice::Click); }}});
+}
+
+const char* const kMenusNotDriven =
+    "\n  TPopupMenu and the other popup menus that are not the framework's: the platform shows their window only on"
+    " a display, so headless no bar is there to click (they are shown, their items are not chosen)"
+    "\n  TMainMenu's items by a click on the bar or by Alt+letter: the platform's forms draw no menu bar and take no"
+    " Alt+letter for a main menu (a style paints one, but no message reaches its accelerators); the items are"
+    " chosen by their shortcut"
+    "\n  the form's OnShortCut: the platform's forms have none"
+    "\n  the items' OnDrawItem, OnMeasureItem and OnAdvancedDrawItem: the platform's menu items have none (a bar"
+    " measures and draws its entries itself)";
+
+} // namespace freeing

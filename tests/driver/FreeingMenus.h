@@ -1,0 +1,30 @@
+// The freeing check's menu runs: the classes they walk, what they give the stage, the events, victims and steps
+// (FreeingMenus.cpp).
+#pragma once
+
+#include "FreeingCheck.h"
+
+class TPopupMenu;
+
+namespace freeing {
+
+// The popup menus and the classes that hold one; the main menus.
+bool ShowsPopupMenu(TClass AClass);
+bool StandsUnderMainMenu(TClass AClass);
+// The framework's popup menu with an item and a sub-menu in each popup menu property (a menu object on its own
+// is given to a control of the form); a main menu made the form's (the object, or one made for the control), with
+// an item that has a shortcut.
+void GiveBarMenus(setups::TStage& AStage);
+void GiveMainMenu(setups::TStage& AStage);
+// The events of the stage's menus and of every item in them, and the object's own where asked.
+std::vector<THandlerSite> MenuEvents(setups::TStage& AStage, bool AObjectsToo);
+// The victims of every run and the menu the object holds.
+const std::vector<TVictim>& MenuVictims();
+// The popup hook of the menu runs: the command chosen in the shown bar as the last step asked.
+void ChooseInBar(TPopupMenu* AMenu);
+TSteps PopupMenuSteps();
+TSteps MainMenuSteps();
+// What the menu runs cannot drive, with the reasons (a line each).
+extern const char* const kMenusNotDriven;
+
+} // namespace freeing
