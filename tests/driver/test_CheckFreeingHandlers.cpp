@@ -173,6 +173,7 @@ protected:
     virtual TSteps CheckSteps() { return Steps(); }
     virtual const setups::TPlacing* Placing() { return nullptr; }
     virtual const std::vector<TVictim>& CaseVictims() { return Victims(); }
+    virtual std::vector<THandlerSite> CaseEvents(TStage& AStage) { return EventsOf(AStage); }
     // The main run fires every event or gives the reason; a narrower run walks only what its steps fire.
     virtual bool ReasonsWanted() { return true; }
     virtual const std::vector<std::string>& NotMendedYet() { return kFreeingNotMendedYet; }
@@ -198,7 +199,7 @@ protected:
                 victims[v] = all[v].Handed || (c && std::find(picked.begin(), picked.end(), c) == picked.end());
                 picked.push_back(c);
             }
-            const std::vector<THandlerSite> events = EventsOf(stage);
+            const std::vector<THandlerSite> events = CaseEvents(stage);
             record.Hits.assign(events.size(), 0);
             record.Handed.assign(events.size(), false);
             at.resize(events.size());
@@ -260,7 +261,7 @@ protected:
                 {
                     TStage stage(AClass, Placing());
                     target.SetObject(stage.Object());
-                    const std::vector<THandlerSite> events = EventsOf(stage);
+                    const std::vector<THandlerSite> events = CaseEvents(stage);
                     if (i >= events.size() || events[i].Name != names[i] || !events[i].Set(stage, &target)) {
                         Finding(AClass, names[i], "a second object of the class has other events");
                         continue;
@@ -381,14 +382,30 @@ protected:
     const std::vector<TVictim>& CaseVictims() override { return fPlacedVictims; }
     bool ReasonsWanted() override { return false; }
     const std::vector<std::string>& NotMendedYet() override { return *fPlacedNotMendedYet; }
+    // besides the object's events, those of the container or the splitter beside it, and of its form: they run
+    // while the object takes the steps too
+    std::vector<THandlerSite> CaseEvents(TStage& AStage) override {
+        std::vector<THandlerSite> events = EventsOf(AStage);
+        for (const auto& [pick, prefix] : {std::pair{fAround, fAroundName}, std::pair{fForm, String(u"form.")}}) {
+            const std::vector<THandlerSite> more = EventsOf(AStage, pick, prefix);
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        return events;
+    }
+    std::function<TComponent*(TStage&)> fAround;
+    String fAroundName;
+    const std::function<TComponent*(TStage&)> fForm = [](TStage& s) -> TComponent* { return s.Form(); };
 
     void RunPlaced(const char* AName, const setups::TPlacing& APlacing, TSteps ASteps, const char* AAround,
                    const std::vector<std::string>& ANotMendedYet, size_t AShard, size_t AShards) {
         fPlacing = &APlacing;
         fPlacedSteps = std::move(ASteps);
-        for (const TVictim& v : Victims())
+        for (const TVictim& v : Victims()) {
             if (v.Name == std::string("object") || v.Name == std::string("form") || v.Name == std::string(AAround))
                 fPlacedVictims.push_back(v);
+            if (v.Name == std::string(AAround)) fAround = v.Pick;
+        }
+        fAroundName = FromUtf8(std::string(AAround) + ".");
         fPlacedNotMendedYet = &ANotMendedYet;
         size_t classes = 0;
         std::map<std::string, std::string> leftOut; // why: the classes
@@ -431,7 +448,7 @@ KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)
 #undef KB_PART
 
 // Each placing's classes in parts of their own.
-constexpr size_t kPlacedShards = 2;
+constexpr size_t kPlacedShards = 4;
 #define KB_PLACED(P)                                                                                           \
     TEST_F(CheckFreeingHandlersPlaced, ContainedPart##P) {                                                     \
         RunPlaced("contained", Contained(), ContainedSteps(), "container", kContainedNotMendedYet, P - 1,       \
@@ -441,7 +458,7 @@ constexpr size_t kPlacedShards = 2;
         RunPlaced("beside a splitter", BesideSplitter(), SplitterSteps(), "beside", kBesideSplitterNotMendedYet, \
                   P - 1, kPlacedShards);                                                                       \
     }
-KB_PLACED(1) KB_PLACED(2)
+KB_PLACED(1) KB_PLACED(2) KB_PLACED(3) KB_PLACED(4)
 #undef KB_PLACED
 
 } // namespace
