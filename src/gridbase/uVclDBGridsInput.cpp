@@ -353,6 +353,8 @@ bool TQVclCustomDBGrid::UntouchedInsert() {
 }
 
 void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
+    // the move's handlers (the dataset's, the grid's own) may free the grid
+    const TSurvival self(this);
     IncUpdateLock();
     try {
         // The selection changes once the dataset has moved: a move it refuses (a post that fails) leaves the
@@ -376,6 +378,7 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
             }
         }
         MoveBy(Direction);
+        if (!self) return;
         switch (change) {
         case clear: ClearSelection(); break;
         case start:
@@ -390,7 +393,7 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         if (change == start || change == unselect) Invalidate();
         if (selectReached) FBookmarks->SetCurrentRowSelected(true);
     } catch (...) {
-        DecUpdateLock();
+        if (self) DecUpdateLock();
         throw;
     }
     DecUpdateLock();
@@ -398,6 +401,7 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
 
 void TQVclCustomDBGrid::NextRow(bool Select) {
     TDataSet* ds = FDataLink->DataSet();
+    const TSurvival self(this);
     if (!UntouchedInsert()) {
         MoveWithSelection(Select, 1);
     } else if (!FDataLink->Eof()) {
@@ -405,6 +409,7 @@ void TQVclCustomDBGrid::NextRow(bool Select) {
     } else {
         return;
     }
+    if (!self) return;
     if (FDataLink->Eof() && ds->CanModify() && !FReadOnly && FOptions.Contains(dgEditing)) ds->Append();
 }
 
@@ -414,6 +419,8 @@ void TQVclCustomDBGrid::PriorRow(bool Select) {
 }
 
 void TQVclCustomDBGrid::Tab(bool GoForward) {
+    // the row's and the column's handlers may free the grid
+    const TSurvival self(this);
     IncUpdateLock();
     try {
         Integer c = Col();
@@ -427,14 +434,15 @@ void TQVclCustomDBGrid::Tab(bool GoForward) {
                 PriorRow(false);
                 c = ColCount() - 1;
             }
+            if (!self) return;
             if (c == start || GetTabStops(c)) break;
         }
         MoveToColumn(c, 0);
     } catch (...) {
-        DecUpdateLock();
+        if (self) DecUpdateLock();
         throw;
     }
-    DecUpdateLock();
+    if (self) DecUpdateLock();
 }
 
 bool TQVclCustomDBGrid::DeletePrompt() {

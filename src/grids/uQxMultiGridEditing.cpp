@@ -307,14 +307,22 @@ void TQxMultiGrid::SetFirstColumn() {
 }
 
 void TQxMultiGrid::SelectNextCell(bool AForward) {
+    // the row's layout asked for, the text written back, the move and the editor run handlers that may free
+    // the grid or the column left
+    const TSurvival self(this);
     TQxMultiGridCustomColumn* old = SelectedColumn();
+    if (!self) return;
     IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+    if (!self) return;
     const Integer oldIndex = old && layout ? layout->IndexOf(old) : FInplaceCol;
-    // the text written back, the move and the editor run handlers that may free the grid or the column left
-    const TSurvival self(this), oldAlive(old);
+    const TSurvival oldAlive(old);
     EndColumnEdit(true);
     if (!self) return;
-    FInplaceCol = FindEditableColumn(AForward, AForward ? oldIndex + 1 : oldIndex - 1, FWrapFlag);
+    Integer wrap = 0;
+    const Integer next = FindEditableColumn(AForward, AForward ? oldIndex + 1 : oldIndex - 1, wrap);
+    if (!self) return;
+    FInplaceCol = next;
+    FWrapFlag = wrap;
     if (FWrapFlag != 0) {
         MoveRows(FWrapFlag, false);
         if (!self) return;

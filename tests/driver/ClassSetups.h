@@ -44,11 +44,19 @@ bool IsPageControl(TComponent* AObject);
 void GivePages(TStage& AStage, TComponent* AObject);
 } // namespace trees
 
+// How a control is placed where not alone on its form, as users place controls: the control it goes into (made
+// before it, in the form), and what stands beside it (made after its set-ups). The controls a placing makes are
+// named on the form, for the steps and the handlers to find.
+struct TPlacing {
+    std::function<TWinControl*(TCustomForm*)> Around;
+    std::function<void(TStage&)> Beside;
+};
+
 // An object of a class on a form of its own (or the form itself), with what its set-ups made around it and a
 // control of the same form to take the focus from it.
 class TStage {
 public:
-    explicit TStage(TClass AClass);
+    explicit TStage(TClass AClass, const TPlacing* APlacing = nullptr);
     ~TStage();
     TStage(const TStage&) = delete;
     TStage& operator=(const TStage&) = delete;
@@ -137,6 +145,12 @@ void GiveSortedColumns(TStage& AStage, TComponent* AObject);
 bool IsDataGrid(TComponent* AObject);
 void GiveTitleButtons(TStage& AStage, TComponent* AObject);
 } // namespace grids
+
+// A splitter sizes the control aligned before it (FreeingPlaced.cpp).
+namespace placed {
+bool IsSplitter(TComponent* AObject);
+void GiveSized(TStage& AStage, TComponent* AObject);
+} // namespace placed
 
 // The multi-grid and its columns (their headers cannot share a unit with the other grids').
 bool IsMultiGridPart(TComponent* AObject);
@@ -315,6 +329,7 @@ inline const std::vector<TSetup>& Setups() {
         {"business objects as its records, through an object space", ShowsBusinessObjects, GiveBusinessRecords},
         {"a required field, a number and a calculated field",
          [](TComponent* o) { return o->InheritsFrom(TRxMemoryData::StaticClassInfo()); }, GiveMemoryFields},
+        {"a panel aligned before it, which its drag sizes", placed::IsSplitter, placed::GiveSized},
         {"a dataset with records behind it",
          [](TComponent* o) { return o->Is<TDataSource>(); },
          [](TStage& s, TComponent* o) { static_cast<TDataSource*>(o)->SetDataSet(s.MakeData()); }},
@@ -331,7 +346,7 @@ inline TRxMemoryData* TStage::MakeData() {
     return fData;
 }
 
-inline TStage::TStage(TClass AClass) : fClass(AClass) {
+inline TStage::TStage(TClass AClass, const TPlacing* APlacing) : fClass(AClass) {
     if (AClass->InheritsFrom(TCustomForm::StaticClassInfo())) {
         fObject = CreateComponent(AClass, nullptr);
         fForm = static_cast<TCustomForm*>(fObject);
@@ -339,12 +354,13 @@ inline TStage::TStage(TClass AClass) : fClass(AClass) {
     } else {
         fForm = new TFormFileRoot(nullptr);
         fForm->SetName(u"Form1");
-        TComponent* parent = fForm;
+        TComponent* inside = APlacing ? static_cast<TComponent*>(APlacing->Around(fForm)) : fForm;
+        TComponent* parent = inside;
         for (const registered::TChildOf& k : registered::kChildrenOf)
             if (registered::Inherits(AClass, k.ClassName)) {
                 parent = CreateComponent(GetClass(k.ParentClassName), fForm);
                 parent->SetName(u"P1");
-                parent->SetParentComponent(fForm);
+                parent->SetParentComponent(inside);
                 if (parent->Is<TControl>()) static_cast<TControl*>(parent)->SetBounds(8, 8, 300, 200);
             }
         fObject = CreateComponent(AClass, fForm);
@@ -364,6 +380,7 @@ inline TStage::TStage(TClass AClass) : fClass(AClass) {
             Made.push_back(FromUtf8(s.What));
             s.Make(*this, fObject);
         }
+    if (APlacing && APlacing->Beside && fObjectAlive) APlacing->Beside(*this);
     fForm->Show();
 }
 

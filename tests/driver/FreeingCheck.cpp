@@ -127,26 +127,38 @@ const std::vector<TUnpublished> kUnpublished = [] {
 #undef KB_UNPUBLISHED
 
 
-// The events of the staged object: its published ones, the unpublished ones of the table, and the item of
-// each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
-std::vector<THandlerSite> EventsOf(TStage& AStage) {
+// The events a user can set on a component of the stage that APick finds there: its published ones and the
+// unpublished ones of the table, named after APrefix.
+std::vector<THandlerSite> EventsOf(TStage& AStage, const std::function<TComponent*(TStage&)>& APick, const String& APrefix) {
     std::vector<THandlerSite> events;
-    TComponent* o = AStage.Object();
+    TComponent* o = APick(AStage);
+    if (!o) return events;
     std::set<String> names;
     for (PPropInfo p : GetPropList(o->ClassType())) {
         if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
         names.insert(UpperCase(p->Name));
-        events.push_back({p->Name, [p](TStage& s, TTarget* t) { return SetAnyHandler(s.Object(), p, t); }});
+        events.push_back({APrefix + p->Name, [p, APick](TStage& s, TTarget* t) {
+                              TComponent* c = APick(s);
+                              return c && SetAnyHandler(c, p, t);
+                          }});
     }
     for (const TUnpublished& u : kUnpublished)
         if (Inherits(o->ClassType(), u.ClassName) && !names.count(UpperCase(u.Name))) {
             names.insert(UpperCase(u.Name));
             auto set = u.Set;
-            events.push_back({String(u.Name) + u" (unpublished)", [set](TStage& s, TTarget* t) {
-                                  set(s.Object(), t);
-                                  return true;
+            events.push_back({APrefix + u.Name + u" (unpublished)", [set, APick](TStage& s, TTarget* t) {
+                                  TComponent* c = APick(s);
+                                  if (c) set(c, t);
+                                  return c != nullptr;
                               }});
         }
+    return events;
+}
+
+// The events of the staged object: its published ones, the unpublished ones of the table, and the item of
+// each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
+std::vector<THandlerSite> EventsOf(TStage& AStage) {
+    std::vector<THandlerSite> events = EventsOf(AStage, [](TStage& s) { return s.Object(); }, String());
     for (size_t i = 0; i < AStage.Menus.size(); ++i)
         events.push_back({AStage.Menus[i].Property + u".Item.OnClick", [i](TStage& s, TTarget* t) {
                               s.Menus[i].Menu->Items()->Items(0)->OnClick = Bound<TNotifyEvent>(t);

@@ -34,6 +34,10 @@ void AddReachUnpublishedGrids(std::vector<TUnpublished>& AList);
 // The events of the staged object: its published ones, the unpublished ones of the table, and the item of
 // each menu the set-ups gave it (chosen, it runs a handler the object's user wrote).
 std::vector<THandlerSite> EventsOf(setups::TStage& AStage);
+// The events of a component of the stage that APick finds there (a control placed around the object, its form),
+// named after APrefix.
+std::vector<THandlerSite> EventsOf(setups::TStage& AStage, const std::function<TComponent*(setups::TStage&)>& APick,
+                                   const String& APrefix);
 
 // Every step, in the order the check drives them.
 TSteps Steps();

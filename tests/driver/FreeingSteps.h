@@ -40,10 +40,21 @@ void AddMultiGridSteps(TSteps& ASteps);
 void AddTreeSteps(TSteps& ASteps);
 void AddDataSteps(TSteps& ASteps);
 
+// The steps that drag a splitter, the object or the one placed beside it (FreeingPlaced.cpp).
+void AddSplitterSteps(TSteps& ASteps);
+
+// Controls placed as users place them: in containers the focus passes through, and beside a splitter; the
+// steps each placing adds (only they run there: the object's other steps are the check's alone).
+const setups::TPlacing& Contained();
+const setups::TPlacing& BesideSplitter();
+TSteps ContainedSteps();
+TSteps SplitterSteps();
+
 // Whom a case's handler frees: the object and its form at every firing; at the first, what else users free from
 // a handler: a control beside the object, its parent, a child of it, and a component the event hands the handler
-// (an action, a field, a menu item, a column). A victim the stage does not have (or that is the object or its
-// form again) gives no case.
+// (an action, a field, a menu item, a column); placed, the container that holds it and the splitter beside it (or
+// the control a staged splitter sizes). A victim the stage does not have (or that is the object or its form
+// again) gives no case.
 struct TVictim {
     const char* Name;                                     // "object", "form", ...
     bool FirstFiringOnly;

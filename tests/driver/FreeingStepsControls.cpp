@@ -102,6 +102,7 @@ void AddPlatformSteps(TSteps& ASteps);
 void AddControlSteps(TSteps& ASteps) {
     using namespace controls;
     AddPlatformSteps(ASteps);
+    AddSplitterSteps(ASteps);
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
     ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
                           TControl* c = s.Control();
@@ -342,9 +343,6 @@ void AddControlNotReached(TLeftOuts& AList) {
                                    "an object dataset; the staged dataset holds records, not objects"},
                                   {u"TQxPopupRollListBox", u"OnEnter (unpublished)",
                                    "the list drops down under its edit and refuses the focus, which its edit keeps"},
-                                  {u"TSplitter", u"OnMoved (unpublished)",
-                                   "runs at the release of a drag that began beside a control aligned with it; a press, move "
-                                   "and release sent to the staged form beside such a panel did not start one (not followed yet)"},
                                   {u"TSynCompletionProposal", u"OnExecute (unpublished)",
                                    "runs only from the shortcut of the editor it is attached to; the staged one has no editor"},
                                   {u"TSynCompletionProposal", u"OnCodeCompletion (unpublished)",

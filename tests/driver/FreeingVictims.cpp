@@ -35,6 +35,12 @@ TComponent* Held(setups::TStage& AStage) {
     return child;
 }
 
+// A control a placing made on the stage's form, by its name.
+TComponent* Placed(setups::TStage& AStage, const char16_t* AName) {
+    TCustomForm* f = AStage.Form();
+    return f ? f->FindComponent(AName) : nullptr;
+}
+
 } // namespace
 
 const std::vector<TLeftOut> kHandedKept = {
@@ -51,6 +57,12 @@ const std::vector<TVictim>& Victims() {
         {"parent", true, false, Holder},
         {"child", true, false, Held},
         {"handed", true, true, [](setups::TStage&) -> TComponent* { return nullptr; }},
+        {"container", true, false, [](setups::TStage& s) { return Placed(s, u"PlacedPanel"); }},
+        {"beside", true, false,
+         [](setups::TStage& s) {
+             TComponent* c = Placed(s, u"PlacedSplitter");
+             return c ? c : Placed(s, u"PlacedSized");
+         }},
     };
     return victims;
 }

@@ -50,6 +50,10 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::vector<std::string> kFreeingNotMendedYet = {};
 
+// The same, placed in containers and beside a splitter.
+const std::vector<std::string> kContainedNotMendedYet = {};
+const std::vector<std::string> kBesideSplitterNotMendedYet = {};
+
 // Classes whose faults of this kind are not all listed above yet: the check stops at the first of their
 // cases that touches a freed object, so it leaves them out, from the firing given on, until their list is made
 // (a run with KB_CHECK_CLASS and KB_CHECK_SKIP makes it) or they are mended.
@@ -168,6 +172,8 @@ protected:
     virtual bool KeepsHanded(TClass AClass, const String& AEvent) { return Find(kHandedKept, AClass, AEvent); }
     virtual const char* RunName() { return fStyled ? "styled, firing " : "firing "; }
     virtual std::string NotDriven() { return ""; }
+    virtual const setups::TPlacing* Placing() { return nullptr; }
+    virtual const std::vector<std::string>& NotMendedYet() { return kFreeingNotMendedYet; }
 
     // The cases of one firing of every event of the class.
     void Check(TClass AClass, int AFiring) {
@@ -182,7 +188,7 @@ protected:
         {
             TEventCheck record;
             std::vector<std::unique_ptr<TTarget>> targets;
-            TStage stage(AClass);
+            TStage stage(AClass, Placing());
             Staged(stage);
             // a victim that is one named before it (a form's form is the form) gives no case of its own
             std::vector<TComponent*> picked;
@@ -240,8 +246,8 @@ protected:
                 if (fTrace)
                     std::cerr << "case " << label << " frees the " << victim.Name << " at "
                               << steps[at[i][AFiring - 1]].Name << std::endl;
-                if (std::find(std::begin(kFreeingNotMendedYet), std::end(kFreeingNotMendedYet), label) !=
-                        std::end(kFreeingNotMendedYet) ||
+                const std::vector<std::string>& notMendedYet = NotMendedYet();
+                if (std::find(notMendedYet.begin(), notMendedYet.end(), label) != notMendedYet.end() ||
                     fSkipped.count(label)) {
                     fNotMended.insert(label);
                     continue;
@@ -251,7 +257,7 @@ protected:
                 TTarget target(&check, i);
                 bool fired = false;
                 {
-                    TStage stage(AClass);
+                    TStage stage(AClass, Placing());
                     Staged(stage);
                     target.SetObject(stage.Object());
                     const std::vector<THandlerSite> events = CaseEvents(stage);
@@ -288,6 +294,17 @@ protected:
         }
     }
 
+    // The class's cases; an error its staging raises is a finding.
+    void CheckCaught(TClass AClass, int AFiring, const std::string& ACannot) {
+        try {
+            Check(AClass, AFiring);
+        } catch (const Exception& e) {
+            Finding(AClass, u"", ACannot + ToUtf8(e.Message()));
+        } catch (const std::exception& e) {
+            Finding(AClass, u"", ACannot + e.what());
+        }
+    }
+
     void Run(int AFiring, size_t AShard, size_t AShards) {
         size_t index = 0, classes = 0;
         std::string ownerMade, notListed;
@@ -311,13 +328,7 @@ protected:
                 continue;
             }
             ++classes;
-            try {
-                Check(cls, AFiring);
-            } catch (const Exception& e) {
-                Finding(cls, u"", "cannot be staged: " + ToUtf8(e.Message()));
-            } catch (const std::exception& e) {
-                Finding(cls, u"", std::string("cannot be staged: ") + e.what());
-            }
+            CheckCaught(cls, AFiring, "cannot be staged: ");
         }
         std::string findings, unreached, elsewhere, notReached;
         for (const std::string& f : fFindings) findings += "\n  " + f;
@@ -401,6 +412,76 @@ TEST_F(CheckFreeingHandlersMenus, MainMenuPart2) {
     Run(1, 1, 2);
 }
 
+// Controls placed as users place them: in containers the focus enters and leaves through (Tab and Shift+Tab
+// through them, a click from outside, the container hidden or disabled and the page switched while the control
+// holds the focus), and aligned beside a splitter that is dragged. Every control class of a part, through its
+// placing's steps alone, freeing at the first firing the object, its form, or what the placing put around it.
+class CheckFreeingHandlersPlaced : public CheckFreeingHandlers {
+protected:
+    const setups::TPlacing* fPlacing = nullptr;
+    TSteps fPlacedSteps;
+    std::vector<TVictim> fPlacedVictims;
+    const std::vector<std::string>* fPlacedNotMendedYet = nullptr;
+
+    TSteps CheckSteps() override { return fPlacedSteps; }
+    const setups::TPlacing* Placing() override { return fPlacing; }
+    const std::vector<TVictim>& CaseVictims() override { return fPlacedVictims; }
+    bool ReasonsWanted() override { return false; }
+    const std::vector<std::string>& NotMendedYet() override { return *fPlacedNotMendedYet; }
+    // besides the object's events, those of the container or the splitter beside it, and of its form: they run
+    // while the object takes the steps too
+    std::vector<THandlerSite> CaseEvents(TStage& AStage) override {
+        std::vector<THandlerSite> events = EventsOf(AStage);
+        for (const auto& [pick, prefix] : {std::pair{fAround, fAroundName}, std::pair{fForm, String(u"form.")}}) {
+            const std::vector<THandlerSite> more = EventsOf(AStage, pick, prefix);
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        return events;
+    }
+    std::function<TComponent*(TStage&)> fAround;
+    String fAroundName;
+    const std::function<TComponent*(TStage&)> fForm = [](TStage& s) -> TComponent* { return s.Form(); };
+
+    void RunPlaced(const char* AName, const setups::TPlacing& APlacing, TSteps ASteps, const char* AAround,
+                   const std::vector<std::string>& ANotMendedYet, size_t AShard, size_t AShards) {
+        fPlacing = &APlacing;
+        fPlacedSteps = std::move(ASteps);
+        for (const TVictim& v : Victims()) {
+            if (v.Name == std::string("object") || v.Name == std::string("form") || v.Name == std::string(AAround))
+                fPlacedVictims.push_back(v);
+            if (v.Name == std::string(AAround)) fAround = v.Pick;
+        }
+        fAroundName = FromUtf8(std::string(AAround) + ".");
+        fPlacedNotMendedYet = &ANotMendedYet;
+        size_t classes = 0;
+        std::map<std::string, std::string> leftOut; // why: the classes
+        const char* only = std::getenv("KB_CHECK_CLASS");
+        for (TClass cls : only ? GetRegisteredClasses() : ClassesOfPart(AShard, AShards)) {
+            if (only && (ToUtf8(cls->Name) != only || AShard != 0)) continue;
+            const char* why = !Creatable(cls) ? "made only by their owners"
+                              : !cls->InheritsFrom(TControl::StaticClassInfo())
+                                  ? "not controls: nothing of theirs stands in a container or beside a splitter"
+                              : cls->InheritsFrom(TCustomForm::StaticClassInfo())
+                                  ? "forms: a form stands in no container, nor aligned in one beside a splitter"
+                                  : nullptr;
+            if (why) {
+                leftOut[why] += " " + ToUtf8(cls->Name);
+                continue;
+            }
+            ++classes;
+            CheckCaught(cls, 1, "cannot be placed: ");
+        }
+        std::string findings;
+        for (const std::string& f : fFindings) findings += "\n  " + f;
+        EXPECT_TRUE(findings.empty()) << "findings:" << findings;
+        std::cout << AName << ": classes " << classes << ", events fired " << fReached << ", freeing cases " << fCases
+                  << ", steps raised " << fRaised << ", errors to the application " << fErrors.Count
+                  << "\nnot placed, with their reasons:";
+        for (const auto& [why, names] : leftOut) std::cout << "\n  " << why << ":" << names;
+        std::cout << "\nfound and not mended yet: " << fNotMended.size() << "\n";
+    }
+};
+
 // Each firing's classes in parts, each part a process of its own that the test runner runs beside the others;
 // the styled run likewise.
 constexpr size_t kShards = 4;
@@ -411,5 +492,19 @@ KB_PART(1, 1) KB_PART(1, 2) KB_PART(1, 3) KB_PART(1, 4)
 KB_PART(2, 1) KB_PART(2, 2) KB_PART(2, 3) KB_PART(2, 4)
 KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)
 #undef KB_PART
+
+// Each placing's classes in parts of their own.
+constexpr size_t kPlacedShards = 4;
+#define KB_PLACED(P)                                                                                           \
+    TEST_F(CheckFreeingHandlersPlaced, ContainedPart##P) {                                                     \
+        RunPlaced("contained", Contained(), ContainedSteps(), "container", kContainedNotMendedYet, P - 1,       \
+                  kPlacedShards);                                                                              \
+    }                                                                                                          \
+    TEST_F(CheckFreeingHandlersPlaced, BesideSplitterPart##P) {                                                \
+        RunPlaced("beside a splitter", BesideSplitter(), SplitterSteps(), "beside", kBesideSplitterNotMendedYet, \
+                  P - 1, kPlacedShards);                                                                       \
+    }
+KB_PLACED(1) KB_PLACED(2) KB_PLACED(3) KB_PLACED(4)
+#undef KB_PLACED
 
 } // namespace

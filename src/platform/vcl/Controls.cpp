@@ -1341,9 +1341,11 @@ void EnterAfterFocusChange(TWinControl* wnd, HWND from) {
     if (tLeaving == 0) tLeft.clear(); // the change has arrived
     const TControl* other = FindControl(from);
     if (ContainsControl(wnd, other)) return;
-    std::vector<TWinControl*> entered{wnd};
-    for (TWinControl* p = NextUp(wnd, other); p; p = NextUp(p, other)) entered.push_back(p);
-    for (auto it = entered.rbegin(); it != entered.rend(); ++it) (*it)->Perform(CM_ENTER, 0, 0);
+    std::vector<TControl*> entered{wnd};
+    for (TWinControl* p = NextUp(wnd, other); p; p = NextUp(p, other)) entered.insert(entered.begin(), p);
+    // an outer window's enter handler may free the windows inside it (or the form): those go unentered
+    for (const TKeptControl& k : KeptControls(entered))
+        if (k.Alive) k.Control->Perform(CM_ENTER, 0, 0);
 }
 } // namespace
 

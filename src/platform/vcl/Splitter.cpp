@@ -54,6 +54,7 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Int
     }
     if (Button != mbLeft) return;
     fControl = FindResizeControl();
+    fControlAlive = TSurvival(fControl);
     fDownPos = TPoint(X + Left(), Y + Top());
     if (fControl) fStartSize = Align() == alLeft || Align() == alRight ? fControl->Width() : fControl->Height();
 }
@@ -65,6 +66,7 @@ void TSplitter::MouseMove(TShiftState Shift, Integer X, Integer Y) {
         TGraphicControl::MouseMove(Shift, X, Y);
         if (!self) return;
     }
+    if (!fControlAlive) fControl = nullptr;
     if (!fControl) return;
     const TPoint p(X + Left(), Y + Top());
     Integer size = fStartSize;
@@ -87,7 +89,8 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integ
         TGraphicControl::MouseUp(Button, Shift, X, Y);
         if (!self) return;
     }
-    TControl* moved = fControl;
+    // a drag whose control went with a handler moved nothing
+    const bool moved = fControl && fControlAlive;
     fControl = nullptr;
     if (moved) OnMoved(this);
 }

@@ -2,6 +2,7 @@
 // aligned against (not below MinSize), the way the platform's splitter does.
 #pragma once
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Controls.h"
 
 enum TResizeStyle : uint8_t { rsNone, rsLine, rsUpdate, rsPattern };
@@ -35,6 +36,8 @@ private:
     Integer fMinSize = 30;
     TResizeStyle fResizeStyle = rsPattern;
     TControl* fControl = nullptr;
+    // the sized control's handlers (its resize) may free it during the drag
+    TSurvival fControlAlive{nullptr};
     TPoint fDownPos;
     Integer fStartSize = 0;
 };

@@ -712,7 +712,14 @@ void TCustomSynEdit::Clear() { fLines->Clear(); }
 void TCustomSynEdit::BeginUpdate() { ++fUpdateCount; }
 
 void TCustomSynEdit::EndUpdate() {
-    if (fUpdateCount > 0 && --fUpdateCount == 0 && fChangedInUpdate) {
+    if (fUpdateCount == 0 || --fUpdateCount > 0) return;
+    const TSurvival alive(this);
+    if (fModifiedInUpdate) {
+        fModifiedInUpdate = false;
+        StatusChanged(TSynStatusChanges{scModified});
+        if (!alive) return;
+    }
+    if (fChangedInUpdate) {
         fChangedInUpdate = false;
         LinesChanged();
     }
@@ -787,7 +794,12 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     InvalidateRanges(AFrom.Line - 1);
     const bool wasModified = fModified;
     fModified = true;
-    if (!wasModified) StatusChanged(TSynStatusChanges{scModified});
+    if (!wasModified && fUpdateCount > 0) fModifiedInUpdate = true;
+    else if (!wasModified) {
+        const TSurvival alive(this);
+        StatusChanged(TSynStatusChanges{scModified});
+        if (!alive) return after;
+    }
     Invalidate();
     if (!FireDroppedMarks()) return after;
     if (fUpdateCount > 0) fChangedInUpdate = true;
@@ -1058,10 +1070,15 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
 }
 
 void TCustomSynEdit::SetSelText(const String& Value) {
+    // the change's handlers may free the editor
+    const TSurvival alive(this);
     BeginUpdate();
     ReplaceBlock(Value, false);
+    if (!alive) return;
     EndUpdate();
+    if (!alive) return;
     EnsureCursorPosVisible();
+    if (!alive) return;
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
 }
 

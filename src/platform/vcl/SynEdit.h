@@ -763,6 +763,9 @@ private:
     bool fLastWasTyping = false;
     Integer fUpdateCount = 0;
     bool fChangedInUpdate = false;
+    // the text became modified during an update: told when the update ends, with the change, so that a
+    // handler that frees the editor never runs inside an edit
+    bool fModifiedInUpdate = false;
     bool fModified = false;
     bool fReadOnly = false;
     bool fInsertMode = true;
