@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/db/DBCtrls.h"
 #include "TestClock.h"
 #include "datasets/MemDataSetTestSupport.h"
 #include "db/RefusingLink.h"
@@ -486,3 +487,24 @@ TEST_F(MemDataSetTest, AFilterAndLocateReadTheCalculatedFieldsOfTheRecordTheyLoo
 }
 
 } // namespace
+
+// The links told after the one that refuses the closing hear of it too (the memory dataset closes on its own).
+TEST_F(MemDataSetTest, TheLinksAfterOneThatRefusesTheClosingHearOfItToo) {
+    TRxMemoryData ds;
+    ds.FieldDefs()->Add(u"ID", ftInteger);
+    ds.Open();
+    ds.AppendRecord({1});
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TFieldDataLink field;
+    field.SetDataSource(&src);
+    field.SetFieldName(u"ID");
+    ASSERT_NE(field.Field(), nullptr);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_FALSE(field.Active());
+    EXPECT_EQ(field.Field(), nullptr);
+    ds.Open();
+    EXPECT_EQ(field.Field(), ds.FindField(u"ID"));
+}

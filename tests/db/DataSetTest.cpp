@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/RefusingLink.h"
+#include "platform/db/DBCtrls.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/AppExceptions.h"
 
@@ -731,4 +732,26 @@ TEST_F(DbTest, BlockReadWalksInItsOwnState) {
     EXPECT_EQ(ds.State(), dsBrowse);
     EXPECT_EQ(link.Take(), (Log{"DataSetChanged"}));
     ds.Close();
+}
+
+// The links told after the one that refuses hear of the closing too: a field link let go of the field the closing
+// frees, and takes the new one at the next opening.
+TEST_F(DbTest, TheLinksAfterOneThatRefusesTheClosingHearOfItToo) {
+    TDataSource src;
+    src.SetDataSet(&ds);
+    Fill(3);
+    TFieldDataLink field;
+    field.SetDataSource(&src);
+    field.SetFieldName(u"Name");
+    ASSERT_NE(field.Field(), nullptr);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    EXPECT_THROW(ds.Close(), EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+    EXPECT_FALSE(field.Active());
+    EXPECT_EQ(field.Field(), nullptr);
+    ds.Open();
+    ASSERT_NE(field.Field(), nullptr);
+    EXPECT_EQ(field.Field(), ds.FindField(u"Name"));
+    EXPECT_EQ(field.Field()->FieldName(), u"Name");
 }

@@ -2,6 +2,7 @@
 #include "platform/db/DB.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
@@ -365,9 +366,18 @@ void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
     const std::vector<TDataSource*> sources = fDataSources;
     // ... and a handler behind it may free the data set
     const TSurvival alive(this);
+    // every source hears of a change of state, also after one's link refused it (as its links do)
+    std::exception_ptr refused;
     for (TDataSource* s : sources)
-        if (alive && std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end())
-            s->DataEvent(event, info);
+        if (alive && std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end()) {
+            try {
+                s->DataEvent(event, info);
+            } catch (...) {
+                if (event != deUpdateState) throw;
+                if (!refused) refused = std::current_exception();
+            }
+        }
+    if (refused) std::rethrow_exception(refused);
 }
 
 void TDataSet::UpdateCalcFieldsOnChange(TField* field) {

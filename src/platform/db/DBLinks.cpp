@@ -1,5 +1,6 @@
 // Data sources and data links: how controls follow a dataset.
 #include <algorithm>
+#include <exception>
 
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
@@ -83,9 +84,19 @@ void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // freed the source or the form with it
     const TSurvival self(this);
     const std::vector<TDataLink*> links = fDataLinks;
+    // every link hears of a change of state, also after one refused it: a closing dataset frees the fields that
+    // a link not told would still point to
+    std::exception_ptr refused;
     for (auto it = links.rbegin(); it != links.rend() && self; ++it)
-        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end())
-            (*it)->DataEvent(event, info);
+        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end()) {
+            try {
+                (*it)->DataEvent(event, info);
+            } catch (...) {
+                if (event != deUpdateState) throw;
+                if (!refused) refused = std::current_exception();
+            }
+        }
+    if (refused) std::rethrow_exception(refused);
 }
 
 void TDataSource::DataEvent(TDataEvent event, NativeInt info) {
