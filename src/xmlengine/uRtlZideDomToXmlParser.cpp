@@ -17,15 +17,18 @@ TDomToXmlParser::TDomToXmlParser(TComponent* AOwner) : TXmlCustomParser(AOwner) 
 
 void TDomToXmlParser::MakeReader() {
     FDomReader = new TXmlStandardDomReader(this);
-    FDomReader->SetNextHandler(FStreamBuilder);
-    FDomReader->SetIgnoreUnspecified(true);
+    FDomReader->SetNextHandler(FStrictSetting ? static_cast<TXmlCustomHandler*>(FWFTestHandler) : FStreamBuilder);
+    FDomReader->SetIgnoreUnspecified(FIgnoreUnspecifiedSetting);
     FDomReader->SetDOMImpl(DOMImpl());
     FDomReader->SetErrorReportingEnabled(ErrorReportingEnabled());
 }
 
 void TDomToXmlParser::MakeBuilder() {
     FStreamBuilder = new TXmlStreamBuilder(this);
-    FStreamBuilder->SetIncludeXmlDecl(true);
+    FStreamBuilder->SetIncludeXmlDecl(FIncludeXmlDeclSetting);
+    if (FByteOrderMarkSet) FStreamBuilder->SetUseByteOrderMark(FByteOrderMarkSetting);
+    FStreamBuilder->OnBeforeWrite = FOnBeforeWriteSetting;
+    FStreamBuilder->OnAfterWrite = FOnAfterWriteSetting;
     FWFTestHandler->SetNextHandler(FStreamBuilder);
     // (a reader that tests first keeps its test handler)
     if (FDomReader && FDomReader->NextHandler() != FWFTestHandler) FDomReader->SetNextHandler(FStreamBuilder);
@@ -52,7 +55,7 @@ void TDomToXmlParser::Notification(TComponent* AComponent, TOperation Operation)
     TXmlCustomParser::Notification(AComponent, Operation);
     if (Operation != opRemove || !AComponent) return;
     // a write's handler is handed the builder, an error's the reader, and may free it: the parser goes on with
-    // a new one of its defaults
+    // a new one set as the parser is
     if (AComponent == FStreamBuilder) MakeBuilder();
     else if (AComponent == FDomReader) MakeReader();
 }
@@ -63,19 +66,36 @@ void TDomToXmlParser::SetBufferSize(Integer Value) {
 }
 
 bool TDomToXmlParser::GetIgnoreUnspecified() { return FDomReader->IgnoreUnspecified(); }
-void TDomToXmlParser::SetIgnoreUnspecified(bool Value) { FDomReader->SetIgnoreUnspecified(Value); }
+void TDomToXmlParser::SetIgnoreUnspecified(bool Value) {
+    FIgnoreUnspecifiedSetting = Value;
+    FDomReader->SetIgnoreUnspecified(Value);
+}
 bool TDomToXmlParser::GetIncludeXmlDecl() { return FStreamBuilder->IncludeXmlDecl(); }
-void TDomToXmlParser::SetIncludeXmlDecl(bool Value) { FStreamBuilder->SetIncludeXmlDecl(Value); }
+void TDomToXmlParser::SetIncludeXmlDecl(bool Value) {
+    FIncludeXmlDeclSetting = Value;
+    FStreamBuilder->SetIncludeXmlDecl(Value);
+}
 TXmlBOMOpt TDomToXmlParser::UseByteOrderMark() const { return FStreamBuilder->UseByteOrderMark(); }
-void TDomToXmlParser::SetUseByteOrderMark(TXmlBOMOpt Value) { FStreamBuilder->SetUseByteOrderMark(Value); }
+void TDomToXmlParser::SetUseByteOrderMark(TXmlBOMOpt Value) {
+    FByteOrderMarkSet = true;
+    FByteOrderMarkSetting = Value;
+    FStreamBuilder->SetUseByteOrderMark(Value);
+}
 TDomSerializationEvent TDomToXmlParser::OnAfterWrite() const { return FStreamBuilder->OnAfterWrite; }
-void TDomToXmlParser::SetOnAfterWrite(TDomSerializationEvent Value) { FStreamBuilder->OnAfterWrite = Value; }
+void TDomToXmlParser::SetOnAfterWrite(TDomSerializationEvent Value) {
+    FOnAfterWriteSetting = Value;
+    FStreamBuilder->OnAfterWrite = Value;
+}
 TDomSerializationEvent TDomToXmlParser::OnBeforeWrite() const { return FStreamBuilder->OnBeforeWrite; }
-void TDomToXmlParser::SetOnBeforeWrite(TDomSerializationEvent Value) { FStreamBuilder->OnBeforeWrite = Value; }
+void TDomToXmlParser::SetOnBeforeWrite(TDomSerializationEvent Value) {
+    FOnBeforeWriteSetting = Value;
+    FStreamBuilder->OnBeforeWrite = Value;
+}
 
 bool TDomToXmlParser::StrictErrorChecking() const { return FDomReader->NextHandler() == FWFTestHandler; }
 
 void TDomToXmlParser::SetStrictErrorChecking(bool Value) {
+    FStrictSetting = Value;
     if (Value)
         FDomReader->SetNextHandler(FWFTestHandler);
     else

@@ -67,6 +67,14 @@ private:
     bool FUseActiveCodePage = false;
     TXmlWFTestHandler* FWFTestHandler = nullptr;
     TCodecWriteLFOption FWriteLFOption = lwCRLF;
+    // What the reader and the builder are set to: one made anew, after a handler freed the one in use, takes it.
+    bool FStrictSetting = false;
+    bool FIgnoreUnspecifiedSetting = true;
+    bool FIncludeXmlDeclSetting = true;
+    bool FByteOrderMarkSet = false;
+    TXmlBOMOpt FByteOrderMarkSetting{};
+    TDomSerializationEvent FOnBeforeWriteSetting;
+    TDomSerializationEvent FOnAfterWriteSetting;
     // While a write runs: where the reader and the builder go when a handler of the write frees the parser.
     std::vector<TComponent*>* FHelpersOfWrite = nullptr;
 };

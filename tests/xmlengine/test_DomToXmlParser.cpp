@@ -430,3 +430,43 @@ TEST_F(RoundTripTest, CDATASectionTextComesBack) {
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->DocumentElement()->TextContent(), u"a]]>b\u20ACc\rd");
 }
+
+// The parser's settings outlive a part a handler freed: the one made anew is set as the parser is (strict
+// checking lost let an ill-formed document be written as a success).
+TEST_F(DomToXmlTest, TheSettingsOutliveAPartAHandlerFreed) {
+    struct TFreer : TObject {
+        int Freed = 0;
+        void OnWrite(TXmlStreamBuilder* ASender, TDomPieceType, IDomLocator*) {
+            if (!Freed++) delete ASender;
+        }
+        void OnError(TObject* ASender, TDomError*, bool& AGo) {
+            AGo = true;
+            if (!Freed++) delete ASender;
+        }
+    };
+    {
+        parser->SetIncludeXmlDecl(false);
+        parser->SetStrictErrorChecking(true);
+        TFreer f;
+        parser->SetOnBeforeWrite(TDomSerializationEvent(&f, &TFreer::OnWrite));
+        TMemoryStream s;
+        parser->WriteToStream(doc, u"UTF-8", &s);
+        parser->SetOnBeforeWrite(TDomSerializationEvent());
+        EXPECT_EQ(f.Freed, 1);
+        EXPECT_FALSE(parser->GetIncludeXmlDecl()) << "IncludeXmlDecl back to its default after the builder was freed";
+        EXPECT_TRUE(parser->StrictErrorChecking()) << "strict checking lost after the builder was freed";
+    }
+    {
+        parser->SetIgnoreUnspecified(false);
+        parser->SetStrictErrorChecking(true);
+        root->AppendChild(El(u"\u010D"));
+        TFreer f;
+        impl->OnError = TDomErrorEvent(&f, &TFreer::OnError);
+        TMemoryStream s;
+        parser->WriteToStream(doc, u"ISO-8859-1", &s);
+        impl->OnError = TDomErrorEvent(&errors, &ErrorLog::OnError);
+        EXPECT_EQ(f.Freed, 1);
+        EXPECT_FALSE(parser->GetIgnoreUnspecified()) << "IgnoreUnspecified back to its default after the reader was freed";
+        EXPECT_TRUE(parser->StrictErrorChecking()) << "strict checking lost after the reader was freed";
+    }
+}
