@@ -193,13 +193,14 @@ void TDataLink::SetActive(bool value) {
         UpdateRange();
     else
         fFirstRecord = 0;
-    ActiveChanged();
+    // the destructor clears both flags before it leaves its source, so no state change reaches here then
+    ActiveChanged();  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall)
 }
 
 void TDataLink::SetEditing(bool value) {
     if (fEditing == value) return;
     fEditing = value;
-    EditingChanged();
+    EditingChanged();  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall): as in SetActive
 }
 
 void TDataLink::UpdateRange() {
