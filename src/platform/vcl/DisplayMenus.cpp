@@ -113,7 +113,6 @@ struct TMenuWindow {
     }
 };
 
-
 // The window of the visible sub-items of Parent at a screen point, inside the work area of its monitor; 0 when
 // there is none to show.
 HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const TPoint& at) {
