@@ -485,6 +485,63 @@ TEST_F(DisplayTest, APopupMenuTakesTheKeysWhileItIsOpen) {
     EXPECT_EQ(owner.ModalResult(), mrNone) << "Return reached the form's default button";
 }
 
+// A form's main menu as a person uses it: a click on the top item in the bar or Alt and its letter drops its
+// items down, where Down and Return or an item's letter chooses one and Escape none.
+TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) {
+    const struct {
+        const char* Name;
+        bool Click;
+        const char* Keys; // in the dropped-down items
+        TModalResult Answer;
+    } cases[] = {{"a click, Down and Return", true, "Down Return", mrOk},
+                 {"Alt+F, the item's letter", false, "o", mrOk},
+                 {"a click, Escape", true, "Escape", mrCancel}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TAccountForm form(u"Hlavná ponuka");
+        auto* menu = new TMainMenu(&form);
+        auto* file = new TMenuItem(&form);
+        file->SetCaption(u"&Súbor");
+        file->SetName(u"FileItems");
+        menu->Items()->Add(file);
+        struct TOpen {
+            TForm* Form;
+            int Clicks = 0;
+            void Click(TObject*) {
+                ++Clicks;
+                Form->SetModalResult(mrOk);
+            }
+        } open{&form};
+        auto* item = new TMenuItem(&form);
+        item->SetCaption(u"&Otvoriť");
+        item->OnClick = TNotifyEvent(&open, &TOpen::Click);
+        file->Add(item);
+        form.SetMenu(menu);
+        TPerson person([&] {
+            if (!WaitForWindow(fDisplay, "Hlavná ponuka")) throw std::runtime_error("the form never showed");
+            if (c.Click) {
+                const TPoint at = OnUiThread([&] {
+                    TRect wr;
+                    GetWindowRect(form.Handle(), wr);
+                    const TRect bar = LayOutMenuBar(menu, form.MenuBarRect()).front().Rect;
+                    return wr.TopLeft() + TPoint((bar.Left + bar.Right) / 2, (bar.Top + bar.Bottom) / 2);
+                });
+                ClickAt(Bounds(at.X - 2, at.Y - 2, 4, 4));
+            } else {
+                ClickAt(ControlOnScreen(u"Hlavná ponuka", u"NameEdit"));
+                PressKeys("alt+s");
+            }
+            if (!WaitForWindow(fDisplay, "FileItems")) throw std::runtime_error("the items never dropped down");
+            PressKeys(c.Keys);
+            // what the items left open is closed by the form's Cancel
+            if (c.Answer == mrCancel) ClickAt(ControlOnScreen(u"Hlavná ponuka", u"CancelButton"));
+        });
+        EXPECT_EQ(form.ShowModal(), c.Answer);
+        EXPECT_PERSON_OK(person);
+        EXPECT_EQ(open.Clicks, c.Answer == mrOk ? 1 : 0);
+    }
+}
+
 // A letter, typed or with Alt, while a popup menu or a combo box's drop-down list is open is theirs, and a
 // typed letter in a combo box is the combo box's (its text or its list): the button of the form whose caption
 // underlines the letter is not clicked. With nothing open Alt and the letter click it.

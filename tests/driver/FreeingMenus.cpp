@@ -1,6 +1,7 @@
 // The freeing check's menus as a user drives them: a popup menu shown by a right click, Shift+F10 or the menu key
 // and its command chosen in the shown bar (a click in it, or its keys), and a form's main menu whose item is
-// chosen by its shortcut.
+// chosen by its shortcut, or on its bar (a click on the top item, or Alt and its letter) in the sub-menu that
+// drops down.
 #include "FreeingMenus.h"
 
 #include <functional>
@@ -9,6 +10,8 @@
 #include "FreeingHandler.h"
 #include "RegisteredClasses.h"
 #include "controls/uQCLPopupMenu.h"
+#include "platform/vcl/Accelerators.h"
+#include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ActnList.h"
@@ -24,6 +27,8 @@ namespace {
 // How the next shown bar is answered.
 enum class TChoice { Click, SubByClicks, Keys, SubByKeys, Letter, Escape };
 TChoice gChoice = TChoice::Click;
+// The letter typed in a dropped-down sub-menu.
+Char gLetter = 0;
 
 bool HoldsPopupMenu(TClass AClass) {
     for (PPropInfo p : GetPropList(AClass))
@@ -64,7 +69,8 @@ void RightClick(TStage& AStage, TChoice AChoice) {
     if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_RBUTTONUP, 0, At(at));
 }
 
-// A key pressed in the object, or in the control beside it where the object takes no focus.
+// A key pressed in the object, or in the control beside it where the object takes no focus; with Alt, the
+// character too, as the keyboard sends it.
 void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
     gChoice = AChoice;
     TPoint at;
@@ -78,8 +84,27 @@ void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
     struct TUp {
         ~TUp() { SetKeyboardShiftState(0); }
     } up;
-    SendMessage(w->Handle(), WM_KEYDOWN, AKey, 0);
-    if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_KEYUP, AKey, 0);
+    const bool alt = AShift & (1u << ssAlt);
+    SendMessage(w->Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, AKey, 0);
+    if (alt && alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_SYSCHAR, AKey, 0);
+    if (alive && AStage.ObjectAlive()) SendMessage(w->Handle(), alt ? WM_SYSKEYUP : WM_KEYUP, AKey, 0);
+}
+
+// A click on the top item of the form's main menu whose letter is ALetter, where the form's bar shows it.
+void BarClicked(TStage& AStage, Char ALetter, TChoice AChoice) {
+    gChoice = AChoice;
+    TCustomForm* f = AStage.Form();
+    if (!f || !f->HandleAllocated() || !f->Menu()) return;
+    TRect wr;
+    GetWindowRect(f->Handle(), wr);
+    for (const TMenuBarEntry& e : LayOutMenuBar(f->Menu(), f->MenuBarRect())) {
+        if (!IsAccel(ALetter, e.Item->Caption())) continue;
+        const LPARAM at = At(wr.TopLeft() + TPoint((e.Rect.Left + e.Rect.Right) / 2, (e.Rect.Top + e.Rect.Bottom) / 2));
+        const TSurvival alive(f);
+        const LRESULT hit = SendMessage(f->Handle(), WM_NCHITTEST, 0, at);
+        if (alive) SendMessage(f->Handle(), 0x00A1 /* WM_NCLBUTTONDOWN */, WPARAM(hit), at);
+        return;
+    }
 }
 
 } // namespace
@@ -91,6 +116,19 @@ bool ShowsPopupMenu(TClass AClass) {
 bool StandsUnderMainMenu(TClass AClass) {
     return AClass->InheritsFrom(TMainMenu::StaticClassInfo()) || AClass->InheritsFrom(TWinControl::StaticClassInfo());
 }
+
+bool UnderMainMenuLater(TClass AClass) {
+    if (AClass->InheritsFrom(TMainMenu::StaticClassInfo())) return true;
+    for (const char16_t* name : {u"TEdit", u"TMemo", u"TComboBox", u"TSynEdit", u"TVirtualStringTree"})
+        if (SameText(AClass->Name, name)) return true;
+    return false;
+}
+
+const char* const kMainMenuLaterLeftOut =
+    "the windowed classes but the platform's edit, memo, combo box, syntax editor and virtual tree (controls that"
+    " take keys themselves): the bar, Alt and a letter, and the shortcuts reach the form's menu the same way"
+    " whichever control holds the focus, and a control's own events are walked at every firing by the main run;"
+    " the main menu classes are walked, with their own events";
 
 void GiveBarMenus(TStage& AStage) {
     TComponent* o = AStage.Object();
@@ -136,6 +174,13 @@ void GiveMainMenu(TStage& AStage) {
     action->SetCaption(u"&Save");
     action->SetShortCut(ShortCut(u'S', 1u << ssCtrl));
     NewItem(menu, file, u"")->SetAction(action);
+    // the items chosen on the bar: one by the keys of the sub-menu that drops down, one that follows an action by
+    // its letter there
+    TMenuItem* view = NewItem(menu, menu->Items(), u"&View");
+    NewItem(menu, view, u"&Zoom");
+    auto* refresh = new TAction(f);
+    refresh->SetCaption(u"&Refresh");
+    NewItem(menu, view, u"")->SetAction(refresh);
     f->SetMenu(menu);
 }
 
@@ -263,6 +308,21 @@ void ChooseInBar(TPopupMenu* AMenu) {
     }
 }
 
+void ChooseInDropDown(HWND AWindow) {
+    auto send = [&](Word AKey) {
+        if (IsWindow(AWindow)) SendMessage(AWindow, WM_KEYDOWN, AKey, 0);
+    };
+    switch (gChoice) {
+    case TChoice::Keys:
+        send(VK_DOWN);
+        send(VK_RETURN);
+        return;
+    case TChoice::Letter: send(gLetter); return;
+    case TChoice::Escape: send(VK_ESCAPE); return;
+    default: return;
+    }
+}
+
 // The menus' own steps between steps of every class: the object painted and focused before, and the focus, the
 // object and its form taken away after.
 TSteps Around(TSteps AOwn) {
@@ -295,19 +355,47 @@ TSteps PopupMenuSteps() {
     });
 }
 
-TSteps MainMenuSteps() {
-    return Around({{"the shortcut of an item of the form's main menu pressed in a control of the form",
-                    [](TStage& s) { KeyAsked(s, u'O', 1u << ssCtrl, TChoice::Click); }},
-                   {"the shortcut of an item that follows an action pressed in a control of the form",
-                    [](TStage& s) { KeyAsked(s, u'S', 1u << ssCtrl, TChoice::Click); }}});
+TSteps MainMenuSteps(bool AAgain) {
+    TSteps own = {{"the shortcut of an item of the form's main menu pressed in a control of the form",
+                   [](TStage& s) { KeyAsked(s, u'O', 1u << ssCtrl, TChoice::Click); }},
+                  {"the shortcut of an item that follows an action pressed in a control of the form",
+                   [](TStage& s) { KeyAsked(s, u'S', 1u << ssCtrl, TChoice::Click); }},
+                  {"a click on a top item in the form's menu bar, Down and Return in its sub-menu",
+                   [](TStage& s) { BarClicked(s, u'V', TChoice::Keys); }},
+                  {"Alt and a top item's letter in a control of the form, the letter of an item that follows an"
+                   " action in its sub-menu",
+                   [](TStage& s) {
+                       gLetter = u'R';
+                       KeyAsked(s, u'V', 1u << ssAlt, TChoice::Letter);
+                   }},
+                  {"a click on a top item in the form's menu bar, Escape in its sub-menu",
+                   [](TStage& s) { BarClicked(s, u'V', TChoice::Escape); }}};
+    // a later firing: every item chosen once more, each the other way
+    if (AAgain)
+        own.insert(own.end(),
+                   {{"the shortcuts of the form's items pressed again in a control of the form",
+                     [](TStage& s) {
+                         KeyAsked(s, u'O', 1u << ssCtrl, TChoice::Click);
+                         KeyAsked(s, u'S', 1u << ssCtrl, TChoice::Click);
+                     }},
+                    {"Alt and a top item's letter in a control of the form, Down and Return in its sub-menu",
+                     [](TStage& s) { KeyAsked(s, u'V', 1u << ssAlt, TChoice::Keys); }},
+                    {"a click on a top item in the form's menu bar, the letter of an item that follows an action in"
+                     " its sub-menu",
+                     [](TStage& s) {
+                         gLetter = u'R';
+                         BarClicked(s, u'V', TChoice::Letter);
+                     }}});
+    return Around(own);
 }
 
 const char* const kMenusNotDriven =
     "\n  TPopupMenu and the other popup menus that are not the framework's: the platform shows their window only on"
     " a display, so headless no bar is there to click (they are shown, their items are not chosen)"
-    "\n  TMainMenu's items by a click on the bar or by Alt+letter: the platform's forms draw no menu bar and take no"
-    " Alt+letter for a main menu (a style paints one, but no message reaches its accelerators); the items are"
-    " chosen by their shortcut"
+    "\n  TMainMenu's bar by Alt alone then a letter, or by F10: the platform's forms take a top item's letter only"
+    " with Alt held (a click on the bar and Alt+letter are driven)"
+    "\n  a sub-menu of a main menu's sub-item: the dropped-down window runs the chosen item's OnClick and opens no"
+    " further sub-menu"
     "\n  the form's OnShortCut: the platform's forms have none"
     "\n  the items' OnDrawItem, OnMeasureItem and OnAdvancedDrawItem: the platform's menu items have none (a bar"
     " measures and draws its entries itself)";

@@ -11,6 +11,9 @@ namespace freeing {
 // The popup menus and the classes that hold one; the main menus.
 bool ShowsPopupMenu(TClass AClass);
 bool StandsUnderMainMenu(TClass AClass);
+// Those walked under a main menu at its later firings, and why the others are not.
+bool UnderMainMenuLater(TClass AClass);
+extern const char* const kMainMenuLaterLeftOut;
 // The framework's popup menu with an item and a sub-menu in each popup menu property (a menu object on its own
 // is given to a control of the form); a main menu made the form's (the object, or one made for the control), with
 // an item that has a shortcut.
@@ -22,8 +25,11 @@ std::vector<THandlerSite> MenuEvents(setups::TStage& AStage, bool AObjectsToo);
 const std::vector<TVictim>& MenuVictims();
 // The popup hook of the menu runs: the command chosen in the shown bar as the last step asked.
 void ChooseInBar(TPopupMenu* AMenu);
+// The drop-down hook of the main menu runs: the sub-menu's item chosen, or none, as the last step asked.
+void ChooseInDropDown(HWND AWindow);
 TSteps PopupMenuSteps();
-TSteps MainMenuSteps();
+// At a later firing the main menu's items are chosen once more, each the other way.
+TSteps MainMenuSteps(bool AAgain);
 // What the menu runs cannot drive, with the reasons (a line each).
 extern const char* const kMenusNotDriven;
 

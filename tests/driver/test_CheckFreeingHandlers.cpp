@@ -374,10 +374,24 @@ protected:
     void SetUp() override {
         CheckFreeingHandlers::SetUp();
         SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) { ChooseInBar(AMenu); });
+        SetDropDownHook([](HWND AWindow) { ChooseInDropDown(AWindow); });
+    }
+    void TearDown() override {
+        SetDropDownHook(nullptr);
+        CheckFreeingHandlers::TearDown();
     }
     bool fMain = false;
-    bool Walks(TClass AClass) override { return fMain ? StandsUnderMainMenu(AClass) : ShowsPopupMenu(AClass); }
-    TSteps CheckSteps() override { return fMain ? MainMenuSteps() : PopupMenuSteps(); }
+    // main menus at a later firing: the classes that show the menu's path (UnderMainMenuLater)
+    bool fLater = false;
+    bool Walks(TClass AClass) override {
+        return fMain ? StandsUnderMainMenu(AClass) && (!fLater || UnderMainMenuLater(AClass)) : ShowsPopupMenu(AClass);
+    }
+    TSteps CheckSteps() override { return fMain ? MainMenuSteps(fLater) : PopupMenuSteps(); }
+    void RunMainLater(int AFiring) {
+        fMain = fLater = true;
+        Run(AFiring, 0, 1);
+        std::cout << "not walked at this firing: " << kMainMenuLaterLeftOut << "\n";
+    }
     void Staged(TStage& AStage) override {
         if (fMain) GiveMainMenu(AStage);
         else GiveBarMenus(AStage);
@@ -403,14 +417,17 @@ TEST_F(CheckFreeingHandlersMenus, PopupBarPart3) { Run(1, 2, 3); }
 // a menu shown again, an item chosen again
 TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
 TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
-TEST_F(CheckFreeingHandlersMenus, MainMenuPart1) {
-    fMain = true;
-    Run(1, 0, 2);
-}
-TEST_F(CheckFreeingHandlersMenus, MainMenuPart2) {
-    fMain = true;
-    Run(1, 1, 2);
-}
+// under every windowed class, in four parts
+#define KB_MAIN_MENU_PART(P)                                                                                     \
+    TEST_F(CheckFreeingHandlersMenus, MainMenuPart##P) {                                                         \
+        fMain = true;                                                                                            \
+        Run(1, P - 1, 4);                                                                                        \
+    }
+KB_MAIN_MENU_PART(1) KB_MAIN_MENU_PART(2) KB_MAIN_MENU_PART(3) KB_MAIN_MENU_PART(4)
+#undef KB_MAIN_MENU_PART
+// the menu used again: its items chosen once more, each the other way
+TEST_F(CheckFreeingHandlersMenus, MainMenuFiring2) { RunMainLater(2); }
+TEST_F(CheckFreeingHandlersMenus, MainMenuFiring3) { RunMainLater(3); }
 
 // Controls placed as users place them: in containers the focus enters and leaves through (Tab and Shift+Tab
 // through them, a click from outside, the container hidden or disabled and the page switched while the control

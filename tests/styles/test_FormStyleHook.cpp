@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "WindowStyleFixture.h"
@@ -172,6 +173,17 @@ TEST_F(FormHook, MenuBarFollowsTheMenu) {
     ASSERT_NE(Hook()->Bar(), nullptr);
     const Integer bar = GetSystemMetrics(SM_CYMENU);
     EXPECT_EQ(GetNonClientMargins(Form->Handle()).Top, 26 + bar);
+    // The bar under the caption answers the hit test as the menu's, so that a click there chooses its items.
+    const TRect place = Form->MenuBarRect();
+    EXPECT_EQ(place.Top, 26);
+    EXPECT_EQ(place.Height(), bar);
+    TRect wr;
+    GetWindowRect(Form->Handle(), wr);
+    for (auto [at, hit] : {std::pair{TPoint(place.Left + 3, place.Top + 3), HTMENU},
+                           std::pair{TPoint(place.Left + 3, place.Bottom + 3), HTCLIENT}}) {
+        const TPoint p = wr.TopLeft() + at;
+        EXPECT_EQ(Form->Perform(WM_NCHITTEST, 0, (LPARAM(p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF)), hit);
+    }
     // Dialog characters reach the styled bar only with Alt.
     EXPECT_EQ(Form->Perform(CM_DIALOGCHAR, u's', 0), 0);
     EXPECT_EQ(clicks.Count, 0);

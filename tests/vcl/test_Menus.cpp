@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -148,6 +150,90 @@ TEST(Menus, PopupRecordsThePointAndHandsTheMenuToTheHook) {
     menu->Popup(1, 2); // nobody shows it: recorded only
     EXPECT_EQ(menu->PopupPoint().X, 1);
     EXPECT_EQ(h.log.size(), 3u);
+}
+
+// A form's main menu as a user chooses from it: a click on a top item in the bar, or Alt and the item's
+// letter, runs the item's OnClick and drops its sub-items down; there Down and Return, a sub-item's letter or a
+// click chooses one, Escape none.
+TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
+    enum THow { Click, AltLetter };
+    struct TCase {
+        const char* Name;
+        THow How;
+        const char16_t* Top; // the top item's caption clicked, or the letter with Alt
+        std::vector<Word> InDropDown; // keys sent to the dropped-down window
+        std::vector<String> Log;
+        bool DroppedDown;
+    } cases[] = {
+        {"a click, Down and Return", Click, u"&File", {VK_DOWN, VK_RETURN}, {u"click &File", u"click &Open"}, true},
+        {"a click, Down twice past the disabled item", Click, u"&File", {VK_DOWN, VK_DOWN, VK_RETURN},
+         {u"click &File", u"click &Save"}, true},
+        {"a click, Escape", Click, u"&File", {VK_ESCAPE, VK_RETURN}, {u"click &File"}, true},
+        {"a click on an item without a letter", Click, u"Plain", {VK_DOWN, VK_RETURN},
+         {u"click Plain", u"click C&hild"}, true},
+        {"a click on a disabled item", Click, u"&Locked", {VK_DOWN, VK_RETURN}, {}, false},
+        {"Alt+F, the sub-item's letter", AltLetter, u"F", {u'S'}, {u"click &File", u"click &Save"}, true},
+        {"Alt+F, the letter of a disabled sub-item", AltLetter, u"F", {u'G', VK_ESCAPE}, {u"click &File"}, true},
+        {"Alt+F, Escape", AltLetter, u"F", {VK_ESCAPE, u'O'}, {u"click &File"}, true},
+        {"Alt+L on a disabled item", AltLetter, u"L", {VK_DOWN, VK_RETURN}, {}, false},
+        {"Alt+P, the item has no letter", AltLetter, u"P", {VK_DOWN, VK_RETURN}, {}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TForm form(nullptr);
+        form.SetBounds(10, 10, 400, 300);
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        form.Show();
+        const Integer clientHeight = form.ClientHeight();
+        auto* menu = new TMainMenu(&form);
+        TMenuItem* file = NewItem(&form, u"&File", menu->Items());
+        NewItem(&form, u"&Open", file);
+        NewItem(&form, u"&Gone", file)->SetEnabled(false);
+        NewItem(&form, u"&Save", file);
+        TMenuItem* plain = NewItem(&form, u"Plain", menu->Items());
+        NewItem(&form, u"C&hild", plain);
+        TMenuItem* locked = NewItem(&form, u"&Locked", menu->Items());
+        NewItem(&form, u"&Inside", locked);
+        locked->SetEnabled(false);
+        for (TMenuItem* top : {file, plain, locked}) {
+            top->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+            for (Integer i = 0; i < top->Count(); ++i) top->Items(i)->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        }
+        form.SetMenu(menu);
+        // the bar's room comes out of the client area
+        EXPECT_EQ(form.ClientHeight(), clientHeight - GetSystemMetrics(SM_CYMENU));
+        bool dropped = false;
+        SetDropDownHook([&](HWND wnd) {
+            dropped = true;
+            for (Word k : c.InDropDown) SendMessage(wnd, WM_KEYDOWN, k, 0);
+        });
+        if (c.How == Click) {
+            TRect wr;
+            GetWindowRect(form.Handle(), wr);
+            TRect place;
+            for (const TMenuBarEntry& e : LayOutMenuBar(menu, form.MenuBarRect()))
+                if (e.Item->Caption() == c.Top) place = e.Rect;
+            ASSERT_FALSE(place.IsEmpty());
+            const TPoint at(wr.Left + (place.Left + place.Right) / 2, wr.Top + (place.Top + place.Bottom) / 2);
+            const LPARAM l = (LPARAM(at.Y & 0xFFFF) << 16) | (at.X & 0xFFFF);
+            const LRESULT hit = SendMessage(form.Handle(), WM_NCHITTEST, 0, l);
+            EXPECT_EQ(hit, HTMENU);
+            SendMessage(form.Handle(), 0x00A1 /* WM_NCLBUTTONDOWN */, WPARAM(hit), l);
+        } else {
+            edit->SetFocus();
+            SendMessage(edit->Handle(), WM_SYSCHAR, c.Top[0], 0);
+        }
+        SetDropDownHook(nullptr);
+        EXPECT_EQ(dropped, c.DroppedDown);
+        EXPECT_EQ(h.log, c.Log);
+        // the client area's top is no bar
+        TPoint top(5, 2);
+        ClientToScreen(form.Handle(), top);
+        EXPECT_EQ(SendMessage(form.Handle(), WM_NCHITTEST, 0, (LPARAM(top.Y & 0xFFFF) << 16) | (top.X & 0xFFFF)),
+                  HTCLIENT);
+    }
 }
 
 } // namespace

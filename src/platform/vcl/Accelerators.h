@@ -18,3 +18,13 @@ inline bool IsAccel(Char AKey, StringView ACaption) {
     const Char accel = AcceleratorOf(ACaption);
     return accel != 0 && AnsiUpperCase(StringView(&accel, 1)) == AnsiUpperCase(StringView(&AKey, 1));
 }
+
+// The caption as shown: without its accelerator's "&" ("&&" shows as "&").
+inline String WithoutAccelerator(StringView ACaption) {
+    String out;
+    for (size_t i = 0; i < ACaption.size(); ++i) {
+        if (ACaption[i] == u'&' && i + 1 < ACaption.size()) ++i;
+        out += ACaption[i];
+    }
+    return out;
+}

@@ -29,10 +29,14 @@ void TBasicActionLink::SetAction(TBasicAction* value) {
 bool TBasicActionLink::Execute(TComponent* component) {
     if (!fAction) return false;
     fAction->SetActionComponent(component);
+    // the action's update or execution may free it (with the form that owns it)
     struct Reset {
         TBasicAction* a;
-        ~Reset() { a->SetActionComponent(nullptr); }
-    } reset{fAction};
+        TSurvival alive;
+        ~Reset() {
+            if (alive) a->SetActionComponent(nullptr);
+        }
+    } reset{fAction, TSurvival(fAction)};
     return fAction->Execute();
 }
 

@@ -1643,6 +1643,10 @@ void TWinControl::Dispatch(TMessage& m) {
         KeyPress(ch);
         return;
     }
+    // Alt and a letter that no dialog accelerator took: a top item of the form's main menu
+    case WM_SYSCHAR:
+        if (TCustomForm* f = ParentForm(); f && f->MenuBarKey(static_cast<Char>(m.WParam))) return;
+        break;
     case WM_LBUTTONDOWN:
         CancelHint();
         if (RouteMouseToGraphicChild(m)) return;

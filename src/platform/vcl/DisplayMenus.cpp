@@ -1,8 +1,11 @@
-// Popup menus on the display: a window of the menu's items that runs its own loop until an item is
-// clicked or chosen with the keys, Escape is pressed or a click lands elsewhere (the display layer cancels
-// it then). While it is open the keys are the menu's.
+// Popup menus and a main menu's dropped-down items: a window of the items that runs its own loop on the
+// display until an item is clicked or chosen with the keys, Escape is pressed or a click lands elsewhere (the
+// display layer cancels it then). While it is open the keys are the menu's. Without a display the drop-down
+// hook answers the same window with its messages.
+#include "platform/vcl/Accelerators.h"
 #include "platform/vcl/Display.h"
 #include "platform/vcl/Menus.h"
+#include "platform/rtl/Survival.h"
 
 namespace {
 
@@ -13,7 +16,16 @@ struct TMenuWindow {
     std::vector<TRect> Rects;
     Integer Hot = -1;
     TMenuItem* Chosen = nullptr;
+    // a handler run while the window is open may free the chosen item
+    TSurvival ChosenAlive{nullptr};
     bool Done = false;
+    HWND Wnd = 0;
+
+    void Choose(TMenuItem* item) {
+        Chosen = item;
+        ChosenAlive = TSurvival(item);
+        Done = true;
+    }
 
     Integer ItemAt(const TPoint& p) const {
         for (size_t i = 0; i < Rects.size(); ++i)
@@ -32,16 +44,25 @@ struct TMenuWindow {
         return -1;
     }
 
-    // A key pressed while the menu is open: the arrows move over the items, Return chooses the hot one.
+    // A key pressed while the menu is open: the arrows move over the items, Return chooses the hot one, an
+    // item's letter chooses it, Escape closes the menu.
     void Key(HWND wnd, Word vk) {
+        if (Done) return; // closed: what follows is not the menu's
         if (vk == VK_DOWN || vk == VK_UP) {
             if (const Integer i = Step(vk == VK_DOWN); i >= 0 && i != Hot) {
                 Hot = i;
                 InvalidateRect(wnd, nullptr, false);
             }
         } else if (vk == VK_RETURN && Hot >= 0) {
-            Chosen = Items[static_cast<size_t>(Hot)];
+            Choose(Items[static_cast<size_t>(Hot)]);
+        } else if (vk == VK_ESCAPE) {
             Done = true;
+        } else if ((vk >= u'A' && vk <= u'Z') || (vk >= u'0' && vk <= u'9')) {
+            for (TMenuItem* item : Items)
+                if (!item->IsLine() && item->Enabled() && IsAccel(Char(vk), item->Caption())) {
+                    Choose(item);
+                    return;
+                }
         }
     }
 
@@ -83,26 +104,22 @@ struct TMenuWindow {
             }
             return;
         case WM_LBUTTONUP:
-            if (Integer i = ItemAt(p); i >= 0) {
-                Chosen = Items[static_cast<size_t>(i)];
-                Done = true;
-            }
+            if (Integer i = ItemAt(p); i >= 0 && !Done) Choose(Items[static_cast<size_t>(i)]);
             return;
+        case WM_KEYDOWN: Key(wnd, Word(m.WParam)); return;
         case WM_CANCELMODE: Done = true; return;
         default: m.Result = DefWindowProc(wnd, m.Msg, m.WParam, m.LParam);
         }
     }
 };
 
-} // namespace
-
-bool ShowPopupOnDisplay(TPopupMenu* menu, const TPoint& at) {
-    if (!DisplayActive() || DisplayLost()) return false;
-    TMenuWindow mw;
+// The window of the visible sub-items of Parent at a screen point, inside the work area of its monitor; 0 when
+// there is none to show.
+HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const TPoint& at) {
     TBitmap measure(1, 1);
     Integer width = 120, height = 2;
-    for (Integer i = 0; i < menu->Items()->Count(); ++i) {
-        TMenuItem* item = menu->Items()->Items(i);
+    for (Integer i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
         if (!item->Visible()) continue;
         const Integer h = item->IsLine() ? cLineHeight : cItemHeight;
         mw.Items.push_back(item);
@@ -110,49 +127,92 @@ bool ShowPopupOnDisplay(TPopupMenu* menu, const TPoint& at) {
         width = std::max(width, measure.Canvas()->TextWidth(item->Caption()) + cTextIndent + 24);
         height += h;
     }
-    if (mw.Items.empty()) return true;
+    if (mw.Items.empty()) return 0;
     for (TRect& r : mw.Rects) r.Right = width - 1;
-    // inside the work area of the monitor that holds the point
     const TRect area = Screen()->MonitorFromPoint(at).WorkareaRect;
     const Integer x = std::max(area.Left, std::min(at.X, area.Right - width));
     const Integer y = at.Y + height > area.Bottom ? std::max(area.Top, at.Y - height) : at.Y;
-    HWND wnd = 0;
-    wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"#32768", menu->Name(), WS_POPUP, x, y, width, height, 0,
-                         [&mw, &wnd](TMessage& m) { mw.Handle(wnd, m); });
-    ShowWindow(wnd, SW_SHOWNA);
+    mw.Wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"#32768", name, WS_POPUP, x, y, width, height, 0,
+                            [&mw](TMessage& m) { mw.Handle(mw.Wnd, m); });
+    ShowWindow(mw.Wnd, SW_SHOWNA);
+    return mw.Wnd;
+}
+
+// The menu window's loop on the display, until an item is chosen or the menu closed.
+void RunMenuWindow(TMenuWindow& mw, HWND wnd) {
     Word endKey = 0;
-    try {
-        while (!mw.Done && IsWindow(wnd) && !DisplayLost()) {
-            MSG m;
-            if (!GetMessage(m, 0, 0, 0)) {
-                PostQuitMessage(static_cast<Integer>(m.wParam));
-                break;
-            }
-            // The keys are the menu's while it is open, whoever has the focus: Escape closes it.
-            if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) {
-                if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
-                    const Word vk = Word(m.wParam);
-                    if (vk == VK_ESCAPE) {
-                        endKey = vk;
-                        break;
-                    }
-                    mw.Key(wnd, vk);
-                    if (mw.Done) endKey = vk;
-                }
-                continue;
-            }
-            DispatchMessage(m);
+    while (!mw.Done && IsWindow(wnd) && !DisplayLost()) {
+        MSG m;
+        if (!GetMessage(m, 0, 0, 0)) {
+            PostQuitMessage(static_cast<Integer>(m.wParam));
+            break;
         }
-        // the character that follows the key that ended the menu is the menu's too
-        MSG c;
-        const Char endChar = endKey == VK_ESCAPE ? Char(0x1B) : endKey == VK_RETURN ? Char(u'\r') : Char(0);
-        if (endChar && PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_NOREMOVE) && c.wParam == endChar)
-            PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_REMOVE);
+        // The keys are the menu's while it is open, whoever has the focus: Escape closes it.
+        if (m.message >= WM_KEYDOWN && m.message <= WM_SYSCHAR) {
+            if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
+                mw.Key(wnd, Word(m.wParam));
+                if (mw.Done) endKey = Word(m.wParam);
+            }
+            continue;
+        }
+        DispatchMessage(m);
+    }
+    // the character that follows the key that ended the menu is the menu's too
+    MSG c;
+    const Char endChar = endKey == VK_ESCAPE ? Char(0x1B) : endKey == VK_RETURN ? Char(u'\r') : Char(endKey);
+    if (endChar && PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+        (c.wParam == endChar || (endKey >= u'A' && endKey <= u'Z' && c.wParam == WPARAM(endChar + 32))))
+        PeekMessage(c, 0, WM_CHAR, WM_CHAR, PM_REMOVE);
+}
+
+// Shows the items, lets the display or the hook choose, and clicks the chosen one (which may have gone with a
+// handler that ran meanwhile).
+bool ShowMenuWindow(TMenuItem* parent, const String& name, const TPoint& at, const TDropDownHook* hook) {
+    TMenuWindow mw;
+    const HWND wnd = NewMenuWindow(mw, parent, name, at);
+    if (!wnd) return true;
+    try {
+        if (hook) (*hook)(wnd);
+        else RunMenuWindow(mw, wnd);
     } catch (...) {
         DestroyWindow(wnd);
         throw;
     }
     DestroyWindow(wnd);
-    if (mw.Chosen) mw.Chosen->Click();
+    if (mw.Chosen && mw.ChosenAlive) mw.Chosen->Click();
     return true;
+}
+
+TDropDownHook& DropDownHook() {
+    static TDropDownHook hook;
+    return hook;
+}
+
+} // namespace
+
+bool ShowPopupOnDisplay(TPopupMenu* menu, const TPoint& at) {
+    if (!DisplayActive() || DisplayLost()) return false;
+    return ShowMenuWindow(menu->Items(), menu->Name(), at, nullptr);
+}
+
+void SetDropDownHook(TDropDownHook hook) { DropDownHook() = std::move(hook); }
+
+void DropDownMenu(TMenuItem* item, const TPoint& at) {
+    if (DropDownHook()) ShowMenuWindow(item, item->Name(), at, &DropDownHook());
+    else if (DisplayActive() && !DisplayLost()) ShowMenuWindow(item, item->Name(), at, nullptr);
+}
+
+std::vector<TMenuBarEntry> LayOutMenuBar(const TMainMenu* menu, const TRect& bar) {
+    std::vector<TMenuBarEntry> entries;
+    if (!menu || bar.IsEmpty()) return entries;
+    TBitmap measure(1, 1);
+    Integer x = bar.Left;
+    for (Integer i = 0; i < menu->Items()->Count() && x < bar.Right; ++i) {
+        TMenuItem* item = menu->Items()->Items(i);
+        if (!item->Visible()) continue;
+        const Integer w = measure.Canvas()->TextWidth(WithoutAccelerator(item->Caption())) + 14;
+        entries.push_back({item, TRect(x, bar.Top, std::min(x + w, bar.Right), bar.Bottom)});
+        x += w;
+    }
+    return entries;
 }

@@ -6,18 +6,6 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
 
-namespace {
-String WithoutAccelerator(const String& caption) {
-    String out;
-    for (size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-        out += caption[i];
-    }
-    return out;
-}
-
-}  // namespace
-
 // ---- Main-menu bar ----------------------------------------------------------------------------------------------
 
 Integer TFormStyleHook::TMainMenuBarStyleHook::Height() const { return GetSystemMetrics(SM_CYMENU); }
@@ -29,43 +17,27 @@ void TFormStyleHook::TMainMenuBarStyleHook::Paint(TCanvas* canvas, const TRect& 
     HDC dc = canvas->Handle();
     s->DrawElement(dc, s->GetElementDetails(active ? tmMenuBarBackgroundActive : tmMenuBarBackgroundInactive), r,
                    nullptr, 0);
-    TMainMenu* menu = form ? form->Menu() : nullptr;
-    if (!menu) return;
-    Integer x = r.Left;
-    for (Integer i = 0; i < menu->Items()->Count(); ++i) {
-        TMenuItem* item = menu->Items()->Items(i);
-        if (!item->Visible()) continue;
-        Integer w = canvas->TextWidth(WithoutAccelerator(item->Caption())) + 14;
-        TRect ir(x, r.Top, std::min(x + w, r.Right), r.Bottom);
-        TThemedMenu state = item->Enabled() ? tmMenuBarItemNormal : tmMenuBarItemDisabled;
+    if (!form) return;
+    // placed as the form places them for its clicks
+    for (const TMenuBarEntry& e : LayOutMenuBar(form->Menu(), r)) {
+        TThemedMenu state = e.Item->Enabled() ? tmMenuBarItemNormal : tmMenuBarItemDisabled;
         TThemedElementDetails d = s->GetElementDetails(state);
-        s->DrawElement(dc, d, ir, nullptr, 0);
+        s->DrawElement(dc, d, e.Rect, nullptr, 0);
         TStyleTextOptions o;
         TColor c;
         if (s->GetElementColor(d, ecTextColor, c)) {
             o.TextColor = c;
             o.Flags = 1u << stfTextColor;
         }
-        TRect tr = ir;
-        s->DrawText(dc, d, item->Caption(), tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE, o, 0);
-        fItems.push_back({item, ir});
-        x += w;
-        if (x >= r.Right) break;
+        TRect tr = e.Rect;
+        s->DrawText(dc, d, e.Item->Caption(), tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE, o, 0);
+        fItems.push_back({e.Item, e.Rect});
     }
 }
 
 bool TFormStyleHook::TMainMenuBarStyleHook::SelectByKey(Char key) {
     TCustomForm* form = fOwner->Form();
-    TMainMenu* menu = form ? form->Menu() : nullptr;
-    if (!menu || !key) return false;
-    for (Integer i = 0; i < menu->Items()->Count(); ++i) {
-        TMenuItem* item = menu->Items()->Items(i);
-        if (item->Visible() && item->Enabled() && IsAccel(key, item->Caption())) {
-            item->Click();
-            return true;
-        }
-    }
-    return false;
+    return form && form->MenuBarKey(key);
 }
 
 // ---- Form hook --------------------------------------------------------------------------------------------------
@@ -164,8 +136,8 @@ void TFormStyleHook::WMNCCalcSize(TMessage&) {
         FMainMenuBarHook = new TMainMenuBarStyleHook(this);
     if (!f->HandleAllocated()) return;
     fFrameApplied = true;
+    // the form keeps the room of its menu bar itself, under whatever frame
     TRect frame = StyleFrame();
-    if (FMainMenuBarHook) frame.Top += FMainMenuBarHook->Height();
     SetWindowFrame(f->Handle(), &frame);
 }
 
@@ -186,6 +158,7 @@ void TFormStyleHook::WMNCHitTest(TMessage& message) {
     else if (FHelpButtonRect.Contains(p)) hit = HTHELP;
     else if (FSysMenuButtonRect.Contains(p)) hit = HTSYSMENU;
     else if (p.Y >= 0 && p.Y < frame.Top && p.X >= frame.Left && p.X < w - frame.Right) hit = HTCAPTION;
+    else if (f->MenuBarRect().Contains(p)) hit = HTMENU;
     else if (p.X < frame.Left || p.X >= w - frame.Right || p.Y < frame.Top || p.Y >= h - frame.Bottom)
         hit = HTBORDER;
     message.Result = hit;

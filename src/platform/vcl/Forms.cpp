@@ -19,6 +19,8 @@
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Survival.h"
+#include "platform/vcl/Accelerators.h"
+#include "platform/vcl/WindowInsets.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 QX_DEFINE_ENUM_TYPEINFO(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
@@ -31,6 +33,7 @@ void KnowDisplay() {
     if (GetCurrentThreadId() != MainThreadID()) return;
     if (!gDisplayAsked.exchange(true)) DisplayActive();
 }
+constexpr Cardinal cWM_NCLBUTTONDOWN = 0x00A1;
 } // namespace
 
 QX_DEFINE_ENUM_TYPEINFO(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
@@ -219,6 +222,16 @@ void TCustomForm::PaintNonClient(HDC dc) {
         TRect r(0, 0, w, h);
         DrawEdge(dc, r, EDGE_RAISED, BF_RECT);
     }
+    // The main menu's bar: its items' captions on the menu's colour, as a popup menu shows its items.
+    if (const TRect bar = MenuBarRect(); !bar.IsEmpty()) {
+        FillRectColor(dc, bar, clMenu);
+        SetBkMode(dc, TRANSPARENT);
+        for (const TMenuBarEntry& e : LayOutMenuBar(fMenu, bar)) {
+            SetTextColor(dc, e.Item->Enabled() ? clMenuText : clGrayText);
+            TRect r = e.Rect;
+            DrawText(dc, e.Item->Caption(), r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
+    }
     if ((p.Style & WS_CAPTION) != WS_CAPTION) return;
     Integer ch = (p.ExStyle & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION) : GetSystemMetrics(SM_CYCAPTION);
     TRect cap(m.Left, m.Left, w - m.Right, m.Left + ch - 1);
@@ -281,12 +294,70 @@ void TCustomForm::SetMenu(TMainMenu* v) {
     if (fMenu) fMenu->RemoveFreeNotification(this);
     fMenu = v;
     if (fMenu) fMenu->FreeNotification(this);
+    UpdateMenuBar();
     if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
-    if (operation == opRemove && component == fMenu) fMenu = nullptr;
+    if (operation == opRemove && component == fMenu) {
+        fMenu = nullptr;
+        UpdateMenuBar();
+    }
+}
+
+void TCustomForm::CreateWnd() {
+    TWinControl::CreateWnd();
+    fMenuBarHeight = 0;
+    UpdateMenuBar();
+}
+
+// The bar's room under the frame, taken from the client area as a frame's is; the style hooks hear of it as of
+// a changed frame.
+void TCustomForm::UpdateMenuBar() {
+    if (!HandleAllocated() || ComponentState().Contains(csDestroying)) return;
+    const bool bar = fMenu && fMenu->Items()->Count() > 0 && fFormStyle != fsMDIChild;
+    const Integer height = bar ? GetSystemMetrics(SM_CYMENU) : 0;
+    if (height == fMenuBarHeight) return;
+    fMenuBarHeight = height;
+    SetWindowInset(Handle(), TRect(0, height, 0, 0));
+    Perform(WM_NCCALCSIZE, 0, 0);
+    Perform(WM_SIZE, 0, 0);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
+TRect TCustomForm::MenuBarRect() const {
+    if (!fMenuBarHeight || !HandleAllocated() || !fMenu) return TRect();
+    const TRect frame = GetWindowFrameMargins(const_cast<TCustomForm*>(this)->Handle());
+    return TRect(frame.Left, frame.Top - fMenuBarHeight, std::max(frame.Left, Width() - frame.Right), frame.Top);
+}
+
+void TCustomForm::ChooseFromMenuBar(TMenuItem* item) {
+    if (!item || !item->Enabled() || !item->Visible() || !fMenu || item->Parent() != fMenu->Items()) return;
+    TRect place;
+    for (const TMenuBarEntry& e : LayOutMenuBar(fMenu, MenuBarRect()))
+        if (e.Item == item) place = e.Rect;
+    // the item's OnClick first: it may free the item, its menu or the form
+    const TSurvival self(this), alive(item);
+    item->Click();
+    // the sub-items' actions refreshed before they show, as a popup menu's are; any of them may free the item
+    for (Integer i = 0; self && alive && i < item->Count(); ++i) item->Items(i)->InitiateAction();
+    if (!self || !alive || item->Count() == 0 || !HandleAllocated()) return;
+    TRect wr;
+    GetWindowRect(Handle(), wr);
+    DropDownMenu(item, TPoint(wr.Left + place.Left, wr.Top + place.Bottom));
+}
+
+bool TCustomForm::MenuBarKey(Char key) {
+    if (!fMenu || MenuBarRect().IsEmpty()) return false;
+    for (Integer i = 0; i < fMenu->Items()->Count(); ++i) {
+        TMenuItem* item = fMenu->Items()->Items(i);
+        if (item->Visible() && item->Enabled() && IsAccel(key, item->Caption())) {
+            ChooseFromMenuBar(item);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TCustomForm::SetVisible(bool value) {
@@ -483,6 +554,35 @@ void TCustomForm::Dispatch(TMessage& m) {
     case WM_PAINT:
         if (ComposesOverParent()) {
             PaintOverParent(m);
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
+    case WM_NCCALCSIZE:
+        // the frame asked anew: the menu may have got or lost its items since
+        if (!m.LParam) UpdateMenuBar();
+        TWinControl::Dispatch(m);
+        return;
+    case WM_NCHITTEST: {
+        TPoint p(SmallInt(m.LParam & 0xFFFF), SmallInt((m.LParam >> 16) & 0xFFFF));
+        TRect wr;
+        if (HandleAllocated() && GetWindowRect(Handle(), wr) && MenuBarRect().Contains(p - wr.TopLeft())) {
+            m.Result = HTMENU;
+            return;
+        }
+        TWinControl::Dispatch(m);
+        return;
+    }
+    case cWM_NCLBUTTONDOWN:
+        if (m.WParam == WPARAM(HTMENU)) {
+            TPoint p(SmallInt(m.LParam & 0xFFFF), SmallInt((m.LParam >> 16) & 0xFFFF));
+            TRect wr;
+            if (!GetWindowRect(Handle(), wr)) return;
+            for (const TMenuBarEntry& e : LayOutMenuBar(fMenu, MenuBarRect()))
+                if (e.Rect.Contains(p - wr.TopLeft())) {
+                    ChooseFromMenuBar(e.Item);
+                    return;
+                }
             return;
         }
         TWinControl::Dispatch(m);

@@ -32,6 +32,7 @@ QX_DECLARE_ENUM_TYPEINFO(TFormStyle)
 enum TFormStateItem : uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateItem>;
 class TMainMenu;
+class TMenuItem;
 
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 enum TPopupMode : uint8_t { pmNone, pmAuto, pmExplicit };
@@ -78,6 +79,14 @@ public:
     // The form's main menu; forgotten when the menu goes.
     TMainMenu* Menu() const { return fMenu; }
     void SetMenu(TMainMenu* v);
+    // The bar of the main menu under the caption (window coordinates) while the form has a window and a main
+    // menu with items; empty else. The form keeps its room out of the client area, whatever paints it.
+    TRect MenuBarRect() const;
+    // A top item of the main menu chosen on the bar: its OnClick, then its sub-items dropped down under it.
+    // A disabled or hidden item is not chosen.
+    void ChooseFromMenuBar(TMenuItem* item);
+    // Alt and a letter: the top item whose accelerator it is, chosen; false when none is.
+    bool MenuBarKey(Char key);
     TFormState FormState() const { return fFormState; }
 
     TWinControl* ActiveControl() const { return fActiveControl; }
@@ -130,6 +139,7 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
     void PaintNonClient(HDC dc) override;
     // What the process's interaction script is asked when it answers this modal form: a modal dialog
     // named by the form (its Name, else its Caption) with its class name as the text.
@@ -166,6 +176,9 @@ private:
     bool fModal = false;
     bool fActive = false;
     TMainMenu* fMenu = nullptr;
+    // the room kept for the menu bar: the window's inset at its top
+    Integer fMenuBarHeight = 0;
+    void UpdateMenuBar();
     TFormState fFormState;
     bool fComposing = false;
 };

@@ -209,6 +209,21 @@ public:
     explicit TMainMenu(TComponent* owner = nullptr);
 };
 
+// A main menu's bar: its visible top items side by side from the bar's left, each as wide as its caption.
+struct TMenuBarEntry {
+    TMenuItem* Item;
+    TRect Rect;
+};
+std::vector<TMenuBarEntry> LayOutMenuBar(const TMainMenu* menu, const TRect& bar);
+
+// Drops an item's sub-items down in a menu window at a screen point, as a main menu's bar does for its top
+// item: a click on a sub-item, Down or Up and Return, or a sub-item's letter chooses it, Escape closes the
+// window; the chosen sub-item is clicked once the window is gone. On a display the window runs until then;
+// else the drop-down hook answers it (a test sends the window its messages), and without one it closes.
+void DropDownMenu(TMenuItem* item, const TPoint& at);
+using TDropDownHook = std::function<void(HWND window)>;
+void SetDropDownHook(TDropDownHook hook);
+
 class TPopupMenu;
 // Where a popup menu opens relative to its point: its left edge, its right edge or its middle there.
 enum TPopupAlignment : uint8_t { paLeft, paRight, paCenter };
