@@ -605,7 +605,9 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
     // a node deleted under the walk loses its place: the count starts again over what is left, whose nodes
     // are initialised by now
     for (;;) {
-        TNodeKept n(this, (this->*AFirst)());
+        PVirtualNode first = (this->*AFirst)();
+        if (!alive) return 0;
+        TNodeKept n(this, first);
         Cardinal count = 0;
         while (n) {
             ++count;
@@ -615,7 +617,7 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
             if (!next) return count;
             n.Keep(next);
         }
-        if (!alive || count == 0) return 0;
+        if (count == 0) return 0;
     }
 }
 
@@ -1106,6 +1108,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                 }
                 x = cell.Right;
             }
+            if (!row) break;
             if (TreeOptions()->PaintOptions & Opt(toShowHorzGridLines)) {
                 ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
                 ACanvas->MoveTo(0, y + fDefaultNodeHeight - 1);
