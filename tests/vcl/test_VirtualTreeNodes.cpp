@@ -5,6 +5,8 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Graphics.h"
@@ -429,5 +431,47 @@ TEST(VirtualTreeNodes, APaintHandlerMayDeleteTheRowItPaints) {
         EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
         named.Tree.OnPaintText = TVTPaintText();
         EXPECT_EQ(named.Tree.VisibleCount(), named.Count(named.Tree.RootNode()));
+    }
+}
+
+// Focusing a node opens its parents, whose initialisation may delete the parent, the node or another node: the
+// focus goes nowhere once the node went, and the focus handler is told of no deleted node.
+TEST(VirtualTreeNodes, TheParentsOpenedForTheFocusMayDeleteTheNode) {
+    struct TOpening : TObject {
+        TNamedTree* Named = nullptr;
+        std::string Victim;
+        std::vector<std::string> Focused;
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates&) {
+            if (Named->NameOf(ANode) != "P" || Victim.empty()) return;
+            ATree->DeleteNode(Named->Named(std::exchange(Victim, std::string())));
+        }
+        void Focus(TBaseVirtualTree*, PVirtualNode ANode, Integer) { Focused.push_back(Named->NameOf(ANode)); }
+    };
+    const struct {
+        const char* Victim;
+        const char* Focus; // the focused node afterwards
+        std::vector<std::string> Told;
+        const char* Left;
+    } cases[] = {
+        {"P", "nil", {}, "Q"},
+        {"C", "nil", {}, "P(A B) Q"},
+        {"Q", "C", {"C"}, "P(A B C)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("the parent's initialisation deletes ") + c.Victim);
+        TNamedTree named;
+        PVirtualNode p = named.Add(nullptr, "P");
+        for (const char* name : {"A", "B", "C"}) named.Add(p, name);
+        named.Add(nullptr, "Q");
+        TOpening opening;
+        opening.Named = &named;
+        opening.Victim = c.Victim;
+        named.Tree.OnInitNode = TVTInitNodeEvent(&opening, &TOpening::Init);
+        named.Tree.OnFocusChanged = TVTFocusChangeEvent(&opening, &TOpening::Focus);
+        named.Tree.SetFocusedNode(named.Named("C"));
+        EXPECT_TRUE(opening.Victim.empty()) << "the parent was not initialised";
+        EXPECT_EQ(named.NameOf(named.Tree.FocusedNode()), c.Focus);
+        EXPECT_EQ(opening.Focused, c.Told);
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
     }
 }

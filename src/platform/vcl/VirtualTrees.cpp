@@ -679,13 +679,16 @@ void TBaseVirtualTree::FullExpand() {
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
     if (ANode == fFocusedNode) return;
     fFocusedNode = ANode;
-    // the handlers of the parents opened and of the focus may free the tree
+    // the handlers of the parents opened and of the focus may free the tree; those of the parents may delete
+    // them with the node: the focus goes nowhere then
     const TSurvival self(this);
-    if (ANode)
+    if (ANode) {
+        const TNodeKept node(this, ANode);
         for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) {
             SetExpanded(p, true);
-            if (!self) return;
+            if (!node) return;
         }
+    }
     if (OnFocusChanged) {
         OnFocusChanged(this, ANode, fFocusedColumn);
         if (!self) return;
