@@ -123,12 +123,7 @@ TEST(CommonDataSet, ProtectedFieldTexts) {
 TEST(CommonDataSet, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
     TEmptyCommonDataSet ds;
     ds.Open();
-    TDataSource src;
-    src.SetDataSet(&ds);
-    TRefusingLink link;
-    link.SetDataSource(&src);
-    EXPECT_THROW(ds.Close(), EDatabaseError);
-    EXPECT_FALSE(ds.Active());
+    ExpectARefusedClosingToClose(ds);
     EXPECT_FALSE(ds.CursorOpen());
     ds.Extra = true;
     ds.Open();

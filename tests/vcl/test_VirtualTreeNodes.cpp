@@ -181,6 +181,13 @@ struct TNamedTree {
         Names[n] = AName;
         return n;
     }
+    // root: P (A B C), Q; answers P
+    PVirtualNode AddFamily() {
+        PVirtualNode p = Add(nullptr, "P");
+        for (const char* name : {"A", "B", "C"}) Add(p, name);
+        Add(nullptr, "Q");
+        return p;
+    }
     PVirtualNode Named(const std::string& AName) {
         for (const auto& [node, name] : Names)
             if (name == AName) return node;
@@ -369,9 +376,7 @@ TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
         SCOPED_TRACE(std::string(c.Walk) + ", the node reached deletes " + victims[c.Victim]);
         // root: P (A B C), Q; P is initialised and expanded, the others not
         TNamedTree named;
-        PVirtualNode p = named.Add(nullptr, "P");
-        for (const char* name : {"A", "B", "C"}) named.Add(p, name);
-        named.Add(nullptr, "Q");
+        PVirtualNode p = named.AddFamily();
         TInit init;
         init.Named = &named;
         init.Victim = c.Victim;
@@ -418,9 +423,7 @@ TEST(VirtualTreeNodes, APaintHandlerMayDeleteTheRowItPaints) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Left);
         TNamedTree named;
-        PVirtualNode p = named.Add(nullptr, "P");
-        for (const char* name : {"A", "B", "C"}) named.Add(p, name);
-        named.Add(nullptr, "Q");
+        named.AddFamily();
         named.Tree.FullExpand();
         TPainting painting;
         painting.Named = &named;
@@ -460,9 +463,7 @@ TEST(VirtualTreeNodes, TheParentsOpenedForTheFocusMayDeleteTheNode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("the parent's initialisation deletes ") + c.Victim);
         TNamedTree named;
-        PVirtualNode p = named.Add(nullptr, "P");
-        for (const char* name : {"A", "B", "C"}) named.Add(p, name);
-        named.Add(nullptr, "Q");
+        named.AddFamily();
         TOpening opening;
         opening.Named = &named;
         opening.Victim = c.Victim;
