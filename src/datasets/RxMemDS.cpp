@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/rtl/Encoding.h"
+#include "platform/db/DataSetClosing.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
 #include "runtime/iQRLStrings.h"
@@ -441,22 +442,8 @@ void TRxMemoryData::SetActive(bool value) {
         const TSurvival alive(this);
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
-        // and so may a control the closing tells
-        try {
-            SetState(dsInactive);
-        } catch (...) {
-            // a control refused hearing of it: the dataset is closed all the same, or the next opening would
-            // take the records and fields still held for ones it read
-            if (alive) {
-                try {
-                    CloseCursor();
-                } catch (...) {
-                }
-            }
-            throw;
-        }
-        // a source's handler that freed the dataset has closed its cursor on the way out
-        if (!alive) return;
+        // and so may a control the closing tells, or refuse hearing of it
+        if (!EnterClosedState(this, [this] { SetState(dsInactive); }, [this] { CloseCursor(); })) return;
         CloseCursor();
         if (!Destroying()) DoAfterClose();
     }

@@ -3,6 +3,7 @@
 #include "business/iBusinessObjects.h"
 #include "business/uBusinessObjectCache.h"
 #include "datasets/iDatasetDataProtection.h"
+#include "platform/db/DataSetClosing.h"
 #include "platform/rtl/Survival.h"
 #include "runtime/iQRLStrings.h"
 #include "system/uError.h"
@@ -31,14 +32,15 @@ void TQxCommonDataSet::SetActive(bool AValue) {
         return;
     }
     // a pending edit is dropped with the cursor, without Cancel and its events
+    const TSurvival alive(this);
     if (!Destroying()) {
         // BeforeClose may free the dataset: nothing is closed or applied then
-        const TSurvival alive(this);
         DoBeforeClose();
         if (!alive) return;
         CloseAccepted();
     }
-    SetState(dsInactive);
+    // a source's handler may refuse hearing of it, or free the dataset
+    if (!EnterClosedState(this, [this] { SetState(dsInactive); }, [this] { CloseCursor(); })) return;
     CloseCursor();
     if (!Destroying()) DoAfterClose();
 }

@@ -4,6 +4,7 @@
 #include "business/iBusinessObjects.h"
 #include "datasets/iDatasetDataProtection.h"
 #include "datasets/uCommonDataSet.h"
+#include "db/RefusingLink.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ public:
     bool AccessibleByField(TField* AField) override { return AField->FieldName() != Denied; }
     String Denied;
     int CacheHooks = 0;
+    bool Extra = false; // the next opening reads a third definition
+    bool CursorOpen() const { return IsCursorOpen(); }
 
 protected:
     TRecordBuffer AllocRecordBuffer() override { return new Byte[8](); }
@@ -45,6 +48,7 @@ protected:
         FieldDefs()->Clear();
         FieldDefs()->Add(u"Name", ftWideString, 10);
         FieldDefs()->Add(u"Secret", ftWideString, 10);
+        if (Extra) FieldDefs()->Add(u"Extra", ftInteger);
     }
     void InternalFirst() override {}
     void InternalLast() override {}
@@ -112,4 +116,17 @@ TEST(CommonDataSet, ProtectedFieldTexts) {
     EXPECT_EQ(TFieldHelper::TextProtected(name), u"edit");
     // a dataset without protection shows everything
     EXPECT_TRUE(DataProtectionAccessible(nullptr, u"Secret", u""));
+}
+
+// A close that a link refuses (its handler raises) closes the dataset all the same: the cursor and the fields made
+// for it go, and the next opening makes them for the definitions it reads then.
+TEST(CommonDataSet, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
+    TEmptyCommonDataSet ds;
+    ds.Open();
+    ExpectARefusedClosingToClose(ds);
+    EXPECT_FALSE(ds.CursorOpen());
+    ds.Extra = true;
+    ds.Open();
+    EXPECT_NE(ds.FindField(u"Extra"), nullptr);
+    EXPECT_EQ(ds.FieldCount(), 3);
 }

@@ -114,12 +114,7 @@ TEST_F(MemDataSetTest, AClosingThatALinkRefusesClosesTheDatasetAllTheSame) {
     ds.FieldDefs()->Add(u"ID", ftInteger);
     ds.Open();
     for (Integer i = 1; i <= 3; ++i) ds.AppendRecord({i});
-    TDataSource src;
-    src.SetDataSet(&ds);
-    TRefusingLink link;
-    link.SetDataSource(&src);
-    EXPECT_THROW(ds.Close(), EDatabaseError);
-    EXPECT_FALSE(ds.Active());
+    ExpectARefusedClosingToClose(ds);
     // the records went with the close, and the fields made for the definitions too: a definition added
     // meanwhile is read by the next opening, and one taken away again by the one after
     ds.FieldDefs()->Add(u"Name", ftString, 10);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -165,6 +168,55 @@ TEST(Actions, HintGoesThroughOnHintAndShowsTheShortCut) {
     String empty;
     EXPECT_TRUE(link.DoShowHint(empty));
     EXPECT_EQ(empty, u""); // an empty hint stays empty
+}
+
+// The update asked as a shortcut is pressed may free the action, or its form with the list: the key went to them,
+// nothing runs, and neither the list nor the form's walk over its components reads what was freed.
+TEST(Actions, AnUpdateThatFreesTheActionOrItsFormTakesTheShortCut) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        bool Disable = false;
+        int Executed = 0;
+        void Update(TObject* s) {
+            if (Disable) static_cast<TContainedAction*>(s)->SetEnabled(false);
+            delete std::exchange(Victim, nullptr);
+        }
+        void Execute(TObject*) { ++Executed; }
+    };
+    const struct {
+        const char* What;
+        bool FreeForm;      // else the action
+        bool ActionOnForm;  // else owned outside the form
+        bool Disable;       // the update disables the action too
+    } cases[] = {
+        {"the action", false, false, false},
+        {"the action, on the form", false, true, false},
+        {"the form with the action", true, true, false},
+        {"the form, the action disabled outside", true, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool throughForm : {false, true}) {
+            SCOPED_TRACE(std::string(c.What) + (throughForm ? ", asked of the form" : ", asked of the list"));
+            TComponent outside;
+            auto* form = new TForm(nullptr);
+            const TSurvival formAlive(form);
+            auto* list = new TActionList(form);
+            auto* a = new TAction(c.ActionOnForm ? static_cast<TComponent*>(form) : &outside);
+            a->SetActionList(list);
+            a->SetShortCut(scCtrl | 'K');
+            TFreeing h;
+            h.Victim = c.FreeForm ? static_cast<TObject*>(form) : a;
+            h.Disable = c.Disable;
+            a->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
+            a->OnExecute = TNotifyEvent(&h, &TFreeing::Execute);
+            const bool taken = throughForm ? form->IsShortCut(Word('K'), TShiftState(1u << ssCtrl))
+                                           : list->IsShortCut(scCtrl | 'K');
+            EXPECT_EQ(h.Victim, nullptr) << "the update was not asked";
+            EXPECT_EQ(h.Executed, 0);
+            if (throughForm || !c.Disable) EXPECT_TRUE(taken);
+            if (formAlive) delete form;
+        }
+    }
 }
 
 } // namespace

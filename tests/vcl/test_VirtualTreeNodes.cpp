@@ -2,10 +2,15 @@
 // insertion, removal and move.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Graphics.h"
+#include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VirtualTrees.h"
 
 namespace {
@@ -156,5 +161,318 @@ TEST(VirtualTreeNodes, AHandlerMayDeleteTheNodeItInitialises) {
         // the tree goes on
         tree.SetExpanded(after, true);
         EXPECT_EQ(after->ChildCount, 2u);
+    }
+}
+
+namespace {
+
+// A tree that takes keys from the test.
+struct TKeyedTree : TVirtualStringTree {
+    using TVirtualStringTree::TVirtualStringTree;
+    void Key(Word AKey) { KeyDown(AKey, 0); }
+};
+
+// A tree whose nodes have names.
+struct TNamedTree {
+    TKeyedTree Tree;
+    std::map<PVirtualNode, std::string> Names;
+    PVirtualNode Add(PVirtualNode AParent, const std::string& AName) {
+        PVirtualNode n = Tree.AddChild(AParent);
+        Names[n] = AName;
+        return n;
+    }
+    // root: P (A B C), Q; answers P
+    PVirtualNode AddFamily() {
+        PVirtualNode p = Add(nullptr, "P");
+        for (const char* name : {"A", "B", "C"}) Add(p, name);
+        Add(nullptr, "Q");
+        return p;
+    }
+    PVirtualNode Named(const std::string& AName) {
+        for (const auto& [node, name] : Names)
+            if (name == AName) return node;
+        return nullptr;
+    }
+    std::string NameOf(PVirtualNode ANode) { return ANode ? Names.at(ANode) : "nil"; }
+    // The nodes under ANode by their links.
+    Cardinal Count(PVirtualNode ANode) {
+        Cardinal count = 0;
+        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) count += 1 + Count(c);
+        return count;
+    }
+    // The nodes under ANode by their links, as "name(children) name".
+    std::string Shape(PVirtualNode ANode) {
+        std::string s;
+        for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
+            if (!s.empty()) s += " ";
+            s += NameOf(c);
+            if (c->FirstChild) s += "(" + Shape(c) + ")";
+        }
+        return s;
+    }
+};
+
+} // namespace
+
+// A free handler may delete, empty or move a node of the subtree being freed, the node itself or its parent, or a
+// node elsewhere: every node is freed once, its handler asked once, and the tree keeps what was not deleted.
+TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
+    enum TDoes { Delete, DeleteChildren, NoChildren, MoveToOther };
+    struct TFreeing : TObject {
+        TNamedTree* Named = nullptr;
+        std::string On, Victim;
+        TDoes Does = Delete;
+        std::map<std::string, int> Asked;
+        void Free(TBaseVirtualTree* ATree, PVirtualNode ANode) {
+            const std::string name = Named->NameOf(ANode);
+            ++Asked[name];
+            if (name != On) return;
+            On.clear();
+            PVirtualNode victim = Named->Named(Victim);
+            switch (Does) {
+            case Delete: ATree->DeleteNode(victim); break;
+            case DeleteChildren: ATree->DeleteChildren(victim); break;
+            case NoChildren: ATree->SetChildCount(victim, 0); break;
+            case MoveToOther: ATree->MoveTo(victim, Named->Named("other"), amAddChildLast); break;
+            }
+        }
+    };
+    const struct {
+        const char* Call; // what takes the nodes out
+        const char* On;   // whose free handler
+        TDoes Does;
+        const char* Victim;
+        const char* Left; // the tree afterwards
+    } cases[] = {
+        {"delete top", "top", Delete, "a", "other"},
+        {"delete top", "a1", Delete, "b", "other"},
+        {"delete top", "b", Delete, "top", "other"},
+        {"delete top", "a1", Delete, "a", "other"},
+        {"delete top", "a1", DeleteChildren, "top", "other"},
+        {"delete top", "b", NoChildren, "top", "other"},
+        {"delete top", "a1", MoveToOther, "b", "other"},
+        {"delete top", "top", Delete, "other", ""},
+        {"delete the children of top", "a1", Delete, "top", "other"},
+        {"delete the children of top", "a", Delete, "b", "top other"},
+        {"no children for top", "b", Delete, "top", "other"},
+        {"no children for top", "a1", Delete, "top", "other"},
+        {"clear", "a1", Delete, "other", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Call) + ", the handler of " + c.On + " deletes " + c.Victim + " (" +
+                     std::to_string(int(c.Does)) + ")");
+        TNamedTree named;
+        PVirtualNode top = named.Add(nullptr, "top");
+        PVirtualNode a = named.Add(top, "a");
+        named.Add(a, "a1");
+        named.Add(top, "b");
+        named.Add(nullptr, "other");
+        named.Tree.ReinitNode(named.Tree.RootNode(), true);
+        TFreeing freeing;
+        freeing.Named = &named;
+        freeing.On = c.On;
+        freeing.Victim = c.Victim;
+        freeing.Does = c.Does;
+        named.Tree.OnFreeNode = TVTFreeNodeEvent(&freeing, &TFreeing::Free);
+        const std::string call = c.Call;
+        if (call == "delete top") named.Tree.DeleteNode(top);
+        else if (call == "delete the children of top") named.Tree.DeleteChildren(top);
+        else if (call == "no children for top") named.Tree.SetChildCount(top, 0);
+        else named.Tree.Clear();
+        EXPECT_TRUE(freeing.On.empty()) << "the handler was not asked";
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+        for (const auto& [name, asked] : freeing.Asked) EXPECT_EQ(asked, 1) << name;
+        // the tree goes on
+        named.Tree.OnFreeNode = TVTFreeNodeEvent();
+        named.Tree.AddChild(nullptr);
+        named.Tree.FullExpand();
+        EXPECT_EQ(named.Tree.TotalCount(), named.Count(named.Tree.RootNode()));
+    }
+}
+
+namespace {
+void Paint(TNamedTree& ATree) {
+    ATree.Tree.SetBounds(0, 0, 200, 200);
+    TBitmap bitmap;
+    bitmap.SetSize(200, 200);
+    ATree.Tree.PaintTree(bitmap.Canvas(), TRect(0, 0, 200, 200));
+}
+std::string UpFromQ(TNamedTree& ATree) {
+    ATree.Tree.SetFocusedNode(ATree.Named("Q"));
+    ATree.Tree.Key(VK_UP);
+    return ATree.NameOf(ATree.Tree.FocusedNode());
+}
+} // namespace
+
+// A node's initialisation, reached by a walk, may delete the node, its parent or its next sibling: the walk reads
+// nothing deleted, answers a node still in the tree (the one in the deleted one's place) or nil once the node it
+// stood on went, counts what is left, and the tree goes on.
+TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
+    enum TVictim { Self, Parent, NextSibling };
+    struct TInit : TObject {
+        TNamedTree* Named = nullptr;
+        TVictim Victim = Self;
+        bool Armed = false, Done = false;
+        std::string Fired;
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates&) {
+            if (!Armed) return;
+            Fired += (Fired.empty() ? "" : " ") + Named->NameOf(ANode);
+            // the first of the children, or of the nodes after P, that the walk initialises
+            if (Done || Named->NameOf(ANode) == "P") return;
+            Done = true;
+            ATree->DeleteNode(Victim == Self ? ANode : Victim == Parent ? ANode->Parent : ANode->NextSibling);
+        }
+    };
+    using TWalk = std::string (*)(TNamedTree&);
+    const struct {
+        const char* Walk;
+        const char* Ready; // initialised before: A, C
+        TWalk Do;
+        TVictim Victim;
+        const char* Fired;
+        const char* Answer;
+    } cases[] = {
+        {"first child", "", [](TNamedTree& t) { return t.NameOf(t.Tree.GetFirstChild(t.Named("P"))); }, Self, "A B", "B"},
+        {"first child", "", [](TNamedTree& t) { return t.NameOf(t.Tree.GetFirstChild(t.Named("P"))); }, Parent, "A", "nil"},
+        {"first child", "", [](TNamedTree& t) { return t.NameOf(t.Tree.GetFirstChild(t.Named("P"))); }, NextSibling, "A", "A"},
+        {"last child", "", [](TNamedTree& t) { return t.NameOf(t.Tree.GetLastChild(t.Named("P"))); }, Self, "C B", "B"},
+        {"last child", "", [](TNamedTree& t) { return t.NameOf(t.Tree.GetLastChild(t.Named("P"))); }, Parent, "C", "nil"},
+        {"next sibling", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextSibling(t.Named("A"))); }, Self, "B C", "C"},
+        {"next sibling", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextSibling(t.Named("A"))); }, Parent, "B", "nil"},
+        {"next sibling", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextSibling(t.Named("A"))); }, NextSibling, "B", "B"},
+        {"previous sibling", "C", [](TNamedTree& t) { return t.NameOf(t.Tree.GetPreviousSibling(t.Named("C"))); }, Self, "B A", "A"},
+        {"previous sibling", "C", [](TNamedTree& t) { return t.NameOf(t.Tree.GetPreviousSibling(t.Named("C"))); }, Parent, "B", "nil"},
+        {"previous sibling", "C", [](TNamedTree& t) { return t.NameOf(t.Tree.GetPreviousSibling(t.Named("C"))); }, NextSibling, "B", "B"},
+        {"next", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNext(t.Named("A"))); }, Self, "B C", "C"},
+        {"next", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNext(t.Named("A"))); }, Parent, "B", "nil"},
+        {"next", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNext(t.Named("A"))); }, NextSibling, "B", "B"},
+        {"next visible", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextVisible(t.Named("A"))); }, Self, "B C", "C"},
+        {"next visible", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextVisible(t.Named("A"))); }, Parent, "B", "nil"},
+        {"next visible", "A", [](TNamedTree& t) { return t.NameOf(t.Tree.GetNextVisible(t.Named("A"))); }, NextSibling, "B", "B"},
+        {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, Self, "A B C Q", "4"},
+        {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, Parent, "A Q", "1"},
+        {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, NextSibling, "A C Q", "4"},
+        {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, Self, "A B C Q", "4"},
+        {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, Parent, "A Q", "1"},
+        {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, NextSibling, "A C Q", "4"},
+        {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, Self, "A B C Q", "P(B C) Q"},
+        {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, Parent, "A Q", "Q"},
+        {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, NextSibling, "A C Q", "P(A C) Q"},
+        {"paint", "", [](TNamedTree& t) { Paint(t); return t.Shape(t.Tree.RootNode()); }, Self, "A B C Q", "P(B C) Q"},
+        {"paint", "", [](TNamedTree& t) { Paint(t); return t.Shape(t.Tree.RootNode()); }, Parent, "A", "Q"},
+        {"paint", "", [](TNamedTree& t) { Paint(t); return t.Shape(t.Tree.RootNode()); }, NextSibling, "A C Q", "P(A C) Q"},
+        {"end key", "", [](TNamedTree& t) { t.Tree.Key(VK_END); return t.NameOf(t.Tree.FocusedNode()); }, Self, "A B C Q", "Q"},
+        {"end key", "", [](TNamedTree& t) { t.Tree.Key(VK_END); return t.NameOf(t.Tree.FocusedNode()); }, Parent, "A", "nil"},
+        {"end key", "", [](TNamedTree& t) { t.Tree.Key(VK_END); return t.NameOf(t.Tree.FocusedNode()); }, NextSibling, "A C Q", "Q"},
+        {"up key", "", [](TNamedTree& t) { return UpFromQ(t); }, Self, "A B C Q", "C"},
+        {"up key", "", [](TNamedTree& t) { return UpFromQ(t); }, Parent, "A", "Q"},
+        {"up key", "", [](TNamedTree& t) { return UpFromQ(t); }, NextSibling, "A C Q", "C"},
+        {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, Self, "P A B C", "P(B C) Q"},
+        {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, Parent, "P A", "Q"},
+        {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, NextSibling, "P A C", "P(A C) Q"},
+    };
+    const char* victims[] = {"itself", "its parent", "its next sibling"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Walk) + ", the node reached deletes " + victims[c.Victim]);
+        // root: P (A B C), Q; P is initialised and expanded, the others not
+        TNamedTree named;
+        PVirtualNode p = named.AddFamily();
+        TInit init;
+        init.Named = &named;
+        init.Victim = c.Victim;
+        named.Tree.OnInitNode = TVTInitNodeEvent(&init, &TInit::Init);
+        named.Tree.SetExpanded(p, true);
+        for (const std::string ready = c.Ready; const char* name : {"A", "C"})
+            if (ready.find(name) != std::string::npos) named.Tree.ValidateNode(named.Named(name));
+        init.Armed = true;
+        EXPECT_EQ(c.Do(named), c.Answer);
+        EXPECT_TRUE(init.Done) << "no node reached deleted anything";
+        EXPECT_EQ(init.Fired, c.Fired);
+        // the tree goes on, and counts what its links hold
+        init.Armed = false;
+        named.Tree.FullExpand();
+        EXPECT_EQ(named.Tree.TotalCount(), named.Count(named.Tree.RootNode()));
+        EXPECT_EQ(named.Tree.VisibleCount(), named.Count(named.Tree.RootNode()));
+    }
+}
+
+// A paint handler may delete the row it paints, its parent or its next sibling: the paint reads nothing deleted,
+// ends at a deleted row (the deletion paints the tree again) and goes on past a deleted sibling.
+TEST(VirtualTreeNodes, APaintHandlerMayDeleteTheRowItPaints) {
+    enum TVictim { Self, Parent, NextSibling };
+    struct TPainting : TObject {
+        TNamedTree* Named = nullptr;
+        TVictim Victim = Self;
+        std::string Painted;
+        void Paint(TBaseVirtualTree* ATree, TCanvas*, PVirtualNode ANode, Integer, TVSTTextType) {
+            const std::string name = Named->NameOf(ANode);
+            Painted += (Painted.empty() ? "" : " ") + name;
+            if (name != "A") return;
+            ATree->DeleteNode(Victim == Self ? ANode : Victim == Parent ? ANode->Parent : ANode->NextSibling);
+        }
+    };
+    const struct {
+        TVictim Victim;
+        const char* Painted;
+        const char* Left;
+    } cases[] = {
+        {Self, "P A", "P(B C) Q"},
+        {Parent, "P A", "Q"},
+        {NextSibling, "P A C Q", "P(A C) Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Left);
+        TNamedTree named;
+        named.AddFamily();
+        named.Tree.FullExpand();
+        TPainting painting;
+        painting.Named = &named;
+        painting.Victim = c.Victim;
+        named.Tree.OnPaintText = TVTPaintText(&painting, &TPainting::Paint);
+        Paint(named);
+        EXPECT_EQ(painting.Painted, c.Painted);
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+        named.Tree.OnPaintText = TVTPaintText();
+        EXPECT_EQ(named.Tree.VisibleCount(), named.Count(named.Tree.RootNode()));
+    }
+}
+
+// Focusing a node opens its parents, whose initialisation may delete the parent, the node or another node: the
+// focus goes nowhere once the node went, and the focus handler is told of no deleted node.
+TEST(VirtualTreeNodes, TheParentsOpenedForTheFocusMayDeleteTheNode) {
+    struct TOpening : TObject {
+        TNamedTree* Named = nullptr;
+        std::string Victim;
+        std::vector<std::string> Focused;
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates&) {
+            if (Named->NameOf(ANode) != "P" || Victim.empty()) return;
+            ATree->DeleteNode(Named->Named(std::exchange(Victim, std::string())));
+        }
+        void Focus(TBaseVirtualTree*, PVirtualNode ANode, Integer) { Focused.push_back(Named->NameOf(ANode)); }
+    };
+    const struct {
+        const char* Victim;
+        const char* Focus; // the focused node afterwards
+        std::vector<std::string> Told;
+        const char* Left;
+    } cases[] = {
+        {"P", "nil", {}, "Q"},
+        {"C", "nil", {}, "P(A B) Q"},
+        {"Q", "C", {"C"}, "P(A B C)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("the parent's initialisation deletes ") + c.Victim);
+        TNamedTree named;
+        named.AddFamily();
+        TOpening opening;
+        opening.Named = &named;
+        opening.Victim = c.Victim;
+        named.Tree.OnInitNode = TVTInitNodeEvent(&opening, &TOpening::Init);
+        named.Tree.OnFocusChanged = TVTFocusChangeEvent(&opening, &TOpening::Focus);
+        named.Tree.SetFocusedNode(named.Named("C"));
+        EXPECT_TRUE(opening.Victim.empty()) << "the parent was not initialised";
+        EXPECT_EQ(named.NameOf(named.Tree.FocusedNode()), c.Focus);
+        EXPECT_EQ(opening.Focused, c.Told);
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
     }
 }

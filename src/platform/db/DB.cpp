@@ -7,6 +7,7 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
+#include "platform/db/DataSetClosing.h"
 #include "platform/vcl/AppExceptions.h"
 
 using namespace DBConsts;
@@ -123,16 +124,8 @@ void TDataSet::SetActive(bool value) {
         if (!alive) return;
         if (!Destroying()) DoBeforeClose();
         if (!alive) return;
-        try {
-            SetState(dsInactive);
-        } catch (...) {
-            // a source's handler refused hearing of it: the dataset is closed all the same, or the next opening
-            // would take the records and fields still held for ones it read
-            if (alive) AbandonOpen();
-            throw;
-        }
-        // a source's handler that freed the dataset has closed its cursor on the way out
-        if (!alive) return;
+        // a source's handler may refuse hearing of it, or free the dataset
+        if (!EnterClosedState(this, [this] { SetState(dsInactive); }, [this] { CloseCursor(); })) return;
         CloseCursor();
         if (!Destroying()) DoAfterClose();
     }

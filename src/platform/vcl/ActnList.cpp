@@ -353,8 +353,11 @@ bool TCustomActionList::IsShortCut(TShortCut shortCut) {
     if (shortCut == scNone) return false;
     for (TContainedAction* a : std::vector<TContainedAction*>(fActions)) {
         if (a->ShortCut() != shortCut) continue;
-        // the state may have changed since the last idle pass
+        // the state may have changed since the last idle pass; the update may free the action (with its list
+        // or form): the key was the action's, it goes no further
+        const TSurvival alive(a);
         a->Update();
+        if (!alive) return true;
         if (!a->Enabled()) return false;
         a->Execute();
         return true;

@@ -1043,11 +1043,14 @@ bool TCustomForm::UpdateAction(TBasicAction* action) {
 
 bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
     const TShortCut shortCut = ShortCut(key, shift);
-    // the main menu's items first, as the menu bar takes their shortcuts before the actions
+    // the main menu's items first, as the menu bar takes their shortcuts before the actions; an action's
+    // update may free the form: the key went to it, nothing more is asked
+    const TSurvival alive(this);
     if (fMenu && fMenu->IsShortCut(shortCut)) return true;
-    for (Integer i = 0; i < ComponentCount(); ++i)
+    for (Integer i = 0; alive && i < ComponentCount(); ++i)
         if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
             if (list->IsShortCut(shortCut)) return true;
+    if (!alive) return true;
     // Then the keys actions take beyond their own shortcut.
     TExtendedShortCutHandler extended = ExtendedShortCutHandler();
     if (!extended || shortCut == scNone) return false;

@@ -89,6 +89,8 @@ void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integ
         TGraphicControl::MouseUp(Button, Shift, X, Y);
         if (!self) return;
     }
+    // the left button started the drag: another's release ends nothing
+    if (Button != mbLeft) return;
     // a drag whose control went with a handler moved nothing
     const bool moved = fControl && fControlAlive;
     fControl = nullptr;

@@ -193,6 +193,9 @@ public:
         kept.erase(std::find(kept.begin(), kept.end(), &fNode));
     }
     explicit operator bool() const { return fTreeAlive && fNode; }
+    // The node, nil once it went.
+    PVirtualNode Node() const { return fTreeAlive ? fNode : nullptr; }
+    void Keep(PVirtualNode ANode) { fNode = ANode; }
 
 private:
     TBaseVirtualTree* fTree;
@@ -215,10 +218,12 @@ void TBaseVirtualTree::RenumberChildren(PVirtualNode AParent) {
 
 void TBaseVirtualTree::SetChildCount(PVirtualNode ANode, Cardinal AValue) {
     if (!ANode) ANode = fRoot.get();
-    const TSurvival alive(this);
+    if (Deleting(ANode)) return;
+    // the handlers of the children deleted may delete the node itself, or free the tree
+    const TNodeKept parent(this, ANode);
     while (ANode->ChildCount > AValue) {
         DeleteNode(ANode->LastChild);
-        if (!alive) return;
+        if (!parent) return;
     }
     while (ANode->ChildCount < AValue) {
         PVirtualNode node = MakeNode();
@@ -302,10 +307,11 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
     }
     if (ARecursive)
         for (PVirtualNode c = ANode->FirstChild; c;) {
-            const TNodeKept child(this, c);
+            // a child deleted by its handler leaves the walk to go on with the sibling that followed it
+            const TNodeKept child(this, c), next(this, c->NextSibling);
             ReinitNode(c, true);
             if (!node) return;
-            c = child ? c->NextSibling : nullptr;
+            c = child ? c->NextSibling : next.Node();
         }
     Invalidate();
 }
@@ -396,9 +402,11 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     // that raises leaves the others to be freed all the same, the error going on to the caller afterwards
     const TSurvival alive(this);
     std::exception_ptr raised;
+    // all of them are marked before the first handler: one that deletes or moves a node of the subtree leaves
+    // it to this call, which frees it once
+    for (PVirtualNode n : order) n->States |= VNState(vsDeleting);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
-        n->States |= VNState(vsDeleting);
         if (n->States & VNState(vsInitialized)) {
             try {
                 DoFreeNode(n);
@@ -420,8 +428,12 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     return static_cast<bool>(alive);
 }
 
+bool TBaseVirtualTree::Deleting(PVirtualNode ANode) {
+    return ANode && (ANode->States & VNState(vsDeleting));
+}
+
 void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
-    if (!ANode || ANode == fRoot.get()) return;
+    if (!ANode || ANode == fRoot.get() || Deleting(ANode)) return;
     PVirtualNode parent = ANode->Parent;
     Unlink(ANode);
     // the parent's state first: the node's handlers may raise or free the tree
@@ -432,10 +444,13 @@ void TBaseVirtualTree::DeleteNode(PVirtualNode ANode) {
 
 void TBaseVirtualTree::DeleteChildren(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
+    if (Deleting(ANode)) return;
+    // the children's handlers may delete the node itself
+    const TNodeKept node(this, ANode);
     while (ANode->FirstChild) {
         PVirtualNode c = ANode->FirstChild;
         Unlink(c);
-        if (!FreeNode(c)) return;
+        if (!FreeNode(c) || !node) return;
     }
     Invalidate();
 }
@@ -457,6 +472,8 @@ bool TBaseVirtualTree::IsAncestorOrSelf(PVirtualNode AMaybeAncestor, PVirtualNod
 
 void TBaseVirtualTree::MoveTo(PVirtualNode ASource, PVirtualNode ATarget, TVTNodeAttachMode AMode) {
     if (!ASource || !ATarget || ASource == fRoot.get() || AMode == amNoWhere) return;
+    // a node being freed goes nowhere, and nothing goes into it
+    if (Deleting(ASource) || Deleting(ATarget)) return;
     // a node cannot go into itself or its own subtree, nor beside the hidden root
     if (IsAncestorOrSelf(ASource, ATarget)) return;
     if (ATarget == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return;
@@ -486,60 +503,62 @@ void TBaseVirtualTree::DoNodeMoved(PVirtualNode ANode) {
 }
 
 Cardinal TBaseVirtualTree::TotalCount() {
-    Cardinal count = 0;
-    for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) ++count;
-    return count;
+    return CountWalked(&TBaseVirtualTree::GetFirst, &TBaseVirtualTree::GetNext);
 }
 
 // ---- navigation
 
-// The walks initialise the nodes they reach, whose handlers may free the tree: they answer nil then, and
-// their callers ask whether the tree lives before they touch it again.
+// The walks initialise the nodes they reach, whose handlers may free the tree or delete nodes: they answer
+// nil once the tree or the node they stand on went, and their callers ask whether the tree lives before they
+// touch it again.
+
+// The node a walk reaches from AFrom through AStep, initialised; one its handler deleted leaves the walk to
+// the node then in its place.
+PVirtualNode TBaseVirtualTree::InitReached(PVirtualNode AFrom, PVirtualNode TVirtualNode::*AStep) {
+    const TNodeKept from(this, AFrom);
+    for (PVirtualNode n = AFrom->*AStep; n; n = from ? AFrom->*AStep : nullptr) {
+        if (n->States & VNState(vsInitialized)) return n;
+        const TNodeKept reached(this, n);
+        InitNode(n);
+        if (reached) return n;
+    }
+    return nullptr;
+}
+
 PVirtualNode TBaseVirtualTree::GetFirstChild(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
-    const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     InitChildren(ANode);
-    if (!alive) return nullptr;
-    PVirtualNode c = ANode->FirstChild;
-    InitNode(c);
-    return alive ? c : nullptr;
+    return node ? InitReached(ANode, &TVirtualNode::FirstChild) : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetLastChild(PVirtualNode ANode) {
     if (!ANode) ANode = fRoot.get();
-    const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     InitChildren(ANode);
-    if (!alive) return nullptr;
-    PVirtualNode c = ANode->LastChild;
-    InitNode(c);
-    return alive ? c : nullptr;
+    return node ? InitReached(ANode, &TVirtualNode::LastChild) : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetFirst() { return GetFirstChild(fRoot.get()); }
 
 PVirtualNode TBaseVirtualTree::GetNextSibling(PVirtualNode ANode) {
-    PVirtualNode n = ANode ? ANode->NextSibling : nullptr;
-    if (!n || (n->States & VNState(vsInitialized))) return n;
-    const TSurvival alive(this);
-    InitNode(n);
-    return alive ? n : nullptr;
+    return ANode ? InitReached(ANode, &TVirtualNode::NextSibling) : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetPreviousSibling(PVirtualNode ANode) {
-    PVirtualNode n = ANode ? ANode->PrevSibling : nullptr;
-    if (!n || (n->States & VNState(vsInitialized))) return n;
-    const TSurvival alive(this);
-    InitNode(n);
-    return alive ? n : nullptr;
+    return ANode ? InitReached(ANode, &TVirtualNode::PrevSibling) : nullptr;
 }
 
 PVirtualNode TBaseVirtualTree::GetNext(PVirtualNode ANode) {
     if (!ANode) return nullptr;
-    const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     if (PVirtualNode child = GetFirstChild(ANode)) return child;
-    if (!alive) return nullptr;
-    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent)
-        if (n->NextSibling) return GetNextSibling(n);
+    if (!node) return nullptr;
+    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent) {
+        const TNodeKept kept(this, n);
+        if (PVirtualNode s = GetNextSibling(n)) return s;
+        if (!kept) return nullptr;
+    }
     return nullptr;
 }
 
@@ -565,22 +584,45 @@ PVirtualNode TBaseVirtualTree::GetFirstVisible() {
 
 PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
     if (!ANode) return nullptr;
-    const TSurvival alive(this);
+    const TNodeKept node(this, ANode);
     if ((ANode->States & VNState(vsExpanded)) && (ANode->States & VNState(vsHasChildren)))
         for (PVirtualNode c = GetFirstChild(ANode); c; c = GetNextSibling(c))
             if (c->States & VNState(vsVisible)) return c;
-    if (!alive) return nullptr;
-    // a sibling reached is initialised too: a handler that frees the tree ends the walk with the nodes
-    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = alive ? n->Parent : nullptr)
+    if (!node) return nullptr;
+    // a sibling reached is initialised too: a handler that deletes the node walked from ends the walk
+    for (PVirtualNode n = ANode; n && n != fRoot.get(); n = n->Parent) {
+        const TNodeKept kept(this, n);
         for (PVirtualNode s = GetNextSibling(n); s; s = GetNextSibling(s))
             if (s->States & VNState(vsVisible)) return s;
+        if (!kept) return nullptr;
+    }
     return nullptr;
 }
 
+Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
+                                       PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode)) {
+    const TSurvival alive(this);
+    // a node deleted under the walk loses its place: the count starts again over what is left, whose nodes
+    // are initialised by now
+    for (;;) {
+        PVirtualNode first = (this->*AFirst)();
+        if (!alive) return 0;
+        TNodeKept n(this, first);
+        Cardinal count = 0;
+        while (n) {
+            ++count;
+            PVirtualNode next = (this->*ANext)(n.Node());
+            if (!alive) return 0;
+            if (!n) break;
+            if (!next) return count;
+            n.Keep(next);
+        }
+        if (count == 0) return 0;
+    }
+}
+
 Cardinal TBaseVirtualTree::VisibleCount() {
-    Cardinal count = 0;
-    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) ++count;
-    return count;
+    return CountWalked(&TBaseVirtualTree::GetFirstVisible, &TBaseVirtualTree::GetNextVisible);
 }
 
 Cardinal TBaseVirtualTree::GetNodeLevel(PVirtualNode ANode) const {
@@ -621,7 +663,15 @@ void TBaseVirtualTree::SetExpanded(PVirtualNode ANode, bool AValue) {
 
 void TBaseVirtualTree::FullExpand() {
     const TSurvival alive(this);
-    for (PVirtualNode n = GetFirst(); n && alive; n = alive ? GetNext(n) : nullptr) SetExpanded(n, true);
+    for (PVirtualNode n = GetFirst(); n && alive;) {
+        // a node its handlers deleted loses the walk its place: it goes over what is left again, expanded by
+        // now
+        const TNodeKept kept(this, n);
+        SetExpanded(n, true);
+        PVirtualNode next = kept ? GetNext(n) : nullptr;
+        if (!alive) return;
+        n = next ? next : kept ? nullptr : GetFirst();
+    }
 }
 
 // ---- selection
@@ -629,13 +679,16 @@ void TBaseVirtualTree::FullExpand() {
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
     if (ANode == fFocusedNode) return;
     fFocusedNode = ANode;
-    // the handlers of the parents opened and of the focus may free the tree
+    // the handlers of the parents opened and of the focus may free the tree; those of the parents may delete
+    // them with the node: the focus goes nowhere then
     const TSurvival self(this);
-    if (ANode)
+    if (ANode) {
+        const TNodeKept node(this, ANode);
         for (PVirtualNode p = ANode->Parent; p && p != fRoot.get(); p = p->Parent) {
             SetExpanded(p, true);
-            if (!self) return;
+            if (!node) return;
         }
+    }
     if (OnFocusChanged) {
         OnFocusChanged(this, ANode, fFocusedColumn);
         if (!self) return;
@@ -981,9 +1034,12 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
     auto columnWidth = [&](Integer c) { return c < 0 ? ClientWidth() : fHeader.Column(c)->Width; };
     Integer y = -fOffsetY;
     if (fHeader.Visible()) y += fHeader.Height;
-    // the handlers asked for each row (its initialisation, image, text) may free the tree
+    // the handlers asked for each row (its initialisation, image, text) may free the tree, or delete the row:
+    // the walk ends there, the deletion paints the tree again
     const TSurvival alive(this);
-    for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
+    TNodeKept row(this, nullptr);
+    for (PVirtualNode n = GetFirstVisible(); n; n = row ? GetNextVisible(n) : nullptr) {
+        row.Keep(n);
         if (y >= ClientHeight()) break;
         if (y + fDefaultNodeHeight > 0) {
             const bool selected = Selected(n);
@@ -1015,7 +1071,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     Integer index = -1;
                     if (fStateImages) {
                         DoGetImageIndex(n, ikState, column, ghosted, index);
-                        if (!alive) return;
+                        if (!row) break;
                         if (index >= 0 && fStateImages) {
                             fStateImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fStateImages->Height()) / 2, index);
                             left += fStateImages->Width() + 2;
@@ -1024,7 +1080,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     if (fImages) {
                         index = -1;
                         DoGetImageIndex(n, selected ? ikSelected : ikNormal, column, ghosted, index);
-                        if (!alive) return;
+                        if (!row) break;
                         if (index >= 0 && fImages) {
                             fImages->Draw(ACanvas, left, y + (fDefaultNodeHeight - fImages->Height()) / 2, index);
                             left += fImages->Width() + 2;
@@ -1047,7 +1103,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                     ACanvas->Font()->SetColor(colors->GetColor(cDisabledColor));
                 }
                 DoPaintNode(ACanvas, n, textRect, column);
-                if (!alive) return;
+                if (!row) break;
                 if (TreeOptions()->PaintOptions & Opt(toShowVertGridLines)) {
                     ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
                     ACanvas->MoveTo(cell.Right - 1, cell.Top);
@@ -1055,6 +1111,7 @@ void TBaseVirtualTree::PaintTree(TCanvas* ACanvas, const TRect& AClip) {
                 }
                 x = cell.Right;
             }
+            if (!row) break;
             if (TreeOptions()->PaintOptions & Opt(toShowHorzGridLines)) {
                 ACanvas->Pen()->SetColor(colors->GetColor(cGridLineColor));
                 ACanvas->MoveTo(0, y + fDefaultNodeHeight - 1);
@@ -1264,15 +1321,19 @@ void TBaseVirtualTree::KeyDown(Word& Key, TShiftState Shift) {
     switch (Key) {
     case VK_DOWN: next = node ? GetNextVisible(node) : GetFirstVisible(); break;
     case VK_UP: {
-        PVirtualNode prev = nullptr;
-        for (PVirtualNode n = GetFirstVisible(); n && n != node; n = GetNextVisible(n)) prev = n;
-        next = node ? prev : GetFirstVisible();
+        // the rows walked over are initialised: a handler may delete the one remembered
+        TNodeKept prev(this, nullptr);
+        for (PVirtualNode n = GetFirstVisible(); n && n != node; n = GetNextVisible(n)) prev.Keep(n);
+        next = node ? prev.Node() : GetFirstVisible();
         break;
     }
     case VK_HOME: next = GetFirstVisible(); break;
-    case VK_END:
-        for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) next = n;
+    case VK_END: {
+        TNodeKept last(this, nullptr);
+        for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) last.Keep(n);
+        next = last.Node();
         break;
+    }
     case VK_RIGHT: if (node) SetExpanded(node, true); return;
     case VK_LEFT:
         if (node && Expanded(node)) SetExpanded(node, false);

@@ -360,6 +360,13 @@ private:
     PVirtualNode MakeNode();
     // False when a handler of the nodes freed the tree.
     bool FreeNode(PVirtualNode ANode);
+    // True for a node of a subtree being freed: deleting or moving it is left to the freeing.
+    static bool Deleting(PVirtualNode ANode);
+    // The node reached from AFrom through AStep, initialised (see the walks).
+    PVirtualNode InitReached(PVirtualNode AFrom, PVirtualNode TVirtualNode::*AStep);
+    // The nodes of a walk from AFirst on by ANext.
+    Cardinal CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
+                         PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode));
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
