@@ -64,11 +64,13 @@ void TRollForm::LoadContainerProperties() {
 }
 
 void TRollForm::ReadContainerProperties(TQxParameters* AParams) {
-    fWidth = AParams->ParamAsInteger(u"LargeWidth", 600);
-    fHeight = AParams->ParamAsInteger(u"LargeHeight", 400);
-    fLeft = AParams->ParamAsInteger(u"LargeLeft", (Screen()->Width() - fWidth) / 2);
-    fTop = AParams->ParamAsInteger(u"LargeTop", (Screen()->Height() - fHeight) / 2);
+    // all or nothing: a stored value that is no number leaves the sizes as they were
+    const Integer width = AParams->ParamAsInteger(u"LargeWidth", 600);
+    const Integer height = AParams->ParamAsInteger(u"LargeHeight", 400);
+    const Integer left = AParams->ParamAsInteger(u"LargeLeft", (Screen()->Width() - width) / 2);
+    const Integer top = AParams->ParamAsInteger(u"LargeTop", (Screen()->Height() - height) / 2);
     fState = AParams->ParamAsInteger(u"LargeState", 1);
+    fWidth = width, fHeight = height, fLeft = left, fTop = top;
 }
 
 void TRollForm::WriteContainerProperties(TQxParameters* AParams) {
@@ -168,8 +170,10 @@ void TRollPopupForm::ReadContainerProperties(TQxParameters* AParams) {
     Integer width = 0, height = 0;
     if (auto* container = dynamic_cast<TQxRollPopupContainer*>(Container()))
         container->GetDefaultSmallSize(width, height);
-    fWidth = AParams->ParamAsInteger(u"SmallWidth", width);
+    // all or nothing: a stored value that is no number leaves the sizes as they were
+    width = AParams->ParamAsInteger(u"SmallWidth", width);
     fHeight = AParams->ParamAsInteger(u"SmallHeight", height);
+    fWidth = width;
 }
 
 void TRollPopupForm::WriteContainerProperties(TQxParameters* AParams) {

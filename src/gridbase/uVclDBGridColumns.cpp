@@ -662,6 +662,10 @@ void TDBGridColumns::Assign(TPersistent* Source) {
     }
     // Clearing first would empty the very set to be copied.
     if (src == this) return;
+    // The grid is laid out once, when every column is copied: the handlers the layout runs neither refuse a set
+    // half made nor free the grid under the copying.
+    TQVclCustomDBGrid* grid = FGrid;
+    if (grid) grid->BeginLayout();
     BeginUpdate();
     try {
         Clear();
@@ -672,9 +676,11 @@ void TDBGridColumns::Assign(TPersistent* Source) {
         }
     } catch (...) {
         EndUpdate();
+        if (grid) grid->EndLayout();
         throw;
     }
     EndUpdate();
+    if (grid) grid->EndLayout();
 }
 
 void TDBGridColumns::MoveItem(Integer FromIndex, Integer ToIndex) {

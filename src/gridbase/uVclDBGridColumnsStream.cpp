@@ -240,6 +240,9 @@ void TDBGridColumns::SaveToFile(const String& Name) {
 
 void TDBGridColumns::LoadFromStream(TStream* S) {
     std::unique_ptr<TDBGridColumns> loaded(FGrid ? FGrid->CreateColumns() : new TDBGridColumns(nullptr, FColumnClass));
+    // The set read is of the grid's kind but no part of the grid: its changes lay out no columns of the grid (whose
+    // handlers could refuse the read half way or free the grid), and freeing it asks no grid that a handler freed.
+    loaded->FGrid = nullptr;
     TColumnsWrapper wrapper(nullptr);
     wrapper.SetColumns(loaded.get());
     ReadComponentFromStream(S, &wrapper);

@@ -126,8 +126,11 @@ void TQCLDBGrid::TQCLCell::Highlight(Integer, Integer ADataRow) {
 
 // ---- grid ---------------------------------------------------------------------------------------------------------
 void TQCLDBGridColumns::Update(TCollectionItem* Item) {
+    // the layout runs the grid's handlers, which may free the grid and these columns with it; while the columns
+    // are updated it waits for the end of the update, so that no handler refuses a change half made
+    const TSurvival alive(this);
     TDBGridColumns::Update(Item);
-    if (Grid() && !Grid()->IsLoading() && !Item) Grid()->LayoutChanged();
+    if (alive && UpdateCount() == 0 && Grid() && !Grid()->IsLoading() && !Item) Grid()->LayoutChanged();
 }
 
 TDBGridColumns* TQCLDBGrid::CreateColumns() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "FreeingExit.h"
 #include "composite/fRolForm.h"
@@ -217,3 +218,36 @@ TEST_F(RollForms, TheBoardOfAFreedFormNoLongerWritesItsCaption) {
 }
 
 } // namespace
+
+// A stored size that is no number (a class ID) refuses the reading of the stored sizes: the form keeps the sizes it had
+// and is shown all the same.
+TEST_F(RollForms, AStoredSizeThatIsNoNumberLeavesTheSizesAsTheyWere) {
+    struct Case {
+        bool Popup;
+        const char16_t* Section;
+        std::vector<const char16_t*> Names; // stored in this order, the last one no number
+    };
+    const Case cases[] = {
+        {false, u"RollFormContainers", {u"LargeWidth", u"LargeHeight", u"LargeLeft", u"LargeTop", u"LargeState"}},
+        {true, u"RollPopupContainers", {u"SmallWidth", u"SmallHeight"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Names.back()));
+        auto params = std::make_unique<TQxParameters>();
+        for (const char16_t* name : c.Names)
+            if (name != c.Names.back()) params->GetOrCreateParam(dtInteger, name)->SetAsInteger(700);
+            else params->GetOrCreateParam(dtGuid, name)->SetAsGuid(Site->ClassID);
+        Memory()->Stored[String(c.Section) + u"\\" + QRLGuid::Pack(Site->ClassID)] = std::move(params);
+        std::unique_ptr<TRollForm> form(c.Popup ? new TRollPopupForm : new TRollForm);
+        const auto sizes = [&] {
+            return std::vector<Integer>{form->PlacedWidth(), form->PlacedHeight(), form->PlacedLeft(), form->PlacedTop(),
+                                        form->PlacedState()};
+        };
+        const std::vector<Integer> before = sizes();
+        EXPECT_ANY_THROW(form->InitSite(SiteRef, u""));
+        EXPECT_EQ(sizes(), before);
+        form->Show();
+        EXPECT_TRUE(form->Visible());
+        if (form->Container()) form->Container()->SetSite(nullptr);
+    }
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
@@ -390,4 +391,47 @@ TEST_F(PackageDataSet, AnEntryTakenOutTakesItsCachedUpdateWithIt) {
     DS.Close();
     EXPECT_EQ(Column0(H, u"SELECT COUNT(*) FROM ACCOUNTS"), std::vector<String>{u"300"});
     EXPECT_EQ(Column0(H, u"SELECT NAME FROM ACCOUNTS WHERE ID = '0000000002'"), std::vector<String>{u"Účet 2"});
+}
+
+namespace {
+// Asks for each object once per opening of its moniker; refuses the calculation of one record once.
+struct TAskedOnce : TObject {
+    TAccountSpace* Space = nullptr;
+    std::map<String, int> Asked;
+    String Refuse;
+    void Supply(const String& AOID, IPtr<IQxBusinessObject>& AObject) {
+        ++Asked[AOID];
+        AObject = Space->GetBusinessMoniker(CAccount, AOID, false)->GetBusinessObject();
+    }
+    void Calc(TDataSet* ADataSet) {
+        if (!Refuse.empty() && ADataSet->FieldByName(u"NAME")->AsString() == Refuse) {
+            Refuse.clear();
+            throw Exception(u"refused");
+        }
+    }
+};
+} // namespace
+
+// A record whose calculation is refused is not given: Last shows the one before it, and the moves after it start
+// there. The package keeps every moniker it opened, so each object is asked for once, whichever record a refused
+// calculation made the moves reach first, and every record is given afterwards.
+TEST_F(PackageDataSet, ARefusedCalculationPassesItsRecordOverAndEachObjectIsAskedForOnce) {
+    TAskedOnce owner;
+    owner.Space = Space.get();
+    DS.SetOnGetBusinessObject(TQxGetBusinessObjectEvent(&owner, &TAskedOnce::Supply));
+    DS.SetMaxMonikers(1000);
+    DS.SetSelectFieldName(u"SELECTED");
+    DS.OnCalcFields = {&owner, &TAskedOnce::Calc};
+    DS.Open();
+    owner.Refuse = u"Účet 300";
+    DS.Last();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 299");
+    EXPECT_TRUE(DS.Eof());
+    DS.Prior();
+    EXPECT_EQ(Field(u"NAME"), u"Účet 298");
+    Integer seen = 0;
+    for (DS.First(); !DS.Eof(); DS.Next()) EXPECT_EQ(Field(u"NAME"), u"Účet " + IntToStr(++seen));
+    EXPECT_EQ(seen, 300);
+    EXPECT_EQ(owner.Asked.size(), 300u);
+    for (const auto& [oid, times] : owner.Asked) EXPECT_EQ(times, 1) << ToUtf8(oid);
 }

@@ -3,6 +3,7 @@
 #include "db/DbFixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "db/RefusingLink.h"
 #include "platform/db/DBCtrls.h"
@@ -547,6 +548,72 @@ TEST_F(DbTest, CalculatedFieldsFollowTheRecordAndItsEdits) {
     EXPECT_GE(calc.changes, 1);
     ds.Cancel();
     EXPECT_EQ(dbl->AsFloat(), 8.0);
+    ds.Close();
+}
+
+namespace {
+// Refuses the calculation of one record, once.
+struct TRefusedCalc : TObject {
+    Integer refuse = 0;
+    void Calc(TDataSet* ds) {
+        const Integer id = ds->FieldByName(u"ID")->AsInteger();
+        if (id == refuse) {
+            refuse = 0;
+            throw EDatabaseError(u"refused");
+        }
+        ds->FieldByName(u"Double")->SetAsInteger(id * 2);
+    }
+};
+} // namespace
+
+// A calculation refused while a move fills the window: the move fails, and the next one starts from the
+// record shown, not from the one whose reading failed (which would be passed over).
+TEST_F(DbTest, AMoveAfterARefusedCalculationPassesNoRecordOver) {
+    struct TCase {
+        const char* Name;
+        std::function<void(TDataSet&)> Before; // to where the refused move starts
+        Integer Refuse;
+        std::function<void(TDataSet&)> Refused, Then;
+        Integer Shown, After;
+    };
+    const auto first = [](TDataSet& d) { d.First(); };
+    const auto last = [](TDataSet& d) { d.Last(); };
+    const auto next = [](TDataSet& d) { d.Next(); };
+    const auto prior = [](TDataSet& d) { d.Prior(); };
+    const TCase cases[] = {
+        {"Last, then Prior", first, 4, last, prior, 5, 4},
+        {"First, then Next", last, 2, first, next, 1, 2},
+        {"Next past the window, then Next", [](TDataSet& d) { d.First(), d.Next(); }, 3, next, next, 2, 3},
+        {"Prior past the window, then Prior", [](TDataSet& d) { d.Last(), d.Prior(); }, 3, prior, prior, 4, 3},
+    };
+    ds.Columns = {{u"ID", ftInteger}};
+    TField* id = DefaultFieldClass(ftInteger)(&ds);
+    id->SetFieldName(u"ID");
+    id->SetDataSet(&ds);
+    TField* dbl = new TIntegerField(&ds);
+    dbl->SetFieldName(u"Double");
+    dbl->SetFieldKind(fkCalculated);
+    dbl->SetDataSet(&ds);
+    TRefusedCalc calc;
+    ds.OnCalcFields = {&calc, &TRefusedCalc::Calc};
+    ds.Open();
+    for (Integer i = 1; i <= 5; ++i) ds.AppendRecord({i});
+    TDataSource src;
+    TRecordingLink link;
+    link.SetBufferCount(2);
+    link.SetDataSource(&src);
+    src.SetDataSet(&ds);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Before(ds);
+        calc.refuse = c.Refuse;
+        EXPECT_THROW(c.Refused(ds), EDatabaseError);
+        EXPECT_EQ(CurrentID(), c.Shown);
+        c.Then(ds);
+        EXPECT_EQ(CurrentID(), c.After);
+        EXPECT_EQ(dbl->AsInteger(), c.After * 2);
+    }
+    src.SetDataSet(nullptr);
     ds.Close();
 }
 

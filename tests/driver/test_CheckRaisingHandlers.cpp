@@ -39,6 +39,13 @@ const std::vector<std::string> kRaisingLeavesTheCallsState = {
     // ascending sort is not reached, and the objects the later steps reach are then read already (a fresh
     // object sorted descending alone fires no more either)
     "TQxCompactDataSet.OnAfterSort",
+    // so does a refused sort's order handler (at its second firing)
+    "TQxCompactDataSet.OnChangeOrder",
+    // a record whose calculation is refused is not given (at the second firing, the last account's in Last): Last
+    // gives the one before it and the moves after it reach one record further, whose object the first pass then
+    // opens too; the package keeps every moniker it opened, so later passes ask for no object
+    // (PackageDataSet.ARefusedCalculationPassesItsRecordOverAndEachObjectIsAskedForOnce)
+    "TQxCompactDataSet.OnCalcFields",
 };
 
 std::string Bounds(TControl* AControl) {

@@ -30,6 +30,7 @@
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uIndexes.h"
+#include "gridbase/uVclDBGrids.h"
 #include "persist/PersistentNodes.h"
 #include "persist/uHierarchicalPersistent.h"
 #include "persist/uParams.h"
@@ -727,6 +728,46 @@ struct TFormReadCutShort : TRefusalCase {
     void Valid() override { Read(Bytes.size()); }
 };
 
+// ---- a grid's column set read from a stream cut short, or from bytes that are none: the grid keeps its columns
+
+struct TColumnsReadRefused : TRefusalCase {
+    TRxMemoryData Data;
+    TDataSource Source;
+    TQVclDBGrid Grid{nullptr};
+    TBytes Bytes;
+    const bool Garbage;
+    explicit TColumnsReadRefused(bool AGarbage) : Garbage(AGarbage) {
+        for (const char16_t* name : {u"ID", u"Name", u"Amount"}) Data.FieldDefs()->Add(name, ftInteger);
+        Data.Open();
+        Source.SetDataSet(&Data);
+        Grid.SetDataSource(&Source);
+        Grid.Columns()->SetState(csCustomized);
+        TBytesStream all;
+        Grid.Columns()->SaveToStream(&all);
+        Bytes = all.Bytes();
+        Bytes.resize(size_t(all.Size()));
+        delete Grid.Columns()->Items(0);
+    }
+    ~TColumnsReadRefused() override { Grid.SetDataSource(nullptr); }
+    String State() override {
+        String s = IntToStr(Grid.ColCount()) + u":";
+        for (Integer i = 0; i < Grid.Columns()->Count(); ++i) s += u" " + Grid.Columns()->Items(i)->FieldName();
+        return s;
+    }
+    void Read(TBytes ABytes) {
+        TBytesStream stream(std::move(ABytes));
+        Grid.Columns()->LoadFromStream(&stream);
+    }
+    // cut inside the last column, or the bytes backwards
+    void Refused() override {
+        Read(Garbage ? TBytes(Bytes.rbegin(), Bytes.rend()) : TBytes(Bytes.begin(), Bytes.end() - 6));
+    }
+    void Valid() override {
+        Read(Bytes);
+        if (Grid.Columns()->Count() != 3) throw Exception(u"the grid did not take the columns");
+    }
+};
+
 // ---- a blob read from a stream that fails part way: the field keeps its value
 
 // A stream that says it holds more than it can hand out, as a file cut off by its device.
@@ -792,6 +833,9 @@ const TRefusalRow kRefusals[] = {
      [] { return Vetoed<&TDataSet::BeforeOpen>([](TDataSet& d) { d.Close(); }, [](TDataSet& d) { d.Open(); }); }},
     {"ReadComponentFromStream of a stream cut short", [] { return std::make_unique<TFormReadCutShort>(); }},
     {"TBlobField::LoadFromStream of a stream that fails part way", [] { return std::make_unique<TBlobReadFails>(); }},
+    {"TDBGridColumns::LoadFromStream of a stream cut short", [] { return std::make_unique<TColumnsReadRefused>(false); }},
+    {"TDBGridColumns::LoadFromStream of bytes that are no column set",
+     [] { return std::make_unique<TColumnsReadRefused>(true); }},
 };
 
 TEST(CheckRefusals, ARefusedMemberLeavesWhatItHoldsAndWhatItWasHanded) {
@@ -828,9 +872,8 @@ const freeing::TLeftOuts kReadsNotRefused = {
     {u"TQxColumn", u"ReadStreamProperty", KB_FORM_READ},
     {u"TCustomImageList", u"ReadData", KB_FORM_READ},
     {u"TDBGridColumns", u"ReadCollection", KB_FORM_READ},
-    {u"TDBGridColumns", u"LoadFromStream",
-     "reads the columns as the form file reader reads a collection (ReadComponentFromStream's row) (not followed yet)"},
-    {u"TDBGridColumns", u"LoadFromFile", "opens the file, then reads it as LoadFromStream"},
+    {u"TDBGridColumns", u"LoadFromFile", "opens the file, then reads it as LoadFromStream, whose rows refuse a stream "
+                                         "cut short and bytes that are no column set"},
     {u"TQxPersistent", u"LoadFromStream", KB_PERSISTENT_READ},
     {u"TQxPersistent", u"LoadFromVariant", KB_PERSISTENT_READ},
     {u"TQxPersistent", u"ReadData", KB_PERSISTENT_READ},
@@ -858,7 +901,8 @@ const freeing::TLeftOuts kReadsNotRefused = {
     {u"TQxProfilingForm", u"LoadFromFile", "reads the file whole before anything goes: a file it cannot read leaves "
                                            "the shown profile (FormTest.SavedAndOpenedProfiles)"},
     {u"TSiteContainerForm", u"ReadContainerProperties",
-     "reads the stored sizes from the context's settings, which the staged form has none of (not followed yet)"},
+     "reads nothing itself; the roll forms' overrides take the stored sizes all or none "
+     "(RollForms.AStoredSizeThatIsNoNumberLeavesTheSizesAsTheyWere)"},
     {u"TRxMemoryData", u"LoadFromDataSet",
      "a refused record ends the load: MemLoadTest.ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt"},
     {u"TseBitmapLink", u"LoadFromStream", "reads a style's picture as the style file's reader hands it (the styles' tests)"},

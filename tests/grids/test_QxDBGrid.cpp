@@ -10,6 +10,7 @@
 #include <memory>
 #include <unordered_set>
 #include <thread>
+#include <utility>
 
 #include "TestTempFolder.h"
 #include "backend/iTCPComm.h"
@@ -1076,4 +1077,79 @@ TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
     markAndFree(6);
     EXPECT_EQ(grid->InvertSelectedRows(), ds.RecordCount() - 2);
     EXPECT_FALSE(grid->SelectedRows()->Contains(ds.Item(1)->AsDataBookmark())) << "ID1002 was marked";
+}
+
+namespace {
+// Changes the columns' definition handler's answer at one of its firings: refuses it, or frees the grid.
+struct TColumnsChangeHandler : TObject {
+    Integer Heard = 0, At = 0;
+    bool Free = false;
+    TQxDBGrid* Grid = nullptr;
+    void Changed(TObject*) {
+        if (++Heard != At) return;
+        if (Free) delete std::exchange(Grid, nullptr);
+        else throw Exception(u"refused");
+    }
+};
+} // namespace
+
+// A column set read from a stream is taken whole and laid out once: a handler of the layout that refuses leaves
+// the set read, laid out, and one that frees the grid frees nothing still in use.
+TEST_F(QxGrid, AColumnsHandlerRefusingOrFreeingTheGridDuringALoadLeavesNoSetHalfMade) {
+    const auto fields = [](TQxDBGrid* g) {
+        std::vector<String> names;
+        for (Integer i = 0; i < g->Columns()->Count(); ++i) names.push_back(g->Columns()->Items(i)->FieldName());
+        return names;
+    };
+    const auto saved = [&](std::initializer_list<const Char*> AFields) {
+        auto s = std::make_unique<TMemoryStream>();
+        TQxDBGrid g(form);
+        g.SetDataSource(&source);
+        for (const Char* f : AFields) static_cast<TQxColumn*>(g.Columns()->Add())->SetFieldName(f);
+        g.Columns()->SaveToStream(s.get());
+        return s;
+    };
+    const std::unique_ptr<TMemoryStream> three = saved({u"ID", u"Name", u"Amount"}), two = saved({u"Name", u"ID"});
+    const std::vector<String> read = {u"Name", u"ID"};
+    TColumnsChangeHandler h;
+    const auto staged = [&](Integer AAt, bool AFree) {
+        auto* g = new TQxDBGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 500, 300);
+        g->SetDataSource(&source);
+        three->SetPosition(0);
+        g->Columns()->LoadFromStream(three.get());
+        h = TColumnsChangeHandler{};
+        h.At = AAt, h.Free = AFree, h.Grid = g;
+        g->OnChangeColumnsDefinition = {&h, &TColumnsChangeHandler::Changed};
+        two->SetPosition(0);
+        return g;
+    };
+    // the firings of a load no handler refuses
+    TQxDBGrid* plain = staged(0, false);
+    plain->Columns()->LoadFromStream(two.get());
+    const Integer firings = h.Heard;
+    ASSERT_GE(firings, 1);
+    delete plain;
+    for (bool free : {false, true})
+        for (Integer at = 1; at <= firings; ++at) {
+            SCOPED_TRACE((free ? "freed at firing " : "refused at firing ") + std::to_string(at));
+            TQxDBGrid* g = staged(at, free);
+            const TSurvival alive(g);
+            if (free) {
+                g->Columns()->LoadFromStream(two.get());
+                EXPECT_FALSE(alive);
+                continue;
+            }
+            EXPECT_THROW(g->Columns()->LoadFromStream(two.get()), Exception);
+            EXPECT_EQ(fields(g), read);
+            EXPECT_EQ(g->ColCount(), Integer(read.size()) + 1);
+            EXPECT_EQ(g->Columns()->UpdateCount(), 0);
+            g->OnChangeColumnsDefinition = {};
+            three->SetPosition(0);
+            g->Columns()->LoadFromStream(three.get());
+            EXPECT_EQ(fields(g), (std::vector<String>{u"ID", u"Name", u"Amount"}));
+            EXPECT_EQ(g->ColCount(), 4);
+            delete g;
+        }
 }

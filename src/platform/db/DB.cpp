@@ -564,6 +564,18 @@ void TDataSet::UpdateCursorPos() {
     if (fRecordCount > 0) SetCurrentRecord(fActiveRecord);
 }
 
+bool TDataSet::ReadRecord(TGetMode AMode) {
+    // a calculation or a filter that raises leaves the cursor on the record it refused, not on the buffer's:
+    // the next read places it again, or it would pass a record over
+    const TSurvival alive(this);
+    try {
+        return GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], AMode, true) == grOK;
+    } catch (...) {
+        if (alive) CursorPosChanged();
+        throw;
+    }
+}
+
 bool TDataSet::GetNextRecord() {
     TGetMode mode = gmNext;
     if (fRecordCount > 0) {
@@ -573,7 +585,7 @@ bool TDataSet::GetNextRecord() {
             GetBookmarkFlag(ActiveBuffer()) == bfCurrent)
             mode = gmCurrent;
     }
-    const bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], mode, true) == grOK;
+    const bool ok = ReadRecord(mode);
     if (ok) {
         if (fRecordCount == 0) {
             ActivateBuffers();
@@ -592,7 +604,7 @@ bool TDataSet::GetNextRecord() {
 
 bool TDataSet::GetPriorRecord() {
     if (fRecordCount > 0) SetCurrentRecord(0);
-    const bool ok = GetRecord(fBuffers[static_cast<size_t>(fRecordCount)], gmPrior, true) == grOK;
+    const bool ok = ReadRecord(gmPrior);
     if (ok) {
         if (fRecordCount == 0) {
             ActivateBuffers();

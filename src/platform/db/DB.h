@@ -1304,6 +1304,8 @@ protected:
     void UpdateBufferCount();
     void ClearBuffers();
     void ActivateBuffers();
+    // A record into the buffer after the window's records, from the cursor moved by AMode.
+    bool ReadRecord(TGetMode AMode);
     bool GetNextRecord();
     bool GetPriorRecord();
     Integer GetNextRecords();
