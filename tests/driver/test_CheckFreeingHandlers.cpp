@@ -117,6 +117,10 @@ protected:
     // buttons; the controls' own, from their units, are registered with the classes), so that the handlers run
     // inside the hooks' message handling as in a styled application.
     bool fStyled = false;
+    // At the later firings the handlers free the object or its form; what else users free (a control beside
+    // it, its parent, a child, a component the event hands) is freed there in runs of their own, in parts that
+    // spread over the cores beside the others.
+    bool fOthers = false;
     IPtr<IQxApplicationContext> fStyleContext, fOldStyleContext;
     void Style() {
         InitializeZelvorStylesACe();
@@ -170,7 +174,7 @@ protected:
     // The main run fires every event or gives the reason; a narrower run walks only what its steps fire.
     virtual bool ReasonsWanted() { return true; }
     virtual bool KeepsHanded(TClass AClass, const String& AEvent) { return Find(kHandedKept, AClass, AEvent); }
-    virtual const char* RunName() { return fStyled ? "styled, firing " : "firing "; }
+    virtual const char* RunName() { return fOthers ? "what else users free, firing " : "firing "; }
     virtual std::string NotDriven() { return ""; }
     virtual const setups::TPlacing* Placing() { return nullptr; }
     virtual const std::vector<std::string>& NotMendedYet() { return kFreeingNotMendedYet; }
@@ -239,7 +243,7 @@ protected:
             ++fReached;
             for (size_t v = 0; v < all.size(); ++v) {
                 const TVictim& victim = all[v];
-                if (!victims[v] || (victim.FirstFiringOnly && AFiring > 1) ||
+                if (!victims[v] || (AFiring > 1 && victim.Other != fOthers) ||
                     (victim.Handed && (!handed[i] || KeepsHanded(AClass, names[i]))))
                     continue;
                 const std::string label = CaseName(AClass, names[i], AFiring, v);
@@ -338,7 +342,7 @@ protected:
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
         // an event no sequence fires needs a step that fires it or a reason in the lists
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
-        std::cout << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
+        std::cout << (fStyled ? "styled, " : "") << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
                   << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
                   << fErrors.Count << "\n";
         if (AFiring == 1)
@@ -364,6 +368,11 @@ protected:
 class CheckFreeingHandlersStyled : public CheckFreeingHandlers {
 protected:
     CheckFreeingHandlersStyled() { fStyled = true; }
+};
+
+class CheckFreeingHandlersOthers : public CheckFreeingHandlers {
+protected:
+    CheckFreeingHandlersOthers() { fOthers = true; }
 };
 
 // The menus as a user drives them: the popup menus, and every class that holds one, shown by a right click,
@@ -397,20 +406,30 @@ protected:
     std::string NotDriven() override { return std::string("\nnot driven so:") + kMenusNotDriven; }
 };
 
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 3); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 3); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart3) { Run(1, 2, 3); }
-// a menu shown again, an item chosen again
-TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
-TEST_F(CheckFreeingHandlersMenus, MainMenuPart1) {
-    fMain = true;
-    Run(1, 0, 2);
-}
-TEST_F(CheckFreeingHandlersMenus, MainMenuPart2) {
-    fMain = true;
-    Run(1, 1, 2);
-}
+// The menus once more with the module's style active, its menu hooks drawing the bars and taking their messages.
+class CheckFreeingHandlersMenusStyled : public CheckFreeingHandlersMenus {
+protected:
+    CheckFreeingHandlersMenusStyled() { fStyled = true; }
+};
+
+// Each menu run with the style and without, the later firings a menu shown again, an item chosen again.
+#define KB_MENUS(NAME, MAIN, F, P, N)                                                                          \
+    TEST_F(CheckFreeingHandlersMenus, NAME) {                                                                  \
+        fMain = MAIN;                                                                                          \
+        Run(F, P, N);                                                                                          \
+    }                                                                                                          \
+    TEST_F(CheckFreeingHandlersMenusStyled, NAME) {                                                            \
+        fMain = MAIN;                                                                                          \
+        Run(F, P, N);                                                                                          \
+    }
+KB_MENUS(PopupBarPart1, false, 1, 0, 3)
+KB_MENUS(PopupBarPart2, false, 1, 1, 3)
+KB_MENUS(PopupBarPart3, false, 1, 2, 3)
+KB_MENUS(PopupBarFiring2, false, 2, 0, 1)
+KB_MENUS(PopupBarFiring3, false, 3, 0, 1)
+KB_MENUS(MainMenuPart1, true, 1, 0, 2)
+KB_MENUS(MainMenuPart2, true, 1, 1, 2)
+#undef KB_MENUS
 
 // Controls placed as users place them: in containers the focus enters and leaves through (Tab and Shift+Tab
 // through them, a click from outside, the container hidden or disabled and the page switched while the control
@@ -492,6 +511,14 @@ KB_PART(1, 1) KB_PART(1, 2) KB_PART(1, 3) KB_PART(1, 4)
 KB_PART(2, 1) KB_PART(2, 2) KB_PART(2, 3) KB_PART(2, 4)
 KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)
 #undef KB_PART
+
+// What else users free, at the later firings, in parts of their own.
+constexpr size_t kOthersShards = 4;
+#define KB_OTHERS(F, P) \
+    TEST_F(CheckFreeingHandlersOthers, Firing##F##Part##P) { Run(F, P - 1, kOthersShards); }
+KB_OTHERS(2, 1) KB_OTHERS(2, 2) KB_OTHERS(2, 3) KB_OTHERS(2, 4)
+KB_OTHERS(3, 1) KB_OTHERS(3, 2) KB_OTHERS(3, 3) KB_OTHERS(3, 4)
+#undef KB_OTHERS
 
 // Each placing's classes in parts of their own.
 constexpr size_t kPlacedShards = 4;
