@@ -57,7 +57,7 @@ TSteps SplitterSteps();
 // again) gives no case.
 struct TVictim {
     const char* Name;                                     // "object", "form", ...
-    bool FirstFiringOnly;
+    bool Other;  // what else users free: freed at the later firings in runs of their own
     bool Handed;                                          // the component the event hands: Pick is not asked
     std::function<TComponent*(setups::TStage&)> Pick;     // nil where the stage has none
 };

@@ -117,6 +117,10 @@ protected:
     // buttons; the controls' own, from their units, are registered with the classes), so that the handlers run
     // inside the hooks' message handling as in a styled application.
     bool fStyled = false;
+    // At the later firings the handlers free the object or its form; what else users free (a control beside
+    // it, its parent, a child, a component the event hands) is freed there in runs of their own, in parts that
+    // spread over the cores beside the others.
+    bool fOthers = false;
     IPtr<IQxApplicationContext> fStyleContext, fOldStyleContext;
     void Style() {
         InitializeZelvorStylesACe();
@@ -170,7 +174,7 @@ protected:
     // The main run fires every event or gives the reason; a narrower run walks only what its steps fire.
     virtual bool ReasonsWanted() { return true; }
     virtual bool KeepsHanded(TClass AClass, const String& AEvent) { return Find(kHandedKept, AClass, AEvent); }
-    virtual const char* RunName() { return fStyled ? "styled, firing " : "firing "; }
+    virtual const char* RunName() { return fOthers ? "what else users free, firing " : "firing "; }
     virtual std::string NotDriven() { return ""; }
     virtual const setups::TPlacing* Placing() { return nullptr; }
     virtual const std::vector<std::string>& NotMendedYet() { return kFreeingNotMendedYet; }
@@ -239,7 +243,7 @@ protected:
             ++fReached;
             for (size_t v = 0; v < all.size(); ++v) {
                 const TVictim& victim = all[v];
-                if (!victims[v] || (victim.FirstFiringOnly && AFiring > 1) ||
+                if (!victims[v] || (AFiring > 1 && victim.Other != fOthers) ||
                     (victim.Handed && (!handed[i] || KeepsHanded(AClass, names[i]))))
                     continue;
                 const std::string label = CaseName(AClass, names[i], AFiring, v);
@@ -338,7 +342,7 @@ protected:
         EXPECT_TRUE(findings.empty()) << "findings:" << findings;
         // an event no sequence fires needs a step that fires it or a reason in the lists
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
-        std::cout << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
+        std::cout << (fStyled ? "styled, " : "") << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
                   << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
                   << fErrors.Count << "\n";
         if (AFiring == 1)
@@ -366,6 +370,11 @@ protected:
     CheckFreeingHandlersStyled() { fStyled = true; }
 };
 
+class CheckFreeingHandlersOthers : public CheckFreeingHandlers {
+protected:
+    CheckFreeingHandlersOthers() { fOthers = true; }
+};
+
 // The menus as a user drives them: the popup menus, and every class that holds one, shown by a right click,
 // Shift+F10 and the menu key with the command chosen in the shown bar (a click in it, its keys); the main menus
 // as the form's, an item chosen by its shortcut. Their own steps, then the steps that take the form away.
@@ -387,6 +396,10 @@ protected:
         return fMain ? StandsUnderMainMenu(AClass) && (!fLater || UnderMainMenuLater(AClass)) : ShowsPopupMenu(AClass);
     }
     TSteps CheckSteps() override { return fMain ? MainMenuSteps(fLater) : PopupMenuSteps(); }
+    void RunMain(int APart, int AParts) {
+        fMain = true;
+        Run(1, APart, AParts);
+    }
     void RunMainLater(int AFiring) {
         fMain = fLater = true;
         Run(AFiring, 0, 1);
@@ -411,23 +424,29 @@ protected:
     std::string NotDriven() override { return std::string("\nnot driven so:") + kMenusNotDriven; }
 };
 
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart1) { Run(1, 0, 3); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart2) { Run(1, 1, 3); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarPart3) { Run(1, 2, 3); }
-// a menu shown again, an item chosen again
-TEST_F(CheckFreeingHandlersMenus, PopupBarFiring2) { Run(2, 0, 1); }
-TEST_F(CheckFreeingHandlersMenus, PopupBarFiring3) { Run(3, 0, 1); }
-// under every windowed class, in four parts
-#define KB_MAIN_MENU_PART(P)                                                                                     \
-    TEST_F(CheckFreeingHandlersMenus, MainMenuPart##P) {                                                         \
-        fMain = true;                                                                                            \
-        Run(1, P - 1, 4);                                                                                        \
-    }
-KB_MAIN_MENU_PART(1) KB_MAIN_MENU_PART(2) KB_MAIN_MENU_PART(3) KB_MAIN_MENU_PART(4)
-#undef KB_MAIN_MENU_PART
-// the menu used again: its items chosen once more, each the other way
-TEST_F(CheckFreeingHandlersMenus, MainMenuFiring2) { RunMainLater(2); }
-TEST_F(CheckFreeingHandlersMenus, MainMenuFiring3) { RunMainLater(3); }
+// The menus once more with the module's style active, its menu hooks drawing the bars and taking their messages.
+class CheckFreeingHandlersMenusStyled : public CheckFreeingHandlersMenus {
+protected:
+    CheckFreeingHandlersMenusStyled() { fStyled = true; }
+};
+
+// Each menu run with the style and without; the later firings a menu shown again, an item chosen again (each
+// the other way); main menus under every windowed class in four parts.
+#define KB_MENUS(NAME, RUN)                                                                                    \
+    TEST_F(CheckFreeingHandlersMenus, NAME) { RUN; }                                                           \
+    TEST_F(CheckFreeingHandlersMenusStyled, NAME) { RUN; }
+KB_MENUS(PopupBarPart1, Run(1, 0, 3))
+KB_MENUS(PopupBarPart2, Run(1, 1, 3))
+KB_MENUS(PopupBarPart3, Run(1, 2, 3))
+KB_MENUS(PopupBarFiring2, Run(2, 0, 1))
+KB_MENUS(PopupBarFiring3, Run(3, 0, 1))
+KB_MENUS(MainMenuPart1, RunMain(0, 4))
+KB_MENUS(MainMenuPart2, RunMain(1, 4))
+KB_MENUS(MainMenuPart3, RunMain(2, 4))
+KB_MENUS(MainMenuPart4, RunMain(3, 4))
+KB_MENUS(MainMenuFiring2, RunMainLater(2))
+KB_MENUS(MainMenuFiring3, RunMainLater(3))
+#undef KB_MENUS
 
 // Controls placed as users place them: in containers the focus enters and leaves through (Tab and Shift+Tab
 // through them, a click from outside, the container hidden or disabled and the page switched while the control
@@ -509,6 +528,14 @@ KB_PART(1, 1) KB_PART(1, 2) KB_PART(1, 3) KB_PART(1, 4)
 KB_PART(2, 1) KB_PART(2, 2) KB_PART(2, 3) KB_PART(2, 4)
 KB_PART(3, 1) KB_PART(3, 2) KB_PART(3, 3) KB_PART(3, 4)
 #undef KB_PART
+
+// What else users free, at the later firings, in parts of their own.
+constexpr size_t kOthersShards = 4;
+#define KB_OTHERS(F, P) \
+    TEST_F(CheckFreeingHandlersOthers, Firing##F##Part##P) { Run(F, P - 1, kOthersShards); }
+KB_OTHERS(2, 1) KB_OTHERS(2, 2) KB_OTHERS(2, 3) KB_OTHERS(2, 4)
+KB_OTHERS(3, 1) KB_OTHERS(3, 2) KB_OTHERS(3, 3) KB_OTHERS(3, 4)
+#undef KB_OTHERS
 
 // Each placing's classes in parts of their own.
 constexpr size_t kPlacedShards = 4;

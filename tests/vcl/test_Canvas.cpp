@@ -1,9 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KB_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KB_TEST_ASAN 1
+#endif
+#endif
+#if KB_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/rtl/Classes.h"
 #include "platform/vcl/Graphics.h"
@@ -37,6 +50,24 @@ TEST(Bitmap, MemoryHoldsTheRowsBottomUp) {
     EXPECT_EQ(b.PixelValue(2, 1), 0x22u);
     EXPECT_EQ(b.PixelValue(3, 2), 0u);
     EXPECT_THROW(b.ScanLine(3), EInvalidOperation);
+}
+
+// A picture's pixels come cleared, also where its block is one a released picture held (large blocks are
+// taken again so under the address sanitizer); a released block stops a stale pointer into it there.
+TEST(Bitmap, PixelsComeClearedAndReleasedOnesStayUntouchable) {
+    constexpr Integer w = 400, h = 300;
+    for (int i = 0; i < 80; ++i) {
+        auto b = std::make_unique<TBitmap>(w, h);
+        uint32_t* first = b->ScanLine(h - 1);
+        const size_t count = size_t(w) * h;
+        ASSERT_EQ(std::count(first, first + count, 0u), std::ptrdiff_t(count)) << "picture " << i;
+        std::fill(first, first + count, 0xABCDEF01u);
+        b.reset();
+#if KB_TEST_ASAN
+        EXPECT_TRUE(__asan_address_is_poisoned(first)) << "picture " << i;
+        EXPECT_TRUE(__asan_address_is_poisoned(first + count - 1)) << "picture " << i;
+#endif
+    }
 }
 
 TEST(Canvas, FillsFramesAndLines) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <png.h>
 
@@ -195,8 +196,82 @@ TBitmap::TBitmap(Integer w, Integer h) {
 }
 TBitmap::~TBitmap() = default;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KB_PIXELS_HELD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KB_PIXELS_HELD 1
+#endif
+#endif
+
+#ifdef KB_PIXELS_HELD
+#include <sanitizer/asan_interface.h>
+// the sanitizer's run time answers it; GCC installs no header for it
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+
+namespace {
+
+// Under the address sanitizer every large block is a mapping of its own, each of whose pages costs a fault
+// as it is first touched (a form's picture cost more than the painting of the form): released large blocks
+// wait in a queue instead, poisoned, so that a pointer into one still stops the program, and the oldest of a
+// size is taken again only once the queue is full, long after its release.
+class THeldBlocks {
+public:
+    static constexpr size_t kLarge = size_t(1) << 17; // bytes; the sanitizer maps blocks from this size
+    static constexpr size_t kHeld = 32;
+
+    uint32_t* Take(size_t ABytes) {
+        if (ABytes < kLarge) return nullptr;
+        std::lock_guard<std::mutex> lock(fLock);
+        if (fBlocks.size() < kHeld) return nullptr;
+        for (size_t i = 0; i < fBlocks.size(); ++i)
+            if (fBlocks[i].Bytes == ABytes) {
+                uint32_t* p = fBlocks[i].Data;
+                fBlocks.erase(fBlocks.begin() + static_cast<std::ptrdiff_t>(i));
+                __asan_unpoison_memory_region(p, ABytes);
+                std::memset(p, 0, ABytes);
+                return p;
+            }
+        return nullptr;
+    }
+    // False where the block is small and goes back to the C library.
+    bool Give(uint32_t* AData, size_t ABytes) {
+        if (ABytes < kLarge) return false;
+        std::lock_guard<std::mutex> lock(fLock);
+        __asan_poison_memory_region(AData, ABytes);
+        fBlocks.push_back({AData, ABytes});
+        if (fBlocks.size() > kHeld) {
+            __asan_unpoison_memory_region(fBlocks.front().Data, fBlocks.front().Bytes);
+            std::free(fBlocks.front().Data);
+            fBlocks.erase(fBlocks.begin());
+        }
+        return true;
+    }
+
+private:
+    struct TBlock {
+        uint32_t* Data;
+        size_t Bytes;
+    };
+    std::mutex fLock;
+    std::vector<TBlock> fBlocks; // oldest first
+};
+
+// Never destroyed: bitmaps of static objects are released after the end of the program's statics.
+THeldBlocks& HeldBlocks() {
+    static auto* held = new THeldBlocks;
+    return *held;
+}
+
+} // namespace
+#endif
+
 TBitmap::TPixelBlock::TPixelBlock(size_t ACount) : fSize(ACount) {
     if (!ACount) return;
+#ifdef KB_PIXELS_HELD
+    fData.reset(HeldBlocks().Take(ACount * sizeof(uint32_t)));
+    if (fData) return;
+#endif
     fData.reset(static_cast<uint32_t*>(std::calloc(ACount, sizeof(uint32_t))));
     if (!fData) throw EOutOfMemory(u"Out of memory");
 }
@@ -213,7 +288,12 @@ TBitmap::TPixelBlock& TBitmap::TPixelBlock::operator=(const TPixelBlock& AOther)
     return *this;
 }
 
-void TBitmap::TPixelBlock::TRelease::operator()(uint32_t* p) const { std::free(p); }
+void TBitmap::TPixelBlock::TRelease::operator()(uint32_t* p) const {
+#ifdef KB_PIXELS_HELD
+    if (p && HeldBlocks().Give(p, __sanitizer_get_allocated_size(p))) return;
+#endif
+    std::free(p);
+}
 
 void TBitmap::Assign(TPersistent* source) {
     if (auto* b = dynamic_cast<TBitmap*>(source)) {
