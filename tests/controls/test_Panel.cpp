@@ -3,8 +3,11 @@
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQCLToolBar.h"
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/vcl/Splitter.h"
+#include "styles/uSeStyleTables.h"
 
 namespace {
 
@@ -268,4 +271,64 @@ TEST_F(Panel, BandsPassThroughItsBorder) {
     dc = GetWindowDC(p->Handle());
     EXPECT_EQ(GetPixel(dc, 1, 10), TColor(0x00FEFEFE));
     ReleaseDC(p->Handle(), dc);
+}
+
+namespace {
+
+// The block style with its controls see-through: the parent is painted behind them, as the module's style does.
+class TSeeThroughBlockStyle : public TBlockStyle {
+public:
+    bool HasTransparentParts(const TThemedElementDetails&) override { return true; }
+    void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool, const TRect*) override {
+        PaintParentBackground(control, dc);
+    }
+};
+
+struct TFormFreeing {
+    TForm*& Form;
+    Integer Calls = 0;
+    void Free(TObject*) {
+        ++Calls;
+        delete std::exchange(Form, nullptr);
+    }
+};
+
+} // namespace
+
+// A see-through panel or tool bar painted over its parent: a handler run as the parent is painted behind it (a
+// splitter under it draws itself) frees the form with it. The painting stops there; it went on into the freed
+// control.
+TEST_F(Panel, ASeeThroughPanelOrBarWhoseParentsBackgroundFreesTheFormStopsPainting) {
+    InitializeQCLToolBar();
+    TSeeThroughBlockStyle style;
+    TStyleManager::SetStyle(&style);
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "tool bar" : "panel");
+        TForm* form = new TForm();
+        form->SetBounds(0, 0, 300, 200);
+        auto* splitter = new TSplitter(form);
+        splitter->SetParent(form);
+        splitter->SetAlign(alNone);
+        splitter->SetBounds(0, 0, 200, 100);
+        TWinControl* control = nullptr;
+        if (bar) {
+            control = new TQCLToolBar(form);
+        } else {
+            auto* panel = new TQCLPanel(form);
+            panel->SetPanelColor(pcTransparent);
+            control = panel;
+        }
+        control->SetParent(form);
+        control->SetAlign(alNone);
+        control->SetBounds(10, 10, 100, 40);
+        form->Show();
+        TFormFreeing freeing{form};
+        splitter->OnPaint = TNotifyEvent(&freeing, &TFormFreeing::Free);
+        control->Repaint();
+        EXPECT_EQ(freeing.Calls, 1);
+        EXPECT_EQ(form, nullptr);
+        delete form;
+    }
+    TStyleManager::SetStyle(&Style);
+    FinalizeQCLToolBar();
 }
