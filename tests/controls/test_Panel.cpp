@@ -1,12 +1,12 @@
 // The component library's panel: colour kinds under the styles, the form file's colour choices, the text
 // colour it gives labels, the overlap of bands through its border, and the bottom button bar's layout.
+#include "FreeingBehind.h"
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLToolBar.h"
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
-#include "platform/vcl/Splitter.h"
 #include "styles/uSeStyleTables.h"
 
 namespace {
@@ -284,15 +284,6 @@ public:
     }
 };
 
-struct TFormFreeing {
-    TForm*& Form;
-    Integer Calls = 0;
-    void Free(TObject*) {
-        ++Calls;
-        delete std::exchange(Form, nullptr);
-    }
-};
-
 } // namespace
 
 // A see-through panel or tool bar painted over its parent: a handler run as the parent is painted behind it (a
@@ -304,30 +295,12 @@ TEST_F(Panel, ASeeThroughPanelOrBarWhoseParentsBackgroundFreesTheFormStopsPainti
     TStyleManager::SetStyle(&style);
     for (const bool bar : {false, true}) {
         SCOPED_TRACE(bar ? "tool bar" : "panel");
-        TForm* form = new TForm();
-        form->SetBounds(0, 0, 300, 200);
-        auto* splitter = new TSplitter(form);
-        splitter->SetParent(form);
-        splitter->SetAlign(alNone);
-        splitter->SetBounds(0, 0, 200, 100);
-        TWinControl* control = nullptr;
-        if (bar) {
-            control = new TQCLToolBar(form);
-        } else {
+        PaintOverABackgroundThatFreesTheForm([bar](TForm* form) -> TWinControl* {
+            if (bar) return new TQCLToolBar(form);
             auto* panel = new TQCLPanel(form);
             panel->SetPanelColor(pcTransparent);
-            control = panel;
-        }
-        control->SetParent(form);
-        control->SetAlign(alNone);
-        control->SetBounds(10, 10, 100, 40);
-        form->Show();
-        TFormFreeing freeing{form};
-        splitter->OnPaint = TNotifyEvent(&freeing, &TFormFreeing::Free);
-        control->Repaint();
-        EXPECT_EQ(freeing.Calls, 1);
-        EXPECT_EQ(form, nullptr);
-        delete form;
+            return panel;
+        });
     }
     TStyleManager::SetStyle(&Style);
     FinalizeQCLToolBar();

@@ -2,14 +2,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <utility>
 
+#include "FreeingBehind.h"
 #include "StyleFixture.h"
 #include "platform/rtl/Filer.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/RadioButton.h"
-#include "platform/vcl/Splitter.h"
 #include "platform/vcl/StdCtrls.h"
 #include "styles/uStyleEngine.h"
 #include "styles/uVclButtonStyleHook.h"
@@ -634,16 +633,6 @@ struct TSeeThroughStyle : TCustomStyleServices {
     }
 };
 
-// A handler of a painting that frees the form.
-struct TFormFreeing {
-    TForm*& Form;
-    Integer Calls = 0;
-    void Free(TObject*) {
-        ++Calls;
-        delete std::exchange(Form, nullptr);
-    }
-};
-
 } // namespace
 
 // A control painted by its style hook over its parent's background: a handler run as the parent is painted
@@ -670,22 +659,7 @@ TEST(StyleTables, AHookedControlWhoseParentsBackgroundFreesTheFormStopsPainting)
     TStyleManager::SetStyle(&style);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TForm* form = new TForm();
-        form->SetBounds(0, 0, 300, 200);
-        auto* splitter = new TSplitter(form);
-        splitter->SetParent(form);
-        splitter->SetAlign(alNone);
-        splitter->SetBounds(0, 0, 200, 100);
-        TWinControl* control = c.Make(form);
-        control->SetParent(form);
-        control->SetBounds(10, 10, 100, 40);
-        form->Show();
-        TFormFreeing freeing{form};
-        splitter->OnPaint = TNotifyEvent(&freeing, &TFormFreeing::Free);
-        control->Repaint();
-        EXPECT_EQ(freeing.Calls, 1);
-        EXPECT_EQ(form, nullptr);
-        delete form;
+        PaintOverABackgroundThatFreesTheForm(c.Make);
     }
     TStyleManager::SetStyle(nullptr);
     TStyleEngine::Finalize();
