@@ -1465,21 +1465,27 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     SaveDC(dc);
     OffsetViewportOrgEx(dc, m.Left, m.Top, nullptr);
     IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+    // a child's painting may free a sibling, or this control with its form
+    const TSurvival alive(this);
     fControlState.Include(csPaintCopy);
     try {
         Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     } catch (...) {
-        fControlState.Exclude(csPaintCopy);
+        if (alive) fControlState.Exclude(csPaintCopy);
         RestoreDC(dc, -1);
         RestoreDC(dc, -1);
         throw;
     }
-    fControlState.Exclude(csPaintCopy);
     RestoreDC(dc, -1);
+    if (!alive) {
+        RestoreDC(dc, -1);
+        return;
+    }
+    fControlState.Exclude(csPaintCopy);
     Perform(WM_NCPAINT, 0, reinterpret_cast<LPARAM>(dc));
-    for (TControl* c : std::vector<TControl*>(fControls)) {
-        auto* w = dynamic_cast<TWinControl*>(c);
+    for (const TKeptControl& k : KeptControls(fControls)) {
+        auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Control) : nullptr;
         if (!w || !w->Visible()) continue;
         SaveDC(dc);
         IntersectClipRect(dc, m.Left, m.Top, m.Left + client.Width(), m.Top + client.Height());
