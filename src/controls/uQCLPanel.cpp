@@ -304,8 +304,12 @@ void TQCLCustPanel::Paint() {
     HDC dc = c->Handle();
     TCustomStyleServices* s = StyleServices();
     if (s->Enabled()) {
-        if (fPanelColor == pcTransparent) s->DrawParentBackground(this, dc, nullptr, false, &r);
-        else FillRectColor(dc, r, GetBackgroundColor());
+        if (fPanelColor == pcTransparent) {
+            // the parent's painting behind the panel may reach a handler that frees the parent with the panel
+            const TSurvival alive(this);
+            s->DrawParentBackground(this, dc, nullptr, false, &r);
+            if (!alive) return;
+        } else FillRectColor(dc, r, GetBackgroundColor());
     } else {
         auto bevel = [&](TBevelCut cut) {
             if (cut == bvNone) return;

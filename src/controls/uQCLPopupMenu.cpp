@@ -43,7 +43,8 @@ bool ComponentStateDesigning(TComponent* c) {
 bool IsRadio(const TQCLPopupEntry& e) {
     if (auto* a = dynamic_cast<TContainedAction*>(e.Action))
         if (a->GroupIndex() > 0 || a->Tag == kRadioGroup) return true;
-    return e.Tag && e.Tag->Tag == kRadioGroup;
+    const TMenuItem* item = e.Item();
+    return item && item->Tag == kRadioGroup;
 }
 
 } // namespace
@@ -58,20 +59,22 @@ bool TMenuAction::Execute() {
 
 // ---- entries ----
 bool TQCLPopupEntry::Enabled() const {
+    // the entry of an item freed while the bar is shown chooses nothing
+    if (Tag && !TagLives) return false;
     if (auto* a = dynamic_cast<TContainedAction*>(Action)) return a->Enabled();
     return Tag ? Tag->Enabled() : true;
 }
 
 bool TQCLPopupEntry::Checked() const {
     if (auto* a = dynamic_cast<TContainedAction*>(Action)) return a->Checked();
-    return Tag ? Tag->Checked() : false;
+    return Item() ? Item()->Checked() : false;
 }
 
 void RethinkLines(std::vector<TQCLPopupEntry>& AEntries) {
     bool lastWasLine = true; // a line at the top is not shown
     TQCLPopupEntry* pending = nullptr;
     for (TQCLPopupEntry& e : AEntries) {
-        if (!e.Tag || !e.Tag->Visible()) continue;
+        if (!e.Item() || !e.Item()->Visible()) continue;
         if (e.IsLine()) {
             e.Visible = !lastWasLine;
             if (e.Visible) pending = &e;
@@ -162,8 +165,8 @@ void TQCLMenuItemControl::Paint(TCanvas* ACanvas, const TQCLPopupEntry& AEntry, 
     DrawGlyph(ACanvas, AEntry, ASelected);
     DrawText(ACanvas, AEntry, r, ASelected);
     bool visibleSub = false;
-    if (AEntry.Tag)
-        for (Integer i = 0; i < AEntry.Tag->Count() && !visibleSub; ++i) visibleSub = AEntry.Tag->Items(i)->Visible();
+    if (TMenuItem* item = AEntry.Item())
+        for (Integer i = 0; i < item->Count() && !visibleSub; ++i) visibleSub = item->Items(i)->Visible();
     if (visibleSub) DrawSubMenuArrow(ACanvas, AEntry, ASelected);
 }
 
@@ -324,6 +327,7 @@ void TQCLCustActionPopupMenuEx::LoadMenu(std::vector<TQCLPopupEntry>& Clients, T
         TQCLPopupEntry c;
         c.Caption = item->Caption();
         c.Tag = item;
+        c.TagLives = TSurvival(item);
         c.Action = dynamic_cast<TContainedAction*>(item->Action());
         if (item->Count() > 0 && item->Visible()) {
             c.Items.push_back(TQCLPopupEntry{}); // filled when the sub-menu opens

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
@@ -36,6 +37,8 @@ private:
 // One entry of a shown popup (the client of a menu item): what it shows and where it lies.
 struct TQCLPopupEntry {
     TMenuItem* Tag = nullptr; // the menu item; nullptr marks the placeholder of a sub-menu not yet opened
+    // Whether the item lives: a handler run while the bar is shown may free items the bar shows.
+    TSurvival TagLives{nullptr};
     TContainedAction* Action = nullptr;
     String Caption;           // as shown (" .." dropped, an automatic hot key added)
     TShortCut ShortCut = 0;
@@ -47,6 +50,8 @@ struct TQCLPopupEntry {
     TRect Bounds;                      // in the popup's client area
     bool IsLine() const { return Caption == u"-"; }
     bool HasItems() const { return !Items.empty(); }
+    // The menu item while it lives.
+    TMenuItem* Item() const { return TagLives ? Tag : nullptr; }
     bool Enabled() const;
     bool Checked() const;
 };

@@ -116,7 +116,12 @@ void TQCLToolBarStyleHook::PaintClient(HDC dc) {
         }
     } else {
         const TThemedElementDetails root = s->GetElementDetails(ttbToolBarRoot);
-        if (s->HasTransparentParts(root)) s->DrawParentBackground(bar, dc, &root, false, &client);
+        if (s->HasTransparentParts(root)) {
+            // the parent's painting behind the bar may reach a handler that frees the parent with the bar
+            const TSurvival alive(this);
+            s->DrawParentBackground(bar, dc, &root, false, &client);
+            if (!alive) return;
+        }
         s->DrawElement(dc, root, client, nullptr, 96);
     }
     TCanvas c;
@@ -189,9 +194,11 @@ void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
     if (client.Width() <= 0 || client.Height() <= 0) return;
     TBitmap buffer(client.Width(), client.Height());
     HDC bdc = buffer.Canvas()->Handle();
+    // the painting (the parent's behind the bar, a child's) may reach a handler that frees the bar with this hook
+    const TSurvival alive(this);
     PaintClient(bdc);
     // The other children (not the buttons, painted above).
-    for (Integer i = 0; i < Control()->ControlCount(); ++i) {
+    for (Integer i = 0; alive && i < Control()->ControlCount(); ++i) {
         TControl* child = Control()->Controls(i);
         if (dynamic_cast<TToolButton*>(child) || dynamic_cast<TWinControl*>(child) || !child->Visible()) continue;
         const Integer saved = SaveDC(bdc);
@@ -200,7 +207,7 @@ void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
         child->Perform(WM_PAINT, WPARAM(bdc), 0);
         RestoreDC(bdc, saved);
     }
-    BitBlt(dc, 0, 0, client.Width(), client.Height(), bdc, 0, 0, SRCCOPY);
+    if (alive) BitBlt(dc, 0, 0, client.Width(), client.Height(), bdc, 0, 0, SRCCOPY);
 }
 
 void TQCLToolBarStyleHook::WndProc(TMessage& message) {
@@ -276,19 +283,23 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
         Handled = true;
         return;
     }
-    case WM_PAINT:
-        // A picture or print hands a context over; an on-screen repaint paints the update region.
+    case WM_PAINT: {
+        // A picture or print hands a context over; an on-screen repaint paints the update region. The painting
+        // may free the bar with this hook.
+        const TSurvival alive(this);
         if (message.WParam) PaintBuffered(reinterpret_cast<HDC>(message.WParam));
         else if (Control()->HandleAllocated()) {
             PAINTSTRUCT ps;
-            if (HDC dc = BeginPaint(Control()->Handle(), ps)) {
+            const HWND wnd = Control()->Handle();
+            if (HDC dc = BeginPaint(wnd, ps)) {
                 PaintBuffered(dc);
-                EndPaint(Control()->Handle(), ps);
+                EndPaint(wnd, ps);
             }
         }
         message.Result = 0;
-        Handled = true;
+        if (alive) Handled = true;
         return;
+    }
     default: break;
     }
     TMouseTrackControlStyleHook::WndProc(message);

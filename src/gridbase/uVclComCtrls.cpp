@@ -943,9 +943,11 @@ void TQvclTabSheet::Dispatch(TMessage& m) {
         break;
     case WM_NCPAINT:
         if (StyleServices()->Enabled() && FBorderWidth > 0 && HandleAllocated()) {
-            // The border takes the tab body's background; the inside is left to the page.
+            // The border takes the tab body's background; the inside is left to the page. The page control's
+            // painting behind it may reach a handler that frees the form with this page.
+            const HWND wnd = Handle();
             HDC given = reinterpret_cast<HDC>(m.LParam);
-            HDC dc = given ? given : GetWindowDC(Handle());
+            HDC dc = given ? given : GetWindowDC(wnd);
             try {
                 const Integer saved = SaveDC(dc);
                 TRect inner = ClientRect();
@@ -957,10 +959,10 @@ void TQvclTabSheet::Dispatch(TMessage& m) {
                 StyleServices()->DrawParentBackground(this, dc, &body, false, nullptr);
                 RestoreDC(dc, saved);
             } catch (...) {
-                if (!given) ReleaseDC(Handle(), dc);
+                if (!given) ReleaseDC(wnd, dc);
                 throw;
             }
-            if (!given) ReleaseDC(Handle(), dc);
+            if (!given) ReleaseDC(wnd, dc);
             m.Result = 0;
             return;
         }

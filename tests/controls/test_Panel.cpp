@@ -1,10 +1,13 @@
 // The component library's panel: colour kinds under the styles, the form file's colour choices, the text
 // colour it gives labels, the overlap of bands through its border, and the bottom button bar's layout.
+#include "FreeingBehind.h"
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLPanel.h"
+#include "controls/uQCLToolBar.h"
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
+#include "styles/uSeStyleTables.h"
 
 namespace {
 
@@ -268,4 +271,37 @@ TEST_F(Panel, BandsPassThroughItsBorder) {
     dc = GetWindowDC(p->Handle());
     EXPECT_EQ(GetPixel(dc, 1, 10), TColor(0x00FEFEFE));
     ReleaseDC(p->Handle(), dc);
+}
+
+namespace {
+
+// The block style with its controls see-through: the parent is painted behind them, as the module's style does.
+class TSeeThroughBlockStyle : public TBlockStyle {
+public:
+    bool HasTransparentParts(const TThemedElementDetails&) override { return true; }
+    void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool, const TRect*) override {
+        PaintParentBackground(control, dc);
+    }
+};
+
+} // namespace
+
+// A see-through panel or tool bar painted over its parent: a handler run as the parent is painted behind it (a
+// splitter under it draws itself) frees the form with it. The painting stops there; it went on into the freed
+// control.
+TEST_F(Panel, ASeeThroughPanelOrBarWhoseParentsBackgroundFreesTheFormStopsPainting) {
+    InitializeQCLToolBar();
+    TSeeThroughBlockStyle style;
+    TStyleManager::SetStyle(&style);
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "tool bar" : "panel");
+        PaintOverABackgroundThatFreesTheForm([bar](TForm* form) -> TWinControl* {
+            if (bar) return new TQCLToolBar(form);
+            auto* panel = new TQCLPanel(form);
+            panel->SetPanelColor(pcTransparent);
+            return panel;
+        });
+    }
+    TStyleManager::SetStyle(&Style);
+    FinalizeQCLToolBar();
 }

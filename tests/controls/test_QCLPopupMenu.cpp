@@ -451,3 +451,78 @@ TEST_F(QCLPopupMenu, AFormHoldingThePopupMenuReadsBack) {
     ASSERT_EQ(read->Items()->Count(), 1);
     EXPECT_EQ(read->Items()->Items(0)->Caption(), u"Otvoriť");
 }
+
+namespace {
+
+// A handler that runs what a test gives it.
+struct TRunHandler {
+    std::function<void()> Run;
+    void Hit(TObject*) { Run(); }
+    void Look(TQCLCustActionPopupMenuEx*, std::unique_ptr<TQCLMenuItemControl>&) { Run(); }
+};
+
+} // namespace
+
+// A handler run while the bar is shown frees items the bar shows (a sub-menu's item that rebuilds the menu as its
+// sub-menu opens frees a sibling; a look handler asked as the sub-menu's bar is made frees the item that opens
+// it, with the sub-menu's items): their entries are disabled, and choosing or painting them reads nothing freed.
+TEST_F(QCLPopupMenu, EntriesOfItemsAHandlerFreedWhileShownChooseNothing) {
+    struct TCase {
+        const char* Frees;
+        const char* Way;
+    };
+    const TCase cases[] = {{"sibling", "Return"}, {"sibling", "click"}, {"sibling", "letter"}, {"sibling", "paint"},
+                           {"opener", "Return"},  {"opener", "click"},  {"opener", "letter"},  {"opener", "paint"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Frees) + " " + c.Way);
+        fMenu = std::make_unique<TQCLPopupMenu>(nullptr);
+        fClicked.clear();
+        TMenuItem* sibling = Add(u"Prvá");
+        TMenuItem* opener = Add(u"Ďalšie");
+        Add(u"Stará", opener);
+        const std::string frees = c.Frees, way = c.Way;
+        TRunHandler handler;
+        if (frees == "sibling") {
+            handler.Run = [&] { delete sibling; };
+            opener->OnClick = TNotifyEvent(&handler, &TRunHandler::Hit);
+        } else {
+            opener->OnClick = TNotifyEvent();
+            handler.Run = [&] {
+                // asked for the shown bar first, then for the sub-menu's
+                if (fMenu->PopupMenu() && fMenu->PopupMenu()->SubMenu() == nullptr && opener) {
+                    delete opener;
+                    opener = nullptr;
+                }
+            };
+        }
+        Show([&](TQCLCustActionPopupMenuEx* bar) {
+            if (frees == "opener") fMenu->OnGetControlClass = TGetControlClassEvent(&handler, &TRunHandler::Look);
+            Key(bar, VK_DOWN);
+            Key(bar, VK_DOWN);
+            Key(bar, VK_RIGHT);
+            TQCLCustActionPopupMenuEx* shown = bar;
+            if (frees == "sibling") {
+                Key(bar, VK_LEFT);
+                bar->SetSelected(-1);
+            } else {
+                ASSERT_NE(bar->SubMenu(), nullptr);
+                shown = bar->SubMenu();
+                shown->SetSelected(-1);
+            }
+            const TQCLPopupEntry& freed = shown->Entry(0);
+            EXPECT_FALSE(freed.Enabled());
+            if (way == "Return") {
+                Key(shown, VK_DOWN);
+                Key(shown, VK_RETURN);
+            } else if (way == "click") {
+                shown->Perform(WM_LBUTTONUP, 0, LPARAM(((freed.Bounds.Top + 2) << 16) | (freed.Bounds.Left + 2)));
+            } else if (way == "letter") {
+                Key(shown, frees == "sibling" ? u'P' : u'S');
+            } else {
+                TBitmap b(shown->Width(), shown->Height());
+                shown->PaintTo(b.Canvas()->Handle(), 0, 0);
+            }
+        });
+        EXPECT_TRUE(fClicked.empty());
+    }
+}

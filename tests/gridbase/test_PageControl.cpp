@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/Themes.h"
 
 namespace {
 
@@ -821,4 +823,27 @@ TEST_F(PageFixture, AFixedTabSizeScalesWithTheControl) {
     EXPECT_EQ(pages->TabHeight(), 30);
     EXPECT_EQ(pages->TabRect(1).Width(), 120);
     EXPECT_EQ(pages->TabRect(1).Height(), 30);
+}
+
+// A page with a border under a custom style paints its border over the page control behind it; a handler run as
+// the page control is painted there (an owner-drawn tab) frees the form. The border's painting stops there: it
+// asked the freed page for its window.
+TEST_F(PageFixture, ABorderWhosePaintingBehindFreesTheFormStops) {
+    struct TSeeThroughStyle : TCustomStyleServices {
+        String GetName() override { return u"See-through"; }
+        void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool, const TRect*) override {
+            if (control->Parent()) control->Parent()->Perform(WM_PAINT, WPARAM(dc), 0);
+        }
+    } style;
+    struct TFreeing {
+        TForm** Form;
+        void Draw(TObject*, Integer, const TRect&, bool) { delete std::exchange(*Form, nullptr); }
+    } freeing{&form};
+    sheets[0]->SetBorderWidth(4);
+    TStyleManager::SetStyle(&style);
+    pages->OnDrawTab = TDrawTabEvent(&freeing, &TFreeing::Draw);
+    pages->SetOwnerDraw(true);
+    sheets[0]->Perform(WM_NCPAINT, 0, 0);
+    TStyleManager::SetStyle(nullptr);
+    EXPECT_EQ(form, nullptr);
 }

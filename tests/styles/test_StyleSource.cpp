@@ -1,10 +1,17 @@
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "FreeingBehind.h"
 #include "StyleFixture.h"
 #include "platform/rtl/Filer.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/GroupCtrls.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/StdCtrls.h"
+#include "styles/uStyleEngine.h"
+#include "styles/uVclButtonStyleHook.h"
 
 namespace {
 
@@ -613,4 +620,48 @@ TEST(StyleTables, ParentBackgroundIsPaintedOnceForEachOfARowOfSeeThroughControls
     // each control shows the parent behind it: the first its red column, the second yellow
     EXPECT_EQ(b.PixelValue(12, 10), Opaque(0xFF0000));
     EXPECT_EQ(b.PixelValue(25, 10), Opaque(0xFFFF00));
+}
+
+namespace {
+
+// A style whose controls show their parent behind them, painted as the module's style paints it.
+struct TSeeThroughStyle : TCustomStyleServices {
+    String GetName() override { return u"See-through"; }
+    bool HasTransparentParts(const TThemedElementDetails&) override { return true; }
+    void DrawParentBackground(TControl* control, HDC dc, const TThemedElementDetails*, bool, const TRect*) override {
+        PaintParentBackground(control, dc);
+    }
+};
+
+} // namespace
+
+// A control painted by its style hook over its parent's background: a handler run as the parent is painted
+// behind it (a splitter under the control draws itself) frees the form with the control and its hook. The
+// painting stops there; it went on into the freed hook.
+TEST(StyleTables, AHookedControlWhoseParentsBackgroundFreesTheFormStopsPainting) {
+    struct TCase {
+        const char* Name;
+        TClass Class;
+        std::function<TWinControl*(TForm*)> Make;
+    };
+    const TCase cases[] = {
+        {"radio button", &TRadioButton::StaticClassInfo(), [](TForm* f) { return new TRadioButton(f); }},
+        {"group box", &TGroupBox::StaticClassInfo(), [](TForm* f) { return new TGroupBox(f); }},
+        {"button", &TButton::StaticClassInfo(), [](TForm* f) { return new TButton(f); }},
+    };
+    std::vector<std::optional<std::vector<TStyleHookClass>>> saved;
+    for (const TCase& c : cases) saved.push_back(TCustomStyleEngine::SavedStyleHooks(c.Class));
+    TCustomStyleEngine::RegisterStyleHook<TRadioButton, TRadioButtonStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TGroupBox, TGroupBoxStyleHook>();
+    TCustomStyleEngine::RegisterStyleHook<TButton, TVclButtonStyleHook>();
+    TStyleEngine::Initialize();
+    TSeeThroughStyle style;
+    TStyleManager::SetStyle(&style);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PaintOverABackgroundThatFreesTheForm(c.Make);
+    }
+    TStyleManager::SetStyle(nullptr);
+    TStyleEngine::Finalize();
+    for (size_t i = 0; i < std::size(cases); ++i) TCustomStyleEngine::RestoreStyleHooks(cases[i].Class, saved[i]);
 }

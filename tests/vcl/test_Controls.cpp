@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "FreeingExit.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ComboBox.h"
@@ -11,6 +12,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/SizeConstraints.h"
+#include "platform/vcl/Splitter.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -375,6 +377,36 @@ TEST_F(ControlsFixture, PaintToPaintsInThePlatformsOrder) {
     auto pic = ControlPicture(painted);
     EXPECT_EQ(pic->Width(), 20);
     EXPECT_EQ(pic->PixelValue(0, 0), 0xFFFF0000u);
+}
+
+// A picture of the form whose painting of a panel runs a handler (a splitter in the panel draws itself) that
+// frees a window painted later (an edit beside the panel), or the form with the panel: the picture goes on
+// with what lives, and nothing freed is read.
+TEST_F(ControlsFixture, PaintToGoesOnWithTheWindowsAChildsPaintingLeaves) {
+    for (const bool wholeForm : {false, true}) {
+        SCOPED_TRACE(wholeForm ? "form" : "edit");
+        if (!form) form = new TForm();
+        form->SetBounds(0, 0, 300, 200);
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 100, 100);
+        auto* splitter = new TSplitter(form);
+        splitter->SetParent(panel);
+        splitter->SetAlign(alNone);
+        splitter->SetBounds(0, 0, 50, 50);
+        auto* edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(120, 60, 80, 24);
+        form->Show();
+        TFreeingExit<TEdit> freeEdit(&edit);
+        TFreeingExit<TForm> freeForm(&form);
+        splitter->OnPaint = wholeForm ? TNotifyEvent(&freeForm, &TFreeingExit<TForm>::Exit)
+                                      : TNotifyEvent(&freeEdit, &TFreeingExit<TEdit>::Exit);
+        TBitmap b(300, 200);
+        form->PaintTo(b.Canvas()->Handle(), 0, 0);
+        EXPECT_EQ(wholeForm ? static_cast<void*>(form) : static_cast<void*>(edit), nullptr);
+        if (form) splitter->OnPaint = TNotifyEvent();
+    }
 }
 
 TEST_F(ControlsFixture, ControlsTravelInTheComponentStream) {

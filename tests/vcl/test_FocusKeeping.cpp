@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -308,5 +310,69 @@ TEST(FocusKeeping, AnExitThatFreesTheWindowTheFocusWentToStillLeavesTheContainer
         f.Inner->SetFocus();
         EXPECT_EQ(panelEnter.Calls, 1);
         EXPECT_EQ(panelExit.Calls, 1);
+    }
+}
+
+namespace {
+
+// Notes the enters and exits of the windows it is given, by name.
+struct TFocusLog {
+    std::vector<std::string> Seen;
+    std::map<const TObject*, std::string> Names;
+    std::function<void(const std::string&)> OnEntered;
+    void Watch(TWinControl* c, const std::string& name) {
+        Names[c] = name;
+        c->OnEnter = TNotifyEvent(this, &TFocusLog::Enter);
+        c->OnExit = TNotifyEvent(this, &TFocusLog::Exit);
+    }
+    void Enter(TObject* sender) {
+        Seen.push_back(Names[sender] + " enter");
+        if (OnEntered) OnEntered(Names[sender]);
+    }
+    void Exit(TObject* sender) { Seen.push_back(Names[sender] + " exit"); }
+};
+
+} // namespace
+
+// The focus comes to an edit in a panel, and the panel's enter handler moves it on: back where it came from, or
+// to another edit of the panel. The edit the focus passed is neither entered afterwards nor left (it never had
+// the focus for its handlers), the focus stays where the handler put it, and the next visit enters as usual.
+TEST(FocusKeeping, AnEnterHandlerThatMovesTheFocusOnLeavesTheWindowsInsideUnentered) {
+    using TSeen = std::vector<std::string>;
+    for (const bool toSecond : {false, true}) {
+        for (const bool bySystem : {false, true}) {
+            SCOPED_TRACE(std::string(toSecond ? "to the second edit" : "back") + (bySystem ? ", by the system" : ""));
+            FocusForm f;
+            auto* second = new TEdit(&f.Form);
+            second->SetParent(f.Panel);
+            second->SetBounds(10, 50, 100, 23);
+            f.Form.Show();
+            f.Outer->SetFocus();
+            TFocusLog log;
+            log.Watch(f.Panel, "panel");
+            log.Watch(f.Inner, "inner");
+            log.Watch(second, "second");
+            log.Watch(f.Outer, "outer");
+            bool moved = false;
+            log.OnEntered = [&](const std::string& name) {
+                if (name != "panel" || moved) return;
+                moved = true;
+                if (toSecond) second->SetFocus();
+                else f.Outer->SetFocus();
+            };
+            if (bySystem) ::SetFocus(f.Inner->Handle());
+            else f.Inner->SetFocus();
+            if (toSecond) {
+                EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "second enter"}));
+                EXPECT_EQ(GetFocus(), second->Handle());
+                f.Outer->SetFocus();
+            } else {
+                EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "panel exit", "outer enter"}));
+                EXPECT_EQ(GetFocus(), f.Outer->Handle());
+            }
+            log.Seen.clear();
+            f.Inner->SetFocus();
+            EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "inner enter"}));
+        }
     }
 }

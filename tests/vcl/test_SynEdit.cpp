@@ -1079,3 +1079,56 @@ TEST_F(SynEdit, TheSelectedTextIsDraggedToMoveOrWithCtrlToCopy) {
     EXPECT_EQ(ToUtf8(ed->Text()), "one three");
     EXPECT_EQ(ToUtf8(ed->SelText()), "ne t");
 }
+
+namespace {
+// Counts what the editor tells of its text; its bookmark handler may refuse the clearing of a mark by raising.
+struct TTextEvents {
+    Integer Changes = 0, Modified = 0;
+    bool Refuse = true;
+    void Change(TObject*) { ++Changes; }
+    void Status(TObject*, TSynStatusChanges c) {
+        if (c.Contains(scModified)) ++Modified;
+    }
+    void Clear(TObject*, TSynEditMark*&) {
+        if (Refuse) throw Exception(u"The bookmark stays");
+    }
+};
+} // namespace
+
+// An edit that takes a marked line away runs the bookmark's clearing handler inside the edit's update; the
+// handler raises. The exception reaches the caller, and the editor goes on telling its changes and that the text
+// is modified: the update the edit began ends with it.
+TEST_F(SynEdit, AnEditWhoseBookmarkHandlerRaisesStillEndsItsUpdate) {
+    const char* ways[] = {"SetSelText", "Backspace", "Undo"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const std::string w = way;
+        ed->SetText(u"abc\r\ndef\r\nghi");
+        TTextEvents events;
+        if (w == "Undo") {
+            ed->SetCaretXY(BufferCoord(4, 3));
+            ed->SetSelText(u"\r\njkl");
+            ed->SetBookMark(0, 1, 4);
+        } else {
+            ed->SetBookMark(0, 1, 2);
+            ed->SelectAll();
+        }
+        ed->OnChange = TNotifyEvent(&events, &TTextEvents::Change);
+        ed->OnStatusChange = TStatusChangeEvent(&events, &TTextEvents::Status);
+        ed->OnClearBookmark = TPlaceMarkEvent(&events, &TTextEvents::Clear);
+        if (w == "SetSelText") EXPECT_THROW(ed->SetSelText(u"x"), Exception);
+        else if (w == "Backspace") EXPECT_THROW(Key(VK_BACK), Exception);
+        else EXPECT_THROW(ed->Undo(), Exception);
+        events.Refuse = false;
+        ed->SetModified(false);
+        events = TTextEvents{};
+        ed->SetCaretXY(BufferCoord(1, 1));
+        ed->SetSelText(u"y");
+        EXPECT_EQ(events.Changes, 1);
+        EXPECT_EQ(events.Modified, 1);
+        EXPECT_TRUE(ed->Modified());
+        ed->OnChange = TNotifyEvent();
+        ed->OnStatusChange = TStatusChangeEvent();
+        ed->OnClearBookmark = TPlaceMarkEvent();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "platform/rtl/SysInfo.h"
@@ -224,30 +225,44 @@ TEST_F(WindowsFixture, PaintingLandsOnTheSurfaceOfTheTopLevelWindow) {
     DestroyWindow(top);
 }
 
-// A painting that destroys its window (a handler that frees the form) goes on drawing into the context it
-// holds and gives it back: the context draws into nothing once the window's surface is gone.
-TEST_F(WindowsFixture, AContextOutlivesTheWindowDestroyedWhileItPaints) {
-    for (const bool painting : {true, false}) {
-        HWND top = 0;
-        top = CreateWindowEx(0, u"T", u"", WS_VISIBLE, 0, 0, 40, 30, 0, [&](TMessage& m) {
-            if (m.Msg == WM_PAINT) {
-                PAINTSTRUCT ps;
-                const HWND self = top;
-                HDC dc = BeginPaint(self, ps);
-                DestroyWindow(self);
+// A painting whose window loses its surface (a handler that frees the form, or that places the form inside
+// another window) goes on drawing into the context it holds and gives it back: the context draws into nothing
+// once the surface is gone, and nothing of it lands on the window that holds the form now.
+TEST_F(WindowsFixture, AContextOutlivesTheSurfaceItsWindowLosesWhileItPaints) {
+    for (const bool destroyed : {true, false}) {
+        for (const bool painting : {true, false}) {
+            SCOPED_TRACE(std::string(destroyed ? "destroyed" : "made a child") + (painting ? ", painting" : ", held"));
+            HWND host = CreateWindowEx(0, u"T", u"", WS_VISIBLE, 100, 100, 60, 50, 0, [](TMessage& m) {
+                m.Result = DefWindowProc(0, m.Msg, m.WParam, m.LParam);
+            });
+            HWND top = 0;
+            auto away = [&](HWND self) {
+                if (destroyed) DestroyWindow(self);
+                else SetParent(self, host);
+            };
+            top = CreateWindowEx(0, u"T", u"", WS_VISIBLE, 0, 0, 40, 30, 0, [&](TMessage& m) {
+                if (m.Msg == WM_PAINT) {
+                    PAINTSTRUCT ps;
+                    const HWND self = top;
+                    HDC dc = BeginPaint(self, ps);
+                    away(self);
+                    FillRectColor(dc, TRect(0, 0, 40, 30), clRed);
+                    EndPaint(self, ps);
+                } else m.Result = DefWindowProc(top, m.Msg, m.WParam, m.LParam);
+            });
+            if (painting) {
+                UpdateWindow(top);
+            } else {
+                HDC dc = GetDC(top);
+                away(top);
                 FillRectColor(dc, TRect(0, 0, 40, 30), clRed);
-                EndPaint(self, ps);
-            } else m.Result = DefWindowProc(top, m.Msg, m.WParam, m.LParam);
-        });
-        if (painting) {
-            UpdateWindow(top);
-        } else {
-            HDC dc = GetDC(top);
+                ReleaseDC(top, dc);
+            }
+            EXPECT_EQ(IsWindow(top), !destroyed);
+            EXPECT_NE(GetWindowSurface(host)->Canvas()->Pixel(5, 5), clRed);
             DestroyWindow(top);
-            FillRectColor(dc, TRect(0, 0, 40, 30), clRed);
-            ReleaseDC(top, dc);
+            DestroyWindow(host);
         }
-        EXPECT_FALSE(IsWindow(top)) << painting;
     }
 }
 

@@ -1304,6 +1304,18 @@ bool AlreadyLeft(TWinControl* c) {
     return c->HandleAllocated() && std::find(tLeft.begin(), tLeft.end(), c->Handle()) != tLeft.end();
 }
 
+// The windows the focus has come to whose enter has not been told yet: an outer window's enter handler that
+// moves the focus on leaves them without an exit (they were never entered), and they are not entered afterwards.
+thread_local std::vector<TWinControl*> tToEnter;
+
+// Whether C was still to be entered; it no longer is.
+bool TakeToEnter(TWinControl* c) {
+    const auto it = std::find(tToEnter.begin(), tToEnter.end(), c);
+    if (it == tToEnter.end()) return false;
+    tToEnter.erase(it);
+    return true;
+}
+
 // The next window up that the focus leaves for To (or enters coming from it): none at the common parent, and
 // none at the top-level window.
 TWinControl* NextUp(TWinControl* c, const TControl* other) {
@@ -1323,7 +1335,7 @@ void LeaveAfterFocusChange(TWinControl* wnd, HWND to) {
         const TSurvival parentLives(parent);
         TWinControl* next = NextUp(c, other);
         const TSurvival nextLives(next);
-        if (!AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
+        if (!TakeToEnter(c) && !AlreadyLeft(c)) c->Perform(CM_EXIT, 0, 0);
         if (other && !toward) {
             // an exit's handler freed the window the focus went to: the focus is where that put it, and the
             // windows are left up to there
@@ -1343,9 +1355,16 @@ void EnterAfterFocusChange(TWinControl* wnd, HWND from) {
     if (ContainsControl(wnd, other)) return;
     std::vector<TControl*> entered{wnd};
     for (TWinControl* p = NextUp(wnd, other); p; p = NextUp(p, other)) entered.insert(entered.begin(), p);
-    // an outer window's enter handler may free the windows inside it (or the form): those go unentered
+    struct TPending {
+        std::vector<TWinControl*> Outer = std::move(tToEnter);
+        ~TPending() { tToEnter = std::move(Outer); }
+    } pending;
+    tToEnter.clear();
+    for (TControl* c : entered) tToEnter.push_back(static_cast<TWinControl*>(c));
+    // an outer window's enter handler may free the windows inside it (or the form), or move the focus on: those
+    // go unentered
     for (const TKeptControl& k : KeptControls(entered))
-        if (k.Alive) k.Control->Perform(CM_ENTER, 0, 0);
+        if (k.Alive && TakeToEnter(static_cast<TWinControl*>(k.Control))) k.Control->Perform(CM_ENTER, 0, 0);
 }
 } // namespace
 
@@ -1372,9 +1391,9 @@ bool LeaveFocusFor(TWinControl* from, TWinControl* to, const std::function<bool(
     for (TWinControl* c = from; c;) {
         TWinControl* next = NextUp(c, to);
         const TSurvival nextLives(next);
-        if (!AlreadyLeft(c)) {
+        if (const bool toEnter = TakeToEnter(c); toEnter || !AlreadyLeft(c)) {
             if (c->HandleAllocated()) tLeft.push_back(c->Handle());
-            c->Perform(CM_EXIT, 0, 0);
+            if (!toEnter) c->Perform(CM_EXIT, 0, 0);
         }
         if (!stillWanted() || (to && !toward)) return false;
         c = nextLives ? next : nullptr;
@@ -1446,21 +1465,27 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     SaveDC(dc);
     OffsetViewportOrgEx(dc, m.Left, m.Top, nullptr);
     IntersectClipRect(dc, 0, 0, client.Width(), client.Height());
+    // a child's painting may free a sibling, or this control with its form
+    const TSurvival alive(this);
     fControlState.Include(csPaintCopy);
     try {
         Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     } catch (...) {
-        fControlState.Exclude(csPaintCopy);
+        if (alive) fControlState.Exclude(csPaintCopy);
         RestoreDC(dc, -1);
         RestoreDC(dc, -1);
         throw;
     }
-    fControlState.Exclude(csPaintCopy);
     RestoreDC(dc, -1);
+    if (!alive) {
+        RestoreDC(dc, -1);
+        return;
+    }
+    fControlState.Exclude(csPaintCopy);
     Perform(WM_NCPAINT, 0, reinterpret_cast<LPARAM>(dc));
-    for (TControl* c : std::vector<TControl*>(fControls)) {
-        auto* w = dynamic_cast<TWinControl*>(c);
+    for (const TKeptControl& k : KeptControls(fControls)) {
+        auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Control) : nullptr;
         if (!w || !w->Visible()) continue;
         SaveDC(dc);
         IntersectClipRect(dc, m.Left, m.Top, m.Left + client.Width(), m.Top + client.Height());

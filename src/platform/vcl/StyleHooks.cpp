@@ -78,9 +78,13 @@ void TStyleHook::PaintControl(HDC dc) {
     if (InternalPaint(dc)) return;
     Integer w = fControl->Width(), h = fControl->Height();
     if (w <= 0 || h <= 0) return;
+    // the parent's painting behind a see-through control may reach a handler that frees the parent, with the
+    // control and this hook
+    const TSurvival alive(this);
     if (DoubleBuffered) {
         TBitmap buffer(w, h);
         PaintBackground(buffer.Canvas());
+        if (!alive) return;
         Paint(buffer.Canvas());
         BitBlt(dc, 0, 0, w, h, buffer.Canvas()->Handle(), 0, 0, SRCCOPY);
         return;
@@ -88,7 +92,7 @@ void TStyleHook::PaintControl(HDC dc) {
     TCanvas canvas;
     canvas.SetHandle(dc);
     PaintBackground(&canvas);
-    Paint(&canvas);
+    if (alive) Paint(&canvas);
     canvas.SetHandle(nullptr);
 }
 

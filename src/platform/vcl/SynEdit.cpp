@@ -695,10 +695,26 @@ void TCustomSynEdit::SetLines(TStrings* Value) { fLines->Assign(Value); }
 
 String TCustomSynEdit::LineText() const { return Line(fCaret.Line); }
 
+namespace {
+// Runs Body inside an update of Editor that ends also when Body raises (a handler refusing what the edit does), so
+// that the editor tells its changes again afterwards; the update does not end on an editor a handler freed.
+template <class TBody> void InUpdate(TCustomSynEdit* Editor, TBody&& Body) {
+    const TSurvival alive(Editor);
+    Editor->BeginUpdate();
+    try {
+        Body();
+    } catch (...) {
+        if (alive) Editor->EndUpdate();
+        throw;
+    }
+    if (alive) Editor->EndUpdate();
+}
+} // namespace
+
 void TCustomSynEdit::SetLineText(const String& Value) {
-    BeginUpdate();
-    ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(Integer(LineText().size()) + 1, fCaret.Line), Value);
-    EndUpdate();
+    InUpdate(this, [&] {
+        ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(Integer(LineText().size()) + 1, fCaret.Line), Value);
+    });
 }
 
 void TCustomSynEdit::SetModified(bool Value) {
@@ -889,15 +905,11 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
 }
 
 void TCustomSynEdit::Undo() {
-    BeginUpdate();
-    ApplyUndo(fUndoList, fRedoList);
-    EndUpdate();
+    InUpdate(this, [&] { ApplyUndo(fUndoList, fRedoList); });
 }
 
 void TCustomSynEdit::Redo() {
-    BeginUpdate();
-    ApplyUndo(fRedoList, fUndoList);
-    EndUpdate();
+    InUpdate(this, [&] { ApplyUndo(fRedoList, fUndoList); });
 }
 
 void TCustomSynEdit::ClearUndo() {
@@ -1072,10 +1084,7 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
 void TCustomSynEdit::SetSelText(const String& Value) {
     // the change's handlers may free the editor
     const TSurvival alive(this);
-    BeginUpdate();
-    ReplaceBlock(Value, false);
-    if (!alive) return;
-    EndUpdate();
+    InUpdate(this, [&] { ReplaceBlock(Value, false); });
     if (!alive) return;
     EnsureCursorPosVisible();
     if (!alive) return;

@@ -73,9 +73,19 @@ std::map<HWND, std::unique_ptr<TWindowRec>> gWindows;
 std::map<Cardinal, std::unique_ptr<TThreadQueue>> gQueues;
 HWND gNextHandle = 0x1000;
 HWND gForeground = 0;
-// The contexts handed out on windows' surfaces and not yet given back: a window destroyed while one is in
-// use (a painting handler that frees the form) takes its surface away from them.
+// The contexts handed out on windows' surfaces and not yet given back: a window destroyed or made a child while
+// one is in use (a painting handler that frees the form, or places it in another) takes its surface away from them.
 std::vector<HDC> gSurfaceDCs;
+
+// The contexts in use on a surface that goes draw into nothing from now on.
+void DropSurfaceDCs(const TBitmap* surface) {
+    if (!surface) return;
+    for (HDC dc : gSurfaceDCs)
+        if (dc->Bitmap == surface) {
+            dc->DropSurface();
+            dc->Bitmap = nullptr;
+        }
+}
 
 bool gManualClock = false;
 UInt64 gClock = 0;
@@ -357,13 +367,7 @@ bool DestroyWindow(HWND wnd) {
         if (q.Capture == wnd) q.Capture = 0;
     }
     if (gForeground == wnd) gForeground = 0;
-    // a context still in use draws into nothing from now on
-    if (w->Surface)
-        for (HDC dc : gSurfaceDCs)
-            if (dc->Bitmap == w->Surface.get()) {
-                dc->DropSurface();
-                dc->Bitmap = nullptr;
-            }
+    DropSurfaceDCs(w->Surface.get());
     gWindows.erase(wnd);
     return true;
 }
@@ -1087,7 +1091,11 @@ HWND SetParent(HWND wnd, HWND parent) {
     if (TWindowRec* op = Find(old)) std::erase(op->Children, wnd);
     w->Parent = parent;
     if (p) p->Children.insert(p->Children.begin(), wnd);
-    if (parent) w->Surface.reset();
+    if (parent) {
+        // a child draws on its top-level window's surface
+        DropSurfaceDCs(w->Surface.get());
+        w->Surface.reset();
+    }
     return old ? old : wnd; // the platform answers non-zero on success
 }
 
