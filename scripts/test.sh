@@ -4,8 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
-# GCC, which builds the module and the host by default, must accept every unit too: a syntax-only pass
-scripts/syntax-check.sh gcc
+# GCC, which builds the module and the host by default, must accept every unit too: a syntax-only pass. It runs
+# at the lowest priority beside the clang build and the tests, on what they leave a core idle (the links, the
+# display tests that run alone), and its verdict is awaited at the end; before it, it cost minutes of its own.
+syntax_log=$(mktemp)
+nice -n 19 scripts/syntax-check.sh gcc >"$syntax_log" 2>&1 &
+syntax_pid=$!
+trap '[ -n "$syntax_pid" ] && kill "$syntax_pid" 2>/dev/null' EXIT
 # The tests are built with clang: it compiles the sanitized build in less than half GCC's time, and its
 # sanitizers check more (enumerations, calls through function pointers of another type).
 if [ -f build/test/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++' build/test/CMakeCache.txt; then
@@ -30,6 +35,7 @@ unset DISPLAY WAYLAND_DISPLAY
 xvfb_pid=""
 fb_dir=""
 cleanup() {
+  [ -n "$syntax_pid" ] && kill "$syntax_pid" 2>/dev/null
   [ -n "$tidy_pid" ] && kill "$tidy_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   [ -n "$fb_dir" ] && scripts/firebird.sh stop "$fb_dir"
@@ -50,6 +56,15 @@ export KB_TEST_DISPLAY=":$number"
 status=0
 ctest_log=$(mktemp)
 ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$ctest_log" || status=$?
+syntax_status=0
+wait "$syntax_pid" || syntax_status=$?
+syntax_pid=""
+cat "$syntax_log"
+rm -f "$syntax_log"
+if [ "$syntax_status" -ne 0 ]; then
+  echo "test.sh: GCC does not accept every unit (scripts/syntax-check.sh gcc)"
+  [ "$status" -ne 0 ] || status=$syntax_status
+fi
 if [ -n "$tidy_pid" ]; then
   tidy_status=0
   wait "$tidy_pid" || tidy_status=$?
@@ -59,8 +74,8 @@ if [ -n "$tidy_pid" ]; then
     echo "test.sh: clang-tidy found faults (or failed) in the changed sources"
     [ "$status" -ne 0 ] || status=$tidy_status
   fi
-  # the tests' summary closes the output
-  grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log" || true
 fi
+# the tests' summary closes the output
+grep -E '^[0-9]+% tests passed|^Total Test time' "$ctest_log" || true
 rm -f "$tidy_log" "$ctest_log"
 exit "$status"

@@ -44,8 +44,12 @@ public:
         env.push_back("DISPLAY=" + ADisplay);
         env.push_back("KB_DISPLAY=1");
         env.push_back("KB_DISPLAY_TRACE=" + (ADir / "trace").string());
-        // what a vanished X server leaves behind in its libraries is no leak of ours
-        env.push_back(ALeaks ? "ASAN_OPTIONS=detect_leaks=1" : "ASAN_OPTIONS=detect_leaks=0");
+        // what a vanished X server leaves behind in its libraries is no leak of ours. Ten frames of a block's
+        // making, as the tests keep, and no symbolizer started on the module at the end to name the dynamic
+        // loader's blocks that the leak check then lets pass (a second of each start): a leak or a fault shows
+        // the module and the offset.
+        env.push_back(std::string(ALeaks ? "ASAN_OPTIONS=detect_leaks=1" : "ASAN_OPTIONS=detect_leaks=0") +
+                      ":malloc_context_size=10:symbolize=0");
         env.push_back(std::string("LSAN_OPTIONS=suppressions=") + KB_DISPLAY_LSAN);
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
