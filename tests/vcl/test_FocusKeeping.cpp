@@ -334,22 +334,46 @@ struct TFocusLog {
 
 } // namespace
 
-// The focus comes to an edit in a panel, and the panel's enter handler moves it on: back where it came from, or
-// to another edit of the panel. The edit the focus passed is neither entered afterwards nor left (it never had
-// the focus for its handlers), the focus stays where the handler put it, and the next visit enters as usual.
+// The focus comes to an edit in a panel (perhaps in a box inside the panel), and the panel's enter handler moves
+// it on: back where it came from, or to another edit beside the first. The windows the focus passed are neither
+// entered afterwards nor left (they never had the focus for their handlers), a box the focus stays in is entered
+// once, before the edit in it, the focus stays where the handler put it, and the next visit enters as usual.
 TEST(FocusKeeping, AnEnterHandlerThatMovesTheFocusOnLeavesTheWindowsInsideUnentered) {
     using TSeen = std::vector<std::string>;
-    for (const bool toSecond : {false, true}) {
+    const struct {
+        const char* Name;
+        bool Boxed, ToSecond;
+        TSeen Moved, Left, Again;
+    } cases[] = {
+        {"back", false, false, {"outer exit", "panel enter", "panel exit", "outer enter"}, {},
+         {"outer exit", "panel enter", "inner enter"}},
+        {"to the second edit", false, true, {"outer exit", "panel enter", "second enter"},
+         {"second exit", "panel exit", "outer enter"}, {"outer exit", "panel enter", "inner enter"}},
+        {"back, boxed", true, false, {"outer exit", "panel enter", "panel exit", "outer enter"}, {},
+         {"outer exit", "panel enter", "box enter", "inner enter"}},
+        {"to the second edit in the box", true, true, {"outer exit", "panel enter", "box enter", "second enter"},
+         {"second exit", "box exit", "panel exit", "outer enter"},
+         {"outer exit", "panel enter", "box enter", "inner enter"}},
+    };
+    for (const auto& c : cases) {
         for (const bool bySystem : {false, true}) {
-            SCOPED_TRACE(std::string(toSecond ? "to the second edit" : "back") + (bySystem ? ", by the system" : ""));
+            SCOPED_TRACE(std::string(c.Name) + (bySystem ? ", by the system" : ""));
             FocusForm f;
+            TWinControl* home = f.Panel;
+            if (c.Boxed) {
+                home = new TPanel(&f.Form);
+                home->SetParent(f.Panel);
+                home->SetBounds(5, 5, 190, 90);
+                f.Inner->SetParent(home);
+            }
             auto* second = new TEdit(&f.Form);
-            second->SetParent(f.Panel);
+            second->SetParent(home);
             second->SetBounds(10, 50, 100, 23);
             f.Form.Show();
             f.Outer->SetFocus();
             TFocusLog log;
             log.Watch(f.Panel, "panel");
+            if (c.Boxed) log.Watch(home, "box");
             log.Watch(f.Inner, "inner");
             log.Watch(second, "second");
             log.Watch(f.Outer, "outer");
@@ -357,22 +381,21 @@ TEST(FocusKeeping, AnEnterHandlerThatMovesTheFocusOnLeavesTheWindowsInsideUnente
             log.OnEntered = [&](const std::string& name) {
                 if (name != "panel" || moved) return;
                 moved = true;
-                if (toSecond) second->SetFocus();
+                if (c.ToSecond) second->SetFocus();
                 else f.Outer->SetFocus();
             };
             if (bySystem) ::SetFocus(f.Inner->Handle());
             else f.Inner->SetFocus();
-            if (toSecond) {
-                EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "second enter"}));
-                EXPECT_EQ(GetFocus(), second->Handle());
+            EXPECT_EQ(log.Seen, c.Moved);
+            EXPECT_EQ(GetFocus(), (c.ToSecond ? static_cast<TWinControl*>(second) : f.Outer)->Handle());
+            if (c.ToSecond) {
+                log.Seen.clear();
                 f.Outer->SetFocus();
-            } else {
-                EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "panel exit", "outer enter"}));
-                EXPECT_EQ(GetFocus(), f.Outer->Handle());
+                EXPECT_EQ(log.Seen, c.Left);
             }
             log.Seen.clear();
             f.Inner->SetFocus();
-            EXPECT_EQ(log.Seen, (TSeen{"outer exit", "panel enter", "inner enter"}));
+            EXPECT_EQ(log.Seen, c.Again);
         }
     }
 }

@@ -1355,6 +1355,10 @@ void EnterAfterFocusChange(TWinControl* wnd, HWND from) {
     if (ContainsControl(wnd, other)) return;
     std::vector<TControl*> entered{wnd};
     for (TWinControl* p = NextUp(wnd, other); p; p = NextUp(p, other)) entered.insert(entered.begin(), p);
+    // an outer window's enter handler that moves the focus on within a window still to be entered: that one is
+    // entered now, before the windows inside it, and not again afterwards
+    for (TWinControl* p = static_cast<TWinControl*>(entered.front())->ParentWin(); p; p = p->ParentWin())
+        if (TakeToEnter(p)) entered.insert(entered.begin(), p);
     struct TPending {
         std::vector<TWinControl*> Outer = std::move(tToEnter);
         ~TPending() { tToEnter = std::move(Outer); }
