@@ -215,9 +215,10 @@ struct TNamedTree {
 } // namespace
 
 // A free handler may delete, empty or move a node of the subtree being freed, the node itself or its parent, or a
-// node elsewhere: every node is freed once, its handler asked once, and the tree keeps what was not deleted.
+// node elsewhere, focus or select one of the subtree, or add a node into it: every node is freed once, its handler
+// asked once, the tree keeps what was not deleted, and neither the focus nor the selection holds a freed node.
 TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
-    enum TDoes { Delete, DeleteChildren, NoChildren, MoveToOther };
+    enum TDoes { Delete, DeleteChildren, NoChildren, MoveToOther, Focus, Select, AddInto, InsertAfter };
     struct TFreeing : TObject {
         TNamedTree* Named = nullptr;
         std::string On, Victim;
@@ -234,6 +235,10 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
             case DeleteChildren: ATree->DeleteChildren(victim); break;
             case NoChildren: ATree->SetChildCount(victim, 0); break;
             case MoveToOther: ATree->MoveTo(victim, Named->Named("other"), amAddChildLast); break;
+            case Focus: ATree->SetFocusedNode(victim); break;
+            case Select: ATree->SetSelected(victim, true); break;
+            case AddInto: ATree->AddChild(victim); break;
+            case InsertAfter: ATree->InsertNode(victim, amInsertAfter); break;
             }
         }
     };
@@ -252,6 +257,12 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         {"delete top", "b", NoChildren, "top", "other"},
         {"delete top", "a1", MoveToOther, "b", "other"},
         {"delete top", "top", Delete, "other", ""},
+        // b's handler ran before a's
+        {"delete top", "a", Focus, "b", "other"},
+        {"delete top", "a", Select, "b", "other"},
+        {"delete top", "a1", AddInto, "a", "other"},
+        {"delete top", "a1", InsertAfter, "a1", "other"},
+        {"delete top", "a1", InsertAfter, "top", "other"},
         {"delete the children of top", "a1", Delete, "top", "other"},
         {"delete the children of top", "a", Delete, "b", "top other"},
         {"no children for top", "b", Delete, "top", "other"},
@@ -259,8 +270,9 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         {"clear", "a1", Delete, "other", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Call) + ", the handler of " + c.On + " deletes " + c.Victim + " (" +
-                     std::to_string(int(c.Does)) + ")");
+        const char* does[] = {"deletes",  "empties",       "takes the children of", "moves",
+                              "focuses", "selects",       "adds a child to",       "inserts after"};
+        SCOPED_TRACE(std::string(c.Call) + ", the handler of " + c.On + " " + does[c.Does] + " " + c.Victim);
         TNamedTree named;
         PVirtualNode top = named.Add(nullptr, "top");
         PVirtualNode a = named.Add(top, "a");
@@ -282,6 +294,8 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         EXPECT_TRUE(freeing.On.empty()) << "the handler was not asked";
         EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
         for (const auto& [name, asked] : freeing.Asked) EXPECT_EQ(asked, 1) << name;
+        EXPECT_EQ(named.Tree.FocusedNode(), nullptr) << "the focus on a freed node";
+        EXPECT_EQ(named.Tree.SelectedCount(), 0u) << "a freed node counted as selected";
         // the tree goes on
         named.Tree.OnFreeNode = TVTFreeNodeEvent();
         named.Tree.AddChild(nullptr);

@@ -374,6 +374,8 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADes
 
 PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
     if (!AParent) AParent = fRoot.get();
+    // nothing goes into a node being freed: its free would not reach the new one
+    if (Deleting(AParent)) return nullptr;
     PVirtualNode node = MakeNode();
     InternalConnectNode(node, AParent, amAddChildLast);
     Invalidate();
@@ -381,7 +383,7 @@ PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
 }
 
 PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode ANode, TVTNodeAttachMode AMode) {
-    if (!ANode || AMode == amNoWhere) return nullptr;
+    if (!ANode || AMode == amNoWhere || Deleting(ANode)) return nullptr;
     if (ANode == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return nullptr;
     PVirtualNode node = MakeNode();
     InternalConnectNode(node, ANode, AMode);
@@ -677,7 +679,8 @@ void TBaseVirtualTree::FullExpand() {
 // ---- selection
 
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
-    if (ANode == fFocusedNode) return;
+    // a node being freed takes no focus: its free may have let the focus go already
+    if (ANode == fFocusedNode || Deleting(ANode)) return;
     fFocusedNode = ANode;
     // the handlers of the parents opened and of the focus may free the tree; those of the parents may delete
     // them with the node: the focus goes nowhere then
@@ -697,7 +700,8 @@ void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
 }
 
 void TBaseVirtualTree::SetSelected(PVirtualNode ANode, bool AValue) {
-    if (!ANode || ANode == fRoot.get() || AValue == Selected(ANode)) return;
+    // a node being freed keeps its state: its free may have taken it off the count already
+    if (!ANode || ANode == fRoot.get() || AValue == Selected(ANode) || Deleting(ANode)) return;
     if (AValue) {
         if (!(TreeOptions()->SelectionOptions & Opt(toMultiSelect))) ClearSelection();
         ANode->States |= VNState(vsSelected);
