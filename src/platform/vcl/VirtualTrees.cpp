@@ -305,14 +305,19 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
         InitNode(ANode);
         if (!node) return;
     }
-    if (ARecursive)
-        for (PVirtualNode c = ANode->FirstChild; c;) {
-            // a child deleted by its handler leaves the walk to go on with the sibling that followed it
+    if (ARecursive) {
+        // a child deleted by its handler, maybe with siblings behind it, leaves the walk to go on after the last
+        // child done that is still there (the first child if none was done), else with the sibling that followed
+        TNodeKept done(this, nullptr);
+        bool first = true;
+        for (PVirtualNode c = ANode->FirstChild; c; first = false) {
             const TNodeKept child(this, c), next(this, c->NextSibling);
             ReinitNode(c, true);
             if (!node) return;
-            c = child ? c->NextSibling : next.Node();
+            if (child) done.Keep(c);
+            c = child ? c->NextSibling : done ? done.Node()->NextSibling : first ? ANode->FirstChild : next.Node();
         }
+    }
     Invalidate();
 }
 
@@ -407,6 +412,7 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     // all of them are marked before the first handler: one that deletes or moves a node of the subtree leaves
     // it to this call, which frees it once
     for (PVirtualNode n : order) n->States |= VNState(vsDeleting);
+    ++fFrees;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
         if (n->States & VNState(vsInitialized)) {
@@ -604,9 +610,10 @@ PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
 Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
                                        PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode)) {
     const TSurvival alive(this);
-    // a node deleted under the walk loses its place: the count starts again over what is left, whose nodes
-    // are initialised by now
+    // a node deleted under the walk loses its place, or was counted already: the count starts again over what is
+    // left, whose nodes are initialised by now
     for (;;) {
+        const Cardinal frees = fFrees;
         PVirtualNode first = (this->*AFirst)();
         if (!alive) return 0;
         TNodeKept n(this, first);
@@ -616,7 +623,10 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
             PVirtualNode next = (this->*ANext)(n.Node());
             if (!alive) return 0;
             if (!n) break;
-            if (!next) return count;
+            if (!next) {
+                if (fFrees == frees) return count;
+                break;
+            }
             n.Keep(next);
         }
         if (count == 0) return 0;
