@@ -215,9 +215,10 @@ struct TNamedTree {
 } // namespace
 
 // A free handler may delete, empty or move a node of the subtree being freed, the node itself or its parent, or a
-// node elsewhere: every node is freed once, its handler asked once, and the tree keeps what was not deleted.
+// node elsewhere, focus or select one of the subtree, or add a node into it: every node is freed once, its handler
+// asked once, the tree keeps what was not deleted, and neither the focus nor the selection holds a freed node.
 TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
-    enum TDoes { Delete, DeleteChildren, NoChildren, MoveToOther };
+    enum TDoes { Delete, DeleteChildren, NoChildren, MoveToOther, Focus, Select, AddInto, InsertAfter };
     struct TFreeing : TObject {
         TNamedTree* Named = nullptr;
         std::string On, Victim;
@@ -234,6 +235,10 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
             case DeleteChildren: ATree->DeleteChildren(victim); break;
             case NoChildren: ATree->SetChildCount(victim, 0); break;
             case MoveToOther: ATree->MoveTo(victim, Named->Named("other"), amAddChildLast); break;
+            case Focus: ATree->SetFocusedNode(victim); break;
+            case Select: ATree->SetSelected(victim, true); break;
+            case AddInto: ATree->AddChild(victim); break;
+            case InsertAfter: ATree->InsertNode(victim, amInsertAfter); break;
             }
         }
     };
@@ -252,6 +257,12 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         {"delete top", "b", NoChildren, "top", "other"},
         {"delete top", "a1", MoveToOther, "b", "other"},
         {"delete top", "top", Delete, "other", ""},
+        // b's handler ran before a's
+        {"delete top", "a", Focus, "b", "other"},
+        {"delete top", "a", Select, "b", "other"},
+        {"delete top", "a1", AddInto, "a", "other"},
+        {"delete top", "a1", InsertAfter, "a1", "other"},
+        {"delete top", "a1", InsertAfter, "top", "other"},
         {"delete the children of top", "a1", Delete, "top", "other"},
         {"delete the children of top", "a", Delete, "b", "top other"},
         {"no children for top", "b", Delete, "top", "other"},
@@ -259,8 +270,9 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         {"clear", "a1", Delete, "other", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Call) + ", the handler of " + c.On + " deletes " + c.Victim + " (" +
-                     std::to_string(int(c.Does)) + ")");
+        const char* does[] = {"deletes",  "empties",       "takes the children of", "moves",
+                              "focuses", "selects",       "adds a child to",       "inserts after"};
+        SCOPED_TRACE(std::string(c.Call) + ", the handler of " + c.On + " " + does[c.Does] + " " + c.Victim);
         TNamedTree named;
         PVirtualNode top = named.Add(nullptr, "top");
         PVirtualNode a = named.Add(top, "a");
@@ -282,6 +294,8 @@ TEST(VirtualTreeNodes, AFreeHandlerMayDeleteANodeOfTheSubtreeBeingFreed) {
         EXPECT_TRUE(freeing.On.empty()) << "the handler was not asked";
         EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
         for (const auto& [name, asked] : freeing.Asked) EXPECT_EQ(asked, 1) << name;
+        EXPECT_EQ(named.Tree.FocusedNode(), nullptr) << "the focus on a freed node";
+        EXPECT_EQ(named.Tree.SelectedCount(), 0u) << "a freed node counted as selected";
         // the tree goes on
         named.Tree.OnFreeNode = TVTFreeNodeEvent();
         named.Tree.AddChild(nullptr);
@@ -304,11 +318,11 @@ std::string UpFromQ(TNamedTree& ATree) {
 }
 } // namespace
 
-// A node's initialisation, reached by a walk, may delete the node, its parent or its next sibling: the walk reads
-// nothing deleted, answers a node still in the tree (the one in the deleted one's place) or nil once the node it
-// stood on went, counts what is left, and the tree goes on.
+// A node's initialisation, reached by a walk, may delete the node, its parent, its first or next sibling or itself with its next
+// sibling: the walk reads nothing deleted, answers a node still in the tree (the one in the deleted one's place) or
+// nil once the node it stood on went, counts what is left, and the tree goes on.
 TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
-    enum TVictim { Self, Parent, NextSibling };
+    enum TVictim { Self, Parent, NextSibling, FirstSibling, SelfAndNextSibling };
     struct TInit : TObject {
         TNamedTree* Named = nullptr;
         TVictim Victim = Self;
@@ -320,13 +334,24 @@ TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
             // the first of the children, or of the nodes after P, that the walk initialises
             if (Done || Named->NameOf(ANode) == "P") return;
             Done = true;
-            ATree->DeleteNode(Victim == Self ? ANode : Victim == Parent ? ANode->Parent : ANode->NextSibling);
+            switch (Victim) {
+            case Self: ATree->DeleteNode(ANode); break;
+            case Parent: ATree->DeleteNode(ANode->Parent); break;
+            case NextSibling: ATree->DeleteNode(ANode->NextSibling); break;
+            case FirstSibling: ATree->DeleteNode(ANode->Parent->FirstChild); break;
+            case SelfAndNextSibling: {
+                PVirtualNode next = ANode->NextSibling;
+                ATree->DeleteNode(ANode);
+                ATree->DeleteNode(next);
+                break;
+            }
+            }
         }
     };
     using TWalk = std::string (*)(TNamedTree&);
     const struct {
         const char* Walk;
-        const char* Ready; // initialised before: A, C
+        const char* Ready; // initialised before: A, B, C
         TWalk Do;
         TVictim Victim;
         const char* Fired;
@@ -352,9 +377,11 @@ TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
         {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, Self, "A B C Q", "4"},
         {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, Parent, "A Q", "1"},
         {"visible count", "", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, NextSibling, "A C Q", "4"},
+        {"visible count", "A B", [](TNamedTree& t) { return std::to_string(t.Tree.VisibleCount()); }, FirstSibling, "C Q", "4"},
         {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, Self, "A B C Q", "4"},
         {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, Parent, "A Q", "1"},
         {"total count", "", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, NextSibling, "A C Q", "4"},
+        {"total count", "A B", [](TNamedTree& t) { return std::to_string(t.Tree.TotalCount()); }, FirstSibling, "C Q", "4"},
         {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, Self, "A B C Q", "P(B C) Q"},
         {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, Parent, "A Q", "Q"},
         {"full expansion", "", [](TNamedTree& t) { t.Tree.FullExpand(); return t.Shape(t.Tree.RootNode()); }, NextSibling, "A C Q", "P(A C) Q"},
@@ -370,8 +397,10 @@ TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
         {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, Self, "P A B C", "P(B C) Q"},
         {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, Parent, "P A", "Q"},
         {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, NextSibling, "P A C", "P(A C) Q"},
+        {"initialised again", "A C", [](TNamedTree& t) { t.Tree.ReinitNode(t.Named("P"), true); return t.Shape(t.Tree.RootNode()); }, SelfAndNextSibling, "P A C", "P(C) Q"},
     };
-    const char* victims[] = {"itself", "its parent", "its next sibling"};
+    const char* victims[] = {"itself", "its parent", "its next sibling", "its first sibling",
+                             "itself and its next sibling"};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Walk) + ", the node reached deletes " + victims[c.Victim]);
         // root: P (A B C), Q; P is initialised and expanded, the others not
@@ -382,7 +411,7 @@ TEST(VirtualTreeNodes, AWalkGoesOnOverNodesItsInitialisationDeleted) {
         init.Victim = c.Victim;
         named.Tree.OnInitNode = TVTInitNodeEvent(&init, &TInit::Init);
         named.Tree.SetExpanded(p, true);
-        for (const std::string ready = c.Ready; const char* name : {"A", "C"})
+        for (const std::string ready = c.Ready; const char* name : {"A", "B", "C"})
             if (ready.find(name) != std::string::npos) named.Tree.ValidateNode(named.Named(name));
         init.Armed = true;
         EXPECT_EQ(c.Do(named), c.Answer);

@@ -305,14 +305,19 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
         InitNode(ANode);
         if (!node) return;
     }
-    if (ARecursive)
-        for (PVirtualNode c = ANode->FirstChild; c;) {
-            // a child deleted by its handler leaves the walk to go on with the sibling that followed it
+    if (ARecursive) {
+        // a child deleted by its handler, maybe with siblings behind it, leaves the walk to go on after the last
+        // child done that is still there (the first child if none was done), else with the sibling that followed
+        TNodeKept done(this, nullptr);
+        bool first = true;
+        for (PVirtualNode c = ANode->FirstChild; c; first = false) {
             const TNodeKept child(this, c), next(this, c->NextSibling);
             ReinitNode(c, true);
             if (!node) return;
-            c = child ? c->NextSibling : next.Node();
+            if (child) done.Keep(c);
+            c = child ? c->NextSibling : done ? done.Node()->NextSibling : first ? ANode->FirstChild : next.Node();
         }
+    }
     Invalidate();
 }
 
@@ -374,6 +379,8 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADes
 
 PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
     if (!AParent) AParent = fRoot.get();
+    // nothing goes into a node being freed: its free would not reach the new one
+    if (Deleting(AParent)) return nullptr;
     PVirtualNode node = MakeNode();
     InternalConnectNode(node, AParent, amAddChildLast);
     Invalidate();
@@ -381,7 +388,7 @@ PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
 }
 
 PVirtualNode TBaseVirtualTree::InsertNode(PVirtualNode ANode, TVTNodeAttachMode AMode) {
-    if (!ANode || AMode == amNoWhere) return nullptr;
+    if (!ANode || AMode == amNoWhere || Deleting(ANode)) return nullptr;
     if (ANode == fRoot.get() && (AMode == amInsertBefore || AMode == amInsertAfter)) return nullptr;
     PVirtualNode node = MakeNode();
     InternalConnectNode(node, ANode, AMode);
@@ -405,6 +412,7 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     // all of them are marked before the first handler: one that deletes or moves a node of the subtree leaves
     // it to this call, which frees it once
     for (PVirtualNode n : order) n->States |= VNState(vsDeleting);
+    ++fFrees;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
         if (n->States & VNState(vsInitialized)) {
@@ -602,9 +610,10 @@ PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
 Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
                                        PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode)) {
     const TSurvival alive(this);
-    // a node deleted under the walk loses its place: the count starts again over what is left, whose nodes
-    // are initialised by now
+    // a node deleted under the walk loses its place, or was counted already: the count starts again over what is
+    // left, whose nodes are initialised by now
     for (;;) {
+        const Cardinal frees = fFrees;
         PVirtualNode first = (this->*AFirst)();
         if (!alive) return 0;
         TNodeKept n(this, first);
@@ -614,7 +623,10 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
             PVirtualNode next = (this->*ANext)(n.Node());
             if (!alive) return 0;
             if (!n) break;
-            if (!next) return count;
+            if (!next) {
+                if (fFrees == frees) return count;
+                break;
+            }
             n.Keep(next);
         }
         if (count == 0) return 0;
@@ -677,7 +689,8 @@ void TBaseVirtualTree::FullExpand() {
 // ---- selection
 
 void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
-    if (ANode == fFocusedNode) return;
+    // a node being freed takes no focus: its free may have let the focus go already
+    if (ANode == fFocusedNode || Deleting(ANode)) return;
     fFocusedNode = ANode;
     // the handlers of the parents opened and of the focus may free the tree; those of the parents may delete
     // them with the node: the focus goes nowhere then
@@ -697,7 +710,8 @@ void TBaseVirtualTree::SetFocusedNode(PVirtualNode ANode) {
 }
 
 void TBaseVirtualTree::SetSelected(PVirtualNode ANode, bool AValue) {
-    if (!ANode || ANode == fRoot.get() || AValue == Selected(ANode)) return;
+    // a node being freed keeps its state: its free may have taken it off the count already
+    if (!ANode || ANode == fRoot.get() || AValue == Selected(ANode) || Deleting(ANode)) return;
     if (AValue) {
         if (!(TreeOptions()->SelectionOptions & Opt(toMultiSelect))) ClearSelection();
         ANode->States |= VNState(vsSelected);

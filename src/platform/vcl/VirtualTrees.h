@@ -407,6 +407,8 @@ private:
     // the nodes calls go on with after handlers that may delete them (TNodeKept)
     class TNodeKept;
     std::vector<PVirtualNode*> fKept;
+    // the frees so far: a count sees whether nodes it counted went under its walk
+    Cardinal fFrees = 0;
 };
 
 // A tree that shows texts: asks OnGetText for each cell.
