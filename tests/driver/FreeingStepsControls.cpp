@@ -349,8 +349,6 @@ void AddControlNotReached(TLeftOuts& AList) {
                                    "runs only when an item of its shown list is taken into its editor; the staged one has no editor"},
                                   {u"TCustomSynEdit", u"OnProcessUserCommand (unpublished)",
                                    "runs only for a command numbered from the first user command, which no key of the editor's own keystrokes gives"},
-                                  {u"TCustomSynEdit", u"OnReplaceText (unpublished)",
-                                   "runs only in a search and replace asked to prompt, which the module starts from its own dialog"},
                                   {u"TBaseVirtualTree", u"OnDragOver (unpublished)", KB_DRAG_TREE},
                                   {u"TBaseVirtualTree", u"OnDragDrop (unpublished)", KB_DRAG_TREE},
                                   {u"TBaseVirtualTree", u"OnColumnVisibilityChanged (unpublished)",

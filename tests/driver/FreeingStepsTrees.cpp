@@ -263,6 +263,11 @@ void AddTreeSteps(TSteps& ASteps) {
         Press(s, u'1', (1u << ssCtrl) | (1u << ssShift));
         if (s.Object()) Press(s, u'1', (1u << ssCtrl) | (1u << ssShift));
     });
+    add("a replace in the editor that asks at each hit", [](TStage& s) {
+        if (!Editor(s)) return;
+        Editor(s)->SetText(u"one one");
+        if (TCustomSynEdit* e = Editor(s)) e->SearchReplace(u"one", u"1", TSynSearchOptions{ssoReplace, ssoEntireScope});
+    });
     add("F1 in the editor", [](TStage& s) {
         if (Editor(s)) Press(s, VK_F1);
     });

@@ -75,6 +75,37 @@ protected:
         SendMessage(ed->Handle(), WM_CHAR, k == VK_RETURN ? 13 : k == VK_BACK ? 8 : 0, 0);
         SetKeyboardShiftState(0);
     }
+    // A second editor under the first that takes dragged text.
+    TSynEdit* AddDragEditor() {
+        auto* other = new TSynEdit(form);
+        other->SetParent(form);
+        other->SetBounds(4, 210, 400, 40);
+        other->SetOptions(other->Options() + TSynEditorOptions{eoDragDropEditing});
+        return other;
+    }
+    // Presses in ed at a buffer position, moves and lets go at another (of ed or another editor).
+    void Drag(TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift) {
+        auto MAKELPARAM = [](Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); };
+        auto screenOf = [](TSynEdit* e, TBufferCoord p) {
+            return e->ClientToScreen(e->RowColumnToPixels(p) + TPoint(1, 3));
+        };
+        const TPoint s = screenOf(ed, from), client = ed->ScreenToClient(s);
+        SetCursorPos(s.X, s.Y);
+        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
+        const TPoint d = screenOf(target, to);
+        SetKeyboardShiftState(shift);
+        SetCursorPos(d.X, d.Y);
+        if (!ed->DraggingText()) {
+            // no text drag: the editor itself has the mouse
+            const TPoint c = ed->ScreenToClient(d);
+            SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
+            SendMessage(ed->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
+        } else {
+            if (d != s) SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.X, d.Y));
+            SendMessage(GetCapture(), WM_LBUTTONUP, 0, MAKELPARAM(d.X, d.Y));
+        }
+        SetKeyboardShiftState(0);
+    }
     TForm* form = nullptr;
     TSynEdit* ed = nullptr;
 };
@@ -1010,30 +1041,10 @@ TEST_F(SynEdit, SpecialCharsShowBlanksTabsAndLineEnds) {
 }
 
 TEST_F(SynEdit, TheSelectedTextIsDraggedToMoveOrWithCtrlToCopy) {
-    auto MAKELPARAM = [](Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); };
-    auto* other = new TSynEdit(form);
-    other->SetParent(form);
-    other->SetBounds(4, 210, 400, 40);
-    for (TSynEdit* e : {ed, other}) e->SetOptions(e->Options() + TSynEditorOptions{eoDragDropEditing});
-    auto screenOf = [](TSynEdit* e, TBufferCoord p) { return e->ClientToScreen(e->RowColumnToPixels(p) + TPoint(1, 3)); };
-    // presses at a buffer position, moves and lets go at another (of the same or another editor)
+    TSynEdit* other = AddDragEditor();
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoDragDropEditing});
     auto drag = [&](TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift) {
-        const TPoint s = screenOf(ed, from), client = ed->ScreenToClient(s);
-        SetCursorPos(s.X, s.Y);
-        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
-        const TPoint d = screenOf(target, to);
-        SetKeyboardShiftState(shift);
-        SetCursorPos(d.X, d.Y);
-        if (!ed->DraggingText()) {
-            // no text drag: the editor itself has the mouse
-            const TPoint c = ed->ScreenToClient(d);
-            SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
-            SendMessage(ed->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
-        } else {
-            if (d != s) SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.X, d.Y));
-            SendMessage(GetCapture(), WM_LBUTTONUP, 0, MAKELPARAM(d.X, d.Y));
-        }
-        SetKeyboardShiftState(0);
+        Drag(from, target, to, shift);
     };
     struct TCase {
         const char* name;
@@ -1130,5 +1141,82 @@ TEST_F(SynEdit, AnEditWhoseBookmarkHandlerRaisesStillEndsItsUpdate) {
         ed->OnChange = TNotifyEvent();
         ed->OnStatusChange = TStatusChangeEvent();
         ed->OnClearBookmark = TPlaceMarkEvent();
+    }
+}
+
+namespace {
+// Frees an editor from its prompt to replace (and answers it) or from its change.
+struct TFreesTheEditor {
+    TSynEdit* Editor = nullptr;
+    bool OnPrompt = false;
+    Integer Answer = raReplace;
+    void Replace(TObject*, const String&, const String&, Integer, Integer, Integer& AAction) {
+        AAction = Answer;
+        if (OnPrompt) Free();
+    }
+    void Change(TObject*) {
+        if (!OnPrompt) Free();
+    }
+    void Free() {
+        delete Editor;
+        Editor = nullptr;
+    }
+};
+} // namespace
+
+// A search and replace whose prompt or change handler frees the editor stops there and tells how many it replaced.
+TEST_F(SynEdit, AReplaceWhoseHandlerFreesTheEditorStopsThere) {
+    const struct {
+        const char* name;
+        bool onPrompt;
+        Integer answer;
+        TSynSearchOptions options;
+        Integer replaced;
+    } cases[] = {
+        {"the prompt frees it and cancels", true, raCancel, TSynSearchOptions{ssoReplace, ssoEntireScope}, 0},
+        {"the prompt frees it and answers replace", true, raReplace, TSynSearchOptions{ssoReplace, ssoEntireScope}, 0},
+        {"the prompt frees it and answers all", true, raReplaceAll, TSynSearchOptions{ssoReplace, ssoEntireScope}, 0},
+        {"the change frees it after one", false, raReplace, TSynSearchOptions{ssoReplace, ssoEntireScope}, 1},
+        {"the change frees it after all", false, raReplaceAll, TSynSearchOptions{ssoReplace, ssoEntireScope}, 3},
+        {"the change frees it in a replace all", false, raReplaceAll, TSynSearchOptions{ssoReplaceAll, ssoEntireScope}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* victim = new TSynEdit(form);
+        victim->SetParent(form);
+        victim->SetBounds(4, 4, 400, 200);
+        victim->SetText(u"one two one\r\none\r\n");
+        TFreesTheEditor h{victim, c.onPrompt, c.answer};
+        victim->OnReplaceText = TReplaceTextEvent(&h, &TFreesTheEditor::Replace);
+        victim->OnChange = TNotifyEvent(&h, &TFreesTheEditor::Change);
+        EXPECT_EQ(victim->SearchReplace(u"one", u"1", c.options), c.replaced);
+        EXPECT_EQ(h.Editor, nullptr);
+    }
+}
+
+// Text dropped into an editor whose change handler, or the source's, frees it: the drop stops there and the drag
+// ends in the source.
+TEST_F(SynEdit, ADropWhoseChangeFreesTheTargetStopsThere) {
+    ed->SetOptions(ed->Options() + TSynEditorOptions{eoDragDropEditing});
+    const struct {
+        const char* name;
+        bool sourceFrees;
+    } cases[] = {
+        {"the target's change", false},
+        {"the source's change", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSynEdit* target = AddDragEditor();
+        target->SetText(u"xy");
+        ed->SetText(u"one two three");
+        ed->SetCaretAndSelection(BufferCoord(9, 1), BufferCoord(5, 1), BufferCoord(9, 1));
+        TFreesTheEditor h{target};
+        (c.sourceFrees ? ed : target)->OnChange = TNotifyEvent(&h, &TFreesTheEditor::Change);
+        Drag(BufferCoord(6, 1), target, BufferCoord(2, 1), 0);
+        ed->OnChange = TNotifyEvent();
+        EXPECT_EQ(h.Editor, nullptr);
+        EXPECT_EQ(ToUtf8(ed->Text()), "one three");
+        EXPECT_FALSE(ed->DraggingText());
     }
 }

@@ -1877,8 +1877,10 @@ void TCustomSynEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState 
 
 void TCustomSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
     auto* src = dynamic_cast<TCustomSynEdit*>(Source);
+    // the drop's handlers may free the editor
+    const TSurvival alive(this);
     if (src && src->fTextDrag) DropText(src, PixelsToRowColumn(X, Y));
-    TCustomControl::DragDrop(Source, X, Y);
+    if (alive) TCustomControl::DragDrop(Source, X, Y);
 }
 
 void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
@@ -1887,32 +1889,34 @@ void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
     const bool copy = (KeyboardShiftState() & sCtrl) != 0 || ASource->ReadOnly();
     const TBufferCoord b = ASource->BlockBegin(), e = ASource->BlockEnd();
     APos = ClampToText(APos);
-    BeginUpdate();
-    try {
+    // the source's handlers and the editor's own may free the editor
+    const TSurvival alive(this);
+    bool dropped = false;
+    InUpdate(this, [&] {
         if (ASource == this && !copy) {
             // into itself: nothing when it lands in the text it moves
-            if (!(APos < b) && !(e < APos)) {
-                EndUpdate();
-                return;
-            }
+            if (!(APos < b) && !(e < APos)) return;
             ReplaceRange(b, e, String());
             // the drop point after the text went
             if (e < APos || e == APos) {
                 if (APos.Line == e.Line) APos = BufferCoord(b.Char + (APos.Char - e.Char), b.Line);
                 else APos.Line -= e.Line - b.Line;
             }
-        } else if (!copy) ASource->SetSelText(String());
+        } else if (!copy) {
+            ASource->SetSelText(String());
+            if (!alive) return;
+        }
         const TBufferCoord at = ClampToText(APos);
         const TBufferCoord after = ReplaceRange(at, at, text);
         fBlockBegin = at;
         fCaret = fBlockEnd = after;
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+        dropped = true;
+    });
+    if (!alive || !dropped) return;
     if (CanFocus() && !Focused()) SetFocus();
+    if (!alive) return;
     EnsureCursorPosVisible();
+    if (!alive) return;
     Invalidate();
     StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
 }
@@ -2324,8 +2328,12 @@ Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& ARepl
     }
     Integer found = 0;
     bool replaceAll = all;
-    BeginUpdate();
-    try {
+    // what follows the update: nothing after a find or a cancel, the caret shown after one replace, and also a
+    // repaint after a run to the end
+    enum { cNothing, cShowCaret, cRepaint } then = cRepaint;
+    // the answer to the prompt and the change's handlers may free the editor
+    const TSurvival alive(this);
+    InUpdate(this, [&] {
         Integer line = backwards ? to.Line : from.Line;
         while (line >= from.Line && line <= to.Line) {
             std::vector<Integer> hits;
@@ -2348,15 +2356,15 @@ Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& ARepl
                 ++found;
                 if (!replace) {
                     SetCaretAndSelection(backwards ? b : e, b, e);
-                    EndUpdate();
-                    return found;
+                    then = cNothing;
+                    return;
                 }
                 Integer action = replaceAll ? raReplaceAll : raReplace;
                 OnReplaceText(this, ASearch, AReplace, line, start, action);
-                if (action == raCancel) {
+                if (!alive || action == raCancel) {
                     --found;
-                    EndUpdate();
-                    return found;
+                    then = cNothing;
+                    return;
                 }
                 if (action == raSkip) {
                     --found;
@@ -2364,24 +2372,21 @@ Integer TCustomSynEdit::SearchReplace(const String& ASearch, const String& ARepl
                 }
                 if (action == raReplaceAll) replaceAll = true;
                 const TBufferCoord after = ReplaceRange(b, e, engine->Replace(ASearch, AReplace));
+                if (!alive) return;
                 if (!backwards) shift += Integer(AReplace.size()) - Integer(ASearch.size());
                 if (line == to.Line && !backwards) to.Char += Integer(AReplace.size()) - Integer(ASearch.size());
                 fCaret = fBlockBegin = fBlockEnd = backwards ? b : after;
                 if (!replaceAll) {
-                    EndUpdate();
-                    EnsureCursorPosVisible();
-                    return found;
+                    then = cShowCaret;
+                    return;
                 }
             }
             line += backwards ? -1 : 1;
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
+    if (!alive || then == cNothing) return found;
     EnsureCursorPosVisible();
-    Invalidate();
+    if (alive && then == cRepaint) Invalidate();
     return found;
 }
 
