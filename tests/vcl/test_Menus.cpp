@@ -236,4 +236,66 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
     }
 }
 
+// A shown form's bar follows its main menu's items: it comes with the first item added after the menu was set,
+// and its room goes with the last item, however the item leaves.
+TEST(Menus, MainMenuBarFollowsItsItems) {
+    enum TLeave { Freed, Removed, Cleared };
+    struct TCase {
+        const char* Name;
+        bool ItemsBeforeSet; // the menu given to the form with its items, or empty and filled afterwards
+        TLeave Leave;
+    } cases[] = {
+        {"filled after it was set, the item freed", false, Freed},
+        {"filled after it was set, the items cleared", false, Cleared},
+        {"set with its item, the item removed", true, Removed},
+        {"set with its item, the item freed", true, Freed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TForm form(nullptr);
+        form.SetBounds(10, 10, 400, 300);
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        form.Show();
+        const Integer clientHeight = form.ClientHeight();
+        auto* menu = new TMainMenu(&form);
+        auto fill = [&] {
+            TMenuItem* file = NewItem(&form, u"&File", menu->Items());
+            NewItem(&form, u"&Open", file);
+            file->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+            return file;
+        };
+        TMenuItem* file = c.ItemsBeforeSet ? fill() : nullptr;
+        form.SetMenu(menu);
+        if (!c.ItemsBeforeSet) {
+            EXPECT_TRUE(form.MenuBarRect().IsEmpty());
+            EXPECT_EQ(form.ClientHeight(), clientHeight);
+            file = fill();
+        }
+        EXPECT_FALSE(form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(form.ClientHeight(), clientHeight - GetSystemMetrics(SM_CYMENU));
+        edit->SetFocus();
+        SendMessage(edit->Handle(), WM_SYSCHAR, u'f', 0);
+        EXPECT_EQ(h.log, std::vector<String>{u"click &File"});
+        switch (c.Leave) {
+        case Freed: delete file; break;
+        case Removed: menu->Items()->Remove(file); break;
+        case Cleared: menu->Items()->Clear(); break;
+        }
+        EXPECT_TRUE(form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(form.ClientHeight(), clientHeight);
+        EXPECT_FALSE(form.MenuBarKey(u'f'));
+    }
+    // a form freed while the menu is still its own is not asked when the items change afterwards
+    TMainMenu menu;
+    {
+        TForm form(nullptr);
+        form.Show();
+        form.SetMenu(&menu);
+    }
+    NewItem(nullptr, u"&Late", menu.Items());
+    EXPECT_EQ(menu.Items()->Count(), 1);
+}
+
 } // namespace
