@@ -21,6 +21,22 @@ TMenuItem* NewItem(TComponent* owner, const String& caption, TMenuItem* parent) 
     return item;
 }
 
+// A shown form with an edit in it, its client height before any bar, and a main menu of its own not yet set.
+struct TShownForm {
+    TForm Form{nullptr};
+    TEdit* Edit;
+    Integer ClientHeight;
+    TMainMenu* Menu;
+    TShownForm() {
+        Form.SetBounds(10, 10, 400, 300);
+        Edit = new TEdit(&Form);
+        Edit->SetParent(&Form);
+        Form.Show();
+        ClientHeight = Form.ClientHeight();
+        Menu = new TMainMenu(&Form);
+    }
+};
+
 TEST(Menus, ShortCutTextRoundTrip) {
     struct TCase {
         TShortCut sc;
@@ -181,13 +197,11 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TMenusHandlers h;
-        TForm form(nullptr);
-        form.SetBounds(10, 10, 400, 300);
-        auto* edit = new TEdit(&form);
-        edit->SetParent(&form);
-        form.Show();
-        const Integer clientHeight = form.ClientHeight();
-        auto* menu = new TMainMenu(&form);
+        TShownForm shown;
+        TForm& form = shown.Form;
+        TEdit* edit = shown.Edit;
+        const Integer clientHeight = shown.ClientHeight;
+        TMainMenu* menu = shown.Menu;
         TMenuItem* file = NewItem(&form, u"&File", menu->Items());
         NewItem(&form, u"&Open", file);
         NewItem(&form, u"&Gone", file)->SetEnabled(false);
@@ -253,13 +267,11 @@ TEST(Menus, MainMenuBarFollowsItsItems) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TMenusHandlers h;
-        TForm form(nullptr);
-        form.SetBounds(10, 10, 400, 300);
-        auto* edit = new TEdit(&form);
-        edit->SetParent(&form);
-        form.Show();
-        const Integer clientHeight = form.ClientHeight();
-        auto* menu = new TMainMenu(&form);
+        TShownForm shown;
+        TForm& form = shown.Form;
+        TEdit* edit = shown.Edit;
+        const Integer clientHeight = shown.ClientHeight;
+        TMainMenu* menu = shown.Menu;
         auto fill = [&] {
             TMenuItem* file = NewItem(&form, u"&File", menu->Items());
             NewItem(&form, u"&Open", file);
@@ -296,6 +308,46 @@ TEST(Menus, MainMenuBarFollowsItsItems) {
     }
     NewItem(nullptr, u"&Late", menu.Items());
     EXPECT_EQ(menu.Items()->Count(), 1);
+}
+
+// A dropped-down item with items of its own opens them beside itself once it is chosen, its own OnClick first:
+// File > Recent > One is reached from the bar.
+TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<Word>> Keys; // the keys sent to each window that drops down, in turn
+        std::vector<String> Log;
+        size_t Windows;
+    } cases[] = {
+        {"letters", {{u'R'}, {u'O'}}, {u"click &File", u"click &Recent", u"click &One"}, 2},
+        {"Down and Return twice", {{VK_DOWN, VK_DOWN, VK_RETURN}, {VK_DOWN, VK_RETURN}},
+         {u"click &File", u"click &Recent", u"click &One"}, 2},
+        {"Escape in Recent's items", {{u'R'}, {VK_ESCAPE}}, {u"click &File", u"click &Recent"}, 2},
+        {"an item without items", {{u'Q'}}, {u"click &File", u"click &Quit"}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm shown;
+        TForm& form = shown.Form;
+        TMainMenu* menu = shown.Menu;
+        TMenuItem* file = NewItem(&form, u"&File", menu->Items());
+        TMenuItem* quit = NewItem(&form, u"&Quit", file);
+        TMenuItem* recent = NewItem(&form, u"&Recent", file);
+        TMenuItem* one = NewItem(&form, u"&One", recent);
+        for (TMenuItem* i : {file, quit, recent, one}) i->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        form.SetMenu(menu);
+        size_t windows = 0;
+        SetDropDownHook([&](HWND wnd) {
+            if (windows < c.Keys.size())
+                for (Word k : c.Keys[windows]) SendMessage(wnd, WM_KEYDOWN, k, 0);
+            ++windows;
+        });
+        form.MenuBarKey(u'f');
+        SetDropDownHook(nullptr);
+        EXPECT_EQ(windows, c.Windows);
+        EXPECT_EQ(h.log, c.Log);
+    }
 }
 
 } // namespace
