@@ -267,37 +267,33 @@ TEST(Menus, MainMenuBarFollowsItsItems) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TMenusHandlers h;
-        TShownForm shown;
-        TForm& form = shown.Form;
-        TEdit* edit = shown.Edit;
-        const Integer clientHeight = shown.ClientHeight;
-        TMainMenu* menu = shown.Menu;
+        TShownForm s;
         auto fill = [&] {
-            TMenuItem* file = NewItem(&form, u"&File", menu->Items());
-            NewItem(&form, u"&Open", file);
+            TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+            NewItem(&s.Form, u"&Open", file);
             file->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
             return file;
         };
         TMenuItem* file = c.ItemsBeforeSet ? fill() : nullptr;
-        form.SetMenu(menu);
+        s.Form.SetMenu(s.Menu);
         if (!c.ItemsBeforeSet) {
-            EXPECT_TRUE(form.MenuBarRect().IsEmpty());
-            EXPECT_EQ(form.ClientHeight(), clientHeight);
+            EXPECT_TRUE(s.Form.MenuBarRect().IsEmpty());
+            EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight);
             file = fill();
         }
-        EXPECT_FALSE(form.MenuBarRect().IsEmpty());
-        EXPECT_EQ(form.ClientHeight(), clientHeight - GetSystemMetrics(SM_CYMENU));
-        edit->SetFocus();
-        SendMessage(edit->Handle(), WM_SYSCHAR, u'f', 0);
+        EXPECT_FALSE(s.Form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight - GetSystemMetrics(SM_CYMENU));
+        s.Edit->SetFocus();
+        SendMessage(s.Edit->Handle(), WM_SYSCHAR, u'f', 0);
         EXPECT_EQ(h.log, std::vector<String>{u"click &File"});
         switch (c.Leave) {
         case Freed: delete file; break;
-        case Removed: menu->Items()->Remove(file); break;
-        case Cleared: menu->Items()->Clear(); break;
+        case Removed: s.Menu->Items()->Remove(file); break;
+        case Cleared: s.Menu->Items()->Clear(); break;
         }
-        EXPECT_TRUE(form.MenuBarRect().IsEmpty());
-        EXPECT_EQ(form.ClientHeight(), clientHeight);
-        EXPECT_FALSE(form.MenuBarKey(u'f'));
+        EXPECT_TRUE(s.Form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight);
+        EXPECT_FALSE(s.Form.MenuBarKey(u'f'));
     }
     // a form freed while the menu is still its own is not asked when the items change afterwards
     TMainMenu menu;
@@ -328,22 +324,20 @@ TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TMenusHandlers h;
-        TShownForm shown;
-        TForm& form = shown.Form;
-        TMainMenu* menu = shown.Menu;
-        TMenuItem* file = NewItem(&form, u"&File", menu->Items());
-        TMenuItem* quit = NewItem(&form, u"&Quit", file);
-        TMenuItem* recent = NewItem(&form, u"&Recent", file);
-        TMenuItem* one = NewItem(&form, u"&One", recent);
+        TShownForm s;
+        TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+        TMenuItem* quit = NewItem(&s.Form, u"&Quit", file);
+        TMenuItem* recent = NewItem(&s.Form, u"&Recent", file);
+        TMenuItem* one = NewItem(&s.Form, u"&One", recent);
         for (TMenuItem* i : {file, quit, recent, one}) i->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
-        form.SetMenu(menu);
+        s.Form.SetMenu(s.Menu);
         size_t windows = 0;
         SetDropDownHook([&](HWND wnd) {
             if (windows < c.Keys.size())
                 for (Word k : c.Keys[windows]) SendMessage(wnd, WM_KEYDOWN, k, 0);
             ++windows;
         });
-        form.MenuBarKey(u'f');
+        s.Form.MenuBarKey(u'f');
         SetDropDownHook(nullptr);
         EXPECT_EQ(windows, c.Windows);
         EXPECT_EQ(h.log, c.Log);
