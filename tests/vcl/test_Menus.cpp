@@ -21,6 +21,22 @@ TMenuItem* NewItem(TComponent* owner, const String& caption, TMenuItem* parent) 
     return item;
 }
 
+// A shown form with an edit in it, its client height before any bar, and a main menu of its own not yet set.
+struct TShownForm {
+    TForm Form{nullptr};
+    TEdit* Edit;
+    Integer ClientHeight;
+    TMainMenu* Menu;
+    TShownForm() {
+        Form.SetBounds(10, 10, 400, 300);
+        Edit = new TEdit(&Form);
+        Edit->SetParent(&Form);
+        Form.Show();
+        ClientHeight = Form.ClientHeight();
+        Menu = new TMainMenu(&Form);
+    }
+};
+
 TEST(Menus, ShortCutTextRoundTrip) {
     struct TCase {
         TShortCut sc;
@@ -181,13 +197,11 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TMenusHandlers h;
-        TForm form(nullptr);
-        form.SetBounds(10, 10, 400, 300);
-        auto* edit = new TEdit(&form);
-        edit->SetParent(&form);
-        form.Show();
-        const Integer clientHeight = form.ClientHeight();
-        auto* menu = new TMainMenu(&form);
+        TShownForm shown;
+        TForm& form = shown.Form;
+        TEdit* edit = shown.Edit;
+        const Integer clientHeight = shown.ClientHeight;
+        TMainMenu* menu = shown.Menu;
         TMenuItem* file = NewItem(&form, u"&File", menu->Items());
         NewItem(&form, u"&Open", file);
         NewItem(&form, u"&Gone", file)->SetEnabled(false);
@@ -233,6 +247,100 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
         ClientToScreen(form.Handle(), top);
         EXPECT_EQ(SendMessage(form.Handle(), WM_NCHITTEST, 0, (LPARAM(top.Y & 0xFFFF) << 16) | (top.X & 0xFFFF)),
                   HTCLIENT);
+    }
+}
+
+// A shown form's bar follows its main menu's items: it comes with the first item added after the menu was set,
+// and its room goes with the last item, however the item leaves.
+TEST(Menus, MainMenuBarFollowsItsItems) {
+    enum TLeave { Freed, Removed, Cleared };
+    struct TCase {
+        const char* Name;
+        bool ItemsBeforeSet; // the menu given to the form with its items, or empty and filled afterwards
+        TLeave Leave;
+    } cases[] = {
+        {"filled after it was set, the item freed", false, Freed},
+        {"filled after it was set, the items cleared", false, Cleared},
+        {"set with its item, the item removed", true, Removed},
+        {"set with its item, the item freed", true, Freed},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm s;
+        auto fill = [&] {
+            TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+            NewItem(&s.Form, u"&Open", file);
+            file->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+            return file;
+        };
+        TMenuItem* file = c.ItemsBeforeSet ? fill() : nullptr;
+        s.Form.SetMenu(s.Menu);
+        if (!c.ItemsBeforeSet) {
+            EXPECT_TRUE(s.Form.MenuBarRect().IsEmpty());
+            EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight);
+            file = fill();
+        }
+        EXPECT_FALSE(s.Form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight - GetSystemMetrics(SM_CYMENU));
+        s.Edit->SetFocus();
+        SendMessage(s.Edit->Handle(), WM_SYSCHAR, u'f', 0);
+        EXPECT_EQ(h.log, std::vector<String>{u"click &File"});
+        switch (c.Leave) {
+        case Freed: delete file; break;
+        case Removed: s.Menu->Items()->Remove(file); break;
+        case Cleared: s.Menu->Items()->Clear(); break;
+        }
+        EXPECT_TRUE(s.Form.MenuBarRect().IsEmpty());
+        EXPECT_EQ(s.Form.ClientHeight(), s.ClientHeight);
+        EXPECT_FALSE(s.Form.MenuBarKey(u'f'));
+    }
+    // a form freed while the menu is still its own is not asked when the items change afterwards
+    TMainMenu menu;
+    {
+        TForm form(nullptr);
+        form.Show();
+        form.SetMenu(&menu);
+    }
+    NewItem(nullptr, u"&Late", menu.Items());
+    EXPECT_EQ(menu.Items()->Count(), 1);
+}
+
+// A dropped-down item with items of its own opens them beside itself once it is chosen, its own OnClick first:
+// File > Recent > One is reached from the bar.
+TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
+    struct TCase {
+        const char* Name;
+        std::vector<std::vector<Word>> Keys; // the keys sent to each window that drops down, in turn
+        std::vector<String> Log;
+        size_t Windows;
+    } cases[] = {
+        {"letters", {{u'R'}, {u'O'}}, {u"click &File", u"click &Recent", u"click &One"}, 2},
+        {"Down and Return twice", {{VK_DOWN, VK_DOWN, VK_RETURN}, {VK_DOWN, VK_RETURN}},
+         {u"click &File", u"click &Recent", u"click &One"}, 2},
+        {"Escape in Recent's items", {{u'R'}, {VK_ESCAPE}}, {u"click &File", u"click &Recent"}, 2},
+        {"an item without items", {{u'Q'}}, {u"click &File", u"click &Quit"}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm s;
+        TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+        TMenuItem* quit = NewItem(&s.Form, u"&Quit", file);
+        TMenuItem* recent = NewItem(&s.Form, u"&Recent", file);
+        TMenuItem* one = NewItem(&s.Form, u"&One", recent);
+        for (TMenuItem* i : {file, quit, recent, one}) i->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        s.Form.SetMenu(s.Menu);
+        size_t windows = 0;
+        SetDropDownHook([&](HWND wnd) {
+            if (windows < c.Keys.size())
+                for (Word k : c.Keys[windows]) SendMessage(wnd, WM_KEYDOWN, k, 0);
+            ++windows;
+        });
+        s.Form.MenuBarKey(u'f');
+        SetDropDownHook(nullptr);
+        EXPECT_EQ(windows, c.Windows);
+        EXPECT_EQ(h.log, c.Log);
     }
 }
 

@@ -178,8 +178,18 @@ bool ShowMenuWindow(TMenuItem* parent, const String& name, const TPoint& at, con
         DestroyWindow(wnd);
         throw;
     }
+    // a chosen item with items of its own opens them beside itself, at its own row
+    TPoint beside;
+    TRect wr;
+    GetWindowRect(wnd, wr);
+    for (size_t i = 0; i < mw.Items.size(); ++i)
+        if (mw.Items[i] == mw.Chosen) beside = TPoint(wr.Right, wr.Top + mw.Rects[i].Top);
     DestroyWindow(wnd);
-    if (mw.Chosen && mw.ChosenAlive) mw.Chosen->Click();
+    if (!mw.Chosen || !mw.ChosenAlive) return true;
+    mw.Chosen->Click();
+    // its items' actions refreshed before they show, as the bar's are; the click or any of them may free it
+    for (Integer i = 0; mw.ChosenAlive && i < mw.Chosen->Count(); ++i) mw.Chosen->Items(i)->InitiateAction();
+    if (mw.ChosenAlive && mw.Chosen->Count() > 0) ShowMenuWindow(mw.Chosen, mw.Chosen->Name(), beside, hook);
     return true;
 }
 

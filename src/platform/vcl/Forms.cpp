@@ -153,6 +153,7 @@ TCustomForm::~TCustomForm() {
     BeginDestroy();
     std::erase(Screen()->fForms, this);
     if (Screen()->fActiveForm == this) Screen()->fActiveForm = nullptr;
+    if (fMenu) std::erase(fMenu->fForms, this);
     DestroyHandle();
 }
 
@@ -291,9 +292,15 @@ bool TCustomForm::Showing() const { return Visible() && (!Parent() || Parent()->
 
 void TCustomForm::SetMenu(TMainMenu* v) {
     if (v == fMenu) return;
-    if (fMenu) fMenu->RemoveFreeNotification(this);
+    if (fMenu) {
+        fMenu->RemoveFreeNotification(this);
+        std::erase(fMenu->fForms, this);
+    }
     fMenu = v;
-    if (fMenu) fMenu->FreeNotification(this);
+    if (fMenu) {
+        fMenu->FreeNotification(this);
+        fMenu->fForms.push_back(this);
+    }
     UpdateMenuBar();
     if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }

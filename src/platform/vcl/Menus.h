@@ -203,10 +203,18 @@ private:
     TCustomImageList* fImages = nullptr;
 };
 
+class TWinControl;
 class TMainMenu : public TMenu {
     QX_CLASS(TMainMenu, TMenu)
 public:
     explicit TMainMenu(TComponent* owner = nullptr);
+
+protected:
+    void MenuChanged(TObject* sender, TMenuItem* source, bool rebuild) override;
+
+private:
+    friend class TCustomForm;
+    std::vector<TWinControl*> fForms; // the forms that show the menu's bar
 };
 
 // A main menu's bar: its visible top items side by side from the bar's left, each as wide as its caption.
