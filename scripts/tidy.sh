@@ -107,6 +107,10 @@ printf '%s\n' "${targets[@]}" | sort | nice -n "${KB_TIDY_NICE:-10}" xargs -P "$
 if [ -s "$out/failed" ]; then
   echo "tidy.sh: clang-tidy failed on:" >&2
   sed 's/^/  /' "$out/failed" >&2
+  # clang-tidy prints a source's compile errors with its findings, on standard output
+  while IFS= read -r f; do
+    grep -h -A3 -E ': error: ' "$out/$(printf %s "$f" | tr / _).log" >&2 || true
+  done < "$out/failed"
   cat "$out"/*.err >&2
   exit 2
 fi

@@ -20,6 +20,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/Accelerators.h"
+#include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/WindowInsets.h"
 
 QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
