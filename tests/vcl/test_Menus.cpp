@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -341,6 +344,84 @@ TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
         SetDropDownHook(nullptr);
         EXPECT_EQ(windows, c.Windows);
         EXPECT_EQ(h.log, c.Log);
+    }
+}
+
+// A sub-item's own items open beside its row: on the right of the window it came from, or on its left when the
+// screen's right edge leaves no room there; never over it.
+TEST(Menus, ASubItemsOwnItemsOpenBesideItsRow) {
+    const TRect area = Screen()->MonitorFromPoint(TPoint(0, 0)).WorkareaRect;
+    const struct {
+        const char* Name;
+        Integer Left;
+        bool OnTheRight;
+    } cases[] = {{"room on the right", area.Left + 10, true}, {"at the screen's right edge", area.Right - 150, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm form(nullptr);
+        form.SetBounds(c.Left, area.Top + 10, 140, 300);
+        form.Show();
+        auto* menu = new TMainMenu(&form);
+        TMenuItem* file = NewItem(&form, u"&File", menu->Items());
+        NewItem(&form, u"&Quit", file);
+        TMenuItem* recent = NewItem(&form, u"&Recent", file);
+        NewItem(&form, u"&One", recent);
+        form.SetMenu(menu);
+        std::vector<TRect> rects;
+        SetDropDownHook([&](HWND wnd) {
+            TRect r;
+            GetWindowRect(wnd, r);
+            rects.push_back(r);
+            SendMessage(wnd, WM_KEYDOWN, rects.size() == 1 ? u'R' : VK_ESCAPE, 0);
+        });
+        form.MenuBarKey(u'f');
+        SetDropDownHook(nullptr);
+        ASSERT_EQ(rects.size(), 2u);
+        const TRect &from = rects[0], &sub = rects[1];
+        EXPECT_EQ(sub.Top, from.Top + 1 + 22) << "at Recent's row";
+        if (c.OnTheRight) EXPECT_EQ(sub.Left, from.Right);
+        else EXPECT_EQ(sub.Right, from.Left);
+        EXPECT_GE(sub.Left, area.Left);
+        EXPECT_LE(sub.Right, area.Right);
+    }
+}
+
+namespace {
+// Frees the form when the panel it aligns is resized, once armed.
+struct TFreesFormOnResize : TObject {
+    TForm* Form = nullptr;
+    void Resize(TObject*) {
+        if (TForm* f = std::exchange(Form, nullptr)) delete f;
+    }
+};
+} // namespace
+
+// The bar's room taken from a shown form realigns its controls; a panel's resize handler that frees the form there
+// ends it: the form is not used after (its redraw, the rest of its message).
+TEST(Menus, ABarsRealignThatFreesTheFormEndsThere) {
+    const struct {
+        const char* Name;
+        bool SetAfter; // the menu set with its items, or the first item added to a set menu
+    } cases[] = {{"its first item added", false}, {"the menu set", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMainMenu menu;
+        TFreesFormOnResize h;
+        auto* form = new TForm(nullptr);
+        form->SetBounds(10, 10, 400, 300);
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetAlign(alClient);
+        panel->OnResize = TNotifyEvent(&h, &TFreesFormOnResize::Resize);
+        form->Show();
+        if (!c.SetAfter) form->SetMenu(&menu);
+        h.Form = form;
+        auto* item = new TMenuItem(nullptr);
+        item->SetCaption(u"&File");
+        menu.Items()->Add(item);
+        if (c.SetAfter) form->SetMenu(&menu);
+        EXPECT_EQ(h.Form, nullptr) << "the realign never freed the form";
+        delete std::exchange(h.Form, nullptr);
     }
 }
 

@@ -302,8 +302,7 @@ void TCustomForm::SetMenu(TMainMenu* v) {
         fMenu->FreeNotification(this);
         fMenu->fForms.push_back(this);
     }
-    UpdateMenuBar();
-    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    if (UpdateMenuBar() && HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
@@ -321,17 +320,21 @@ void TCustomForm::CreateWnd() {
 }
 
 // The bar's room under the frame, taken from the client area as a frame's is; the style hooks hear of it as of
-// a changed frame.
-void TCustomForm::UpdateMenuBar() {
-    if (!HandleAllocated() || ComponentState().Contains(csDestroying)) return;
+// a changed frame. False when the form went meanwhile: the realign's handlers may free it.
+bool TCustomForm::UpdateMenuBar() {
+    if (!HandleAllocated() || ComponentState().Contains(csDestroying)) return true;
     const bool bar = fMenu && fMenu->Items()->Count() > 0 && fFormStyle != fsMDIChild;
     const Integer height = bar ? GetSystemMetrics(SM_CYMENU) : 0;
-    if (height == fMenuBarHeight) return;
+    if (height == fMenuBarHeight) return true;
     fMenuBarHeight = height;
     SetWindowInset(Handle(), TRect(0, height, 0, 0));
+    const TSurvival self(this);
     Perform(WM_NCCALCSIZE, 0, 0);
+    if (!self) return false;
     Perform(WM_SIZE, 0, 0);
+    if (!self) return false;
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    return true;
 }
 
 TRect TCustomForm::MenuBarRect() const {
@@ -568,7 +571,7 @@ void TCustomForm::Dispatch(TMessage& m) {
         return;
     case WM_NCCALCSIZE:
         // the frame asked anew: the menu may have got or lost its items since
-        if (!m.LParam) UpdateMenuBar();
+        if (!m.LParam && !UpdateMenuBar()) return;
         TWinControl::Dispatch(m);
         return;
     case WM_NCHITTEST: {

@@ -178,7 +178,7 @@ private:
     TMainMenu* fMenu = nullptr;
     // the room kept for the menu bar: the window's inset at its top
     Integer fMenuBarHeight = 0;
-    void UpdateMenuBar();
+    bool UpdateMenuBar();
     TFormState fFormState;
     bool fComposing = false;
 };
