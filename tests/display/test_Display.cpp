@@ -542,6 +542,61 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
     }
 }
 
+// A top item added to a shown bar, renamed or taken away (the bar keeping its height) shows on the bar at once:
+// the form's picture of its bar is the one a repaint of its whole frame gives.
+TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
+    enum TChange { cAdded, cRenamed, cTaken };
+    const struct {
+        const char* Name;
+        TChange Change;
+    } cases[] = {{"an item added", cAdded}, {"an item renamed", cRenamed}, {"an item taken", cTaken}};
+    auto settle = [] {
+        for (int i = 0; i < 30; ++i) {
+            Application()->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm form(nullptr);
+        form.SetCaption(u"Lišta");
+        form.SetBounds(100, 100, 400, 300);
+        auto* menu = new TMainMenu(&form);
+        auto* file = new TMenuItem(&form);
+        file->SetCaption(u"&Súbor");
+        menu->Items()->Add(file);
+        auto* edit = new TMenuItem(&form);
+        edit->SetCaption(u"Úpr&avy");
+        if (c.Change == cTaken) menu->Items()->Add(edit);
+        form.SetMenu(menu);
+        form.Show();
+        settle();
+        const TRect bar = form.MenuBarRect();
+        ASSERT_FALSE(bar.IsEmpty());
+        auto picture = [&] {
+            std::vector<uint32_t> px;
+            TBitmap* own = GetWindowSurface(form.Handle());
+            for (Integer y = bar.Top; y < bar.Bottom; ++y)
+                for (Integer x = bar.Left; x < bar.Right; ++x) px.push_back(own->ScanLine(y)[x] & 0xFFFFFF);
+            return px;
+        };
+        const auto before = picture();
+        switch (c.Change) {
+        case cAdded: menu->Items()->Add(edit); break;
+        case cRenamed: file->SetCaption(u"&Niečo oveľa dlhšie"); break;
+        case cTaken: menu->Items()->Remove(edit); break;
+        }
+        settle();
+        ASSERT_EQ(form.MenuBarRect(), bar) << "the bar keeps its height";
+        const auto shown = picture();
+        RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        settle();
+        const auto repainted = picture();
+        EXPECT_TRUE(repainted != before) << "the change is on the bar once repainted";
+        EXPECT_TRUE(shown == repainted) << "the bar shows what it showed before the change";
+    }
+}
+
 // A letter, typed or with Alt, while a popup menu or a combo box's drop-down list is open is theirs, and a
 // typed letter in a combo box is the combo box's (its text or its list): the button of the form whose caption
 // underlines the letter is not clicked. With nothing open Alt and the letter click it.

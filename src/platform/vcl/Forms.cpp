@@ -320,12 +320,16 @@ void TCustomForm::CreateWnd() {
 }
 
 // The bar's room under the frame, taken from the client area as a frame's is; the style hooks hear of it as of
-// a changed frame. False when the form went meanwhile: the realign's handlers may free it.
+// a changed frame. A bar that keeps its room is painted again: its items may have changed. False when the form
+// went meanwhile: the realign's handlers may free it.
 bool TCustomForm::UpdateMenuBar() {
     if (!HandleAllocated() || ComponentState().Contains(csDestroying)) return true;
     const bool bar = fMenu && fMenu->Items()->Count() > 0 && fFormStyle != fsMDIChild;
     const Integer height = bar ? GetSystemMetrics(SM_CYMENU) : 0;
-    if (height == fMenuBarHeight) return true;
+    if (height == fMenuBarHeight) {
+        if (height) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+        return true;
+    }
     fMenuBarHeight = height;
     SetWindowInset(Handle(), TRect(0, height, 0, 0));
     const TSurvival self(this);

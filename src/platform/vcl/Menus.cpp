@@ -415,12 +415,14 @@ void TMenu::GetChildren(const TGetChildProc& proc, TComponent* root) {
 
 TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 
-// A form's bar comes with the menu's first item and goes with its last: each form that shows the menu asks its
-// frame anew. OnChange, or a form's resize, may free the menu or another of its forms.
+// A form's bar comes with the menu's first item and goes with its last, and shows the top items' captions: each
+// form that shows the menu asks its frame anew when items come or go or a top item is renamed. OnChange, or a
+// form's resize, may free the menu or another of its forms.
 void TMainMenu::MenuChanged(TObject* sender, TMenuItem* source, bool rebuild) {
+    const bool onBar = rebuild || (source && source->Parent() == Items());
     const TSurvival self(this);
     TMenu::MenuChanged(sender, source, rebuild);
-    if (!rebuild) return;
+    if (!onBar) return;
     const std::vector<TWinControl*> forms = fForms;
     for (TWinControl* form : forms)
         if (self && std::ranges::find(fForms, form) != fForms.end() && form->HandleAllocated())
