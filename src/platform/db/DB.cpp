@@ -6,8 +6,8 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 #include "platform/db/DataSetClosing.h"
-#include "platform/db/TellListed.h"
 #include "platform/vcl/AppExceptions.h"
 
 using namespace DBConsts;

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "platform/db/DB.h"
-#include "platform/db/TellListed.h"
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 
 using namespace DBConsts;
 
