@@ -344,4 +344,20 @@ TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
     }
 }
 
+// A main menu whose change handler frees it as an item comes: the form it was set on goes on without a bar.
+TEST(Menus, AMainMenuWhoseChangeHandlerFreesItLeavesItsFormWithoutABar) {
+    TShownForm f;
+    f.Form.SetMenu(f.Menu);
+    struct TFreeing : TObject {
+        TMainMenu* Menu;
+        void Change(TObject*, TMenuItem*, bool) { delete Menu; }
+    } freeing;
+    freeing.Menu = f.Menu;
+    f.Menu->OnChange = {&freeing, &TFreeing::Change};
+    f.Menu->Items()->Add(new TMenuItem(nullptr));
+    EXPECT_EQ(f.Form.Menu(), nullptr);
+    EXPECT_TRUE(f.Form.MenuBarRect().IsEmpty());
+    EXPECT_EQ(f.Form.ClientHeight(), f.ClientHeight);
+}
+
 } // namespace

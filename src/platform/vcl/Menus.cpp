@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Display.h"
@@ -420,11 +421,11 @@ TMainMenu::TMainMenu(TComponent* owner) : TMenu(owner) {}
 void TMainMenu::MenuChanged(TObject* sender, TMenuItem* source, bool rebuild) {
     const TSurvival self(this);
     TMenu::MenuChanged(sender, source, rebuild);
-    if (!rebuild) return;
+    if (!rebuild || !self) return;
     const std::vector<TWinControl*> forms = fForms;
-    for (TWinControl* form : forms)
-        if (self && std::ranges::find(fForms, form) != fForms.end() && form->HandleAllocated())
-            form->Perform(WM_NCCALCSIZE, 0, 0);
+    TellListed(this, forms.begin(), forms.end(), fForms, false, [](TWinControl* form) {
+        if (form->HandleAllocated()) form->Perform(WM_NCCALCSIZE, 0, 0);
+    });
 }
 
 namespace {
