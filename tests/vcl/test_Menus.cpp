@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -247,6 +248,48 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
         ClientToScreen(form.Handle(), top);
         EXPECT_EQ(SendMessage(form.Handle(), WM_NCHITTEST, 0, (LPARAM(top.Y & 0xFFFF) << 16) | (top.X & 0xFFFF)),
                   HTCLIENT);
+    }
+}
+
+// Alt and a letter in a form placed in a panel of another form: the nearest form whose bar has the letter takes
+// it, as the window's own menu does on the desktop.
+TEST(Menus, AltLetterInAFormInsideAnotherReachesTheBarThatHasIt) {
+    struct TCase {
+        const char* Name;
+        bool InnerMenu; // the inner form has a main menu of its own, with an &Edit item
+        Char Letter;
+        std::vector<String> Log;
+    } cases[] = {
+        {"the inner form without a menu, the outer's letter", false, u'f', {u"click &File"}},
+        {"the inner form's own letter", true, u'e', {u"click &Edit"}},
+        {"the inner form has a menu, the outer's letter", true, u'f', {u"click &File"}},
+        {"a letter nobody has", true, u'x', {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm outer;
+        NewItem(&outer.Form, u"&File", outer.Menu->Items())->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        outer.Form.SetMenu(outer.Menu);
+        auto* panel = new TPanel(&outer.Form);
+        panel->SetParent(&outer.Form);
+        panel->SetAlign(alClient);
+        auto* inner = new TForm(&outer.Form);
+        inner->SetParent(panel);
+        inner->SetBorderStyle(bsNone);
+        inner->SetAlign(alClient);
+        auto* edit = new TEdit(inner);
+        edit->SetParent(inner);
+        if (c.InnerMenu) {
+            auto* menu = new TMainMenu(inner);
+            NewItem(inner, u"&Edit", menu->Items())->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+            inner->SetMenu(menu);
+        }
+        inner->Show();
+        edit->SetFocus();
+        ASSERT_TRUE(edit->Focused());
+        SendMessage(edit->Handle(), WM_SYSCHAR, c.Letter, 0);
+        EXPECT_EQ(h.log, c.Log);
     }
 }
 
