@@ -387,4 +387,49 @@ TEST(Menus, ASubItemsOwnItemsOpenBesideIt) {
     }
 }
 
+// While the items are dropped down the window passes other messages on: a handler they run (a timer's, a posted
+// release) may free an item, or the dropped-down item with all of them. The window then chooses, paints and
+// steps over what is left; a freed item's place chooses nothing.
+TEST(Menus, AnItemFreedWhileItsItemsAreDroppedDownIsNeitherReadNorChosen) {
+    enum TFree { OpenItem, SaveItem, FileItem };
+    struct TCase {
+        const char* Name;
+        TFree Free;
+        std::vector<Word> Keys;
+        bool ReleaseOnFirstRow; // the mouse moved over the first row and released there
+        std::vector<String> Log;
+    } cases[] = {
+        {"the first freed, Down and Return reach the next", OpenItem, {VK_DOWN, VK_RETURN}, false,
+         {u"click &File", u"click &Save"}},
+        {"the last freed, its letter", SaveItem, {u'S', VK_ESCAPE}, false, {u"click &File"}},
+        {"the last freed, Up from nothing", SaveItem, {VK_UP, VK_RETURN}, false, {u"click &File", u"click &Open"}},
+        {"the first freed, a release where it was", OpenItem, {VK_ESCAPE}, true, {u"click &File"}},
+        {"the dropped-down item freed with its items", FileItem, {VK_DOWN, VK_RETURN, u'O'}, true, {u"click &File"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm s;
+        TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+        TMenuItem* open = NewItem(&s.Form, u"&Open", file);
+        TMenuItem* save = NewItem(&s.Form, u"&Save", file);
+        for (TMenuItem* i : {file, open, save}) i->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        s.Form.SetMenu(s.Menu);
+        SetDropDownHook([&](HWND wnd) {
+            delete (c.Free == OpenItem ? open : c.Free == SaveItem ? save : file);
+            InvalidateRect(wnd, nullptr, false);
+            UpdateWindow(wnd);
+            if (c.ReleaseOnFirstRow) {
+                const LPARAM row = (LPARAM(10) << 16) | 20;
+                SendMessage(wnd, WM_MOUSEMOVE, 0, row);
+                SendMessage(wnd, WM_LBUTTONUP, 0, row);
+            }
+            for (Word k : c.Keys) SendMessage(wnd, WM_KEYDOWN, k, 0);
+        });
+        s.Form.MenuBarKey(u'f');
+        SetDropDownHook(nullptr);
+        EXPECT_EQ(h.log, c.Log);
+    }
+}
+
 } // namespace
