@@ -114,6 +114,43 @@ TEST(Menus, ItemTreeClicksShortCutsAndCommands) {
     EXPECT_EQ(owner.ComponentCount(), 4);
 }
 
+// An item runs by its shortcut only where it could be chosen: not under a disabled item at any depth. Hidden
+// items keep their shortcuts (a hidden copy of an item may carry one of its own).
+TEST(Menus, AShortCutRunsNoItemUnderADisabledOne) {
+    enum TState { Plain, Disabled, Hidden };
+    struct TCase {
+        const char* Name;
+        TState Top, Sub, Item; // File > Recent > One, One carrying Ctrl+R
+        bool Runs;
+    } cases[] = {
+        {"all enabled and shown", Plain, Plain, Plain, true},
+        {"the item disabled", Plain, Plain, Disabled, false},
+        {"its sub-menu disabled", Plain, Disabled, Plain, false},
+        {"the top item disabled", Disabled, Plain, Plain, false},
+        {"the item hidden", Plain, Plain, Hidden, true},
+        {"its sub-menu hidden", Plain, Hidden, Plain, true},
+        {"the top item hidden", Hidden, Plain, Plain, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner;
+        TMenusHandlers h;
+        auto* menu = new TMainMenu(&owner);
+        TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+        TMenuItem* recent = NewItem(&owner, u"&Recent", file);
+        TMenuItem* one = NewItem(&owner, u"&One", recent);
+        one->SetShortCut(scCtrl | 'R');
+        one->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        const std::pair<TMenuItem*, TState> states[] = {{file, c.Top}, {recent, c.Sub}, {one, c.Item}};
+        for (const auto& [item, state] : states) {
+            item->SetEnabled(state != Disabled);
+            item->SetVisible(state != Hidden);
+        }
+        EXPECT_EQ(menu->IsShortCut(scCtrl | 'R'), c.Runs);
+        EXPECT_EQ(h.log, c.Runs ? std::vector<String>{u"click &One"} : std::vector<String>{});
+    }
+}
+
 TEST(Menus, ItemFollowsItsAction) {
     TComponent owner;
     TMenusHandlers h;
