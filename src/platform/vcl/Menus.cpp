@@ -406,6 +406,9 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
     item->InitiateAction();
     if (!alive) return true;
     if (!item->Enabled()) return false;
+    // under a disabled item it could not be chosen either; hidden ones keep their shortcuts
+    for (const TMenuItem* p = item->Parent(); p && p != fItems.get(); p = p->Parent())
+        if (!p->Enabled()) return false;
     item->Click();
     return true;
 }
