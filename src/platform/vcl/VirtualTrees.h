@@ -406,9 +406,10 @@ private:
     TDropMode fLastDropMode = dmNowhere;
     // the nodes calls go on with after handlers that may delete them (TNodeKept)
     class TNodeKept;
+    class TChildrenKept;
     std::vector<PVirtualNode*> fKept;
-    // the frees so far: a count sees whether nodes it counted went under its walk
-    Cardinal fFrees = 0;
+    // the nodes taken out, put in or reordered so far: a count sees whether the tree changed under its walk
+    Cardinal fStructureChanges = 0;
 };
 
 // A tree that shows texts: asks OnGetText for each cell.
