@@ -669,3 +669,69 @@ TEST(VirtualTreeNodes, ACountHoldsWhenAnInitialisationMovesOrAddsANode) {
             EXPECT_EQ(count, named.Count(named.Tree.RootNode()));
         }
 }
+
+// A sort initialises the children first, whose initialisation may delete or move them, another child or the
+// parent: the sort orders the children the parent has then, and reads nothing deleted; the whole tree's sort goes
+// on with the branches still there.
+TEST(VirtualTreeNodes, ASortOrdersTheChildrenLeftByTheirInitialisation) {
+    enum TDoes { Delete, MoveIntoQ };
+    struct TByName : TObject {
+        TNamedTree* Named = nullptr;
+        void Compare(TBaseVirtualTree*, PVirtualNode A, PVirtualNode B, Integer, Integer& AResult) {
+            AResult = Named->NameOf(A).compare(Named->NameOf(B));
+        }
+    };
+    const struct {
+        bool Whole;     // the whole tree, or P's children
+        const char* On; // whose initialisation
+        TDoes Does;
+        const char* Victim;
+        const char* Left;
+    } cases[] = {
+        {false, "a", Delete, "c", "Q(x) P(a b)"},
+        {false, "a", Delete, "a", "Q(x) P(b c)"},
+        {false, "a", Delete, "b", "Q(x) P(a c)"},
+        {false, "a", Delete, "P", "Q(x)"},
+        {false, "a", MoveIntoQ, "c", "Q(x c) P(a b)"},
+        {false, "a", MoveIntoQ, "a", "Q(x a) P(b c)"},
+        {true, "a", Delete, "P", "Q(x)"},
+        {true, "a", Delete, "Q", "P(a b c)"},
+        {true, "c", MoveIntoQ, "b", "P(a c) Q(b x)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Whole ? "the tree" : "P") + ", " + c.On + "'s initialisation " +
+                     (c.Does == Delete ? "deletes " : "moves into Q ") + c.Victim);
+        // root: Q (x), P (c a b), none initialised
+        TNamedTree named;
+        PVirtualNode q = named.Add(nullptr, "Q");
+        named.Add(q, "x");
+        PVirtualNode p = named.Add(nullptr, "P");
+        for (const char* n : {"c", "a", "b"}) named.Add(p, n);
+        TByName byName;
+        byName.Named = &named;
+        named.Tree.OnCompareNodes = TVTCompareEvent(&byName, &TByName::Compare);
+        TOnce once;
+        once.Named = &named;
+        once.On = c.On;
+        once.Do = [&](TBaseVirtualTree* ATree, PVirtualNode) {
+            PVirtualNode victim = named.Named(c.Victim);
+            if (c.Does == MoveIntoQ) {
+                ATree->MoveTo(victim, q, amAddChildLast);
+            } else {
+                named.Names.erase(victim);
+                ATree->DeleteNode(victim);
+            }
+        };
+        named.Tree.OnInitNode = TVTInitNodeEvent(&once, &TOnce::Init);
+        if (c.Whole) named.Tree.SortTree(0, sdAscending);
+        else named.Tree.Sort(p, 0, sdAscending);
+        EXPECT_TRUE(once.On.empty()) << "the handler was not asked";
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+        for (PVirtualNode n : {named.Tree.RootNode(), named.Named("P"), named.Named("Q")})
+            if (n) ExpectNumbered(n);
+        // the tree goes on
+        named.Tree.OnInitNode = TVTInitNodeEvent();
+        named.Tree.FullExpand();
+        EXPECT_EQ(named.Tree.TotalCount(), named.Count(named.Tree.RootNode()));
+    }
+}

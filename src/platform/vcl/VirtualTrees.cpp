@@ -230,6 +230,19 @@ private:
     std::vector<PVirtualNode> fNodes;
 };
 
+// The walks over a node's children whose handlers may delete or move them: each child the node had once, one
+// that went or moved into another parent left, one moved among its siblings not done twice nor passed by.
+template <class F> bool TBaseVirtualTree::ForEachChildHad(PVirtualNode ANode, F ADo) {
+    const TNodeKept node(this, ANode);
+    const TChildrenKept children(this, ANode);
+    for (size_t i = 0; i < children.Count(); ++i) {
+        PVirtualNode c = children[i];
+        if (c && c->Parent == ANode) ADo(c);
+        if (!node) return false;
+    }
+    return true;
+}
+
 PVirtualNode TBaseVirtualTree::MakeNode() {
     auto* node = new TVirtualNode();
     node->States = VNState(vsVisible);
@@ -332,16 +345,7 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
         InitNode(ANode);
         if (!node) return;
     }
-    if (ARecursive) {
-        // the children the node had, each once: one that a handler deleted, or moved into another parent, is
-        // left, and one moved among its siblings is not done twice nor passed by
-        const TChildrenKept children(this, ANode);
-        for (size_t i = 0; i < children.Count(); ++i) {
-            PVirtualNode c = children[i];
-            if (c && c->Parent == ANode) ReinitNode(c, true);
-            if (!node) return;
-        }
-    }
+    if (ARecursive && !ForEachChildHad(ANode, [this](PVirtualNode c) { ReinitNode(c, true); })) return;
     Invalidate();
 }
 
@@ -810,14 +814,13 @@ void TBaseVirtualTree::SetCheckType(PVirtualNode ANode, TCheckType AValue) {
 void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
     if (!ANode) ANode = fRoot.get();
     if (ANode->ChildCount < 2) return;
-    // the handlers of the nodes initialised and compared may free the tree: the sort then ends untouched
+    // the handlers of the nodes initialised may delete or move them, or the node: the sort orders the children
+    // left; those of the nodes compared may free the tree: the sort then ends untouched
     const TSurvival alive(this);
+    if (!ForEachChildHad(ANode, [this](PVirtualNode c) { InitNode(c); })) return;
     std::vector<PVirtualNode> children;
-    for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
-        InitNode(c);
-        if (!alive) return;
-        children.push_back(c);
-    }
+    for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) children.push_back(c);
+    if (children.size() < 2) return;
     bool gone = false;
     std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
         if (gone) return false;
@@ -841,16 +844,17 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
 }
 
 void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
-    const TSurvival alive(this);
-    std::vector<PVirtualNode> stack{fRoot.get()};
-    while (!stack.empty()) {
-        PVirtualNode n = stack.back();
-        stack.pop_back();
-        Sort(n, AColumn, ADirection);
-        if (!alive) return;
-        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
-            if (c->ChildCount > 0) stack.push_back(c);
-    }
+    SortBranch(fRoot.get(), AColumn, ADirection);
+}
+
+// The initialisations of the sorts may delete or move the branches still to be sorted, or free the tree.
+void TBaseVirtualTree::SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
+    const TNodeKept node(this, ANode);
+    Sort(ANode, AColumn, ADirection);
+    if (!node) return;
+    ForEachChildHad(ANode, [&](PVirtualNode c) {
+        if (c->ChildCount > 0) SortBranch(c, AColumn, ADirection);
+    });
 }
 
 void TBaseVirtualTree::EndUpdate() {

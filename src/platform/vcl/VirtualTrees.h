@@ -367,6 +367,9 @@ private:
     // The nodes of a walk from AFirst on by ANext.
     Cardinal CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
                          PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode));
+    // ADo over the children ANode had, each still one of its children; false once ANode went.
+    template <class F> bool ForEachChildHad(PVirtualNode ANode, F ADo);
+    void SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection);
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
