@@ -489,17 +489,5 @@ TEST_F(MemDataSetTest, TheLinksAfterOneThatRefusesTheClosingHearOfItToo) {
     ds.FieldDefs()->Add(u"ID", ftInteger);
     ds.Open();
     ds.AppendRecord({1});
-    TDataSource src;
-    src.SetDataSet(&ds);
-    TFieldDataLink field;
-    field.SetDataSource(&src);
-    field.SetFieldName(u"ID");
-    ASSERT_NE(field.Field(), nullptr);
-    TRefusingLink link;
-    link.SetDataSource(&src);
-    EXPECT_THROW(ds.Close(), EDatabaseError);
-    EXPECT_FALSE(field.Active());
-    EXPECT_EQ(field.Field(), nullptr);
-    ds.Open();
-    EXPECT_EQ(field.Field(), ds.FindField(u"ID"));
+    ExpectTheLinksAfterARefusingOneToHearTheClosing(ds, u"ID");
 }

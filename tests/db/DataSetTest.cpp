@@ -801,24 +801,8 @@ TEST_F(DbTest, BlockReadWalksInItsOwnState) {
     ds.Close();
 }
 
-// The links told after the one that refuses hear of the closing too: a field link let go of the field the closing
-// frees, and takes the new one at the next opening.
+// The links told after the one that refuses hear of the closing too.
 TEST_F(DbTest, TheLinksAfterOneThatRefusesTheClosingHearOfItToo) {
-    TDataSource src;
-    src.SetDataSet(&ds);
     Fill(3);
-    TFieldDataLink field;
-    field.SetDataSource(&src);
-    field.SetFieldName(u"Name");
-    ASSERT_NE(field.Field(), nullptr);
-    TRefusingLink link;
-    link.SetDataSource(&src);
-    EXPECT_THROW(ds.Close(), EDatabaseError);
-    EXPECT_FALSE(ds.Active());
-    EXPECT_FALSE(field.Active());
-    EXPECT_EQ(field.Field(), nullptr);
-    ds.Open();
-    ASSERT_NE(field.Field(), nullptr);
-    EXPECT_EQ(field.Field(), ds.FindField(u"Name"));
-    EXPECT_EQ(field.Field()->FieldName(), u"Name");
+    ExpectTheLinksAfterARefusingOneToHearTheClosing(ds, u"Name");
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DB.h"
+#include "platform/db/DBCtrls.h"
 
 class TRefusingLink : public TDataLink {
 protected:
@@ -26,4 +26,26 @@ inline void ExpectARefusedClosingToClose(TDataSet& ADataSet) {
     link.SetDataSource(&src);
     EXPECT_THROW(ADataSet.Close(), EDatabaseError);
     EXPECT_FALSE(ADataSet.Active());
+}
+
+// Closes ADataSet, open on a record, while a source of it has a field link on AFieldName and, told before it, a link
+// that refuses hearing of the closing: the field link hears of it all the same, lets go of the field the closing
+// frees, and takes the new one at the next opening.
+inline void ExpectTheLinksAfterARefusingOneToHearTheClosing(TDataSet& ADataSet, const String& AFieldName) {
+    TDataSource src;
+    src.SetDataSet(&ADataSet);
+    TFieldDataLink field;
+    field.SetDataSource(&src);
+    field.SetFieldName(AFieldName);
+    ASSERT_NE(field.Field(), nullptr);
+    TRefusingLink link;
+    link.SetDataSource(&src);
+    EXPECT_THROW(ADataSet.Close(), EDatabaseError);
+    EXPECT_FALSE(ADataSet.Active());
+    EXPECT_FALSE(field.Active());
+    EXPECT_EQ(field.Field(), nullptr);
+    ADataSet.Open();
+    ASSERT_NE(field.Field(), nullptr);
+    EXPECT_EQ(field.Field(), ADataSet.FindField(AFieldName));
+    EXPECT_EQ(field.Field()->FieldName(), AFieldName);
 }

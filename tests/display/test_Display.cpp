@@ -486,16 +486,20 @@ TEST_F(DisplayTest, APopupMenuTakesTheKeysWhileItIsOpen) {
 }
 
 // A form's main menu as a person uses it: a click on the top item in the bar or Alt and its letter drops its
-// items down, where Down and Return or an item's letter chooses one and Escape none.
+// items down, where Down and Return or an item's letter chooses one and Escape or a click elsewhere none. A
+// timer that frees the item while it is dropped down leaves nothing there to choose.
 TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) {
     const struct {
         const char* Name;
         bool Click;
         const char* Keys; // in the dropped-down items
         TModalResult Answer;
+        bool TimerFreesTheItem = false;
     } cases[] = {{"a click, Down and Return", true, "Down Return", mrOk},
                  {"Alt+F, the item's letter", false, "o", mrOk},
-                 {"a click, Escape", true, "Escape", mrCancel}};
+                 {"a click, Escape", true, "Escape", mrCancel},
+                 {"a click, then a click on the form", true, "", mrCancel},
+                 {"a click, a timer frees the item, Down and Return", true, "Down Return", mrCancel, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TAccountForm form(u"Hlavná ponuka");
@@ -517,6 +521,22 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
         item->OnClick = TNotifyEvent(&open, &TOpen::Click);
         file->Add(item);
         form.SetMenu(menu);
+        // started by the top item's click, it fires while the items are dropped down
+        struct TFreeing {
+            TMenuItem* Item;
+            std::atomic<bool> Done{false};
+            void Fire(TObject* timer) {
+                static_cast<TTimer*>(timer)->SetEnabled(false);
+                delete Item;
+                Done = true;
+            }
+            void Start(TObject*) {
+                auto* timer = new TTimer(Item->Owner());
+                timer->SetInterval(150);
+                timer->SetOnTimer(TNotifyEvent(this, &TFreeing::Fire));
+            }
+        } freeing{item};
+        if (c.TimerFreesTheItem) file->OnClick = TNotifyEvent(&freeing, &TFreeing::Start);
         TPerson person([&] {
             if (!WaitForWindow(fDisplay, "Hlavná ponuka")) throw std::runtime_error("the form never showed");
             if (c.Click) {
@@ -532,7 +552,10 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
                 PressKeys("alt+s");
             }
             if (!WaitForWindow(fDisplay, "FileItems")) throw std::runtime_error("the items never dropped down");
-            PressKeys(c.Keys);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (c.TimerFreesTheItem && !freeing.Done && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (*c.Keys) PressKeys(c.Keys);
             // what the items left open is closed by the form's Cancel
             if (c.Answer == mrCancel) ClickAt(ControlOnScreen(u"Hlavná ponuka", u"CancelButton"));
         });

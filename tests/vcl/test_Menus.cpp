@@ -116,6 +116,43 @@ TEST(Menus, ItemTreeClicksShortCutsAndCommands) {
     EXPECT_EQ(owner.ComponentCount(), 4);
 }
 
+// An item runs by its shortcut only where it could be chosen: not under a disabled item at any depth. Hidden
+// items keep their shortcuts (a hidden copy of an item may carry one of its own).
+TEST(Menus, AShortCutRunsNoItemUnderADisabledOne) {
+    enum TState { Plain, Disabled, Hidden };
+    struct TCase {
+        const char* Name;
+        TState Top, Sub, Item; // File > Recent > One, One carrying Ctrl+R
+        bool Runs;
+    } cases[] = {
+        {"all enabled and shown", Plain, Plain, Plain, true},
+        {"the item disabled", Plain, Plain, Disabled, false},
+        {"its sub-menu disabled", Plain, Disabled, Plain, false},
+        {"the top item disabled", Disabled, Plain, Plain, false},
+        {"the item hidden", Plain, Plain, Hidden, true},
+        {"its sub-menu hidden", Plain, Hidden, Plain, true},
+        {"the top item hidden", Hidden, Plain, Plain, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner;
+        TMenusHandlers h;
+        auto* menu = new TMainMenu(&owner);
+        TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+        TMenuItem* recent = NewItem(&owner, u"&Recent", file);
+        TMenuItem* one = NewItem(&owner, u"&One", recent);
+        one->SetShortCut(scCtrl | 'R');
+        one->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        const std::pair<TMenuItem*, TState> states[] = {{file, c.Top}, {recent, c.Sub}, {one, c.Item}};
+        for (const auto& [item, state] : states) {
+            item->SetEnabled(state != Disabled);
+            item->SetVisible(state != Hidden);
+        }
+        EXPECT_EQ(menu->IsShortCut(scCtrl | 'R'), c.Runs);
+        EXPECT_EQ(h.log, c.Runs ? std::vector<String>{u"click &One"} : std::vector<String>{});
+    }
+}
+
 TEST(Menus, ItemFollowsItsAction) {
     TComponent owner;
     TMenusHandlers h;
@@ -250,6 +287,48 @@ TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
         ClientToScreen(form.Handle(), top);
         EXPECT_EQ(SendMessage(form.Handle(), WM_NCHITTEST, 0, (LPARAM(top.Y & 0xFFFF) << 16) | (top.X & 0xFFFF)),
                   HTCLIENT);
+    }
+}
+
+// Alt and a letter in a form placed in a panel of another form: the nearest form whose bar has the letter takes
+// it, as the window's own menu does on the desktop.
+TEST(Menus, AltLetterInAFormInsideAnotherReachesTheBarThatHasIt) {
+    struct TCase {
+        const char* Name;
+        bool InnerMenu; // the inner form has a main menu of its own, with an &Edit item
+        Char Letter;
+        std::vector<String> Log;
+    } cases[] = {
+        {"the inner form without a menu, the outer's letter", false, u'f', {u"click &File"}},
+        {"the inner form's own letter", true, u'e', {u"click &Edit"}},
+        {"the inner form has a menu, the outer's letter", true, u'f', {u"click &File"}},
+        {"a letter nobody has", true, u'x', {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm outer;
+        NewItem(&outer.Form, u"&File", outer.Menu->Items())->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        outer.Form.SetMenu(outer.Menu);
+        auto* panel = new TPanel(&outer.Form);
+        panel->SetParent(&outer.Form);
+        panel->SetAlign(alClient);
+        auto* inner = new TForm(&outer.Form);
+        inner->SetParent(panel);
+        inner->SetBorderStyle(bsNone);
+        inner->SetAlign(alClient);
+        auto* edit = new TEdit(inner);
+        edit->SetParent(inner);
+        if (c.InnerMenu) {
+            auto* menu = new TMainMenu(inner);
+            NewItem(inner, u"&Edit", menu->Items())->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+            inner->SetMenu(menu);
+        }
+        inner->Show();
+        edit->SetFocus();
+        ASSERT_TRUE(edit->Focused());
+        SendMessage(edit->Handle(), WM_SYSCHAR, c.Letter, 0);
+        EXPECT_EQ(h.log, c.Log);
     }
 }
 
@@ -422,6 +501,67 @@ TEST(Menus, ABarsRealignThatFreesTheFormEndsThere) {
         if (c.SetAfter) form->SetMenu(&menu);
         EXPECT_EQ(h.Form, nullptr) << "the realign never freed the form";
         delete std::exchange(h.Form, nullptr);
+    }
+}
+
+// A main menu whose change handler frees it as an item comes: the form it was set on goes on without a bar.
+TEST(Menus, AMainMenuWhoseChangeHandlerFreesItLeavesItsFormWithoutABar) {
+    TShownForm f;
+    f.Form.SetMenu(f.Menu);
+    struct TFreeing : TObject {
+        TMainMenu* Menu;
+        void Change(TObject*, TMenuItem*, bool) { delete Menu; }
+    } freeing;
+    freeing.Menu = f.Menu;
+    f.Menu->OnChange = {&freeing, &TFreeing::Change};
+    f.Menu->Items()->Add(new TMenuItem(nullptr));
+    EXPECT_EQ(f.Form.Menu(), nullptr);
+    EXPECT_TRUE(f.Form.MenuBarRect().IsEmpty());
+    EXPECT_EQ(f.Form.ClientHeight(), f.ClientHeight);
+}
+
+// While the items are dropped down the window passes other messages on: a handler they run (a timer's, a posted
+// release) may free an item, or the dropped-down item with all of them. The window then chooses, paints and
+// steps over what is left; a freed item's place chooses nothing.
+TEST(Menus, AnItemFreedWhileItsItemsAreDroppedDownIsNeitherReadNorChosen) {
+    enum TFree { OpenItem, SaveItem, FileItem };
+    struct TCase {
+        const char* Name;
+        TFree Free;
+        std::vector<Word> Keys;
+        bool ReleaseOnFirstRow; // the mouse moved over the first row and released there
+        std::vector<String> Log;
+    } cases[] = {
+        {"the first freed, Down and Return reach the next", OpenItem, {VK_DOWN, VK_RETURN}, false,
+         {u"click &File", u"click &Save"}},
+        {"the last freed, its letter", SaveItem, {u'S', VK_ESCAPE}, false, {u"click &File"}},
+        {"the last freed, Up from nothing", SaveItem, {VK_UP, VK_RETURN}, false, {u"click &File", u"click &Open"}},
+        {"the first freed, a release where it was", OpenItem, {VK_ESCAPE}, true, {u"click &File"}},
+        {"the dropped-down item freed with its items", FileItem, {VK_DOWN, VK_RETURN, u'O'}, true, {u"click &File"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMenusHandlers h;
+        TShownForm s;
+        TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+        TMenuItem* open = NewItem(&s.Form, u"&Open", file);
+        TMenuItem* save = NewItem(&s.Form, u"&Save", file);
+        for (TMenuItem* i : {file, open, save}) i->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        s.Form.SetMenu(s.Menu);
+        SetDropDownHook([&](HWND wnd) {
+            delete (c.Free == OpenItem ? open : c.Free == SaveItem ? save : file);
+            InvalidateRect(wnd, nullptr, false);
+            UpdateWindow(wnd);
+            if (c.ReleaseOnFirstRow) {
+                const LPARAM row = (LPARAM(10) << 16) | 20;
+                SendMessage(wnd, WM_MOUSEMOVE, 0, row);
+                SendMessage(wnd, WM_LBUTTONUP, 0, row);
+            }
+            for (Word k : c.Keys) SendMessage(wnd, WM_KEYDOWN, k, 0);
+        });
+        s.Form.MenuBarKey(u'f');
+        SetDropDownHook(nullptr);
+        EXPECT_EQ(h.log, c.Log);
     }
 }
 

@@ -2,6 +2,7 @@
 // insertion, removal and move.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -209,6 +210,24 @@ struct TNamedTree {
             if (c->FirstChild) s += "(" + Shape(c) + ")";
         }
         return s;
+    }
+};
+
+// A handler that does something once, on the node of a name, and notes the nodes initialised.
+struct TOnce : TObject {
+    TNamedTree* Named = nullptr;
+    std::string On;
+    std::function<void(TBaseVirtualTree*, PVirtualNode)> Do;
+    std::vector<std::string> Inits;
+    void Free(TBaseVirtualTree* ATree, PVirtualNode ANode) { Fire(ATree, ANode); }
+    void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates&) {
+        Inits.push_back(Named->NameOf(ANode));
+        Fire(ATree, ANode);
+    }
+    void Fire(TBaseVirtualTree* ATree, PVirtualNode ANode) {
+        if (Named->NameOf(ANode) != On) return;
+        On.clear();
+        Do(ATree, ANode);
     }
 };
 
@@ -503,5 +522,216 @@ TEST(VirtualTreeNodes, TheParentsOpenedForTheFocusMayDeleteTheNode) {
         EXPECT_EQ(named.NameOf(named.Tree.FocusedNode()), c.Focus);
         EXPECT_EQ(opening.Focused, c.Told);
         EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+    }
+}
+
+// A free handler may select or unselect nodes elsewhere while selected nodes of the subtree are still to be freed
+// (the handlers run from the last node back): the count stays that of the nodes the tree holds selected.
+TEST(VirtualTreeNodes, TheSelectionCountHoldsWhileAFreeHandlerSelects) {
+    enum TDoes { SelectOther, ClearThenSelectOther, Clear, UnselectOther };
+    const struct {
+        bool Multi;
+        const char* Selected; // before: of b and other
+        TDoes Does;           // the handler of c
+        Cardinal Count;
+    } cases[] = {
+        {false, "b", SelectOther, 1},
+        {true, "b", SelectOther, 1},
+        {true, "b other", ClearThenSelectOther, 1},
+        {true, "b other", Clear, 0},
+        {true, "b other", UnselectOther, 0},
+        {false, "b", Clear, 0},
+    };
+    for (const auto& c : cases) {
+        const char* does[] = {"selects other", "clears the selection and selects other", "clears the selection",
+                              "unselects other"};
+        SCOPED_TRACE(std::string(c.Multi ? "multiple" : "single") + " selection of " + c.Selected + ", c's handler " +
+                     does[c.Does]);
+        TNamedTree named;
+        PVirtualNode top = named.Add(nullptr, "top");
+        PVirtualNode b = named.Add(top, "b");
+        named.Add(top, "c");
+        PVirtualNode other = named.Add(nullptr, "other");
+        named.Tree.ReinitNode(named.Tree.RootNode(), true);
+        if (c.Multi) named.Tree.TreeOptions()->SelectionOptions |= Opt(toMultiSelect);
+        for (const std::string selected = c.Selected; PVirtualNode n : {b, other})
+            if (selected.find(named.NameOf(n)) != std::string::npos) named.Tree.SetSelected(n, true);
+        TOnce once;
+        once.Named = &named;
+        once.On = "c";
+        once.Do = [&](TBaseVirtualTree* ATree, PVirtualNode) {
+            switch (c.Does) {
+            case SelectOther: ATree->SetSelected(other, true); break;
+            case ClearThenSelectOther: ATree->ClearSelection(); ATree->SetSelected(other, true); break;
+            case Clear: ATree->ClearSelection(); break;
+            case UnselectOther: ATree->SetSelected(other, false); break;
+            }
+        };
+        named.Tree.OnFreeNode = TVTFreeNodeEvent(&once, &TOnce::Free);
+        named.Tree.DeleteNode(top);
+        EXPECT_TRUE(once.On.empty()) << "the handler was not asked";
+        EXPECT_EQ(named.Tree.SelectedCount(), c.Count);
+        EXPECT_EQ(named.Tree.GetSortedSelection().size(), size_t(named.Tree.SelectedCount()));
+    }
+}
+
+// Initialising a node's children again does each child that is still one of them once, whatever one's
+// initialisation deletes or moves: the ones done before it and the ones after, itself, or a child into another
+// parent or to another place among its siblings.
+TEST(VirtualTreeNodes, InitialisingAgainDoesEachChildOnce) {
+    enum TDoes { Delete, MoveBefore, MoveAfter };
+    const struct {
+        const char* On; // whose initialisation
+        TDoes Does;
+        std::vector<const char*> Nodes; // deleted, or moved before or after the last one
+        std::vector<std::string> Inits;
+        const char* Left;
+    } cases[] = {
+        {"C", Delete, {"B", "D", "C"}, {"P", "A", "B", "C", "E"}, "P(A E) Q(X Y)"},
+        {"C", Delete, {"A", "B"}, {"P", "A", "B", "C", "D", "E"}, "P(C D E) Q(X Y)"},
+        {"C", Delete, {"D", "E"}, {"P", "A", "B", "C"}, "P(A B C) Q(X Y)"},
+        {"A", MoveBefore, {"A", "X"}, {"P", "A", "B", "C", "D", "E"}, "P(B C D E) Q(A X Y)"},
+        {"C", MoveBefore, {"C", "X"}, {"P", "A", "B", "C", "D", "E"}, "P(A B D E) Q(C X Y)"},
+        {"B", MoveBefore, {"E", "A"}, {"P", "A", "B", "C", "D", "E"}, "P(E A B C D) Q(X Y)"},
+        {"C", MoveAfter, {"A", "E"}, {"P", "A", "B", "C", "D", "E"}, "P(B C D E A) Q(X Y)"},
+        {"B", MoveAfter, {"Y", "C"}, {"P", "A", "B", "C", "D", "E"}, "P(A B C Y D E) Q(X)"},
+    };
+    for (const auto& c : cases) {
+        std::string nodes;
+        for (const char* n : c.Nodes) nodes += std::string(" ") + n;
+        SCOPED_TRACE(std::string(c.On) + "'s initialisation " + (c.Does == Delete ? "deletes" : "moves") + nodes);
+        // root: P (A B C D E), Q (X Y), all initialised
+        TNamedTree named;
+        PVirtualNode p = named.Add(nullptr, "P");
+        for (const char* n : {"A", "B", "C", "D", "E"}) named.Add(p, n);
+        PVirtualNode q = named.Add(nullptr, "Q");
+        for (const char* n : {"X", "Y"}) named.Add(q, n);
+        named.Tree.ReinitNode(named.Tree.RootNode(), true);
+        TOnce once;
+        once.Named = &named;
+        once.On = c.On;
+        once.Do = [&](TBaseVirtualTree* ATree, PVirtualNode) {
+            if (c.Does == Delete) {
+                for (const char* n : c.Nodes) {
+                    PVirtualNode victim = named.Named(n);
+                    named.Names.erase(victim);
+                    ATree->DeleteNode(victim);
+                }
+            } else {
+                ATree->MoveTo(named.Named(c.Nodes[0]), named.Named(c.Nodes[1]),
+                              c.Does == MoveBefore ? amInsertBefore : amInsertAfter);
+            }
+        };
+        named.Tree.OnInitNode = TVTInitNodeEvent(&once, &TOnce::Init);
+        named.Tree.ReinitNode(p, true);
+        EXPECT_TRUE(once.On.empty()) << "the handler was not asked";
+        EXPECT_EQ(once.Inits, c.Inits);
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+    }
+}
+
+// A count whose walk initialises a node that moves, inserts or adds a node behind or before the walk's place
+// counts each node the tree then holds once.
+TEST(VirtualTreeNodes, ACountHoldsWhenAnInitialisationMovesOrAddsANode) {
+    enum TDoes { MoveXBehindZ, InsertBeforeX, AddIntoX, MoveZBeforeX };
+    const struct {
+        const char* On;
+        TDoes Does;
+    } cases[] = {
+        {"z", MoveXBehindZ},
+        {"z", InsertBeforeX},
+        {"z", AddIntoX},
+        {"y", MoveZBeforeX},
+    };
+    for (bool visible : {false, true})
+        for (const auto& c : cases) {
+            const char* does[] = {"moves x behind z", "inserts a node before x", "adds a child to x",
+                                  "moves z before x"};
+            SCOPED_TRACE(std::string(visible ? "visible" : "total") + " count, " + c.On + "'s initialisation " +
+                         does[c.Does]);
+            TNamedTree named;
+            for (const char* n : {"x", "y", "z"}) named.Add(nullptr, n);
+            TOnce once;
+            once.Named = &named;
+            once.On = c.On;
+            once.Do = [&](TBaseVirtualTree* ATree, PVirtualNode) {
+                PVirtualNode x = named.Named("x");
+                switch (c.Does) {
+                case MoveXBehindZ: ATree->MoveTo(x, named.Named("z"), amInsertAfter); break;
+                case InsertBeforeX: named.Names[ATree->InsertNode(x, amInsertBefore)] = "w"; break;
+                case AddIntoX: named.Names[ATree->AddChild(x)] = "x1"; ATree->SetExpanded(x, true); break;
+                case MoveZBeforeX: ATree->MoveTo(named.Named("z"), x, amInsertBefore); break;
+                }
+            };
+            named.Tree.OnInitNode = TVTInitNodeEvent(&once, &TOnce::Init);
+            const Cardinal count = visible ? named.Tree.VisibleCount() : named.Tree.TotalCount();
+            EXPECT_TRUE(once.On.empty()) << "the handler was not asked";
+            EXPECT_EQ(count, named.Count(named.Tree.RootNode()));
+        }
+}
+
+// A sort initialises the children first, whose initialisation may delete or move them, another child or the
+// parent: the sort orders the children the parent has then, and reads nothing deleted; the whole tree's sort goes
+// on with the branches still there.
+TEST(VirtualTreeNodes, ASortOrdersTheChildrenLeftByTheirInitialisation) {
+    enum TDoes { Delete, MoveIntoQ };
+    struct TByName : TObject {
+        TNamedTree* Named = nullptr;
+        void Compare(TBaseVirtualTree*, PVirtualNode A, PVirtualNode B, Integer, Integer& AResult) {
+            AResult = Named->NameOf(A).compare(Named->NameOf(B));
+        }
+    };
+    const struct {
+        bool Whole;     // the whole tree, or P's children
+        const char* On; // whose initialisation
+        TDoes Does;
+        const char* Victim;
+        const char* Left;
+    } cases[] = {
+        {false, "a", Delete, "c", "Q(x) P(a b)"},
+        {false, "a", Delete, "a", "Q(x) P(b c)"},
+        {false, "a", Delete, "b", "Q(x) P(a c)"},
+        {false, "a", Delete, "P", "Q(x)"},
+        {false, "a", MoveIntoQ, "c", "Q(x c) P(a b)"},
+        {false, "a", MoveIntoQ, "a", "Q(x a) P(b c)"},
+        {true, "a", Delete, "P", "Q(x)"},
+        {true, "a", Delete, "Q", "P(a b c)"},
+        {true, "c", MoveIntoQ, "b", "P(a c) Q(b x)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Whole ? "the tree" : "P") + ", " + c.On + "'s initialisation " +
+                     (c.Does == Delete ? "deletes " : "moves into Q ") + c.Victim);
+        // root: Q (x), P (c a b), none initialised
+        TNamedTree named;
+        PVirtualNode q = named.Add(nullptr, "Q");
+        named.Add(q, "x");
+        PVirtualNode p = named.Add(nullptr, "P");
+        for (const char* n : {"c", "a", "b"}) named.Add(p, n);
+        TByName byName;
+        byName.Named = &named;
+        named.Tree.OnCompareNodes = TVTCompareEvent(&byName, &TByName::Compare);
+        TOnce once;
+        once.Named = &named;
+        once.On = c.On;
+        once.Do = [&](TBaseVirtualTree* ATree, PVirtualNode) {
+            PVirtualNode victim = named.Named(c.Victim);
+            if (c.Does == MoveIntoQ) {
+                ATree->MoveTo(victim, q, amAddChildLast);
+            } else {
+                named.Names.erase(victim);
+                ATree->DeleteNode(victim);
+            }
+        };
+        named.Tree.OnInitNode = TVTInitNodeEvent(&once, &TOnce::Init);
+        if (c.Whole) named.Tree.SortTree(0, sdAscending);
+        else named.Tree.Sort(p, 0, sdAscending);
+        EXPECT_TRUE(once.On.empty()) << "the handler was not asked";
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+        for (PVirtualNode n : {named.Tree.RootNode(), named.Named("P"), named.Named("Q")})
+            if (n) ExpectNumbered(n);
+        // the tree goes on
+        named.Tree.OnInitNode = TVTInitNodeEvent();
+        named.Tree.FullExpand();
+        EXPECT_EQ(named.Tree.TotalCount(), named.Count(named.Tree.RootNode()));
     }
 }

@@ -2,11 +2,11 @@
 #include "platform/db/DB.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 #include "platform/db/DataSetClosing.h"
 #include "platform/vcl/AppExceptions.h"
 
@@ -355,22 +355,11 @@ void TDataSet::RestoreState(TDataSetState value) {
 }
 
 void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
-    // a source may leave the list while it is told
+    // a source may leave the list while it is told, and a handler behind it may free the data set; every source
+    // hears of a change of state, also after one's link refused it (as its links do)
     const std::vector<TDataSource*> sources = fDataSources;
-    // ... and a handler behind it may free the data set
-    const TSurvival alive(this);
-    // every source hears of a change of state, also after one's link refused it (as its links do)
-    std::exception_ptr refused;
-    for (TDataSource* s : sources)
-        if (alive && std::find(fDataSources.begin(), fDataSources.end(), s) != fDataSources.end()) {
-            try {
-                s->DataEvent(event, info);
-            } catch (...) {
-                if (event != deUpdateState) throw;
-                if (!refused) refused = std::current_exception();
-            }
-        }
-    if (refused) std::rethrow_exception(refused);
+    TellListed(this, sources.begin(), sources.end(), fDataSources, event == deUpdateState,
+               [event, info](TDataSource* s) { s->DataEvent(event, info); });
 }
 
 void TDataSet::UpdateCalcFieldsOnChange(TField* field) {

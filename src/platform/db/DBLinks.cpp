@@ -1,9 +1,9 @@
 // Data sources and data links: how controls follow a dataset.
 #include <algorithm>
-#include <exception>
 
 #include "platform/db/DB.h"
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 
 using namespace DBConsts;
 
@@ -80,23 +80,11 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
-    // links may leave while they are told; walk a copy, skipping those gone, and stop when a link's control
-    // freed the source or the form with it
-    const TSurvival self(this);
+    // links may leave while they are told, the last come first; a link's control may free the source or the form
+    // with it. Every link hears of a change of state, also after one refused it.
     const std::vector<TDataLink*> links = fDataLinks;
-    // every link hears of a change of state, also after one refused it: a closing dataset frees the fields that
-    // a link not told would still point to
-    std::exception_ptr refused;
-    for (auto it = links.rbegin(); it != links.rend() && self; ++it)
-        if (std::find(fDataLinks.begin(), fDataLinks.end(), *it) != fDataLinks.end()) {
-            try {
-                (*it)->DataEvent(event, info);
-            } catch (...) {
-                if (event != deUpdateState) throw;
-                if (!refused) refused = std::current_exception();
-            }
-        }
-    if (refused) std::rethrow_exception(refused);
+    TellListed(this, links.rbegin(), links.rend(), fDataLinks, event == deUpdateState,
+               [event, info](TDataLink* l) { l->DataEvent(event, info); });
 }
 
 void TDataSource::DataEvent(TDataEvent event, NativeInt info) {

@@ -1672,9 +1672,11 @@ void TWinControl::Dispatch(TMessage& m) {
         KeyPress(ch);
         return;
     }
-    // Alt and a letter that no dialog accelerator took: a top item of the form's main menu
+    // Alt and a letter that no dialog accelerator took: a top item of the main menu of the nearest form that
+    // has the letter; a form placed in another form passes it outward, as a window's menu gets it
     case WM_SYSCHAR:
-        if (TCustomForm* f = ParentForm(); f && f->MenuBarKey(static_cast<Char>(m.WParam))) return;
+        for (TCustomForm* f = ParentForm(); f; f = f->Parent() ? f->Parent()->ParentForm() : nullptr)
+            if (f->MenuBarKey(static_cast<Char>(m.WParam))) return;
         break;
     case WM_LBUTTONDOWN:
         CancelHint();

@@ -13,6 +13,8 @@ constexpr Integer cItemHeight = 22, cLineHeight = 8, cTextIndent = 24;
 
 struct TMenuWindow {
     std::vector<TMenuItem*> Items;
+    // a message passed on while the window is open may free an item (or all of them): its place is left blank
+    std::vector<TSurvival> Alive;
     std::vector<TRect> Rects;
     Integer Hot = -1;
     TMenuItem* Chosen = nullptr;
@@ -27,9 +29,16 @@ struct TMenuWindow {
         Done = true;
     }
 
+    TMenuItem* Live(size_t i) const { return Alive[i] ? Items[i] : nullptr; }
+
+    bool Choosable(size_t i) const {
+        const TMenuItem* item = Live(i);
+        return item && !item->IsLine() && item->Enabled();
+    }
+
     Integer ItemAt(const TPoint& p) const {
         for (size_t i = 0; i < Rects.size(); ++i)
-            if (Rects[i].Contains(p) && !Items[i]->IsLine() && Items[i]->Enabled()) return static_cast<Integer>(i);
+            if (Rects[i].Contains(p) && Choosable(i)) return static_cast<Integer>(i);
         return -1;
     }
 
@@ -39,7 +48,7 @@ struct TMenuWindow {
         Integer i = Hot < 0 ? (forward ? -1 : n) : Hot;
         for (Integer k = 0; k < n; ++k) {
             i = forward ? (i + 1) % n : (i + n - 1) % n;
-            if (!Items[static_cast<size_t>(i)]->IsLine() && Items[static_cast<size_t>(i)]->Enabled()) return i;
+            if (Choosable(static_cast<size_t>(i))) return i;
         }
         return -1;
     }
@@ -53,14 +62,14 @@ struct TMenuWindow {
                 Hot = i;
                 InvalidateRect(wnd, nullptr, false);
             }
-        } else if (vk == VK_RETURN && Hot >= 0) {
+        } else if (vk == VK_RETURN && Hot >= 0 && Choosable(static_cast<size_t>(Hot))) {
             Choose(Items[static_cast<size_t>(Hot)]);
         } else if (vk == VK_ESCAPE) {
             Done = true;
         } else if ((vk >= u'A' && vk <= u'Z') || (vk >= u'0' && vk <= u'9')) {
-            for (TMenuItem* item : Items)
-                if (!item->IsLine() && item->Enabled() && IsAccel(Char(vk), item->Caption())) {
-                    Choose(item);
+            for (size_t i = 0; i < Items.size(); ++i)
+                if (Choosable(i) && IsAccel(Char(vk), Items[i]->Caption())) {
+                    Choose(Items[i]);
                     return;
                 }
         }
@@ -75,16 +84,18 @@ struct TMenuWindow {
         FillRectColor(dc, client, clMenu);
         SetBkMode(dc, TRANSPARENT);
         for (size_t i = 0; i < Items.size(); ++i) {
+            const TMenuItem* item = Live(i);
+            if (!item) continue;
             TRect r = Rects[i];
-            if (Items[i]->IsLine()) {
+            if (item->IsLine()) {
                 FillRectColor(dc, TRect(r.Left + 4, r.Top + 3, r.Right - 4, r.Top + 4), clGrayText);
                 continue;
             }
             const bool hot = static_cast<Integer>(i) == Hot;
             if (hot) FillRectColor(dc, r, clHighlight);
-            SetTextColor(dc, !Items[i]->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText);
+            SetTextColor(dc, !item->Enabled() ? clGrayText : hot ? clHighlightText : clMenuText);
             TRect text(r.Left + cTextIndent, r.Top, r.Right - 8, r.Bottom);
-            DrawText(dc, Items[i]->Caption(), text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+            DrawText(dc, item->Caption(), text, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
         }
         FillRectColor(dc, TRect(0, 0, client.Right, 1), clGrayText);
         FillRectColor(dc, TRect(0, client.Bottom - 1, client.Right, client.Bottom), clGrayText);
@@ -124,6 +135,7 @@ HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const
         if (!item->Visible()) continue;
         const Integer h = item->IsLine() ? cLineHeight : cItemHeight;
         mw.Items.push_back(item);
+        mw.Alive.emplace_back(item);
         mw.Rects.push_back(Bounds(1, height - 1, 0, h));
         width = std::max(width, measure.Canvas()->TextWidth(item->Caption()) + cTextIndent + 24);
         height += h;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/rtl/Survival.h"
+#include "platform/rtl/TellListed.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Display.h"
@@ -405,6 +406,9 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
     item->InitiateAction();
     if (!alive) return true;
     if (!item->Enabled()) return false;
+    // under a disabled item it could not be chosen either; hidden ones keep their shortcuts
+    for (const TMenuItem* p = item->Parent(); p && p != fItems.get(); p = p->Parent())
+        if (!p->Enabled()) return false;
     item->Click();
     return true;
 }
@@ -422,11 +426,11 @@ void TMainMenu::MenuChanged(TObject* sender, TMenuItem* source, bool rebuild) {
     const bool onBar = rebuild || (source && source->Parent() == Items());
     const TSurvival self(this);
     TMenu::MenuChanged(sender, source, rebuild);
-    if (!onBar) return;
+    if (!onBar || !self) return;
     const std::vector<TWinControl*> forms = fForms;
-    for (TWinControl* form : forms)
-        if (self && std::ranges::find(fForms, form) != fForms.end() && form->HandleAllocated())
-            form->Perform(WM_NCCALCSIZE, 0, 0);
+    TellListed(this, forms.begin(), forms.end(), fForms, false, [](TWinControl* form) {
+        if (form->HandleAllocated()) form->Perform(WM_NCCALCSIZE, 0, 0);
+    });
 }
 
 namespace {

@@ -189,8 +189,9 @@ public:
     TNodeKept& operator=(const TNodeKept&) = delete;
     ~TNodeKept() {
         if (!fTreeAlive) return;
+        // the keepers go in the order opposite to their coming: the last is found at once
         auto& kept = fTree->fKept;
-        kept.erase(std::find(kept.begin(), kept.end(), &fNode));
+        kept.erase(std::find(kept.rbegin(), kept.rend(), &fNode).base() - 1);
     }
     explicit operator bool() const { return fTreeAlive && fNode; }
     // The node, nil once it went.
@@ -202,6 +203,45 @@ private:
     TSurvival fTreeAlive;
     PVirtualNode fNode;
 };
+
+// The children a node had, for a walk over them whose handlers may delete them or move them elsewhere: one that
+// went reads nil, and the walk asks the others where they are now.
+class TBaseVirtualTree::TChildrenKept {
+public:
+    TChildrenKept(TBaseVirtualTree* ATree, PVirtualNode AParent) : fTree(ATree), fTreeAlive(ATree) {
+        for (PVirtualNode c = AParent->FirstChild; c; c = c->NextSibling) fNodes.push_back(c);
+        for (PVirtualNode& n : fNodes) fTree->fKept.push_back(&n);
+    }
+    TChildrenKept(const TChildrenKept&) = delete;
+    TChildrenKept& operator=(const TChildrenKept&) = delete;
+    ~TChildrenKept() {
+        if (!fTreeAlive || fNodes.empty()) return;
+        auto& kept = fTree->fKept;
+        const auto first = std::find(kept.rbegin(), kept.rend(), &fNodes.front()).base() - 1;
+        kept.erase(first, first + std::ptrdiff_t(fNodes.size()));
+    }
+    size_t Count() const { return fNodes.size(); }
+    // The child of that place, nil once it went, or the tree with it.
+    PVirtualNode operator[](size_t AIndex) const { return fTreeAlive ? fNodes[AIndex] : nullptr; }
+
+private:
+    TBaseVirtualTree* fTree;
+    TSurvival fTreeAlive;
+    std::vector<PVirtualNode> fNodes;
+};
+
+// The walks over a node's children whose handlers may delete or move them: each child the node had once, one
+// that went or moved into another parent left, one moved among its siblings not done twice nor passed by.
+template <class F> bool TBaseVirtualTree::ForEachChildHad(PVirtualNode ANode, F ADo) {
+    const TNodeKept node(this, ANode);
+    const TChildrenKept children(this, ANode);
+    for (size_t i = 0; i < children.Count(); ++i) {
+        PVirtualNode c = children[i];
+        if (c && c->Parent == ANode) ADo(c);
+        if (!node) return false;
+    }
+    return true;
+}
 
 PVirtualNode TBaseVirtualTree::MakeNode() {
     auto* node = new TVirtualNode();
@@ -305,19 +345,7 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
         InitNode(ANode);
         if (!node) return;
     }
-    if (ARecursive) {
-        // a child deleted by its handler, maybe with siblings behind it, leaves the walk to go on after the last
-        // child done that is still there (the first child if none was done), else with the sibling that followed
-        TNodeKept done(this, nullptr);
-        bool first = true;
-        for (PVirtualNode c = ANode->FirstChild; c; first = false) {
-            const TNodeKept child(this, c), next(this, c->NextSibling);
-            ReinitNode(c, true);
-            if (!node) return;
-            if (child) done.Keep(c);
-            c = child ? c->NextSibling : done ? done.Node()->NextSibling : first ? ANode->FirstChild : next.Node();
-        }
-    }
+    if (ARecursive && !ForEachChildHad(ANode, [this](PVirtualNode c) { ReinitNode(c, true); })) return;
     Invalidate();
 }
 
@@ -341,6 +369,7 @@ void TBaseVirtualTree::Unlink(PVirtualNode ANode) {
     ANode->Parent = ANode->PrevSibling = ANode->NextSibling = nullptr;
     RenumberFrom(next);
     --parent->ChildCount;
+    ++fStructureChanges;
 }
 
 void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADestination, TVTNodeAttachMode AMode) {
@@ -375,6 +404,7 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADes
     parent->States |= VNState(vsHasChildren);
     RenumberFrom(ANode);
     ++parent->ChildCount;
+    ++fStructureChanges;
 }
 
 PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
@@ -412,7 +442,9 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
     // all of them are marked before the first handler: one that deletes or moves a node of the subtree leaves
     // it to this call, which frees it once
     for (PVirtualNode n : order) n->States |= VNState(vsDeleting);
-    ++fFrees;
+    // the selected ones leave the count at once, as they left the tree: a handler's new selection, or its
+    // clearing, counts the tree's nodes only, and the states of the nodes to be freed stay for their handlers
+    for (PVirtualNode n : order) AdjustSelectionCount(n, true);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PVirtualNode n = *it;
         if (n->States & VNState(vsInitialized)) {
@@ -423,14 +455,17 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
             }
         }
         if (!alive) break;
-        AdjustSelectionCount(n, true);
         if (n == fFocusedNode) fFocusedNode = nullptr;
         if (n == fDropTargetNode) fDropTargetNode = nullptr;
         if (n == fDragNode) fDragNode = nullptr;
     }
-    if (alive)
+    if (alive && !fKept.empty()) {
+        // the walks may keep a node for each child of a parent: looked up in order, not one by one
+        std::vector<PVirtualNode> freed(order);
+        std::sort(freed.begin(), freed.end(), std::less<PVirtualNode>());
         for (PVirtualNode* kept : fKept)
-            if (std::find(order.begin(), order.end(), *kept) != order.end()) *kept = nullptr;
+            if (std::binary_search(freed.begin(), freed.end(), *kept, std::less<PVirtualNode>())) *kept = nullptr;
+    }
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
     if (raised) std::rethrow_exception(raised);
     return static_cast<bool>(alive);
@@ -610,10 +645,10 @@ PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
 Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
                                        PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode)) {
     const TSurvival alive(this);
-    // a node deleted under the walk loses its place, or was counted already: the count starts again over what is
-    // left, whose nodes are initialised by now
+    // a node deleted, added or moved under the walk loses its place, was counted already or is passed by: the
+    // count starts again over what is there, whose nodes are initialised by now
     for (;;) {
-        const Cardinal frees = fFrees;
+        const Cardinal changes = fStructureChanges;
         PVirtualNode first = (this->*AFirst)();
         if (!alive) return 0;
         TNodeKept n(this, first);
@@ -624,7 +659,7 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
             if (!alive) return 0;
             if (!n) break;
             if (!next) {
-                if (fFrees == frees) return count;
+                if (fStructureChanges == changes) return count;
                 break;
             }
             n.Keep(next);
@@ -779,14 +814,13 @@ void TBaseVirtualTree::SetCheckType(PVirtualNode ANode, TCheckType AValue) {
 void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
     if (!ANode) ANode = fRoot.get();
     if (ANode->ChildCount < 2) return;
-    // the handlers of the nodes initialised and compared may free the tree: the sort then ends untouched
+    // the handlers of the nodes initialised may delete or move them, or the node: the sort orders the children
+    // left; those of the nodes compared may free the tree: the sort then ends untouched
     const TSurvival alive(this);
+    if (!ForEachChildHad(ANode, [this](PVirtualNode c) { InitNode(c); })) return;
     std::vector<PVirtualNode> children;
-    for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) {
-        InitNode(c);
-        if (!alive) return;
-        children.push_back(c);
-    }
+    for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) children.push_back(c);
+    if (children.size() < 2) return;
     bool gone = false;
     std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
         if (gone) return false;
@@ -805,20 +839,22 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
         children[i]->NextSibling = i + 1 < children.size() ? children[i + 1] : nullptr;
     }
     RenumberChildren(ANode);
+    ++fStructureChanges;
     Invalidate();
 }
 
 void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
-    const TSurvival alive(this);
-    std::vector<PVirtualNode> stack{fRoot.get()};
-    while (!stack.empty()) {
-        PVirtualNode n = stack.back();
-        stack.pop_back();
-        Sort(n, AColumn, ADirection);
-        if (!alive) return;
-        for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
-            if (c->ChildCount > 0) stack.push_back(c);
-    }
+    SortBranch(fRoot.get(), AColumn, ADirection);
+}
+
+// The initialisations of the sorts may delete or move the branches still to be sorted, or free the tree.
+void TBaseVirtualTree::SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
+    const TNodeKept node(this, ANode);
+    Sort(ANode, AColumn, ADirection);
+    if (!node) return;
+    ForEachChildHad(ANode, [&](PVirtualNode c) {
+        if (c->ChildCount > 0) SortBranch(c, AColumn, ADirection);
+    });
 }
 
 void TBaseVirtualTree::EndUpdate() {

@@ -367,6 +367,9 @@ private:
     // The nodes of a walk from AFirst on by ANext.
     Cardinal CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
                          PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode));
+    // ADo over the children ANode had, each still one of its children; false once ANode went.
+    template <class F> bool ForEachChildHad(PVirtualNode ANode, F ADo);
+    void SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection);
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
@@ -406,9 +409,10 @@ private:
     TDropMode fLastDropMode = dmNowhere;
     // the nodes calls go on with after handlers that may delete them (TNodeKept)
     class TNodeKept;
+    class TChildrenKept;
     std::vector<PVirtualNode*> fKept;
-    // the frees so far: a count sees whether nodes it counted went under its walk
-    Cardinal fFrees = 0;
+    // the nodes taken out, put in or reordered so far: a count sees whether the tree changed under its walk
+    Cardinal fStructureChanges = 0;
 };
 
 // A tree that shows texts: asks OnGetText for each cell.
