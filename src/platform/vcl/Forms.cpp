@@ -302,7 +302,7 @@ void TCustomForm::SetMenu(TMainMenu* v) {
         fMenu->FreeNotification(this);
         fMenu->fForms.push_back(this);
     }
-    if (UpdateMenuBar() && HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    UpdateMenuBar(); // the bar painted again, or its room made or taken
 }
 
 void TCustomForm::Notification(TComponent* component, TOperation operation) {
