@@ -823,6 +823,14 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     return after;
 }
 
+bool TCustomSynEdit::ReplaceRangeToCaret(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping) {
+    const TSurvival alive(this);
+    const TBufferCoord after = ReplaceRange(AFrom, ATo, AText, ATyping);
+    if (!alive) return false;
+    fCaret = fBlockBegin = fBlockEnd = after;
+    return true;
+}
+
 void TCustomSynEdit::SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
     ++fTextVersion;
     MoveMarks(AFirst, ACount, ANew);
@@ -1034,12 +1042,11 @@ String TCustomSynEdit::SelText() const {
     return r;
 }
 
-void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
+bool TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
     const TBufferCoord b = BlockBegin(), e = BlockEnd();
-    if (!SelAvail() || fActiveSelectionMode == smNormal) {
-        fCaret = fBlockBegin = fBlockEnd = ReplaceRange(b, e, AText, ATyping);
-        return;
-    }
+    if (!SelAvail() || fActiveSelectionMode == smNormal) return ReplaceRangeToCaret(b, e, AText, ATyping);
+    // a dropped bookmark's handler may free the editor
+    const TSurvival alive(this);
     const Integer count = fLines->Count();
     if (fActiveSelectionMode == smLine) {
         // the lines go; a text takes their place as lines of its own
@@ -1048,10 +1055,11 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
         if (!text.empty() && !last && text.back() != u'\n' && text.back() != u'\r') text += u"\r\n";
         const TBufferCoord to = last ? BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line) : BufferCoord(1, e.Line + 1);
         TBufferCoord after = ReplaceRange(BufferCoord(1, b.Line), to, text);
+        if (!alive) return false;
         // the caret stays after the text, before the break that keeps the next line its own
         if (text.size() != AText.size()) after = BufferCoord(Integer(Line(after.Line - 1).size()) + 1, after.Line - 1);
         fCaret = fBlockBegin = fBlockEnd = text.empty() ? ClampToText(BufferCoord(1, b.Line)) : after;
-        return;
+        return true;
     }
     // a column: each line of the text goes into its line of the rectangle (a one-line text into every one),
     // short lines padded with blanks up to the column
@@ -1074,11 +1082,13 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
     String joined;
     for (size_t i = 0; i < lines.size(); ++i) joined += (i ? u"\r\n" : u"") + lines[i];
     ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line), joined);
+    if (!alive) return false;
     // typing goes on in every line: the block is the empty column after the text
     const Integer col = CharToColumn(e.Line, endChar);
     fBlockBegin = BufferCoord(ColumnToChar(b.Line, col), b.Line);
     fCaret = fBlockEnd = BufferCoord(endChar, e.Line);
     if (parts.size() > 1 || b.Line == e.Line) fBlockBegin = fBlockEnd;
+    return true;
 }
 
 void TCustomSynEdit::SetSelText(const String& Value) {
@@ -1897,6 +1907,7 @@ void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
             // into itself: nothing when it lands in the text it moves
             if (!(APos < b) && !(e < APos)) return;
             ReplaceRange(b, e, String());
+            if (!alive) return;
             // the drop point after the text went
             if (e < APos || e == APos) {
                 if (APos.Line == e.Line) APos = BufferCoord(b.Char + (APos.Char - e.Char), b.Line);
@@ -2029,8 +2040,7 @@ void TCustomSynEdit::DeleteWordAt(bool ABackwards) {
         }
     }
     if (from == to) return;
-    const TBufferCoord after = ReplaceRange(from, to, String());
-    fCaret = fBlockBegin = fBlockEnd = ABackwards ? after : from;
+    ReplaceRangeToCaret(from, to, String());
 }
 
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
@@ -2135,14 +2145,13 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                     }
                 }
                 const TBufferCoord from = BufferCoord(ColumnToChar(fCaret.Line, target), fCaret.Line);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(from, fCaret, String());
             } else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
-                const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(BufferCoord(fCaret.Char - 1, fCaret.Line), fCaret, String());
             } else if (fCaret.Line > 1) {
-                const TBufferCoord from = BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1), fCaret,
+                                    String());
             }
             break;
         case ecDeleteChar:
@@ -2152,8 +2161,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             else if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(fCaret.Char + 1, fCaret.Line), String());
             else if (fCaret.Line < fLines->Count()) {
                 // Joins the next line; a caret past the end pads with blanks first.
-                fCaret = fBlockBegin = fBlockEnd =
-                    ReplaceRange(fCaret, BufferCoord(1, fCaret.Line + 1), String());
+                ReplaceRangeToCaret(fCaret, BufferCoord(1, fCaret.Line + 1), String());
             }
             break;
         case ecDeleteWord:
@@ -2166,9 +2174,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         case ecDeleteBOL:
             if (fCaret.Char > 1)
-                fCaret = fBlockBegin = fBlockEnd =
-                    ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(std::min(fCaret.Char, len + 1), fCaret.Line),
-                                 String());
+                ReplaceRangeToCaret(BufferCoord(1, fCaret.Line), BufferCoord(std::min(fCaret.Char, len + 1), fCaret.Line),
+                                    String());
             break;
         case ecDeleteEOL:
             if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(len + 1, fCaret.Line), String());
@@ -2181,6 +2188,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                 ReplaceRange(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1),
                              BufferCoord(len + 1, fCaret.Line), String());
             else ReplaceRange(BufferCoord(1, 1), BufferCoord(len + 1, 1), String());
+            if (!alive) break;
             fCaret = fBlockBegin = fBlockEnd = ClampToText(BufferCoord(1, fCaret.Line));
             break;
         case ecClearAll:
@@ -2188,11 +2196,12 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                 const Integer last = fLines->Count();
                 ReplaceRange(BufferCoord(1, 1), BufferCoord(Integer(Line(last).size()) + 1, last), String());
             }
+            if (!alive) break;
             fCaret = fBlockBegin = fBlockEnd = BufferCoord(1, 1);
             break;
         case ecLineBreak:
         case ecInsertLine: {
-            if (SelAvail() && fActiveSelectionMode != smNormal) ReplaceBlock(String(), false);
+            if (SelAvail() && fActiveSelectionMode != smNormal && !ReplaceBlock(String(), false)) break;
             String indent;
             if (fOptions.Contains(eoAutoIndent) && Command == ecLineBreak) {
                 size_t k = 0;
@@ -2207,6 +2216,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                                         ? BufferCoord(Integer(Line(from.Line).size()) + 1, from.Line)
                                         : from;
             TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            if (!alive) break;
             if (fOptions.Contains(eoTrimTrailingSpaces)) {
                 // the line left behind keeps no blanks at its end
                 const String left = Line(at.Line);
@@ -2227,7 +2237,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             } else {
                 const TBufferCoord to =
                     !fInsertMode && fCaret.Char <= len ? BufferCoord(fCaret.Char + 1, fCaret.Line) : fCaret;
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(fCaret, to, String(1, AChar), true);
+                ReplaceRangeToCaret(fCaret, to, String(1, AChar), true);
             }
             break;
         case ecImeStr:
