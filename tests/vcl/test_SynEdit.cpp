@@ -1242,12 +1242,25 @@ struct TFreedEditor : TObject {
         delete e;
     }
     void Mark(TObject*, TSynEditMark*&) { Free(); }
+    void Status(TObject*, TSynStatusChanges) { Free(); }
+    void Notify(TObject*) { Free(); }
+    void EndDrag(TObject*, TObject*, Integer, Integer) { Free(); }
+    void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool&) { Free(); }
     // Keys as the window gets them, with a shift state held.
     void Key(Word AKey, TShiftState AShift = 0) {
         SetKeyboardShiftState(AShift);
         const HWND h = Editor->Handle();
         SendMessage(h, WM_KEYDOWN, AKey, 0);
         if (Editor) SendMessage(h, WM_CHAR, AKey == VK_RETURN ? 13 : AKey == VK_BACK ? 8 : 0, 0);
+        SetKeyboardShiftState(0);
+    }
+    // A message of the mouse at a buffer position, with a shift state held.
+    void Mouse(Cardinal AMsg, TBufferCoord AAt, TShiftState AShift = 0) {
+        if (!Editor) return;
+        const TPoint p = Editor->RowColumnToPixels(AAt) + TPoint(1, 3);
+        SetKeyboardShiftState(AShift);
+        SendMessage(GetCapture() ? GetCapture() : Editor->Handle(), AMsg, AMsg == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                    LPARAM((Cardinal(Word(p.Y)) << 16) | Word(p.X)));
         SetKeyboardShiftState(0);
     }
 };
@@ -1289,6 +1302,75 @@ TEST_F(SynEdit, AnEditWhoseBookmarkHandlerFreesTheEditorStopsThere) {
         v.Editor->SetCaretAndSelection(c.caret, c.selFrom, c.caret);
         v.Editor->OnClearBookmark = TPlaceMarkEvent(&v, &TFreedEditor::Mark);
         c.edit(v);
+        EXPECT_EQ(v.Editor, nullptr);
+        delete v.Editor;
+    }
+}
+
+// A key, a click or a drag whose handler (a status change, a scroll, the drag's end or its passing over) frees the
+// editor: what ran it stops there.
+TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
+    enum TBy { byStatus, byScroll, byEndDrag, byDragOver };
+    const struct {
+        const char* name;
+        TBy by;
+        std::function<void(TFreedEditor&)> act;
+    } cases[] = {
+        {"Down", byStatus, [](TFreedEditor& v) { v.Key(VK_DOWN); }},
+        {"PageDown", byScroll, [](TFreedEditor& v) { v.Key(VK_NEXT); }},
+        {"Ctrl+A over a long text", byScroll, [](TFreedEditor& v) { v.Key(u'A', kCtrl); }},
+        {"Ctrl+1 to a mark below the window", byScroll, [](TFreedEditor& v) { v.Key(u'1', kCtrl); }},
+        {"Ctrl+Z of an edit below the window", byScroll,
+         [](TFreedEditor& v) {
+             const TNotifyEvent scrolled = v.Editor->OnScroll;
+             v.Editor->OnScroll = TNotifyEvent();
+             v.Editor->SetCaretXY(BufferCoord(1, 50));
+             v.Editor->SetSelText(u"x");
+             v.Editor->SetCaretXY(BufferCoord(1, 1));
+             v.Editor->OnScroll = scrolled;
+             v.Key(u'Z', kCtrl);
+         }},
+        {"a double click on a word", byStatus,
+         [](TFreedEditor& v) { v.Mouse(WM_LBUTTONDBLCLK, BufferCoord(2, 1)); }},
+        {"a press with Alt for a column", byStatus,
+         [](TFreedEditor& v) {
+             v.Editor->SetOptions(v.Editor->Options() + TSynEditorOptions{eoAltSetsColumnMode});
+             v.Mouse(WM_LBUTTONDOWN, BufferCoord(2, 1), 1u << ssAlt);
+             v.Mouse(WM_LBUTTONUP, BufferCoord(2, 1));
+         }},
+        {"the thumb let go", byScroll,
+         [](TFreedEditor& v) { SendMessage(v.Editor->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (10u << 16), 0); }},
+        {"the thumb dragged", byScroll,
+         [](TFreedEditor& v) { SendMessage(v.Editor->Handle(), WM_VSCROLL, SB_THUMBTRACK | (10u << 16), 0); }},
+        {"a click in the selection", byEndDrag,
+         [](TFreedEditor& v) {
+             v.Editor->SetCaretAndSelection(BufferCoord(5, 1), BufferCoord(1, 1), BufferCoord(5, 1));
+             v.Mouse(WM_LBUTTONDOWN, BufferCoord(2, 1));
+             v.Mouse(WM_LBUTTONUP, BufferCoord(2, 1));
+         }},
+        {"text dragged over it from another editor", byDragOver,
+         [this](TFreedEditor& v) {
+             v.Editor->SetBounds(4, 210, 400, 40);
+             ed->SetOptions(ed->Options() + TSynEditorOptions{eoDragDropEditing});
+             ed->SetText(u"one two");
+             ed->SetCaretAndSelection(BufferCoord(4, 1), BufferCoord(1, 1), BufferCoord(4, 1));
+             DragFrom(ed, BufferCoord(2, 1), v.Editor, BufferCoord(2, 1));
+         }},
+    };
+    String text;
+    for (Integer i = 1; i <= 60; ++i) text += u"line " + IntToStr(i) + u"\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFreedEditor v(form);
+        v.Editor->SetText(text);
+        v.Editor->SetBookMark(1, 1, 50);
+        switch (c.by) {
+        case byStatus: v.Editor->OnStatusChange = TStatusChangeEvent(&v, &TFreedEditor::Status); break;
+        case byScroll: v.Editor->OnScroll = TNotifyEvent(&v, &TFreedEditor::Notify); break;
+        case byEndDrag: v.Editor->OnEndDrag = TEndDragEvent(&v, &TFreedEditor::EndDrag); break;
+        case byDragOver: v.Editor->OnDragOver = TDragOverEvent(&v, &TFreedEditor::DragOver); break;
+        }
+        c.act(v);
         EXPECT_EQ(v.Editor, nullptr);
         delete v.Editor;
     }

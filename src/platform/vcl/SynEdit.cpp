@@ -905,11 +905,14 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     fBlockEnd = ClampToText(item.BlockEndBefore);
     fModified = item.ModifiedBefore;
     Invalidate();
+    // the handlers of the dropped marks, the change and the scroll may free the editor
+    const TSurvival alive(this);
     if (!FireDroppedMarks()) return;
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
+    if (!alive) return;
     EnsureCursorPosVisible();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scModified, scSelection});
+    if (alive) StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scModified, scSelection});
 }
 
 void TCustomSynEdit::Undo() {
@@ -935,9 +938,7 @@ void TCustomSynEdit::SetCaretXY(const TBufferCoord& Value) {
     fCaret = ClampToText(Value);
     fBlockBegin = fBlockEnd = fCaret;
     fGoalColumn = -1;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& ACaret, const TBufferCoord& ABegin,
@@ -945,9 +946,7 @@ void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& ACaret, const TBuf
     fCaret = ClampToText(ACaret);
     fBlockBegin = ClampToText(ABegin);
     fBlockEnd = ClampToText(AEnd);
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 TBufferCoord TCustomSynEdit::BlockBegin() const { return std::min(fBlockBegin, fBlockEnd); }
@@ -1107,9 +1106,7 @@ Integer TCustomSynEdit::SelEnd() const { return RowColToCharIndex(BlockEnd()); }
 void TCustomSynEdit::SetSelStart(Integer Value) {
     const TBufferCoord p = CharIndexToRowCol(Value);
     fCaret = fBlockBegin = fBlockEnd = p;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SetSelEnd(Integer Value) {
@@ -1117,9 +1114,7 @@ void TCustomSynEdit::SetSelEnd(Integer Value) {
     fBlockBegin = BlockBegin();
     fBlockEnd = p;
     fCaret = p;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SelectAll() {
@@ -1127,9 +1122,7 @@ void TCustomSynEdit::SelectAll() {
     const Integer last = std::max(1, fLines->Count());
     fBlockBegin = BufferCoord(1, 1);
     fBlockEnd = fCaret = BufferCoord(Integer(Line(last).size()) + 1, last);
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::ClearSelection() {
@@ -1144,6 +1137,11 @@ void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
         fBlockEnd = APos;
     } else fBlockBegin = fBlockEnd = APos;
     fCaret = APos;
+    CaretMoved();
+}
+
+void TCustomSynEdit::CaretMoved() {
+    // a scroll's handlers may free the editor
     const TSurvival alive(this);
     EnsureCursorPosVisible();
     if (!alive) return;
@@ -1751,6 +1749,8 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     case WM_VSCROLL: {
         const Integer code = Integer(m.WParam & 0xFFFF);
         const Integer page = LinesInWindow();
+        // the scroll's handlers may free the editor
+        const TSurvival alive(this);
         switch (code) {
         case SB_LINEUP: ScrollBy(-1); break;
         case SB_LINEDOWN: ScrollBy(1); break;
@@ -1758,11 +1758,11 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         case SB_PAGEDOWN: ScrollBy(page); break;
         case SB_THUMBPOSITION:
             SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
-            ShowScrollHint(false);
+            if (alive) ShowScrollHint(false);
             break;
         case SB_THUMBTRACK:
             SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
-            if (fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
+            if (alive && fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
             break;
         case SB_ENDSCROLL: ShowScrollHint(false); break;
         case SB_TOP: SetTopLine(1); break;
@@ -1794,11 +1794,13 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     }
     case WM_LBUTTONDBLCLK: {
         const TBufferCoord p = PixelsToRowColumn(LoX(m.LParam), HiY(m.LParam));
+        // the selection's handlers may free the editor
+        const TSurvival alive(this);
         if (LoX(m.LParam) >= GutterWidth() && !GetWordAtRowCol(p).empty()) {
             const TBufferCoord b = WordStartEx(p), e = WordEndEx(p);
             SetCaretAndSelection(e, b, e);
         }
-        OnDblClick(this);
+        if (alive) OnDblClick(this);
         return;
     }
     case WM_SETCURSOR:
@@ -1856,6 +1858,7 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     fGoalColumn = -1;
     if ((Shift & sShift) == 0)
         SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
+    if (!alive) return;
     MoveCaretTo(p, (Shift & sShift) != 0);
     if (alive) fMouseSelecting = true;
 }
@@ -1874,7 +1877,10 @@ void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
 
 // ---- dragging text
 void TCustomSynEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+    // the drag's handlers may free the editor
+    const TSurvival alive(this);
     TCustomControl::DragOver(Source, X, Y, State, Accept);
+    if (!alive) return;
     auto* src = dynamic_cast<TCustomSynEdit*>(Source);
     if (!src || !src->fTextDrag) return;
     Accept = fOptions.Contains(eoDragDropEditing) && !ReadOnly();
@@ -1925,18 +1931,16 @@ void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
     });
     if (!alive || !dropped) return;
     if (CanFocus() && !Focused()) SetFocus();
-    if (!alive) return;
-    EnsureCursorPosVisible();
-    if (!alive) return;
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    if (alive) CaretMoved();
 }
 
 void TCustomSynEdit::DoEndDrag(TObject* Target, Integer X, Integer Y) {
     const bool wasText = fTextDrag;
     fTextDrag = false;
+    // the end's handler may free the editor
+    const TSurvival alive(this);
     TCustomControl::DoEndDrag(Target, X, Y);
-    if (!wasText || Target) return;
+    if (!alive || !wasText || Target) return;
     // let go where it was pressed: a click in the selection puts the caret there
     TPoint at;
     GetCursorPos(at);
@@ -2064,7 +2068,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             Integer ch = ColumnToChar(r.Line, (fWordWrap ? CharToColumn(r.Line, r.First) : 1) + goal - 1);
             if (fWordWrap && r.Last <= Integer(Line(r.Line).size())) ch = std::min(ch, std::max(r.First, r.Last - 1));
             MoveCaretTo(BufferCoord(ch, r.Line), sel);
-            fGoalColumn = goal;
+            if (alive) fGoalColumn = goal;
         };
         if (base != ecUp && base != ecDown && base != ecPageUp && base != ecPageDown) fGoalColumn = -1;
         switch (base) {
@@ -2082,11 +2086,11 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecDown: vertical(1); break;
         case ecPageUp:
             SetTopLine(fTopLine - PageLines());
-            vertical(-PageLines());
+            if (alive) vertical(-PageLines());
             break;
         case ecPageDown:
             SetTopLine(fTopLine + PageLines());
-            vertical(PageLines());
+            if (alive) vertical(PageLines());
             break;
         case ecWordLeft: MoveCaretTo(PrevWordPos(fCaret), sel); break;
         case ecWordRight: MoveCaretTo(NextWordPos(fCaret), sel); break;
@@ -2305,11 +2309,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
     }
     if (!alive) return;
     EndUpdate();
-    if (!alive) return;
-    EnsureCursorPosVisible();
-    if (!alive) return;
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    if (alive) CaretMoved();
 }
 
 void TCustomSynEdit::CutToClipboard() { CommandProcessor(ecCut, 0, nullptr); }

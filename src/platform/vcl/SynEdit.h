@@ -714,6 +714,8 @@ private:
     // False when a handler freed the editor.
     bool ReplaceBlock(const String& AText, bool ATyping);
     void MoveCaretTo(TBufferCoord APos, bool ASelect);
+    // After the caret or the block moved: the caret scrolled into view, the window painted again, the move told.
+    void CaretMoved();
     void UpdateScrollBars();
     // The widest line's columns, and the scroll range that holds it and MaxScrollWidth.
     Integer WidestColumns() const;
