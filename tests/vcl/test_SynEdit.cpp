@@ -1307,10 +1307,10 @@ TEST_F(SynEdit, AnEditWhoseBookmarkHandlerFreesTheEditorStopsThere) {
     }
 }
 
-// A key, a click or a drag whose handler (a status change, a scroll, the drag's end or its passing over) frees the
-// editor: what ran it stops there.
+// A key, a click or a drag whose handler (a status change, a scroll, a change, the drag's end or its passing over)
+// frees the editor: what ran it stops there.
 TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
-    enum TBy { byStatus, byScroll, byEndDrag, byDragOver };
+    enum TBy { byStatus, byScroll, byChange, byEndDrag, byDragOver };
     const struct {
         const char* name;
         TBy by;
@@ -1348,6 +1348,17 @@ TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
              v.Mouse(WM_LBUTTONDOWN, BufferCoord(2, 1));
              v.Mouse(WM_LBUTTONUP, BufferCoord(2, 1));
          }},
+        {"a character that ends a word chosen from the completion list", byChange,
+         [](TFreedEditor& v) {
+             TSynCompletionProposal prop(nullptr);
+             prop.SetEditor(v.Editor);
+             prop.SetOptions(TSynCompletionOptions{scoEndCharCompletion});
+             prop.SetEndOfTokenChr(u"(");
+             prop.ItemList()->Add(u"alpha");
+             prop.ActivateCompletion();
+             ASSERT_TRUE(prop.Active());
+             SendMessage(v.Editor->Handle(), WM_CHAR, u'(', 0);
+         }},
         {"text dragged over it from another editor", byDragOver,
          [this](TFreedEditor& v) {
              v.Editor->SetBounds(4, 210, 400, 40);
@@ -1367,6 +1378,7 @@ TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
         switch (c.by) {
         case byStatus: v.Editor->OnStatusChange = TStatusChangeEvent(&v, &TFreedEditor::Status); break;
         case byScroll: v.Editor->OnScroll = TNotifyEvent(&v, &TFreedEditor::Notify); break;
+        case byChange: v.Editor->OnChange = TNotifyEvent(&v, &TFreedEditor::Notify); break;
         case byEndDrag: v.Editor->OnEndDrag = TEndDragEvent(&v, &TFreedEditor::EndDrag); break;
         case byDragOver: v.Editor->OnDragOver = TDragOverEvent(&v, &TFreedEditor::DragOver); break;
         }

@@ -1984,8 +1984,9 @@ void TCustomSynEdit::KeyPress(Char& Key) {
     TCustomControl::KeyPress(Key);
     if (!alive || Key == 0) return;
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        // a plugin's key work (a completion chosen) runs handlers that may free the editor
         p->EditorKeyPress(Key);
-        if (Key == 0) return;
+        if (!alive || Key == 0) return;
     }
     // Backspace, Enter and Tab came as commands with their keys; Esc goes on as a character command.
     if (Key == u'\b' || Key == u'\r' || Key == u'\n' || Key == u'\t') return;
