@@ -1330,6 +1330,14 @@ TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
              v.Editor->OnScroll = scrolled;
              v.Key(u'Z', kCtrl);
          }},
+        {"a short text put in under a window scrolled down", byScroll,
+         [](TFreedEditor& v) {
+             const TNotifyEvent scrolled = v.Editor->OnScroll;
+             v.Editor->OnScroll = TNotifyEvent();
+             v.Editor->SetCaretXY(BufferCoord(1, 50));
+             v.Editor->OnScroll = scrolled;
+             v.Editor->Lines()->SetText(u"short");
+         }},
         {"a double click on a word", byStatus,
          [](TFreedEditor& v) { v.Mouse(WM_LBUTTONDBLCLK, BufferCoord(2, 1)); }},
         {"a press with Alt for a column", byStatus,

@@ -749,7 +749,10 @@ void TCustomSynEdit::ExternalLinesChange(TObject*) {
     InvalidateRanges(0);
     fCaret = ClampToText(fCaret);
     fBlockBegin = fBlockEnd = fCaret;
+    // the scroll's handlers may free the editor
+    const TSurvival alive(this);
     SetTopLine(fTopLine);
+    if (!alive) return;
     UpdateScrollBars();
     UpdateCaret();
     Invalidate();
