@@ -1307,8 +1307,8 @@ TEST_F(SynEdit, AnEditWhoseBookmarkHandlerFreesTheEditorStopsThere) {
     }
 }
 
-// A key, a click or a drag whose handler (a status change, a scroll, a change, the drag's end or its passing over)
-// frees the editor: what ran it stops there.
+// A key, a click, a drag or a text put in whose handler (a status change, a scroll, a change, the drag's end or its
+// passing over) frees the editor: what ran it stops there.
 TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
     enum TBy { byStatus, byScroll, byChange, byEndDrag, byDragOver };
     const struct {
