@@ -263,6 +263,14 @@ void AddTreeSteps(TSteps& ASteps) {
         Press(s, u'1', (1u << ssCtrl) | (1u << ssShift));
         if (s.Object()) Press(s, u'1', (1u << ssCtrl) | (1u << ssShift));
     });
+    add("a marked line deleted with Ctrl+Y", [](TStage& s) {
+        if (!Editor(s)) return;
+        Editor(s)->SetText(u"one\r\ntwo\r\nthree");
+        if (!Editor(s)) return;
+        Editor(s)->SetCaretXY(BufferCoord(1, 2));
+        if (s.Object()) Press(s, u'1', (1u << ssCtrl) | (1u << ssShift));
+        if (s.Object()) Press(s, u'Y', 1u << ssCtrl);
+    });
     add("a replace in the editor that asks at each hit", [](TStage& s) {
         if (!Editor(s)) return;
         Editor(s)->SetText(u"one one");

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -150,6 +151,51 @@ TEST(Menus, AShortCutRunsNoItemUnderADisabledOne) {
         }
         EXPECT_EQ(menu->IsShortCut(scCtrl | 'R'), c.Runs);
         EXPECT_EQ(h.log, c.Runs ? std::vector<String>{u"click &One"} : std::vector<String>{});
+    }
+}
+
+// The states an outer item's action gives now decide, not those it had when the menu was last shown (a multi
+// action's item over its own items); an item that cannot be chosen leaves the key to the next one carrying it.
+TEST(Menus, AShortCutAsksTheOuterItemsActionsAndFallsToTheNextItemThatCanRun) {
+    struct THandlers : TMenusHandlers {
+        bool Enable = true;
+        void Update(TObject* s) { static_cast<TAction*>(s)->SetEnabled(Enable); }
+    };
+    struct TCase {
+        const char* Name;
+        bool ActionBefore, ActionNow; // the outer item's action when last shown, and what its update says now
+        bool SecondCarrier;           // another item, outside, carries the key too
+        std::vector<String> Log;
+    } cases[] = {
+        {"disabled when last shown, enabled now", false, true, false, {u"click &One"}},
+        {"enabled when last shown, disabled now", true, false, false, {}},
+        {"disabled now, the next carrier runs", true, false, true, {u"click &Two"}},
+        {"enabled now, the first carrier runs", false, true, true, {u"click &One"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner;
+        THandlers h;
+        auto* action = new TAction(&owner);
+        action->SetCaption(u"&Multi");
+        action->OnExecute = TNotifyEvent(&h, &TMenusHandlers::Execute);
+        action->OnUpdate = TNotifyEvent(&h, &THandlers::Update);
+        auto* menu = new TMainMenu(&owner);
+        TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+        TMenuItem* multi = NewItem(&owner, u"", file);
+        multi->SetAction(action);
+        TMenuItem* one = NewItem(&owner, u"&One", multi);
+        one->SetShortCut(scCtrl | '1');
+        one->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        if (c.SecondCarrier) {
+            TMenuItem* two = NewItem(&owner, u"&Two", file);
+            two->SetShortCut(scCtrl | '1');
+            two->OnClick = TNotifyEvent(&h, &TMenusHandlers::Click);
+        }
+        action->SetEnabled(c.ActionBefore);
+        h.Enable = c.ActionNow;
+        EXPECT_EQ(menu->IsShortCut(scCtrl | '1'), !c.Log.empty());
+        EXPECT_EQ(h.log, c.Log);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "../TestTempFolder.h"
 #include "platform/rtl/Clipbrd.h"
@@ -85,21 +86,25 @@ protected:
     }
     // Presses in ed at a buffer position, moves and lets go at another (of ed or another editor).
     void Drag(TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift) {
+        DragFrom(ed, from, target, to, shift);
+    }
+    // The same from another editor.
+    void DragFrom(TSynEdit* source, TBufferCoord from, TSynEdit* target, TBufferCoord to, TShiftState shift = 0) {
         auto MAKELPARAM = [](Integer x, Integer y) { return LPARAM((Cardinal(Word(y)) << 16) | Word(x)); };
         auto screenOf = [](TSynEdit* e, TBufferCoord p) {
             return e->ClientToScreen(e->RowColumnToPixels(p) + TPoint(1, 3));
         };
-        const TPoint s = screenOf(ed, from), client = ed->ScreenToClient(s);
+        const TPoint s = screenOf(source, from), client = source->ScreenToClient(s);
         SetCursorPos(s.X, s.Y);
-        SendMessage(ed->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
+        SendMessage(source->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.X, client.Y));
         const TPoint d = screenOf(target, to);
         SetKeyboardShiftState(shift);
         SetCursorPos(d.X, d.Y);
-        if (!ed->DraggingText()) {
+        if (!source->DraggingText()) {
             // no text drag: the editor itself has the mouse
-            const TPoint c = ed->ScreenToClient(d);
-            SendMessage(ed->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
-            SendMessage(ed->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
+            const TPoint c = source->ScreenToClient(d);
+            SendMessage(source->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.X, c.Y));
+            SendMessage(source->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(c.X, c.Y));
         } else {
             if (d != s) SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(d.X, d.Y));
             SendMessage(GetCapture(), WM_LBUTTONUP, 0, MAKELPARAM(d.X, d.Y));
@@ -1218,5 +1223,175 @@ TEST_F(SynEdit, ADropWhoseChangeFreesTheTargetStopsThere) {
         EXPECT_EQ(h.Editor, nullptr);
         EXPECT_EQ(ToUtf8(ed->Text()), "one three");
         EXPECT_FALSE(ed->DraggingText());
+    }
+}
+
+namespace {
+// An editor of its own on the test's form that one of its handlers frees, as a user's handler may.
+struct TFreedEditor : TObject {
+    TSynEdit* Editor = nullptr;
+    explicit TFreedEditor(TForm* AForm) : Editor(new TSynEdit(AForm)) {
+        Editor->SetParent(AForm);
+        Editor->SetBounds(4, 4, 400, 200);
+        Editor->SetOptions(Editor->Options() + TSynEditorOptions{eoDragDropEditing});
+        Editor->SetFocus();
+    }
+    void Free() {
+        TSynEdit* e = Editor;
+        Editor = nullptr;
+        delete e;
+    }
+    void Mark(TObject*, TSynEditMark*&) { Free(); }
+    void Status(TObject*, TSynStatusChanges) { Free(); }
+    void Notify(TObject*) { Free(); }
+    void EndDrag(TObject*, TObject*, Integer, Integer) { Free(); }
+    void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool&) { Free(); }
+    // Keys as the window gets them, with a shift state held.
+    void Key(Word AKey, TShiftState AShift = 0) {
+        SetKeyboardShiftState(AShift);
+        const HWND h = Editor->Handle();
+        SendMessage(h, WM_KEYDOWN, AKey, 0);
+        if (Editor) SendMessage(h, WM_CHAR, AKey == VK_RETURN ? 13 : AKey == VK_BACK ? 8 : 0, 0);
+        SetKeyboardShiftState(0);
+    }
+    // A message of the mouse at a buffer position, with a shift state held.
+    void Mouse(Cardinal AMsg, TBufferCoord AAt, TShiftState AShift = 0) {
+        if (!Editor) return;
+        const TPoint p = Editor->RowColumnToPixels(AAt) + TPoint(1, 3);
+        SetKeyboardShiftState(AShift);
+        SendMessage(GetCapture() ? GetCapture() : Editor->Handle(), AMsg, AMsg == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                    LPARAM((Cardinal(Word(p.Y)) << 16) | Word(p.X)));
+        SetKeyboardShiftState(0);
+    }
+};
+} // namespace
+
+// An edit that takes away a marked line, whose bookmark handler frees the editor inside it: the edit stops there,
+// whether a key, a command or a drop made it.
+TEST_F(SynEdit, AnEditWhoseBookmarkHandlerFreesTheEditorStopsThere) {
+    const auto at = [](Integer ch, Integer line) { return BufferCoord(ch, line); };
+    const struct {
+        const char* name;
+        TBufferCoord caret, selFrom; // no selection when both are the same
+        TSynSelectionMode mode;
+        std::function<void(TFreedEditor&)> edit;
+    } cases[] = {
+        {"a move over lines within the editor", at(1, 3), at(2, 1), smNormal,
+         [this](TFreedEditor& v) { DragFrom(v.Editor, BufferCoord(1, 2), v.Editor, BufferCoord(2, 5)); }},
+        {"Delete over lines", at(1, 3), at(2, 1), smNormal, [](TFreedEditor& v) { v.Key(VK_DELETE); }},
+        {"Delete over whole lines", at(1, 3), at(1, 2), smLine, [](TFreedEditor& v) { v.Key(VK_DELETE); }},
+        {"a character typed over lines", at(1, 3), at(2, 1), smNormal,
+         [](TFreedEditor& v) { SendMessage(v.Editor->Handle(), WM_CHAR, u'x', 0); }},
+        {"Enter over lines", at(1, 3), at(2, 1), smNormal, [](TFreedEditor& v) { v.Key(VK_RETURN); }},
+        {"Enter over whole lines", at(1, 3), at(1, 2), smLine, [](TFreedEditor& v) { v.Key(VK_RETURN); }},
+        {"Backspace at the line's start", at(1, 2), at(1, 2), smNormal, [](TFreedEditor& v) { v.Key(VK_BACK); }},
+        {"Delete at the end of the line above", at(2, 1), at(2, 1), smNormal,
+         [](TFreedEditor& v) { v.Key(VK_DELETE); }},
+        {"Ctrl+T at the end of the line above", at(2, 1), at(2, 1), smNormal,
+         [](TFreedEditor& v) { v.Key(u'T', kCtrl); }},
+        {"Ctrl+Y on the line", at(1, 2), at(1, 2), smNormal, [](TFreedEditor& v) { v.Key(u'Y', kCtrl); }},
+        {"the text cleared by its command", at(1, 1), at(1, 1), smNormal,
+         [](TFreedEditor& v) { v.Editor->CommandProcessor(ecClearAll, 0, nullptr); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFreedEditor v(form);
+        v.Editor->SetSelectionMode(c.mode);
+        v.Editor->SetText(u"a\r\nbb\r\ncc\r\ndd\r\nee");
+        v.Editor->SetBookMark(1, 1, 2);
+        v.Editor->SetCaretAndSelection(c.caret, c.selFrom, c.caret);
+        v.Editor->OnClearBookmark = TPlaceMarkEvent(&v, &TFreedEditor::Mark);
+        c.edit(v);
+        EXPECT_EQ(v.Editor, nullptr);
+        delete v.Editor;
+    }
+}
+
+// A key, a click, a drag or a text put in whose handler (a status change, a scroll, a change, the drag's end or its
+// passing over) frees the editor: what ran it stops there.
+TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
+    enum TBy { byStatus, byScroll, byChange, byEndDrag, byDragOver };
+    const struct {
+        const char* name;
+        TBy by;
+        std::function<void(TFreedEditor&)> act;
+    } cases[] = {
+        {"Down", byStatus, [](TFreedEditor& v) { v.Key(VK_DOWN); }},
+        {"PageDown", byScroll, [](TFreedEditor& v) { v.Key(VK_NEXT); }},
+        {"Ctrl+A over a long text", byScroll, [](TFreedEditor& v) { v.Key(u'A', kCtrl); }},
+        {"Ctrl+1 to a mark below the window", byScroll, [](TFreedEditor& v) { v.Key(u'1', kCtrl); }},
+        {"Ctrl+Z of an edit below the window", byScroll,
+         [](TFreedEditor& v) {
+             const TNotifyEvent scrolled = v.Editor->OnScroll;
+             v.Editor->OnScroll = TNotifyEvent();
+             v.Editor->SetCaretXY(BufferCoord(1, 50));
+             v.Editor->SetSelText(u"x");
+             v.Editor->SetCaretXY(BufferCoord(1, 1));
+             v.Editor->OnScroll = scrolled;
+             v.Key(u'Z', kCtrl);
+         }},
+        {"a short text put in under a window scrolled down", byScroll,
+         [](TFreedEditor& v) {
+             const TNotifyEvent scrolled = v.Editor->OnScroll;
+             v.Editor->OnScroll = TNotifyEvent();
+             v.Editor->SetCaretXY(BufferCoord(1, 50));
+             v.Editor->OnScroll = scrolled;
+             v.Editor->Lines()->SetText(u"short");
+         }},
+        {"a double click on a word", byStatus,
+         [](TFreedEditor& v) { v.Mouse(WM_LBUTTONDBLCLK, BufferCoord(2, 1)); }},
+        {"a press with Alt for a column", byStatus,
+         [](TFreedEditor& v) {
+             v.Editor->SetOptions(v.Editor->Options() + TSynEditorOptions{eoAltSetsColumnMode});
+             v.Mouse(WM_LBUTTONDOWN, BufferCoord(2, 1), 1u << ssAlt);
+             v.Mouse(WM_LBUTTONUP, BufferCoord(2, 1));
+         }},
+        {"the thumb let go", byScroll,
+         [](TFreedEditor& v) { SendMessage(v.Editor->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (10u << 16), 0); }},
+        {"the thumb dragged", byScroll,
+         [](TFreedEditor& v) { SendMessage(v.Editor->Handle(), WM_VSCROLL, SB_THUMBTRACK | (10u << 16), 0); }},
+        {"a click in the selection", byEndDrag,
+         [](TFreedEditor& v) {
+             v.Editor->SetCaretAndSelection(BufferCoord(5, 1), BufferCoord(1, 1), BufferCoord(5, 1));
+             v.Mouse(WM_LBUTTONDOWN, BufferCoord(2, 1));
+             v.Mouse(WM_LBUTTONUP, BufferCoord(2, 1));
+         }},
+        {"a character that ends a word chosen from the completion list", byChange,
+         [](TFreedEditor& v) {
+             TSynCompletionProposal prop(nullptr);
+             prop.SetEditor(v.Editor);
+             prop.SetOptions(TSynCompletionOptions{scoEndCharCompletion});
+             prop.SetEndOfTokenChr(u"(");
+             prop.ItemList()->Add(u"alpha");
+             prop.ActivateCompletion();
+             ASSERT_TRUE(prop.Active());
+             SendMessage(v.Editor->Handle(), WM_CHAR, u'(', 0);
+         }},
+        {"text dragged over it from another editor", byDragOver,
+         [this](TFreedEditor& v) {
+             v.Editor->SetBounds(4, 210, 400, 40);
+             ed->SetOptions(ed->Options() + TSynEditorOptions{eoDragDropEditing});
+             ed->SetText(u"one two");
+             ed->SetCaretAndSelection(BufferCoord(4, 1), BufferCoord(1, 1), BufferCoord(4, 1));
+             DragFrom(ed, BufferCoord(2, 1), v.Editor, BufferCoord(2, 1));
+         }},
+    };
+    String text;
+    for (Integer i = 1; i <= 60; ++i) text += u"line " + IntToStr(i) + u"\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFreedEditor v(form);
+        v.Editor->SetText(text);
+        v.Editor->SetBookMark(1, 1, 50);
+        switch (c.by) {
+        case byStatus: v.Editor->OnStatusChange = TStatusChangeEvent(&v, &TFreedEditor::Status); break;
+        case byScroll: v.Editor->OnScroll = TNotifyEvent(&v, &TFreedEditor::Notify); break;
+        case byChange: v.Editor->OnChange = TNotifyEvent(&v, &TFreedEditor::Notify); break;
+        case byEndDrag: v.Editor->OnEndDrag = TEndDragEvent(&v, &TFreedEditor::EndDrag); break;
+        case byDragOver: v.Editor->OnDragOver = TDragOverEvent(&v, &TFreedEditor::DragOver); break;
+        }
+        c.act(v);
+        EXPECT_EQ(v.Editor, nullptr);
+        delete v.Editor;
     }
 }

@@ -396,21 +396,46 @@ bool TMenu::DispatchCommand(Word command) {
     return true;
 }
 
+namespace {
+void FindAllDeep(TMenuItem* item, TShortCut shortCut, std::vector<TMenuItem*>& found) {
+    for (Integer i = 0; i < item->Count(); ++i) {
+        TMenuItem* sub = item->Items(i);
+        if (sub->ShortCut() == shortCut) found.push_back(sub);
+        FindAllDeep(sub, shortCut, found);
+    }
+}
+} // namespace
+
 bool TMenu::IsShortCut(TShortCut shortCut) {
     if (shortCut == scNone) return false;
-    TMenuItem* item = FindDeep(fItems.get(), [shortCut](TMenuItem* i) { return i->ShortCut() == shortCut; });
-    if (!item) return false;
-    // the state may have changed since the menu was last shown; the action's update may free the item (with its
-    // menu or form): the key was the item's, it goes no further
-    const TSurvival alive(item);
-    item->InitiateAction();
-    if (!alive) return true;
-    if (!item->Enabled()) return false;
-    // under a disabled item it could not be chosen either; hidden ones keep their shortcuts
-    for (const TMenuItem* p = item->Parent(); p && p != fItems.get(); p = p->Parent())
-        if (!p->Enabled()) return false;
-    item->Click();
-    return true;
+    std::vector<TMenuItem*> found;
+    FindAllDeep(fItems.get(), shortCut, found);
+    // the first item with the key that could be chosen now runs: one under a disabled item could not be chosen
+    // either (hidden ones keep their shortcuts), and leaves the key to the next
+    std::vector<TSurvival> alive;
+    for (TMenuItem* item : found) alive.emplace_back(item);
+    const TSurvival self(this);
+    for (size_t k = 0; k < found.size() && self; ++k) {
+        if (!alive[k]) continue;
+        TMenuItem* item = found[k];
+        // the states may have changed since the menu was last shown, the outer items' first; an action's update
+        // may free the item (with its menu or form): the key was the item's, it goes no further
+        std::vector<TMenuItem*> path;
+        for (TMenuItem* p = item; p && p != fItems.get(); p = p->Parent()) path.push_back(p);
+        std::vector<TSurvival> pathAlive;
+        for (TMenuItem* p : path) pathAlive.emplace_back(p);
+        for (size_t i = path.size(); i-- > 0 && alive[k];)
+            if (pathAlive[i]) path[i]->InitiateAction();
+        if (!alive[k]) return true;
+        // read where the item is now: an update may have moved it
+        bool enabled = static_cast<bool>(self);
+        for (const TMenuItem* p = item; enabled && p && p != fItems.get(); p = p->Parent()) enabled = p->Enabled();
+        if (enabled) {
+            item->Click();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TMenu::GetChildren(const TGetChildProc& proc, TComponent* root) {

@@ -749,7 +749,10 @@ void TCustomSynEdit::ExternalLinesChange(TObject*) {
     InvalidateRanges(0);
     fCaret = ClampToText(fCaret);
     fBlockBegin = fBlockEnd = fCaret;
+    // the scroll's handlers may free the editor
+    const TSurvival alive(this);
     SetTopLine(fTopLine);
+    if (!alive) return;
     UpdateScrollBars();
     UpdateCaret();
     Invalidate();
@@ -821,6 +824,14 @@ TBufferCoord TCustomSynEdit::ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, 
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
     return after;
+}
+
+bool TCustomSynEdit::ReplaceRangeToCaret(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping) {
+    const TSurvival alive(this);
+    const TBufferCoord after = ReplaceRange(AFrom, ATo, AText, ATyping);
+    if (!alive) return false;
+    fCaret = fBlockBegin = fBlockEnd = after;
+    return true;
 }
 
 void TCustomSynEdit::SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew) {
@@ -897,11 +908,14 @@ void TCustomSynEdit::ApplyUndo(std::vector<TSynUndoItem>& AFrom, std::vector<TSy
     fBlockEnd = ClampToText(item.BlockEndBefore);
     fModified = item.ModifiedBefore;
     Invalidate();
+    // the handlers of the dropped marks, the change and the scroll may free the editor
+    const TSurvival alive(this);
     if (!FireDroppedMarks()) return;
     if (fUpdateCount > 0) fChangedInUpdate = true;
     else LinesChanged();
+    if (!alive) return;
     EnsureCursorPosVisible();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scModified, scSelection});
+    if (alive) StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scModified, scSelection});
 }
 
 void TCustomSynEdit::Undo() {
@@ -927,9 +941,7 @@ void TCustomSynEdit::SetCaretXY(const TBufferCoord& Value) {
     fCaret = ClampToText(Value);
     fBlockBegin = fBlockEnd = fCaret;
     fGoalColumn = -1;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& ACaret, const TBufferCoord& ABegin,
@@ -937,9 +949,7 @@ void TCustomSynEdit::SetCaretAndSelection(const TBufferCoord& ACaret, const TBuf
     fCaret = ClampToText(ACaret);
     fBlockBegin = ClampToText(ABegin);
     fBlockEnd = ClampToText(AEnd);
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 TBufferCoord TCustomSynEdit::BlockBegin() const { return std::min(fBlockBegin, fBlockEnd); }
@@ -1034,12 +1044,11 @@ String TCustomSynEdit::SelText() const {
     return r;
 }
 
-void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
+bool TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
     const TBufferCoord b = BlockBegin(), e = BlockEnd();
-    if (!SelAvail() || fActiveSelectionMode == smNormal) {
-        fCaret = fBlockBegin = fBlockEnd = ReplaceRange(b, e, AText, ATyping);
-        return;
-    }
+    if (!SelAvail() || fActiveSelectionMode == smNormal) return ReplaceRangeToCaret(b, e, AText, ATyping);
+    // a dropped bookmark's handler may free the editor
+    const TSurvival alive(this);
     const Integer count = fLines->Count();
     if (fActiveSelectionMode == smLine) {
         // the lines go; a text takes their place as lines of its own
@@ -1048,10 +1057,11 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
         if (!text.empty() && !last && text.back() != u'\n' && text.back() != u'\r') text += u"\r\n";
         const TBufferCoord to = last ? BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line) : BufferCoord(1, e.Line + 1);
         TBufferCoord after = ReplaceRange(BufferCoord(1, b.Line), to, text);
+        if (!alive) return false;
         // the caret stays after the text, before the break that keeps the next line its own
         if (text.size() != AText.size()) after = BufferCoord(Integer(Line(after.Line - 1).size()) + 1, after.Line - 1);
         fCaret = fBlockBegin = fBlockEnd = text.empty() ? ClampToText(BufferCoord(1, b.Line)) : after;
-        return;
+        return true;
     }
     // a column: each line of the text goes into its line of the rectangle (a one-line text into every one),
     // short lines padded with blanks up to the column
@@ -1074,11 +1084,13 @@ void TCustomSynEdit::ReplaceBlock(const String& AText, bool ATyping) {
     String joined;
     for (size_t i = 0; i < lines.size(); ++i) joined += (i ? u"\r\n" : u"") + lines[i];
     ReplaceRange(BufferCoord(1, b.Line), BufferCoord(Integer(Line(e.Line).size()) + 1, e.Line), joined);
+    if (!alive) return false;
     // typing goes on in every line: the block is the empty column after the text
     const Integer col = CharToColumn(e.Line, endChar);
     fBlockBegin = BufferCoord(ColumnToChar(b.Line, col), b.Line);
     fCaret = fBlockEnd = BufferCoord(endChar, e.Line);
     if (parts.size() > 1 || b.Line == e.Line) fBlockBegin = fBlockEnd;
+    return true;
 }
 
 void TCustomSynEdit::SetSelText(const String& Value) {
@@ -1097,9 +1109,7 @@ Integer TCustomSynEdit::SelEnd() const { return RowColToCharIndex(BlockEnd()); }
 void TCustomSynEdit::SetSelStart(Integer Value) {
     const TBufferCoord p = CharIndexToRowCol(Value);
     fCaret = fBlockBegin = fBlockEnd = p;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SetSelEnd(Integer Value) {
@@ -1107,9 +1117,7 @@ void TCustomSynEdit::SetSelEnd(Integer Value) {
     fBlockBegin = BlockBegin();
     fBlockEnd = p;
     fCaret = p;
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::SelectAll() {
@@ -1117,9 +1125,7 @@ void TCustomSynEdit::SelectAll() {
     const Integer last = std::max(1, fLines->Count());
     fBlockBegin = BufferCoord(1, 1);
     fBlockEnd = fCaret = BufferCoord(Integer(Line(last).size()) + 1, last);
-    EnsureCursorPosVisible();
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    CaretMoved();
 }
 
 void TCustomSynEdit::ClearSelection() {
@@ -1134,6 +1140,11 @@ void TCustomSynEdit::MoveCaretTo(TBufferCoord APos, bool ASelect) {
         fBlockEnd = APos;
     } else fBlockBegin = fBlockEnd = APos;
     fCaret = APos;
+    CaretMoved();
+}
+
+void TCustomSynEdit::CaretMoved() {
+    // a scroll's handlers may free the editor
     const TSurvival alive(this);
     EnsureCursorPosVisible();
     if (!alive) return;
@@ -1741,6 +1752,8 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     case WM_VSCROLL: {
         const Integer code = Integer(m.WParam & 0xFFFF);
         const Integer page = LinesInWindow();
+        // the scroll's handlers may free the editor
+        const TSurvival alive(this);
         switch (code) {
         case SB_LINEUP: ScrollBy(-1); break;
         case SB_LINEDOWN: ScrollBy(1); break;
@@ -1748,11 +1761,11 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
         case SB_PAGEDOWN: ScrollBy(page); break;
         case SB_THUMBPOSITION:
             SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
-            ShowScrollHint(false);
+            if (alive) ShowScrollHint(false);
             break;
         case SB_THUMBTRACK:
             SetTopLine(Integer((m.WParam >> 16) & 0xFFFF) + 1);
-            if (fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
+            if (alive && fOptions.Contains(eoShowScrollHint)) ShowScrollHint(true);
             break;
         case SB_ENDSCROLL: ShowScrollHint(false); break;
         case SB_TOP: SetTopLine(1); break;
@@ -1784,11 +1797,13 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     }
     case WM_LBUTTONDBLCLK: {
         const TBufferCoord p = PixelsToRowColumn(LoX(m.LParam), HiY(m.LParam));
+        // the selection's handlers may free the editor
+        const TSurvival alive(this);
         if (LoX(m.LParam) >= GutterWidth() && !GetWordAtRowCol(p).empty()) {
             const TBufferCoord b = WordStartEx(p), e = WordEndEx(p);
             SetCaretAndSelection(e, b, e);
         }
-        OnDblClick(this);
+        if (alive) OnDblClick(this);
         return;
     }
     case WM_SETCURSOR:
@@ -1846,6 +1861,7 @@ void TCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
     fGoalColumn = -1;
     if ((Shift & sShift) == 0)
         SetActiveSelectionMode((Shift & sAlt) && fOptions.Contains(eoAltSetsColumnMode) ? smColumn : fSelectionMode);
+    if (!alive) return;
     MoveCaretTo(p, (Shift & sShift) != 0);
     if (alive) fMouseSelecting = true;
 }
@@ -1864,7 +1880,10 @@ void TCustomSynEdit::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
 
 // ---- dragging text
 void TCustomSynEdit::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+    // the drag's handlers may free the editor
+    const TSurvival alive(this);
     TCustomControl::DragOver(Source, X, Y, State, Accept);
+    if (!alive) return;
     auto* src = dynamic_cast<TCustomSynEdit*>(Source);
     if (!src || !src->fTextDrag) return;
     Accept = fOptions.Contains(eoDragDropEditing) && !ReadOnly();
@@ -1897,6 +1916,7 @@ void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
             // into itself: nothing when it lands in the text it moves
             if (!(APos < b) && !(e < APos)) return;
             ReplaceRange(b, e, String());
+            if (!alive) return;
             // the drop point after the text went
             if (e < APos || e == APos) {
                 if (APos.Line == e.Line) APos = BufferCoord(b.Char + (APos.Char - e.Char), b.Line);
@@ -1914,18 +1934,16 @@ void TCustomSynEdit::DropText(TCustomSynEdit* ASource, TBufferCoord APos) {
     });
     if (!alive || !dropped) return;
     if (CanFocus() && !Focused()) SetFocus();
-    if (!alive) return;
-    EnsureCursorPosVisible();
-    if (!alive) return;
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    if (alive) CaretMoved();
 }
 
 void TCustomSynEdit::DoEndDrag(TObject* Target, Integer X, Integer Y) {
     const bool wasText = fTextDrag;
     fTextDrag = false;
+    // the end's handler may free the editor
+    const TSurvival alive(this);
     TCustomControl::DoEndDrag(Target, X, Y);
-    if (!wasText || Target) return;
+    if (!alive || !wasText || Target) return;
     // let go where it was pressed: a click in the selection puts the caret there
     TPoint at;
     GetCursorPos(at);
@@ -1969,8 +1987,9 @@ void TCustomSynEdit::KeyPress(Char& Key) {
     TCustomControl::KeyPress(Key);
     if (!alive || Key == 0) return;
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        // a plugin's key work (a completion chosen) runs handlers that may free the editor
         p->EditorKeyPress(Key);
-        if (Key == 0) return;
+        if (!alive || Key == 0) return;
     }
     // Backspace, Enter and Tab came as commands with their keys; Esc goes on as a character command.
     if (Key == u'\b' || Key == u'\r' || Key == u'\n' || Key == u'\t') return;
@@ -2029,8 +2048,7 @@ void TCustomSynEdit::DeleteWordAt(bool ABackwards) {
         }
     }
     if (from == to) return;
-    const TBufferCoord after = ReplaceRange(from, to, String());
-    fCaret = fBlockBegin = fBlockEnd = ABackwards ? after : from;
+    ReplaceRangeToCaret(from, to, String());
 }
 
 void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Data) {
@@ -2054,7 +2072,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             Integer ch = ColumnToChar(r.Line, (fWordWrap ? CharToColumn(r.Line, r.First) : 1) + goal - 1);
             if (fWordWrap && r.Last <= Integer(Line(r.Line).size())) ch = std::min(ch, std::max(r.First, r.Last - 1));
             MoveCaretTo(BufferCoord(ch, r.Line), sel);
-            fGoalColumn = goal;
+            if (alive) fGoalColumn = goal;
         };
         if (base != ecUp && base != ecDown && base != ecPageUp && base != ecPageDown) fGoalColumn = -1;
         switch (base) {
@@ -2072,11 +2090,11 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
         case ecDown: vertical(1); break;
         case ecPageUp:
             SetTopLine(fTopLine - PageLines());
-            vertical(-PageLines());
+            if (alive) vertical(-PageLines());
             break;
         case ecPageDown:
             SetTopLine(fTopLine + PageLines());
-            vertical(PageLines());
+            if (alive) vertical(PageLines());
             break;
         case ecWordLeft: MoveCaretTo(PrevWordPos(fCaret), sel); break;
         case ecWordRight: MoveCaretTo(NextWordPos(fCaret), sel); break;
@@ -2135,14 +2153,13 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                     }
                 }
                 const TBufferCoord from = BufferCoord(ColumnToChar(fCaret.Line, target), fCaret.Line);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(from, fCaret, String());
             } else if (fCaret.Char > len + 1) MoveCaretTo(BufferCoord(fCaret.Char - 1, fCaret.Line), false);
             else if (fCaret.Char > 1) {
-                const TBufferCoord from = BufferCoord(fCaret.Char - 1, fCaret.Line);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(BufferCoord(fCaret.Char - 1, fCaret.Line), fCaret, String());
             } else if (fCaret.Line > 1) {
-                const TBufferCoord from = BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1);
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(from, fCaret, String());
+                ReplaceRangeToCaret(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1), fCaret,
+                                    String());
             }
             break;
         case ecDeleteChar:
@@ -2152,8 +2169,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             else if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(fCaret.Char + 1, fCaret.Line), String());
             else if (fCaret.Line < fLines->Count()) {
                 // Joins the next line; a caret past the end pads with blanks first.
-                fCaret = fBlockBegin = fBlockEnd =
-                    ReplaceRange(fCaret, BufferCoord(1, fCaret.Line + 1), String());
+                ReplaceRangeToCaret(fCaret, BufferCoord(1, fCaret.Line + 1), String());
             }
             break;
         case ecDeleteWord:
@@ -2166,9 +2182,8 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             break;
         case ecDeleteBOL:
             if (fCaret.Char > 1)
-                fCaret = fBlockBegin = fBlockEnd =
-                    ReplaceRange(BufferCoord(1, fCaret.Line), BufferCoord(std::min(fCaret.Char, len + 1), fCaret.Line),
-                                 String());
+                ReplaceRangeToCaret(BufferCoord(1, fCaret.Line), BufferCoord(std::min(fCaret.Char, len + 1), fCaret.Line),
+                                    String());
             break;
         case ecDeleteEOL:
             if (fCaret.Char <= len) ReplaceRange(fCaret, BufferCoord(len + 1, fCaret.Line), String());
@@ -2181,6 +2196,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                 ReplaceRange(BufferCoord(Integer(Line(fCaret.Line - 1).size()) + 1, fCaret.Line - 1),
                              BufferCoord(len + 1, fCaret.Line), String());
             else ReplaceRange(BufferCoord(1, 1), BufferCoord(len + 1, 1), String());
+            if (!alive) break;
             fCaret = fBlockBegin = fBlockEnd = ClampToText(BufferCoord(1, fCaret.Line));
             break;
         case ecClearAll:
@@ -2188,11 +2204,12 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                 const Integer last = fLines->Count();
                 ReplaceRange(BufferCoord(1, 1), BufferCoord(Integer(Line(last).size()) + 1, last), String());
             }
+            if (!alive) break;
             fCaret = fBlockBegin = fBlockEnd = BufferCoord(1, 1);
             break;
         case ecLineBreak:
         case ecInsertLine: {
-            if (SelAvail() && fActiveSelectionMode != smNormal) ReplaceBlock(String(), false);
+            if (SelAvail() && fActiveSelectionMode != smNormal && !ReplaceBlock(String(), false)) break;
             String indent;
             if (fOptions.Contains(eoAutoIndent) && Command == ecLineBreak) {
                 size_t k = 0;
@@ -2207,6 +2224,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
                                         ? BufferCoord(Integer(Line(from.Line).size()) + 1, from.Line)
                                         : from;
             TBufferCoord after = ReplaceRange(at, to, u"\r\n" + indent);
+            if (!alive) break;
             if (fOptions.Contains(eoTrimTrailingSpaces)) {
                 // the line left behind keeps no blanks at its end
                 const String left = Line(at.Line);
@@ -2227,7 +2245,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
             } else {
                 const TBufferCoord to =
                     !fInsertMode && fCaret.Char <= len ? BufferCoord(fCaret.Char + 1, fCaret.Line) : fCaret;
-                fCaret = fBlockBegin = fBlockEnd = ReplaceRange(fCaret, to, String(1, AChar), true);
+                ReplaceRangeToCaret(fCaret, to, String(1, AChar), true);
             }
             break;
         case ecImeStr:
@@ -2295,11 +2313,7 @@ void TCustomSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void*
     }
     if (!alive) return;
     EndUpdate();
-    if (!alive) return;
-    EnsureCursorPosVisible();
-    if (!alive) return;
-    Invalidate();
-    StatusChanged(TSynStatusChanges{scCaretX, scCaretY, scSelection});
+    if (alive) CaretMoved();
 }
 
 void TCustomSynEdit::CutToClipboard() { CommandProcessor(ecCut, 0, nullptr); }

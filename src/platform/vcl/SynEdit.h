@@ -699,6 +699,8 @@ private:
     // The one change step: text between two positions replaced by AText (with CR LF, CR or LF breaks).
     // Returns the position after the inserted text.
     TBufferCoord ReplaceRange(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping = false);
+    // The same with the caret put after the text; false when a handler (a dropped bookmark's) freed the editor.
+    bool ReplaceRangeToCaret(TBufferCoord AFrom, TBufferCoord ATo, const String& AText, bool ATyping = false);
     // Lines [AFirst, AFirst+ACount) become ANew, as one change of the list that the editor made itself.
     void SpliceLines(Integer AFirst, Integer ACount, const std::vector<String>& ANew);
     void PushUndo(TSynUndoItem&& AItem);
@@ -709,8 +711,11 @@ private:
     // Characters [AFrom, ATo) (0-based) of a line between two columns, clamped to the line.
     void ColumnSpan(Integer ALine, Integer AFirstCol, Integer ALastCol, Integer& AFrom, Integer& ATo) const;
     // The block replaced by a text in the active mode, as one undo step; the caret after the text.
-    void ReplaceBlock(const String& AText, bool ATyping);
+    // False when a handler freed the editor.
+    bool ReplaceBlock(const String& AText, bool ATyping);
     void MoveCaretTo(TBufferCoord APos, bool ASelect);
+    // After the caret or the block moved: the caret scrolled into view, the window painted again, the move told.
+    void CaretMoved();
     void UpdateScrollBars();
     // The widest line's columns, and the scroll range that holds it and MaxScrollWidth.
     Integer WidestColumns() const;
