@@ -568,11 +568,12 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
 // A top item added to a shown bar, renamed or taken away (the bar keeping its height) shows on the bar at once:
 // the form's picture of its bar is the one a repaint of its whole frame gives.
 TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
-    enum TChange { cAdded, cRenamed, cTaken };
+    enum TChange { cAdded, cRenamed, cTaken, cHidden, cDisabled };
     const struct {
         const char* Name;
         TChange Change;
-    } cases[] = {{"an item added", cAdded}, {"an item renamed", cRenamed}, {"an item taken", cTaken}};
+    } cases[] = {{"an item added", cAdded},   {"an item renamed", cRenamed},   {"an item taken", cTaken},
+                 {"an item hidden", cHidden}, {"an item disabled", cDisabled}};
     auto settle = [] {
         for (int i = 0; i < 30; ++i) {
             Application()->ProcessMessages();
@@ -590,7 +591,7 @@ TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
         menu->Items()->Add(file);
         auto* edit = new TMenuItem(&form);
         edit->SetCaption(u"Úpr&avy");
-        if (c.Change == cTaken) menu->Items()->Add(edit);
+        if (c.Change != cAdded) menu->Items()->Add(edit);
         form.SetMenu(menu);
         form.Show();
         settle();
@@ -608,6 +609,8 @@ TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
         case cAdded: menu->Items()->Add(edit); break;
         case cRenamed: file->SetCaption(u"&Niečo oveľa dlhšie"); break;
         case cTaken: menu->Items()->Remove(edit); break;
+        case cHidden: edit->SetVisible(false); break;
+        case cDisabled: edit->SetEnabled(false); break;
         }
         settle();
         ASSERT_EQ(form.MenuBarRect(), bar) << "the bar keeps its height";

@@ -101,9 +101,18 @@ public:
     bool Checked() const { return fChecked; }
     void SetChecked(bool v);
     bool Enabled() const { return fEnabled; }
-    void SetEnabled(bool v) { fEnabled = v; }
+    // a top item's state is on its forms' bars
+    void SetEnabled(bool v) {
+        if (fEnabled == v) return;
+        fEnabled = v;
+        MenuChanged(false);
+    }
     bool Visible() const { return fVisible; }
-    void SetVisible(bool v) { fVisible = v; }
+    void SetVisible(bool v) {
+        if (fVisible == v) return;
+        fVisible = v;
+        MenuChanged(false);
+    }
     const String& Hint() const { return fHint; }
     void SetHint(const String& v) { fHint = v; }
     Integer ImageIndex() const { return fImageIndex; }
