@@ -282,11 +282,16 @@ void TQxCustomSynEdit::DoCodeCompletion() {
 
 void TQxCustomSynEdit::CompletionChosen(TObject*, TSpParEntity* AEntity, Integer) {
     if (!AEntity) return;
+    // every caret move and command runs handlers that may free the editor
+    const TSurvival alive(this);
     if (!GetIdentifierAtCaret().empty()) {
         const TBufferCoord start = WordStartEx(CaretXY());
         SetCaretXY(start);
+        if (!alive) return;
         CommandProcessor(ecDeleteWord, 0, nullptr);
+        if (!alive) return;
         SetCaretXY(start);
+        if (!alive) return;
     }
     const String text = AEntity->ResultText();
     CommandProcessor(ecImeStr, 0, const_cast<String*>(&text));
@@ -353,10 +358,13 @@ void TQxCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
             else list->SetItemIndex(list->ItemIndex() - 1);
             break;
         case VK_PRIOR: list->SetItemIndex(std::max(0, list->ItemIndex() - page)); break;
-        case VK_RETURN:
+        case VK_RETURN: {
+            const TSurvival alive(this);
             fCodeCompletionForm->DoCompletion();
+            if (!alive) return;
             HideCodeCompletion();
             break;
+        }
         case VK_ESCAPE: HideCodeCompletion(); break;
         default: swallowed = false;
         }
@@ -432,8 +440,12 @@ void TQxCustomSynEdit::SearchKey(Char AKey) {
             found = 0;
         }
         if (found > 0) {
+            // the selection's status change may free the editor
+            const TSurvival alive(this);
             SetSelStart(found - 1);
+            if (!alive) return;
             SetSelLength(Integer(fSearchText.size()));
+            if (!alive) return;
         } else if (AKey != cFindNext && AKey != u'\b' && fSearchText.size() > appended) {
             fSearchText.pop_back(); // the longest text found stays
         }

@@ -3,6 +3,7 @@
 // picture of the editor with its completion list open.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 using namespace std::literals;
@@ -322,6 +323,66 @@ TEST_F(ScriptEditor, CtrlSpaceDuringASearchSwallowsOnlyItsOwnCharacter) {
     ed->SetCaretXY(BufferCoord(1, 1));
     Type(u"x");
     EXPECT_EQ(ed->Text(), u"xone two");
+}
+
+namespace {
+// Frees the fixture's editor from its status change, as a user's handler may.
+struct TFreesOnStatus : TObject {
+    TQxSynEdit** Editor = nullptr;
+    void Status(TObject*, TSynStatusChanges) {
+        TQxSynEdit* e = *Editor;
+        *Editor = nullptr;
+        delete e;
+    }
+};
+} // namespace
+
+// A name chosen from the list or a text searched for, whose status handler frees the editor as the caret or the
+// selection moves: what ran it stops there.
+TEST_F(ScriptEditor, AChoiceOrSearchWhoseStatusHandlerFreesTheEditorStopsThere) {
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        Word key;
+        Char ch;
+    } cases[] = {
+        {"a name chosen from the list with Enter",
+         [this] {
+             SetScript(u"var\r\n  abacus: Integer;\r\nbegin\r\n");
+             Type(u"  ab");
+             CtrlSpace();
+             ASSERT_TRUE(ed->CompletionShowing());
+         },
+         VK_RETURN, 13},
+        {"a character typed into an incremental search",
+         [this] {
+             ed->SetText(u"one ab two\r\nthree abc ABd\r\n");
+             ed->SetCaretXY(BufferCoord(1, 1));
+             Key('E', kCtrl);
+             ASSERT_TRUE(ed->IncrementalSearching());
+         },
+         'A', u'a'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ed) {
+            // the one before freed the fixture's editor; searching needs no completion
+            ed = new TQxSynEdit(form);
+            ed->SetParent(form);
+            ed->SetBounds(8, 8, 600, 300);
+            ed->SetHighlighter(hl);
+            ed->SetFocus();
+        }
+        c.prepare();
+        TFreesOnStatus h;
+        h.Editor = &ed;
+        ed->OnStatusChange = TStatusChangeEvent(&h, &TFreesOnStatus::Status);
+        const HWND w = ed->Handle();
+        SendMessage(w, WM_KEYDOWN, c.key, 0);
+        if (ed) SendMessage(w, WM_CHAR, c.ch, 0);
+        if (ed) SendMessage(w, WM_KEYUP, c.key, 0);
+        EXPECT_EQ(ed, nullptr);
+    }
 }
 
 TEST_F(ScriptEditor, TypingUndoAndRedo) {

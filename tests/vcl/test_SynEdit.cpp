@@ -1246,6 +1246,7 @@ struct TFreedEditor : TObject {
     void Notify(TObject*) { Free(); }
     void EndDrag(TObject*, TObject*, Integer, Integer) { Free(); }
     void DragOver(TObject*, TObject*, Integer, Integer, TDragState, bool&) { Free(); }
+    void Completion(TObject*, String&, TShiftState, Integer, Char) { Free(); }
     // Keys as the window gets them, with a shift state held.
     void Key(Word AKey, TShiftState AShift = 0) {
         SetKeyboardShiftState(AShift);
@@ -1392,6 +1393,104 @@ TEST_F(SynEdit, AKeyOrMouseWhoseHandlerFreesTheEditorStopsThere) {
         }
         c.act(v);
         EXPECT_EQ(v.Editor, nullptr);
+        delete v.Editor;
+    }
+}
+
+namespace {
+// A plugin whose key work frees its editor and leaves the key as it was.
+struct TFreeingPlugin : TSynEditPlugin {
+    TFreedEditor* Owner = nullptr;
+    void EditorKeyDown(Word&, TShiftState) override { Owner->Free(); }
+};
+
+String LongLines(Integer ACount, Integer AWidth) {
+    String t;
+    for (Integer i = 1; i <= ACount; ++i) t += String(size_t(AWidth), u'w') + u"\r\n";
+    return t;
+}
+} // namespace
+
+// A setter that puts the top line or the left column back into range, whose scroll handler frees the editor, and a
+// plugin that frees it at a key: what ran it stops there.
+TEST_F(SynEdit, ASetterOrPluginThatFreesTheEditorStopsThere) {
+    const struct {
+        const char* name;
+        std::function<void(TFreedEditor&)> prepare, act;
+    } cases[] = {
+        {"scrolling past the end turned off under a window scrolled past it",
+         [](TFreedEditor& v) {
+             v.Editor->SetOptions(v.Editor->Options() + TSynEditorOptions{eoScrollPastEof});
+             v.Editor->SetText(LongLines(60, 5));
+             v.Editor->SetTopLine(58);
+         },
+         [](TFreedEditor& v) { v.Editor->SetOptions(v.Editor->Options() - TSynEditorOptions{eoScrollPastEof}); }},
+        {"word wrap turned on under a window scrolled down",
+         [](TFreedEditor& v) {
+             v.Editor->SetText(LongLines(60, 200));
+             v.Editor->SetTopLine(20);
+         },
+         [](TFreedEditor& v) { v.Editor->SetWordWrap(true); }},
+        {"a narrower scroll width under a window scrolled right",
+         [](TFreedEditor& v) {
+             v.Editor->SetText(LongLines(3, 20));
+             v.Editor->SetMaxScrollWidth(400);
+             v.Editor->SetOptions(v.Editor->Options() + TSynEditorOptions{eoScrollPastEol});
+             v.Editor->SetLeftChar(200);
+         },
+         [](TFreedEditor& v) { v.Editor->SetMaxScrollWidth(10); }},
+        {"a plugin at a key", [](TFreedEditor& v) { v.Editor->SetText(u"abc"); },
+         [](TFreedEditor& v) {
+             TFreeingPlugin plugin;
+             plugin.Owner = &v;
+             v.Editor->AddPlugin(&plugin);
+             v.Key(VK_RIGHT);
+             if (v.Editor) v.Editor->RemovePlugin(&plugin);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFreedEditor v(form);
+        c.prepare(v);
+        v.Editor->OnScroll = TNotifyEvent(&v, &TFreedEditor::Notify);
+        c.act(v);
+        EXPECT_EQ(v.Editor, nullptr);
+        delete v.Editor;
+    }
+}
+
+// A word chosen from the completion list whose handler (the editor's status change as the chosen word goes in, or
+// the list's own) frees the editor: the choice stops there.
+TEST_F(SynEdit, AWordChosenWhoseHandlerFreesTheEditorStopsThere) {
+    enum TBy { byStatus, byCompletion };
+    const struct {
+        const char* name;
+        TBy by;
+        Word key; // 0: the end character '('
+    } cases[] = {
+        {"ended by '(' with the status handler", byStatus, 0},
+        {"ended by '(' with the list's handler", byCompletion, 0},
+        {"Enter with the status handler", byStatus, VK_RETURN},
+        {"Enter with the list's handler", byCompletion, VK_RETURN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFreedEditor v(form);
+        v.Editor->SetText(u"al");
+        v.Editor->SetCaretXY(BufferCoord(3, 1));
+        TSynCompletionProposal prop(nullptr);
+        prop.SetEditor(v.Editor);
+        prop.SetOptions(TSynCompletionOptions{scoEndCharCompletion, scoCompleteWithEnter});
+        prop.SetEndOfTokenChr(u"(");
+        prop.ItemList()->Add(u"alpha");
+        prop.ActivateCompletion();
+        ASSERT_TRUE(prop.Active());
+        if (c.by == byStatus) v.Editor->OnStatusChange = TStatusChangeEvent(&v, &TFreedEditor::Status);
+        else prop.OnCodeCompletion = TCodeCompletionEvent(&v, &TFreedEditor::Completion);
+        if (c.key) v.Key(c.key);
+        else SendMessage(v.Editor->Handle(), WM_CHAR, u'(', 0);
+        EXPECT_EQ(v.Editor, nullptr);
+        EXPECT_FALSE(prop.Active());
         delete v.Editor;
     }
 }

@@ -234,11 +234,13 @@ void TSynCompletionProposal::ChooseCurrent(Char AEndToken) {
     String value = index < fInsertList->Count() ? fInsertList->Strings(index) : fItemList->Strings(index);
     OnCodeCompletion(this, value, 0, index, AEndToken);
     CancelCompletion();
+    // A handler (the list's or the editor's status change) may free the editor: the list forgets it then.
+    if (!fEditor) return;
     // The typed part of the word goes, the chosen text takes its place.
     const TBufferCoord caret = fEditor->CaretXY();
     const Integer typed = Integer(fCurrentString.size());
     fEditor->SetCaretAndSelection(caret, BufferCoord(std::max(1, caret.Char - typed), caret.Line), caret);
-    fEditor->CommandProcessor(ecImeStr, 0, &value);
+    if (fEditor) fEditor->CommandProcessor(ecImeStr, 0, &value);
 }
 
 void TSynCompletionProposal::EditorKeyDown(Word& Key, TShiftState Shift) {

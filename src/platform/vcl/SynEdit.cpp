@@ -1355,7 +1355,10 @@ void TCustomSynEdit::SetOptions(TSynEditorOptions Value) {
         if (fScrollBars == ssVertical || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_VERT, true);
         if (fScrollBars == ssHorizontal || fScrollBars == ssBoth) ShowScrollBar(Handle(), SB_HORZ, true);
     }
+    // the scroll's handlers may free the editor
+    const TSurvival alive(this);
     SetTopLine(fTopLine);
+    if (!alive) return;
     UpdateScrollBars();
     Invalidate();
 }
@@ -1447,8 +1450,12 @@ void TCustomSynEdit::SetWordWrap(bool Value) {
     fWordWrap = Value;
     fLeftChar = 1;
     fRowsVersion = ~uint64_t(0);
+    // the scroll's handlers may free the editor
+    const TSurvival alive(this);
     SetTopLine(RowOf(BufferCoord(1, topLine)));
+    if (!alive) return;
     EnsureCursorPosVisible();
+    if (!alive) return;
     UpdateScrollBars();
     Invalidate();
 }
@@ -1655,8 +1662,10 @@ void TCustomSynEdit::SetMaxScrollWidth(Integer Value) {
     Value = std::clamp(Value, 1, 16777215);
     if (Value == fMaxScrollWidth) return;
     fMaxScrollWidth = Value;
+    // the scroll's handlers may free the editor
+    const TSurvival alive(this);
     SetLeftChar(fLeftChar);
-    UpdateScrollBars();
+    if (alive) UpdateScrollBars();
 }
 
 void TCustomSynEdit::UpdateScrollBars() {
@@ -1958,8 +1967,9 @@ void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
     TCustomControl::KeyDown(Key, Shift);
     if (!alive || Key == 0) return;
     for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+        // a plugin's key work (a completion chosen with Enter) runs handlers that may free the editor
         p->EditorKeyDown(Key, Shift);
-        if (Key == 0) return;
+        if (!alive || Key == 0) return;
     }
     TSynEditorCommand cmd = ecNone;
     if (fChordKey != 0) {
