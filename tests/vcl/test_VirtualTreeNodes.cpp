@@ -817,9 +817,12 @@ TEST(VirtualTreeNodes, AWholeTreeWalkGoesDownADeepChain) {
         for (Cardinal i = 0; i < depth; ++i) last = tree.AddChild(last);
         TInits inits;
         tree.OnInitNode = TVTInitNodeEvent(&inits, &TInits::Init);
-        if (sort) tree.SortTree(0, sdAscending);
-        else tree.ReinitNode(tree.RootNode(), true);
-        if (!sort) EXPECT_EQ(inits.Count, depth);
+        if (sort) {
+            tree.SortTree(0, sdAscending);
+        } else {
+            tree.ReinitNode(tree.RootNode(), true);
+            EXPECT_EQ(inits.Count, depth);
+        }
         EXPECT_EQ(tree.GetNodeLevel(last), depth - 1);
         EXPECT_EQ(tree.TotalCount(), depth);
     }

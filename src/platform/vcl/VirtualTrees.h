@@ -409,7 +409,8 @@ private:
     bool fDragging = false;
     PVirtualNode fDropTargetNode = nullptr;
     TDropMode fLastDropMode = dmNowhere;
-    // the nodes calls go on with after handlers that may delete them (TNodeKept)
+    // the nodes calls go on with after handlers that may delete them (TNodeKept), and the lists of nodes walks
+    // go on with (TNodesKept)
     class TNodeKept;
     class TNodesKept;
     std::vector<PVirtualNode*> fKept;
