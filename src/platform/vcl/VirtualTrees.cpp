@@ -218,13 +218,12 @@ public:
         auto& lists = fTree->fNodesKept;
         lists.erase(std::find(lists.rbegin(), lists.rend(), this).base() - 1);
     }
-    // AParent's children, to be taken first to last.
-    void AddChildren(PVirtualNode AParent) {
+    // AParent's children (those with children of their own only, or all), to be taken first to last.
+    void AddChildren(PVirtualNode AParent, bool ABranchesOnly = false) {
         for (PVirtualNode c = AParent->LastChild; c; c = c->PrevSibling) {
-            // a node found again under another parent before it was taken: the place found first stays too
-            const auto [at, fresh] = fIndex.try_emplace(c, fEntries.size());
-            fEntries.push_back({c, AParent, fresh ? kNone : at->second});
-            at->second = fEntries.size() - 1;
+            if (ABranchesOnly && !c->FirstChild) continue;
+            fEntries.push_back({c, AParent, kNone});
+            if (fIndexed) Index(fEntries.size() - 1);
         }
     }
     // The next node still there and under the parent it was found under; nil once none is left or the tree went.
@@ -233,13 +232,21 @@ public:
             const TEntry e = fEntries.back();
             fEntries.pop_back();
             if (!e.Node) continue;
-            if (e.Earlier == kNone) fIndex.erase(e.Node);
-            else fIndex[e.Node] = e.Earlier;
+            if (fIndexed) {
+                if (e.Earlier == kNone) fIndex.erase(e.Node);
+                else fIndex[e.Node] = e.Earlier;
+            }
             if (e.Node->Parent == e.Parent) return e.Node;
         }
         return nullptr;
     }
     void Forget(PVirtualNode ANode) {
+        // the index is made at the first freeing: walks that free nothing pay nothing for it
+        if (!fIndexed) {
+            fIndexed = true;
+            for (size_t i = 0; i < fEntries.size(); ++i)
+                if (fEntries[i].Node) Index(i);
+        }
         const auto at = fIndex.find(ANode);
         if (at == fIndex.end()) return;
         for (size_t i = at->second; i != kNone; i = fEntries[i].Earlier) fEntries[i].Node = nullptr;
@@ -253,10 +260,19 @@ private:
         PVirtualNode Parent; // the one it was found under
         size_t Earlier;      // the same node's place found before, kNone for none
     };
+    // A node found again under another parent before it was taken: the place found first stays too.
+    void Index(size_t AAt) {
+        const auto [at, fresh] = fIndex.try_emplace(fEntries[AAt].Node, AAt);
+        if (!fresh) {
+            fEntries[AAt].Earlier = at->second;
+            at->second = AAt;
+        }
+    }
     TBaseVirtualTree* fTree;
     TSurvival fTreeAlive;
     std::vector<TEntry> fEntries;
-    std::unordered_map<PVirtualNode, size_t> fIndex; // each node's latest place
+    std::unordered_map<PVirtualNode, size_t> fIndex; // each node's latest place, once made
+    bool fIndexed = false;
 };
 
 // The walks over a node's children whose handlers may delete or move them: each child the node had once, one
@@ -273,16 +289,17 @@ template <class F> bool TBaseVirtualTree::ForEachChildHad(PVirtualNode ANode, F 
 }
 
 // The same over the nodes under ANode, parents first and each branch whole before the next, without a call per
-// level: each node's children are the ones it has once ADo did it.
-template <class F> bool TBaseVirtualTree::ForEachUnder(PVirtualNode ANode, F ADo) {
+// level: each node's children are the ones it has once ADo did it; with ABranchesOnly, those that had children
+// when they were found.
+template <class F> bool TBaseVirtualTree::ForEachUnder(PVirtualNode ANode, F ADo, bool ABranchesOnly) {
     const TNodeKept node(this, ANode);
     TNodesKept pending(this);
-    pending.AddChildren(ANode);
+    pending.AddChildren(ANode, ABranchesOnly);
     while (PVirtualNode n = pending.Take()) {
         const TNodeKept done(this, n);
         ADo(n);
         if (!node) return false;
-        if (done) pending.AddChildren(n);
+        if (done) pending.AddChildren(n, ABranchesOnly);
     }
     return static_cast<bool>(node);
 }
@@ -900,7 +917,7 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
 void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
     const TSurvival alive(this);
     Sort(fRoot.get(), AColumn, ADirection);
-    if (alive) ForEachUnder(fRoot.get(), [&](PVirtualNode n) { Sort(n, AColumn, ADirection); });
+    if (alive) ForEachUnder(fRoot.get(), [&](PVirtualNode n) { Sort(n, AColumn, ADirection); }, true);
 }
 
 void TBaseVirtualTree::EndUpdate() {

@@ -369,9 +369,9 @@ private:
     Cardinal CountWalked(bool AVisibleOnly);
     // ADo over the children ANode had, each still one of its children; false once ANode went.
     template <class F> bool ForEachChildHad(PVirtualNode ANode, F ADo);
-    // ADo over the nodes under ANode, parents first, each still under the parent it was found under; false once
-    // ANode went.
-    template <class F> bool ForEachUnder(PVirtualNode ANode, F ADo);
+    // ADo over the nodes under ANode (or those of them with children), parents first, each still under the
+    // parent it was found under; false once ANode went.
+    template <class F> bool ForEachUnder(PVirtualNode ANode, F ADo, bool ABranchesOnly = false);
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
