@@ -771,20 +771,26 @@ TEST(VirtualTreeNodes, AWideWalkWhoseHandlersDeleteCostsInStepWithTheTree) {
         }
     };
     enum TWalk { InitialiseAgain, SortTheTree, SortTheTop };
+    const Cardinal n = 20000;
     const struct {
         const char* Name;
         TWalk Walk;
         bool TheChild;
+        Cardinal Left;
     } cases[] = {
-        {"initialisation again", InitialiseAgain, false},
-        {"the whole tree's sort", SortTheTree, false},
-        {"the top nodes' sort", SortTheTop, true},
+        {"initialisation again", InitialiseAgain, false, n},
+        {"the whole tree's sort", SortTheTree, false, n},
+        {"the top nodes' sort", SortTheTop, true, 2 * n},
     };
-    const Cardinal n = 20000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TVirtualStringTree tree;
-        for (Cardinal i = 0; i < n; ++i) tree.AddChild(tree.AddChild(nullptr));
+        // n top nodes of two children each
+        for (Cardinal i = 0; i < n; ++i) {
+            PVirtualNode top = tree.AddChild(nullptr);
+            tree.AddChild(top);
+            tree.AddChild(top);
+        }
         TDeleter deleter;
         deleter.TheChild = c.TheChild;
         tree.OnInitNode = TVTInitNodeEvent(&deleter, &TDeleter::Init);
@@ -798,7 +804,7 @@ TEST(VirtualTreeNodes, AWideWalkWhoseHandlersDeleteCostsInStepWithTheTree) {
         // a generous bound: the sanitized build takes well under a second
         EXPECT_LT(seconds, 10.0);
         EXPECT_EQ(tree.RootNode()->ChildCount, n);
-        EXPECT_EQ(tree.TotalCount(), n);
+        EXPECT_EQ(tree.TotalCount(), c.Left);
     }
 }
 
