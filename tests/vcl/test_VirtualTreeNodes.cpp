@@ -2,6 +2,10 @@
 // insertion, removal and move.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -734,4 +738,182 @@ TEST(VirtualTreeNodes, ASortOrdersTheChildrenLeftByTheirInitialisation) {
         named.Tree.FullExpand();
         EXPECT_EQ(named.Tree.TotalCount(), named.Count(named.Tree.RootNode()));
     }
+}
+
+namespace {
+
+// The processor time of the calling thread, in seconds: other work on the machine does not count.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ThreadSecondsOf(const std::function<void()>& ADo) {
+    const double t0 = ThreadSeconds();
+    ADo();
+    return ThreadSeconds() - t0;
+}
+
+} // namespace
+
+// A walk over a wide tree whose initialisations delete a node for each node walked costs in step with the tree:
+// each deletion looked over every child the walk kept (20,000 top nodes took over a minute and a half).
+TEST(VirtualTreeNodes, AWideWalkWhoseHandlersDeleteCostsInStepWithTheTree) {
+    struct TDeleter : TObject {
+        bool TheChild = false; // of a top node as it is initialised, else each node one level down
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates&) {
+            if (TheChild) {
+                if (ATree->GetNodeLevel(ANode) == 0 && ANode->FirstChild) ATree->DeleteNode(ANode->FirstChild);
+            } else if (ATree->GetNodeLevel(ANode) == 1) {
+                ATree->DeleteNode(ANode);
+            }
+        }
+    };
+    enum TWalk { InitialiseAgain, SortTheTree, SortTheTop };
+    const Cardinal n = 20000;
+    const struct {
+        const char* Name;
+        TWalk Walk;
+        bool TheChild;
+        Cardinal Left;
+    } cases[] = {
+        {"initialisation again", InitialiseAgain, false, n},
+        {"the whole tree's sort", SortTheTree, false, n},
+        {"the top nodes' sort", SortTheTop, true, 2 * n},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TVirtualStringTree tree;
+        // n top nodes of two children each
+        for (Cardinal i = 0; i < n; ++i) {
+            PVirtualNode top = tree.AddChild(nullptr);
+            tree.AddChild(top);
+            tree.AddChild(top);
+        }
+        TDeleter deleter;
+        deleter.TheChild = c.TheChild;
+        tree.OnInitNode = TVTInitNodeEvent(&deleter, &TDeleter::Init);
+        const double seconds = ThreadSecondsOf([&] {
+            switch (c.Walk) {
+            case InitialiseAgain: tree.ReinitNode(tree.RootNode(), true); break;
+            case SortTheTree: tree.SortTree(0, sdAscending); break;
+            case SortTheTop: tree.Sort(nullptr, 0, sdDescending); break;
+            }
+        });
+        // a generous bound: the sanitized build takes well under a second
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(tree.RootNode()->ChildCount, n);
+        EXPECT_EQ(tree.TotalCount(), c.Left);
+    }
+}
+
+// The walks over the whole tree go down a chain of any depth: the sort of every branch and the initialisation
+// again ran one call deeper per level and overflowed the stack.
+TEST(VirtualTreeNodes, AWholeTreeWalkGoesDownADeepChain) {
+    struct TInits : TObject {
+        Cardinal Count = 0;
+        void Init(TBaseVirtualTree*, PVirtualNode, PVirtualNode, TVirtualNodeInitStates&) { ++Count; }
+    };
+    const Cardinal depth = 200000;
+    for (bool sort : {true, false}) {
+        SCOPED_TRACE(sort ? "the whole tree's sort" : "initialisation again");
+        TVirtualStringTree tree;
+        PVirtualNode last = nullptr;
+        for (Cardinal i = 0; i < depth; ++i) last = tree.AddChild(last);
+        TInits inits;
+        tree.OnInitNode = TVTInitNodeEvent(&inits, &TInits::Init);
+        if (sort) {
+            tree.SortTree(0, sdAscending);
+        } else {
+            tree.ReinitNode(tree.RootNode(), true);
+            EXPECT_EQ(inits.Count, depth);
+        }
+        EXPECT_EQ(tree.GetNodeLevel(last), depth - 1);
+        EXPECT_EQ(tree.TotalCount(), depth);
+    }
+}
+
+// A compare handler that deletes or moves one of the children being sorted ends the sort: the children stay as
+// the tree then has them, and nothing deleted is compared or linked again.
+TEST(VirtualTreeNodes, ACompareHandlerThatChangesTheChildrenEndsTheSort) {
+    struct TComparer : TObject {
+        TNamedTree* Named = nullptr;
+        bool Move = false; // into Q, else deleted
+        int Compared = 0;
+        void Compare(TBaseVirtualTree* ATree, PVirtualNode A, PVirtualNode B, Integer, Integer& AResult) {
+            if (++Compared == 1) {
+                PVirtualNode b = Named->Named("b");
+                if (Move) {
+                    ATree->MoveTo(b, Named->Named("Q"), amAddChildLast);
+                } else {
+                    Named->Names.erase(b);
+                    ATree->DeleteNode(b);
+                }
+                return; // b may be one of the two
+            }
+            AResult = Named->NameOf(B).compare(Named->NameOf(A));
+        }
+    };
+    const struct {
+        bool Move;
+        const char* Left;
+    } cases[] = {
+        {false, "Q P(a c d e f g h)"},
+        {true, "Q(b) P(a c d e f g h)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Move ? "moves b into Q" : "deletes b");
+        TNamedTree named;
+        named.Add(nullptr, "Q");
+        PVirtualNode p = named.Add(nullptr, "P");
+        for (const char* n : {"a", "b", "c", "d", "e", "f", "g", "h"}) named.Add(p, n);
+        TComparer comparer;
+        comparer.Named = &named;
+        comparer.Move = c.Move;
+        named.Tree.OnCompareNodes = TVTCompareEvent(&comparer, &TComparer::Compare);
+        named.Tree.Sort(p, 0, sdAscending);
+        EXPECT_EQ(comparer.Compared, 1);
+        EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
+        for (PVirtualNode n : {named.Tree.RootNode(), p, named.Named("Q")}) ExpectNumbered(n);
+        // the tree goes on, and sorts again
+        named.Tree.Sort(p, 0, sdAscending);
+        EXPECT_EQ(named.Shape(p), "h g f e d c a");
+    }
+}
+
+// The first count of a tree whose children are made as the count reaches their parents walks it once: the
+// children made for the node the walk stands on lie ahead of it. It walked the tree twice: as long as a count
+// whose children were made before it, and a walk more.
+TEST(VirtualTreeNodes, TheFirstCountOfALazyTreeWalksItOnce) {
+    struct TLazy : TObject {
+        Cardinal Inits = 0;
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates& AStates) {
+            ++Inits;
+            if (ATree->GetNodeLevel(ANode) == 0) AStates |= VNInit(ivsHasChildren);
+        }
+        void Children(TBaseVirtualTree*, PVirtualNode, Cardinal& ACount) { ACount = 100; }
+    };
+    const Cardinal top = 400, all = top * 101;
+    // the least of a few rounds: the other work of the machine only lengthens a round
+    double counted = 1e9, madeFirst = 1e9;
+    for (int round = 0; round < 3; ++round)
+        for (bool makeFirst : {false, true}) {
+            TVirtualStringTree tree;
+            TLazy lazy;
+            tree.OnInitNode = TVTInitNodeEvent(&lazy, &TLazy::Init);
+            tree.OnInitChildren = TVTInitChildrenEvent(&lazy, &TLazy::Children);
+            tree.SetRootNodeCount(top);
+            Cardinal count = 0;
+            const double seconds = ThreadSecondsOf([&] {
+                if (makeFirst)
+                    for (PVirtualNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) tree.ChildCount(n);
+                count = tree.TotalCount();
+            });
+            (makeFirst ? madeFirst : counted) = std::min(makeFirst ? madeFirst : counted, seconds);
+            EXPECT_EQ(count, all);
+            EXPECT_EQ(lazy.Inits, all);
+        }
+    std::printf("counted %.3fs, made first %.3fs\n", counted, madeFirst);
+    EXPECT_LT(counted, madeFirst * 1.35);
 }

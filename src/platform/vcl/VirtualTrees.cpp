@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <unordered_map>
 
 #include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
@@ -204,43 +205,103 @@ private:
     PVirtualNode fNode;
 };
 
-// The children a node had, for a walk over them whose handlers may delete them or move them elsewhere: one that
-// went reads nil, and the walk asks the others where they are now.
-class TBaseVirtualTree::TChildrenKept {
+// The nodes walks go on with after handlers that may delete or move them, found under a parent each: one that
+// went reads as gone, and one no longer under the parent it was found under is passed by. Taken last first; a
+// freeing asks each such list in hand about each node it frees, not each node about each list.
+class TBaseVirtualTree::TNodesKept {
 public:
-    TChildrenKept(TBaseVirtualTree* ATree, PVirtualNode AParent) : fTree(ATree), fTreeAlive(ATree) {
-        for (PVirtualNode c = AParent->FirstChild; c; c = c->NextSibling) fNodes.push_back(c);
-        for (PVirtualNode& n : fNodes) fTree->fKept.push_back(&n);
+    explicit TNodesKept(TBaseVirtualTree* ATree) : fTree(ATree), fTreeAlive(ATree) { fTree->fNodesKept.push_back(this); }
+    TNodesKept(const TNodesKept&) = delete;
+    TNodesKept& operator=(const TNodesKept&) = delete;
+    ~TNodesKept() {
+        if (!fTreeAlive) return;
+        auto& lists = fTree->fNodesKept;
+        lists.erase(std::find(lists.rbegin(), lists.rend(), this).base() - 1);
     }
-    TChildrenKept(const TChildrenKept&) = delete;
-    TChildrenKept& operator=(const TChildrenKept&) = delete;
-    ~TChildrenKept() {
-        if (!fTreeAlive || fNodes.empty()) return;
-        auto& kept = fTree->fKept;
-        const auto first = std::find(kept.rbegin(), kept.rend(), &fNodes.front()).base() - 1;
-        kept.erase(first, first + std::ptrdiff_t(fNodes.size()));
+    // AParent's children (those with children of their own only, or all), to be taken first to last.
+    void AddChildren(PVirtualNode AParent, bool ABranchesOnly = false) {
+        for (PVirtualNode c = AParent->LastChild; c; c = c->PrevSibling) {
+            if (ABranchesOnly && !c->FirstChild) continue;
+            fEntries.push_back({c, AParent, kNone});
+            if (fIndexed) Index(fEntries.size() - 1);
+        }
     }
-    size_t Count() const { return fNodes.size(); }
-    // The child of that place, nil once it went, or the tree with it.
-    PVirtualNode operator[](size_t AIndex) const { return fTreeAlive ? fNodes[AIndex] : nullptr; }
+    // The next node still there and under the parent it was found under; nil once none is left or the tree went.
+    PVirtualNode Take() {
+        while (fTreeAlive && !fEntries.empty()) {
+            const TEntry e = fEntries.back();
+            fEntries.pop_back();
+            if (!e.Node) continue;
+            if (fIndexed) {
+                if (e.Earlier == kNone) fIndex.erase(e.Node);
+                else fIndex[e.Node] = e.Earlier;
+            }
+            if (e.Node->Parent == e.Parent) return e.Node;
+        }
+        return nullptr;
+    }
+    void Forget(PVirtualNode ANode) {
+        // the index is made at the first freeing: walks that free nothing pay nothing for it
+        if (!fIndexed) {
+            fIndexed = true;
+            for (size_t i = 0; i < fEntries.size(); ++i)
+                if (fEntries[i].Node) Index(i);
+        }
+        const auto at = fIndex.find(ANode);
+        if (at == fIndex.end()) return;
+        for (size_t i = at->second; i != kNone; i = fEntries[i].Earlier) fEntries[i].Node = nullptr;
+        fIndex.erase(at);
+    }
 
 private:
+    static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    struct TEntry {
+        PVirtualNode Node;   // nil once freed
+        PVirtualNode Parent; // the one it was found under
+        size_t Earlier;      // the same node's place found before, kNone for none
+    };
+    // A node found again under another parent before it was taken: the place found first stays too.
+    void Index(size_t AAt) {
+        const auto [at, fresh] = fIndex.try_emplace(fEntries[AAt].Node, AAt);
+        if (!fresh) {
+            fEntries[AAt].Earlier = at->second;
+            at->second = AAt;
+        }
+    }
     TBaseVirtualTree* fTree;
     TSurvival fTreeAlive;
-    std::vector<PVirtualNode> fNodes;
+    std::vector<TEntry> fEntries;
+    std::unordered_map<PVirtualNode, size_t> fIndex; // each node's latest place, once made
+    bool fIndexed = false;
 };
 
 // The walks over a node's children whose handlers may delete or move them: each child the node had once, one
 // that went or moved into another parent left, one moved among its siblings not done twice nor passed by.
 template <class F> bool TBaseVirtualTree::ForEachChildHad(PVirtualNode ANode, F ADo) {
     const TNodeKept node(this, ANode);
-    const TChildrenKept children(this, ANode);
-    for (size_t i = 0; i < children.Count(); ++i) {
-        PVirtualNode c = children[i];
-        if (c && c->Parent == ANode) ADo(c);
+    TNodesKept children(this);
+    children.AddChildren(ANode);
+    while (PVirtualNode c = children.Take()) {
+        ADo(c);
         if (!node) return false;
     }
-    return true;
+    return static_cast<bool>(node);
+}
+
+// The same over the nodes under ANode, parents first and each branch whole before the next, without a call per
+// level: each node's children are the ones it has once ADo did it; with ABranchesOnly, those that had children
+// when they were found.
+template <class F> bool TBaseVirtualTree::ForEachUnder(PVirtualNode ANode, F ADo, bool ABranchesOnly) {
+    const TNodeKept node(this, ANode);
+    TNodesKept pending(this);
+    pending.AddChildren(ANode, ABranchesOnly);
+    while (PVirtualNode n = pending.Take()) {
+        const TNodeKept done(this, n);
+        ADo(n);
+        if (!node) return false;
+        if (done) pending.AddChildren(n, ABranchesOnly);
+    }
+    return static_cast<bool>(node);
 }
 
 PVirtualNode TBaseVirtualTree::MakeNode() {
@@ -295,18 +356,17 @@ void TBaseVirtualTree::InitNode(PVirtualNode ANode) {
     if (node && (init & VNInit(ivsExpanded))) SetExpanded(ANode, true);
 }
 
-void TBaseVirtualTree::InitChildren(PVirtualNode ANode) {
-    if (!ANode) return;
+Cardinal TBaseVirtualTree::InitChildren(PVirtualNode ANode) {
+    if (!ANode) return 0;
     const TNodeKept node(this, ANode);
     InitNode(ANode);
-    if (!node || !(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return;
+    if (!node || !(ANode->States & VNState(vsHasChildren)) || ANode->ChildCount > 0) return 0;
     Cardinal count = 0;
     DoInitChildren(ANode, count);
-    if (!node) return;
-    if (ANode->ChildCount == 0) {
-        if (count == 0) ANode->States &= ~VNState(vsHasChildren);
-        else SetChildCount(ANode, count);
-    }
+    if (!node || ANode->ChildCount > 0) return 0;
+    if (count == 0) ANode->States &= ~VNState(vsHasChildren);
+    else SetChildCount(ANode, count);
+    return node ? ANode->ChildCount : 0;
 }
 
 void TBaseVirtualTree::DoInitNode(PVirtualNode AParent, PVirtualNode ANode, TVirtualNodeInitStates& AInitStates) {
@@ -345,7 +405,11 @@ void TBaseVirtualTree::ReinitNode(PVirtualNode ANode, bool ARecursive) {
         InitNode(ANode);
         if (!node) return;
     }
-    if (ARecursive && !ForEachChildHad(ANode, [this](PVirtualNode c) { ReinitNode(c, true); })) return;
+    const auto again = [this](PVirtualNode n) {
+        n->States &= ~VNState(vsInitialized);
+        InitNode(n);
+    };
+    if (ARecursive && !ForEachUnder(ANode, again)) return;
     Invalidate();
 }
 
@@ -459,12 +523,11 @@ bool TBaseVirtualTree::FreeNode(PVirtualNode ANode) {
         if (n == fDropTargetNode) fDropTargetNode = nullptr;
         if (n == fDragNode) fDragNode = nullptr;
     }
-    if (alive && !fKept.empty()) {
-        // the walks may keep a node for each child of a parent: looked up in order, not one by one
-        std::vector<PVirtualNode> freed(order);
-        std::sort(freed.begin(), freed.end(), std::less<PVirtualNode>());
+    if (alive) {
         for (PVirtualNode* kept : fKept)
-            if (std::binary_search(freed.begin(), freed.end(), *kept, std::less<PVirtualNode>())) *kept = nullptr;
+            if (Deleting(*kept) && std::find(order.begin(), order.end(), *kept) != order.end()) *kept = nullptr;
+        for (TNodesKept* list : fNodesKept)
+            for (PVirtualNode n : order) list->Forget(n);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) delete *it;
     if (raised) std::rethrow_exception(raised);
@@ -546,7 +609,7 @@ void TBaseVirtualTree::DoNodeMoved(PVirtualNode ANode) {
 }
 
 Cardinal TBaseVirtualTree::TotalCount() {
-    return CountWalked(&TBaseVirtualTree::GetFirst, &TBaseVirtualTree::GetNext);
+    return CountWalked(false);
 }
 
 // ---- navigation
@@ -642,24 +705,28 @@ PVirtualNode TBaseVirtualTree::GetNextVisible(PVirtualNode ANode) {
     return nullptr;
 }
 
-Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
-                                       PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode)) {
+Cardinal TBaseVirtualTree::CountWalked(bool AVisibleOnly) {
+    const auto first = AVisibleOnly ? &TBaseVirtualTree::GetFirstVisible : &TBaseVirtualTree::GetFirst;
+    const auto step = AVisibleOnly ? &TBaseVirtualTree::GetNextVisible : &TBaseVirtualTree::GetNext;
     const TSurvival alive(this);
     // a node deleted, added or moved under the walk loses its place, was counted already or is passed by: the
     // count starts again over what is there, whose nodes are initialised by now
     for (;;) {
         const Cardinal changes = fStructureChanges;
-        PVirtualNode first = (this->*AFirst)();
+        // the children the tree makes for the node the walk stands on come next: no change to what was counted
+        Cardinal ahead = 0;
+        PVirtualNode start = (this->*first)();
         if (!alive) return 0;
-        TNodeKept n(this, first);
+        TNodeKept n(this, start);
         Cardinal count = 0;
         while (n) {
             ++count;
-            PVirtualNode next = (this->*ANext)(n.Node());
+            if (!AVisibleOnly || Expanded(n.Node())) ahead += InitChildren(n.Node());
+            PVirtualNode next = n ? (this->*step)(n.Node()) : nullptr;
             if (!alive) return 0;
             if (!n) break;
             if (!next) {
-                if (fStructureChanges == changes) return count;
+                if (fStructureChanges == changes + ahead) return count;
                 break;
             }
             n.Keep(next);
@@ -669,7 +736,7 @@ Cardinal TBaseVirtualTree::CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(
 }
 
 Cardinal TBaseVirtualTree::VisibleCount() {
-    return CountWalked(&TBaseVirtualTree::GetFirstVisible, &TBaseVirtualTree::GetNextVisible);
+    return CountWalked(true);
 }
 
 Cardinal TBaseVirtualTree::GetNodeLevel(PVirtualNode ANode) const {
@@ -821,17 +888,20 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
     std::vector<PVirtualNode> children;
     for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) children.push_back(c);
     if (children.size() < 2) return;
-    bool gone = false;
+    // a compare handler that deletes or moves a node leaves the children as the tree then has them: the sort
+    // asks no more and links nothing (it holds the nodes as they were)
+    const Cardinal changes = fStructureChanges;
+    bool ended = false;
     std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
-        if (gone) return false;
+        if (ended) return false;
         const Integer r = DoCompare(a, b, AColumn);
-        if (!alive) {
-            gone = true;
+        if (!alive || fStructureChanges != changes) {
+            ended = true;
             return false;
         }
         return ADirection == sdAscending ? r < 0 : r > 0;
     });
-    if (gone) return;
+    if (ended) return;
     ANode->FirstChild = children.front();
     ANode->LastChild = children.back();
     for (size_t i = 0; i < children.size(); ++i) {
@@ -843,18 +913,11 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
     Invalidate();
 }
 
+// The sorts' handlers may delete or move the branches still to be sorted, or free the tree.
 void TBaseVirtualTree::SortTree(Integer AColumn, TSortDirection ADirection, bool) {
-    SortBranch(fRoot.get(), AColumn, ADirection);
-}
-
-// The initialisations of the sorts may delete or move the branches still to be sorted, or free the tree.
-void TBaseVirtualTree::SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection) {
-    const TNodeKept node(this, ANode);
-    Sort(ANode, AColumn, ADirection);
-    if (!node) return;
-    ForEachChildHad(ANode, [&](PVirtualNode c) {
-        if (c->ChildCount > 0) SortBranch(c, AColumn, ADirection);
-    });
+    const TSurvival alive(this);
+    Sort(fRoot.get(), AColumn, ADirection);
+    if (alive) ForEachUnder(fRoot.get(), [&](PVirtualNode n) { Sort(n, AColumn, ADirection); }, true);
 }
 
 void TBaseVirtualTree::EndUpdate() {

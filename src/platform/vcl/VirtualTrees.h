@@ -349,7 +349,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void Resize() override;
     void InitNode(PVirtualNode ANode);
-    void InitChildren(PVirtualNode ANode);
+    // Asks OnInitChildren for the children of a node that has none yet; the number the tree made of them.
+    Cardinal InitChildren(PVirtualNode ANode);
     void PrepareButtons();
     TBitmap* PlusBitmap() { return fPlusBM.get(); }
     TBitmap* MinusBitmap() { return fMinusBM.get(); }
@@ -364,12 +365,13 @@ private:
     static bool Deleting(PVirtualNode ANode);
     // The node reached from AFrom through AStep, initialised (see the walks).
     PVirtualNode InitReached(PVirtualNode AFrom, PVirtualNode TVirtualNode::*AStep);
-    // The nodes of a walk from AFirst on by ANext.
-    Cardinal CountWalked(PVirtualNode (TBaseVirtualTree::*AFirst)(),
-                         PVirtualNode (TBaseVirtualTree::*ANext)(PVirtualNode));
+    // The nodes of a walk over the tree, or over its visible nodes.
+    Cardinal CountWalked(bool AVisibleOnly);
     // ADo over the children ANode had, each still one of its children; false once ANode went.
     template <class F> bool ForEachChildHad(PVirtualNode ANode, F ADo);
-    void SortBranch(PVirtualNode ANode, Integer AColumn, TSortDirection ADirection);
+    // ADo over the nodes under ANode (or those of them with children), parents first, each still under the
+    // parent it was found under; false once ANode went.
+    template <class F> bool ForEachUnder(PVirtualNode ANode, F ADo, bool ABranchesOnly = false);
     void Unlink(PVirtualNode ANode);
     void RenumberChildren(PVirtualNode AParent);
     void AdjustSelectionCount(PVirtualNode ANode, bool ARemoving);
@@ -407,10 +409,12 @@ private:
     bool fDragging = false;
     PVirtualNode fDropTargetNode = nullptr;
     TDropMode fLastDropMode = dmNowhere;
-    // the nodes calls go on with after handlers that may delete them (TNodeKept)
+    // the nodes calls go on with after handlers that may delete them (TNodeKept), and the lists of nodes walks
+    // go on with (TNodesKept)
     class TNodeKept;
-    class TChildrenKept;
+    class TNodesKept;
     std::vector<PVirtualNode*> fKept;
+    std::vector<TNodesKept*> fNodesKept;
     // the nodes taken out, put in or reordered so far: a count sees whether the tree changed under its walk
     Cardinal fStructureChanges = 0;
 };
