@@ -611,4 +611,130 @@ TEST(Menus, AnItemFreedWhileItsItemsAreDroppedDownIsNeitherReadNorChosen) {
     }
 }
 
+
+// An action's state reaches its items without running the menu's handlers: a menu's OnChange that clears the
+// menu or frees the action would leave the action's walk over its items with freed ones. The bar is painted
+// again all the same.
+TEST(Menus, AnActionsStateReachesItsItemsWithoutTheMenusChangeHandler) {
+    struct THandlers : TObject {
+        TMenu* Menu = nullptr;
+        TAction* Action = nullptr;
+        int changes = 0;
+        void Change(TObject*, TMenuItem*, bool) {
+            ++changes;
+            if (TMenu* m = std::exchange(Menu, nullptr)) m->Items()->Clear();
+            if (TAction* a = std::exchange(Action, nullptr)) delete a;
+        }
+    };
+    const struct {
+        const char* Name;
+        bool Visible, FreeAction;
+    } cases[] = {{"disabled, the menu cleared", false, false},
+                 {"hidden, the menu cleared", true, false},
+                 {"disabled, the action freed", false, true},
+                 {"hidden, the action freed", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THandlers h; // outlives the menu, whose end is a change too
+        TComponent owner;
+        auto* action = new TAction(&owner);
+        action->SetCaption(u"&Go");
+        auto* menu = new TMainMenu(&owner);
+        TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+        TMenuItem* a = NewItem(&owner, u"", file);
+        TMenuItem* b = NewItem(&owner, u"", file);
+        a->SetAction(action);
+        b->SetAction(action);
+        if (c.FreeAction) h.Action = action;
+        else h.Menu = menu;
+        menu->OnChange = {&h, &THandlers::Change};
+        if (c.Visible) action->SetVisible(false);
+        else action->SetEnabled(false);
+        EXPECT_EQ(h.changes, 0);
+        EXPECT_EQ(menu->Items()->Count(), 1);
+        EXPECT_EQ(c.Visible ? b->Visible() : b->Enabled(), false);
+        menu->OnChange = {};
+    }
+}
+
+// A top item's state, or an action given to it, marks its forms' bars for painting.
+TEST(Menus, ATopItemsStateOrActionMarksTheBarForPainting) {
+    const struct {
+        const char* Name;
+        int Change;
+    } cases[] = {{"disabled", 0}, {"hidden", 1}, {"a disabled action given", 2}, {"a hidden action given", 3},
+                 {"an action of another caption given", 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownForm s;
+        TMenuItem* file = NewItem(&s.Form, u"&File", s.Menu->Items());
+        s.Form.SetMenu(s.Menu);
+        auto* action = new TAction(&s.Form);
+        action->SetCaption(c.Change == 4 ? u"&Other" : u"&File");
+        action->SetEnabled(c.Change != 2);
+        action->SetVisible(c.Change != 3);
+        for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+        TRect r;
+        ASSERT_FALSE(GetUpdateRect(s.Form.Handle(), &r, false));
+        switch (c.Change) {
+        case 0: file->SetEnabled(false); break;
+        case 1: file->SetVisible(false); break;
+        default: file->SetAction(action); break;
+        }
+        EXPECT_TRUE(GetUpdateRect(s.Form.Handle(), &r, false));
+    }
+}
+
+// An item that its own action's update took out of the menu does not run by the menu's key.
+TEST(Menus, AShortCutDoesNotRunAnItemItsUpdateTookOut) {
+    struct THandlers : TMenusHandlers {
+        TMenuItem* Item = nullptr;
+        void Update(TObject*) {
+            if (TMenuItem* i = std::exchange(Item, nullptr)) i->Parent()->Remove(i);
+        }
+    } h;
+    TComponent owner;
+    auto* menu = new TMainMenu(&owner);
+    TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+    auto* action = new TAction(&owner);
+    action->SetCaption(u"&Go");
+    action->OnUpdate = TNotifyEvent(&h, &THandlers::Update);
+    action->OnExecute = TNotifyEvent(&h, &TMenusHandlers::Execute);
+    TMenuItem* go = NewItem(&owner, u"", file);
+    go->SetAction(action);
+    go->SetShortCut(scCtrl | 'G');
+    h.Item = go;
+    EXPECT_FALSE(menu->IsShortCut(scCtrl | 'G'));
+    EXPECT_EQ(go->Parent(), nullptr);
+    EXPECT_TRUE(h.log.empty());
+    delete go;
+}
+
+// Three levels at the screen's right edge: once the windows went left they go on so, none over another.
+TEST(Menus, SubItemsAtTheScreensRightEdgeGoOnLeftward) {
+    const TRect area = Screen()->MonitorFromPoint(TPoint(0, 0)).WorkareaRect;
+    TForm form(nullptr);
+    form.SetBounds(area.Right - 150, area.Top + 10, 140, 300);
+    form.Show();
+    auto* menu = new TMainMenu(&form);
+    TMenuItem* file = NewItem(&form, u"&File", menu->Items());
+    TMenuItem* recent = NewItem(&form, u"&Recent", file);
+    TMenuItem* more = NewItem(&form, u"&More", recent);
+    NewItem(&form, u"&One", more);
+    form.SetMenu(menu);
+    std::vector<TRect> rects;
+    SetDropDownHook([&](HWND wnd) {
+        TRect r;
+        GetWindowRect(wnd, r);
+        rects.push_back(r);
+        SendMessage(wnd, WM_KEYDOWN, rects.size() == 1 ? u'R' : rects.size() == 2 ? u'M' : VK_ESCAPE, 0);
+    });
+    form.MenuBarKey(u'f');
+    SetDropDownHook(nullptr);
+    ASSERT_EQ(rects.size(), 3u);
+    for (size_t i = 0; i < rects.size(); ++i)
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_TRUE(rects[j].Right <= rects[i].Left || rects[j].Left >= rects[i].Right) << i << " and " << j;
+}
+
 } // namespace

@@ -127,7 +127,8 @@ struct TMenuWindow {
 // The window of the visible sub-items of Parent at a screen point, inside the work area of its monitor; 0 when
 // there is none to show. Opened from another menu window (From), it goes on that one's left when the screen
 // leaves no room on its right, rather than over it.
-HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const TPoint& at, const TRect* from) {
+HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const TPoint& at, const TRect* from,
+                   bool leftward) {
     TBitmap measure(1, 1);
     Integer width = 120, height = 2;
     for (Integer i = 0; i < parent->Count(); ++i) {
@@ -143,7 +144,9 @@ HWND NewMenuWindow(TMenuWindow& mw, TMenuItem* parent, const String& name, const
     if (mw.Items.empty()) return 0;
     for (TRect& r : mw.Rects) r.Right = width - 1;
     const TRect area = Screen()->MonitorFromPoint(at).WorkareaRect;
-    const Integer left = from && at.X + width > area.Right ? from->Left - width : at.X;
+    // once the windows went left they go on so, while the screen has room there: else one covers another
+    const bool goLeft = from && (at.X + width > area.Right || (leftward && from->Left - width >= area.Left));
+    const Integer left = goLeft ? from->Left - width : at.X;
     const Integer x = std::max(area.Left, std::min(left, area.Right - width));
     const Integer y = at.Y + height > area.Bottom ? std::max(area.Top, at.Y - height) : at.Y;
     mw.Wnd = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, u"#32768", name, WS_POPUP, x, y, width, height, 0,
@@ -182,9 +185,9 @@ void RunMenuWindow(TMenuWindow& mw, HWND wnd) {
 // Shows the items, lets the display or the hook choose, and clicks the chosen one (which may have gone with a
 // handler that ran meanwhile).
 bool ShowMenuWindow(TMenuItem* parent, const String& name, const TPoint& at, const TDropDownHook* hook,
-                    const TRect* from = nullptr) {
+                    const TRect* from = nullptr, bool leftward = false) {
     TMenuWindow mw;
-    const HWND wnd = NewMenuWindow(mw, parent, name, at, from);
+    const HWND wnd = NewMenuWindow(mw, parent, name, at, from, leftward);
     if (!wnd) return true;
     try {
         if (hook) (*hook)(wnd);
@@ -204,7 +207,8 @@ bool ShowMenuWindow(TMenuItem* parent, const String& name, const TPoint& at, con
     mw.Chosen->Click();
     // its items' actions refreshed before they show, as the bar's are; the click or any of them may free it
     for (Integer i = 0; mw.ChosenAlive && i < mw.Chosen->Count(); ++i) mw.Chosen->Items(i)->InitiateAction();
-    if (mw.ChosenAlive && mw.Chosen->Count() > 0) ShowMenuWindow(mw.Chosen, mw.Chosen->Name(), beside, hook, &wr);
+    if (mw.ChosenAlive && mw.Chosen->Count() > 0)
+        ShowMenuWindow(mw.Chosen, mw.Chosen->Name(), beside, hook, &wr, from && wr.Left < from->Left);
     return true;
 }
 

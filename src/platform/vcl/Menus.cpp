@@ -230,6 +230,13 @@ void TMenuItem::MenuChanged(bool rebuild) {
     if (root->fMenu && !root->fMenu->Destroying()) root->fMenu->MenuChanged(root->fMenu, this, rebuild);
 }
 
+void TMenuItem::BarChanged() {
+    if (!fParent || fParent->fParent) return;
+    if (auto* menu = dynamic_cast<TMainMenu*>(fParent->fMenu); menu && !menu->Destroying())
+        for (TWinControl* form : menu->fForms)
+            if (form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
+
 void TMenuItem::Clear() {
     while (!fItems.empty()) delete fItems.back(); // each item leaves the list as it goes
 }
@@ -285,6 +292,8 @@ void TMenuItem::DoActionChange(TObject* sender) {
 void TMenuItem::ActionChange(TObject* sender, bool checkDefaults) {
     auto* a = dynamic_cast<TContainedAction*>(sender);
     if (!a) return;
+    const bool enabled = fEnabled, visible = fVisible;
+    const String caption = fCaption;
     if (!checkDefaults || fAutoCheck == false) fAutoCheck = a->AutoCheck();
     if (!checkDefaults || fCaption.empty()) fCaption = a->Caption();
     if (!checkDefaults || !fChecked) SetChecked(a->Checked());
@@ -296,6 +305,7 @@ void TMenuItem::ActionChange(TObject* sender, bool checkDefaults) {
     if (!checkDefaults || fShortCut == scNone) fShortCut = a->ShortCut();
     if (!checkDefaults || fVisible) fVisible = a->Visible();
     if (!checkDefaults || !OnClick.Assigned()) OnClick = a->OnExecute;
+    if (fEnabled != enabled || fVisible != visible || fCaption != caption) BarChanged();
 }
 
 void TMenuItem::InitiateAction() {
@@ -427,10 +437,11 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
         for (size_t i = path.size(); i-- > 0 && alive[k];)
             if (pathAlive[i]) path[i]->InitiateAction();
         if (!alive[k]) return true;
-        // read where the item is now: an update may have moved it
+        // read where the item is now: an update may have moved it, or taken it out of the menu
         bool enabled = static_cast<bool>(self);
-        for (const TMenuItem* p = item; enabled && p && p != fItems.get(); p = p->Parent()) enabled = p->Enabled();
-        if (enabled) {
+        const TMenuItem* p = item;
+        for (; enabled && p && p != fItems.get(); p = p->Parent()) enabled = p->Enabled();
+        if (enabled && p == fItems.get()) {
             item->Click();
             return true;
         }

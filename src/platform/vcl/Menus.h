@@ -105,13 +105,13 @@ public:
     void SetEnabled(bool v) {
         if (fEnabled == v) return;
         fEnabled = v;
-        MenuChanged(false);
+        BarChanged();
     }
     bool Visible() const { return fVisible; }
     void SetVisible(bool v) {
         if (fVisible == v) return;
         fVisible = v;
-        MenuChanged(false);
+        BarChanged();
     }
     const String& Hint() const { return fHint; }
     void SetHint(const String& v) { fHint = v; }
@@ -157,6 +157,8 @@ protected:
     virtual void ActionChange(TObject* sender, bool checkDefaults);
     // Tells the menu that holds the item (at any depth) that its items changed.
     void MenuChanged(bool rebuild);
+    // A top item of a main menu shown on forms: their bars are painted again (later, no handler runs).
+    void BarChanged();
 
 private:
     friend class TMenu;
@@ -223,6 +225,7 @@ protected:
 
 private:
     friend class TCustomForm;
+    friend class TMenuItem;
     std::vector<TWinControl*> fForms; // the forms that show the menu's bar
 };
 
