@@ -837,18 +837,28 @@ TEST(VirtualTreeNodes, AWholeTreeWalkGoesDownADeepChain) {
 // A compare handler that deletes or moves one of the children being sorted ends the sort: the children stay as
 // the tree then has them, and nothing deleted is compared or linked again.
 TEST(VirtualTreeNodes, ACompareHandlerThatChangesTheChildrenEndsTheSort) {
+    enum TChange { deleteB, moveBIntoQ, addUnderP, deleteP };
     struct TComparer : TObject {
         TNamedTree* Named = nullptr;
-        bool Move = false; // into Q, else deleted
+        TChange Change = deleteB;
         int Compared = 0;
         void Compare(TBaseVirtualTree* ATree, PVirtualNode A, PVirtualNode B, Integer, Integer& AResult) {
             if (++Compared == 1) {
                 PVirtualNode b = Named->Named("b");
-                if (Move) {
-                    ATree->MoveTo(b, Named->Named("Q"), amAddChildLast);
-                } else {
+                switch (Change) {
+                case deleteB:
                     Named->Names.erase(b);
                     ATree->DeleteNode(b);
+                    break;
+                case moveBIntoQ:
+                    ATree->MoveTo(b, Named->Named("Q"), amAddChildLast);
+                    break;
+                case addUnderP:
+                    Named->Add(Named->Named("P"), "i");
+                    break;
+                case deleteP:
+                    ATree->DeleteNode(Named->Named("P"));
+                    break;
                 }
                 return; // b may be one of the two
             }
@@ -856,29 +866,75 @@ TEST(VirtualTreeNodes, ACompareHandlerThatChangesTheChildrenEndsTheSort) {
         }
     };
     const struct {
-        bool Move;
+        TChange Change;
         const char* Left;
+        const char* Again; // P's children sorted once more
     } cases[] = {
-        {false, "Q P(a c d e f g h)"},
-        {true, "Q(b) P(a c d e f g h)"},
+        {deleteB, "Q P(a c d e f g h)", "h g f e d c a"},
+        {moveBIntoQ, "Q(b) P(a c d e f g h)", "h g f e d c a"},
+        {addUnderP, "Q P(a b c d e f g h i)", "i h g f e d c b a"},
+        {deleteP, "Q", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Move ? "moves b into Q" : "deletes b");
+        SCOPED_TRACE(c.Change);
         TNamedTree named;
         named.Add(nullptr, "Q");
         PVirtualNode p = named.Add(nullptr, "P");
         for (const char* n : {"a", "b", "c", "d", "e", "f", "g", "h"}) named.Add(p, n);
         TComparer comparer;
         comparer.Named = &named;
-        comparer.Move = c.Move;
+        comparer.Change = c.Change;
         named.Tree.OnCompareNodes = TVTCompareEvent(&comparer, &TComparer::Compare);
         named.Tree.Sort(p, 0, sdAscending);
         EXPECT_EQ(comparer.Compared, 1);
         EXPECT_EQ(named.Shape(named.Tree.RootNode()), c.Left);
-        for (PVirtualNode n : {named.Tree.RootNode(), p, named.Named("Q")}) ExpectNumbered(n);
+        for (PVirtualNode n : {named.Tree.RootNode(), named.Named("Q")}) ExpectNumbered(n);
+        if (!c.Again) continue;
+        ExpectNumbered(p);
         // the tree goes on, and sorts again
         named.Tree.Sort(p, 0, sdAscending);
-        EXPECT_EQ(named.Shape(p), "h g f e d c a");
+        EXPECT_EQ(named.Shape(p), c.Again);
+    }
+}
+
+// A compare handler that only makes a compared node's children, or sorts them, changes none of the children
+// being sorted: the sort goes on to the end. It ended at any change of the tree and left them unsorted.
+TEST(VirtualTreeNodes, ACompareThatMakesLazyChildrenStillSorts) {
+    enum TAsk { askNothing, askChildren, sortChildren };
+    struct TLazy : TObject {
+        std::vector<PVirtualNode> Order; // the top nodes in the order added
+        TAsk Ask = askNothing;
+        Integer Rank(PVirtualNode N) const {
+            const auto at = std::find(Order.begin(), Order.end(), N);
+            return at == Order.end() ? -1 : Integer(at - Order.begin());
+        }
+        void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates& AStates) {
+            if (ATree->GetNodeLevel(ANode) == 0) AStates |= VNInit(ivsHasChildren);
+        }
+        void Children(TBaseVirtualTree*, PVirtualNode, Cardinal& ACount) { ACount = 2; }
+        void Compare(TBaseVirtualTree* ATree, PVirtualNode A, PVirtualNode B, Integer, Integer& AResult) {
+            if (Ask != askNothing) {
+                ATree->ChildCount(A);
+                ATree->ChildCount(B);
+            }
+            if (Ask == sortChildren && Rank(A) >= 0) ATree->Sort(A, 0, sdAscending);
+            AResult = Rank(B) - Rank(A); // the last added first
+        }
+    };
+    for (TAsk ask : {askNothing, askChildren, sortChildren}) {
+        SCOPED_TRACE(ask);
+        TVirtualStringTree tree;
+        TLazy lazy;
+        lazy.Ask = ask;
+        for (int i = 0; i < 5; ++i) lazy.Order.push_back(tree.AddChild(nullptr));
+        tree.OnInitNode = TVTInitNodeEvent(&lazy, &TLazy::Init);
+        tree.OnInitChildren = TVTInitChildrenEvent(&lazy, &TLazy::Children);
+        tree.OnCompareNodes = TVTCompareEvent(&lazy, &TLazy::Compare);
+        tree.Sort(nullptr, 0, sdAscending);
+        std::vector<Integer> got;
+        for (PVirtualNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) got.push_back(lazy.Rank(n));
+        EXPECT_EQ(got, (std::vector<Integer>{4, 3, 2, 1, 0}));
+        ExpectNumbered(tree.RootNode());
     }
 }
 

@@ -433,7 +433,13 @@ void TBaseVirtualTree::Unlink(PVirtualNode ANode) {
     ANode->Parent = ANode->PrevSibling = ANode->NextSibling = nullptr;
     RenumberFrom(next);
     --parent->ChildCount;
+    ChildrenChanged(parent);
+}
+
+void TBaseVirtualTree::ChildrenChanged(PVirtualNode AParent) {
     ++fStructureChanges;
+    for (TSortUnderWay& s : fSorts)
+        if (s.Node == AParent) ++s.Changes;
 }
 
 void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADestination, TVTNodeAttachMode AMode) {
@@ -468,7 +474,7 @@ void TBaseVirtualTree::InternalConnectNode(PVirtualNode ANode, PVirtualNode ADes
     parent->States |= VNState(vsHasChildren);
     RenumberFrom(ANode);
     ++parent->ChildCount;
-    ++fStructureChanges;
+    ChildrenChanged(parent);
 }
 
 PVirtualNode TBaseVirtualTree::AddChild(PVirtualNode AParent) {
@@ -888,14 +894,24 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
     std::vector<PVirtualNode> children;
     for (PVirtualNode c = ANode->FirstChild; c; c = c->NextSibling) children.push_back(c);
     if (children.size() < 2) return;
-    // a compare handler that deletes or moves a node leaves the children as the tree then has them: the sort
-    // asks no more and links nothing (it holds the nodes as they were)
-    const Cardinal changes = fStructureChanges;
+    // a compare handler that deletes, moves or reorders one of the children, adds one, or deletes the node
+    // leaves the children as the tree then has them: the sort asks no more and links nothing (it holds the nodes
+    // as they were); changes elsewhere (a compared node's children made, say) leave the sort going
+    const TNodeKept node(this, ANode);
+    const size_t entry = fSorts.size();
+    fSorts.push_back({ANode, 0});
+    struct TSortEnds {
+        TBaseVirtualTree* Tree;
+        const TSurvival& Alive;
+        ~TSortEnds() {
+            if (Alive) Tree->fSorts.pop_back(); // nested sorts end before this one
+        }
+    } const ends{this, alive};
     bool ended = false;
     std::stable_sort(children.begin(), children.end(), [&](PVirtualNode a, PVirtualNode b) {
         if (ended) return false;
         const Integer r = DoCompare(a, b, AColumn);
-        if (!alive || fStructureChanges != changes) {
+        if (!alive || !node || fSorts[entry].Changes) {
             ended = true;
             return false;
         }
@@ -909,7 +925,7 @@ void TBaseVirtualTree::Sort(PVirtualNode ANode, Integer AColumn, TSortDirection 
         children[i]->NextSibling = i + 1 < children.size() ? children[i + 1] : nullptr;
     }
     RenumberChildren(ANode);
-    ++fStructureChanges;
+    ChildrenChanged(ANode);
     Invalidate();
 }
 

@@ -417,6 +417,15 @@ private:
     std::vector<TNodesKept*> fNodesKept;
     // the nodes taken out, put in or reordered so far: a count sees whether the tree changed under its walk
     Cardinal fStructureChanges = 0;
+    // the nodes whose children sorts are ordering (a compare handler may sort another: nested), each with the
+    // changes to those children so far
+    struct TSortUnderWay {
+        PVirtualNode Node;
+        Cardinal Changes;
+    };
+    std::vector<TSortUnderWay> fSorts;
+    // A child of AParent was taken out, put in or reordered.
+    void ChildrenChanged(PVirtualNode AParent);
 };
 
 // A tree that shows texts: asks OnGetText for each cell.
