@@ -1494,3 +1494,110 @@ TEST_F(SynEdit, AWordChosenWhoseHandlerFreesTheEditorStopsThere) {
         delete v.Editor;
     }
 }
+
+namespace {
+// A plugin that, at one of the editor's calls, takes out and frees the plugin added after it.
+struct TLaterFreeingPlugin : TSynEditPlugin {
+    enum TAt { atKey, atChar, atCommand, atEnd };
+    TAt At = atKey;
+    TSynEdit* Editor = nullptr;
+    TSynEditPlugin* Later = nullptr;
+    void FreeLater(TAt AAt) {
+        if (AAt != At || !Later) return;
+        Editor->RemovePlugin(Later);
+        delete Later;
+        Later = nullptr;
+    }
+    void EditorKeyDown(Word&, TShiftState) override { FreeLater(atKey); }
+    void EditorKeyPress(Char&) override { FreeLater(atChar); }
+    void EditorCommandProcessed(TSynEditorCommand, Char) override { FreeLater(atCommand); }
+    void EditorDestroyed() override { FreeLater(atEnd); }
+};
+struct TListeningPlugin : TSynEditPlugin {
+    int Calls = 0;
+    void EditorKeyDown(Word&, TShiftState) override { ++Calls; }
+    void EditorKeyPress(Char&) override { ++Calls; }
+    void EditorCommandProcessed(TSynEditorCommand, Char) override { ++Calls; }
+    void EditorDestroyed() override { ++Calls; }
+};
+
+// The completion list's own handler, asked at a choice or whether to show, frees the list.
+struct TListFreer : TObject {
+    TSynCompletionProposal* List = nullptr;
+    void Completion(TObject*, String&, TShiftState, Integer, Char) { FreeList(); }
+    void Execute(SynCompletionType, TObject*, String&, Integer&, Integer&, bool&) { FreeList(); }
+    void FreeList() {
+        delete List;
+        List = nullptr;
+    }
+};
+} // namespace
+
+// A plugin that frees a later plugin of the same editor, at a key, a character, a command done or the editor's
+// end: the later one is not called any more.
+TEST_F(SynEdit, APluginThatFreesALaterPluginLeavesItOut) {
+    using P = TLaterFreeingPlugin;
+    const struct {
+        const char* name;
+        P::TAt at;
+    } cases[] = {
+        {"at a key", P::atKey},
+        {"at a character", P::atChar},
+        {"at a command done", P::atCommand},
+        {"at the editor's end", P::atEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* e = new TSynEdit(form);
+        e->SetParent(form);
+        e->SetBounds(4, 4, 400, 200);
+        P first;
+        first.Editor = e;
+        first.At = c.at;
+        first.Later = new TListeningPlugin;
+        e->AddPlugin(&first);
+        e->AddPlugin(first.Later);
+        if (c.at == P::atKey) SendMessage(e->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+        else if (c.at != P::atEnd) SendMessage(e->Handle(), WM_CHAR, u'x', 0);
+        if (c.at != P::atEnd) e->RemovePlugin(&first);
+        delete e;
+        EXPECT_EQ(first.Later, nullptr);
+        delete first.Later;
+    }
+}
+
+// The completion list whose own handler frees it, as a word is chosen (by an end character or Enter) or as it is
+// asked whether to show: what ran the handler stops there, and Enter makes no line break.
+TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
+    enum TBy { byEndChar, byEnter, byShowing };
+    const struct {
+        const char* name;
+        TBy by;
+    } cases[] = {
+        {"a word ended by '('", byEndChar},
+        {"a word chosen with Enter", byEnter},
+        {"asked whether to show", byShowing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ed->SetText(u"al");
+        ed->SetCaretXY(BufferCoord(3, 1));
+        TListFreer freer;
+        freer.List = new TSynCompletionProposal(nullptr);
+        freer.List->SetEditor(ed);
+        freer.List->SetOptions(TSynCompletionOptions{scoEndCharCompletion, scoCompleteWithEnter});
+        freer.List->SetEndOfTokenChr(u"(");
+        freer.List->ItemList()->Add(u"alpha");
+        if (c.by == byShowing) freer.List->OnExecute = TCompletionExecute(&freer, &TListFreer::Execute);
+        freer.List->ActivateCompletion();
+        if (c.by != byShowing) {
+            ASSERT_TRUE(freer.List->Active());
+            freer.List->OnCodeCompletion = TCodeCompletionEvent(&freer, &TListFreer::Completion);
+            if (c.by == byEnter) Key(VK_RETURN);
+            else SendMessage(ed->Handle(), WM_CHAR, u'(', 0);
+        }
+        EXPECT_EQ(freer.List, nullptr);
+        EXPECT_EQ(ed->Lines()->Count(), 1);
+        delete freer.List;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Menus.h"
@@ -188,11 +189,14 @@ void TSynCompletionProposal::Filter() {
 void TSynCompletionProposal::ExecuteEx(const String& s, Integer x, Integer y, SynCompletionType Kind) {
     if (fExecuting) return;
     fExecuting = true;
+    // the handler asked whether to show may free the list itself
+    const TSurvival alive(this);
     try {
         fKind = Kind;
         String input = s;
         bool canExecute = true;
         OnExecute(Kind, this, input, x, y, canExecute);
+        if (!alive) return;
         fCurrentString = input;
         TSynBaseCompletionProposalForm* f = Form();
         f->DisplayType = Kind;
@@ -201,7 +205,7 @@ void TSynCompletionProposal::ExecuteEx(const String& s, Integer x, Integer y, Sy
         if (!canExecute || empty) f->HideWindow();
         else f->ShowAt(x, y);
     } catch (...) {
-        fExecuting = false;
+        if (alive) fExecuting = false;
         throw;
     }
     fExecuting = false;
@@ -224,23 +228,27 @@ void TSynCompletionProposal::TimerFire(TObject*) {
     ActivateCompletion();
 }
 
-void TSynCompletionProposal::ChooseCurrent(Char AEndToken) {
+bool TSynCompletionProposal::ChooseCurrent(Char AEndToken) {
     TSynBaseCompletionProposalForm* f = Form();
     if (fKind != ctCode || f->Shown.empty() || !fEditor) {
         CancelCompletion();
-        return;
+        return true;
     }
     const Integer index = f->Shown[size_t(f->Position)];
     String value = index < fInsertList->Count() ? fInsertList->Strings(index) : fItemList->Strings(index);
+    // the list's handler may free the list itself: the choice ends there
+    const TSurvival alive(this);
     OnCodeCompletion(this, value, 0, index, AEndToken);
+    if (!alive) return false;
     CancelCompletion();
     // A handler (the list's or the editor's status change) may free the editor: the list forgets it then.
-    if (!fEditor) return;
+    if (!fEditor) return true;
     // The typed part of the word goes, the chosen text takes its place.
     const TBufferCoord caret = fEditor->CaretXY();
     const Integer typed = Integer(fCurrentString.size());
     fEditor->SetCaretAndSelection(caret, BufferCoord(std::max(1, caret.Char - typed), caret.Line), caret);
     if (fEditor) fEditor->CommandProcessor(ecImeStr, 0, &value);
+    return bool(alive);
 }
 
 void TSynCompletionProposal::EditorKeyDown(Word& Key, TShiftState Shift) {
@@ -265,11 +273,17 @@ void TSynCompletionProposal::EditorKeyDown(Word& Key, TShiftState Shift) {
     case VK_NEXT: f->Position = std::min(last, f->Position + cMaxShownItems); break;
     case VK_RETURN:
         if (!fOptions.Contains(scoCompleteWithEnter)) return;
-        ChooseCurrent(u'\r');
+        if (!ChooseCurrent(u'\r')) {
+            Key = 0; // chosen, though the list is gone
+            return;
+        }
         break;
     case VK_TAB:
         if (!fOptions.Contains(scoCompleteWithTab)) return;
-        ChooseCurrent(u'\t');
+        if (!ChooseCurrent(u'\t')) {
+            Key = 0; // chosen, though the list is gone
+            return;
+        }
         break;
     default: return;
     }

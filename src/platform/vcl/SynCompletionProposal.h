@@ -72,7 +72,8 @@ public:
 
 private:
     void TimerFire(TObject*);
-    void ChooseCurrent(Char AEndToken);
+    // False when a handler freed the list itself on the way.
+    bool ChooseCurrent(Char AEndToken);
     // The word before the caret, as far as the end-of-token characters.
     String InputBeforeCaret() const;
     void Filter();

@@ -23,6 +23,14 @@ QX_DEFINE_ENUM_TYPEINFO(TSynSelectionMode, smNormal, smLine, smColumn)
 QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock)
 
 namespace {
+
+// Calls Each for the editor's plugins of the moment in order, skipping one that an earlier call took out (and
+// perhaps freed); stops when Each answers false (the editor is gone, or the key is used up).
+template <class F> void ForEachPlugin(const std::vector<TSynEditPlugin*>& APlugins, F Each) {
+    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(APlugins))
+        if (std::find(APlugins.begin(), APlugins.end(), p) != APlugins.end() && !Each(p)) return;
+}
+
 constexpr Integer cTextOffset = 2;
 constexpr Word cVK_A = 'A', cVK_C = 'C', cVK_N = 'N', cVK_T = 'T', cVK_V = 'V', cVK_X = 'X', cVK_Y = 'Y',
                cVK_Z = 'Z';
@@ -635,7 +643,10 @@ TCustomSynEdit::TCustomSynEdit(TComponent* AOwner)
 }
 
 TCustomSynEdit::~TCustomSynEdit() {
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) p->EditorDestroyed();
+    ForEachPlugin(fPlugins, [](TSynEditPlugin* p) {
+        p->EditorDestroyed();
+        return true;
+    });
     if (fHighlighter) fHighlighter->UnhookEditor(this);
     fLines->OnChange = TNotifyEvent();
     fDroppedMarks.clear();
@@ -1966,11 +1977,12 @@ void TCustomSynEdit::KeyDown(Word& Key, TShiftState Shift) {
     const TSurvival alive(this);
     TCustomControl::KeyDown(Key, Shift);
     if (!alive || Key == 0) return;
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
-        // a plugin's key work (a completion chosen with Enter) runs handlers that may free the editor
+    // a plugin's key work (a completion chosen with Enter) runs handlers that may free the editor
+    ForEachPlugin(fPlugins, [&](TSynEditPlugin* p) {
         p->EditorKeyDown(Key, Shift);
-        if (!alive || Key == 0) return;
-    }
+        return alive && Key != 0;
+    });
+    if (!alive || Key == 0) return;
     TSynEditorCommand cmd = ecNone;
     if (fChordKey != 0) {
         // the second key of a chord (a shift key alone does not end the wait): its command, or nothing
@@ -1996,11 +2008,12 @@ void TCustomSynEdit::KeyPress(Char& Key) {
     const TSurvival alive(this);
     TCustomControl::KeyPress(Key);
     if (!alive || Key == 0) return;
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
-        // a plugin's key work (a completion chosen) runs handlers that may free the editor
+    // a plugin's key work (a completion chosen) runs handlers that may free the editor
+    ForEachPlugin(fPlugins, [&](TSynEditPlugin* p) {
         p->EditorKeyPress(Key);
-        if (!alive || Key == 0) return;
-    }
+        return alive && Key != 0;
+    });
+    if (!alive || Key == 0) return;
     // Backspace, Enter and Tab came as commands with their keys; Esc goes on as a character command.
     if (Key == u'\b' || Key == u'\r' || Key == u'\n' || Key == u'\t') return;
     CommandProcessor(ecChar, Key, nullptr);
@@ -2016,10 +2029,10 @@ void TCustomSynEdit::CommandProcessor(TSynEditorCommand Command, Char AChar, voi
     if (!alive) return;
     OnCommandProcessed(this, Command, AChar, Data);
     if (!alive) return;
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(fPlugins)) {
+    ForEachPlugin(fPlugins, [&](TSynEditPlugin* p) {
         p->EditorCommandProcessed(Command, AChar);
-        if (!alive) return;
-    }
+        return bool(alive);
+    });
 }
 
 void TCustomSynEdit::InsertText(const String& AText) {
