@@ -8,6 +8,7 @@
 #include "frame/iTalmyr.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/Variants.h"
 #include "runtime/iQRLBools.h"
 #include "platform/vcl/SizeConstraints.h"
@@ -414,8 +415,11 @@ void TQxCodeComplForm::lbCompletionKeyDown(TObject*, Word& Key, TShiftState) {
 
 void TQxCodeComplForm::lbCompletionDblClick() {
     if (OnKeyPress) {
+        // the handler may free the editor, and this form with it
+        const TSurvival alive(this);
         Char enter = u'\r';
         OnKeyPress(this, enter);
+        if (!alive) return;
     }
     DoCompletion();
 }

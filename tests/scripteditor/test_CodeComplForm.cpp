@@ -273,3 +273,68 @@ TEST_F(CodeComplForm, ALineShowsOtherModulesInGreyAndTheTypedPartInRed) {
     EXPECT_LE(F()->RequiredWidth(), 1000);
     F()->Hide();
 }
+
+namespace {
+// Frees the editor's form (and with it the editor and its completion form) from whichever handler runs first.
+struct TFormFreer : TObject {
+    TForm*& Form;
+    explicit TFormFreer(TForm*& AForm) : Form(AForm) {}
+    void Free() {
+        delete Form;
+        Form = nullptr;
+    }
+    void Change(TObject*) { Free(); }
+    void Status(TObject*, TSynStatusChanges) { Free(); }
+    void Press(TObject*, Char&) { Free(); }
+};
+} // namespace
+
+// A word chosen in the list (Enter on it, or a double click) whose handler frees the editor, and the
+// completion form with it: the choice ends there.
+TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
+    enum TBy { byEnter, byDoubleClick, byDoubleClickPress };
+    const struct {
+        const char* Name;
+        TBy By;
+    } cases[] = {
+        {"Enter, the editor's change", byEnter},
+        {"double click, the editor's change", byDoubleClick},
+        {"double click, the form's key press", byDoubleClickPress},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!form) {
+            form = new TForm();
+            form->SetBounds(0, 0, 640, 420);
+            form->Show();
+            hl = new TQxSynPasSyn(form);
+            ed = new TQxSynEdit(form);
+            ed->SetParent(form);
+            ed->SetBounds(8, 8, 600, 300);
+            ed->SetHighlighter(hl);
+            ed->SetCompletionEnabled(true);
+            ed->SetFocus();
+        }
+        Parse(u"var alpha, beta: Integer;");
+        Fill(String());
+        F()->SetPosition(ed, TPoint(10, 10));
+        F()->Show();
+        F()->ListBox()->SetItemIndex(0);
+        TFormFreer freer(form);
+        if (c.By == byDoubleClickPress) F()->OnKeyPress = TKeyPressEvent(&freer, &TFormFreer::Press);
+        else {
+            ed->OnChange = TNotifyEvent(&freer, &TFormFreer::Change);
+            ed->OnStatusChange = TStatusChangeEvent(&freer, &TFormFreer::Status);
+        }
+        const HWND list = F()->ListBox()->Handle();
+        if (c.By == byEnter) SendMessage(list, WM_KEYDOWN, VK_RETURN, 0);
+        else {
+            SendMessage(list, WM_LBUTTONDOWN, 0, LPARAM(5 | (5 << 16)));
+            SendMessage(list, WM_LBUTTONUP, 0, LPARAM(5 | (5 << 16)));
+            SendMessage(list, WM_LBUTTONDBLCLK, 0, LPARAM(5 | (5 << 16)));
+            if (form) SendMessage(list, WM_LBUTTONUP, 0, LPARAM(5 | (5 << 16)));
+        }
+        ProcessWindowMessages();
+        EXPECT_EQ(form, nullptr);
+    }
+}

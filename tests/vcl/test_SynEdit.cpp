@@ -1601,3 +1601,32 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         delete freer.List;
     }
 }
+
+namespace {
+struct TListFreerByStatus : TObject {
+    TSynCompletionProposal* List = nullptr;
+    void Status(TObject*, TSynStatusChanges) {
+        delete List;
+        List = nullptr;
+    }
+};
+} // namespace
+
+// The editor's status handler, run as the chosen word replaces the typed part, frees the list: the choice ends
+// there.
+TEST_F(SynEdit, AListFreedByTheEditorsStatusHandlerAsTheWordGoesInEndsTheChoice) {
+    ed->SetText(u"al");
+    ed->SetCaretXY(BufferCoord(3, 1));
+    TListFreerByStatus freer;
+    freer.List = new TSynCompletionProposal(nullptr);
+    freer.List->SetEditor(ed);
+    freer.List->SetOptions(TSynCompletionOptions{scoCompleteWithEnter});
+    freer.List->ItemList()->Add(u"alpha");
+    freer.List->ActivateCompletion();
+    ASSERT_TRUE(freer.List->Active());
+    ed->OnStatusChange = TStatusChangeEvent(&freer, &TListFreerByStatus::Status);
+    Key(VK_RETURN);
+    ed->OnStatusChange = TStatusChangeEvent();
+    EXPECT_EQ(freer.List, nullptr);
+    delete freer.List;
+}

@@ -241,12 +241,15 @@ bool TSynCompletionProposal::ChooseCurrent(Char AEndToken) {
     OnCodeCompletion(this, value, 0, index, AEndToken);
     if (!alive) return false;
     CancelCompletion();
+    if (!alive) return false;
     // A handler (the list's or the editor's status change) may free the editor: the list forgets it then.
     if (!fEditor) return true;
-    // The typed part of the word goes, the chosen text takes its place.
+    // The typed part of the word goes, the chosen text takes its place; the editor's status handler may free
+    // the list as well.
     const TBufferCoord caret = fEditor->CaretXY();
     const Integer typed = Integer(fCurrentString.size());
     fEditor->SetCaretAndSelection(caret, BufferCoord(std::max(1, caret.Char - typed), caret.Line), caret);
+    if (!alive) return false;
     if (fEditor) fEditor->CommandProcessor(ecImeStr, 0, &value);
     return bool(alive);
 }
