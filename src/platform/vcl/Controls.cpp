@@ -816,7 +816,10 @@ HWND TWinControl::Handle() {
     if (fHandle) return fHandle;
     if (auto* pw = ParentWin()) pw->HandleNeeded();
     if (fHandle) return fHandle; // the parent made ours with its own
+    // making the window realigns (a form's menu bar takes its room), whose handlers may free the control
+    const TSurvival self(this);
     CreateWnd();
+    if (!self) return 0;
     // no window (a parent without one): the children can get none either, and asking them would ask us again
     if (!fHandle) return 0;
     // Children get their windows with their parent.
