@@ -763,3 +763,81 @@ TEST(Menus, AFormFreedByTheRealignOfItsBarAsItsWindowIsMadeIsNotUsedAfter) {
 }
 
 } // namespace
+
+namespace {
+struct TFreeForm : TObject {
+    TForm* Form = nullptr;
+    void Resize(TObject*) {
+        if (TForm* f = std::exchange(Form, nullptr)) delete f;
+    }
+};
+struct TFreeOnShowing : TPanel {
+    using TPanel::TPanel;
+    TForm** Form = nullptr;
+    void WndProc(TMessage& m) override {
+        TPanel::WndProc(m);
+        if (m.Msg == CM_SHOWINGCHANGED && Form && *Form) delete std::exchange(*Form, nullptr);
+    }
+};
+// a form with a bar and a panel that frees it on resize
+TPanel* FormFreedByRealign(TFreeForm& h, TMainMenu& menu) {
+    NewItem(nullptr, u"&File", menu.Items());
+    auto* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetAlign(alClient);
+    panel->OnResize = TNotifyEvent(&h, &TFreeForm::Resize);
+    form->SetMenu(&menu);
+    h.Form = form;
+    return panel;
+}
+} // namespace
+
+TEST(Menus, AFormFreedByItsBarsRealignWhenShownBySetVisibleIsNotUsedAfter) {
+    TFreeForm h; TMainMenu menu;
+    FormFreedByRealign(h, menu);
+    h.Form->SetVisible(true);
+    EXPECT_EQ(h.Form, nullptr);
+    delete std::exchange(h.Form, nullptr);
+}
+TEST(Menus, AFormFreedByItsBarsRealignWhenShownModallyIsNotUsedAfter) {
+    TFreeForm h; TMainMenu menu;
+    FormFreedByRealign(h, menu);
+    h.Form->ShowModal();
+    EXPECT_EQ(h.Form, nullptr);
+    delete std::exchange(h.Form, nullptr);
+}
+TEST(Menus, AFormFreedByItsBarsRealignAsAChildAsksForItsWindowIsNotUsedAfter) {
+    TFreeForm h; TMainMenu menu;
+    TPanel* panel = FormFreedByRealign(h, menu);
+    panel->HandleNeeded();
+    EXPECT_EQ(h.Form, nullptr);
+    delete std::exchange(h.Form, nullptr);
+}
+TEST(Menus, AFormFreedByAChildsShowingIsNotUsedAfter) {
+    TForm* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    auto* p = new TFreeOnShowing(form);
+    p->SetParent(form);
+    p->Form = &form;
+    form->Show();
+    EXPECT_EQ(form, nullptr);
+    delete form;
+}
+TEST(Menus, AnOuterFormFreedByAnInnerFormsBarIsNotUsedAfter) {
+    TFreeForm h; TMainMenu menu;
+    TPanel* panel = FormFreedByRealign(h, menu);
+    auto* outer = new TForm(nullptr);
+    outer->SetBounds(0, 0, 600, 500);
+    h.Form = outer;
+    TForm* in = static_cast<TForm*>(panel->Owner());
+    outer->InsertComponent(in);
+    in->SetParent(outer);
+    auto* sib = new TPanel(outer);
+    sib->SetParent(outer);
+    in->SetVisible(true); // the outer form's window comes first, then its children's: the inner bar frees it
+    if (h.Form) outer->Show();
+    EXPECT_EQ(h.Form, nullptr);
+    delete std::exchange(h.Form, nullptr);
+}

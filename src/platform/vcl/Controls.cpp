@@ -812,23 +812,6 @@ TWinControl::~TWinControl() {
     if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
 }
 
-HWND TWinControl::Handle() {
-    if (fHandle) return fHandle;
-    if (auto* pw = ParentWin()) pw->HandleNeeded();
-    if (fHandle) return fHandle; // the parent made ours with its own
-    // making the window realigns (a form's menu bar takes its room), whose handlers may free the control
-    const TSurvival self(this);
-    CreateWnd();
-    if (!self) return 0;
-    // no window (a parent without one): the children can get none either, and asking them would ask us again
-    if (!fHandle) return 0;
-    // Children get their windows with their parent.
-    for (TControl* c : std::vector<TControl*>(fControls))
-        if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
-    if (fHandle && (!Parent() || ParentWin()->fShowingState)) UpdateShowing();
-    return fHandle;
-}
-
 namespace {
 // A child taken before a handler runs, with its survival check: the handler may free a sibling.
 struct TKeptControl {
@@ -842,6 +825,28 @@ std::vector<TKeptControl> KeptControls(const std::vector<TControl*>& AControls) 
     return kept;
 }
 } // namespace
+
+HWND TWinControl::Handle() {
+    if (fHandle) return fHandle;
+    // making the windows realigns (a form's menu bar takes its room) and a child's showing runs its handlers:
+    // any of them may free the control, or a child
+    const TSurvival self(this);
+    if (auto* pw = ParentWin()) pw->HandleNeeded();
+    if (!self) return 0;
+    if (fHandle) return fHandle; // the parent made ours with its own
+    CreateWnd();
+    if (!self) return 0;
+    // no window (a parent without one): the children can get none either, and asking them would ask us again
+    if (!fHandle) return 0;
+    // Children get their windows with their parent.
+    for (const TKeptControl& k : KeptControls(fControls)) {
+        if (!self) return 0;
+        if (auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Control) : nullptr) w->HandleNeeded();
+    }
+    if (!self) return 0;
+    if (fHandle && (!Parent() || ParentWin()->fShowingState)) UpdateShowing();
+    return self ? fHandle : 0;
+}
 
 void TWinControl::UpdateShowing() {
     // a page's OnShow or OnHide may free it, or its form with it
