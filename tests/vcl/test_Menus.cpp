@@ -737,31 +737,6 @@ TEST(Menus, SubItemsAtTheScreensRightEdgeGoOnLeftward) {
             EXPECT_TRUE(rects[j].Right <= rects[i].Left || rects[j].Left >= rects[i].Right) << i << " and " << j;
 }
 
-
-// A form whose window is made with a menu that has items: making the bar's room realigns, and a panel's resize
-// handler there frees the form. Showing it ends there.
-TEST(Menus, AFormFreedByTheRealignOfItsBarAsItsWindowIsMadeIsNotUsedAfter) {
-    struct TFreeOnResize : TObject {
-        TForm* Form = nullptr;
-        void Resize(TObject*) {
-            if (TForm* f = std::exchange(Form, nullptr)) delete f;
-        }
-    } h;
-    TMainMenu menu;
-    NewItem(nullptr, u"&File", menu.Items());
-    auto* form = new TForm(nullptr);
-    form->SetBounds(10, 10, 400, 300);
-    auto* panel = new TPanel(form);
-    panel->SetParent(form);
-    panel->SetAlign(alClient);
-    panel->OnResize = TNotifyEvent(&h, &TFreeOnResize::Resize);
-    form->SetMenu(&menu);
-    h.Form = form;
-    form->Show();
-    EXPECT_EQ(h.Form, nullptr) << "nothing freed the form";
-    delete std::exchange(h.Form, nullptr);
-}
-
 } // namespace
 
 namespace {
@@ -793,6 +768,17 @@ TPanel* FormFreedByRealign(TFreeForm& h, TMainMenu& menu) {
     return panel;
 }
 } // namespace
+
+// A form whose window is made with a menu that has items: making the bar's room realigns, and a panel's resize
+// handler there frees the form. Showing it ends there.
+TEST(Menus, AFormFreedByTheRealignOfItsBarAsItsWindowIsMadeIsNotUsedAfter) {
+    TFreeForm h;
+    TMainMenu menu;
+    FormFreedByRealign(h, menu);
+    h.Form->Show();
+    EXPECT_EQ(h.Form, nullptr) << "nothing freed the form";
+    delete std::exchange(h.Form, nullptr);
+}
 
 TEST(Menus, AFormFreedByItsBarsRealignWhenShownBySetVisibleIsNotUsedAfter) {
     TFreeForm h; TMainMenu menu;
