@@ -25,6 +25,21 @@ TMenuItem* NewItem(TComponent* owner, const String& caption, TMenuItem* parent) 
     return item;
 }
 
+// The screen rectangles of the menu windows that File on FORM's bar drops down, one key pressed in each (Escape
+// after the last one given).
+std::vector<TRect> DroppedWindows(TForm& form, const std::vector<Word>& keys) {
+    std::vector<TRect> rects;
+    SetDropDownHook([&](HWND wnd) {
+        TRect r;
+        GetWindowRect(wnd, r);
+        rects.push_back(r);
+        SendMessage(wnd, WM_KEYDOWN, rects.size() <= keys.size() ? keys[rects.size() - 1] : Word(VK_ESCAPE), 0);
+    });
+    form.MenuBarKey(u'f');
+    SetDropDownHook(nullptr);
+    return rects;
+}
+
 // A shown form with an edit in it, its client height before any bar, and a main menu of its own not yet set.
 struct TShownForm {
     TForm Form{nullptr};
@@ -492,15 +507,7 @@ TEST(Menus, ASubItemsOwnItemsOpenBesideItsRow) {
         TMenuItem* recent = NewItem(&form, u"&Recent", file);
         NewItem(&form, u"&One", recent);
         form.SetMenu(menu);
-        std::vector<TRect> rects;
-        SetDropDownHook([&](HWND wnd) {
-            TRect r;
-            GetWindowRect(wnd, r);
-            rects.push_back(r);
-            SendMessage(wnd, WM_KEYDOWN, rects.size() == 1 ? u'R' : VK_ESCAPE, 0);
-        });
-        form.MenuBarKey(u'f');
-        SetDropDownHook(nullptr);
+        const std::vector<TRect> rects = DroppedWindows(form, {u'R'});
         ASSERT_EQ(rects.size(), 2u);
         const TRect &from = rects[0], &sub = rects[1];
         EXPECT_EQ(sub.Top, from.Top + 1 + 22) << "at Recent's row";
@@ -722,15 +729,7 @@ TEST(Menus, SubItemsAtTheScreensRightEdgeGoOnLeftward) {
     TMenuItem* more = NewItem(&form, u"&More", recent);
     NewItem(&form, u"&One", more);
     form.SetMenu(menu);
-    std::vector<TRect> rects;
-    SetDropDownHook([&](HWND wnd) {
-        TRect r;
-        GetWindowRect(wnd, r);
-        rects.push_back(r);
-        SendMessage(wnd, WM_KEYDOWN, rects.size() == 1 ? u'R' : rects.size() == 2 ? u'M' : VK_ESCAPE, 0);
-    });
-    form.MenuBarKey(u'f');
-    SetDropDownHook(nullptr);
+    const std::vector<TRect> rects = DroppedWindows(form, {u'R', u'M'});
     ASSERT_EQ(rects.size(), 3u);
     for (size_t i = 0; i < rects.size(); ++i)
         for (size_t j = i + 1; j < rects.size(); ++j)
