@@ -38,6 +38,11 @@ protected:
         ResetQxLastParamHint();
         script = std::make_unique<TfsScript>();
         RegisterSysRTTI(script.get());
+        MakeEditorForm();
+    }
+
+    // The shown form with the focused editor; a test whose handler freed it makes it anew.
+    void MakeEditorForm() {
         form = new TForm();
         form->SetBounds(0, 0, 640, 420);
         form->Show();

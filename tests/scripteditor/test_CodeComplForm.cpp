@@ -303,18 +303,7 @@ TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (!form) {
-            form = new TForm();
-            form->SetBounds(0, 0, 640, 420);
-            form->Show();
-            hl = new TQxSynPasSyn(form);
-            ed = new TQxSynEdit(form);
-            ed->SetParent(form);
-            ed->SetBounds(8, 8, 600, 300);
-            ed->SetHighlighter(hl);
-            ed->SetCompletionEnabled(true);
-            ed->SetFocus();
-        }
+        if (!form) MakeEditorForm();
         Parse(u"var alpha, beta: Integer;");
         Fill(String());
         F()->SetPosition(ed, TPoint(10, 10));
