@@ -192,8 +192,8 @@ TEST(Menus, AShortCutUpdatesEachActionOnce) {
         TMenuItem* outer = NewItem(&owner, u"&Outer", file);
         for (const char16_t* caption : {u"&One", u"&Two"}) {
             TMenuItem* item = NewItem(&owner, caption, outer);
-            item->SetShortCut(scCtrl | 'G');
             if (c.Shared) item->SetAction(action);
+            item->SetShortCut(scCtrl | 'G');
         }
         if (!c.Shared) outer->SetAction(action);
         EXPECT_FALSE(menu->IsShortCut(scCtrl | 'G'));

@@ -150,12 +150,17 @@ void TControl::SetParent(TControl* value) {
         TControl* old = fParent;
         if (!Destroying() || !old->Destroying()) Invalidate(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the control's own: the parent repaints where it was; the overrides would touch parts already gone
         std::erase(old->fControls, this);
+        // out of the old parent before it realigns: a handler there may free the control, or the old parent
+        // with it
+        fParent = nullptr;
         if (auto* ow = dynamic_cast<TWinControl*>(old)) {
             std::erase(ow->fTabList, static_cast<TWinControl*>(nullptr));
             if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
             if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
+            const TSurvival self(this);
             if (!old->Destroying() && fAlign != alNone) ow->Realign();
             else if (!old->Destroying()) ow->NonAlignedChildChanged(this);
+            if (!self) return;
         }
     }
     fParent = value;
@@ -174,11 +179,13 @@ void TControl::SetParent(TControl* value) {
         Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
     }
     UpdateAnchorRules();
+    // the new parent's realign may free the control too
+    const TSurvival self(this);
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (fAlign != alNone) pw->Realign();
         else pw->NonAlignedChildChanged(this);
     }
-    Invalidate();
+    if (self) Invalidate();
 }
 
 namespace {
