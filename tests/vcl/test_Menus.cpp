@@ -169,6 +169,38 @@ TEST(Menus, AShortCutRunsNoItemUnderADisabledOne) {
     }
 }
 
+// A key carried by several items asks each action once, however many of the carriers it is over or with.
+TEST(Menus, AShortCutUpdatesEachActionOnce) {
+    struct THandlers : TMenusHandlers {
+        int Updates = 0;
+        void Update(TObject*) { ++Updates; }
+    };
+    const struct {
+        const char* Name;
+        bool Shared; // the carriers' own action, rather than their outer item's
+    } cases[] = {{"an outer item's action over two carriers", false}, {"one action carried by two items", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TComponent owner;
+        THandlers h;
+        auto* action = new TAction(&owner);
+        action->SetCaption(u"&Go");
+        action->SetEnabled(false); // neither carrier runs: each is asked in turn
+        action->OnUpdate = TNotifyEvent(&h, &THandlers::Update);
+        auto* menu = new TMainMenu(&owner);
+        TMenuItem* file = NewItem(&owner, u"&File", menu->Items());
+        TMenuItem* outer = NewItem(&owner, u"&Outer", file);
+        for (const char16_t* caption : {u"&One", u"&Two"}) {
+            TMenuItem* item = NewItem(&owner, caption, outer);
+            if (c.Shared) item->SetAction(action);
+            item->SetShortCut(scCtrl | 'G');
+        }
+        if (!c.Shared) outer->SetAction(action);
+        EXPECT_FALSE(menu->IsShortCut(scCtrl | 'G'));
+        EXPECT_EQ(h.Updates, 1);
+    }
+}
+
 // The states an outer item's action gives now decide, not those it had when the menu was last shown (a multi
 // action's item over its own items); an item that cannot be chosen leaves the key to the next one carrying it.
 TEST(Menus, AShortCutAsksTheOuterItemsActionsAndFallsToTheNextItemThatCanRun) {
@@ -689,6 +721,8 @@ TEST(Menus, ATopItemsStateOrActionMarksTheBarForPainting) {
         default: file->SetAction(action); break;
         }
         EXPECT_TRUE(GetUpdateRect(s.Form.Handle(), &r, false));
+        // the bar is in the frame: the client area, and the children painted with it, are not painted again
+        EXPECT_TRUE(r.IsEmpty()) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
     }
 }
 
@@ -825,4 +859,144 @@ TEST(Menus, AnOuterFormFreedByAnInnerFormsBarIsNotUsedAfter) {
     if (h.Form) outer->Show();
     EXPECT_EQ(h.Form, nullptr);
     delete std::exchange(h.Form, nullptr);
+}
+
+namespace {
+// Frees its victim on a resize, or, as a panel, once it has handled the message it waits for.
+struct TFreeOnResize : TObject {
+    TControl* Victim = nullptr;
+    void Resize(TObject*) { delete std::exchange(Victim, nullptr); }
+};
+struct TFreeOnMessage : TPanel {
+    using TPanel::TPanel;
+    Cardinal Msg = 0;
+    TControl* Victim = nullptr;
+    void WndProc(TMessage& m) override {
+        TPanel::WndProc(m);
+        if (m.Msg == Msg && Victim) delete std::exchange(Victim, nullptr);
+    }
+};
+} // namespace
+
+// A shown form's window made anew (its border style changed) with the focus in an edit: as the new window is
+// made, the bar's realign reaches a panel's resize handler, or the old windows' going a child's own handler,
+// and that frees the form or the focused edit.
+TEST(Menus, AControlFreedAsItsFormsWindowIsMadeAnewIsNotUsedAfter) {
+    const struct {
+        const char* Name;
+        bool OnDestroy, FreeForm;
+    } cases[] = {{"the form freed by the realign", false, true},
+                 {"the focused edit freed by the realign", false, false},
+                 {"the form freed as a child's window goes", true, true},
+                 {"the focused edit freed as a child's window goes", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFreeOnResize h;
+        TMainMenu menu;
+        NewItem(nullptr, u"&File", menu.Items());
+        auto* form = new TForm(nullptr);
+        form->SetBounds(10, 10, 400, 300);
+        auto* panel = new TFreeOnMessage(form);
+        panel->SetParent(form);
+        panel->SetAlign(alClient);
+        auto* edit = new TEdit(form);
+        edit->SetParent(form);
+        form->SetMenu(&menu);
+        form->Show();
+        edit->SetFocus();
+        ASSERT_TRUE(edit->Focused());
+        TControl* victim = c.FreeForm ? static_cast<TControl*>(form) : edit;
+        if (c.OnDestroy) {
+            panel->Msg = WM_DESTROY;
+            panel->Victim = victim;
+        } else {
+            panel->OnResize = TNotifyEvent(&h, &TFreeOnResize::Resize);
+            h.Victim = victim;
+        }
+        const TSurvival formAlive(form), editAlive(edit);
+        form->SetBorderStyle(bsNone);
+        EXPECT_FALSE(editAlive) << "nothing freed the edit";
+        EXPECT_EQ(static_cast<bool>(formAlive), !c.FreeForm);
+        if (formAlive) {
+            EXPECT_TRUE(form->HandleAllocated());
+            EXPECT_NE(FindControl(GetFocus()), static_cast<TWinControl*>(edit));
+            delete form;
+        }
+    }
+}
+
+// A control with the focus leaves its form, for another shown form or for none, and a handler on the way frees
+// the form it leaves (with the control, where the form owns it): the control's showing in the other form, or
+// the left form's realign.
+TEST(Menus, AFormFreedAsAFocusedControlLeavesItIsNotUsedAfter) {
+    const struct {
+        const char* Name;
+        bool ToForm, OwnedByForm;
+    } cases[] = {{"to another form, owned by nobody", true, false},
+                 {"to another form, owned by the form", true, true},
+                 {"to none, owned by nobody", false, false},
+                 {"to none, owned by the form", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm other(nullptr);
+        other.SetBounds(420, 10, 300, 300);
+        other.Show();
+        auto* form = new TForm(nullptr);
+        form->SetBounds(10, 10, 400, 300);
+        auto* moving = new TFreeOnMessage(c.OwnedByForm ? form : nullptr);
+        moving->SetParent(form);
+        moving->SetAlign(alTop);
+        auto* rest = new TPanel(form);
+        rest->SetParent(form);
+        rest->SetAlign(alClient);
+        form->Show();
+        moving->SetFocus();
+        ASSERT_TRUE(moving->Focused());
+        TFreeOnResize h;
+        if (c.ToForm) {
+            moving->Msg = CM_SHOWINGCHANGED;
+            moving->Victim = form;
+        } else {
+            rest->OnResize = TNotifyEvent(&h, &TFreeOnResize::Resize);
+            h.Victim = form;
+        }
+        const TSurvival formAlive(form), movingAlive(moving);
+        moving->SetParent(c.ToForm ? &other : nullptr);
+        EXPECT_FALSE(formAlive) << "nothing freed the form";
+        EXPECT_EQ(static_cast<bool>(movingAlive), !c.OwnedByForm);
+        if (movingAlive) {
+            EXPECT_EQ(moving->Parent(), c.ToForm ? &other : nullptr);
+            delete moving;
+        }
+        if (formAlive) delete form;
+    }
+}
+
+// A style that makes a control's window anew (a list box's, a button's): the control's showing in its new window
+// reaches its own window procedure, which frees the form. The setter ends there.
+TEST(Menus, AFormFreedAsAStyleMakesAControlsWindowAnewIsNotUsedAfter) {
+    const struct {
+        const char* Name;
+        int Setter;
+    } cases[] = {{"a list box's multiple selection", 0}, {"a list box's style", 1}, {"a button's style", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(10, 10, 400, 300);
+        TWinControl* control = c.Setter == 2 ? static_cast<TWinControl*>(new TButton(form)) : new TListBox(form);
+        control->SetParent(form);
+        form->Show();
+        ASSERT_TRUE(control->HandleAllocated());
+        control->SetWindowProc([control, &form](TMessage& m) {
+            control->WndProc(m);
+            if (m.Msg == CM_SHOWINGCHANGED && form) delete std::exchange(form, nullptr);
+        });
+        switch (c.Setter) {
+        case 0: static_cast<TListBox*>(control)->SetMultiSelect(true); break;
+        case 1: static_cast<TListBox*>(control)->SetStyle(lbOwnerDrawFixed); break;
+        default: static_cast<TButton*>(control)->SetStyle(bsCommandLink); break;
+        }
+        EXPECT_EQ(form, nullptr) << "nothing freed the form";
+        delete form;
+    }
 }

@@ -150,12 +150,17 @@ void TControl::SetParent(TControl* value) {
         TControl* old = fParent;
         if (!Destroying() || !old->Destroying()) Invalidate(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the control's own: the parent repaints where it was; the overrides would touch parts already gone
         std::erase(old->fControls, this);
+        // out of the old parent before it realigns: a handler there may free the control, or the old parent
+        // with it
+        fParent = nullptr;
         if (auto* ow = dynamic_cast<TWinControl*>(old)) {
             std::erase(ow->fTabList, static_cast<TWinControl*>(nullptr));
             if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
             if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
+            const TSurvival self(this);
             if (!old->Destroying() && fAlign != alNone) ow->Realign();
             else if (!old->Destroying()) ow->NonAlignedChildChanged(this);
+            if (!self) return;
         }
     }
     fParent = value;
@@ -174,11 +179,13 @@ void TControl::SetParent(TControl* value) {
         Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
     }
     UpdateAnchorRules();
+    // the new parent's realign may free the control too
+    const TSurvival self(this);
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (fAlign != alNone) pw->Realign();
         else pw->NonAlignedChildChanged(this);
     }
-    Invalidate();
+    if (self) Invalidate();
 }
 
 namespace {
@@ -772,19 +779,27 @@ TCustomForm* HoldingForm(const TWinControl* c) {
 // True when the thread's focus is in the control or in one of its children.
 bool HoldsFocus(const TWinControl* c) { return ContainsControl(c, FindControl(GetFocus())); }
 
+// The form that is to take the focus once a leaving control's windows are gone; the handlers that run meanwhile
+// may free it.
+struct TRefocus {
+    TCustomForm* Form = nullptr;
+    TSurvival Alive{nullptr};
+};
+
 // A control that leaves its form (freed or given another parent) is no longer the form's active control, nor
 // is anything in it; the form that is to take the focus once the control's windows are gone is returned (the
 // platform's DefocusControl for a removed control: a pointer to a freed control must not stay behind).
-TCustomForm* ForgetLeavingControl(const TWinControl* c) {
+TRefocus ForgetLeavingControl(const TWinControl* c) {
     TCustomForm* form = HoldingForm(c);
-    if (!form) return nullptr;
+    if (!form) return {};
     const bool focused = HoldsFocus(c);
     if (ContainsControl(c, form->ActiveControl())) form->SetActiveControl(nullptr);
-    return focused ? form : nullptr;
+    return focused ? TRefocus{form, TSurvival(form)} : TRefocus{};
 }
 
 // The focus was in a control that has left: the form takes it, unless it is on its way elsewhere already.
-void FormTakesFocus(TCustomForm* form) {
+void FormTakesFocus(const TRefocus& refocus) {
+    TCustomForm* form = refocus.Alive ? refocus.Form : nullptr;
     if (form && !FocusBeingLeft() && !GetFocus() && form->HandleAllocated()) ::SetFocus(form->Handle());
 }
 
@@ -805,7 +820,7 @@ TWinControl::~TWinControl() {
     BeginDestroy();
     DockingControlGone(this);
     DragDropControlGone(this);
-    TCustomForm* refocus = ForgetLeavingControl(this);
+    const TRefocus refocus = ForgetLeavingControl(this);
     DestroyHandle();
     FormTakesFocus(refocus);
     // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
@@ -818,7 +833,8 @@ struct TKeptControl {
     TControl* Control;
     TSurvival Alive;
 };
-std::vector<TKeptControl> KeptControls(const std::vector<TControl*>& AControls) {
+template <class T>
+std::vector<TKeptControl> KeptControls(const std::vector<T*>& AControls) {
     std::vector<TKeptControl> kept;
     kept.reserve(AControls.size());
     for (TControl* c : AControls) kept.push_back({c, TSurvival(c)});
@@ -956,7 +972,10 @@ void TWinControl::DestroyWnd() {
     HWND h = fHandle;
     if (!h) return;
     fControlState.Include(csDestroyingHandle);
+    // the windows' going reaches their controls' own handlers, which may free this control
+    const TSurvival self(this);
     DestroyWindow(h);
+    if (!self) return;
     fControlState.Exclude(csDestroyingHandle);
     SetWindowControl(h, nullptr);
     fHandle = 0;
@@ -967,9 +986,15 @@ void TWinControl::DestroyHandle() {
     // Children's windows go with ours; their controls forget their handles.
     std::vector<TWinControl*> all;
     GetTabOrderList(all);
+    // a window's going reaches its control's own handler, which may free this control or a child
+    const TSurvival self(this);
+    const std::vector<TKeptControl> kept = KeptControls(all);
     DestroyWnd(); // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall) from the destructor the control's own; the overrides only drop state of a control going away
+    if (!self) return;
     fShowingState = false;
-    for (TWinControl* w : all) {
+    for (const TKeptControl& k : kept) {
+        if (!k.Alive) continue;
+        auto* w = static_cast<TWinControl*>(k.Control);
         SetWindowControl(w->fHandle, nullptr);
         w->fHandle = 0;
         w->fShowingState = false;
@@ -981,9 +1006,15 @@ void TWinControl::RecreateWnd() {
     // the control that had the focus (this one or a child) has it again in its new window, as on the platform
     TWinControl* focused = FindControl(GetFocus());
     if (!ContainsControl(this, focused)) focused = nullptr;
+    // the old windows' going and the new ones' making run handlers (a child's own, a realign's resizes, a child's
+    // showing): they may free the control, or the focused child
+    const TSurvival self(this), focusedAlive(focused);
     DestroyHandle();
+    if (!self) return;
     HandleNeeded();
-    // a child that had it may have gone with the old window (compared as an address only)
+    if (!self) return;
+    if (!focusedAlive) focused = nullptr;
+    // a child that had it may have left meanwhile
     if (focused && focused != this) {
         std::vector<TWinControl*> now;
         GetTabOrderList(now);
@@ -1026,11 +1057,16 @@ void TWinControl::SetParentCtl3D(bool v) {
 
 void TWinControl::SetParent(TControl* value) {
     if (value == Parent()) return;
-    TCustomForm* refocus = ForgetLeavingControl(this);
+    const TRefocus refocus = ForgetLeavingControl(this);
+    // the windows' going and making, the parents' realigns and the control's showing run handlers: they may free
+    // the control, or the form it left (the focus still goes to that form when only the control went)
+    const TSurvival self(this);
     if (fHandle) DestroyHandle();
-    TControl::SetParent(value);
-    if (auto* pw = ParentWin(); pw && pw->HandleAllocated()) HandleNeeded();
-    else if (!value && fHandle) UpdateShowing();
+    if (self) TControl::SetParent(value);
+    if (self) {
+        if (auto* pw = ParentWin(); pw && pw->HandleAllocated()) HandleNeeded();
+        else if (!value && fHandle) UpdateShowing();
+    }
     FormTakesFocus(refocus);
 }
 

@@ -161,8 +161,10 @@ TCustomForm::~TCustomForm() {
 void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
     if (v == fBorderStyle) return;
     fBorderStyle = v;
+    // the new window's making realigns, whose handlers may free the form
+    const TSurvival self(this);
     RecreateWnd();
-    Realign();
+    if (self) Realign();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons v) {

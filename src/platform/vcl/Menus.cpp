@@ -232,9 +232,13 @@ void TMenuItem::MenuChanged(bool rebuild) {
 
 void TMenuItem::BarChanged() {
     if (!fParent || fParent->fParent) return;
+    // the bar is in the frame: the frame alone is painted again (an empty client area marked, so that the window
+    // is painted at all), not the client area with its children
+    const TRect none;
     if (auto* menu = dynamic_cast<TMainMenu*>(fParent->fMenu); menu && !menu->Destroying())
         for (TWinControl* form : menu->fForms)
-            if (form->HandleAllocated()) RedrawWindow(form->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+            if (form->HandleAllocated())
+                RedrawWindow(form->Handle(), &none, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_INTERNALPAINT);
 }
 
 void TMenuItem::Clear() {
@@ -425,6 +429,8 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
     std::vector<TSurvival> alive;
     for (TMenuItem* item : found) alive.emplace_back(item);
     const TSurvival self(this);
+    // an action over or with several carriers is asked once for the key
+    std::vector<Int64> updated;
     for (size_t k = 0; k < found.size() && self; ++k) {
         if (!alive[k]) continue;
         TMenuItem* item = found[k];
@@ -434,8 +440,14 @@ bool TMenu::IsShortCut(TShortCut shortCut) {
         for (TMenuItem* p = item; p && p != fItems.get(); p = p->Parent()) path.push_back(p);
         std::vector<TSurvival> pathAlive;
         for (TMenuItem* p : path) pathAlive.emplace_back(p);
-        for (size_t i = path.size(); i-- > 0 && alive[k];)
-            if (pathAlive[i]) path[i]->InitiateAction();
+        for (size_t i = path.size(); i-- > 0 && alive[k];) {
+            if (!pathAlive[i]) continue;
+            if (TBasicAction* a = path[i]->Action()) {
+                if (std::find(updated.begin(), updated.end(), a->QxHandle()) != updated.end()) continue;
+                updated.push_back(a->QxHandle());
+            }
+            path[i]->InitiateAction();
+        }
         if (!alive[k]) return true;
         // read where the item is now: an update may have moved it, or taken it out of the menu
         bool enabled = static_cast<bool>(self);

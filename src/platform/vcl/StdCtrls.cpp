@@ -728,11 +728,20 @@ void TButton::KeyDown(Word& key, TShiftState shift) {
     key = 0;
 }
 
+namespace {
+// A control's window made anew for a style read only then, and painted again; the making runs handlers that may
+// free the control.
+void RecreateAndRepaint(TWinControl* control) {
+    const TSurvival alive(control);
+    control->RecreateWnd();
+    if (alive) control->Invalidate();
+}
+} // namespace
+
 void TButton::SetStyle(TButtonStyle v) {
     if (v == fStyle) return;
     fStyle = v;
-    RecreateWnd();
-    Invalidate();
+    RecreateAndRepaint(this);
 }
 
 void TButton::SetDropDownMenu(TComponent* v) {
@@ -1037,8 +1046,7 @@ void TCustomListBox::SetMultiSelect(bool v) {
     if (v == fMultiSelect) return;
     fMultiSelect = v;
     fSelected.clear();
-    if (HandleAllocated()) RecreateWnd();
-    Invalidate();
+    RecreateAndRepaint(this);
 }
 
 bool TCustomListBox::Selected(Integer index) const {
@@ -1075,8 +1083,7 @@ void TCustomListBox::DestroyWnd() {
 void TCustomListBox::SetStyle(TListBoxStyle v) {
     if (v == fStyle) return;
     fStyle = v;
-    if (HandleAllocated()) RecreateWnd();
-    Invalidate();
+    RecreateAndRepaint(this);
 }
 
 void TCustomListBox::CreateParams(TCreateParams& params) {
