@@ -39,8 +39,10 @@ public:
     TQxCompletionListBox(TQxCodeComplForm* AForm) : TQxListBox(AForm), fForm(AForm) {}
     void Dispatch(TMessage& m) override {
         if (m.Msg == WM_LBUTTONDBLCLK) {
+            // the list's own double-click handler may free the form, and the list with it
+            const TSurvival alive(this);
             TQxListBox::Dispatch(m);
-            fForm->lbCompletionDblClick();
+            if (alive) fForm->lbCompletionDblClick();
             return;
         }
         TQxListBox::Dispatch(m);
@@ -425,7 +427,10 @@ void TQxCodeComplForm::lbCompletionDblClick() {
 }
 
 void TQxCodeComplForm::DoCompletion() {
+    // the form's OnHide may free it
+    const TSurvival alive(this);
     Hide();
+    if (!alive) return;
     const Integer index = lbCompletion->ItemIndex();
     // a line whose entity went with a new tree has nothing to insert
     TSpParEntity* entity = EntityAt(index);
