@@ -30,6 +30,14 @@ protected:
         for (Integer i = 0; i < F()->ListBox()->Items()->Count(); ++i) names.push_back(F()->EntityAt(i)->NameEnt());
         return names;
     }
+    // The list filled from a script and shown below the editor, its first line chosen.
+    void ShowList(const String& AScript) {
+        Parse(AScript);
+        Fill(String());
+        F()->SetPosition(ed, TPoint(10, 10));
+        F()->Show();
+        F()->ListBox()->SetItemIndex(0);
+    }
     static bool Has(const std::vector<String>& ANames, const String& AName) {
         return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
     }
@@ -307,11 +315,7 @@ TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!form) MakeEditorForm();
-        Parse(u"var alpha, beta: Integer;");
-        Fill(String());
-        F()->SetPosition(ed, TPoint(10, 10));
-        F()->Show();
-        F()->ListBox()->SetItemIndex(0);
+        ShowList(u"var alpha, beta: Integer;");
         TFormFreer freer(form);
         if (c.By == byDoubleClickPress) F()->OnKeyPress = TKeyPressEvent(&freer, &TFormFreer::Press);
         else if (c.By == byDoubleClickList) F()->ListBox()->OnDblClick = TNotifyEvent(&freer, &TFormFreer::Change);
@@ -358,12 +362,8 @@ TEST_F(CodeComplForm, AHandlerThatFreesTheEditorWhileTheListIsUsedEndsThere) {
             SetScript(u"var alpha, beta: Integer;");
             ed->DoCodeCompletion();
         } else {
-            Parse(u"var alpha, beta, " + String(size_t(150), u'w') + u": Integer;");
-            Fill(String());
-            F()->SetPosition(ed, TPoint(10, 10));
             if (c.By == byWideLine) F()->OnResize = frees;
-            F()->Show();
-            F()->ListBox()->SetItemIndex(0);
+            ShowList(u"var alpha, beta, " + String(size_t(150), u'w') + u": Integer;");
             if (c.By != byWideLine) F()->OnHide = frees;
             if (c.By == byWideLine) F()->ListBox()->Repaint();
             else if (c.By == byListEnter) SendMessage(F()->ListBox()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
