@@ -298,8 +298,10 @@ bool TQxCodeComplForm::CorrrectCompletion(const String& AFilter, const String& A
     lbCompletion->Items()->Clear();
     for (Integer i = 0; i < result.Count(); ++i) lbCompletion->Items()->AddObject(result.Strings(i), result.Objects(i));
     lbCompletion->Items()->EndUpdate();
+    // the list's OnChange may free the form
+    const TSurvival alive(this);
     lbCompletion->SetItemIndex(lbCompletion->Items()->Count() > 0 ? 0 : -1);
-    lbCompletion->Invalidate();
+    if (alive) lbCompletion->Invalidate();
     return found;
 }
 
@@ -456,8 +458,10 @@ void TQxCodeComplForm::DoShow() {
     lbCompletion->SetDoubleBuffered(true);
     // The list is the form's control, but the form is never activated: the editor keeps the focus.
     if (lbCompletion->CanFocus()) SetActiveControl(lbCompletion);
+    // the list's OnChange may free the form
+    const TSurvival alive(this);
     if (lbCompletion->Items()->Count() > 0) lbCompletion->SetItemIndex(0);
-    TForm::DoShow();
+    if (alive) TForm::DoShow();
 }
 
 void TQxCodeComplForm::SetPosition(TWinControl* Sender, TPoint APoint) {

@@ -249,7 +249,7 @@ void TQxCustomSynEdit::GetQualifierChain(Integer ALine, Integer APos, String& AQ
 
 void TQxCustomSynEdit::DoCodeCompletion() {
     if (Designing() || !fCodeCompletionForm) return;
-    // the host's fill and the form's OnShow may free the editor
+    // the host's fill, the list's OnChange and the form's OnShow may free the editor
     const TSurvival alive(this);
     if (!CompletionShowing()) FillISense();
     if (!alive) return;
@@ -270,6 +270,7 @@ void TQxCustomSynEdit::DoCodeCompletion() {
     }
     fCodeCompletionForm->SetRequiredWidth(100);
     fCodeCompletionForm->CorrrectCompletion(filter, fParent, fModuleName, CaretY());
+    if (!alive) return;
     const Integer count = fCodeCompletionForm->ListBox()->Items()->Count();
     if (CompletionShowing() && count == 0 && fParent.empty()) {
         HideCodeCompletion();

@@ -339,13 +339,24 @@ TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
 // A handler that frees the editor, and the completion form with it, as the list is filled, shown, drawn, chosen
 // from or hidden (the editor's fill, the form's showing, resizing or hiding): what ran it stops there.
 TEST_F(CodeComplForm, AHandlerThatFreesTheEditorWhileTheListIsUsedEndsThere) {
-    enum TBy { byFilling, byShowing, byWideLine, byListEnter, byEditorEnter, byHidingTheEditor };
+    enum TBy {
+        byFilling,
+        byShowing,
+        byFirstLine,
+        byShownAgain,
+        byWideLine,
+        byListEnter,
+        byEditorEnter,
+        byHidingTheEditor
+    };
     const struct {
         const char* Name;
         TBy By;
     } cases[] = {
         {"the list filled, the editor's fill", byFilling},
         {"the list shown, the form's showing", byShowing},
+        {"the list filled, the list's change as its first line is chosen", byFirstLine},
+        {"the list shown again, the list's change as its first line is chosen", byShownAgain},
         {"a line wider than the window drawn, the form's resizing", byWideLine},
         {"Enter in the list, the form's hiding", byListEnter},
         {"Enter in the editor, the form's hiding", byEditorEnter},
@@ -356,9 +367,16 @@ TEST_F(CodeComplForm, AHandlerThatFreesTheEditorWhileTheListIsUsedEndsThere) {
         if (!form) MakeEditorForm();
         TFormFreer freer(form);
         const TNotifyEvent frees(&freer, &TFormFreer::Change);
-        if (c.By == byFilling || c.By == byShowing) {
+        if (c.By == byShownAgain) {
+            ShowList(u"var alpha, beta: Integer;");
+            F()->ListBox()->SetItemIndex(1);
+            F()->Hide();
+            F()->ListBox()->OnChange = frees;
+            F()->Show();
+        } else if (c.By == byFilling || c.By == byShowing || c.By == byFirstLine) {
             if (c.By == byFilling) ed->OnFilliSense = TOnFilliSense(&freer, &TFormFreer::Fill);
-            else F()->OnShow = frees;
+            else if (c.By == byShowing) F()->OnShow = frees;
+            else F()->ListBox()->OnChange = frees;
             SetScript(u"var alpha, beta: Integer;");
             ed->DoCodeCompletion();
         } else {
