@@ -1557,6 +1557,7 @@ struct TListFreer : TObject {
     TSynCompletionProposal* List = nullptr;
     void Completion(TObject*, String&, TShiftState, Integer, Char) { FreeList(); }
     void Execute(SynCompletionType, TObject*, String&, Integer&, Integer&, bool&) { FreeList(); }
+    void Resize(TObject*) { FreeList(); }
     void FreeList() {
         delete List;
         List = nullptr;
@@ -1607,10 +1608,11 @@ TEST_F(SynEdit, APluginMadeWhereAFreedOneWasIsNotCalledInItsPlace) {
     }
 }
 
-// The completion list whose own handler frees it, as a word is chosen (by an end character or Enter) or as it is
-// asked whether to show: what ran the handler stops there, and Enter makes no line break.
+// The completion list whose own handler frees it, as a word is chosen (by an end character or Enter), as it is
+// asked whether to show or as its window is sized: what ran the handler stops there, and Enter makes no line
+// break.
 TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
-    enum TBy { byEndChar, byEnter, byShowing };
+    enum TBy { byEndChar, byEnter, byShowing, byResizing };
     const struct {
         const char* name;
         TBy by;
@@ -1618,6 +1620,7 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         {"a word ended by '('", byEndChar},
         {"a word chosen with Enter", byEnter},
         {"asked whether to show", byShowing},
+        {"its window sized as it shows", byResizing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1630,8 +1633,9 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         freer.List->SetEndOfTokenChr(u"(");
         freer.List->ItemList()->Add(u"alpha");
         if (c.by == byShowing) freer.List->OnExecute = TCompletionExecute(&freer, &TListFreer::Execute);
+        if (c.by == byResizing) freer.List->Form()->OnResize = TNotifyEvent(&freer, &TListFreer::Resize);
         freer.List->ActivateCompletion();
-        if (c.by != byShowing) {
+        if (c.by != byShowing && c.by != byResizing) {
             ASSERT_TRUE(freer.List->Active());
             freer.List->OnCodeCompletion = TCodeCompletionEvent(&freer, &TListFreer::Completion);
             if (c.by == byEnter) Key(VK_RETURN);
