@@ -39,8 +39,10 @@ public:
     TQxCompletionListBox(TQxCodeComplForm* AForm) : TQxListBox(AForm), fForm(AForm) {}
     void Dispatch(TMessage& m) override {
         if (m.Msg == WM_LBUTTONDBLCLK) {
+            // the list's own double-click handler may free the form, and the list with it
+            const TSurvival alive(this);
             TQxListBox::Dispatch(m);
-            fForm->lbCompletionDblClick();
+            if (alive) fForm->lbCompletionDblClick();
             return;
         }
         TQxListBox::Dispatch(m);
@@ -296,8 +298,10 @@ bool TQxCodeComplForm::CorrrectCompletion(const String& AFilter, const String& A
     lbCompletion->Items()->Clear();
     for (Integer i = 0; i < result.Count(); ++i) lbCompletion->Items()->AddObject(result.Strings(i), result.Objects(i));
     lbCompletion->Items()->EndUpdate();
+    // the list's OnChange may free the form
+    const TSurvival alive(this);
     lbCompletion->SetItemIndex(lbCompletion->Items()->Count() > 0 ? 0 : -1);
-    lbCompletion->Invalidate();
+    if (alive) lbCompletion->Invalidate();
     return found;
 }
 
@@ -425,7 +429,10 @@ void TQxCodeComplForm::lbCompletionDblClick() {
 }
 
 void TQxCodeComplForm::DoCompletion() {
+    // the form's OnHide may free it
+    const TSurvival alive(this);
     Hide();
+    if (!alive) return;
     const Integer index = lbCompletion->ItemIndex();
     // a line whose entity went with a new tree has nothing to insert
     TSpParEntity* entity = EntityAt(index);
@@ -451,8 +458,10 @@ void TQxCodeComplForm::DoShow() {
     lbCompletion->SetDoubleBuffered(true);
     // The list is the form's control, but the form is never activated: the editor keeps the focus.
     if (lbCompletion->CanFocus()) SetActiveControl(lbCompletion);
+    // the list's OnChange may free the form
+    const TSurvival alive(this);
     if (lbCompletion->Items()->Count() > 0) lbCompletion->SetItemIndex(0);
-    TForm::DoShow();
+    if (alive) TForm::DoShow();
 }
 
 void TQxCodeComplForm::SetPosition(TWinControl* Sender, TPoint APoint) {

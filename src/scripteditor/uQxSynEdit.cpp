@@ -249,7 +249,10 @@ void TQxCustomSynEdit::GetQualifierChain(Integer ALine, Integer APos, String& AQ
 
 void TQxCustomSynEdit::DoCodeCompletion() {
     if (Designing() || !fCodeCompletionForm) return;
+    // the host's fill, the list's OnChange and the form's OnShow may free the editor
+    const TSurvival alive(this);
     if (!CompletionShowing()) FillISense();
+    if (!alive) return;
     String filter = GetIdentifierAtCaret();
     fCodeCompletionForm->SetPosition(this, RowColumnToPixels(CaretXY()));
     const TBufferCoord start = WordStartEx(CaretXY());
@@ -267,6 +270,7 @@ void TQxCustomSynEdit::DoCodeCompletion() {
     }
     fCodeCompletionForm->SetRequiredWidth(100);
     fCodeCompletionForm->CorrrectCompletion(filter, fParent, fModuleName, CaretY());
+    if (!alive) return;
     const Integer count = fCodeCompletionForm->ListBox()->Items()->Count();
     if (CompletionShowing() && count == 0 && fParent.empty()) {
         HideCodeCompletion();
@@ -276,7 +280,7 @@ void TQxCustomSynEdit::DoCodeCompletion() {
         fCodeCompletionForm->SetFormStyle(fsStayOnTop);
         ShowWindow(fCodeCompletionForm->Handle(), SW_SHOWNA);
         fCodeCompletionForm->SetVisible(true);
-        if (CanFocus()) SetFocus();
+        if (alive && CanFocus()) SetFocus();
     }
 }
 
@@ -495,8 +499,10 @@ void TQxCustomSynEdit::MouseDown(TMouseButton Button, TShiftState Shift, Integer
 }
 
 void TQxCustomSynEdit::SetVisible(bool Value) {
+    // the completion form's OnHide may free the editor
+    const TSurvival alive(this);
     HideCodeCompletion();
-    TQALSynEdit::SetVisible(Value);
+    if (alive) TQALSynEdit::SetVisible(Value);
 }
 
 // ---- brackets

@@ -2,6 +2,7 @@
 // the stored "FilterEx" switch; constructors of the engine; appending modules; choosing; the window's place
 // and what a line shows.
 #include <functional>
+#include <utility>
 
 #include "ScriptEditorFixture.h"
 #include "controls/uQxListBox.h"
@@ -28,6 +29,14 @@ protected:
         std::vector<String> names;
         for (Integer i = 0; i < F()->ListBox()->Items()->Count(); ++i) names.push_back(F()->EntityAt(i)->NameEnt());
         return names;
+    }
+    // The list filled from a script and shown below the editor, its first line chosen.
+    void ShowList(const String& AScript) {
+        Parse(AScript);
+        Fill(String());
+        F()->SetPosition(ed, TPoint(10, 10));
+        F()->Show();
+        F()->ListBox()->SetItemIndex(0);
     }
     static bool Has(const std::vector<String>& ANames, const String& AName) {
         return std::find(ANames.begin(), ANames.end(), AName) != ANames.end();
@@ -279,20 +288,21 @@ namespace {
 struct TFormFreer : TObject {
     TForm*& Form;
     explicit TFormFreer(TForm*& AForm) : Form(AForm) {}
+    // Forgotten first: the form's hiding as it goes calls this again.
     void Free() {
-        delete Form;
-        Form = nullptr;
+        delete std::exchange(Form, nullptr);
     }
     void Change(TObject*) { Free(); }
     void Status(TObject*, TSynStatusChanges) { Free(); }
     void Press(TObject*, Char&) { Free(); }
+    void Fill(TQxCodeComplForm*) { Free(); }
 };
 } // namespace
 
 // A word chosen in the list (Enter on it, or a double click) whose handler frees the editor, and the
 // completion form with it: the choice ends there.
 TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
-    enum TBy { byEnter, byDoubleClick, byDoubleClickPress };
+    enum TBy { byEnter, byDoubleClick, byDoubleClickPress, byDoubleClickList };
     const struct {
         const char* Name;
         TBy By;
@@ -300,17 +310,15 @@ TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
         {"Enter, the editor's change", byEnter},
         {"double click, the editor's change", byDoubleClick},
         {"double click, the form's key press", byDoubleClickPress},
+        {"double click, the list's own double click", byDoubleClickList},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         if (!form) MakeEditorForm();
-        Parse(u"var alpha, beta: Integer;");
-        Fill(String());
-        F()->SetPosition(ed, TPoint(10, 10));
-        F()->Show();
-        F()->ListBox()->SetItemIndex(0);
+        ShowList(u"var alpha, beta: Integer;");
         TFormFreer freer(form);
         if (c.By == byDoubleClickPress) F()->OnKeyPress = TKeyPressEvent(&freer, &TFormFreer::Press);
+        else if (c.By == byDoubleClickList) F()->ListBox()->OnDblClick = TNotifyEvent(&freer, &TFormFreer::Change);
         else {
             ed->OnChange = TNotifyEvent(&freer, &TFormFreer::Change);
             ed->OnStatusChange = TStatusChangeEvent(&freer, &TFormFreer::Status);
@@ -322,6 +330,63 @@ TEST_F(CodeComplForm, AChoiceInTheListWhoseHandlerFreesTheEditorEndsThere) {
             SendMessage(list, WM_LBUTTONUP, 0, LPARAM(5 | (5 << 16)));
             SendMessage(list, WM_LBUTTONDBLCLK, 0, LPARAM(5 | (5 << 16)));
             if (form) SendMessage(list, WM_LBUTTONUP, 0, LPARAM(5 | (5 << 16)));
+        }
+        ProcessWindowMessages();
+        EXPECT_EQ(form, nullptr);
+    }
+}
+
+// A handler that frees the editor, and the completion form with it, as the list is filled, shown, drawn, chosen
+// from or hidden (the editor's fill, the form's showing, resizing or hiding): what ran it stops there.
+TEST_F(CodeComplForm, AHandlerThatFreesTheEditorWhileTheListIsUsedEndsThere) {
+    enum TBy {
+        byFilling,
+        byShowing,
+        byFirstLine,
+        byShownAgain,
+        byWideLine,
+        byListEnter,
+        byEditorEnter,
+        byHidingTheEditor
+    };
+    const struct {
+        const char* Name;
+        TBy By;
+    } cases[] = {
+        {"the list filled, the editor's fill", byFilling},
+        {"the list shown, the form's showing", byShowing},
+        {"the list filled, the list's change as its first line is chosen", byFirstLine},
+        {"the list shown again, the list's change as its first line is chosen", byShownAgain},
+        {"a line wider than the window drawn, the form's resizing", byWideLine},
+        {"Enter in the list, the form's hiding", byListEnter},
+        {"Enter in the editor, the form's hiding", byEditorEnter},
+        {"the editor hidden, the form's hiding", byHidingTheEditor},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!form) MakeEditorForm();
+        TFormFreer freer(form);
+        const TNotifyEvent frees(&freer, &TFormFreer::Change);
+        if (c.By == byShownAgain) {
+            ShowList(u"var alpha, beta: Integer;");
+            F()->ListBox()->SetItemIndex(1);
+            F()->Hide();
+            F()->ListBox()->OnChange = frees;
+            F()->Show();
+        } else if (c.By == byFilling || c.By == byShowing || c.By == byFirstLine) {
+            if (c.By == byFilling) ed->OnFilliSense = TOnFilliSense(&freer, &TFormFreer::Fill);
+            else if (c.By == byShowing) F()->OnShow = frees;
+            else F()->ListBox()->OnChange = frees;
+            SetScript(u"var alpha, beta: Integer;");
+            ed->DoCodeCompletion();
+        } else {
+            if (c.By == byWideLine) F()->OnResize = frees;
+            ShowList(u"var alpha, beta, " + String(size_t(150), u'w') + u": Integer;");
+            if (c.By != byWideLine) F()->OnHide = frees;
+            if (c.By == byWideLine) F()->ListBox()->Repaint();
+            else if (c.By == byListEnter) SendMessage(F()->ListBox()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+            else if (c.By == byEditorEnter) SendMessage(ed->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+            else ed->SetVisible(false);
         }
         ProcessWindowMessages();
         EXPECT_EQ(form, nullptr);

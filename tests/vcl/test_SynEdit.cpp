@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <new>
 
 #include "../TestTempFolder.h"
 #include "platform/rtl/Clipbrd.h"
@@ -1502,10 +1503,17 @@ struct TLaterFreeingPlugin : TSynEditPlugin {
     TAt At = atKey;
     TSynEdit* Editor = nullptr;
     TSynEditPlugin* Later = nullptr;
+    // When set, the later plugin lives in a place of the test's: it is ended there, and the plugin Anew makes in
+    // the same place is added at once.
+    std::function<TSynEditPlugin*()> Anew;
     void FreeLater(TAt AAt) {
         if (AAt != At || !Later) return;
         Editor->RemovePlugin(Later);
-        delete Later;
+        if (!Anew) delete Later;
+        else {
+            Later->~TSynEditPlugin();
+            Editor->AddPlugin(Anew());
+        }
         Later = nullptr;
     }
     void EditorKeyDown(Word&, TShiftState) override { FreeLater(atKey); }
@@ -1520,12 +1528,36 @@ struct TListeningPlugin : TSynEditPlugin {
     void EditorCommandProcessed(TSynEditorCommand, Char) override { ++Calls; }
     void EditorDestroyed() override { ++Calls; }
 };
+// Counts the editor's calls of each kind apart.
+struct TCountingPlugin : TSynEditPlugin {
+    int Calls[4] = {};
+    void EditorKeyDown(Word&, TShiftState) override { ++Calls[TLaterFreeingPlugin::atKey]; }
+    void EditorKeyPress(Char&) override { ++Calls[TLaterFreeingPlugin::atChar]; }
+    void EditorCommandProcessed(TSynEditorCommand, Char) override { ++Calls[TLaterFreeingPlugin::atCommand]; }
+    void EditorDestroyed() override { ++Calls[TLaterFreeingPlugin::atEnd]; }
+};
+
+// An editor of the form with the plugin and the one it frees, brought to the plugin's call (the end: the
+// editor freed).
+void ReachPluginCall(TForm* AForm, TLaterFreeingPlugin& AFirst) {
+    auto* e = new TSynEdit(AForm);
+    e->SetParent(AForm);
+    e->SetBounds(4, 4, 400, 200);
+    AFirst.Editor = e;
+    e->AddPlugin(&AFirst);
+    e->AddPlugin(AFirst.Later);
+    if (AFirst.At == TLaterFreeingPlugin::atKey) SendMessage(e->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    else if (AFirst.At != TLaterFreeingPlugin::atEnd) SendMessage(e->Handle(), WM_CHAR, u'x', 0);
+    if (AFirst.At != TLaterFreeingPlugin::atEnd) e->RemovePlugin(&AFirst);
+    delete e;
+}
 
 // The completion list's own handler, asked at a choice or whether to show, frees the list.
 struct TListFreer : TObject {
     TSynCompletionProposal* List = nullptr;
     void Completion(TObject*, String&, TShiftState, Integer, Char) { FreeList(); }
     void Execute(SynCompletionType, TObject*, String&, Integer&, Integer&, bool&) { FreeList(); }
+    void Resize(TObject*) { FreeList(); }
     void FreeList() {
         delete List;
         List = nullptr;
@@ -1548,28 +1580,39 @@ TEST_F(SynEdit, APluginThatFreesALaterPluginLeavesItOut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* e = new TSynEdit(form);
-        e->SetParent(form);
-        e->SetBounds(4, 4, 400, 200);
         P first;
-        first.Editor = e;
         first.At = c.at;
         first.Later = new TListeningPlugin;
-        e->AddPlugin(&first);
-        e->AddPlugin(first.Later);
-        if (c.at == P::atKey) SendMessage(e->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
-        else if (c.at != P::atEnd) SendMessage(e->Handle(), WM_CHAR, u'x', 0);
-        if (c.at != P::atEnd) e->RemovePlugin(&first);
-        delete e;
+        ReachPluginCall(form, first);
         EXPECT_EQ(first.Later, nullptr);
         delete first.Later;
     }
 }
 
-// The completion list whose own handler frees it, as a word is chosen (by an end character or Enter) or as it is
-// asked whether to show: what ran the handler stops there, and Enter makes no line break.
+// A plugin that frees a later plugin and adds a new one made at the freed one's address: the call under way
+// does not reach the new one in the freed one's place.
+TEST_F(SynEdit, APluginMadeWhereAFreedOneWasIsNotCalledInItsPlace) {
+    using P = TLaterFreeingPlugin;
+    for (P::TAt at : {P::atKey, P::atChar, P::atCommand, P::atEnd}) {
+        SCOPED_TRACE(int(at));
+        alignas(TCountingPlugin) unsigned char place[sizeof(TCountingPlugin)];
+        TCountingPlugin* anew = nullptr;
+        P first;
+        first.At = at;
+        first.Later = new (place) TCountingPlugin;
+        first.Anew = [&] { return anew = new (place) TCountingPlugin; };
+        ReachPluginCall(form, first);
+        ASSERT_EQ(static_cast<void*>(anew), static_cast<void*>(place));
+        EXPECT_EQ(anew->Calls[at], 0);
+        anew->~TCountingPlugin();
+    }
+}
+
+// The completion list whose own handler frees it, as a word is chosen (by an end character or Enter), as it is
+// asked whether to show or as its window is sized: what ran the handler stops there, and Enter makes no line
+// break.
 TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
-    enum TBy { byEndChar, byEnter, byShowing };
+    enum TBy { byEndChar, byEnter, byShowing, byResizing };
     const struct {
         const char* name;
         TBy by;
@@ -1577,6 +1620,7 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         {"a word ended by '('", byEndChar},
         {"a word chosen with Enter", byEnter},
         {"asked whether to show", byShowing},
+        {"its window sized as it shows", byResizing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1589,8 +1633,9 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         freer.List->SetEndOfTokenChr(u"(");
         freer.List->ItemList()->Add(u"alpha");
         if (c.by == byShowing) freer.List->OnExecute = TCompletionExecute(&freer, &TListFreer::Execute);
+        if (c.by == byResizing) freer.List->Form()->OnResize = TNotifyEvent(&freer, &TListFreer::Resize);
         freer.List->ActivateCompletion();
-        if (c.by != byShowing) {
+        if (c.by != byShowing && c.by != byResizing) {
             ASSERT_TRUE(freer.List->Active());
             freer.List->OnCodeCompletion = TCodeCompletionEvent(&freer, &TListFreer::Completion);
             if (c.by == byEnter) Key(VK_RETURN);

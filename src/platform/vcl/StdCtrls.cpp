@@ -1193,8 +1193,10 @@ void TCustomListBox::DrawItem(Integer index, TRect rect, TOwnerDrawState) {
 
 void TCustomListBox::PaintWindow(HDC dc) {
     fCanvas->SetHandle(dc);
+    // an owner-drawn line's handlers may free the list
+    const TSurvival alive(this);
     Integer h = ItemHeight(), w = ClientWidth();
-    for (Integer i = 0; i < fItems->Count() && i * h < ClientHeight(); ++i) {
+    for (Integer i = 0; alive && i < fItems->Count() && i * h < ClientHeight(); ++i) {
         TRect r(0, i * h, w, (i + 1) * h);
         const bool selected = Selected(i);
         TOwnerDrawState state;
@@ -1206,7 +1208,7 @@ void TCustomListBox::PaintWindow(HDC dc) {
         fCanvas->Font()->SetColor(!EnabledAll() ? clGrayText : selected ? clHighlightText : Font()->Color());
         DrawItem(i, r, state);
     }
-    fCanvas->SetHandle(nullptr);
+    if (alive) fCanvas->SetHandle(nullptr);
 }
 
 std::vector<String> TCustomListBox::TextRoleItems() const {

@@ -71,7 +71,10 @@ void TSynBaseCompletionProposalForm::ShowAt(Integer x, Integer y) {
         h = lh * std::clamp(Integer(Shown.size()), 1, cMaxShownItems);
     }
     w = std::min(w, 1000);
+    // the window's OnResize may free the list, and the window with it
+    const TSurvival alive(this);
     SetBounds(x, y, w + 2, h + 2);
+    if (!alive) return;
     SetWindowPos(Handle(), HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetVisible(true);
     fShown = true;
@@ -189,7 +192,7 @@ void TSynCompletionProposal::Filter() {
 void TSynCompletionProposal::ExecuteEx(const String& s, Integer x, Integer y, SynCompletionType Kind) {
     if (fExecuting) return;
     fExecuting = true;
-    // the handler asked whether to show may free the list itself
+    // the handler asked whether to show, or the window's as it is sized, may free the list itself
     const TSurvival alive(this);
     try {
         fKind = Kind;
@@ -208,7 +211,7 @@ void TSynCompletionProposal::ExecuteEx(const String& s, Integer x, Integer y, Sy
         if (alive) fExecuting = false;
         throw;
     }
-    fExecuting = false;
+    if (alive) fExecuting = false;
 }
 
 void TSynCompletionProposal::ActivateCompletion() {

@@ -25,10 +25,14 @@ QX_DEFINE_ENUM_TYPEINFO(TSynEditCaretType, ctVerticalLine, ctHorizontalLine, ctH
 namespace {
 
 // Calls Each for the editor's plugins of the moment in order, skipping one that an earlier call took out (and
-// perhaps freed); stops when Each answers false (the editor is gone, or the key is used up).
-template <class F> void ForEachPlugin(const std::vector<TSynEditPlugin*>& APlugins, F Each) {
-    for (TSynEditPlugin* p : std::vector<TSynEditPlugin*>(APlugins))
-        if (std::find(APlugins.begin(), APlugins.end(), p) != APlugins.end() && !Each(p)) return;
+// perhaps freed), known by its number: a plugin added at a freed one's address is not the freed one. Stops when
+// Each answers false (the editor is gone, or the key is used up).
+template <class L, class F> void ForEachPlugin(const L& APlugins, F Each) {
+    for (const auto& entry : L(APlugins)) {
+        const bool still = std::any_of(APlugins.begin(), APlugins.end(),
+                                        [&](const auto& e) { return e.Serial == entry.Serial; });
+        if (still && !Each(entry.Plugin)) return;
+    }
 }
 
 constexpr Integer cTextOffset = 2;
@@ -678,11 +682,14 @@ void TCustomSynEdit::Notification(TComponent* AComponent, TOperation Operation) 
 }
 
 void TCustomSynEdit::AddPlugin(TSynEditPlugin* APlugin) {
-    if (std::find(fPlugins.begin(), fPlugins.end(), APlugin) == fPlugins.end()) fPlugins.push_back(APlugin);
+    if (std::none_of(fPlugins.begin(), fPlugins.end(), [&](const TPluginEntry& e) { return e.Plugin == APlugin; }))
+        fPlugins.push_back({APlugin, ++fPluginSerial});
 }
 
 void TCustomSynEdit::RemovePlugin(TSynEditPlugin* APlugin) {
-    fPlugins.erase(std::remove(fPlugins.begin(), fPlugins.end(), APlugin), fPlugins.end());
+    fPlugins.erase(std::remove_if(fPlugins.begin(), fPlugins.end(),
+                                  [&](const TPluginEntry& e) { return e.Plugin == APlugin; }),
+                   fPlugins.end());
 }
 
 // ---- text

@@ -808,7 +808,14 @@ private:
     mutable std::vector<Integer> fLineFirstRow; // index in fRows of each line's first row
     mutable uint64_t fRowsVersion = ~uint64_t(0);
     mutable Integer fRowsWidth = -1, fRowsTab = -1;
-    std::vector<TSynEditPlugin*> fPlugins;
+    // A plugin with the number it was added under: a plugin freed during a walk and a new one made at its
+    // address are told apart by it.
+    struct TPluginEntry {
+        TSynEditPlugin* Plugin;
+        uint64_t Serial;
+    };
+    std::vector<TPluginEntry> fPlugins;
+    uint64_t fPluginSerial = 0;
     TCanvas* fPaintCanvas = nullptr;
     std::unique_ptr<TSynEditMark> fBookMarks[cSynBookmarkCount];
     std::vector<std::unique_ptr<TSynEditMark>> fDroppedMarks;
