@@ -220,3 +220,33 @@ TEST(Actions, AnUpdateThatFreesTheActionOrItsFormTakesTheShortCut) {
 }
 
 } // namespace
+
+// Probe: the list's actions updated in turn, where the first one's update frees the second action or the form
+// that owns both; the loop goes on to the second.
+TEST(Actions, DISABLED_AnUpdateOfTheWholeListThatFreesAnotherActionOrTheForm) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        int Updated = 0;
+        void Update(TObject*) {
+            ++Updated;
+            delete std::exchange(Victim, nullptr);
+        }
+    };
+    for (const bool freeForm : {false, true}) {
+        SCOPED_TRACE(freeForm ? "the form" : "the second action");
+        auto* form = new TForm(nullptr);
+        const TSurvival formAlive(form);
+        auto* list = new TActionList(form);
+        auto* first = new TAction(form);
+        auto* second = new TAction(form);
+        first->SetActionList(list);
+        second->SetActionList(list);
+        TFreeing h;
+        h.Victim = freeForm ? static_cast<TObject*>(form) : second;
+        first->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
+        second->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
+        list->UpdateActions();
+        EXPECT_EQ(h.Victim, nullptr);
+        if (formAlive) delete form;
+    }
+}
