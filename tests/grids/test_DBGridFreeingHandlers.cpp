@@ -112,10 +112,10 @@ TEST_F(DBGridFreeingHandlers, AFieldsTextHandlerMayFreeTheFormWhileTheEditorFoll
     }
 }
 
-// Probe: a click on a column's title, as the grid's title message and as a press and release on the title:
-// the title's handler frees the grid, or the post of the record being edited (which the click makes first)
-// frees its form.
-TEST_F(DBGridFreeingHandlers, DISABLED_ATitleClickWhoseHandlerOrPostFreesTheGrid) {
+// A click on a column's title, as the grid's title message and as a press and release on the title: the
+// title's handler frees the grid, or the post of the record being edited (which the click makes first) frees
+// its form. Nothing of the grid is touched afterwards.
+TEST_F(DBGridFreeingHandlers, ATitleClickWhoseHandlerOrPostFreesTheGridEndsThere) {
     const struct {
         const char* What;
         bool ByMessage;
