@@ -12,11 +12,11 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
 #include "controls/uQCLSpeedButton.h"
-#include "platform/vcl/Menus.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/Menus.h"
 #include "platform/rtl/DateUtils.h"
 
 namespace {
@@ -1133,10 +1133,10 @@ protected:
 };
 } // namespace
 
-// Probe: the focused edit's popup is open when a speed button's drop-down menu is asked for: the button first
-// cancels the focused control's mode, which closes the popup and takes its value, and the edit's OnChange frees
-// the button (or its menu) there.
-TEST_F(DataEdits, DISABLED_ASpeedButtonsDropDownWhoseCancelModeFreesTheButtonOrItsMenu) {
+// The focused edit's popup is open when a speed button's drop-down menu is asked for: the button first
+// cancels the focused control's mode, which closes the popup and takes its value, and the edit's OnChange
+// frees the button (or its menu) there. No menu drops down then.
+TEST_F(DataEdits, ASpeedButtonsDropDownStopsWhenItsCancelModeFreesTheButtonOrItsMenu) {
     struct TFreeing : TObject {
         TComponent* Victim = nullptr;
         void Change(TObject*) { delete std::exchange(Victim, nullptr); }
@@ -1154,7 +1154,7 @@ TEST_F(DataEdits, DISABLED_ASpeedButtonsDropDownWhoseCancelModeFreesTheButtonOrI
         TFreeing h;
         h.Victim = freeMenu ? static_cast<TComponent*>(menu) : button;
         edit->OnChange = TNotifyEvent(&h, &TFreeing::Change);
-        button->CheckBtnMenuDropDown();
+        EXPECT_FALSE(button->CheckBtnMenuDropDown());
         EXPECT_EQ(h.Victim, nullptr) << "the popup's value was not taken";
         edit->OnChange = {};
         delete edit;
