@@ -219,11 +219,9 @@ TEST(Actions, AnUpdateThatFreesTheActionOrItsFormTakesTheShortCut) {
     }
 }
 
-} // namespace
-
-// Probe: the list's actions updated in turn, where the first one's update frees the second action or the form
-// that owns both; the loop goes on to the second.
-TEST(Actions, DISABLED_AnUpdateOfTheWholeListThatFreesAnotherActionOrTheForm) {
+// The list's actions updated in turn (the application's idle pass), where the first one's update frees the
+// second action or the form that owns both: the freed ones are not updated.
+TEST(Actions, AnUpdateOfTheWholeListPassesOverWhatAnEarlierUpdateFreed) {
     struct TFreeing : TObject {
         TObject* Victim = nullptr;
         int Updated = 0;
@@ -247,6 +245,9 @@ TEST(Actions, DISABLED_AnUpdateOfTheWholeListThatFreesAnotherActionOrTheForm) {
         second->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
         list->UpdateActions();
         EXPECT_EQ(h.Victim, nullptr);
+        EXPECT_EQ(h.Updated, 1);
         if (formAlive) delete form;
     }
 }
+
+} // namespace
