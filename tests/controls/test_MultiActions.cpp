@@ -688,9 +688,9 @@ TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
     EXPECT_EQ(Ctl->CreatedControlCount(), 0);
 }
 
-// Probe: a prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later
-// action shares: the rebuild goes on to the later action and compares their shortcuts.
-TEST_F(Controller, DISABLED_APrepareEventMayFreeAnEarlierActionWhoseShortCutALaterOneShares) {
+// A prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later
+// action shares: the action handed still gets its control, and the later one's shortcut is the only one.
+TEST_F(Controller, APrepareEventMayFreeAnEarlierActionWhoseShortCutALaterOneShares) {
     struct TPrepare : TObject {
         TContainedAction* When = nullptr;
         TComponent* Free = nullptr;
@@ -701,7 +701,7 @@ TEST_F(Controller, DISABLED_APrepareEventMayFreeAnEarlierActionWhoseShortCutALat
     } prepare;
     auto* first = NewAction<TQCLAction>(u"Save", u"Ctrl+S");
     prepare.When = NewAction<TQCLAction>(u"Open");
-    NewAction<TQCLAction>(u"SaveAll", u"Ctrl+S");
+    auto* saveAll = NewAction<TQCLAction>(u"SaveAll", u"Ctrl+S");
     NewAction<TQCLAction>(u"Close");
     prepare.Free = first;
     Ctl->OnPrepare = TQCLPrepareActionEvent(&prepare, &TPrepare::Prepare);
@@ -710,5 +710,6 @@ TEST_F(Controller, DISABLED_APrepareEventMayFreeAnEarlierActionWhoseShortCutALat
     EXPECT_EQ(prepare.Free, nullptr);
     EXPECT_NE(Control(u"COpen"), nullptr) << "the action whose prepare freed an earlier one got no control";
     EXPECT_NE(Control(u"CSaveAll"), nullptr);
+    EXPECT_FALSE(saveAll->ClearShortCutWhenDisable());
     Ctl->OnPrepare = TQCLPrepareActionEvent();
 }
