@@ -766,9 +766,9 @@ TEST_F(DBNavigator, HugeMoveButtonWidthsLayOutWithoutOverflow) {
     EXPECT_FALSE(Nav->DropDownButton()->Visible());
 }
 
-// Probe: the navigator's BeforeAction frees the data source the navigator reads (not the navigator's own
-// family), or the dataset behind it, and the click goes on to move the record.
-TEST_F(DBNavigator, DISABLED_ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) {
+// The navigator's BeforeAction frees the data source the navigator reads (not the navigator's own family), or
+// the dataset behind it: the click has nothing left to move.
+TEST_F(DBNavigator, ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) {
     struct TFreeing : TObject {
         TComponent* Victim = nullptr;
         void Allow(TObject*, TQxNavigateBtn, bool&) { delete std::exchange(Victim, nullptr); }
