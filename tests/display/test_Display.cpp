@@ -1692,9 +1692,9 @@ TEST_F(DisplayTest, AWindowMovedOrResizedOnTheDisplayTakesTheFormAlong) {
     EXPECT_EQ(sized, TRect(310, 230, 710, 490));
 }
 
-// Probe: a timer beside a modal form (not the form's own) frees the form while the display's loop waits for
-// its answer: the loop ends without one, and nothing of the form is touched afterwards.
-TEST_F(DisplayTest, DISABLED_ATimerThatFreesTheModalFormEndsItsLoop) {
+// A timer beside a modal form (not the form's own) frees the form while the display's loop waits for its
+// answer: the loop ends without one, and nothing of the form is touched afterwards.
+TEST_F(DisplayTest, ATimerThatFreesTheModalFormEndsItsLoop) {
     struct TFreeing : TObject {
         TForm* Victim = nullptr;
         void Timer(TObject* ASender) {
