@@ -626,33 +626,37 @@ void TQxDBNavigator::BtnClick(TQxNavigateBtn AIndex) {
         bool allow = true;
         if (!Designing() && BeforeAction) BeforeAction(this, AIndex, allow);
         if (freed() || !allow) return;
-        TDataSet* ds = source->DataSet();
-        switch (AIndex) {
-        case qxnbFirst: ds->First(); break;
-        case qxnbPrior: ds->Prior(); break;
-        case qxnbNext: ds->Next(); break;
-        case qxnbLast: ds->Last(); break;
-        case qxnbUp: MoveRecords(false); break;
-        case qxnbDown: MoveRecords(true); break;
-        case qxnbFind:
-            if (IQxNavigatorGrid* grid = LinkedMultiGrid()) grid->FindValueInGrid();
-            if (IQxNavigatorGrid* grid = LinkedDBGrid()) grid->FindValueInGrid();
-            break;
-        case qxnbInsert: ds->Insert(); break;
-        case qxnbAppend: CFxDataset::Append(ds); break;
-        case qxnbDelete: {
-            IQxNavigatorGrid* grid = LinkedMultiGrid() ? LinkedMultiGrid() : LinkedDBGrid();
-            if (grid) {
-                grid->DoDelete();
-            } else {
-                const bool cancelled =
-                    fConfirmDelete && ShowMsgBox(u"Potvrdenie", fConfirmText, QRLMessageBox::mdConfirm,
-                                                 QRLMessageBox::mdbOkCancel, 0, {}, ParentForm(), false, 0) == 2;
-                if (!cancelled) ds->Delete();
+        // ... or free the data source or its dataset: then there is nothing to act on
+        source = DataSource();
+        if (TDataSet* ds = source ? source->DataSet() : nullptr) {
+            switch (AIndex) {
+            case qxnbFirst: ds->First(); break;
+            case qxnbPrior: ds->Prior(); break;
+            case qxnbNext: ds->Next(); break;
+            case qxnbLast: ds->Last(); break;
+            case qxnbUp: MoveRecords(false); break;
+            case qxnbDown: MoveRecords(true); break;
+            case qxnbFind:
+                if (IQxNavigatorGrid* grid = LinkedMultiGrid()) grid->FindValueInGrid();
+                if (IQxNavigatorGrid* grid = LinkedDBGrid()) grid->FindValueInGrid();
+                break;
+            case qxnbInsert: ds->Insert(); break;
+            case qxnbAppend: CFxDataset::Append(ds); break;
+            case qxnbDelete: {
+                IQxNavigatorGrid* grid = LinkedMultiGrid() ? LinkedMultiGrid() : LinkedDBGrid();
+                if (grid) {
+                    grid->DoDelete();
+                } else {
+                    const bool cancelled =
+                        fConfirmDelete &&
+                        ShowMsgBox(u"Potvrdenie", fConfirmText, QRLMessageBox::mdConfirm,
+                                   QRLMessageBox::mdbOkCancel, 0, {}, ParentForm(), false, 0) == 2;
+                    if (!cancelled) ds->Delete();
+                }
+                break;
             }
-            break;
-        }
-        default: break;
+            default: break;
+            }
         }
         if (freed()) return;
     }

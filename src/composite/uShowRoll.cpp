@@ -4,6 +4,7 @@
 #include "composite/uSiteRequests.h"
 #include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "runtime/iQRLGuids.h"
 #include "runtime/uCoreUtils.h"
@@ -178,6 +179,8 @@ private:
 
     bool RunForm(TRollForm* AForm) {
         bool result = false;
+        // what the form's loop runs (a timer, another window) may free the form: the answer still counts
+        const TSurvival formAlive(AForm);
         try {
             AForm->InitSite(fSite, fSiteCommand);
             TSizeConstraints* c = AForm->Constraints();
@@ -204,10 +207,10 @@ private:
             if (!extend.empty()) fSiteCommand = extend;
             fParams->Assign(answer);
         } catch (...) {
-            AForm->Release();
+            if (formAlive) AForm->Release();
             throw;
         }
-        AForm->Release();
+        if (formAlive) AForm->Release();
         return result;
     }
 

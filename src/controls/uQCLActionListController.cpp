@@ -10,6 +10,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/KeptActions.h"
 #include "platform/vcl/Menus.h"
 
 const TPublishedInfo* TQCLCustActionListController::QxPublishedInfo() {
@@ -219,19 +220,23 @@ void TQCLCustActionListController::RefreshActions() {
         }
         if (fMenuItem) fMenuItem->SetSubMenuImages(fActionList->Images());
         fActiveShortCut->Clear();
-        // A prepare event may take the list away (its setter, or freeing it) or free its own action: the
-        // rebuild ends with the list, and a freed action's place is taken by the next one.
+        // A prepare event may take the list away (its setter, or freeing it) or free any action of it: the
+        // rebuild ends with the list, a freed action is passed over and its shortcut forgotten.
         TActionList* const list = fActionList;
-        for (Integer i = 0; fActionList == list && i < list->ActionCount(); ++i) {
-            TContainedAction* action = list->Actions(i);
+        const std::vector<TKeptAction> kept = KeptActions(list);
+        for (const TKeptAction& k : kept) {
+            if (fActionList != list) break;
+            if (!k.Alive) continue;
+            TContainedAction* action = k.Action;
             const bool shown = PrepareAction(action);
             if (!self) return;
             if (fActionList != list) break;
-            if (i >= list->ActionCount() || list->Actions(i) != action) {
-                --i;
-                continue;
+            for (const TKeptAction& gone : kept) {
+                if (gone.Alive) continue;
+                const Integer at = fActiveShortCut->IndexOfObject(gone.Action);
+                if (at >= 0) fActiveShortCut->Delete(at);
             }
-            if (!shown) continue;
+            if (!k.Alive || list->IndexOf(action) < 0 || !shown) continue;
             auto* qcl = dynamic_cast<TQCLCustAction*>(action);
             if (qcl) {
                 qcl->SetClearShortCutWhenDisable(false);

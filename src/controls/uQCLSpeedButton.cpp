@@ -42,9 +42,12 @@ bool TQCLCustSpeedButton::DropDown(const TPoint& APoint, bool AForce) {
     if (ComponentState().Contains(csDesigning)) return false;
     if (!fDropDownMenu || (!AForce && !fDropDownMenu->AutoPopup())) return false;
     // the form's cancel mode: a drop-down of the focused control closes, and any mouse capture ends,
-    // before the menu takes the mouse
+    // before the menu takes the mouse; the value that control takes then may run handlers that free the
+    // button or its menu
     if (TCustomForm* form = ParentForm()) {
+        const TSurvival self(this);
         if (TWinControl* active = form->ActiveControl()) active->Perform(CM_CANCELMODE, 0, LPARAM(this));
+        if (!self || !fDropDownMenu) return false;
         if (GetCapture() != 0) ReleaseCapture();
     }
     fDropDownMenu->SetPopupComponent(this);

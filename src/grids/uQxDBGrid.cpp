@@ -751,16 +751,22 @@ void TQxDBGrid::WndProc(TMessage& Message) {
         if (index < 0 || index >= Columns()->Count()) return;
         const Integer keep = fPressedColIndex;
         fPressedColIndex = index;
+        // the title's handler, or the post the click makes first, may free the grid with its form
+        const TSurvival self(this);
         try {
             TitleClick(Columns()->Items(index));
-            SetSelectedIndex(index);
-            fCurrentGridCol = Columns()->Items(index);
-            SetPressedCol(Columns()->Items(index));
+            if (!self) return;
+            // ... or take the column away
+            if (index < Columns()->Count()) {
+                SetSelectedIndex(index);
+                fCurrentGridCol = Columns()->Items(index);
+                SetPressedCol(Columns()->Items(index));
+            }
         } catch (...) {
-            fPressedColIndex = keep;
+            if (self) fPressedColIndex = keep;
             throw;
         }
-        fPressedColIndex = keep;
+        if (self) fPressedColIndex = keep;
         return;
     }
     case WM_GETDLGCODE:

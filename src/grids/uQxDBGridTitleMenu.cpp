@@ -89,8 +89,11 @@ bool TQxDBGrid::SortFieldMatch(const String& AField, const String& AName) {
 }
 
 void TQxDBGrid::TitleClick(TColumn* AColumn) {
+    // the post's handlers may free the grid with its form
+    const TSurvival self(this);
     TDataSet* ds = GridDataSet();
     if (ds) CFxDataset::PostIfInEditModes(ds);
+    if (!self) return;
     if (!AColumn || fPressedColIndex != AColumn->Index() || Options().Contains(dgDisableSorting)) {
         TQCLDBGrid::TitleClick(AColumn);
         return;

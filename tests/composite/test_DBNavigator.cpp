@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "FreeingExit.h"
@@ -763,4 +764,33 @@ TEST_F(DBNavigator, HugeMoveButtonWidthsLayOutWithoutOverflow) {
     Nav->SetBounds(8, 8, 560, 25);
     EXPECT_EQ(Nav->GetButton(qxnbNext)->Left(), 24);
     EXPECT_FALSE(Nav->DropDownButton()->Visible());
+}
+
+// The navigator's BeforeAction frees the data source the navigator reads (not the navigator's own family), or
+// the dataset behind it: the click has nothing left to move.
+TEST_F(DBNavigator, ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) {
+    struct TFreeing : TObject {
+        TComponent* Victim = nullptr;
+        void Allow(TObject*, TQxNavigateBtn, bool&) { delete std::exchange(Victim, nullptr); }
+    };
+    for (const bool freeDataSet : {false, true}) {
+        SCOPED_TRACE(freeDataSet ? "the dataset" : "the data source");
+        auto* data = new TRowsDataSet();
+        data->FieldDefs()->Add(u"ID", ftString, 10);
+        data->Open();
+        for (Integer i = 1; i <= 3; ++i) data->AppendRecord({Format(u"%d", {i})});
+        data->First();
+        auto* source = new TDataSource();
+        source->SetDataSet(data);
+        Nav->SetDataSource(source);
+        TFreeing h;
+        h.Victim = freeDataSet ? static_cast<TComponent*>(data) : source;
+        Nav->BeforeAction = EQxNavClickAllow(&h, &TFreeing::Allow);
+        Nav->BtnClick(qxnbNext);
+        EXPECT_EQ(h.Victim, nullptr);
+        Nav->BeforeAction = {};
+        Nav->SetDataSource(nullptr);
+        if (freeDataSet) delete source;
+        else delete data;
+    }
 }

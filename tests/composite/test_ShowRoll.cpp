@@ -4,6 +4,7 @@
 #include "composite/fRolForm.h"
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace sitetest;
@@ -21,8 +22,9 @@ protected:
         auto* form = static_cast<TRollForm*>(AForm);
         Forms->push_back(dynamic_cast<TRollPopupForm*>(form) ? u"popup" : u"large");
         form->Show();
+        const TSurvival alive(form);
         if (OnShown) OnShown(form);
-        form->Close();
+        if (alive) form->Close();
         return 2;
     }
 };
@@ -247,6 +249,18 @@ TEST_F(ShowRollTest, AParkedSiteThatRefusesTheRequestStaysParked) {
     EXPECT_TRUE(Forms.empty());
     EXPECT_EQ(Roll->RollSite, SiteRef);
     EXPECT_TRUE(std::find(Log.begin(), Log.end(), u"site: Close") == Log.end());
+}
+
+// Something the form's loop runs (a timer, another window) frees the form before the answer comes: the answer
+// given still counts, and the freed form is not released again.
+TEST_F(ShowRollTest, AFormFreedWhileItIsShownEndsItsShowing) {
+    TTestShowRoll::OnShown = [&](TRollForm* AForm) {
+        Answer(u"0000000011");
+        delete AForm;
+    };
+    EXPECT_TRUE(ShowRoll(Context, nullptr, RollRef, &Params, u""));
+    EXPECT_EQ(Forms, (std::vector<String>{u"popup"}));
+    EXPECT_EQ(Params.ParamAsString(u"_ID", u""), u"0000000011");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The data-aware edit, the buttoned edit, the popup calendar and the edit key helpers, each bound to a field
 // of a memory dataset: typing, Enter and Escape, read-only and protected fields, guarded clipboard work.
 #include <cmath>
+#include <utility>
 
 #include "DataControlsFixture.h"
 #include "FreeingAtFiring.h"
@@ -10,10 +11,12 @@
 #include "controls/uQCLComboEdit.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPopupWindow.h"
+#include "controls/uQCLSpeedButton.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/AppEvnts.h"
+#include "platform/vcl/Menus.h"
 #include "platform/rtl/DateUtils.h"
 
 namespace {
@@ -1116,5 +1119,45 @@ TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
         ds.FieldByName(u"Name")->OnChange = TFieldNotifyEvent();
         if (ds.State() != dsBrowse) ds.Cancel();
         delete freer.Edit;
+    }
+}
+
+namespace {
+// A date edit that takes the popup's value when the popup is cancelled, as the roll combo does.
+class TAcceptingDateEdit : public TDateEdit {
+public:
+    using TDateEdit::TDateEdit;
+
+protected:
+    bool AcceptOnPopupCancel() override { return true; }
+};
+} // namespace
+
+// The focused edit's popup is open when a speed button's drop-down menu is asked for: the button first
+// cancels the focused control's mode, which closes the popup and takes its value, and the edit's OnChange
+// frees the button (or its menu) there. No menu drops down then.
+TEST_F(DataEdits, ASpeedButtonsDropDownStopsWhenItsCancelModeFreesTheButtonOrItsMenu) {
+    struct TFreeing : TObject {
+        TComponent* Victim = nullptr;
+        void Change(TObject*) { delete std::exchange(Victim, nullptr); }
+    };
+    for (const bool freeMenu : {false, true}) {
+        SCOPED_TRACE(freeMenu ? "the menu freed" : "the button freed");
+        auto* edit = Place<TAcceptingDateEdit>(10, 10, 150, 21);
+        auto* button = Place<TQCLSpeedButton>(200, 10, 40, 23);
+        auto* menu = new TPopupMenu(Form);
+        menu->Items()->Add(new TMenuItem(menu));
+        button->SetDropDownMenu(menu);
+        edit->SetFocus();
+        edit->DropDown(true);
+        ASSERT_TRUE(edit->IsDroppedDown());
+        TFreeing h;
+        h.Victim = freeMenu ? static_cast<TComponent*>(menu) : button;
+        edit->OnChange = TNotifyEvent(&h, &TFreeing::Change);
+        EXPECT_FALSE(button->CheckBtnMenuDropDown());
+        EXPECT_EQ(h.Victim, nullptr) << "the popup's value was not taken";
+        edit->OnChange = {};
+        delete edit;
+        if (freeMenu) delete button;
     }
 }

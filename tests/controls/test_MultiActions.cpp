@@ -2,6 +2,7 @@
 // control hint, extended shortcuts, a popup menu turned into an action, the combo button with its drop-down
 // part, and the action-list controller's control box and menu.
 #include <functional>
+#include <utility>
 
 #include "ControlsFixture.h"
 #include "controls/iQCLFunc.h"
@@ -685,4 +686,30 @@ TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
     Ctl->RefreshActions();
     EXPECT_EQ(Ctl->ActionList(), nullptr);
     EXPECT_EQ(Ctl->CreatedControlCount(), 0);
+}
+
+// A prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later
+// action shares: the action handed still gets its control, and the later one's shortcut is the only one.
+TEST_F(Controller, APrepareEventMayFreeAnEarlierActionWhoseShortCutALaterOneShares) {
+    struct TPrepare : TObject {
+        TContainedAction* When = nullptr;
+        TComponent* Free = nullptr;
+        void Prepare(TObject*, TContainedAction* AAction, bool& Active) {
+            if (AAction == When) delete std::exchange(Free, nullptr);
+            Active = true;
+        }
+    } prepare;
+    auto* first = NewAction<TQCLAction>(u"Save", u"Ctrl+S");
+    prepare.When = NewAction<TQCLAction>(u"Open");
+    auto* saveAll = NewAction<TQCLAction>(u"SaveAll", u"Ctrl+S");
+    NewAction<TQCLAction>(u"Close");
+    prepare.Free = first;
+    Ctl->OnPrepare = TQCLPrepareActionEvent(&prepare, &TPrepare::Prepare);
+    Ctl->SetControlBox(Box);
+    Ctl->SetActionList(List);
+    EXPECT_EQ(prepare.Free, nullptr);
+    EXPECT_NE(Control(u"COpen"), nullptr) << "the action whose prepare freed an earlier one got no control";
+    EXPECT_NE(Control(u"CSaveAll"), nullptr);
+    EXPECT_FALSE(saveAll->ClearShortCutWhenDisable());
+    Ctl->OnPrepare = TQCLPrepareActionEvent();
 }

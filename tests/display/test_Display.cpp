@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "DisplayPerson.h"
 #include "platform/rtl/Clipbrd.h"
@@ -1689,4 +1690,24 @@ TEST_F(DisplayTest, AWindowMovedOrResizedOnTheDisplayTakesTheFormAlong) {
     EXPECT_PERSON_OK(person);
     EXPECT_EQ(moved, TRect(310, 230, 630, 390));
     EXPECT_EQ(sized, TRect(310, 230, 710, 490));
+}
+
+// A timer beside a modal form (not the form's own) frees the form while the display's loop waits for its
+// answer: the loop ends without one, and nothing of the form is touched afterwards.
+TEST_F(DisplayTest, ATimerThatFreesTheModalFormEndsItsLoop) {
+    struct TFreeing : TObject {
+        TForm* Victim = nullptr;
+        void Timer(TObject* ASender) {
+            static_cast<TTimer*>(ASender)->SetEnabled(false);
+            delete std::exchange(Victim, nullptr);
+        }
+    };
+    TFreeing h;
+    h.Victim = new TAccountForm(u"Uvoľnené časovačom");
+    TForm* form = h.Victim;
+    TTimer timer(nullptr);
+    timer.SetInterval(300);
+    timer.SetOnTimer(TNotifyEvent(&h, &TFreeing::Timer));
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    EXPECT_EQ(h.Victim, nullptr);
 }

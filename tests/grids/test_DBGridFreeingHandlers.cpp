@@ -112,4 +112,48 @@ TEST_F(DBGridFreeingHandlers, AFieldsTextHandlerMayFreeTheFormWhileTheEditorFoll
     }
 }
 
+// A click on a column's title, as the grid's title message and as a press and release on the title: the
+// title's handler frees the grid, or the post of the record being edited (which the click makes first) frees
+// its form. Nothing of the grid is touched afterwards.
+TEST_F(DBGridFreeingHandlers, ATitleClickWhoseHandlerOrPostFreesTheGridEndsThere) {
+    const struct {
+        const char* What;
+        bool ByMessage;
+        bool FreeFormInPost; // else the title's handler frees the grid
+    } cases[] = {
+        {"the title message, OnTitleClick frees the grid", true, false},
+        {"the title message, the record's post frees the form", true, true},
+        {"a press on the title, OnTitleClick frees the grid", false, false},
+        {"a press on the title, the record's post frees the form", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TearDown(), SetUp();
+        TQxDBGrid* grid = NewGrid();
+        grid->SetOptions(grid->Options() + TDBGridOptions{dgTitleClick});
+        grid->SetFocus();
+        ProcessWindowMessages();
+        TFreeingAtFiring<TQxDBGrid> gridFreer(&grid, 1);
+        TFreeingAtFiring<TForm> formFreer(&form, 1);
+        if (c.FreeFormInPost) {
+            ds->Edit();
+            ds->FieldByName(u"Name")->SetAsString(u"Changed");
+            ds->AfterPost = formFreer.Handler<TDataSetNotifyEvent>();
+        } else {
+            grid->OnTitleClick = gridFreer.Handler<TDBGridClickEvent>();
+        }
+        if (c.ByMessage) {
+            SendMessage(grid->Handle(), TQxDBGrid::WM_COLUMNTITLECLICK, 1, 0);
+        } else {
+            const TRect r = grid->CellRect(2, 0);
+            SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(r.Left + 6, r.Top + 4));
+            if (grid && form) SendMessage(grid->Handle(), WM_LBUTTONUP, 0, AtPoint(r.Left + 6, r.Top + 4));
+        }
+        ds->AfterPost = {};
+        if (c.FreeFormInPost) EXPECT_EQ(form, nullptr);
+        else EXPECT_EQ(grid, nullptr);
+        if (form) delete grid;
+    }
+}
+
 } // namespace dbgrid_freeing

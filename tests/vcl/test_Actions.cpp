@@ -219,4 +219,35 @@ TEST(Actions, AnUpdateThatFreesTheActionOrItsFormTakesTheShortCut) {
     }
 }
 
+// The list's actions updated in turn (the application's idle pass), where the first one's update frees the
+// second action or the form that owns both: the freed ones are not updated.
+TEST(Actions, AnUpdateOfTheWholeListPassesOverWhatAnEarlierUpdateFreed) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        int Updated = 0;
+        void Update(TObject*) {
+            ++Updated;
+            delete std::exchange(Victim, nullptr);
+        }
+    };
+    for (const bool freeForm : {false, true}) {
+        SCOPED_TRACE(freeForm ? "the form" : "the second action");
+        auto* form = new TForm(nullptr);
+        const TSurvival formAlive(form);
+        auto* list = new TActionList(form);
+        auto* first = new TAction(form);
+        auto* second = new TAction(form);
+        first->SetActionList(list);
+        second->SetActionList(list);
+        TFreeing h;
+        h.Victim = freeForm ? static_cast<TObject*>(form) : second;
+        first->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
+        second->OnUpdate = TNotifyEvent(&h, &TFreeing::Update);
+        list->UpdateActions();
+        EXPECT_EQ(h.Victim, nullptr);
+        EXPECT_EQ(h.Updated, 1);
+        if (formAlive) delete form;
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/KeptActions.h"
 #include "platform/vcl/Menus.h"
 
 // --- links ---
@@ -365,8 +366,23 @@ bool TCustomActionList::IsShortCut(TShortCut shortCut) {
     return false;
 }
 
+std::vector<TKeptAction> KeptActions(const TCustomActionList* AList) {
+    std::vector<TKeptAction> kept;
+    kept.reserve(static_cast<size_t>(AList->ActionCount()));
+    for (Integer i = 0; i < AList->ActionCount(); ++i) {
+        TContainedAction* a = AList->Actions(i);
+        kept.push_back({a, TSurvival(a)});
+    }
+    return kept;
+}
+
 void TCustomActionList::UpdateActions() {
-    for (TContainedAction* a : std::vector<TContainedAction*>(fActions)) a->Update();
+    // an update may free another action, or the list with its form
+    const TSurvival self(this);
+    for (const TKeptAction& k : KeptActions(this)) {
+        if (!self) return;
+        if (k.Alive) k.Action->Update();
+    }
 }
 
 void TCustomActionList::SetImages(TCustomImageList* value) {

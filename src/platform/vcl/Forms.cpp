@@ -777,7 +777,10 @@ TModalResult TCustomForm::RunModal() {
         return fModalResult;
     }
     if (!InteractionScript() && DisplayActive()) {
-        fModalResult = RunModalOnDisplay(this);
+        // the display's loop ends without an answer when something there freed the form
+        const TModalResult answer = RunModalOnDisplay(this);
+        if (!self) return mrCancel;
+        fModalResult = answer;
         return fModalResult;
     }
     if (!InteractionScript() && ConsoleInteraction() && ::isatty(STDIN_FILENO)) {
