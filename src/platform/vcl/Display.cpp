@@ -909,9 +909,11 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
             }
         }
     };
+    // a handler the pump or the loop runs may free the form: it ends without an answer
+    const TSurvival alive(form);
     try {
         Pump();
-        {
+        if (alive) {
             std::lock_guard<std::recursive_mutex> lock(d.Lock);
             auto it = d.Shown.find(self);
             if (it != d.Shown.end() && !Lost()) {
@@ -922,9 +924,7 @@ TModalResult RunModalOnDisplay(TCustomForm* form) {
                 d.S->SDL_RaiseWindow(it->second.Window);
             }
         }
-        SetActiveWindow(self);
-        // a handler the loop runs may free the form: it ends without an answer
-        const TSurvival alive(form);
+        if (alive) SetActiveWindow(self);
         while (alive && form->ModalResult() == 0) {
             if (Lost())
                 throw EDisplayLost(u"Spojenie s obrazovkou sa prerušilo, kým okno \"" + caption +
