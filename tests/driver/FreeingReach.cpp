@@ -162,6 +162,9 @@ const TLeftOuts kEventsNotSet = {
      "which the editor's cases set"},
 };
 
+const std::vector<TMemberNotCalled> kMembersNotCalled = {
+};
+
 void AddReachUnpublished(std::vector<TUnpublished>& AList) {
     AList.insert(AList.end(), {
         KB_MEMBER(TQxCustRollComboEdit, OnAfterLoadRoll), KB_MEMBER(TQxCustRollComboEdit, OnBeforeValidate),
