@@ -75,8 +75,8 @@ std::string NotWalkedText();
 // The public members of the walked classes (or their bases) that run a handler and that no step calls, and why
 // (FreeingReach.cpp): the class that defines the member, the member, why.
 struct TMemberNotCalled {
-    const char* ClassName;
-    const char* Member;
+    std::string ClassName;
+    std::string Member;
     const char* Why;
 };
 extern const std::vector<TMemberNotCalled> kMembersNotCalled;

@@ -162,8 +162,196 @@ const TLeftOuts kEventsNotSet = {
      "which the editor's cases set"},
 };
 
-const std::vector<TMemberNotCalled> kMembersNotCalled = {
-};
+// Each reason with the members it holds, a class and its members (by name, apart by spaces) at a time.
+#define KB_MESSAGES "every message a step sends the window comes through it (the pointer, the keys, the painting)"
+#define KB_OWN_INPUT                                                                                                \
+    "runs only inside the object's own handling of a message, a key, the pointer, its painting or its size "      \
+    "(KeyDown, MouseDown, Paint, Resize, Dispatch), which the steps send"
+#define KB_DRAG                                                                                                    \
+    "part of a drag or a dock, whose handlers (OnDragOver, OnDragDrop, OnDockDrop, ...) kNotReached gives a "      \
+    "reason: the display tests drive drags"
+#define KB_CLASS_NOT_REACHED "the class's handlers are fired by no step, and kNotReached gives the class's reason"
+#define KB_DOCUMENT                                                                                                \
+    "the engine's notice, run inside the document's members (AppendChild, SetAttributeNS, SetData, RemoveChild, "  \
+    "Clear, an expression's Evaluate, a parser's Parse) that the document step calls"
+#define KB_ROLL                                                                                                    \
+    "a roll column works only with a roll, and the staged grid's columns have none (kNotReached: OnGetContext)"
+#define KB_CELL                                                                                                    \
+    "runs only as the multi-grid shows or edits a cell of the column (its painting, its editor's typing, "         \
+    "Return and list), which the multi-grid's steps drive"
+#define KB_DATA                                                                                                    \
+    "runs only as the dataset, its link or a field changes, inside the records' moves and edits the records "      \
+    "step drives"
+#define KB_IMAGES "tells OnChange as its last act (through EndUpdate), as Add does in the step 'an image added'"
+#define KB_ACTION                                                                                                  \
+    "runs only inside an action's Execute or Update, which the Click and 'an action updated' steps call"
+#define KB_FORM "runs only inside the form's Close, Show or Hide, which the form's steps call"
+#define KB_CLICK "runs only inside the control's Click or its keys, which the Click and key steps call"
+#define KB_NOT_FOLLOWED "called only by a host's code or a script, with no step of its own (not followed yet)"
+#define KB_SERVICE "called only by the framework's services (menu merging, sites, controllers), not by a step (not followed yet)"
+
+std::vector<TMemberNotCalled> Members(const char* AClass, const std::string& AMembers, const char* AWhy) {
+    std::vector<TMemberNotCalled> out;
+    for (size_t at = 0; at < AMembers.size();) {
+        const size_t end = std::min(AMembers.find(' ', at), AMembers.size());
+        if (end > at) out.push_back({AClass, AMembers.substr(at, end - at), AWhy});
+        at = end + 1;
+    }
+    return out;
+}
+
+const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
+    std::vector<TMemberNotCalled> list;
+    for (const auto& group : std::vector<std::vector<TMemberNotCalled>>{
+             Members("TControl", "Dispatch WndProc", KB_MESSAGES),
+             Members("TQCLCustPanel", "Dispatch WndProc", KB_MESSAGES),
+             Members("TBaseVirtualTree", "Dispatch", KB_MESSAGES), Members("TButton", "Dispatch", KB_MESSAGES),
+             Members("TCustomCheckBox", "Dispatch", KB_MESSAGES), Members("TCustomComboBox", "Dispatch", KB_MESSAGES),
+             Members("TCustomDockForm", "Dispatch", KB_MESSAGES), Members("TCustomEdit", "Dispatch", KB_MESSAGES),
+             Members("TCustomForm", "Dispatch", KB_MESSAGES), Members("TCustomLabel", "Dispatch", KB_MESSAGES),
+             Members("TCustomListBox", "Dispatch", KB_MESSAGES), Members("TCustomMaskEdit", "Dispatch", KB_MESSAGES),
+             Members("TCustomMemo", "Dispatch", KB_MESSAGES), Members("TCustomSynEdit", "Dispatch", KB_MESSAGES),
+             Members("TCustomTabControl", "Dispatch", KB_MESSAGES), Members("TGraphicControl", "Dispatch", KB_MESSAGES),
+             Members("TMonthCalendar", "Dispatch", KB_MESSAGES), Members("TQCLCustButton", "Dispatch", KB_MESSAGES),
+             Members("TQCLCustComboButton", "Dispatch", KB_MESSAGES),
+             Members("TQCLCustControlBox", "Dispatch", KB_MESSAGES), Members("TQCLCustLabel", "Dispatch", KB_MESSAGES),
+             Members("TQCLCustStringGrid", "Dispatch", KB_MESSAGES),
+             Members("TQCLCustTreeView", "Dispatch", KB_MESSAGES), Members("TQCLPageControl", "Dispatch", KB_MESSAGES),
+             Members("TQCLPopupWindow", "Dispatch", KB_MESSAGES),
+             Members("TQCLTabSheet", "Dispatch", KB_MESSAGES), Members("TQVclCustomDBGrid", "Dispatch", KB_MESSAGES),
+             Members("TQVclCustomGrid", "Dispatch", KB_MESSAGES),
+             Members("TQVclCustomTabControl", "Dispatch", KB_MESSAGES),
+             Members("TQVclPageControl", "Dispatch", KB_MESSAGES), Members("TQvclTabSheet", "Dispatch", KB_MESSAGES),
+             Members("TQxCodeComplForm", "Dispatch", KB_MESSAGES), Members("TQxDBNavigator", "Dispatch", KB_MESSAGES),
+             Members("TQxMultiGrid", "Dispatch", KB_MESSAGES), Members("TQxNavButton", "Dispatch", KB_MESSAGES),
+             Members("TQxPageControl", "Dispatch", KB_MESSAGES), Members("TQxProfilerListView", "Dispatch", KB_MESSAGES),
+             Members("TRollForm", "Dispatch", KB_MESSAGES), Members("TSiteContainerForm", "Dispatch", KB_MESSAGES),
+             Members("TToolBar", "Dispatch", KB_MESSAGES), Members("TVCLCustomSpeedButton", "Dispatch", KB_MESSAGES),
+             Members("TWaitWinForm", "Dispatch", KB_MESSAGES), Members("TWinControl", "Dispatch", KB_MESSAGES),
+
+             Members("TBaseVirtualTree", "DoShowScrollBar PaintTree SetCheckState UpdateScrollBars", KB_OWN_INPUT),
+             Members("TCustomComboBox", "RowHeight", KB_OWN_INPUT),
+             Members("TCustomForm", "ChooseFromMenuBar", KB_OWN_INPUT),
+             Members("TCustomSynEdit",
+                     "ClearBookMark CommandProcessor EnsureCursorPosVisible ExecuteCommand SetBookMark SetLeftChar "
+                     "SetTopLine",
+                     KB_OWN_INPUT),
+             Members("TQCLCustStringGrid", "ResizeColumns", KB_OWN_INPUT),
+             Members("TWinControl", "AlignControls", KB_OWN_INPUT),
+             Members("TQCLDBGrid", "DoGetCellParams", KB_OWN_INPUT),
+             Members("TQVclCustomDBGrid", "DrawColumnCell MoveToColumn NotifyColEnter TitleClick", KB_OWN_INPUT),
+             Members("TQVclCustomDrawGrid", "EditTextOfCell GetEditMask StoreEditText", KB_OWN_INPUT),
+             Members("TQVclStringGrid", "EditTextOfCell StoreEditText", KB_OWN_INPUT),
+             Members("TQVclCustomGrid", "DoMouseWheel FocusOnCell", KB_OWN_INPUT),
+             Members("TQVclCustomTabControl", "ChangeAndActivate", KB_OWN_INPUT),
+             Members("TQxDBGrid",
+                     "CanGridAcceptKey CheckColumnsDefinition FindValueInGrid GotoNextBookmark GotoPrevBookmark "
+                     "IsDataSetSequenced KeyDownNotSequenced KeyDownSequenced MoveDown MoveMarkingNotSequenced "
+                     "MoveMarkingSequenced MoveNotSequenced MoveUp RefreshInfoGridPanel UnSelectRows",
+                     KB_OWN_INPUT),
+             Members("TQxMultiGrid",
+                     "DoGridAction EditButtonClick GetBoundaryValues GetCellDecimalPlaces MoveRows ResizeColumn "
+                     "SelectNextCell SetFirstColumn SetVisibleLine",
+                     KB_OWN_INPUT),
+             Members("TQCLPopupCalendar", "KeyDown", KB_OWN_INPUT), Members("TQxDBNavigator", "KeyDown", KB_OWN_INPUT),
+             Members("TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
+             Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
+             Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
+
+             Members("TControl", "BeginDrag DragDrop ManualDock", KB_DRAG),
+             Members("TCustomSynEdit", "DragDrop DragOver", KB_DRAG),
+             Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_DRAG),
+             Members("TQVclPageControl", "DockOver GetSiteInfo", KB_DRAG),
+             Members("TBaseVirtualTree", "DropSelectionAt", KB_DRAG),
+
+             Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
+             Members("TQxCustRollComboEdit",
+                     "Admit AssignDataText ButtonClick ClearClick Dispatch DoUserChange GetControlForSizing GetDataText "
+                     "GetExtraProperties OpenAgenda SetExtraProperties",
+                     KB_CLASS_NOT_REACHED),
+             Members("TQxPackageDataSet", "SetRollFilters", KB_CLASS_NOT_REACHED),
+             Members("TQxNotPositionedRowsObjectDataSet", "GetRowsCollection RowsFocusControl UpdateHeaderFields",
+                     KB_CLASS_NOT_REACHED),
+             Members("TQxMultiGridObjectRollColumn", "CheckClassID DoAfterValidate", KB_CLASS_NOT_REACHED),
+             Members("TXmlStreamBuilder", "ProcessSignal", KB_CLASS_NOT_REACHED),
+             Members("TfsScript", "DoError DoRunLine PopCallStack PushCallStack PushCallStackOf UpdateCallStackPos",
+                     KB_CLASS_NOT_REACHED),
+
+             Members("TDomImplementation",
+                     "DoAttrModified DoCharacterDataModified DoError DoNodeClearing DoNodeInserted DoNodeRemoving "
+                     "DoRequestXPathFunctionResult DoRequestXPathVariable HandleError",
+                     KB_DOCUMENT),
+
+             Members("TQxMultiGridCustomRollColumn",
+                     "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
+                     "LoadTextFromRoll RefreshColumnText Roll SetDataText UserAction Validate",
+                     KB_ROLL),
+             Members("TQxMultiGridCustomColumn", "Changed CompleteText GetText RefreshColumnText UserAction", KB_CELL),
+             Members("TQxMultiGridBooleanColumn", "GetText", KB_CELL),
+             Members("TQxMultiGridDateColumn", "ApplyDate ClosePopup GetText ShowPopup UserAction", KB_CELL),
+             Members("TQxMultiGridLookupColumn", "AfterSetInplaceEdit GetText", KB_CELL),
+             Members("TQxMultiGridNumericTimeColumn", "GetText", KB_CELL),
+
+             Members("TField", "Change Text Validate", KB_DATA),
+             Members("TQxDBNavigator", "ActiveChanged DataChanged EditingChanged", KB_DATA),
+             Members("TQxMultiGridCustomColumn", "DataChanged", KB_DATA),
+             Members("TQxMultiGrid", "LayoutChanged EndLayout GetColumnReadOnly", KB_DATA),
+             Members("TQxCustomObjectDataSet", "CreateBusinessObject FieldValueChanged RefreshCurrentItem", KB_DATA),
+             Members("TQxDataDataSet", "IsSequenced", KB_DATA), Members("TRxMemoryData", "BookmarkValid", KB_DATA),
+             Members("TQxDBGrid", "Invalidate", KB_DATA),
+
+             Members("TCustomImageList", "Assign EndUpdate ReadData ReplaceMasked", KB_IMAGES),
+             Members("TCustomActionList", "ExecuteAction UpdateAction", KB_ACTION),
+             Members("TQCLCustMultiAction", "ExecuteItem", KB_ACTION), Members("TQxMultiAction", "ExecuteItem", KB_ACTION),
+             Members("TQCLCustAction", "StandardClickEvent", KB_ACTION),
+             Members("TCustomForm", "CloseQuery SetVisible", KB_FORM),
+             Members("TSiteContainerForm", "CloseQuery", KB_FORM),
+             Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
+             Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
+             Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
+             Members("TQxDBNavigator", "BtnClick", KB_CLICK),
+
+             Members("TContainedAction", "DoHint SetAutoCheck SetChecked SetGroupIndex", KB_SERVICE),
+             Members("TQCLCustMultiAction", "EnabledChanged HandleExtendedShortCuts", KB_SERVICE),
+             Members("TQCLActionListController", "PrepareAction", KB_SERVICE),
+             Members("TQCLCustActionListController", "PrepareAction", KB_SERVICE),
+             Members("TQCLPageControl", "AdjustSheetMargins QxSetActivePage", KB_SERVICE),
+             Members("TQxPageControl", "ShowPage UpdateFirstFocus", KB_SERVICE),
+             Members("TSiteContainerForm", "UnlinkContainer", KB_SERVICE),
+             Members("TCustomForm", "CloseModal", KB_SERVICE),
+             Members("TQxCustomDataSet", "IsRecordAccepted", KB_SERVICE),
+             Members("TQxCustomObjectDataSet", "RefreshAndRestoreLastSelectedItem", KB_SERVICE),
+             Members("TQxDataDataSet", "GetParentForm", KB_SERVICE),
+             Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_SERVICE),
+             Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_SERVICE),
+             Members("TQxProfilerListView", "CellText", KB_SERVICE),
+             Members("TQxCustomSynEdit", "DoCodeCompletion", KB_SERVICE),
+             Members("TQxDBGrid", "SelectRows", KB_SERVICE), Members("TQxMultiGrid", "SelectRows ColumnsChanged", KB_SERVICE),
+             Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft", KB_SERVICE),
+
+             Members("TBaseVirtualTree", "FullExpand Sort", KB_NOT_FOLLOWED),
+             Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
+             Members("TCustomSynEdit", "CopyToClipboard CutToClipboard PasteFromClipboard SetMaxScrollWidth SetWordWrap",
+                     KB_NOT_FOLLOWED),
+             Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
+             Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
+             Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
+             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown", KB_NOT_FOLLOWED),
+             Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid",
+                     "CanVisibleColumn ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
+                     "SaveDataToStrings",
+                     KB_NOT_FOLLOWED),
+             Members("TQxDBNavigator", "Loaded SetReadOnly", KB_NOT_FOLLOWED),
+             Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
+                     "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
+             Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
+             Members("TQxMultiGrid", "Loaded SelectAll SetSelectedColumn", KB_NOT_FOLLOWED),
+             Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
+         })
+        list.insert(list.end(), group.begin(), group.end());
+    return list;
+}();
 
 void AddReachUnpublished(std::vector<TUnpublished>& AList) {
     AList.insert(AList.end(), {
