@@ -165,8 +165,8 @@ const TLeftOuts kEventsNotSet = {
 // Each reason with the members it holds, a class and its members (by name, apart by spaces) at a time.
 #define KB_MESSAGES "every message a step sends the window comes through it (the pointer, the keys, the painting)"
 #define KB_OWN_INPUT                                                                                                \
-    "runs only inside the object's own handling of a message, a key, the pointer, its painting or its size "      \
-    "(KeyDown, MouseDown, Paint, Resize, Dispatch), which the steps send"
+    "runs only inside the object's (or its editor's) own handling of a message, a key, the pointer, its painting " \
+    "or its size (KeyDown, MouseDown, Paint, Resize, Dispatch, Change), which the steps send"
 #define KB_DRAG                                                                                                    \
     "part of a drag or a dock, whose handlers (OnDragOver, OnDragDrop, OnDockDrop, ...) kNotReached gives a "      \
     "reason: the display tests drive drags"
@@ -186,9 +186,19 @@ const TLeftOuts kEventsNotSet = {
 #define KB_ACTION                                                                                                  \
     "runs only inside an action's Execute or Update, which the Click and 'an action updated' steps call"
 #define KB_FORM "runs only inside the form's Close, Show or Hide, which the form's steps call"
-#define KB_CLICK "runs only inside the control's Click or its keys, which the Click and key steps call"
-#define KB_NOT_FOLLOWED "called only by a host's code or a script, with no step of its own (not followed yet)"
-#define KB_SERVICE "called only by the framework's services (menu merging, sites, controllers), not by a step (not followed yet)"
+#define KB_CLICK                                                                                                   \
+    "runs only inside the control's click, a press on its button or its keys, which the Click, press and key steps " \
+    "send"
+#define KB_NOT_FOLLOWED "called by the module's or a host's code, and by no step (not followed yet)"
+#define KB_SET_IN_CODE                                                                                             \
+    "a setter the host's or the framework's code calls (menus merged, radio groups, links); no step sets it (not " \
+    "followed yet)"
+#define KB_COLUMNS                                                                                                 \
+    "runs as columns are added, removed or changed in code (the layout, the host); no step changes the columns " \
+    "(not followed yet)"
+#define KB_ROLL_LIST                                                                                               \
+    "runs only as a roll edit or a roll column shows its roll's list, and no staged object has a roll "          \
+    "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
 
 std::vector<TMemberNotCalled> Members(const char* AClass, const std::string& AMembers, const char* AWhy) {
     std::vector<TMemberNotCalled> out;
@@ -286,19 +296,17 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
                      "LoadTextFromRoll RefreshColumnText Roll SetDataText UserAction Validate",
                      KB_ROLL),
-             Members("TQxMultiGridCustomColumn", "Changed CompleteText GetText RefreshColumnText UserAction", KB_CELL),
+             Members("TQxMultiGridCustomColumn", "CompleteText GetText RefreshColumnText UserAction", KB_CELL),
              Members("TQxMultiGridBooleanColumn", "GetText", KB_CELL),
              Members("TQxMultiGridDateColumn", "ApplyDate ClosePopup GetText ShowPopup UserAction", KB_CELL),
              Members("TQxMultiGridLookupColumn", "AfterSetInplaceEdit GetText", KB_CELL),
              Members("TQxMultiGridNumericTimeColumn", "GetText", KB_CELL),
 
-             Members("TField", "Change Text Validate", KB_DATA),
+             Members("TField", "Change Validate", KB_DATA),
              Members("TQxDBNavigator", "ActiveChanged DataChanged EditingChanged", KB_DATA),
              Members("TQxMultiGridCustomColumn", "DataChanged", KB_DATA),
              Members("TQxMultiGrid", "LayoutChanged EndLayout GetColumnReadOnly", KB_DATA),
              Members("TQxCustomObjectDataSet", "CreateBusinessObject FieldValueChanged RefreshCurrentItem", KB_DATA),
-             Members("TQxDataDataSet", "IsSequenced", KB_DATA), Members("TRxMemoryData", "BookmarkValid", KB_DATA),
-             Members("TQxDBGrid", "Invalidate", KB_DATA),
 
              Members("TCustomImageList", "Assign EndUpdate ReadData ReplaceMasked", KB_IMAGES),
              Members("TCustomActionList", "ExecuteAction UpdateAction", KB_ACTION),
@@ -309,30 +317,67 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
              Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
-             Members("TQxDBNavigator", "BtnClick", KB_CLICK),
 
-             Members("TContainedAction", "DoHint SetAutoCheck SetChecked SetGroupIndex", KB_SERVICE),
-             Members("TQCLCustMultiAction", "EnabledChanged HandleExtendedShortCuts", KB_SERVICE),
-             Members("TQCLActionListController", "PrepareAction", KB_SERVICE),
-             Members("TQCLCustActionListController", "PrepareAction", KB_SERVICE),
-             Members("TQCLPageControl", "AdjustSheetMargins QxSetActivePage", KB_SERVICE),
-             Members("TQxPageControl", "ShowPage UpdateFirstFocus", KB_SERVICE),
-             Members("TSiteContainerForm", "UnlinkContainer", KB_SERVICE),
-             Members("TCustomForm", "CloseModal", KB_SERVICE),
-             Members("TQxCustomDataSet", "IsRecordAccepted", KB_SERVICE),
-             Members("TQxCustomObjectDataSet", "RefreshAndRestoreLastSelectedItem", KB_SERVICE),
-             Members("TQxDataDataSet", "GetParentForm", KB_SERVICE),
-             Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_SERVICE),
-             Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_SERVICE),
-             Members("TQxProfilerListView", "CellText", KB_SERVICE),
-             Members("TQxCustomSynEdit", "DoCodeCompletion", KB_SERVICE),
-             Members("TQxDBGrid", "SelectRows", KB_SERVICE), Members("TQxMultiGrid", "SelectRows ColumnsChanged", KB_SERVICE),
-             Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft", KB_SERVICE),
+             Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
+             Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
+             Members("TQxDBNavigator", "SetReadOnly", KB_SET_IN_CODE),
+             Members("TCustomSynEdit", "SetMaxScrollWidth SetWordWrap", KB_SET_IN_CODE),
+             Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
+             Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),
+             Members("TContainedAction", "DoHint",
+                     "runs as a control linked to the action shows its hint; no step rests the pointer for a hint "
+                     "(not followed yet)"),
+             Members("TQCLCustMultiAction", "HandleExtendedShortCuts",
+                     "runs as a form's key is taken as a shortcut of the action's items; no key step holds one (not "
+                     "followed yet)"),
+             Members("TQCLCustAction", "StandardClickEvent",
+                     "the handler a multi action gives the button of its menu control (kMadeInCodeNotWalked: "
+                     "TQCLMultiMenuControl), run as that button is clicked"),
+             Members("TQCLActionListController", "PrepareAction",
+                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
+             Members("TQCLCustActionListController", "PrepareAction",
+                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
+             Members("TQCLPageControl", "AdjustSheetMargins", KB_OWN_INPUT),
+             Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
+             Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
+             Members("TSiteContainerForm", "UnlinkContainer",
+                     "called only by the site container as it lets its form go (not followed yet)"),
+             Members("TCustomForm", "CloseModal",
+                     "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
+             Members("TQxCustomDataSet", "IsRecordAccepted",
+                     "runs only inside RefreshAndRestoreLastSelectedItem, which only a rows dataset's notice from its "
+                     "header dataset calls (kNotReached: TQxNotPositionedRowsObjectDataSet)"),
+             Members("TQxCustomObjectDataSet", "RefreshAndRestoreLastSelectedItem",
+                     "called only by a rows dataset's notice from its header dataset (kNotReached: "
+                     "TQxNotPositionedRowsObjectDataSet)"),
+             Members("TQxDataDataSet", "GetParentForm",
+                     "asked by the grids' and dialogs' commands (delete, export, a large selection) for the form to "
+                     "ask on (not followed yet)"),
+             Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_ROLL_LIST),
+             Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_ROLL_LIST),
+             Members("TQxCustomSynEdit", "DoCodeCompletion",
+                     "opens the code completion, which needs CodeCompletion set and a script's names (kNotReached: "
+                     "OnFilliSense)"),
+             Members("TQxDBGrid", "SelectRows",
+                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
+                     "a click with Ctrl (not followed yet)"),
+             Members("TQxMultiGrid", "SelectRows",
+                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
+                     "a click with Ctrl (not followed yet)"),
+             Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
+             Members("TQxMultiGridCustomColumn", "Changed", KB_COLUMNS),
+             Members("TQxDBNavigator", "BtnClick", "runs as one of the navigator's buttons is clicked (not followed yet)"),
+             Members("TField", "Text",
+                     "asked by the data controls as they edit the field's text; the data steps read DisplayText (not "
+                     "followed yet)"),
+             Members("TRxMemoryData", "BookmarkValid",
+                     "runs OnFilterRecord only while filtered, asked by the grids' bookmark lists (not followed yet)"),
+             Members("TQxDataDataSet", "IsSequenced",
+                     "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
+             Members("TQxDBGrid", "Invalidate", KB_NOT_FOLLOWED),
 
              Members("TBaseVirtualTree", "FullExpand Sort", KB_NOT_FOLLOWED),
              Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
-             Members("TCustomSynEdit", "CopyToClipboard CutToClipboard PasteFromClipboard SetMaxScrollWidth SetWordWrap",
-                     KB_NOT_FOLLOWED),
              Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
              Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
              Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
@@ -342,11 +387,11 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "CanVisibleColumn ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
                      "SaveDataToStrings",
                      KB_NOT_FOLLOWED),
-             Members("TQxDBNavigator", "Loaded SetReadOnly", KB_NOT_FOLLOWED),
+             Members("TQxDBNavigator", "Loaded", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
-             Members("TQxMultiGrid", "Loaded SelectAll SetSelectedColumn", KB_NOT_FOLLOWED),
+             Members("TQxMultiGrid", "Loaded", KB_NOT_FOLLOWED),
              Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
          })
         list.insert(list.end(), group.begin(), group.end());

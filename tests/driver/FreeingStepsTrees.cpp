@@ -276,6 +276,16 @@ void AddTreeSteps(TSteps& ASteps) {
         Editor(s)->SetText(u"one one");
         if (TCustomSynEdit* e = Editor(s)) e->SearchReplace(u"one", u"1", TSynSearchOptions{ssoReplace, ssoEntireScope});
     });
+    // a host's Edit menu reaches the clipboard through the editor's own members, not its keys
+    add("the editor's text cut, pasted back and copied", [](TStage& s) {
+        if (!Editor(s)) return;
+        Editor(s)->SetText(u"one two");
+        if (TCustomSynEdit* e = Editor(s)) e->SelectAll();
+        if (TCustomSynEdit* e = Editor(s)) e->CutToClipboard();
+        if (TCustomSynEdit* e = Editor(s)) e->PasteFromClipboard();
+        if (TCustomSynEdit* e = Editor(s)) e->SelectAll();
+        if (TCustomSynEdit* e = Editor(s)) e->CopyToClipboard();
+    });
     add("F1 in the editor", [](TStage& s) {
         if (Editor(s)) Press(s, VK_F1);
     });
