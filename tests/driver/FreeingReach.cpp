@@ -162,7 +162,8 @@ const TLeftOuts kEventsNotSet = {
      "which the editor's cases set"},
 };
 
-// Each reason with the members it holds, a class and its members (by name, apart by spaces) at a time.
+// Each reason with the members it holds: the classes and their members (by name, apart by spaces), every
+// member of every class.
 #define KB_MESSAGES "every message a step sends the window comes through it (the pointer, the keys, the painting)"
 #define KB_OWN_INPUT                                                                                                \
     "runs only inside the object's (or its editor's) own handling of a message, a key, the pointer, its painting " \
@@ -200,44 +201,39 @@ const TLeftOuts kEventsNotSet = {
     "runs only as a roll edit or a roll column shows its roll's list, and no staged object has a roll "          \
     "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
 
-std::vector<TMemberNotCalled> Members(const char* AClass, const std::string& AMembers, const char* AWhy) {
-    std::vector<TMemberNotCalled> out;
-    for (size_t at = 0; at < AMembers.size();) {
-        const size_t end = std::min(AMembers.find(' ', at), AMembers.size());
-        if (end > at) out.push_back({AClass, AMembers.substr(at, end - at), AWhy});
+namespace {
+
+std::vector<std::string> Words(const std::string& AText) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < AText.size();) {
+        const size_t end = std::min(AText.find(' ', at), AText.size());
+        if (end > at) out.push_back(AText.substr(at, end - at));
         at = end + 1;
     }
     return out;
 }
 
+std::vector<TMemberNotCalled> Members(const std::string& AClasses, const std::string& AMembers, const char* AWhy) {
+    std::vector<TMemberNotCalled> out;
+    for (const std::string& c : Words(AClasses))
+        for (const std::string& m : Words(AMembers)) out.push_back({c, m, AWhy});
+    return out;
+}
+
+} // namespace
+
 const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
     std::vector<TMemberNotCalled> list;
     for (const auto& group : std::vector<std::vector<TMemberNotCalled>>{
-             Members("TControl", "Dispatch WndProc", KB_MESSAGES),
-             Members("TQCLCustPanel", "Dispatch WndProc", KB_MESSAGES),
-             Members("TBaseVirtualTree", "Dispatch", KB_MESSAGES), Members("TButton", "Dispatch", KB_MESSAGES),
-             Members("TCustomCheckBox", "Dispatch", KB_MESSAGES), Members("TCustomComboBox", "Dispatch", KB_MESSAGES),
-             Members("TCustomDockForm", "Dispatch", KB_MESSAGES), Members("TCustomEdit", "Dispatch", KB_MESSAGES),
-             Members("TCustomForm", "Dispatch", KB_MESSAGES), Members("TCustomLabel", "Dispatch", KB_MESSAGES),
-             Members("TCustomListBox", "Dispatch", KB_MESSAGES), Members("TCustomMaskEdit", "Dispatch", KB_MESSAGES),
-             Members("TCustomMemo", "Dispatch", KB_MESSAGES), Members("TCustomSynEdit", "Dispatch", KB_MESSAGES),
-             Members("TCustomTabControl", "Dispatch", KB_MESSAGES), Members("TGraphicControl", "Dispatch", KB_MESSAGES),
-             Members("TMonthCalendar", "Dispatch", KB_MESSAGES), Members("TQCLCustButton", "Dispatch", KB_MESSAGES),
-             Members("TQCLCustComboButton", "Dispatch", KB_MESSAGES),
-             Members("TQCLCustControlBox", "Dispatch", KB_MESSAGES), Members("TQCLCustLabel", "Dispatch", KB_MESSAGES),
-             Members("TQCLCustStringGrid", "Dispatch", KB_MESSAGES),
-             Members("TQCLCustTreeView", "Dispatch", KB_MESSAGES), Members("TQCLPageControl", "Dispatch", KB_MESSAGES),
-             Members("TQCLPopupWindow", "Dispatch", KB_MESSAGES),
-             Members("TQCLTabSheet", "Dispatch", KB_MESSAGES), Members("TQVclCustomDBGrid", "Dispatch", KB_MESSAGES),
-             Members("TQVclCustomGrid", "Dispatch", KB_MESSAGES),
-             Members("TQVclCustomTabControl", "Dispatch", KB_MESSAGES),
-             Members("TQVclPageControl", "Dispatch", KB_MESSAGES), Members("TQvclTabSheet", "Dispatch", KB_MESSAGES),
-             Members("TQxCodeComplForm", "Dispatch", KB_MESSAGES), Members("TQxDBNavigator", "Dispatch", KB_MESSAGES),
-             Members("TQxMultiGrid", "Dispatch", KB_MESSAGES), Members("TQxNavButton", "Dispatch", KB_MESSAGES),
-             Members("TQxPageControl", "Dispatch", KB_MESSAGES), Members("TQxProfilerListView", "Dispatch", KB_MESSAGES),
-             Members("TRollForm", "Dispatch", KB_MESSAGES), Members("TSiteContainerForm", "Dispatch", KB_MESSAGES),
-             Members("TToolBar", "Dispatch", KB_MESSAGES), Members("TVCLCustomSpeedButton", "Dispatch", KB_MESSAGES),
-             Members("TWaitWinForm", "Dispatch", KB_MESSAGES), Members("TWinControl", "Dispatch", KB_MESSAGES),
+             Members("TControl TQCLCustPanel", "Dispatch WndProc", KB_MESSAGES),
+             Members("TBaseVirtualTree TButton TCustomCheckBox TCustomComboBox TCustomDockForm TCustomEdit TCustomForm "
+                     "TCustomLabel TCustomListBox TCustomMaskEdit TCustomMemo TCustomSynEdit TCustomTabControl "
+                     "TGraphicControl TMonthCalendar TQCLCustButton TQCLCustComboButton TQCLCustControlBox TQCLCustLabel "
+                     "TQCLCustStringGrid TQCLCustTreeView TQCLPageControl TQCLPopupWindow TQCLTabSheet TQVclCustomDBGrid "
+                     "TQVclCustomGrid TQVclCustomTabControl TQVclPageControl TQvclTabSheet TQxCodeComplForm "
+                     "TQxDBNavigator TQxMultiGrid TQxNavButton TQxPageControl TQxProfilerListView TRollForm "
+                     "TSiteContainerForm TToolBar TVCLCustomSpeedButton TWaitWinForm TWinControl",
+                     "Dispatch", KB_MESSAGES),
 
              Members("TBaseVirtualTree", "DoShowScrollBar PaintTree SetCheckState UpdateScrollBars", KB_OWN_INPUT),
              Members("TCustomComboBox", "RowHeight", KB_OWN_INPUT),
@@ -263,8 +259,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "DoGridAction EditButtonClick GetBoundaryValues GetCellDecimalPlaces MoveRows ResizeColumn "
                      "SelectNextCell SetFirstColumn SetVisibleLine",
                      KB_OWN_INPUT),
-             Members("TQCLPopupCalendar", "KeyDown", KB_OWN_INPUT), Members("TQxDBNavigator", "KeyDown", KB_OWN_INPUT),
-             Members("TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
+             Members("TQCLPopupCalendar TQxDBNavigator TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
              Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
              Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
 
@@ -289,8 +284,11 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
 
              Members("TDomImplementation",
                      "DoAttrModified DoCharacterDataModified DoError DoNodeClearing DoNodeInserted DoNodeRemoving "
-                     "DoRequestXPathFunctionResult DoRequestXPathVariable HandleError",
+                     "DoRequestXPathVariable HandleError",
                      KB_DOCUMENT),
+             Members("TDomImplementation", "DoRequestXPathFunctionResult",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached "
+                     "(OnRequestXPathFunctionResult)"),
 
              Members("TQxMultiGridCustomRollColumn",
                      "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
@@ -310,10 +308,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
 
              Members("TCustomImageList", "Assign EndUpdate ReadData ReplaceMasked", KB_IMAGES),
              Members("TCustomActionList", "ExecuteAction UpdateAction", KB_ACTION),
-             Members("TQCLCustMultiAction", "ExecuteItem", KB_ACTION), Members("TQxMultiAction", "ExecuteItem", KB_ACTION),
+             Members("TQCLCustMultiAction TQxMultiAction", "ExecuteItem", KB_ACTION),
              Members("TQCLCustAction", "StandardClickEvent", KB_ACTION),
-             Members("TCustomForm", "CloseQuery SetVisible", KB_FORM),
-             Members("TSiteContainerForm", "CloseQuery", KB_FORM),
+             Members("TCustomForm", "SetVisible", KB_FORM), Members("TCustomForm TSiteContainerForm", "CloseQuery", KB_FORM),
              Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
              Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
@@ -333,9 +330,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQCLCustAction", "StandardClickEvent",
                      "the handler a multi action gives the button of its menu control (kMadeInCodeNotWalked: "
                      "TQCLMultiMenuControl), run as that button is clicked"),
-             Members("TQCLActionListController", "PrepareAction",
-                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
-             Members("TQCLCustActionListController", "PrepareAction",
+             Members("TQCLActionListController TQCLCustActionListController", "PrepareAction",
                      "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
              Members("TQCLPageControl", "AdjustSheetMargins", KB_OWN_INPUT),
              Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
@@ -358,10 +353,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxCustomSynEdit", "DoCodeCompletion",
                      "opens the code completion, which needs CodeCompletion set and a script's names (kNotReached: "
                      "OnFilliSense)"),
-             Members("TQxDBGrid", "SelectRows",
-                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
-                     "a click with Ctrl (not followed yet)"),
-             Members("TQxMultiGrid", "SelectRows",
+             Members("TQxDBGrid TQxMultiGrid", "SelectRows",
                      "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
                      "a click with Ctrl (not followed yet)"),
              Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
@@ -375,6 +367,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxDataDataSet", "IsSequenced",
                      "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
              Members("TQxDBGrid", "Invalidate", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "CanVisibleColumn",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
 
              Members("TBaseVirtualTree", "FullExpand Sort", KB_NOT_FOLLOWED),
              Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
@@ -384,7 +378,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown", KB_NOT_FOLLOWED),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
              Members("TQxDBGrid",
-                     "CanVisibleColumn ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
+                     "ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
                      "SaveDataToStrings",
                      KB_NOT_FOLLOWED),
              Members("TQxDBNavigator", "Loaded", KB_NOT_FOLLOWED),
