@@ -358,7 +358,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "a click with Ctrl (not followed yet)"),
              Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
              Members("TQxMultiGridCustomColumn", "Changed", KB_COLUMNS),
-             Members("TQxDBNavigator", "BtnClick", "runs as one of the navigator's buttons is clicked (not followed yet)"),
+             Members("TQxDBNavigator", "BtnClick",
+                     "runs only inside a click on one of the navigator's buttons, which the release steps send (its "
+                     "OnBeforeClick is freed at the release on the body)"),
              Members("TField", "Text",
                      "asked by the data controls as they edit the field's text; the data steps read DisplayText (not "
                      "followed yet)"),
