@@ -318,7 +318,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
              Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
              Members("TQxDBNavigator", "SetReadOnly", KB_SET_IN_CODE),
-             Members("TCustomSynEdit", "SetMaxScrollWidth SetWordWrap", KB_SET_IN_CODE),
+             Members("TCustomSynEdit", "SetMaxScrollWidth", KB_SET_IN_CODE),
              Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
              Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),
              Members("TContainedAction", "DoHint",
@@ -372,7 +372,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxDBGrid", "CanVisibleColumn",
                      "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
 
-             Members("TBaseVirtualTree", "FullExpand Sort", KB_NOT_FOLLOWED),
+             Members("TBaseVirtualTree", "Sort", KB_NOT_FOLLOWED),
              Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
              Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
              Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
