@@ -1,7 +1,8 @@
 // The checks over every class reach only what their lists give them: the classes they walk, the events they
 // set, the members they call. Read from the sources, every form, control or component the module makes in code,
-// every public event of a walked class and every public member of one that reads outside input is either
-// reached or listed with the reason it is not; a new one fails here by name until it is one or the other.
+// every public event of a walked class, every public member of one that reads outside input and every public
+// member of one that runs a handler is either reached or listed with the reason it is not; a new one fails here
+// by name until it is one or the other.
 #include <gtest/gtest.h>
 
 #include <map>
