@@ -72,4 +72,13 @@ extern const std::vector<TLeftOut> kMadeInCodeNotWalked;
 // Those left out with their reasons, a line each.
 std::string NotWalkedText();
 
+// The public members of the walked classes (or their bases) that run a handler and that no step calls, and why
+// (FreeingReach.cpp): the class that defines the member, the member, why.
+struct TMemberNotCalled {
+    std::string ClassName;
+    std::string Member;
+    const char* Why;
+};
+extern const std::vector<TMemberNotCalled> kMembersNotCalled;
+
 } // namespace freeing

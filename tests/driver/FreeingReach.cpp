@@ -162,6 +162,238 @@ const TLeftOuts kEventsNotSet = {
      "which the editor's cases set"},
 };
 
+// Each reason with the members it holds: the classes and their members (by name, apart by spaces), every
+// member of every class.
+#define KB_MESSAGES "every message a step sends the window comes through it (the pointer, the keys, the painting)"
+#define KB_OWN_INPUT                                                                                                \
+    "runs only inside the object's (or its editor's) own handling of a message, a key, the pointer, its painting " \
+    "or its size (KeyDown, MouseDown, Paint, Resize, Dispatch, Change), which the steps send"
+#define KB_DRAG                                                                                                    \
+    "part of a drag or a dock, whose handlers (OnDragOver, OnDragDrop, OnDockDrop, ...) kNotReached gives a "      \
+    "reason: the display tests drive drags"
+#define KB_CLASS_NOT_REACHED "the class's handlers are fired by no step, and kNotReached gives the class's reason"
+#define KB_DOCUMENT                                                                                                \
+    "the engine's notice, run inside the document's members (AppendChild, SetAttributeNS, SetData, RemoveChild, "  \
+    "Clear, an expression's Evaluate, a parser's Parse) that the document step calls"
+#define KB_ROLL                                                                                                    \
+    "a roll column works only with a roll, and the staged grid's columns have none (kNotReached: OnGetContext)"
+#define KB_CELL                                                                                                    \
+    "runs only as the multi-grid shows or edits a cell of the column (its painting, its editor's typing, "         \
+    "Return and list), which the multi-grid's steps drive"
+#define KB_DATA                                                                                                    \
+    "runs only as the dataset, its link or a field changes, inside the records' moves and edits the records "      \
+    "step drives"
+#define KB_IMAGES "tells OnChange as its last act (through EndUpdate), as Add does in the step 'an image added'"
+#define KB_ACTION                                                                                                  \
+    "runs only inside an action's Execute or Update, which the Click and 'an action updated' steps call"
+#define KB_FORM "runs only inside the form's Close, Show or Hide, which the form's steps call"
+#define KB_CLICK                                                                                                   \
+    "runs only inside the control's click, a press on its button or its keys, which the Click, press and key steps " \
+    "send"
+#define KB_NOT_FOLLOWED "called by the module's or a host's code, and by no step (not followed yet)"
+#define KB_SET_IN_CODE                                                                                             \
+    "a setter the host's or the framework's code calls (menus merged, radio groups, links); no step sets it (not " \
+    "followed yet)"
+#define KB_COLUMNS                                                                                                 \
+    "runs as columns are added, removed or changed in code (the layout, the host); no step changes the columns " \
+    "(not followed yet)"
+#define KB_ROLL_LIST                                                                                               \
+    "runs only as a roll edit or a roll column shows its roll's list, and no staged object has a roll "          \
+    "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
+
+namespace {
+
+std::vector<std::string> Words(const std::string& AText) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < AText.size();) {
+        const size_t end = std::min(AText.find(' ', at), AText.size());
+        if (end > at) out.push_back(AText.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+std::vector<TMemberNotCalled> Members(const std::string& AClasses, const std::string& AMembers, const char* AWhy) {
+    std::vector<TMemberNotCalled> out;
+    for (const std::string& c : Words(AClasses))
+        for (const std::string& m : Words(AMembers)) out.push_back({c, m, AWhy});
+    return out;
+}
+
+} // namespace
+
+const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
+    std::vector<TMemberNotCalled> list;
+    for (const auto& group : std::vector<std::vector<TMemberNotCalled>>{
+             Members("TControl TQCLCustPanel", "Dispatch WndProc", KB_MESSAGES),
+             Members("TBaseVirtualTree TButton TCustomCheckBox TCustomComboBox TCustomDockForm TCustomEdit TCustomForm "
+                     "TCustomLabel TCustomListBox TCustomMaskEdit TCustomMemo TCustomSynEdit TCustomTabControl "
+                     "TGraphicControl TMonthCalendar TQCLCustButton TQCLCustComboButton TQCLCustControlBox TQCLCustLabel "
+                     "TQCLCustStringGrid TQCLCustTreeView TQCLPageControl TQCLPopupWindow TQCLTabSheet TQVclCustomDBGrid "
+                     "TQVclCustomGrid TQVclCustomTabControl TQVclPageControl TQvclTabSheet TQxCodeComplForm "
+                     "TQxDBNavigator TQxMultiGrid TQxNavButton TQxPageControl TQxProfilerListView TRollForm "
+                     "TSiteContainerForm TToolBar TVCLCustomSpeedButton TWaitWinForm TWinControl",
+                     "Dispatch", KB_MESSAGES),
+
+             Members("TBaseVirtualTree", "DoShowScrollBar PaintTree SetCheckState UpdateScrollBars", KB_OWN_INPUT),
+             Members("TCustomComboBox", "RowHeight", KB_OWN_INPUT),
+             Members("TCustomForm", "ChooseFromMenuBar", KB_OWN_INPUT),
+             Members("TCustomSynEdit",
+                     "ClearBookMark CommandProcessor EnsureCursorPosVisible ExecuteCommand SetBookMark SetLeftChar "
+                     "SetTopLine",
+                     KB_OWN_INPUT),
+             Members("TQCLCustStringGrid", "ResizeColumns", KB_OWN_INPUT),
+             Members("TWinControl", "AlignControls", KB_OWN_INPUT),
+             Members("TQCLDBGrid", "DoGetCellParams", KB_OWN_INPUT),
+             Members("TQVclCustomDBGrid", "DrawColumnCell MoveToColumn NotifyColEnter TitleClick", KB_OWN_INPUT),
+             Members("TQVclCustomDrawGrid", "EditTextOfCell GetEditMask StoreEditText", KB_OWN_INPUT),
+             Members("TQVclStringGrid", "EditTextOfCell StoreEditText", KB_OWN_INPUT),
+             Members("TQVclCustomGrid", "DoMouseWheel FocusOnCell", KB_OWN_INPUT),
+             Members("TQVclCustomTabControl", "ChangeAndActivate", KB_OWN_INPUT),
+             Members("TQxDBGrid",
+                     "CanGridAcceptKey CheckColumnsDefinition FindValueInGrid GotoNextBookmark GotoPrevBookmark "
+                     "IsDataSetSequenced KeyDownNotSequenced KeyDownSequenced MoveDown MoveMarkingNotSequenced "
+                     "MoveMarkingSequenced MoveNotSequenced MoveUp RefreshInfoGridPanel UnSelectRows",
+                     KB_OWN_INPUT),
+             Members("TQxMultiGrid",
+                     "DoGridAction EditButtonClick GetBoundaryValues GetCellDecimalPlaces MoveRows ResizeColumn "
+                     "SelectNextCell SetFirstColumn SetVisibleLine",
+                     KB_OWN_INPUT),
+             Members("TQCLPopupCalendar TQxDBNavigator TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
+             Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
+             Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
+
+             Members("TControl", "BeginDrag DragDrop ManualDock", KB_DRAG),
+             Members("TCustomSynEdit", "DragDrop DragOver", KB_DRAG),
+             Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_DRAG),
+             Members("TQVclPageControl", "DockOver GetSiteInfo", KB_DRAG),
+             Members("TBaseVirtualTree", "DropSelectionAt", KB_DRAG),
+
+             Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
+             Members("TQxCustRollComboEdit",
+                     "Admit AssignDataText ButtonClick ClearClick Dispatch DoUserChange GetControlForSizing GetDataText "
+                     "GetExtraProperties OpenAgenda SetExtraProperties",
+                     KB_CLASS_NOT_REACHED),
+             Members("TQxPackageDataSet", "SetRollFilters", KB_CLASS_NOT_REACHED),
+             Members("TQxNotPositionedRowsObjectDataSet", "GetRowsCollection RowsFocusControl UpdateHeaderFields",
+                     KB_CLASS_NOT_REACHED),
+             Members("TQxMultiGridObjectRollColumn", "CheckClassID DoAfterValidate", KB_CLASS_NOT_REACHED),
+             Members("TXmlStreamBuilder", "ProcessSignal", KB_CLASS_NOT_REACHED),
+             Members("TfsScript", "DoError DoRunLine PopCallStack PushCallStack PushCallStackOf UpdateCallStackPos",
+                     KB_CLASS_NOT_REACHED),
+
+             Members("TDomImplementation",
+                     "DoAttrModified DoCharacterDataModified DoError DoNodeClearing DoNodeInserted DoNodeRemoving "
+                     "DoRequestXPathVariable HandleError",
+                     KB_DOCUMENT),
+             Members("TDomImplementation", "DoRequestXPathFunctionResult",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached "
+                     "(OnRequestXPathFunctionResult)"),
+
+             Members("TQxMultiGridCustomRollColumn",
+                     "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
+                     "LoadTextFromRoll RefreshColumnText Roll SetDataText UserAction Validate",
+                     KB_ROLL),
+             Members("TQxMultiGridCustomColumn", "CompleteText GetText RefreshColumnText UserAction", KB_CELL),
+             Members("TQxMultiGridBooleanColumn", "GetText", KB_CELL),
+             Members("TQxMultiGridDateColumn", "ApplyDate ClosePopup GetText ShowPopup UserAction", KB_CELL),
+             Members("TQxMultiGridLookupColumn", "AfterSetInplaceEdit GetText", KB_CELL),
+             Members("TQxMultiGridNumericTimeColumn", "GetText", KB_CELL),
+
+             Members("TField", "Change Validate", KB_DATA),
+             Members("TQxDBNavigator", "ActiveChanged DataChanged EditingChanged", KB_DATA),
+             Members("TQxMultiGridCustomColumn", "DataChanged", KB_DATA),
+             Members("TQxMultiGrid", "LayoutChanged EndLayout GetColumnReadOnly", KB_DATA),
+             Members("TQxCustomObjectDataSet", "CreateBusinessObject FieldValueChanged RefreshCurrentItem", KB_DATA),
+
+             Members("TCustomImageList", "Assign EndUpdate ReadData ReplaceMasked", KB_IMAGES),
+             Members("TCustomActionList", "ExecuteAction UpdateAction", KB_ACTION),
+             Members("TQCLCustMultiAction TQxMultiAction", "ExecuteItem", KB_ACTION),
+             Members("TQCLCustAction", "StandardClickEvent", KB_ACTION),
+             Members("TCustomForm", "SetVisible", KB_FORM), Members("TCustomForm TSiteContainerForm", "CloseQuery", KB_FORM),
+             Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
+             Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
+             Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
+
+             Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
+             Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
+             Members("TQxDBNavigator", "SetReadOnly", KB_SET_IN_CODE),
+             Members("TCustomSynEdit", "SetMaxScrollWidth", KB_SET_IN_CODE),
+             Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
+             Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),
+             Members("TContainedAction", "DoHint",
+                     "runs as a control linked to the action shows its hint; no step rests the pointer for a hint "
+                     "(not followed yet)"),
+             Members("TQCLCustMultiAction", "HandleExtendedShortCuts",
+                     "runs as a form's key is taken as a shortcut of the action's items; no key step holds one (not "
+                     "followed yet)"),
+             Members("TQCLCustAction", "StandardClickEvent",
+                     "the handler a multi action gives the button of its menu control (kMadeInCodeNotWalked: "
+                     "TQCLMultiMenuControl), run as that button is clicked"),
+             Members("TQCLActionListController TQCLCustActionListController", "PrepareAction",
+                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
+             Members("TQCLPageControl", "AdjustSheetMargins", KB_OWN_INPUT),
+             Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
+             Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
+             Members("TSiteContainerForm", "UnlinkContainer",
+                     "called only by the site container as it lets its form go (not followed yet)"),
+             Members("TCustomForm", "CloseModal",
+                     "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
+             Members("TQxCustomDataSet", "IsRecordAccepted",
+                     "runs only inside RefreshAndRestoreLastSelectedItem, which only a rows dataset's notice from its "
+                     "header dataset calls (kNotReached: TQxNotPositionedRowsObjectDataSet)"),
+             Members("TQxCustomObjectDataSet", "RefreshAndRestoreLastSelectedItem",
+                     "called only by a rows dataset's notice from its header dataset (kNotReached: "
+                     "TQxNotPositionedRowsObjectDataSet)"),
+             Members("TQxDataDataSet", "GetParentForm",
+                     "asked by the grids' and dialogs' commands (delete, export, a large selection) for the form to "
+                     "ask on (not followed yet)"),
+             Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_ROLL_LIST),
+             Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_ROLL_LIST),
+             Members("TQxCustomSynEdit", "DoCodeCompletion",
+                     "opens the code completion, which needs CodeCompletion set and a script's names (kNotReached: "
+                     "OnFilliSense)"),
+             Members("TQxDBGrid TQxMultiGrid", "SelectRows",
+                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
+                     "a click with Ctrl (not followed yet)"),
+             Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
+             Members("TQxMultiGridCustomColumn", "Changed", KB_COLUMNS),
+             Members("TQxDBNavigator", "BtnClick",
+                     "runs only inside a click on one of the navigator's buttons, which the release steps send (its "
+                     "OnBeforeClick is freed at the release on the body)"),
+             Members("TField", "Text",
+                     "asked by the data controls as they edit the field's text; the data steps read DisplayText (not "
+                     "followed yet)"),
+             Members("TRxMemoryData", "BookmarkValid",
+                     "runs OnFilterRecord only while filtered, asked by the grids' bookmark lists (not followed yet)"),
+             Members("TQxDataDataSet", "IsSequenced",
+                     "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
+             Members("TQxDBGrid", "Invalidate", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "CanVisibleColumn",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
+
+             Members("TBaseVirtualTree", "Sort", KB_NOT_FOLLOWED),
+             Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
+             Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
+             Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
+             Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
+             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown", KB_NOT_FOLLOWED),
+             Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid",
+                     "ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
+                     "SaveDataToStrings",
+                     KB_NOT_FOLLOWED),
+             Members("TQxDBNavigator", "Loaded", KB_NOT_FOLLOWED),
+             Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
+                     "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
+             Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
+             Members("TQxMultiGrid", "Loaded", KB_NOT_FOLLOWED),
+             Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
+         })
+        list.insert(list.end(), group.begin(), group.end());
+    return list;
+}();
+
 void AddReachUnpublished(std::vector<TUnpublished>& AList) {
     AList.insert(AList.end(), {
         KB_MEMBER(TQxCustRollComboEdit, OnAfterLoadRoll), KB_MEMBER(TQxCustRollComboEdit, OnBeforeValidate),

@@ -162,6 +162,10 @@ void AddTreeSteps(TSteps& ASteps) {
         for (Word k : {VK_RIGHT, VK_LEFT, VK_DOWN, VK_RIGHT})
             if (s.Object()) Press(s, k);
     });
+    // a host's "expand all" command
+    add("every node expanded at once", [](TStage& s) {
+        if (TBaseVirtualTree* t = Tree(s)) t->FullExpand();
+    });
     add("a click on a node's text", [](TStage& s) {
         TBaseVirtualTree* t = Tree(s);
         if (!t) return;
@@ -275,6 +279,23 @@ void AddTreeSteps(TSteps& ASteps) {
         if (!Editor(s)) return;
         Editor(s)->SetText(u"one one");
         if (TCustomSynEdit* e = Editor(s)) e->SearchReplace(u"one", u"1", TSynSearchOptions{ssoReplace, ssoEntireScope});
+    });
+    // a host's Edit menu reaches the clipboard through the editor's own members, not its keys
+    add("the editor's text cut, pasted back and copied", [](TStage& s) {
+        if (!Editor(s)) return;
+        Editor(s)->SetText(u"one two");
+        if (TCustomSynEdit* e = Editor(s)) e->SelectAll();
+        if (TCustomSynEdit* e = Editor(s)) e->CutToClipboard();
+        if (TCustomSynEdit* e = Editor(s)) e->PasteFromClipboard();
+        if (TCustomSynEdit* e = Editor(s)) e->SelectAll();
+        if (TCustomSynEdit* e = Editor(s)) e->CopyToClipboard();
+    });
+    add("the editor's long line wrapped and unwrapped", [](TStage& s) {
+        if (!Editor(s)) return;
+        Editor(s)->SetText(String(400, u'w') + u"\r\nend");
+        if (TCustomSynEdit* e = Editor(s)) e->SetCaretXY(BufferCoord(300, 1));
+        if (TCustomSynEdit* e = Editor(s)) e->SetWordWrap(true);
+        if (TCustomSynEdit* e = Editor(s)) e->SetWordWrap(false);
     });
     add("F1 in the editor", [](TStage& s) {
         if (Editor(s)) Press(s, VK_F1);

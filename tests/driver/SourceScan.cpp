@@ -147,6 +147,7 @@ void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const s
             continue;
         }
         if (k + 2 < ATo && AT[k + 1] == "(" && before != "~" && before != "." && before != "->") {
+            if (before != "operator") AOut.Publics.insert(std::string(t));
             if (StartsWith(t, "SetOn")) {
                 const size_t close = Closing(AT, k + 1, "(", ")");
                 for (size_t p = k + 2; p < close; ++p)
@@ -213,6 +214,63 @@ void ReadMade(const TTokens& AT, const std::string& AFile, TSources& AOut) {
     }
 }
 
+// A member's body calls an event: On... or fOn.../FOn... followed by its arguments.
+bool CallsEvent(const TTokens& AT, size_t AFrom, size_t ATo) {
+    for (size_t k = AFrom; k + 1 < ATo; ++k) {
+        std::string_view t = AT[k];
+        if (AT[k + 1] != "(") continue;
+        if (StartsWith(t, "f") || StartsWith(t, "F")) t.remove_prefix(1);
+        if (StartsWith(t, "On") && t.size() > 2 && t[2] >= 'A' && t[2] <= 'Z') return true;
+    }
+    return false;
+}
+
+// One member defined outside its class's body: Class::Member(...) qualifiers { ... }.
+struct TDefinition {
+    std::string Class, Member;
+    bool Direct;                 // its body calls an event
+    std::set<std::string> Calls; // the names its body calls
+};
+
+void ReadDefinitions(const TTokens& AT, const TSources& AClasses, std::vector<TDefinition>& AOut) {
+    for (size_t i = 0; i + 3 < AT.size(); ++i) {
+        if (AT[i + 1] != "::" || !Ident(AT[i]) || !Ident(AT[i + 2]) || AT[i + 3] != "(" || AT[i] == AT[i + 2]) continue;
+        if (!AClasses.Classes.count(std::string(AT[i]))) continue;
+        size_t j = Closing(AT, i + 3, "(", ")") + 1;
+        while (j < AT.size() && (AT[j] == "const" || AT[j] == "override" || AT[j] == "noexcept" || AT[j] == "final" ||
+                                 AT[j] == "&"))
+            ++j;
+        if (j >= AT.size() || AT[j] != "{") continue;
+        const size_t end = Closing(AT, j, "{", "}");
+        TDefinition d{std::string(AT[i]), std::string(AT[i + 2]), CallsEvent(AT, j, end), {}};
+        for (size_t k = j + 1; k + 1 < end; ++k)
+            if (Ident(AT[k]) && AT[k + 1] == "(") d.Calls.emplace(AT[k]);
+        AOut.push_back(std::move(d));
+        i = end;
+    }
+}
+
+// The public members that run a handler: those whose body calls an event, and those that call a member of the
+// class or of a base whose body does (ATarget->DoDragOver(...), TBase::Member(...), GetControlForSizing()).
+// It approximates what runs by the names: one level of calls is followed, a call through another object counts
+// as one to the class's own member of that name, and members defined inside the class's body are not read.
+void RunsHandler(const std::vector<TDefinition>& ADefinitions, TSources& AOut) {
+    std::map<std::string, std::set<std::string>> direct;
+    for (const TDefinition& d : ADefinitions)
+        if (d.Direct) direct[d.Class].insert(d.Member);
+    for (const TDefinition& d : ADefinitions) {
+        TSourceClass& c = AOut.Classes[d.Class];
+        if (!c.Publics.count(d.Member) || c.Runs.count(d.Member)) continue;
+        bool runs = d.Direct;
+        for (const std::string& base : AOut.WithBases(d.Class)) {
+            const auto b = direct.find(base);
+            if (runs || b == direct.end()) continue;
+            runs = std::any_of(d.Calls.begin(), d.Calls.end(), [&](const std::string& n) { return b->second.count(n) > 0; });
+        }
+        if (runs) c.Runs.insert(d.Member);
+    }
+}
+
 TSources Read() {
     const std::filesystem::path src = SourceRoot() / "src";
     std::vector<std::string> texts, names;
@@ -234,6 +292,9 @@ TSources Read() {
         ReadClasses(tokens[f], events, out);
         ReadMade(tokens[f], names[f], out);
     }
+    std::vector<TDefinition> definitions;
+    for (const TTokens& t : tokens) ReadDefinitions(t, out, definitions);
+    RunsHandler(definitions, out);
     return out;
 }
 
@@ -264,6 +325,20 @@ std::filesystem::path SourceRoot() {
         for (; !p.empty() && p != p.root_path(); p = p.parent_path())
             if (std::filesystem::exists(p / "src" / "platform" / "rtl" / "System.h")) return p;
     return std::filesystem::current_path();
+}
+
+std::set<std::string> Called(const std::vector<std::string>& AFiles) {
+    std::set<std::string> names;
+    for (const std::string& f : AFiles) {
+        std::ifstream in(SourceRoot() / f, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        const std::string text = s.str();
+        const TTokens t = Tokens(text);
+        for (size_t k = 0; k + 1 < t.size(); ++k)
+            if (Ident(t[k]) && t[k + 1] == "(") names.emplace(t[k]);
+    }
+    return names;
 }
 
 const TSources& Sources() {

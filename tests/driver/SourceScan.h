@@ -1,6 +1,6 @@
 // What the module's sources say about its classes, read from src/ as the compiler would see the declarations
 // (comments, texts and preprocessor lines left out): each class's bases, its public events, its public
-// members that read outside input, and the classes the sources make. The checks over every class compare
+// members that read outside input or run a handler, and the classes the sources make. The checks over every class compare
 // their reach with it.
 #pragma once
 
@@ -19,6 +19,11 @@ struct TSourceClass {
     std::set<std::string> Events;
     // public members named Load..., Open..., Read..., Parse... or Import... that take arguments
     std::set<std::string> Reads;
+    // public member functions (their names)
+    std::set<std::string> Publics;
+    // the public members whose definition outside the class's body runs a handler (RunsHandler in
+    // SourceScan.cpp tells how far it looks)
+    std::set<std::string> Runs;
 };
 
 struct TSources {
@@ -37,5 +42,7 @@ struct TSources {
 std::filesystem::path SourceRoot();
 // The sources under src/, read once.
 const TSources& Sources();
+// The names the files call (a name followed by an opening bracket), their paths taken from the source root.
+std::set<std::string> Called(const std::vector<std::string>& AFiles);
 
 } // namespace source_scan

@@ -1,7 +1,8 @@
 // The checks over every class reach only what their lists give them: the classes they walk, the events they
 // set, the members they call. Read from the sources, every form, control or component the module makes in code,
-// every public event of a walked class and every public member of one that reads outside input is either
-// reached or listed with the reason it is not; a new one fails here by name until it is one or the other.
+// every public event of a walked class, every public member of one that reads outside input and every public
+// member of one that runs a handler is either reached or listed with the reason it is not; a new one fails here
+// by name until it is one or the other.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -123,6 +124,53 @@ TEST_F(CheckReach, EveryReadOfOutsideInputIsRefusedOrListedWithItsReason) {
                                     "reason (kReadsNotRefused), with the walked classes that have them:"
                                  << Lines(missing);
     std::cout << "members reading outside input: " << declared.size() << "\n";
+}
+
+// The check's steps, whose calls reach a member: the check's own file, the steps of each kind of class, the menus'
+// runs and the placed controls'.
+std::vector<std::string> StepSources() {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(source_scan::SourceRoot() / "tests" / "driver")) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("FreeingSteps") || name == "FreeingCheck.cpp" || name == "FreeingMenus.cpp" ||
+            name == "FreeingPlaced.cpp")
+            files.push_back("tests/driver/" + name);
+    }
+    return files;
+}
+
+TEST_F(CheckReach, EveryPublicMemberThatRunsAHandlerIsCalledByAStepOrListedWithItsReason) {
+    const TSources& s = Sources();
+    const std::vector<std::string> files = StepSources();
+    ASSERT_GE(files.size(), 4u) << "the check's steps were not found";
+    const std::set<std::string> called = source_scan::Called(files);
+    std::set<std::string> listed;
+    for (const freeing::TMemberNotCalled& m : freeing::kMembersNotCalled)
+        listed.insert(std::string(m.ClassName) + "::" + m.Member);
+    std::string ownerMade;
+    std::map<std::string, std::set<std::string>> missing;
+    std::set<std::string> found, byStep;
+    for (TClass cls : CreatableClasses(ownerMade))
+        for (const std::string& declaring : s.WithBases(ToUtf8(cls->Name))) {
+            const auto c = s.Classes.find(declaring);
+            if (c == s.Classes.end()) continue;
+            for (const std::string& m : c->second.Runs) {
+                const std::string member = declaring + "::" + m;
+                found.insert(member);
+                if (called.count(m)) byStep.insert(member);
+                else if (!listed.count(member)) missing[member].insert(ToUtf8(cls->Name));
+            }
+        }
+    std::map<std::string, std::set<std::string>> stale;
+    for (const std::string& member : listed)
+        if (byStep.count(member)) stale[member] = {"a step calls it"};
+        else if (!found.count(member)) stale[member] = {"runs no handler of a walked class"};
+    EXPECT_TRUE(missing.empty()) << "public members that run a handler, neither called by a step nor listed with a "
+                                    "reason (kMembersNotCalled), with the walked classes that have them:"
+                                 << Lines(missing);
+    EXPECT_TRUE(stale.empty()) << "listed in kMembersNotCalled:" << Lines(stale);
+    std::cout << "public members that run a handler: " << found.size() << ", called by a step: " << byStep.size()
+              << ", listed: " << listed.size() << "\n";
 }
 
 } // namespace
