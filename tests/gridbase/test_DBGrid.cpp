@@ -21,6 +21,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "FocusRoads.h"
+#include "db/LaterCloser.h"
 
 namespace {
 
@@ -64,13 +65,16 @@ struct DBGridFixture : ::testing::Test {
         codes->AppendRecord({u"SK", u"Slovensko"});
         codes->AppendRecord({u"CZ", u"Česko"});
         codes->AppendRecord({u"AT", u"Rakúsko"});
+        MakeForm();
+        SetInteractionScript(&script);
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 520, 320);
         form->Show();
         grid = new TQVclDBGrid(form);
         grid->SetParent(form);
         grid->SetBounds(0, 0, 500, 300);
-        SetInteractionScript(&script);
     }
     // ID, Name, Amount, Code and the looked-up country; Count records.
     void OpenPeople(Integer count, bool withLookup = false) {
@@ -1580,4 +1584,76 @@ TEST_F(DBGridFixture, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());
+}
+
+// A handler of the dataset that frees the grid's form at a later firing than the first, during the grid's own
+// work: the grid goes no further in itself, and the dataset ends the move as it would.
+TEST_F(DBGridFixture, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoFurther) {
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    struct Case {
+        const char* name;
+        TDataSetNotifyEvent TDataSet::*event;
+        std::function<void()> prepare, firstFiring, work;
+    };
+    const Case cases[] = {
+        // a dataset that is not sequenced (filtered) is moved to its end, and the grid notes when
+        {"the thumb let go at the end", &TDataSet::AfterScroll,
+         [&] {
+             ds->SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Accept));
+             ds->SetFiltered(true);
+         },
+         [&] { ds->Next(); },
+         [&] { SendMessage(grid->Handle(), WM_VSCROLL, WPARAM(SB_THUMBPOSITION | (4 << 16)), 0); }},
+        // leaving cancels an insert nothing was typed into
+        {"leaving an untouched insert", &TDataSet::BeforeCancel, [] {},
+         [&] {
+             Key(VK_INSERT);
+             Key(VK_ESCAPE);
+             Key(VK_INSERT);
+         },
+         [&] { grid->Perform(CM_EXIT, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) MakeForm();
+        OpenPeople(30);
+        c.prepare();
+        dbtests::TLaterCloser closer;
+        closer.Form = form;
+        (ds.get()->*c.event) = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        c.firstFiring();
+        ASSERT_EQ(closer.Calls, 1);
+        c.work();
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        form = nullptr;
+        grid = nullptr;
+        EXPECT_EQ(ds->State(), dsBrowse);
+        (ds.get()->*c.event) = TDataSetNotifyEvent();
+    }
+}
+
+// A lookup list reads every record of its list dataset; the dataset's AfterScroll frees the module that holds it
+// (with the list source) at its third firing: the list stops reading it and is left empty.
+TEST_F(DBGridFixture, ALookupListWhoseListDatasetIsFreedWhileItIsReadIsLeftEmpty) {
+    auto* module = new TComponent(nullptr);
+    auto* listData = new TRxMemoryData(module);
+    listData->FieldDefs()->Add(u"Code", ftString, 2);
+    listData->Open();
+    for (const Char* c : {u"SK", u"CZ", u"AT", u"HU"}) listData->AppendRecord({String(c)});
+    auto* listSource = new TDataSource(module);
+    listSource->SetDataSet(listData);
+    auto* list = new TDBLookupListBox(form);
+    list->SetParent(form);
+    list->SetKeyField(u"Code");
+    dbtests::TLaterCloser closer;
+    closer.Form = module;
+    closer.At = 3;
+    listData->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+    list->SetListSource(listSource);
+    EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+    EXPECT_EQ(list->ListSource(), nullptr);
+    EXPECT_EQ(list->Items()->Count(), 0);
+    EXPECT_EQ(list->ItemIndex(), -1);
 }
