@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grids/uQxDBGrid.h"
+#include "platform/rtl/Survival.h"
 
 class TQxGridRowsWalk {
 public:
@@ -24,6 +25,9 @@ private:
     TQxDBGrid* fGrid;
     TDataSet* fDataSet;
     TDataSource* fSource;
+    // the walk's handlers may free the dataset (its source with it), or the grid with its form: what is gone is
+    // not restored
+    TSurvival fGridAlive, fDataAlive, fSourceAlive;
     bool fSequenced;
     Integer fRecNo = 0;
     TBytes fBookmark;

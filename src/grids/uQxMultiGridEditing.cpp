@@ -976,18 +976,22 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     case WM_VSCROLL:
     case WM_HSCROLL: {
         if (fInScroll) return;
+        // the move's handlers may free the grid with its form
+        const TSurvival self(this);
         fInScroll = true;
         try {
             Scrolled(Integer(Message.WParam & 0xFFFF), Integer((Message.WParam >> 16) & 0xFFFF));
         } catch (...) {
-            fInScroll = false;
+            if (self) fInScroll = false;
             throw;
         }
-        fInScroll = false;
+        if (self) fInScroll = false;
         return;
     }
     case CM_EXIT: {
         if (FOptions.Contains(goClearHighlightRowOnLostFocus)) FActiveRows->Clear();
+        // the cancel's or the post's handlers may free the grid with its form
+        const TSurvival self(this);
         if (FGridLink->Active()) {
             try {
                 TDataSet* ds = FGridLink->DataSet();
@@ -997,10 +1001,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
                 else
                     FGridLink->UpdateRecord();
             } catch (...) {
-                SetFocus();
+                if (self) SetFocus();
                 throw;
             }
         }
+        if (!self) return;
         break;
     }
     default: break;
@@ -1081,8 +1086,10 @@ void TQxMultiGrid::Scrolled(Integer ACode, Integer APos) {
             if (pos <= 1) DoGridAction(gaFirst);
             else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
             else {
+                // the move's handlers may free the grid with its form
+                const TSurvival self(this);
                 ds->SetRecNo(pos);
-                AfterMoveSelection();
+                if (self) AfterMoveSelection();
             }
         } else {
             switch (thumb) {

@@ -113,6 +113,9 @@ protected:
         for (Integer i = 1; i <= 60; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
         ds->First();
         source.SetDataSet(ds.get());
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();

@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
 #include "FocusRoads.h"
+#include "db/LaterCloser.h"
 
 namespace multigrid_test {
 namespace {
@@ -690,6 +691,48 @@ TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCell
         EXPECT_EQ(editor->Text(), u"");
         KeyToEditor(VK_ESCAPE);
         EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+        EXPECT_EQ(ds->State(), dsBrowse);
+    }
+}
+
+// A handler of the dataset that frees the grid's form at a later firing than the first, during the grid's own
+// work: the grid goes no further in itself, and the dataset ends the move as it would.
+TEST_F(MultiGridKeys, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoFurther) {
+    struct Case {
+        const char* name;
+        TDataSetNotifyEvent TDataSet::*event;
+        std::function<void()> firstFiring, work;
+    };
+    const Case cases[] = {
+        // the thumb let go moves the dataset to its record number, and the grid follows with its selection
+        {"the thumb let go", &TDataSet::AfterScroll, [&] { ds->Next(); },
+         [&] { SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (WPARAM(30) << 16), 0); }},
+        // leaving cancels an insert nothing was typed into
+        {"leaving an untouched insert", &TDataSet::BeforeCancel,
+         [&] {
+             auto o = grid->Options();
+             o.Include(TQxMultiGrid::goCancelOnExit);
+             grid->SetOptions(o);
+             ds->Insert();
+             ds->Cancel();
+             ds->Insert();
+         },
+         [&] { grid->Perform(CM_EXIT, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) MakeForm();
+        ds->First();
+        dbtests::TLaterCloser closer;
+        closer.Form = form;
+        (ds.get()->*c.event) = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        c.firstFiring();
+        ASSERT_EQ(closer.Calls, 1);
+        c.work();
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        form = nullptr;
+        grid = nullptr;
+        (ds.get()->*c.event) = TDataSetNotifyEvent();
         EXPECT_EQ(ds->State(), dsBrowse);
     }
 }

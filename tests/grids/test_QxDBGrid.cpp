@@ -18,6 +18,7 @@
 #include "controls/uQxWaitWin.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
+#include "db/LaterCloser.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridTitleMenu.h"
@@ -80,6 +81,9 @@ struct QxGrid : ::testing::Test {
         ds->First();
         ds->EnableControls();
         source.SetDataSet(ds.get());
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 520, 360);
         form->Show();
@@ -1152,4 +1156,60 @@ TEST_F(QxGrid, AColumnsHandlerRefusingOrFreeingTheGridDuringALoadLeavesNoSetHalf
             EXPECT_EQ(g->ColCount(), 4);
             delete g;
         }
+}
+
+// The dataset's scroll handler frees the grid's form at its second firing, during a move the user makes in the
+// grid (a first move fires it once): the grid goes no further in itself and the dataset stays where it got to.
+TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheFormAtTheSecondFiringGoesNoFurther) {
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    struct Case {
+        const char* name;
+        bool sequenced;
+        Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"a page down", true, VK_NEXT, 0},
+        {"a move down", true, VK_DOWN, 0},
+        {"a page down over a filtered dataset", false, VK_NEXT, 0},
+        {"a marking page down over a filtered dataset", false, VK_NEXT, kShift},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) MakeForm();
+        grid->SetMultiSelect(true);
+        ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
+        ds->SetFiltered(!c.sequenced);
+        GoTo(10);
+        dbtests::TLaterCloser closer;
+        closer.Form = form;
+        ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        Key(VK_DOWN);
+        ASSERT_EQ(closer.Calls, 1);
+        Key(c.key, c.shift);
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        form = nullptr;
+        grid = nullptr;
+        ds->AfterScroll = TDataSetNotifyEvent();
+        EXPECT_GT(Id(), 11);
+    }
+}
+
+// Ctrl+A marks every row by walking the dataset; its AfterScroll frees the dataset's module at the third firing:
+// the walk stops, and the grid is left over no dataset with no marks.
+TEST_F(QxGrid, MarkingAllWhoseAfterScrollFreesTheDatasetStopsTheWalk) {
+    grid->SetMultiSelect(true);
+    auto* module = new TComponent(nullptr);
+    TRxMemoryData* data = ds.release();
+    module->InsertComponent(data);
+    dbtests::TLaterCloser closer;
+    closer.Form = module;
+    closer.At = 3;
+    data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+    Key('A', kCtrl);
+    EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+    EXPECT_EQ(source.DataSet(), nullptr);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
