@@ -1317,8 +1317,10 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TBytes>& AList) {
         return;
     }
     TControlsOff off(ds);
+    // the moves' handlers may free the dataset, or the grid with its form: the caller asks
+    const TSurvival self(this), data(ds);
     ds->First();
-    while (!ds->Eof()) {
+    while (self && data && !ds->Eof()) {
         const TBytes b = ds->Bookmark();
         if (rows->Contains(b)) AList.push_back(b);
         ds->Next();

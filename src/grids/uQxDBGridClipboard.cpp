@@ -85,9 +85,12 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
     if (!ConfirmLargeSelection(AWithQuestion, ALimit)) return;
     TDataSet* ds = GridDataSet();
     TQxGridRowsWalk walk(this, ds, ASequenced, false);
+    // the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
+    const TSurvival self(this), data(ds);
     // The marked rows in dataset order (the current row only when none is marked).
     std::vector<TBytes> bookmarks;
     FillSortedListFromSelectedRows(bookmarks);
+    if (!self || !data) return;
     const bool anyMarked = SelectedRows()->Count() > 0;
     // The marks come back also when reading a row fails; marks whose rows are gone are dropped then.
     if (anyMarked) walk.RemarkBookmarks(bookmarks);
@@ -105,6 +108,7 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
                 continue;
             }
             ds->GotoBookmark(bookmarks[i]);
+            if (!self || !data) return;
             BuildRowText(line, &fieldNames, ds);
             text += line + u"\r\n";
             ++i;

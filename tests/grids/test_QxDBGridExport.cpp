@@ -21,6 +21,7 @@
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridExport.h"
 #include "datasets/uDataset.h"
+#include "db/LaterCloser.h"
 #include "persist/uParamsStream.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Clipbrd.h"
@@ -173,6 +174,11 @@ struct ExportGrid : ::testing::Test {
         InstallGridStyles();
         SetInteractionScript(&script);
         TScriptedDialogs::Install();
+        MakeData();
+        MakeForm();
+    }
+    // Four records of every kind of field.
+    void MakeData() {
         ds = std::make_unique<TProtectedMemoryData>();
         protection = static_cast<TProtectedMemoryData*>(ds.get());
         ds->FieldDefs()->Add(u"ID", ftInteger);
@@ -190,6 +196,8 @@ struct ExportGrid : ::testing::Test {
         ds->AppendRecord({4, String(u"Four"), -7.0, Variant(), Variant()});
         ds->First();
         source.SetDataSet(ds.get());
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 620, 300);
         grid = new TQxDBGrid(form);
@@ -571,6 +579,66 @@ TEST_F(ExportGrid, AFailedExportLeavesTheMarksAndThePosition) {
     EXPECT_THROW(grid->SaveDataToClipboard2(false, 0), Exception);
     EXPECT_EQ(Marked(), (std::vector<Integer>{2, 3}));
     ds->FieldByName(u"Note")->OnGetText = TFieldGetTextEvent();
+}
+
+// The dataset's AfterScroll frees the grid's form, or the dataset, at a later firing (each of them in turn) while
+// the marked rows are copied or exported: the work goes no further, nothing is copied before the position returns,
+// and the grid left over no dataset has its data source back.
+TEST_F(ExportGrid, ACopyOrExportWhoseAfterScrollFreesTheFormOrTheDatasetGoesNoFurther) {
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
+        {"the export", [&] { grid->ExportData(false, 0); }},
+    };
+    for (const Case& c : cases) {
+        // how often the work fires the handler when nothing is freed
+        if (!form) MakeForm();
+        if (!ds) MakeData();
+        Mark({3, 1});
+        GoTo(4);
+        dbtests::TLaterCloser counter;
+        counter.At = 0;
+        ds->AfterScroll = TDataSetNotifyEvent(&counter, &dbtests::TLaterCloser::DataSet);
+        c.work();
+        ds->AfterScroll = TDataSetNotifyEvent();
+        ASSERT_GE(counter.Calls, 2) << c.name;
+        for (const bool freesData : {false, true})
+            for (Integer at = 2; at <= counter.Calls; ++at) {
+                SCOPED_TRACE(testing::Message() << c.name << (freesData ? ", the dataset" : ", the form") << " at " << at);
+                if (!form) MakeForm();
+                if (!ds) MakeData();
+                Mark({3, 1});
+                GoTo(4);
+                Clipboard()->SetAsText(u"kept");
+                std::unique_ptr<TComponent> module;
+                dbtests::TLaterCloser closer;
+                closer.At = at;
+                ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+                if (freesData) {
+                    module = std::make_unique<TComponent>(nullptr);
+                    module->InsertComponent(ds.release());
+                    closer.Form = module.release();
+                } else {
+                    closer.Form = form;
+                }
+                c.work();
+                EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+                // the last firing is the position's return, after the copy
+                if (at < counter.Calls) EXPECT_EQ(Clipboard()->AsText(), u"kept");
+                if (freesData) {
+                    EXPECT_EQ(grid->DataSource(), &source);
+                    EXPECT_EQ(source.DataSet(), nullptr);
+                    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+                } else {
+                    form = nullptr;
+                    grid = nullptr;
+                    ds->AfterScroll = TDataSetNotifyEvent();
+                }
+            }
+    }
 }
 
 // Whole numbers beyond what a float holds keep every digit in the text file, the sheet and a cell copy.
