@@ -785,6 +785,9 @@ struct QxGridData : ::testing::Test {
         }
         ds.Open();
         source.SetDataSet(&ds);
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();
@@ -952,6 +955,33 @@ TEST_F(QxGridData, GoesToTheNextAndPreviousMarkedRowOnBothPaths) {
         SetKeyboardShiftState(0);
         EXPECT_EQ(Amount(), 3);
         ds.SetOnFilterRecord(TFilterRecordEvent());
+    }
+}
+
+// A click on a row moves the dataset there; its AfterScroll frees the grid's form at the second firing (the first
+// click fires it once): the grid goes no further with the press.
+TEST_F(QxGridData, AClickWhoseAfterScrollFreesTheFormAtTheSecondFiringGoesNoFurther) {
+    for (const TShiftState shift : {TShiftState(0), kShift}) {
+        SCOPED_TRACE(shift);
+        if (!form) MakeForm();
+        GoTo(2);
+        dbtests::TLaterCloser closer;
+        closer.Form = form;
+        ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        for (const Integer row : {3, 5}) {
+            const TRect r = grid->CellRect(2, row);
+            SetKeyboardShiftState(shift);
+            const WPARAM keys = 1 | ((shift & kShift) ? 0x4 : 0);
+            SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys, LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+            SetKeyboardShiftState(0);
+            if (!closer.Form) break;
+            SendMessage(grid->Handle(), WM_LBUTTONUP, keys & ~WPARAM(1), LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+        }
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        form = nullptr;
+        grid = nullptr;
+        ds.AfterScroll = TDataSetNotifyEvent();
+        EXPECT_EQ(Amount(), 5);
     }
 }
 
