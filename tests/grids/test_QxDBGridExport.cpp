@@ -776,6 +776,9 @@ struct DataGrid : ::testing::Test {
         for (Integer i = 1; i <= 8; ++i) ds.Add(Oid(i), Oid(i), u"Row \"" + IntToStr(i) + u"\"", i);
         ds.Open();
         source.SetDataSet(&ds);
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();
@@ -844,6 +847,55 @@ TEST_F(DataGrid, CopiesByIDsAndAsStringLists) {
     EXPECT_EQ(list.Strings(0), u"Name\tAmount\r\n\"Row \"\"3\"\"\"\t3\r\n");
     EXPECT_EQ(IDs(), Oid(3));
     grid->SaveDataToStrings(false, 1, false, false, 0, nullptr);  // no list: nothing
+}
+
+// The dataset's AfterScroll frees the grid's form at a later firing (each of them in turn) while the marked rows
+// are sought by their IDs to be copied or listed: the work goes no further and nothing is copied or listed before
+// the position returns.
+TEST_F(DataGrid, ACopyByIDsWhoseAfterScrollFreesTheFormGoesNoFurther) {
+    TStringList list;
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        std::function<bool()> untouched;
+    };
+    const Case cases[] = {
+        {"the clipboard copy", [&] { grid->SaveDataToClipboard(false, 0); },
+         [&] { return Clipboard()->AsText() == u"kept"; }},
+        {"the string list", [&] { grid->SaveDataToStrings(false, 0, true, false, 0, &list); },
+         [&] { return list.Count() == 0; }},
+    };
+    for (const Case& c : cases) {
+        // how often the work fires the handler when nothing is freed
+        if (!form) MakeForm();
+        grid->SelectRows(Oids({6, 2}));
+        GoTo(4);
+        dbtests::TLaterCloser counter;
+        counter.At = 0;
+        ds.AfterScroll = TDataSetNotifyEvent(&counter, &dbtests::TLaterCloser::DataSet);
+        c.work();
+        ds.AfterScroll = TDataSetNotifyEvent();
+        ASSERT_GE(counter.Calls, 2) << c.name;
+        for (Integer at = 2; at <= counter.Calls; ++at) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            if (!form) MakeForm();
+            grid->SelectRows(Oids({6, 2}));
+            GoTo(4);
+            Clipboard()->SetAsText(u"kept");
+            list.Clear();
+            dbtests::TLaterCloser closer;
+            closer.At = at;
+            closer.Form = form;
+            ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            c.work();
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            form = nullptr;
+            grid = nullptr;
+            ds.AfterScroll = TDataSetNotifyEvent();
+            // the last firing is the position's return, after the copy
+            if (at < counter.Calls) EXPECT_TRUE(c.untouched());
+        }
+    }
 }
 
 // On a filtered list the rows go in the list's order: a marked row that the filter hides is not reached for,
