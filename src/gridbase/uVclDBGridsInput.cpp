@@ -381,6 +381,8 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         }
         MoveBy(Direction);
         if (!self) return;
+        // a dataset the move's handlers freed or closed has no rows left to mark
+        if (!FDataLink->Active()) change = clear, selectReached = false;
         switch (change) {
         case clear: ClearSelection(); break;
         case start:

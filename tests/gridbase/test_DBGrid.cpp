@@ -1657,3 +1657,41 @@ TEST_F(DBGridFixture, ALookupListWhoseListDatasetIsFreedWhileItIsReadIsLeftEmpty
     EXPECT_EQ(list->Items()->Count(), 0);
     EXPECT_EQ(list->ItemIndex(), -1);
 }
+
+// A handler of the dataset that frees the dataset (with the module that holds it) at a later firing than the first,
+// while the grid moves it: the grid goes on over no dataset, reads nothing of the freed one and marks nothing.
+TEST_F(DBGridFixture, AGridWhoseDatasetIsFreedByItsHandlerAtALaterFiringGoesOnWithoutIt) {
+    struct Case {
+        const char* name;
+        Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"down", VK_DOWN, 0},           {"up", VK_UP, 0},
+        {"page down", VK_NEXT, 0},      {"page up", VK_PRIOR, 0},
+        {"shift down", VK_DOWN, 1 << ssShift},
+        {"ctrl end", VK_END, 1 << ssCtrl}, {"ctrl home", VK_HOME, 1 << ssCtrl},
+        {"tab", VK_TAB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPeople(30);
+        grid->SetFocus();
+        ds->MoveBy(10);
+        auto o = grid->Options();
+        o.Include(dgMultiSelect);
+        grid->SetOptions(o);
+        if (c.key == VK_TAB) grid->SetCol(grid->ColCount() - 1);
+        auto* module = new TComponent(nullptr);
+        module->InsertComponent(ds.release());
+        dbtests::TLaterCloser closer;
+        closer.Form = module;
+        source.DataSet()->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        source.DataSet()->Next();
+        ASSERT_EQ(closer.Calls, 1);
+        Key(c.key, c.shift);
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+        EXPECT_EQ(grid->DataSource(), &source);
+    }
+}
