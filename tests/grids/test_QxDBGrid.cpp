@@ -68,6 +68,10 @@ struct QxGrid : ::testing::Test {
         styles = InstallGridStyles();
         styles->Colors[u"zcl_GridLineColor"] = 0x808080;
         SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
+        MakeData();
+        MakeForm();
+    }
+    void MakeData() {
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);
@@ -81,7 +85,6 @@ struct QxGrid : ::testing::Test {
         ds->First();
         ds->EnableControls();
         source.SetDataSet(ds.get());
-        MakeForm();
     }
     void MakeForm() {
         form = new TForm();
@@ -1224,6 +1227,54 @@ TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheFormAtTheSecondFiringGoesNoFurther) 
         grid = nullptr;
         ds->AfterScroll = TDataSetNotifyEvent();
         EXPECT_GT(Id(), 11);
+    }
+}
+
+// The dataset's scroll handler frees the dataset (with the module that holds it) at its second firing, during a
+// move the user makes in the grid: the grid goes on over no dataset and reads nothing of the freed one.
+TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheDatasetAtTheSecondFiringLeavesTheGridOverNone) {
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    struct Case {
+        const char* name;
+        bool sequenced;
+        Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"down", true, VK_DOWN, 0},
+        {"up", true, VK_UP, 0},
+        {"page down", true, VK_NEXT, 0},
+        {"end", true, VK_END, 0},
+        {"toggling down", true, VK_DOWN, kShift | kCtrl},
+        {"insert", true, VK_INSERT, 0},
+        {"filtered down", false, VK_DOWN, 0},
+        {"filtered page down", false, VK_NEXT, 0},
+        {"filtered end", false, VK_END, 0},
+        {"filtered marking page down", false, VK_NEXT, kShift},
+        {"filtered insert", false, VK_INSERT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ds) MakeData();
+        grid->SetDataSource(&source);
+        grid->SetMultiSelect(true);
+        ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
+        ds->SetFiltered(!c.sequenced);
+        GoTo(10);
+        auto* module = new TComponent(nullptr);
+        TRxMemoryData* data = ds.release();
+        module->InsertComponent(data);
+        dbtests::TLaterCloser closer;
+        closer.Form = module;
+        data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        data->Next();
+        ASSERT_EQ(closer.Calls, 1);
+        Key(c.key, c.shift);
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+        EXPECT_EQ(grid->SelectedRows()->Count(), 0);
     }
 }
 
