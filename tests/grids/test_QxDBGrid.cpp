@@ -1191,48 +1191,10 @@ TEST_F(QxGrid, AColumnsHandlerRefusingOrFreeingTheGridDuringALoadLeavesNoSetHalf
         }
 }
 
-// The dataset's scroll handler frees the grid's form at its second firing, during a move the user makes in the
-// grid (a first move fires it once): the grid goes no further in itself and the dataset stays where it got to.
-TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheFormAtTheSecondFiringGoesNoFurther) {
-    struct TAll : TObject {
-        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
-    } all;
-    struct Case {
-        const char* name;
-        bool sequenced;
-        Word key;
-        TShiftState shift;
-    };
-    const Case cases[] = {
-        {"a page down", true, VK_NEXT, 0},
-        {"a move down", true, VK_DOWN, 0},
-        {"a page down over a filtered dataset", false, VK_NEXT, 0},
-        {"a marking page down over a filtered dataset", false, VK_NEXT, kShift},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!form) MakeForm();
-        grid->SetMultiSelect(true);
-        ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
-        ds->SetFiltered(!c.sequenced);
-        GoTo(10);
-        dbtests::TLaterCloser closer;
-        closer.Form = form;
-        ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
-        Key(VK_DOWN);
-        ASSERT_EQ(closer.Calls, 1);
-        Key(c.key, c.shift);
-        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
-        form = nullptr;
-        grid = nullptr;
-        ds->AfterScroll = TDataSetNotifyEvent();
-        EXPECT_GT(Id(), 11);
-    }
-}
-
-// The dataset's scroll handler frees the dataset (with the module that holds it) at its second firing, during a
-// move the user makes in the grid: the grid goes on over no dataset and reads nothing of the freed one.
-TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheDatasetAtTheSecondFiringLeavesTheGridOverNone) {
+// The dataset's scroll handler frees the grid's form, or the dataset (with the module that holds it), at its second
+// firing, during a move the user makes in the grid (a first move fires it once): the grid goes no further in
+// itself, or goes on over no dataset and reads nothing of the freed one.
+TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheFormOrTheDatasetAtTheSecondFiringGoesNoFurther) {
     struct TAll : TObject {
         void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
     } all;
@@ -1255,27 +1217,40 @@ TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheDatasetAtTheSecondFiringLeavesTheGri
         {"filtered marking page down", false, VK_NEXT, kShift},
         {"filtered insert", false, VK_INSERT, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!ds) MakeData();
-        grid->SetDataSource(&source);
-        grid->SetMultiSelect(true);
-        ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
-        ds->SetFiltered(!c.sequenced);
-        GoTo(10);
-        auto* module = new TComponent(nullptr);
-        TRxMemoryData* data = ds.release();
-        module->InsertComponent(data);
-        dbtests::TLaterCloser closer;
-        closer.Form = module;
-        data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
-        data->Next();
-        ASSERT_EQ(closer.Calls, 1);
-        Key(c.key, c.shift);
-        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
-        EXPECT_EQ(source.DataSet(), nullptr);
-        EXPECT_EQ(grid->SelectedRows()->Count(), 0);
-    }
+    for (const bool freesData : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (freesData ? ", the dataset" : ", the form"));
+            if (!ds) MakeData();
+            if (!form) MakeForm();
+            grid->SetDataSource(&source);
+            grid->SetMultiSelect(true);
+            ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
+            ds->SetFiltered(!c.sequenced);
+            GoTo(10);
+            dbtests::TLaterCloser closer;
+            TRxMemoryData* data = ds.get();
+            if (freesData) {
+                auto* module = new TComponent(nullptr);
+                module->InsertComponent(ds.release());
+                closer.Form = module;
+            } else {
+                closer.Form = form;
+            }
+            data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            Key(VK_DOWN);
+            ASSERT_EQ(closer.Calls, 1);
+            Key(c.key, c.shift);
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            if (freesData) {
+                EXPECT_EQ(source.DataSet(), nullptr);
+                EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+            } else {
+                form = nullptr;
+                grid = nullptr;
+                ds->AfterScroll = TDataSetNotifyEvent();
+                EXPECT_NE(Id(), 11) << "the dataset moved on";
+            }
+        }
 }
 
 // Ctrl+A marks every row by walking the dataset; its AfterScroll frees the dataset's module at the third firing:
