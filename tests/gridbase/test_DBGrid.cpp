@@ -21,7 +21,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "FocusRoads.h"
-#include "db/LaterCloser.h"
+#include "db/LaterFiring.h"
 
 namespace {
 
@@ -1620,17 +1620,10 @@ TEST_F(DBGridFixture, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoF
         if (!form) MakeForm();
         OpenPeople(30);
         c.prepare();
-        dbtests::TLaterCloser closer;
-        closer.Form = form;
-        (ds.get()->*c.event) = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
-        c.firstFiring();
-        ASSERT_EQ(closer.Calls, 1);
-        c.work();
-        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_TRUE(dbtests::FreedAtTheSecondFiring(ds.get(), c.event, form, c.firstFiring, c.work));
         form = nullptr;
         grid = nullptr;
         EXPECT_EQ(ds->State(), dsBrowse);
-        (ds.get()->*c.event) = TDataSetNotifyEvent();
     }
 }
 

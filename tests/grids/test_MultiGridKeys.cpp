@@ -15,7 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
 #include "FocusRoads.h"
-#include "db/LaterCloser.h"
+#include "db/LaterFiring.h"
 
 namespace multigrid_test {
 namespace {
@@ -726,16 +726,9 @@ TEST_F(MultiGridKeys, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoF
         SCOPED_TRACE(c.name);
         if (!form) MakeForm();
         ds->First();
-        dbtests::TLaterCloser closer;
-        closer.Form = form;
-        (ds.get()->*c.event) = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
-        c.firstFiring();
-        ASSERT_EQ(closer.Calls, 1);
-        c.work();
-        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_TRUE(dbtests::FreedAtTheSecondFiring(ds.get(), c.event, form, c.firstFiring, c.work));
         form = nullptr;
         grid = nullptr;
-        (ds.get()->*c.event) = TDataSetNotifyEvent();
         EXPECT_EQ(ds->State(), dsBrowse);
     }
 }
