@@ -232,6 +232,8 @@ void TQVclCustomDBGrid::HandleVScroll(Integer Code, Integer Pos) {
             else if (p < ds->RecordCount()) ds->SetRecNo(p);
             else ds->Last();
         } else {
+            // the move's handlers may free the grid
+            const TSurvival self(this);
             switch (Pos) {
             case 0: ds->First(); break;
             case 1: MoveBy(FDataLink->Bof() ? VisibleRowCount() : -VisibleRowCount()); break;
@@ -243,7 +245,7 @@ void TQVclCustomDBGrid::HandleVScroll(Integer Code, Integer Pos) {
             case 4: ds->Last(); break;
             default: break;
             }
-            FLastScrollTime = GetTickCount();
+            if (self) FLastScrollTime = GetTickCount();
         }
         break;
     }
@@ -379,6 +381,8 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         }
         MoveBy(Direction);
         if (!self) return;
+        // a dataset the move's handlers freed or closed has no rows left to mark
+        if (!FDataLink->Active()) change = clear, selectReached = false;
         switch (change) {
         case clear: ClearSelection(); break;
         case start:
@@ -773,7 +777,9 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
     case WM_VSCROLL:
         HandleVScroll(Integer(m.WParam & 0xFFFF), Integer((m.WParam >> 16) & 0xFFFF));
         return;
-    case CM_EXIT:
+    case CM_EXIT: {
+        // the cancel's or the post's handlers may free the grid
+        const TSurvival self(this);
         if (!FReadOnly && FDataLink->Active()) {
             try {
                 TDataSet* ds = FDataLink->DataSet();
@@ -782,12 +788,13 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
             } catch (...) {
                 // The field's error is what the user must see: a grid that cannot take the focus back
                 // (disabled, hidden) must not replace it with a focus error.
-                if (CanFocus()) SetFocus();
+                if (self && CanFocus()) SetFocus();
                 throw;
             }
         }
-        TQVclCustomGrid::Dispatch(m);
+        if (self) TQVclCustomGrid::Dispatch(m);
         return;
+    }
     case WM_SETFOCUS: {
         const bool fromEditor =
             InplaceEditor() && InplaceEditor()->HandleAllocated() && HWND(m.WParam) == InplaceEditor()->Handle();

@@ -72,27 +72,32 @@ struct TWaitWin {
     ~TWaitWin() { StopWaitWin(100); }
 };
 
-// The dataset's controls disabled for a scope.
+// The dataset's controls disabled for a scope; a dataset its handlers freed meanwhile is left alone.
 struct TControlsOff {
     TDataSet* DataSet;
-    explicit TControlsOff(TDataSet* ADataSet) : DataSet(ADataSet) {
+    TSurvival Alive;
+    explicit TControlsOff(TDataSet* ADataSet) : DataSet(ADataSet), Alive(ADataSet) {
         if (DataSet) DataSet->DisableControls();
     }
     ~TControlsOff() {
-        if (DataSet) DataSet->EnableControls();
+        if (Alive) DataSet->EnableControls();
     }
 };
 
 // The grid's selection-change bracket for a scope.
 // The change event may raise: on a normal exit that reaches the caller; while the work's own exception is
 // unwinding, the bracket still closes and that first exception is the one the caller gets.
+// A grid the work's handlers freed has no bracket left to close.
 struct TSelectionBracket {
     TQxDBGrid* Grid;
+    TSurvival Alive;
     int Unwinding;
-    explicit TSelectionBracket(TQxDBGrid* AGrid) : Grid(AGrid), Unwinding(std::uncaught_exceptions()) {
+    explicit TSelectionBracket(TQxDBGrid* AGrid)
+        : Grid(AGrid), Alive(AGrid), Unwinding(std::uncaught_exceptions()) {
         Grid->BeginSelectedRowsChange();
     }
     ~TSelectionBracket() noexcept(false) {
+        if (!Alive) return;
         if (std::uncaught_exceptions() == Unwinding) {
             Grid->EndSelectedRowsChange();
             return;
@@ -107,8 +112,10 @@ struct TSelectionBracket {
 // The grid's update lock for a scope; the grid repaints at once when the last lock goes.
 struct TUpdateLock {
     TQVclCustomDBGrid* Grid;
-    explicit TUpdateLock(TQVclCustomDBGrid* AGrid) : Grid(AGrid) { Grid->IncUpdateLock(); }
+    TSurvival Alive;
+    explicit TUpdateLock(TQVclCustomDBGrid* AGrid) : Grid(AGrid), Alive(AGrid) { Grid->IncUpdateLock(); }
     ~TUpdateLock() {
+        if (!Alive) return;
         Grid->DecUpdateLock();
         if (Grid->UpdateLock() == 0 && Grid->HandleAllocated()) Grid->Update();
     }
@@ -1002,20 +1009,24 @@ Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, T
     const TBytes saved = ds->Bookmark();
     const bool useIds = DataDataSet() && AList && AList->Count() > 0;
     Integer n = 0;
+    // the moves' handlers may free the dataset, or the grid with its form
+    const TSurvival self(this), data(ds);
     ds->First();
-    while (!ds->Eof()) {
+    while (self && data && !ds->Eof()) {
         const TBytes b = ds->Bookmark();
         if (inverse) THelperTBookMarkList::ToggleBookmark(rows, b);
         else if (!useIds || AList->IndexOf(DataItem(b)->GetID()) >= 0) THelperTBookMarkList::SelectBookmark(rows, b);
         if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         ds->Next();
     }
+    if (!self) return 0;
+    if (!data) return rows->Count();
     if (!saved.empty() && ds->BookmarkValid(saved)) {
         if (ds->CompareBookmarks(saved, ds->Bookmark()) != 0) ds->GotoBookmark(saved);
     } else {
         ds->First();
     }
-    return rows->Count();
+    return self ? rows->Count() : 0;
 }
 
 Integer TQxDBGrid::UnSelectRows(TQxParameters* AParams) {
@@ -1312,8 +1323,10 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TBytes>& AList) {
         return;
     }
     TControlsOff off(ds);
+    // the moves' handlers may free the dataset, or the grid with its form: the caller asks
+    const TSurvival self(this), data(ds);
     ds->First();
-    while (!ds->Eof()) {
+    while (self && data && !ds->Eof()) {
         const TBytes b = ds->Bookmark();
         if (rows->Contains(b)) AList.push_back(b);
         ds->Next();
@@ -1538,11 +1551,13 @@ bool TQxDBGrid::KeyDownSequenced(Word& Key, TShiftState Shift) {
     const Integer all = ds ? ds->RecordCount() : 0;
     if (Shift == cShift || Shift == (cShift | cCtrl)) {
         const TQxMarkMode mode = Shift == cShift ? mmExtend : mmToggle;
+        // the moves' handlers may free the grid with its form
+        const TSurvival self(this);
         switch (Key) {
-        case VK_PRIOR: MoveMarkingSequenced(true, -page, mode, true, Shift); Invalidate(); return false;
-        case VK_NEXT: MoveMarkingSequenced(true, page, mode, true, Shift); Invalidate(); return false;
-        case VK_HOME: MoveMarkingSequenced(true, -all, mode, true, Shift); Invalidate(); return false;
-        case VK_END: MoveMarkingSequenced(true, all, mode, true, Shift); Invalidate(); return false;
+        case VK_PRIOR: MoveMarkingSequenced(true, -page, mode, true, Shift); if (self) Invalidate(); return false;
+        case VK_NEXT: MoveMarkingSequenced(true, page, mode, true, Shift); if (self) Invalidate(); return false;
+        case VK_HOME: MoveMarkingSequenced(true, -all, mode, true, Shift); if (self) Invalidate(); return false;
+        case VK_END: MoveMarkingSequenced(true, all, mode, true, Shift); if (self) Invalidate(); return false;
         case VK_UP:
         case VK_DOWN:
             if (mode == mmExtend) MoveMarkingSequenced(true, Key == VK_UP ? -1 : 1, mmExtend, true, Shift);
@@ -1571,11 +1586,13 @@ bool TQxDBGrid::KeyDownNotSequenced(Word& Key, TShiftState Shift) {
     constexpr Integer cFar = 2147483647;
     if (Shift == cShift || Shift == (cShift | cCtrl)) {
         const TQxMarkMode mode = Shift == cShift ? mmExtend : mmToggle;
+        // the moves' handlers may free the grid with its form
+        const TSurvival self(this);
         switch (Key) {
-        case VK_PRIOR: MoveMarkingNotSequenced(-page, mode, Shift); Invalidate(); return false;
-        case VK_NEXT: MoveMarkingNotSequenced(page, mode, Shift); Invalidate(); return false;
-        case VK_HOME: MoveMarkingNotSequenced(-cFar, mode, Shift); Invalidate(); return false;
-        case VK_END: MoveMarkingNotSequenced(cFar, mode, Shift); Invalidate(); return false;
+        case VK_PRIOR: MoveMarkingNotSequenced(-page, mode, Shift); if (self) Invalidate(); return false;
+        case VK_NEXT: MoveMarkingNotSequenced(page, mode, Shift); if (self) Invalidate(); return false;
+        case VK_HOME: MoveMarkingNotSequenced(-cFar, mode, Shift); if (self) Invalidate(); return false;
+        case VK_END: MoveMarkingNotSequenced(cFar, mode, Shift); if (self) Invalidate(); return false;
         case VK_UP: MoveMarkingNotSequenced(-1, mode, Shift); return false;
         case VK_DOWN: MoveMarkingNotSequenced(1, mode, Shift); return false;
         default: return true;
@@ -1620,6 +1637,8 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
         const bool active = MultiSelect() && DataLink()->Active();
         const TBytes start = ds->Bookmark();
         const bool startMarked = rows->Contains(start);
+        // the moves' handlers may free the dataset, or the grid with its form
+        const TSurvival self(this), data(ds);
         try {
             if (IsNewGesture(AShift)) {
                 fAnchorRecNo = ds->RecNo();
@@ -1640,6 +1659,7 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
                     } else {
                         ds->MoveBy(ADelta);
                     }
+                    if (!self || !data) return;
                     if (range && d) {
                         TQxDataItem* anchor = TQxDataItem::BookmarkReference(fAnchorBookmark);
                         const Integer a = anchor ? col->IndexOf(anchor) : -1;
@@ -1676,16 +1696,18 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
                                 ds->Next();
                                 --ADelta;
                             }
+                            if (!self || !data) break;
                         }
                     } catch (...) {
-                        ds->AfterScroll = afterScroll;
+                        if (data) ds->AfterScroll = afterScroll;
                         throw;
                     }
-                    ds->AfterScroll = afterScroll;
+                    if (data) ds->AfterScroll = afterScroll;
+                    if (!self || !data) return;
                 }
             }
         } catch (...) {
-            RestoreRefusedStart(ds, rows, start, startMarked);
+            if (self && data) RestoreRefusedStart(ds, rows, start, startMarked);
             throw;
         }
         fLastShift = AShift;
@@ -1696,20 +1718,22 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
 void TQxDBGrid::MoveNotSequenced(Integer ACount, TQxMoveKind AKind) {
     TUpdateLock lock(this);
     TDataSet* ds = GridDataSet();
+    // the moves' handlers may free the dataset, or the grid with its form
+    const TSurvival self(this), data(ds);
     if (ds && (ACount != 0 || AKind != mkByCount)) {
         TQxDataDataSet* d = DataDataSet();
         if (d && d->OnFilterRecord()) {
             switch (AKind) {
-            case mkToFirst: while (!ds->Bof()) ds->Prior(); break;
-            case mkToLast: while (!ds->Eof()) ds->Next(); break;
+            case mkToFirst: while (data && !ds->Bof()) ds->Prior(); break;
+            case mkToLast: while (data && !ds->Eof()) ds->Next(); break;
             case mkByCount:
-                for (Integer i = 0; i < std::abs(ACount); ++i) {
+                for (Integer i = 0; data && i < std::abs(ACount); ++i) {
                     if (ACount > 0) {
                         ds->Next();
-                        if (ds->Eof()) break;
+                        if (!data || ds->Eof()) break;
                     } else {
                         ds->Prior();
-                        if (ds->Bof()) break;
+                        if (!data || ds->Bof()) break;
                     }
                 }
                 break;
@@ -1722,6 +1746,7 @@ void TQxDBGrid::MoveNotSequenced(Integer ACount, TQxMoveKind AKind) {
             ds->MoveBy(ACount);
         }
     }
+    if (!self) return;
     fLastShift = 0;
     RefreshInfoGridPanel();
 }
@@ -1734,6 +1759,8 @@ void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShif
     TBookmarkList* rows = SelectedRows();
     const TBytes start = ds->Bookmark();
     const bool startMarked = rows->Contains(start);
+    // the moves' handlers may free the dataset, or the grid with its form
+    const TSurvival self(this), data(ds);
     try {
         if (IsNewGesture(AShift)) {
             if (MultiSelect() && DataLink()->Active())
@@ -1760,19 +1787,15 @@ void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShif
                         THelperTBookMarkList::SelectBookmark(rows, b);
                 }
                 if (count == 0) break;
-                if (count < 0) {
-                    ds->Prior();
-                    if (ds->Bof()) break;
-                    ++count;
-                } else {
-                    ds->Next();
-                    if (ds->Eof()) break;
-                    --count;
-                }
+                if (count < 0) ds->Prior();
+                else ds->Next();
+                if (!self || !data) return;
+                if (count < 0 ? ds->Bof() : ds->Eof()) break;
+                count += count < 0 ? 1 : -1;
             }
         }
     } catch (...) {
-        RestoreRefusedStart(ds, rows, start, startMarked);
+        if (self && data) RestoreRefusedStart(ds, rows, start, startMarked);
         throw;
     }
     fLastShift = AShift;
@@ -1793,6 +1816,8 @@ void TQxDBGrid::MoveUp(TShiftState Shift) {
 void TQxDBGrid::MoveDown(TShiftState Shift) {
     TDataSet* ds = GridDataSet();
     if (!ds) return;
+    // the cancel's or the move's handlers may free the dataset, or the grid with its form
+    const TSurvival self(this), data(ds);
     if (ds->State() == dsInsert && !ds->Modified() && !DataLink()->IsModified()) {
         if (DataLink()->Eof()) return;
         ds->Cancel();
@@ -1801,6 +1826,7 @@ void TQxDBGrid::MoveDown(TShiftState Shift) {
     } else {
         MoveNotSequenced(1, mkByCount);
     }
+    if (!self || !data) return;
     if (DataLink()->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(dgEditing)) ds->Append();
 }
 
@@ -1808,20 +1834,22 @@ void TQxDBGrid::MoveDown(TShiftState Shift) {
 void TQxDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     fMouseCoordinates = TPoint(X, Y);
     const TGridCoord cell = MouseCoord(X, Y);
+    // the moves' handlers may free the grid with its form
+    const TSurvival self(this);
     if (IsDataDataSetDriven() && cell.Y >= 0) {
         const Integer delta = cell.Y - Row();
         const bool sequenced = IsDataSetSequenced();
         if (Shift == (cShift | Bit(ssLeft))) {
             if (sequenced) MoveMarkingSequenced(true, delta, mmExtend, true, cShift);
             else MoveMarkingNotSequenced(delta, mmExtend, cShift);
-            Invalidate();
+            if (self) Invalidate();
         } else if (!(TitleButtons() && cell.Y < TitleOffset() && cell.X >= TQVclCustomDBGrid::IndicatorOffset())) {
             // a title row without title buttons moves too: up by as many rows as it lies above the current one
             if (sequenced) MoveMarkingSequenced(false, delta, mmNone, false, Shift);
             else MoveNotSequenced(delta, mkByCount);
         }
+        if (!self) return;
     }
-    const TSurvival self(this);
     TQCLDBGrid::MouseDown(Button, Shift, X, Y);
     if (!self) return;
     if (MultiSelect() && DataLink()->Active() && (Shift & cCtrl)) RefreshInfoGridPanel();

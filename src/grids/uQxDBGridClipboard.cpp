@@ -53,6 +53,8 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
     FillSortedStringsFromSelectedRows(AList);
     TQxGridRowsWalk walk(this, ds, ASequenced, false);
     walk.Detach();
+    // the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
+    const TSurvival self(this), data(ds);
     if (anyMarked) {
         std::vector<String> keep;
         for (Integer i = 0; i < AList->Count(); ++i) keep.push_back(AList->Strings(i));
@@ -65,7 +67,9 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
     {
         TProgress progress(kCopyText, AList->Count());
         for (Integer i = 0; i < AList->Count(); ++i) {
-            if (dds->SeekID(AList->Strings(i))) {
+            const bool found = dds->SeekID(AList->Strings(i));
+            if (!self || !data) return;
+            if (found) {
                 BuildRowText(line, &fieldNames, ds);
                 text += line + u"\r\n";
             }
@@ -85,9 +89,12 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
     if (!ConfirmLargeSelection(AWithQuestion, ALimit)) return;
     TDataSet* ds = GridDataSet();
     TQxGridRowsWalk walk(this, ds, ASequenced, false);
+    // the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
+    const TSurvival self(this), data(ds);
     // The marked rows in dataset order (the current row only when none is marked).
     std::vector<TBytes> bookmarks;
     FillSortedListFromSelectedRows(bookmarks);
+    if (!self || !data) return;
     const bool anyMarked = SelectedRows()->Count() > 0;
     // The marks come back also when reading a row fails; marks whose rows are gone are dropped then.
     if (anyMarked) walk.RemarkBookmarks(bookmarks);
@@ -105,6 +112,7 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
                 continue;
             }
             ds->GotoBookmark(bookmarks[i]);
+            if (!self || !data) return;
             BuildRowText(line, &fieldNames, ds);
             text += line + u"\r\n";
             ++i;
@@ -126,6 +134,8 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     FillSortedStringsFromSelectedRows(&ids);
     TQxGridRowsWalk walk(this, ds, IsDataSetSequenced(), false);
     walk.Detach();
+    // the moves' handlers may free the dataset, or the grid with its form: nothing is listed then
+    const TSurvival self(this), data(ds);
     if (ASelectRowsAgain) {
         std::vector<String> keep;
         for (Integer i = 0; i < ids.Count(); ++i) keep.push_back(ids.Strings(i));
@@ -142,7 +152,9 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     std::unique_ptr<TProgress> progress;
     if (AShowWaitWin) progress = std::make_unique<TProgress>(kCopyText, ids.Count());
     for (Integer i = 0; i < ids.Count(); ++i) {
-        if (dds->SeekID(ids.Strings(i))) {
+        const bool found = dds->SeekID(ids.Strings(i));
+        if (!self || !data) return;
+        if (found) {
             BuildRowText(line, &fieldNames, ds);
             text += line + u"\r\n";
         }

@@ -133,10 +133,13 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
     if (!ConfirmLargeSelection(AWithQuestion, ALimit)) return;
     std::vector<TBytes> bookmarks;
     TQxGridRowsWalk walk(this, ds, ASequenced, true);
+    // the moves' handlers may free the dataset, or the grid with its form: nothing is exported then
+    const TSurvival self(this), data(ds);
     if (dds)
         FillSortedStringsFromSelectedRows(AList);
     else
         FillSortedListFromSelectedRows(bookmarks);  // the rows as the grid shows them
+    if (!self || !data) return;
     // The marks come back also when the export fails half way (rows gone meanwhile stay unmarked).
     if (anyMarked) {
         if (dds) {

@@ -4,7 +4,8 @@
 #include "platform/rtl/StringList.h"
 
 TQxGridRowsWalk::TQxGridRowsWalk(TQxDBGrid* AGrid, TDataSet* ADataSet, bool ASequenced, bool ADropAfterScroll)
-    : fGrid(AGrid), fDataSet(ADataSet), fSource(AGrid->DataSource()), fSequenced(ASequenced),
+    : fGrid(AGrid), fDataSet(ADataSet), fSource(AGrid->DataSource()), fGridAlive(AGrid), fDataAlive(ADataSet),
+      fSourceAlive(fSource), fSequenced(ASequenced),
       fLeftCol(AGrid->LeftCol()), fDropAfterScroll(ADropAfterScroll) {
     if (fSequenced)
         fRecNo = fDataSet->RecNo();
@@ -24,25 +25,27 @@ void TQxGridRowsWalk::Detach() {
 
 TQxGridRowsWalk::~TQxGridRowsWalk() {
     if (!fDetached) return;
+    if (fDataAlive && fDropAfterScroll) fDataSet->AfterScroll = fAfterScroll;
+    const auto both = [this] { return fGridAlive && fDataAlive; };
     // A destructor must not throw: whatever fails here leaves the rest to be restored.
     try {
-        if (fDropAfterScroll) fDataSet->AfterScroll = fAfterScroll;
-        fGrid->SetDataSource(fSource);
-        if (fRemarkIDs && !fIDs.empty()) {
+        if (fGridAlive && fSourceAlive) fGrid->SetDataSource(fSource);
+        if (both() && fRemarkIDs && !fIDs.empty()) {
             TStringList ids;
             for (const String& id : fIDs) ids.Add(id);
             fGrid->SelectRows(&ids);  // an empty list would mark every row
         }
         if (fRemarkBookmarks)
             for (const TBytes& b : fBookmarks)
-                if (fDataSet->BookmarkValid(b)) THelperTBookMarkList::SelectBookmark(fGrid->SelectedRows(), b);
-        if (fSequenced) {
+                if (both() && fDataSet->BookmarkValid(b))
+                    THelperTBookMarkList::SelectBookmark(fGrid->SelectedRows(), b);
+        if (both() && fSequenced) {
             if (fRecNo > 0) fDataSet->SetRecNo(fRecNo);
-        } else if (!fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
+        } else if (both() && !fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
             fDataSet->GotoBookmark(fBookmark);
         }
-        fGrid->SetLeftCol(fLeftCol);
+        if (fGridAlive) fGrid->SetLeftCol(fLeftCol);
     } catch (...) {
     }
-    fGrid->DecUpdateLock();
+    if (fGridAlive) fGrid->DecUpdateLock();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grids/uQxDBGrid.h"
+#include "platform/rtl/Survival.h"
 
 class TQxGridRowsWalk {
 public:
@@ -24,6 +25,9 @@ private:
     TQxDBGrid* fGrid;
     TDataSet* fDataSet;
     TDataSource* fSource;
+    // the walk's handlers may free the dataset (its source with it), or the grid with its form: what is gone is
+    // not restored
+    TSurvival fGridAlive, fDataAlive, fSourceAlive;
     bool fSequenced;
     Integer fRecNo = 0;
     TBytes fBookmark;
@@ -40,15 +44,19 @@ private:
 // A named section of the grid's component profiler for the length of a scope (left also when it raises).
 class TQxGridProfilerSection {
 public:
-    TQxGridProfilerSection(TQxDBGrid* AGrid, const String& AName) : fGrid(AGrid), fName(AName) {
+    TQxGridProfilerSection(TQxDBGrid* AGrid, const String& AName) : fGrid(AGrid), fAlive(AGrid), fName(AName) {
         fGrid->ProfilerEnter(fName);
     }
-    ~TQxGridProfilerSection() { fGrid->ProfilerExit(fName); }
+    // a grid its handlers freed has no section left to close
+    ~TQxGridProfilerSection() {
+        if (fAlive) fGrid->ProfilerExit(fName);
+    }
     TQxGridProfilerSection(const TQxGridProfilerSection&) = delete;
     TQxGridProfilerSection& operator=(const TQxGridProfilerSection&) = delete;
 
 private:
     TQxDBGrid* fGrid;
+    TSurvival fAlive;
     String fName;
 };
 

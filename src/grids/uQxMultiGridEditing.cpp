@@ -424,14 +424,15 @@ bool TQxMultiGrid::TabLeavesGrid(TShiftState AShift) {
 void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
     if (!FGridLink->Active() || ADistance == 0) return;
     TDataSet* ds = FGridLink->DataSet();
-    // the record written, posted and moved runs the columns' handlers, which may free the grid with its form
-    const TSurvival self(this);
+    // the record written, posted and moved runs the columns' and the dataset's handlers, which may free the grid
+    // with its form, or the dataset
+    const TSurvival self(this), data(ds);
     if (ds->State() == dsInsert) {
         ds->UpdateRecord();
-        if (!self) return;
+        if (!self || !data) return;
         if (ds->Modified()) {
             ds->Post();
-            if (!self) return;
+            if (!self || !data) return;
         } else {
             // an inserted record nothing was typed into is dropped, never posted empty
             if (ADistance < 0 || !ds->Eof()) {
@@ -447,18 +448,18 @@ void TQxMultiGrid::MoveRows(Integer ADistance, bool AScrollWindow) {
         }
     }
     ds->CheckBrowseMode();
-    if (!self) return;
+    if (!self || !data) return;
     MarkRowChanged(FRowIndex);
     const Integer buffers = FGridLink->BufferCount();
     if (AScrollWindow) {
         const Integer first = ADistance <= 0 ? ADistance - FRowIndex : ADistance + buffers - FRowIndex - 1;
         const Integer moved = ds->MoveBy(first);
-        if (!self) return;
+        if (!self || !data) return;
         ds->MoveBy(ADistance - moved);
     } else {
         ds->MoveBy(ADistance);
     }
-    if (!self) return;
+    if (!self || !data) return;
     if (ADistance == 1 && ds->Eof() && !AScrollWindow && FOptions.Contains(goAllowAppend) && CanEditShow() &&
         !FReadOnly) {
         CFxDataset::Append(ds);
@@ -976,18 +977,22 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
     case WM_VSCROLL:
     case WM_HSCROLL: {
         if (fInScroll) return;
+        // the move's handlers may free the grid with its form
+        const TSurvival self(this);
         fInScroll = true;
         try {
             Scrolled(Integer(Message.WParam & 0xFFFF), Integer((Message.WParam >> 16) & 0xFFFF));
         } catch (...) {
-            fInScroll = false;
+            if (self) fInScroll = false;
             throw;
         }
-        fInScroll = false;
+        if (self) fInScroll = false;
         return;
     }
     case CM_EXIT: {
         if (FOptions.Contains(goClearHighlightRowOnLostFocus)) FActiveRows->Clear();
+        // the cancel's or the post's handlers may free the grid with its form
+        const TSurvival self(this);
         if (FGridLink->Active()) {
             try {
                 TDataSet* ds = FGridLink->DataSet();
@@ -997,10 +1002,11 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
                 else
                     FGridLink->UpdateRecord();
             } catch (...) {
-                SetFocus();
+                if (self) SetFocus();
                 throw;
             }
         }
+        if (!self) return;
         break;
     }
     default: break;
@@ -1081,8 +1087,10 @@ void TQxMultiGrid::Scrolled(Integer ACode, Integer APos) {
             if (pos <= 1) DoGridAction(gaFirst);
             else if (pos >= ds->RecordCount()) DoGridAction(gaLast);
             else {
+                // the move's handlers may free the grid with its form
+                const TSurvival self(this);
                 ds->SetRecNo(pos);
-                AfterMoveSelection();
+                if (self) AfterMoveSelection();
             }
         } else {
             switch (thumb) {

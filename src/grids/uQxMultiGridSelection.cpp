@@ -733,14 +733,18 @@ void TQxMultiGrid::TreatRangeRow(const TBookmark& ABookmark, bool ABeyondAnchor,
 }
 
 void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, bool AExtend, Integer AKind) {
+    // the moves' handlers may free the grid with its form, or the dataset
+    const TSurvival self(this);
     BeginSelectedRowsChange();
     const auto finish = [&] {
+        if (!self) return;
         fLastShift = AKind;
         Invalidate();  // the information panel follows
         EndSelectedRowsChange();
     };
     try {
         TDataSet* ds = FGridLink->DataSet();
+        const TSurvival data(ds);
         const Integer recNo = ds && ds->Active() ? ds->RecNo() : -1;
         const Integer count = ds && ds->Active() ? ds->RecordCount() : 0;
         if (recNo >= 0 && count > 0) {
@@ -764,6 +768,7 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
                     IQxCustomDataCollection* c = dds ? dds->Collection() : nullptr;
                     const Integer start = c && dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : -1;
                     MoveRows(delta, false);
+                    if (!self || !data) return finish();
                     if (markRange && c && start >= 0) {
                         const Integer current = dds->CurrentItem() ? c->IndexOf(dds->CurrentItem()) : start;
                         Integer anchor = current;
@@ -788,6 +793,7 @@ void TQxMultiGrid::SelectByKey(Integer ASelect, Integer ADelta, Integer AMode, b
                             TreatRangeRow(ds->Bookmark(), beyond, false, AMode);
                         }
                         MoveRows(step, false);
+                        if (!self || !data) return finish();
                     }
                     const Integer last = ds->RecNo();
                     if (last != fAnchorRecNo && (step > 0 ? last > fAnchorRecNo : last < fAnchorRecNo))

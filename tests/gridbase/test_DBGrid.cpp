@@ -21,6 +21,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "FocusRoads.h"
+#include "db/LaterFiring.h"
 
 namespace {
 
@@ -64,13 +65,16 @@ struct DBGridFixture : ::testing::Test {
         codes->AppendRecord({u"SK", u"Slovensko"});
         codes->AppendRecord({u"CZ", u"Česko"});
         codes->AppendRecord({u"AT", u"Rakúsko"});
+        MakeForm();
+        SetInteractionScript(&script);
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 520, 320);
         form->Show();
         grid = new TQVclDBGrid(form);
         grid->SetParent(form);
         grid->SetBounds(0, 0, 500, 300);
-        SetInteractionScript(&script);
     }
     // ID, Name, Amount, Code and the looked-up country; Count records.
     void OpenPeople(Integer count, bool withLookup = false) {
@@ -1580,4 +1584,107 @@ TEST_F(DBGridFixture, AGridFreedByItsOnExitFromItsEditorIsLeftAlone) {
     ::SetFocus(edit->Handle());
     EXPECT_EQ(grid, nullptr);
     EXPECT_TRUE(edit->Focused());
+}
+
+// A handler of the dataset that frees the grid's form at a later firing than the first, during the grid's own
+// work: the grid goes no further in itself, and the dataset ends the move as it would.
+TEST_F(DBGridFixture, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoFurther) {
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    struct Case {
+        const char* name;
+        TDataSetNotifyEvent TDataSet::*event;
+        std::function<void()> prepare, firstFiring, work;
+    };
+    const Case cases[] = {
+        // a dataset that is not sequenced (filtered) is moved to its end, and the grid notes when
+        {"the thumb let go at the end", &TDataSet::AfterScroll,
+         [&] {
+             ds->SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Accept));
+             ds->SetFiltered(true);
+         },
+         [&] { ds->Next(); },
+         [&] { SendMessage(grid->Handle(), WM_VSCROLL, WPARAM(SB_THUMBPOSITION | (4 << 16)), 0); }},
+        // leaving cancels an insert nothing was typed into
+        {"leaving an untouched insert", &TDataSet::BeforeCancel, [] {},
+         [&] {
+             Key(VK_INSERT);
+             Key(VK_ESCAPE);
+             Key(VK_INSERT);
+         },
+         [&] { grid->Perform(CM_EXIT, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) MakeForm();
+        OpenPeople(30);
+        c.prepare();
+        EXPECT_TRUE(dbtests::FreedAtTheSecondFiring(ds.get(), c.event, form, c.firstFiring, c.work));
+        form = nullptr;
+        grid = nullptr;
+        EXPECT_EQ(ds->State(), dsBrowse);
+    }
+}
+
+// A lookup list reads every record of its list dataset; the dataset's AfterScroll frees the module that holds it
+// (with the list source) at its third firing: the list stops reading it and is left empty.
+TEST_F(DBGridFixture, ALookupListWhoseListDatasetIsFreedWhileItIsReadIsLeftEmpty) {
+    auto* module = new TComponent(nullptr);
+    auto* listData = new TRxMemoryData(module);
+    listData->FieldDefs()->Add(u"Code", ftString, 2);
+    listData->Open();
+    for (const Char* c : {u"SK", u"CZ", u"AT", u"HU"}) listData->AppendRecord({String(c)});
+    auto* listSource = new TDataSource(module);
+    listSource->SetDataSet(listData);
+    auto* list = new TDBLookupListBox(form);
+    list->SetParent(form);
+    list->SetKeyField(u"Code");
+    dbtests::TLaterCloser closer;
+    closer.Form = module;
+    closer.At = 3;
+    listData->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+    list->SetListSource(listSource);
+    EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+    EXPECT_EQ(list->ListSource(), nullptr);
+    EXPECT_EQ(list->Items()->Count(), 0);
+    EXPECT_EQ(list->ItemIndex(), -1);
+}
+
+// A handler of the dataset that frees the dataset (with the module that holds it) at a later firing than the first,
+// while the grid moves it: the grid goes on over no dataset, reads nothing of the freed one and marks nothing.
+TEST_F(DBGridFixture, AGridWhoseDatasetIsFreedByItsHandlerAtALaterFiringGoesOnWithoutIt) {
+    struct Case {
+        const char* name;
+        Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"down", VK_DOWN, 0},           {"up", VK_UP, 0},
+        {"page down", VK_NEXT, 0},      {"page up", VK_PRIOR, 0},
+        {"shift down", VK_DOWN, 1 << ssShift},
+        {"ctrl end", VK_END, 1 << ssCtrl}, {"ctrl home", VK_HOME, 1 << ssCtrl},
+        {"tab", VK_TAB, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPeople(30);
+        grid->SetFocus();
+        ds->MoveBy(10);
+        auto o = grid->Options();
+        o.Include(dgMultiSelect);
+        grid->SetOptions(o);
+        if (c.key == VK_TAB) grid->SetCol(grid->ColCount() - 1);
+        auto* module = new TComponent(nullptr);
+        module->InsertComponent(ds.release());
+        dbtests::TLaterCloser closer;
+        closer.Form = module;
+        source.DataSet()->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        source.DataSet()->Next();
+        ASSERT_EQ(closer.Calls, 1);
+        Key(c.key, c.shift);
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+        EXPECT_EQ(grid->DataSource(), &source);
+    }
 }

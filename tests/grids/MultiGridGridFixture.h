@@ -106,6 +106,11 @@ protected:
         Supports<IQxApplicationContextInternals>(GetTopAppContext())
             ->RegisterExtension(IQxZelvorStyleManagerACe::IID, IPtr<IInterface>(static_cast<IQxDisposable*>(styles)));
         SetStyleContext(GetTopAppContext());
+        MakeData();
+        MakeForm();
+    }
+    // 60 records of ID and Name, at the first.
+    void MakeData() {
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);
@@ -113,6 +118,8 @@ protected:
         for (Integer i = 1; i <= 60; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
         ds->First();
         source.SetDataSet(ds.get());
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();

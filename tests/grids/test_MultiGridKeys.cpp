@@ -15,6 +15,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "platform/rtl/StringList.h"
 #include "FocusRoads.h"
+#include "db/LaterFiring.h"
 
 namespace multigrid_test {
 namespace {
@@ -691,6 +692,87 @@ TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCell
         KeyToEditor(VK_ESCAPE);
         EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
         EXPECT_EQ(ds->State(), dsBrowse);
+    }
+}
+
+// A handler of the dataset that frees the grid's form at a later firing than the first, during the grid's own
+// work: the grid goes no further in itself, and the dataset ends the move as it would.
+TEST_F(MultiGridKeys, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoFurther) {
+    struct Case {
+        const char* name;
+        TDataSetNotifyEvent TDataSet::*event;
+        std::function<void()> firstFiring, work;
+    };
+    const Case cases[] = {
+        // the thumb let go moves the dataset to its record number, and the grid follows with its selection
+        {"the thumb let go", &TDataSet::AfterScroll, [&] { ds->Next(); },
+         [&] { SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (WPARAM(30) << 16), 0); }},
+        // leaving cancels an insert nothing was typed into
+        {"leaving an untouched insert", &TDataSet::BeforeCancel,
+         [&] {
+             auto o = grid->Options();
+             o.Include(TQxMultiGrid::goCancelOnExit);
+             grid->SetOptions(o);
+             ds->Insert();
+             ds->Cancel();
+             ds->Insert();
+         },
+         [&] { grid->Perform(CM_EXIT, 0, 0); }},
+        // a Shift move marks the rows it passes once the dataset has moved
+        {"a marking move down", &TDataSet::AfterScroll, [&] { ds->Next(); },
+         [&] { KeyToGrid(VK_DOWN, 1 << ssShift); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!form) MakeForm();
+        ds->First();
+        EXPECT_TRUE(dbtests::FreedAtTheSecondFiring(ds.get(), c.event, form, c.firstFiring, c.work));
+        form = nullptr;
+        grid = nullptr;
+        EXPECT_EQ(ds->State(), dsBrowse);
+    }
+}
+
+// A handler of the dataset that frees the dataset (with the module that holds it) at a later firing than the first,
+// while the grid moves it: the grid goes on over no dataset and reads nothing of the freed one.
+TEST_F(MultiGridKeys, AGridWhoseDatasetIsFreedByItsHandlerAtALaterFiringGoesOnWithoutIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+    };
+    const TShiftState shift = 1 << ssShift, ctrl = 1 << ssCtrl;
+    const Case cases[] = {
+        {"down", [&] { KeyToGrid(VK_DOWN); }},
+        {"up", [&] { KeyToGrid(VK_UP); }},
+        {"page down", [&] { KeyToGrid(VK_NEXT); }},
+        {"page up", [&] { KeyToGrid(VK_PRIOR); }},
+        {"ctrl end", [&] { KeyToGrid(VK_END, ctrl); }},
+        {"ctrl home", [&] { KeyToGrid(VK_HOME, ctrl); }},
+        {"shift down", [&] { KeyToGrid(VK_DOWN, shift); }},
+        {"shift page down", [&] { KeyToGrid(VK_NEXT, shift); }},
+        {"ctrl shift page down", [&] { KeyToGrid(VK_NEXT, shift | ctrl); }},
+        {"the thumb", [&] { SendMessage(grid->Handle(), WM_VSCROLL, SB_THUMBPOSITION | (WPARAM(30) << 16), 0); }},
+        {"a line down", [&] { SendMessage(grid->Handle(), WM_VSCROLL, SB_LINEDOWN, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!ds) MakeData();
+        grid->SetDataSource(&source);
+        auto o = grid->Options();
+        o.Include(TQxMultiGrid::goMultiSelect);
+        grid->SetOptions(o);
+        ds->MoveBy(10);
+        auto* module = new TComponent(nullptr);
+        TRxMemoryData* data = ds.release();
+        module->InsertComponent(data);
+        dbtests::TLaterCloser closer;
+        closer.Form = module;
+        data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        data->Next();
+        ASSERT_EQ(closer.Calls, 1);
+        c.work();
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
     }
 }
 

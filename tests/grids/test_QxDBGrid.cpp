@@ -18,6 +18,7 @@
 #include "controls/uQxWaitWin.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
+#include "db/LaterCloser.h"
 #include "grids/GridTestStyles.h"
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridTitleMenu.h"
@@ -67,6 +68,10 @@ struct QxGrid : ::testing::Test {
         styles = InstallGridStyles();
         styles->Colors[u"zcl_GridLineColor"] = 0x808080;
         SetWaitWinBoard(IPtr<IQxWaitWinBoard>(QxNew<TRecordingBoard>(&captions)));
+        MakeData();
+        MakeForm();
+    }
+    void MakeData() {
         ds = std::make_unique<TRxMemoryData>();
         ds->FieldDefs()->Add(u"ID", ftInteger);
         ds->FieldDefs()->Add(u"Name", ftString, 20);
@@ -80,6 +85,8 @@ struct QxGrid : ::testing::Test {
         ds->First();
         ds->EnableControls();
         source.SetDataSet(ds.get());
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 520, 360);
         form->Show();
@@ -781,6 +788,9 @@ struct QxGridData : ::testing::Test {
         }
         ds.Open();
         source.SetDataSet(&ds);
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();
@@ -948,6 +958,33 @@ TEST_F(QxGridData, GoesToTheNextAndPreviousMarkedRowOnBothPaths) {
         SetKeyboardShiftState(0);
         EXPECT_EQ(Amount(), 3);
         ds.SetOnFilterRecord(TFilterRecordEvent());
+    }
+}
+
+// A click on a row moves the dataset there; its AfterScroll frees the grid's form at the second firing (the first
+// click fires it once): the grid goes no further with the press.
+TEST_F(QxGridData, AClickWhoseAfterScrollFreesTheFormAtTheSecondFiringGoesNoFurther) {
+    for (const TShiftState shift : {TShiftState(0), kShift}) {
+        SCOPED_TRACE(shift);
+        if (!form) MakeForm();
+        GoTo(2);
+        dbtests::TLaterCloser closer;
+        closer.Form = form;
+        ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+        for (const Integer row : {3, 5}) {
+            const TRect r = grid->CellRect(2, row);
+            SetKeyboardShiftState(shift);
+            const WPARAM keys = 1 | ((shift & kShift) ? 0x4 : 0);
+            SendMessage(grid->Handle(), WM_LBUTTONDOWN, keys, LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+            SetKeyboardShiftState(0);
+            if (!closer.Form) break;
+            SendMessage(grid->Handle(), WM_LBUTTONUP, keys & ~WPARAM(1), LPARAM(((r.Top + 4) << 16) | (r.Left + 4)));
+        }
+        EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+        form = nullptr;
+        grid = nullptr;
+        ds.AfterScroll = TDataSetNotifyEvent();
+        EXPECT_EQ(Amount(), 5);
     }
 }
 
@@ -1152,4 +1189,83 @@ TEST_F(QxGrid, AColumnsHandlerRefusingOrFreeingTheGridDuringALoadLeavesNoSetHalf
             EXPECT_EQ(g->ColCount(), 4);
             delete g;
         }
+}
+
+// The dataset's scroll handler frees the grid's form, or the dataset (with the module that holds it), at its second
+// firing, during a move the user makes in the grid (a first move fires it once): the grid goes no further in
+// itself, or goes on over no dataset and reads nothing of the freed one.
+TEST_F(QxGrid, AMoveWhoseAfterScrollFreesTheFormOrTheDatasetAtTheSecondFiringGoesNoFurther) {
+    struct TAll : TObject {
+        void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    struct Case {
+        const char* name;
+        bool sequenced;
+        Word key;
+        TShiftState shift;
+    };
+    const Case cases[] = {
+        {"down", true, VK_DOWN, 0},
+        {"up", true, VK_UP, 0},
+        {"page down", true, VK_NEXT, 0},
+        {"end", true, VK_END, 0},
+        {"toggling down", true, VK_DOWN, kShift | kCtrl},
+        {"insert", true, VK_INSERT, 0},
+        {"filtered down", false, VK_DOWN, 0},
+        {"filtered page down", false, VK_NEXT, 0},
+        {"filtered end", false, VK_END, 0},
+        {"filtered marking page down", false, VK_NEXT, kShift},
+        {"filtered insert", false, VK_INSERT, 0},
+    };
+    for (const bool freesData : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (freesData ? ", the dataset" : ", the form"));
+            if (!ds) MakeData();
+            if (!form) MakeForm();
+            grid->SetDataSource(&source);
+            grid->SetMultiSelect(true);
+            ds->SetOnFilterRecord(c.sequenced ? TFilterRecordEvent() : TFilterRecordEvent(&all, &TAll::Accept));
+            ds->SetFiltered(!c.sequenced);
+            GoTo(10);
+            dbtests::TLaterCloser closer;
+            TRxMemoryData* data = ds.get();
+            if (freesData) {
+                auto* module = new TComponent(nullptr);
+                module->InsertComponent(ds.release());
+                closer.Form = module;
+            } else {
+                closer.Form = form;
+            }
+            data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            Key(VK_DOWN);
+            ASSERT_EQ(closer.Calls, 1);
+            Key(c.key, c.shift);
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            if (freesData) {
+                EXPECT_EQ(source.DataSet(), nullptr);
+                EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+            } else {
+                form = nullptr;
+                grid = nullptr;
+                ds->AfterScroll = TDataSetNotifyEvent();
+                EXPECT_NE(Id(), 11) << "the dataset moved on";
+            }
+        }
+}
+
+// Ctrl+A marks every row by walking the dataset; its AfterScroll frees the dataset's module at the third firing:
+// the walk stops, and the grid is left over no dataset with no marks.
+TEST_F(QxGrid, MarkingAllWhoseAfterScrollFreesTheDatasetStopsTheWalk) {
+    grid->SetMultiSelect(true);
+    auto* module = new TComponent(nullptr);
+    TRxMemoryData* data = ds.release();
+    module->InsertComponent(data);
+    dbtests::TLaterCloser closer;
+    closer.Form = module;
+    closer.At = 3;
+    data->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+    Key('A', kCtrl);
+    EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+    EXPECT_EQ(source.DataSet(), nullptr);
+    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }

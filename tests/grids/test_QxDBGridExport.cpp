@@ -21,6 +21,7 @@
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridExport.h"
 #include "datasets/uDataset.h"
+#include "db/LaterCloser.h"
 #include "persist/uParamsStream.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Clipbrd.h"
@@ -173,6 +174,11 @@ struct ExportGrid : ::testing::Test {
         InstallGridStyles();
         SetInteractionScript(&script);
         TScriptedDialogs::Install();
+        MakeData();
+        MakeForm();
+    }
+    // Four records of every kind of field.
+    void MakeData() {
         ds = std::make_unique<TProtectedMemoryData>();
         protection = static_cast<TProtectedMemoryData*>(ds.get());
         ds->FieldDefs()->Add(u"ID", ftInteger);
@@ -190,6 +196,8 @@ struct ExportGrid : ::testing::Test {
         ds->AppendRecord({4, String(u"Four"), -7.0, Variant(), Variant()});
         ds->First();
         source.SetDataSet(ds.get());
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 620, 300);
         grid = new TQxDBGrid(form);
@@ -573,6 +581,66 @@ TEST_F(ExportGrid, AFailedExportLeavesTheMarksAndThePosition) {
     ds->FieldByName(u"Note")->OnGetText = TFieldGetTextEvent();
 }
 
+// The dataset's AfterScroll frees the grid's form, or the dataset, at a later firing (each of them in turn) while
+// the marked rows are copied or exported: the work goes no further, nothing is copied before the position returns,
+// and the grid left over no dataset has its data source back.
+TEST_F(ExportGrid, ACopyOrExportWhoseAfterScrollFreesTheFormOrTheDatasetGoesNoFurther) {
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
+        {"the export", [&] { grid->ExportData(false, 0); }},
+    };
+    for (const Case& c : cases) {
+        // how often the work fires the handler when nothing is freed
+        if (!form) MakeForm();
+        if (!ds) MakeData();
+        Mark({3, 1});
+        GoTo(4);
+        dbtests::TLaterCloser counter;
+        counter.At = 0;
+        ds->AfterScroll = TDataSetNotifyEvent(&counter, &dbtests::TLaterCloser::DataSet);
+        c.work();
+        ds->AfterScroll = TDataSetNotifyEvent();
+        ASSERT_GE(counter.Calls, 2) << c.name;
+        for (const bool freesData : {false, true})
+            for (Integer at = 2; at <= counter.Calls; ++at) {
+                SCOPED_TRACE(testing::Message() << c.name << (freesData ? ", the dataset" : ", the form") << " at " << at);
+                if (!form) MakeForm();
+                if (!ds) MakeData();
+                Mark({3, 1});
+                GoTo(4);
+                Clipboard()->SetAsText(u"kept");
+                std::unique_ptr<TComponent> module;
+                dbtests::TLaterCloser closer;
+                closer.At = at;
+                ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+                if (freesData) {
+                    module = std::make_unique<TComponent>(nullptr);
+                    module->InsertComponent(ds.release());
+                    closer.Form = module.release();
+                } else {
+                    closer.Form = form;
+                }
+                c.work();
+                EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+                // the last firing is the position's return, after the copy
+                if (at < counter.Calls) EXPECT_EQ(Clipboard()->AsText(), u"kept");
+                if (freesData) {
+                    EXPECT_EQ(grid->DataSource(), &source);
+                    EXPECT_EQ(source.DataSet(), nullptr);
+                    EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+                } else {
+                    form = nullptr;
+                    grid = nullptr;
+                    ds->AfterScroll = TDataSetNotifyEvent();
+                }
+            }
+    }
+}
+
 // Whole numbers beyond what a float holds keep every digit in the text file, the sheet and a cell copy.
 TEST_F(ExportGrid, LargeWholeNumbersKeepEveryDigit) {
     TRxMemoryData big;
@@ -708,6 +776,9 @@ struct DataGrid : ::testing::Test {
         for (Integer i = 1; i <= 8; ++i) ds.Add(Oid(i), Oid(i), u"Row \"" + IntToStr(i) + u"\"", i);
         ds.Open();
         source.SetDataSet(&ds);
+        MakeForm();
+    }
+    void MakeForm() {
         form = new TForm();
         form->SetBounds(0, 0, 420, 320);
         form->Show();
@@ -776,6 +847,55 @@ TEST_F(DataGrid, CopiesByIDsAndAsStringLists) {
     EXPECT_EQ(list.Strings(0), u"Name\tAmount\r\n\"Row \"\"3\"\"\"\t3\r\n");
     EXPECT_EQ(IDs(), Oid(3));
     grid->SaveDataToStrings(false, 1, false, false, 0, nullptr);  // no list: nothing
+}
+
+// The dataset's AfterScroll frees the grid's form at a later firing (each of them in turn) while the marked rows
+// are sought by their IDs to be copied or listed: the work goes no further and nothing is copied or listed before
+// the position returns.
+TEST_F(DataGrid, ACopyByIDsWhoseAfterScrollFreesTheFormGoesNoFurther) {
+    TStringList list;
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        std::function<bool()> untouched;
+    };
+    const Case cases[] = {
+        {"the clipboard copy", [&] { grid->SaveDataToClipboard(false, 0); },
+         [&] { return Clipboard()->AsText() == u"kept"; }},
+        {"the string list", [&] { grid->SaveDataToStrings(false, 0, true, false, 0, &list); },
+         [&] { return list.Count() == 0; }},
+    };
+    for (const Case& c : cases) {
+        // how often the work fires the handler when nothing is freed
+        if (!form) MakeForm();
+        grid->SelectRows(Oids({6, 2}));
+        GoTo(4);
+        dbtests::TLaterCloser counter;
+        counter.At = 0;
+        ds.AfterScroll = TDataSetNotifyEvent(&counter, &dbtests::TLaterCloser::DataSet);
+        c.work();
+        ds.AfterScroll = TDataSetNotifyEvent();
+        ASSERT_GE(counter.Calls, 2) << c.name;
+        for (Integer at = 2; at <= counter.Calls; ++at) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << at);
+            if (!form) MakeForm();
+            grid->SelectRows(Oids({6, 2}));
+            GoTo(4);
+            Clipboard()->SetAsText(u"kept");
+            list.Clear();
+            dbtests::TLaterCloser closer;
+            closer.At = at;
+            closer.Form = form;
+            ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            c.work();
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            form = nullptr;
+            grid = nullptr;
+            ds.AfterScroll = TDataSetNotifyEvent();
+            // the last firing is the position's return, after the copy
+            if (at < counter.Calls) EXPECT_TRUE(c.untouched());
+        }
+    }
 }
 
 // On a filtered list the rows go in the list's order: a marked row that the filter hides is not reached for,

@@ -1,5 +1,7 @@
 #include "platform/db/DBLookupList.h"
 
+#include "platform/rtl/Survival.h"
+
 TDBLookupListBox::TDBLookupListBox(TComponent* owner) : TCustomListBox(owner) { fKeyValue = Null(); }
 
 TDBLookupListBox::~TDBLookupListBox() {
@@ -42,19 +44,24 @@ void TDBLookupListBox::LoadLines() {
     TField* key = ds && ds->Active() ? ds->FindField(fKeyField) : nullptr;
     TField* list = ds && ds->Active() ? ds->FindField(fListField.empty() ? fKeyField : fListField) : nullptr;
     if (key && list) {
+        // the dataset's handlers may free it, or the list with its form
+        const TSurvival self(this), data(ds);
         const TBookmark here = ds->Bookmark();
         ds->DisableControls();
         try {
-            for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (ds->First(); self && data && !ds->Eof(); ds->Next()) {
                 Items()->Add(list->DisplayText());
                 fKeys.push_back(key->Value());
             }
-            if (!here.empty() && ds->BookmarkValid(here)) ds->GotoBookmark(here);
+            if (self && data && !here.empty() && ds->BookmarkValid(here)) ds->GotoBookmark(here);
         } catch (...) {
-            ds->EnableControls();
+            if (data) ds->EnableControls();
             throw;
         }
-        ds->EnableControls();
+        if (data) ds->EnableControls();
+        if (!self) return;
+        // a list read halfway is read again from what is left of its source
+        if (!data) return LoadLines();
     }
     SetKeyValue(fKeyValue);
 }
