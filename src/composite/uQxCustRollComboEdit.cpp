@@ -301,14 +301,18 @@ bool TQxCustRollComboEdit::ValidateByList() {
 void TQxCustRollComboEdit::OpenAgenda() {
     // reached from the button and from the menu: either way a failure is told to the person here
     try {
+        // the handler asked for the item may free the edit (its form closed): then no agenda is opened
+        const TSurvival self(this);
+        const String id = GetDataText();
+        if (!self) return;
         TQxParameters params;
         SetBool(&params, u"_Detailed", true);
         SetBool(&params, u"_InOtherSlot", false);
-        SetStr(&params, u"_ID", GetDataText());
+        SetStr(&params, u"_ID", id);
         SetBool(&params, u"_WithoutDecision", true);
         params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
         const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
-        const String command = shift ? String() : u"DoShow;" + GetDataText();
+        const String command = shift ? String() : u"DoShow;" + id;
         ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
     } catch (const EAbort&) {
         throw;

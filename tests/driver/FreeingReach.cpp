@@ -97,13 +97,15 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TQCLPopupWindow", u"",
          "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
          "them; alone on a form it stays hidden (not followed yet)"},
-        {u"TQxCustRollComboEdit", u"",
-         "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the "
-         "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"},
+#define KB_ROLL                                                                                                   \
+    "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the " \
+    "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"
+        {u"TQxCustRollComboEdit", u"OnAfterLoadRoll (unpublished)", KB_ROLL},
+        {u"TQxCustRollComboEdit", u"OnBeforeValidate (unpublished)", KB_ROLL},
+        {u"TQxCustRollComboEdit", u"OnAfterValidate (unpublished)", KB_ROLL},
+#undef KB_ROLL
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
          "the calendar takes the press as the choice of a day and the release goes to no handler (not followed yet)"},
-        {u"TRollForm", u"OnResize (unpublished)",
-         "the roll form's least size (900 x 550) is above every size the steps give a form: no step changes its size"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
          "the editor's list takes the focus as it shows: the form itself is never entered"},
         {u"TQxCodeComplForm", u"OnEnter (unpublished)", "the completion form is never activated: its editor keeps the focus"},
