@@ -1239,6 +1239,28 @@ TEST_F(RollComboEdit, AnAgendaThatFailsIsToldFromTheMenuAndTheButton) {
     }
 }
 
+// A read-only edit's button opens the agenda of its item, asking OnGetDataText for it; that handler may free the
+// edit's form, and then no agenda is opened.
+TEST_F(RollComboEdit, AFormFreedByTheItemHandlerOfAReadOnlyEditsAgendaIsLeftAlone) {
+    auto* form = new TForm();
+    auto* edit = NewEdit(form, u"E", 20, form);
+    edit->SetReadOnly(true);
+    Integer asked = 0;
+    edit->OnGetDataText = [&asked, form](TObject*, const String& AText) {
+        const String text = AText; // the edit's own, gone with the form
+        ++asked;
+        delete form;
+        return text;
+    };
+    form->Show();
+    const TSurvival alive(form);
+    edit->ButtonClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(TPickShowRoll::Shown, 0);
+    if (alive) delete form;
+}
+
 namespace {
 
 const TGUID cOrderClass = QxGuid("{5C2E7A41-0B3D-4F68-9E1A-7D4C2B8F6A30}");
