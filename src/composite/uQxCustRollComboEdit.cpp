@@ -1144,15 +1144,20 @@ void TQxCustRollComboEdit::SetExtraProperties(const String& ATextField, const St
     fConnectedControlField = AConnectedControlField;
     TControl* sizing = GetControlForSizing();
     if (!sizing) return;
+    // the resize handlers the new sizes run and the OnChange of the text shown again may free the edit
+    const TSurvival self(this);
     sizing->SetWidth(AWidth);
-    if (fConnectedControl) {
-        fConnectedControl->SetLeft(AConnectedControlLeft);
-        fConnectedControl->SetWidth(AConnectedControlWidth);
-    }
+    if (!self) return;
+    if (fConnectedControl) fConnectedControl->SetLeft(AConnectedControlLeft);
+    if (!self) return;
+    if (fConnectedControl) fConnectedControl->SetWidth(AConnectedControlWidth);
+    if (!self) return;
     if (fClassID != TGUID{}) {
         const String old = fDataText;
         SetDataText(String());
+        if (!self) return;
         SetDataText(old);
+        if (!self) return;
     }
     SetReadOnly(fBaseReadOnly);
 }
