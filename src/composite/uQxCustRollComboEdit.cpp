@@ -301,14 +301,18 @@ bool TQxCustRollComboEdit::ValidateByList() {
 void TQxCustRollComboEdit::OpenAgenda() {
     // reached from the button and from the menu: either way a failure is told to the person here
     try {
+        // the handler asked for the item may free the edit (its form closed): then no agenda is opened
+        const TSurvival self(this);
+        const String id = GetDataText();
+        if (!self) return;
         TQxParameters params;
         SetBool(&params, u"_Detailed", true);
         SetBool(&params, u"_InOtherSlot", false);
-        SetStr(&params, u"_ID", GetDataText());
+        SetStr(&params, u"_ID", id);
         SetBool(&params, u"_WithoutDecision", true);
         params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
         const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
-        const String command = shift ? String() : u"DoShow;" + GetDataText();
+        const String command = shift ? String() : u"DoShow;" + id;
         ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
     } catch (const EAbort&) {
         throw;
@@ -592,8 +596,13 @@ void TQxCustRollComboEdit::SetReadOnly(bool AValue) {
 }
 
 TControl* TQxCustRollComboEdit::GetControlForSizing() {
-    if (OnGetControlForSizing)
-        if (TControl* c = OnGetControlForSizing()) return c;
+    if (OnGetControlForSizing) {
+        // the handler may free the edit (its dialog closed): then there is nothing to size
+        const TSurvival self(this);
+        TControl* c = OnGetControlForSizing();
+        if (!self) return nullptr;
+        if (c) return c;
+    }
     return this;
 }
 
@@ -1110,7 +1119,10 @@ void TQxCustRollComboEdit::GetExtraProperties(String& ATextField, String& AConne
                                               Integer& AConnectedControlLeft, Integer& AConnectedControlWidth) {
     ATextField = fTextField;
     AConnectedControlField = fConnectedControlField;
-    AWidth = CFxDPIScaling::Unscale(GetControlForSizing()->Width());
+    AWidth = AConnectedControlLeft = AConnectedControlWidth = 0;
+    TControl* sizing = GetControlForSizing();
+    if (!sizing) return;
+    AWidth = CFxDPIScaling::Unscale(sizing->Width());
     AConnectedControlLeft = fConnectedControl ? CFxDPIScaling::Unscale(fConnectedControl->Left()) : 0;
     AConnectedControlWidth = fConnectedControl ? CFxDPIScaling::Unscale(fConnectedControl->Width()) : 0;
 }
@@ -1119,24 +1131,33 @@ void TQxCustRollComboEdit::SetExtraProperties(const String& ATextField, const St
                                               Integer AWidth, Integer AConnectedControlLeft,
                                               Integer AConnectedControlWidth) {
     if (!fIsDefaultsFilled) {
+        TControl* sizing = GetControlForSizing();
+        if (!sizing) return;
         fDefaultTextField = fTextField;
         fDefaultConnectedControlField = fConnectedControlField;
-        fDefaultWidth = GetControlForSizing()->Width();
+        fDefaultWidth = sizing->Width();
         fDefaultConnectedControlLeft = fConnectedControl ? fConnectedControl->Left() : 0;
         fDefaultConnectedControlWidth = fConnectedControl ? fConnectedControl->Width() : 0;
         fIsDefaultsFilled = true;
     }
     SetTextField(ATextField);
     fConnectedControlField = AConnectedControlField;
-    GetControlForSizing()->SetWidth(AWidth);
-    if (fConnectedControl) {
-        fConnectedControl->SetLeft(AConnectedControlLeft);
-        fConnectedControl->SetWidth(AConnectedControlWidth);
-    }
+    TControl* sizing = GetControlForSizing();
+    if (!sizing) return;
+    // the resize handlers the new sizes run and the OnChange of the text shown again may free the edit
+    const TSurvival self(this);
+    sizing->SetWidth(AWidth);
+    if (!self) return;
+    if (fConnectedControl) fConnectedControl->SetLeft(AConnectedControlLeft);
+    if (!self) return;
+    if (fConnectedControl) fConnectedControl->SetWidth(AConnectedControlWidth);
+    if (!self) return;
     if (fClassID != TGUID{}) {
         const String old = fDataText;
         SetDataText(String());
+        if (!self) return;
         SetDataText(old);
+        if (!self) return;
     }
     SetReadOnly(fBaseReadOnly);
 }
@@ -1158,17 +1179,21 @@ void TQxCustRollComboEdit::GetDefaultExtraProperties(String& ATextField, String&
 void TQxCustRollComboEdit::RevertToDefaultExtraProperties() {
     // the captured defaults are pixels: they go back as they were, not through a 96-DPI round trip that
     // would shrink the edit on a scaled screen
+    const TSurvival self(this);
     if (fIsDefaultsFilled)
         SetExtraProperties(fDefaultTextField, fDefaultConnectedControlField, fDefaultWidth,
                            fConnectedControl ? fDefaultConnectedControlLeft : 0,
                            fConnectedControl ? fDefaultConnectedControlWidth : 0);
-    fIsDefaultsFilled = false;
+    if (self) fIsDefaultsFilled = false;
 }
 
 bool TQxCustRollComboEdit::IsExtraPropertiesSet() {
     String t1, c1, t2, c2;
     Integer w1, l1, cw1, w2, l2, cw2;
+    // the sizing handler may free the edit
+    const TSurvival self(this);
     GetExtraProperties(t1, c1, w1, l1, cw1);
+    if (!self) return false;
     GetDefaultExtraProperties(t2, c2, w2, l2, cw2);
     return t1 != t2 || c1 != c2 || w1 != w2 || l1 != l2 || cw1 != cw2;
 }
@@ -1195,20 +1220,36 @@ void TQxCustRollComboEdit::SetPackedExtraProperties(const String& AProperties) {
                        CFxDPIScaling::Scale(cwidth));
 }
 
+namespace {
+
+// Calls ADo for every roll combo edit in AControl (AControl itself, or its windowed children at any depth) with
+// the edit's path; the call asks the edit's sizing handler, which may free the form and so ends the walk.
+void WalkRollComboEdits(TControl* AControl, const String& APath,
+                        const std::function<void(TQxCustRollComboEdit*, const String&)>& ADo) {
+    const String path = AddControlPathDelimiter(APath) + AControl->Name();
+    if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
+        ADo(edit, path);
+        return;
+    }
+    auto* win = dynamic_cast<TWinControl*>(AControl);
+    if (!win) return;
+    const TSurvival alive(win);
+    for (Integer i = 0; alive && i < win->ControlCount(); ++i)
+        if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i))) WalkRollComboEdits(child, path, ADo);
+}
+
+} // namespace
+
 void SaveRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl, const String& APath) {
     if (!AParam || !AControl) return;
     auto* list = dynamic_cast<TQxParameters*>(AParam);
     if (!list) return;
-    if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
-        if (edit->IsExtraPropertiesSet())
-            list->GetOrCreateParam(dtString, AddControlPathDelimiter(APath) + AControl->Name())
-                ->SetAsString(edit->GetPackedExtraProperties());
-        return;
-    }
-    if (auto* win = dynamic_cast<TWinControl*>(AControl))
-        for (Integer i = 0; i < win->ControlCount(); ++i)
-            if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
-                SaveRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
+    WalkRollComboEdits(AControl, APath, [list](TQxCustRollComboEdit* AEdit, const String& APathOfEdit) {
+        const TSurvival alive(AEdit);
+        if (!AEdit->IsExtraPropertiesSet() || !alive) return;
+        const String packed = AEdit->GetPackedExtraProperties();
+        if (alive) list->GetOrCreateParam(dtString, APathOfEdit)->SetAsString(packed);
+    });
 }
 
 void InitializeQxCustRollComboEdit() {
@@ -1221,13 +1262,7 @@ void LoadRollComboEditsExtraProperties(TQxParameter* AParam, TControl* AControl,
     if (!AParam || !AControl) return;
     auto* list = dynamic_cast<TQxParameters*>(AParam);
     if (!list) return;
-    if (auto* edit = dynamic_cast<TQxCustRollComboEdit*>(AControl)) {
-        const String name = AddControlPathDelimiter(APath) + AControl->Name();
-        if (list->IndexOfName(name) >= 0) edit->SetPackedExtraProperties(list->ParamByName(name)->AsString());
-        return;
-    }
-    if (auto* win = dynamic_cast<TWinControl*>(AControl))
-        for (Integer i = 0; i < win->ControlCount(); ++i)
-            if (auto* child = dynamic_cast<TWinControl*>(win->Controls(i)))
-                LoadRollComboEditsExtraProperties(AParam, child, AddControlPathDelimiter(APath) + AControl->Name());
+    WalkRollComboEdits(AControl, APath, [list](TQxCustRollComboEdit* AEdit, const String& APathOfEdit) {
+        if (list->IndexOfName(APathOfEdit) >= 0) AEdit->SetPackedExtraProperties(list->ParamByName(APathOfEdit)->AsString());
+    });
 }

@@ -70,6 +70,7 @@ public:
     bool InAsyncRequest() const { return fInAsyncRequest; }
     bool ReadOnly() const;
     void SetReadOnly(bool AValue);
+    // The control the extra properties size (the handler's, or the edit); nil once the handler freed the edit.
     TControl* GetControlForSizing();
 
     bool RollValidate(TQxValidate AType);

@@ -307,9 +307,11 @@ void TQxMultiGridCustomRollColumn::RefreshColumnText() {
 }
 
 String TQxMultiGridCustomRollColumn::LookUpText(TQxParameters* AParams) {
+    // the loaded roll's handler may free the column: the lookup then fails as one without a roll, naming nothing
+    const TSurvival self(this);
     IPtr<IQxRoll> roll = Roll();
     // a cell whose roll cannot be found shows why: the column's name
-    if (!roll) throw Exception(Name());
+    if (!roll) throw Exception(self ? Name() : String());
     // a lookup in a modal context shows no wait window of its own
     IPtr<IQxContext> context = GetContext();
     if (context) {

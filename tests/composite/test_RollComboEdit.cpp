@@ -17,6 +17,7 @@
 #include "datasets/uQALMemoryData.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Hints.h"
 #include "platform/vcl/Menus.h"
@@ -1012,6 +1013,71 @@ TEST_F(RollComboEdit, ExtraPropertiesPackApplyAndAreStoredPerPath) {
     EXPECT_EQ(direct->TextField(), u"Code");
 }
 
+// The extra properties ask the sizing handler which control to size, with or without a roll; the handler may
+// free the edit's form (a dialog closed from it), which reading, writing, storing and loading them then leave
+// alone.
+TEST_F(RollComboEdit, AFormFreedByTheSizingHandlerOfItsEditsExtraPropertiesIsLeftAlone) {
+    // armed after its preparation, each way frees the form at the handler's next asking
+    const std::pair<const char*, std::function<void(TQxCustRollComboEdit*, TForm*, bool&)>> ways[] = {
+        {"GetPackedExtraProperties", [](TQxCustRollComboEdit* e, TForm*, bool& AArmed) {
+             AArmed = true;
+             (void)e->GetPackedExtraProperties();
+         }},
+        {"IsExtraPropertiesSet", [](TQxCustRollComboEdit* e, TForm*, bool& AArmed) {
+             AArmed = true;
+             EXPECT_FALSE(e->IsExtraPropertiesSet());
+         }},
+        {"SetPackedExtraProperties, first", [](TQxCustRollComboEdit* e, TForm*, bool& AArmed) {
+             AArmed = true;
+             e->SetPackedExtraProperties(u"Name;;90;0;0");
+         }},
+        {"SetPackedExtraProperties, again", [](TQxCustRollComboEdit* e, TForm*, bool& AArmed) {
+             e->SetPackedExtraProperties(u"Name;;90;0;0");
+             AArmed = true;
+             e->SetPackedExtraProperties(u"Code;;120;0;0");
+         }},
+        {"the form's settings stored", [](TQxCustRollComboEdit* e, TForm* f, bool& AArmed) {
+             e->SetPackedExtraProperties(u"Name;;90;0;0");
+             AArmed = true;
+             TQxParameters stored;
+             SaveRollComboEditsExtraProperties(&stored, f, u"");
+         }},
+        {"the form's settings loaded", [](TQxCustRollComboEdit*, TForm* f, bool& AArmed) {
+             TQxParameters stored;
+             stored.GetOrCreateParam(dtString, u"\\G\\P\\E")->SetAsString(u"Name;;90;0;0");
+             AArmed = true;
+             LoadRollComboEditsExtraProperties(&stored, f, u"");
+         }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        auto* form = new TForm();
+        form->SetName(u"G");
+        auto* panel = new TPanel(form);
+        panel->SetName(u"P");
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 200);
+        auto* edit = NewEdit(panel, u"E", 20, form);
+        // a second panel after the edit's: storing and loading walk on to it
+        auto* after = new TPanel(form);
+        after->SetParent(form);
+        bool armed = false;
+        Integer asked = 0;
+        edit->OnGetControlForSizing = [&armed, &asked, form]() -> TControl* {
+            if (!armed) return nullptr;
+            ++asked;
+            delete form;
+            return nullptr;
+        };
+        form->Show();
+        const TSurvival alive(form);
+        way(edit, form, armed);
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(alive);
+        if (alive) delete form;
+    }
+}
+
 TEST_F(RollComboEdit, PictureOfTheWhispererOpen) {
     Edit->SetFocus();
     Type(u"a");
@@ -1171,6 +1237,28 @@ TEST_F(RollComboEdit, AnAgendaThatFailsIsToldFromTheMenuAndTheButton) {
         EXPECT_EQ(question.Caption, u"Chyba");
         EXPECT_EQ(question.Text, u"Agenda nie je dostupná");
     }
+}
+
+// A read-only edit's button opens the agenda of its item, asking OnGetDataText for it; that handler may free the
+// edit's form, and then no agenda is opened.
+TEST_F(RollComboEdit, AFormFreedByTheItemHandlerOfAReadOnlyEditsAgendaIsLeftAlone) {
+    auto* form = new TForm();
+    auto* edit = NewEdit(form, u"E", 20, form);
+    edit->SetReadOnly(true);
+    Integer asked = 0;
+    edit->OnGetDataText = [&asked, form](TObject*, const String& AText) {
+        const String text = AText; // the edit's own, gone with the form
+        ++asked;
+        delete form;
+        return text;
+    };
+    form->Show();
+    const TSurvival alive(form);
+    edit->ButtonClick();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(TPickShowRoll::Shown, 0);
+    if (alive) delete form;
 }
 
 namespace {

@@ -276,6 +276,10 @@ TSteps Steps() {
         if (TControl* c = s.Control(); c && !c->Is<TCustomForm>()) c->SetBounds(20, 20, 300, 200);
         else if (c) c->SetBounds(0, 0, 600, 440);
     });
+    // a form whose least size stands above that (a roll form's) changes only when sized larger still
+    add("the form resized larger", [](TStage& s) {
+        if (TControl* c = s.Control(); c && c->Is<TCustomForm>()) c->SetBounds(0, 0, 1000, 640);
+    });
     add("hidden and shown", [](TStage& s) {
         TControl* c = s.Control();
         if (!c || c->Is<TCustomForm>()) return;

@@ -97,13 +97,15 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TQCLPopupWindow", u"",
          "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
          "them; alone on a form it stays hidden (not followed yet)"},
-        {u"TQxCustRollComboEdit", u"",
-         "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the "
-         "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"},
+#define KB_ROLL                                                                                                   \
+    "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the " \
+    "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"
+        {u"TQxCustRollComboEdit", u"OnAfterLoadRoll (unpublished)", KB_ROLL},
+        {u"TQxCustRollComboEdit", u"OnBeforeValidate (unpublished)", KB_ROLL},
+        {u"TQxCustRollComboEdit", u"OnAfterValidate (unpublished)", KB_ROLL},
+#undef KB_ROLL
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
          "the calendar takes the press as the choice of a day and the release goes to no handler (not followed yet)"},
-        {u"TRollForm", u"OnResize (unpublished)",
-         "the roll form's least size (900 x 550) is above every size the steps give a form: no step changes its size"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
          "the editor's list takes the focus as it shows: the form itself is never entered"},
         {u"TQxCodeComplForm", u"OnEnter (unpublished)", "the completion form is never activated: its editor keeps the focus"},
@@ -270,10 +272,11 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TBaseVirtualTree", "DropSelectionAt", KB_DRAG),
 
              Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
-             Members("TQxCustRollComboEdit",
-                     "Admit AssignDataText ButtonClick ClearClick Dispatch DoUserChange GetControlForSizing GetDataText "
-                     "GetExtraProperties OpenAgenda SetExtraProperties",
-                     KB_CLASS_NOT_REACHED),
+             Members("TQxCustRollComboEdit", "Admit AssignDataText ClearClick Dispatch DoUserChange", KB_NOT_FOLLOWED),
+             Members("TQxCustRollComboEdit", "GetControlForSizing GetDataText GetExtraProperties OpenAgenda "
+                     "SetExtraProperties",
+                     "run inside the roll edit's packed settings read and set, its form's settings stored and loaded, "
+                     "and a read-only edit's button, which the roll edit's steps drive"),
              Members("TQxPackageDataSet", "SetRollFilters", KB_CLASS_NOT_REACHED),
              Members("TQxNotPositionedRowsObjectDataSet", "GetRowsCollection RowsFocusControl UpdateHeaderFields",
                      KB_CLASS_NOT_REACHED),
@@ -311,13 +314,11 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQCLCustMultiAction TQxMultiAction", "ExecuteItem", KB_ACTION),
              Members("TQCLCustAction", "StandardClickEvent", KB_ACTION),
              Members("TCustomForm", "SetVisible", KB_FORM), Members("TCustomForm TSiteContainerForm", "CloseQuery", KB_FORM),
-             Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
              Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
 
              Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
              Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
-             Members("TQxDBNavigator", "SetReadOnly", KB_SET_IN_CODE),
              Members("TCustomSynEdit", "SetMaxScrollWidth", KB_SET_IN_CODE),
              Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
              Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),

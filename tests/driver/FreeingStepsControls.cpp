@@ -1,6 +1,7 @@
 // Steps and unreached events of buttons, edits, combo boxes, panels, labels, actions and forms.
 #include "FreeingSteps.h"
 
+#include "composite/uQxCustRollComboEdit.h"
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLFileIterator.h"
 #include "controls/uQCLFileNameEdit.h"
@@ -14,6 +15,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/TreeView.h"
+#include "persist/uParams.h"
 
 namespace freeing {
 namespace controls {
@@ -103,6 +105,28 @@ void AddControlSteps(TSteps& ASteps) {
     using namespace controls;
     AddPlatformSteps(ASteps);
     AddSplitterSteps(ASteps);
+    // a roll edit's display set as its dialog sets it (its extra properties read and written), then its form's
+    // settings stored and loaded as a dialog stores them at closing and loads them at showing
+    ASteps.push_back({"a roll edit's display set, its form's settings stored and loaded", [](TStage& s) {
+                          auto* edit = dynamic_cast<TQxCustRollComboEdit*>(s.Object());
+                          if (!edit) return;
+                          (void)edit->GetPackedExtraProperties();
+                          if (!s.Object()) return;
+                          edit->SetPackedExtraProperties(u"Name;;120;0;0");
+                          TCustomForm* f = s.Form();
+                          if (!f) return;
+                          TQxParameters stored;
+                          SaveRollComboEditsExtraProperties(&stored, f, String());
+                          if (s.Form()) LoadRollComboEditsExtraProperties(&stored, f, String());
+                      }});
+    // a read-only roll edit's button opens the agenda of its item instead of the list
+    ASteps.push_back({"a read-only roll edit's button clicked", [](TStage& s) {
+                          auto* edit = dynamic_cast<TQxCustRollComboEdit*>(s.Object());
+                          if (!edit) return;
+                          edit->SetReadOnly(true);
+                          edit->ButtonClick();
+                          if (s.Object()) edit->SetReadOnly(false);
+                      }});
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
     ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
                           TControl* c = s.Control();

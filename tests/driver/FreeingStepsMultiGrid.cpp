@@ -88,14 +88,17 @@ void GiveMultiGridRows(TStage& s, TComponent* o) {
     // the editor's button runs the column's user action
     if (Publishes(o, u"ButtonStyle")) column->SetButtonStyle(cbsEllipsis);
     if (o->Is<TQxMultiGridCustomRollColumn>()) static_cast<TQxMultiGridCustomRollColumn*>(o)->SetCallGetTextEvent(true);
-    // a code-list column's roll: its class in the column, the roll from the context the grid's site gives
-    if (Publishes(o, u"ClassID")) {
-        static_cast<TQxMultiGridCustomRollColumn*>(o)->SetClassIDValue(QxGuid("{5C0A7E21-3B9D-4F6A-8E12-7D4C9B0A1F35}"));
+    // a code-list column's roll: the roll from the context the grid's site gives
+    const bool roll = Publishes(o, u"ClassID");
+    if (roll) {
         auto* site = new multigridrolls::TRollSite(s.Form());
         grid->OnGetContext = TQxOnGetContextEvent(site, &multigridrolls::TRollSite::GetContext);
     }
     column->GridChanged();
     add(u"ID", 0);
+    // its class given last: the roll is loaded as the grid first shows the column, once a handler may be set
+    if (roll)
+        static_cast<TQxMultiGridCustomRollColumn*>(o)->SetClassIDValue(QxGuid("{5C0A7E21-3B9D-4F6A-8E12-7D4C9B0A1F35}"));
 }
 
 } // namespace setups
@@ -287,9 +290,6 @@ void AddMultiGridNotReached(TLeftOuts& AList) {
          "a code-list column takes typed text through its roll and never asks the handler"},
         {u"TQxMultiGridCustomRollColumn", u"OnCompletionEvent",
          "a code-list column completes typed text through its roll's suggestions, never the handler"},
-        {u"TQxMultiGridRollColumn", u"OnAfterLoadRoll",
-         "the roll is loaded once, when the form first shows the column (before a handler is set), and kept while the "
-         "column's class and mask stay"},
         {u"TQxMultiGridObjectRollColumn", u"",
          "its roll comes from the business object behind the grid's dataset (it publishes no class): over the check's "
          "memory rows it has none to load, validate with or look a code's text up in"},

@@ -173,4 +173,65 @@ TEST_F(CheckReach, EveryPublicMemberThatRunsAHandlerIsCalledByAStepOrListedWithI
               << ", listed: " << listed.size() << "\n";
 }
 
+// Every entry of the freeing check's reason lists names what the check walks: a walked class or a base of one,
+// and an event such a class has as the check names it (published, set by the check though unpublished, or public
+// in the sources; "X (unpublished)" or the menu's "Property.Item.OnClick"). An entry that matches nothing gives a
+// reason for nothing (a class renamed, an event moved or now reached): it fails here by name until removed.
+TEST_F(CheckReach, EveryReasonOfTheFreeingCheckNamesAWalkedClassAndAnEventItHas) {
+    const TSources& s = Sources();
+    std::string ownerMade;
+    const std::vector<TClass> walked = CreatableClasses(ownerMade);
+    ASSERT_FALSE(walked.empty());
+    const auto publishes = [](TClass ACls, const std::string& AName, bool AnEvent) {
+        for (PPropInfo p : GetPropList(ACls))
+            if (SameText(p->Name, FromUtf8(AName)) && (!AnEvent || (p->PropType->Kind == tkMethod && p->HasSetter)))
+                return true;
+        return false;
+    };
+    const auto has = [&](TClass ACls, std::string AEvent) {
+        const std::string unpublished = " (unpublished)";
+        if (AEvent.size() > unpublished.size() && AEvent.ends_with(unpublished))
+            AEvent.resize(AEvent.size() - unpublished.size());
+        if (const size_t dot = AEvent.find('.'); dot != std::string::npos)
+            return publishes(ACls, AEvent.substr(0, dot), false) && AEvent.substr(dot) == ".Item.OnClick";
+        if (publishes(ACls, AEvent, true)) return true;
+        const String event = FromUtf8(AEvent);
+        if (std::any_of(freeing::kUnpublished.begin(), freeing::kUnpublished.end(), [&](const freeing::TUnpublished& u) {
+                return Inherits(ACls, u.ClassName) && SameText(u.Name, event);
+            }))
+            return true;
+        for (const std::string& declaring : s.WithBases(ToUtf8(ACls->Name)))
+            if (const auto c = s.Classes.find(declaring); c != s.Classes.end())
+                for (const std::string& e : c->second.Events)
+                    if (SameText(FromUtf8(e), event)) return true;
+        return false;
+    };
+    const std::pair<const char*, const freeing::TLeftOuts*> lists[] = {
+        {"kEventsNotSet", &freeing::kEventsNotSet},
+        {"kNotReached", &freeing::kNotReached},
+        {"kHandedKept", &freeing::kHandedKept},
+    };
+    std::map<std::string, std::set<std::string>> stale;
+    size_t entries = 0;
+    for (const auto& [list, leftOuts] : lists)
+        for (const freeing::TLeftOut& entry : *leftOuts) {
+            ++entries;
+            bool classWalked = false, eventHad = false;
+            for (TClass cls : walked) {
+                if (*entry.ClassName && !Inherits(cls, entry.ClassName)) continue;
+                classWalked = true;
+                if (!*entry.Event || has(cls, ToUtf8(entry.Event))) {
+                    eventHad = true;
+                    break;
+                }
+            }
+            if (!eventHad)
+                stale[std::string(list) + ": " + ToUtf8(entry.ClassName) + "." + ToUtf8(entry.Event)].insert(
+                    classWalked ? "no walked class of it has the event" : "neither walked nor a base of a walked class");
+        }
+    EXPECT_TRUE(stale.empty()) << "entries of the freeing check's reason lists that match nothing it walks:"
+                               << Lines(stale);
+    std::cout << "entries of the freeing check's reason lists: " << entries << "\n";
+}
+
 } // namespace
