@@ -1,7 +1,7 @@
 // The freeing check's menus as a user drives them: a popup menu shown by a right click, Shift+F10 or the menu key
-// and its command chosen in the shown bar (a click in it, or its keys), and a form's main menu whose item is
-// chosen by its shortcut, or on its bar (a click on the top item, or Alt and its letter) in the sub-menu that
-// drops down.
+// and its command chosen in the shown bar or the platform's menu window (a click in it, or its keys), and a form's
+// main menu whose item is chosen by its shortcut, or on its bar (a click on the top item, or Alt and its letter)
+// in the sub-menu that drops down.
 #include "FreeingMenus.h"
 
 #include <functional>
@@ -27,8 +27,18 @@ namespace {
 // How the next shown bar is answered.
 enum class TChoice { Click, SubByClicks, Keys, SubByKeys, Letter, Escape };
 TChoice gChoice = TChoice::Click;
-// The letter typed in a dropped-down sub-menu.
-Char gLetter = 0;
+// The letters typed in the menu windows that drop down, one in each in turn.
+std::vector<Char> gLetters;
+// The menu windows dropped down since the choice was asked, and the item whose items the next one shows (where
+// a row is clicked in it).
+size_t gWindows = 0;
+TMenuItem* gDropped = nullptr;
+
+void Ask(TChoice AChoice) {
+    gChoice = AChoice;
+    gWindows = 0;
+    gDropped = nullptr;
+}
 
 bool HoldsPopupMenu(TClass AClass) {
     for (PPropInfo p : GetPropList(AClass))
@@ -60,7 +70,7 @@ TWinControl* Window(TStage& AStage, TPoint& AAt) {
 LPARAM At(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
 
 void RightClick(TStage& AStage, TChoice AChoice) {
-    gChoice = AChoice;
+    Ask(AChoice);
     TPoint at;
     TWinControl* w = Window(AStage, at);
     if (!w) return;
@@ -72,7 +82,7 @@ void RightClick(TStage& AStage, TChoice AChoice) {
 // A key pressed in the object, or in the control beside it where the object takes no focus; with Alt, the
 // character too, as the keyboard sends it.
 void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
-    gChoice = AChoice;
+    Ask(AChoice);
     TPoint at;
     TWinControl* w = Window(AStage, at);
     if (!w || !w->CanFocus()) w = AStage.Neighbour();
@@ -92,7 +102,7 @@ void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
 
 // A click on the top item of the form's main menu whose letter is ALetter, where the form's bar shows it.
 void BarClicked(TStage& AStage, Char ALetter, TChoice AChoice) {
-    gChoice = AChoice;
+    Ask(AChoice);
     TCustomForm* f = AStage.Form();
     if (!f || !f->HandleAllocated() || !f->Menu()) return;
     TRect wr;
@@ -103,6 +113,33 @@ void BarClicked(TStage& AStage, Char ALetter, TChoice AChoice) {
         const TSurvival alive(f);
         const LRESULT hit = SendMessage(f->Handle(), WM_NCHITTEST, 0, at);
         if (alive) SendMessage(f->Handle(), 0x00A1 /* WM_NCLBUTTONDOWN */, WPARAM(hit), at);
+        return;
+    }
+}
+
+// A click at a point of a window (the pointer moved there, pressed and released) while AThere says the window
+// still stands.
+template <typename F> void ClickAt(HWND AWindow, const TPoint& AAt, F AThere) {
+    for (auto [msg, keys] : {std::pair<Cardinal, WPARAM>{WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}})
+        if (AThere()) SendMessage(AWindow, msg, keys, At(AAt));
+}
+
+// A click in the dropped-down window on the row of the first item that opens a sub-menu (or of the first
+// command); the rows share the window's height, less its frame (the check's menus have no lines).
+void ClickRow(HWND AWindow, bool ASubMenu) {
+    if (!gDropped) return;
+    std::vector<TMenuItem*> shown;
+    for (Integer i = 0; i < gDropped->Count(); ++i)
+        if (gDropped->Items(i)->Visible()) shown.push_back(gDropped->Items(i));
+    TRect client;
+    GetClientRect(AWindow, client);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        const TMenuItem* item = shown[k];
+        if (item->IsLine() || !item->Enabled() || (item->Count() > 0) != ASubMenu) continue;
+        const Integer row = (client.Height() - 2) / static_cast<Integer>(shown.size());
+        if (ASubMenu) gDropped = shown[k];
+        ClickAt(AWindow, TPoint(client.Width() / 2, 1 + row * static_cast<Integer>(k) + row / 2),
+                [&] { return IsWindow(AWindow); });
         return;
     }
 }
@@ -269,9 +306,16 @@ const std::vector<TVictim>& MenuVictims() {
     return victims;
 }
 
-void ChooseInBar(TPopupMenu* AMenu) {
+void ChooseInBar(TPopupMenu* AMenu, const TPoint& AAt) {
     auto* menu = dynamic_cast<TQCLCustPopupMenu*>(AMenu);
-    TQCLCustActionPopupMenuEx* bar = menu ? menu->PopupMenu() : nullptr;
+    // the platform's menu shows its window of the items, answered as a main menu's is when it drops down
+    if (!menu) {
+        Ask(gChoice);
+        gDropped = AMenu->Items();
+        DropDownMenu(AMenu->Items(), AAt);
+        return;
+    }
+    TQCLCustActionPopupMenuEx* bar = menu->PopupMenu();
     if (!bar) return;
     const TSurvival alive(bar);
     auto send = [&](Cardinal AMsg, WPARAM AW, LPARAM AL) {
@@ -284,9 +328,7 @@ void ChooseInBar(TPopupMenu* AMenu) {
             const TQCLPopupEntry& e = ABar->Entry(i);
             if (!e.Visible || e.IsLine() || !e.Enabled() || !e.Tag || e.HasItems() != ASubMenu || e.Bounds.IsEmpty())
                 continue;
-            const LPARAM at = At(TPoint((e.Bounds.Left + e.Bounds.Right) / 2, (e.Bounds.Top + e.Bounds.Bottom) / 2));
-            for (auto [msg, keys] : {std::pair<Cardinal, WPARAM>{WM_MOUSEMOVE, 0}, {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}})
-                if (alive && shown) SendMessage(ABar->Handle(), msg, keys, at);
+            ClickAt(ABar->Handle(), CenterPoint(e.Bounds), [&] { return alive && shown; });
             return true;
         }
         return false;
@@ -309,17 +351,24 @@ void ChooseInBar(TPopupMenu* AMenu) {
 }
 
 void ChooseInDropDown(HWND AWindow) {
-    auto send = [&](Word AKey) {
-        if (IsWindow(AWindow)) SendMessage(AWindow, WM_KEYDOWN, AKey, 0);
+    const size_t window = gWindows++;
+    auto send = [&](std::initializer_list<Word> AKeys) {
+        for (Word k : AKeys)
+            if (IsWindow(AWindow)) SendMessage(AWindow, WM_KEYDOWN, k, 0);
     };
     switch (gChoice) {
-    case TChoice::Keys:
-        send(VK_DOWN);
-        send(VK_RETURN);
+    case TChoice::Click: ClickRow(AWindow, false); return;
+    // the window opens an item's sub-menu when the item is chosen, by Return as by a click
+    case TChoice::SubByClicks: ClickRow(AWindow, window == 0); return;
+    case TChoice::SubByKeys:
+        if (window == 0) send({VK_DOWN, VK_DOWN, VK_RETURN});
+        else send({VK_DOWN, VK_RETURN});
         return;
-    case TChoice::Letter: send(gLetter); return;
-    case TChoice::Escape: send(VK_ESCAPE); return;
-    default: return;
+    case TChoice::Keys: send({VK_DOWN, VK_RETURN}); return;
+    case TChoice::Letter:
+        if (window < gLetters.size()) send({gLetters[window]});
+        return;
+    case TChoice::Escape: send({VK_ESCAPE}); return;
     }
 }
 
@@ -342,16 +391,20 @@ TSteps Around(TSteps AOwn) {
 
 TSteps PopupMenuSteps() {
     return Around({
-        {"a right click, the first item clicked in the shown bar", [](TStage& s) { RightClick(s, TChoice::Click); }},
-        {"a right click, the sub-menu's item chosen with Down, Down, Right and Return",
+        {"a right click, the first item clicked in the shown menu", [](TStage& s) { RightClick(s, TChoice::Click); }},
+        {"a right click, the sub-menu's item chosen with the arrows and Return",
          [](TStage& s) { RightClick(s, TChoice::SubByKeys); }},
         {"a right click, a click on the sub-menu's entry and on its first item",
          [](TStage& s) { RightClick(s, TChoice::SubByClicks); }},
-        {"a right click, Escape in the shown bar", [](TStage& s) { RightClick(s, TChoice::Escape); }},
-        {"Shift+F10, Down and Return in the shown bar",
+        {"a right click, Escape in the shown menu", [](TStage& s) { RightClick(s, TChoice::Escape); }},
+        {"Shift+F10, Down and Return in the shown menu",
          [](TStage& s) { KeyAsked(s, VK_F10, 1u << ssShift, TChoice::Keys); }},
-        {"the menu key, the first item's letter in the shown bar",
-         [](TStage& s) { KeyAsked(s, VK_APPS, 0, TChoice::Letter); }},
+        {"the menu key, an item's letter in the shown menu (the first item's in a bar, the sub-menu's and its item's in"
+         " the platform's window)",
+         [](TStage& s) {
+             gLetters = {u'S', u'H'};
+             KeyAsked(s, VK_APPS, 0, TChoice::Letter);
+         }},
     });
 }
 
@@ -365,7 +418,7 @@ TSteps MainMenuSteps(bool AAgain) {
                   {"Alt and a top item's letter in a control of the form, the letter of an item that follows an"
                    " action in its sub-menu",
                    [](TStage& s) {
-                       gLetter = u'R';
+                       gLetters = {u'R'};
                        KeyAsked(s, u'V', 1u << ssAlt, TChoice::Letter);
                    }},
                   {"a click on a top item in the form's menu bar, Escape in its sub-menu",
@@ -383,19 +436,19 @@ TSteps MainMenuSteps(bool AAgain) {
                     {"a click on a top item in the form's menu bar, the letter of an item that follows an action in"
                      " its sub-menu",
                      [](TStage& s) {
-                         gLetter = u'R';
+                         gLetters = {u'R'};
                          BarClicked(s, u'V', TChoice::Letter);
                      }}});
     return Around(own);
 }
 
 const char* const kMenusNotDriven =
-    "\n  TPopupMenu and the other popup menus that are not the framework's: the platform shows their window only on"
-    " a display, so headless no bar is there to click (they are shown, their items are not chosen)"
+    "\n  the platform's menu window's own loop on a display (it takes the keys whoever holds the focus, a click"
+    " elsewhere closes it): headless the drop-down hook answers the same window, so TPopupMenu's items are chosen"
     "\n  TMainMenu's bar by Alt alone then a letter, or by F10: the platform's forms take a top item's letter only"
     " with Alt held (a click on the bar and Alt+letter are driven)"
-    "\n  a sub-menu of a main menu's sub-item: the dropped-down window runs the chosen item's OnClick and opens no"
-    " further sub-menu"
+    "\n  a sub-menu of a main menu's sub-item: the dropped-down window opens it as it opens TPopupMenu's sub-menu,"
+    " which is driven"
     "\n  the form's OnShortCut: the platform's forms have none"
     "\n  the items' OnDrawItem, OnMeasureItem and OnAdvancedDrawItem: the platform's menu items have none (a bar"
     " measures and draws its entries itself)";

@@ -23,9 +23,11 @@ void GiveMainMenu(setups::TStage& AStage);
 std::vector<THandlerSite> MenuEvents(setups::TStage& AStage, bool AObjectsToo);
 // The victims of every run and the menu the object holds.
 const std::vector<TVictim>& MenuVictims();
-// The popup hook of the menu runs: the command chosen in the shown bar as the last step asked.
-void ChooseInBar(TPopupMenu* AMenu);
-// The drop-down hook of the main menu runs: the sub-menu's item chosen, or none, as the last step asked.
+// The popup hook of the menu runs: the command chosen in the shown bar as the last step asked; the platform's
+// menu shows its window at the point, answered by the drop-down hook.
+void ChooseInBar(TPopupMenu* AMenu, const TPoint& AAt);
+// The drop-down hook of the menu runs: the item chosen in the dropped-down window (or a sub-menu's window it
+// opens), or none, as the last step asked.
 void ChooseInDropDown(HWND AWindow);
 TSteps PopupMenuSteps();
 // At a later firing the main menu's items are chosen once more, each the other way.

@@ -376,13 +376,14 @@ protected:
 };
 
 // The menus as a user drives them: the popup menus, and every class that holds one, shown by a right click,
-// Shift+F10 and the menu key with the command chosen in the shown bar (a click in it, its keys); the main menus
-// as the form's, an item chosen by its shortcut. Their own steps, then the steps that take the form away.
+// Shift+F10 and the menu key with the command chosen in the shown bar or the platform's menu window (a click in
+// it, its keys); the main menus as the form's, an item chosen by its shortcut. Their own steps, then the steps
+// that take the form away.
 class CheckFreeingHandlersMenus : public CheckFreeingHandlers {
 protected:
     void SetUp() override {
         CheckFreeingHandlers::SetUp();
-        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint&) { ChooseInBar(AMenu); });
+        SetPopupMenuHook([](TPopupMenu* AMenu, const TPoint& AAt) { ChooseInBar(AMenu, AAt); });
         SetDropDownHook([](HWND AWindow) { ChooseInDropDown(AWindow); });
     }
     void TearDown() override {
