@@ -566,9 +566,9 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
     }
 }
 
-// A top item added to a shown bar, renamed, taken away or given an action of another caption or a disabled one
-// (the bar keeping its height) shows on the bar at once:
-// the form's picture of its bar is the one a repaint of its whole frame gives.
+// A top item added to a shown bar, renamed, taken away, or given an action of another caption or a disabled one
+// (the bar keeping its height) shows on the bar at once: the form's picture of its bar is the one a repaint of
+// its whole frame gives.
 TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
     enum TChange { cAdded, cRenamed, cTaken, cHidden, cDisabled, cActionRenames, cActionDisables };
     const struct {
