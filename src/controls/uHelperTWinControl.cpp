@@ -1,4 +1,5 @@
 #include "controls/uHelperTWinControl.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/Themes.h"
@@ -69,13 +70,16 @@ void TWinControlHelper::DestroyHandleForRecreate(TWinControl* AControl) {
         TControlState state = AControl->ControlState();
         state.Include(csRecreating);
         AControl->SetControlState(state);
+        // the windows' going reaches their controls' own handlers, which may free the control
+        const TSurvival alive(AControl);
         try {
             AControl->DestroyHandle();
         } catch (...) {
             state.Exclude(csRecreating);
-            AControl->SetControlState(state);
+            if (alive) AControl->SetControlState(state);
             throw;
         }
+        if (!alive) return;
         state = AControl->ControlState();
         state.Exclude(csRecreating);
         AControl->SetControlState(state);

@@ -214,11 +214,13 @@ void TQCLCustPanel::WndProc(TMessage& message) {
 
 void TQCLCustPanel::Dispatch(TMessage& m) {
     switch (m.Msg) {
-    case CM_CTL3DCHANGED:
-        // the frame of the panel's window follows Ctl3D
+    case CM_CTL3DCHANGED: {
+        // the frame of the panel's window follows Ctl3D; the children told first may free the panel
+        const TSurvival self(this);
         TCustomPanel::Dispatch(m);
-        RecreateWnd();
+        if (self) RecreateWnd();
         return;
+    }
     case WM_SIZE: {
         // the realignment's handlers may free the panel
         const TSurvival self(this);

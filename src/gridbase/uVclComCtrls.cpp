@@ -96,8 +96,8 @@ void TQVclCustomTabControl::SetHotTrack(bool AValue) {
 void TQVclCustomTabControl::SetOwnerDraw(bool AValue) {
     if (AValue == FOwnerDraw) return;
     FOwnerDraw = AValue;
-    RecreateWnd();
-    Invalidate();
+    // the new window's showing runs handlers that may free the control
+    if (RecreateWndSurvived()) Invalidate();
 }
 
 void TQVclCustomTabControl::SetScrollOpposite(bool AValue) {
@@ -152,10 +152,7 @@ void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
     TCustomTabControl::SetTabWidth(AValue);
     // From or to automatic widths the tabs change their style: the window is made again.
     if (old != 0 && AValue != 0) UpdateTabSize();
-    else {
-        RecreateWnd();
-        UpdateTabSize();
-    }
+    else if (RecreateWndSurvived()) UpdateTabSize();
 }
 
 void TQVclCustomTabControl::ChangeScale(Integer M, Integer D) {

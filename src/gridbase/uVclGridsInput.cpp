@@ -1050,10 +1050,13 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
     case CM_FONTCHANGED:
         if (FInplaceEdit) FInplaceEdit->SetFont(Font());
         break;
-    case CM_CTL3DCHANGED:
+    case CM_CTL3DCHANGED: {
+        // the children told first may free the grid
+        const TSurvival self(this);
         TCustomControl::Dispatch(m);
-        RecreateWnd();
+        if (self) RecreateWnd();
         return;
+    }
     case WM_MOUSEWHEEL: {
         const Integer delta = static_cast<SmallInt>((m.WParam >> 16) & 0xFFFF);
         const TPoint pos(static_cast<SmallInt>(m.LParam & 0xFFFF), static_cast<SmallInt>((m.LParam >> 16) & 0xFFFF));

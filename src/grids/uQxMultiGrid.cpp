@@ -710,11 +710,14 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
         return;
     default: break;
     }
+    // the children told of a new Ctl3D, and the window made anew for it, run handlers that may free the grid
+    const TSurvival self(this);
     TCustomControl::WndProc(Message);
+    if (!self) return;
     if (Message.Msg == CM_FONTCHANGED_MSG) fDefaultTextHeightByFont = 0;
     // the platform's Ctl3D, set here or taken from the parent: the border and the 3-D edges follow it
     if (Message.Msg == CM_CTL3DCHANGED && !Destroying()) {
-        if (HandleAllocated()) RecreateWnd();
+        if (!RecreateWndSurvived()) return;
         ArrangeColumns();
         RepaintGrid();
     }

@@ -249,10 +249,11 @@ void TQxCustomSynEdit::GetQualifierChain(Integer ALine, Integer APos, String& AQ
 
 void TQxCustomSynEdit::DoCodeCompletion() {
     if (Designing() || !fCodeCompletionForm) return;
-    // the host's fill, the list's OnChange and the form's OnShow may free the editor
+    // the host's fill, the list's OnChange and the form's OnShow may free the editor, or the completion form alone
     const TSurvival alive(this);
+    const auto gone = [&] { return !alive || !fCodeCompletionForm; };
     if (!CompletionShowing()) FillISense();
-    if (!alive) return;
+    if (gone()) return;
     String filter = GetIdentifierAtCaret();
     fCodeCompletionForm->SetPosition(this, RowColumnToPixels(CaretXY()));
     const TBufferCoord start = WordStartEx(CaretXY());
@@ -270,7 +271,7 @@ void TQxCustomSynEdit::DoCodeCompletion() {
     }
     fCodeCompletionForm->SetRequiredWidth(100);
     fCodeCompletionForm->CorrrectCompletion(filter, fParent, fModuleName, CaretY());
-    if (!alive) return;
+    if (gone()) return;
     const Integer count = fCodeCompletionForm->ListBox()->Items()->Count();
     if (CompletionShowing() && count == 0 && fParent.empty()) {
         HideCodeCompletion();
@@ -332,7 +333,13 @@ void TQxCustomSynEdit::ParamHintExecute(SynCompletionType, TObject*, String&, In
         } else --i;
     }
     if (name != gLastHintName || CaretY() != gLastHintLine || gLastHintEditor != this) {
+        // the host's fill may free the editor, or the completion form alone
+        const TSurvival alive(this);
         if (!CompletionShowing()) FillISense();
+        if (!alive || !fCodeCompletionForm) {
+            CanExecute = false;
+            return;
+        }
         gLastHintName = name;
         gLastHintLine = CaretY();
         gLastHintEditor = this;

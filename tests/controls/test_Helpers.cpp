@@ -1,4 +1,6 @@
 // The control helpers: tabbed paths, pages that must be revealed, focus, the veil and look-ups.
+#include <utility>
+
 #include "ControlsFixture.h"
 #include "controls/iShowWindowsACe.h"
 #include "controls/uHelperTWinControl.h"
@@ -151,6 +153,24 @@ TEST_F(Helpers, TheVeilAndHandlesForRecreation) {
     EXPECT_FALSE(edit.ControlState().Contains(csRecreating));
     edit.HandleNeeded();
     EXPECT_TRUE(edit.HandleAllocated());
+}
+
+// The window's going for a re-making reaches the control's own handler, which frees the form and the control
+// with it: the control's state is not touched afterwards.
+TEST_F(Helpers, AControlFreedAsItsWindowGoesForARemakingIsNotUsedAfter) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 300, 200);
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    form->Show();
+    ASSERT_TRUE(edit->HandleAllocated());
+    edit->SetWindowProc([edit, &form](TMessage& m) {
+        edit->WndProc(m);
+        if (m.Msg == WM_DESTROY && form) delete std::exchange(form, nullptr);
+    });
+    TWinControlHelper::DestroyHandleForRecreate(edit);
+    EXPECT_EQ(form, nullptr) << "nothing freed the form";
+    delete form;
 }
 
 TEST_F(Helpers, ActionsDecideCaptionStoringAndEnabled) {

@@ -1,5 +1,7 @@
 // The component library's panel: colour kinds under the styles, the form file's colour choices, the text
 // colour it gives labels, the overlap of bands through its border, and the bottom button bar's layout.
+#include <utility>
+
 #include "FreeingBehind.h"
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
@@ -304,4 +306,21 @@ TEST_F(Panel, ASeeThroughPanelOrBarWhoseParentsBackgroundFreesTheFormStopsPainti
     }
     TStyleManager::SetStyle(&Style);
     FinalizeQCLToolBar();
+}
+
+// A panel's Ctl3D changed: its inner panel follows it and makes its window anew, and the inner panel's showing in
+// the new window frees the form; the outer panel must not make its own window anew afterwards.
+TEST_F(Panel, AFormFreedAsAnInnerPanelFollowsTheCtl3DIsNotUsedAfter) {
+    TQCLPanel* outer = NewPanel(Form);
+    outer->SetBounds(0, 0, 300, 200);
+    TQCLPanel* inner = NewPanel(outer);
+    inner->SetBounds(10, 10, 100, 100);
+    Form->Show();
+    ASSERT_TRUE(inner->HandleAllocated());
+    inner->SetWindowProc([inner, this](TMessage& m) {
+        inner->WndProc(m);
+        if (m.Msg == CM_SHOWINGCHANGED && Form) delete std::exchange(Form, nullptr);
+    });
+    outer->SetCtl3D(!outer->Ctl3D());
+    EXPECT_EQ(Form, nullptr) << "nothing freed the form";
 }

@@ -14,6 +14,7 @@
 #include "DisplayPerson.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/vcl/ActnList.h"
 #include "platform/vcl/AppExceptions.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Display.h"
@@ -566,15 +567,21 @@ TEST_F(DisplayTest, AMainMenuIsChosenOnTheFormsBarByAClickAndByAltAndItsLetter) 
     }
 }
 
-// A top item added to a shown bar, renamed or taken away (the bar keeping its height) shows on the bar at once:
-// the form's picture of its bar is the one a repaint of its whole frame gives.
+// A top item added to a shown bar, renamed, taken away, or given an action of another caption or a disabled one
+// (the bar keeping its height) shows on the bar at once: the form's picture of its bar is the one a repaint of
+// its whole frame gives.
 TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
-    enum TChange { cAdded, cRenamed, cTaken, cHidden, cDisabled };
+    enum TChange { cAdded, cRenamed, cTaken, cHidden, cDisabled, cActionRenames, cActionDisables };
     const struct {
         const char* Name;
         TChange Change;
-    } cases[] = {{"an item added", cAdded},   {"an item renamed", cRenamed},   {"an item taken", cTaken},
-                 {"an item hidden", cHidden}, {"an item disabled", cDisabled}};
+    } cases[] = {{"an item added", cAdded},
+                 {"an item renamed", cRenamed},
+                 {"an item taken", cTaken},
+                 {"an item hidden", cHidden},
+                 {"an item disabled", cDisabled},
+                 {"an action of another caption given", cActionRenames},
+                 {"a disabled action given", cActionDisables}};
     auto settle = [] {
         for (int i = 0; i < 30; ++i) {
             Application()->ProcessMessages();
@@ -612,6 +619,15 @@ TEST_F(DisplayTest, TheBarShowsItsTopItemsChangedLater) {
         case cTaken: menu->Items()->Remove(edit); break;
         case cHidden: edit->SetVisible(false); break;
         case cDisabled: edit->SetEnabled(false); break;
+        case cActionRenames:
+        case cActionDisables: {
+            auto* action = new TAction(&form);
+            const bool disables = c.Change == cActionDisables;
+            action->SetCaption(disables ? u"Úpr&avy" : u"&Iné");
+            action->SetEnabled(!disables);
+            edit->SetAction(action);
+            break;
+        }
         }
         settle();
         ASSERT_EQ(form.MenuBarRect(), bar) << "the bar keeps its height";
@@ -1710,4 +1726,51 @@ TEST_F(DisplayTest, ATimerThatFreesTheModalFormEndsItsLoop) {
     timer.SetOnTimer(TNotifyEvent(&h, &TFreeing::Timer));
     EXPECT_EQ(form->ShowModal(), mrCancel);
     EXPECT_EQ(h.Victim, nullptr);
+}
+
+// Ctrl+G typed in a form whose bar carries it twice, with one action: the carrier under a disabled item leaves
+// the key to the other, which runs once.
+TEST_F(DisplayTest, AShortCutOfASharedActionRunsTheItemThatCanRun) {
+    TAccountForm form(u"Skratka");
+    auto* menu = new TMainMenu(&form);
+    struct TRun {
+        TForm* Form;
+        int Under = 0, Free = 0;
+        void ClickUnder(TObject*) { ++Under; }
+        void ClickFree(TObject*) {
+            ++Free;
+            Form->SetModalResult(mrOk);
+        }
+        void Nothing(TObject*) {}
+    } run{&form};
+    auto* action = new TAction(&form);
+    action->SetCaption(u"&Choď");
+    action->OnExecute = TNotifyEvent(&run, &TRun::Nothing);
+    auto* off = new TMenuItem(&form);
+    off->SetCaption(u"&Vypnuté");
+    off->SetEnabled(false);
+    menu->Items()->Add(off);
+    auto* on = new TMenuItem(&form);
+    on->SetCaption(u"&Súbor");
+    menu->Items()->Add(on);
+    TMenuItem* carriers[2];
+    for (int i = 0; i < 2; ++i) {
+        carriers[i] = new TMenuItem(&form);
+        carriers[i]->SetAction(action);
+        carriers[i]->SetShortCut(scCtrl | 'G');
+        carriers[i]->OnClick = i == 0 ? TNotifyEvent(&run, &TRun::ClickUnder) : TNotifyEvent(&run, &TRun::ClickFree);
+        (i == 0 ? off : on)->Add(carriers[i]);
+    }
+    form.SetMenu(menu);
+    TPerson person([&] {
+        if (!WaitForWindow(fDisplay, "Skratka")) throw std::runtime_error("the form never showed");
+        ClickAt(ControlOnScreen(u"Skratka", u"NameEdit"));
+        PressKeys("ctrl+g");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (run.Free == 0) ClickAt(ControlOnScreen(u"Skratka", u"CancelButton"));
+    });
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_PERSON_OK(person);
+    EXPECT_EQ(run.Under, 0);
+    EXPECT_EQ(run.Free, 1);
 }

@@ -847,3 +847,26 @@ TEST_F(PageFixture, ABorderWhosePaintingBehindFreesTheFormStops) {
     TStyleManager::SetStyle(nullptr);
     EXPECT_EQ(form, nullptr);
 }
+
+// A tab control's setter that makes its window anew: its showing in the new window frees the form (and the
+// control with it); the setter must end there.
+TEST(PageControl, AFormFreedAsATabSetterMakesTheWindowAnewEndsThere) {
+    for (int setter : {1, 0}) {
+        SCOPED_TRACE(setter == 0 ? "owner draw" : "a fixed tab width");
+        auto* form = new TForm();
+        form->SetBounds(0, 0, 500, 300);
+        auto* tabs = new TQVclPageControl(form);
+        tabs->SetParent(form);
+        tabs->SetBounds(10, 10, 400, 220);
+        form->Show();
+        ASSERT_TRUE(tabs->HandleAllocated());
+        tabs->SetWindowProc([tabs, &form](TMessage& m) {
+            tabs->WndProc(m);
+            if (m.Msg == CM_SHOWINGCHANGED && form) delete std::exchange(form, nullptr);
+        });
+        if (setter == 0) tabs->SetOwnerDraw(true);
+        else tabs->SetTabWidth(40);
+        EXPECT_EQ(form, nullptr) << "nothing freed the form";
+        delete form;
+    }
+}

@@ -1518,3 +1518,17 @@ TEST_F(MultiGrid, TitlesWithoutAStyleAreInTheNormalFontWhateverTheGridsFontStyle
     }
 }
 } // namespace multigrid_test
+
+// The grid's Ctl3D changed makes its window anew; its showing in the new window frees the form (and the grid
+// with it): the grid must not arrange its columns afterwards.
+TEST_F(MultiGrid, AFormFreedAsTheGridsCtl3DMakesItsWindowAnewEndsThere) {
+    AddColumn(u"ID");
+    ASSERT_TRUE(grid->HandleAllocated());
+    TWinControl* g = grid; // its window procedure is reached through the public one
+    grid->SetWindowProc([g, this](TMessage& m) {
+        g->WndProc(m);
+        if (m.Msg == CM_SHOWINGCHANGED && form) delete std::exchange(form, nullptr);
+    });
+    grid->SetCtl3D(false);
+    EXPECT_EQ(form, nullptr) << "nothing freed the form";
+}

@@ -392,3 +392,61 @@ TEST_F(CodeComplForm, AHandlerThatFreesTheEditorWhileTheListIsUsedEndsThere) {
         EXPECT_EQ(form, nullptr);
     }
 }
+
+namespace {
+// Frees the editor's completion form alone: the editor lives on.
+struct TComplFormFreer : TObject {
+    TQxSynEdit* Editor = nullptr;
+    void Free() { delete Editor->CodeCompletionForm(); }
+    void Change(TObject*) { Free(); }
+    void Fill(TQxCodeComplForm*) { Free(); }
+};
+} // namespace
+
+// The completion list asked for, and a handler on the way frees the completion form but not the editor: the
+// host's fill, or the list's change as its first line is chosen.
+TEST_F(CodeComplForm, TheCompletionFormFreedAloneAsTheListIsFilledEndsIt) {
+    for (bool byFill : {false, true}) {
+        SCOPED_TRACE(byFill ? "the host's fill" : "the list's change");
+        if (!ed->CodeCompletionForm()) {
+            delete form;
+            MakeEditorForm();
+        }
+        TComplFormFreer h;
+        h.Editor = ed;
+        if (byFill) ed->OnFilliSense = TOnFilliSense(&h, &TComplFormFreer::Fill);
+        else F()->ListBox()->OnChange = TNotifyEvent(&h, &TComplFormFreer::Change);
+        SetScript(u"var alpha, beta: Integer;");
+        ed->DoCodeCompletion();
+        EXPECT_EQ(ed->CodeCompletionForm(), nullptr);
+    }
+}
+
+// The parameters' hint asked for (Ctrl+Shift+Space in a call) and the host's fill frees the editor.
+TEST_F(CodeComplForm, AParamHintsFillThatFreesTheEditorEndsThere) {
+    SetScript(u"procedure Foo(a, b: Integer);\nbegin\nend;\nbegin\n");
+    Type(u"  Foo(1, ");
+    TFormFreer freer(form);
+    ed->OnFilliSense = TOnFilliSense(&freer, &TFormFreer::Fill);
+    // the key's down only: the editor is gone before its up
+    SetKeyboardShiftState((1u << ssCtrl) | (1u << ssShift));
+    SendMessage(ed->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    SetKeyboardShiftState(0);
+    EXPECT_EQ(form, nullptr);
+    ResetQxLastParamHint();
+}
+
+// The list shown and a line moved to with the arrow keys in the editor; the list's change frees the form.
+TEST_F(CodeComplForm, AnArrowKeyWhoseListChangeFreesTheEditorEndsThere) {
+    for (Word k : {Word(VK_DOWN), Word(VK_NEXT), Word(VK_UP), Word(VK_PRIOR)}) {
+        SCOPED_TRACE(k);
+        if (!form) MakeEditorForm();
+        ShowList(u"var alpha, beta, gamma: Integer;");
+        F()->ListBox()->SetItemIndex(1);
+        TFormFreer freer(form);
+        F()->ListBox()->OnChange = TNotifyEvent(&freer, &TFormFreer::Change);
+        SendMessage(ed->Handle(), WM_KEYDOWN, k, 0);
+        ProcessWindowMessages();
+        EXPECT_EQ(form, nullptr);
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/SynEdit.h"
 
 namespace {
 
@@ -999,4 +1000,145 @@ TEST(Menus, AFormFreedAsAStyleMakesAControlsWindowAnewIsNotUsedAfter) {
         EXPECT_EQ(form, nullptr) << "nothing freed the form";
         delete form;
     }
+}
+
+namespace {
+struct TControlFreer : TObject {
+    TControl* Victim = nullptr;
+    void Free(TObject*) { delete std::exchange(Victim, nullptr); }
+};
+} // namespace
+
+// A label given a parent of another font: its new size reaches its OnResize, which frees it (or the new parent
+// with it); the parent's other notifications then reach a freed label.
+TEST(Menus, ALabelOrItsNewParentFreedByItsResizeAsItGetsAParentIsNotUsedAfter) {
+    for (bool freeParent : {false, true}) {
+        SCOPED_TRACE(freeParent ? "the new parent freed" : "the label freed");
+        auto* form = new TForm(nullptr);
+        form->SetBounds(10, 10, 400, 300);
+        form->Font()->SetSize(30);
+        form->Show();
+        auto* label = new TLabel(freeParent ? form : nullptr);
+        label->SetCaption(u"Hello");
+        TControlFreer h;
+        h.Victim = freeParent ? static_cast<TControl*>(form) : label;
+        label->OnResize = TNotifyEvent(&h, &TControlFreer::Free);
+        const TSurvival formAlive(form);
+        label->SetParent(form);
+        EXPECT_EQ(h.Victim, nullptr) << "nothing was freed";
+        if (formAlive) delete form;
+    }
+}
+
+// A panel leaves one form for another; the old form's realign reaches a sibling's OnResize, which frees the
+// new parent: the panel must not be put into it.
+TEST(Menus, ANewParentFreedByTheOldParentsRealignIsNotJoined) {
+    auto* a = new TForm(nullptr);
+    a->SetBounds(10, 10, 400, 300);
+    auto* moving = new TPanel(nullptr);
+    moving->SetParent(a);
+    moving->SetAlign(alTop);
+    auto* rest = new TPanel(a);
+    rest->SetParent(a);
+    rest->SetAlign(alClient);
+    a->Show();
+    auto* b = new TForm(nullptr);
+    b->SetBounds(420, 10, 300, 300);
+    b->Show();
+    TControlFreer h;
+    h.Victim = b;
+    rest->OnResize = TNotifyEvent(&h, &TControlFreer::Free);
+    moving->SetParent(b);
+    EXPECT_EQ(h.Victim, nullptr) << "nothing freed the new parent";
+    EXPECT_EQ(moving->Parent(), nullptr);
+    delete moving;
+    delete a;
+}
+
+// A form's Ctl3D changed: each editor that follows it makes its window anew, and the first one's showing in its
+// new window frees the form; the notification must not go on to the second, freed editor.
+TEST(Menus, AFormFreedAsItsChildrenFollowItsCtl3DIsNotUsedAfter) {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(10, 10, 400, 300);
+    TWinControl* first = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        auto* e = new TSynEdit(form);
+        e->SetParent(form);
+        e->SetBounds(4, 4 + 100 * i, 300, 90);
+        if (!first) first = e;
+    }
+    form->Show();
+    ASSERT_TRUE(first->HandleAllocated());
+    first->SetWindowProc([first, &form](TMessage& m) {
+        first->WndProc(m);
+        if (m.Msg == CM_SHOWINGCHANGED && form) delete std::exchange(form, nullptr);
+    });
+    form->SetCtl3D(false);
+    EXPECT_EQ(form, nullptr) << "nothing freed the form";
+    delete form;
+}
+
+namespace {
+struct TFocusCounts : TObject {
+    int Enters = 0, Exits = 0;
+    void Enter(TObject*) { ++Enters; }
+    void Exit(TObject*) { ++Exits; }
+};
+} // namespace
+
+// A window made anew gives the focus back to the control that had it, without an
+// OnExit or OnEnter; the form's border style, a list box's style and its multiple selection.
+TEST(Menus, TheFocusComesBackWithoutEnterOrExitAfterAWindowIsMadeAnew) {
+    for (int setter : {0, 1, 2}) {
+        SCOPED_TRACE(setter);
+        TForm form(nullptr);
+        form.SetBounds(10, 10, 400, 300);
+        auto* panel = new TPanel(&form);
+        panel->SetParent(&form);
+        panel->SetBounds(0, 0, 300, 200);
+        auto* list = new TListBox(&form);
+        list->SetParent(panel);
+        list->Items()->Add(u"one");
+        form.Show();
+        list->SetFocus();
+        ASSERT_TRUE(list->Focused());
+        TFocusCounts counts;
+        list->OnEnter = TNotifyEvent(&counts, &TFocusCounts::Enter);
+        list->OnExit = TNotifyEvent(&counts, &TFocusCounts::Exit);
+        const HWND old = list->Handle();
+        if (setter == 0) form.SetBorderStyle(bsNone);
+        else if (setter == 1) list->SetStyle(lbOwnerDrawFixed);
+        else list->SetMultiSelect(true);
+        EXPECT_TRUE(list->Focused());
+        EXPECT_NE(list->Handle(), old);
+        EXPECT_EQ(form.ActiveControl(), list);
+        EXPECT_EQ(counts.Enters, 0);
+        EXPECT_EQ(counts.Exits, 0);
+    }
+}
+
+// A focused edit given another panel of its shown form is shown there; the focus goes
+// to the form, the form's active control is forgotten.
+TEST(Menus, AFocusedEditGivenAnotherPanelIsShownThere) {
+    TForm form(nullptr);
+    form.SetBounds(10, 10, 400, 300);
+    TPanel* panels[2];
+    for (int i = 0; i < 2; ++i) {
+        panels[i] = new TPanel(&form);
+        panels[i]->SetParent(&form);
+        panels[i]->SetBounds(0, 100 * i, 300, 90);
+    }
+    auto* edit = new TEdit(&form);
+    edit->SetParent(panels[0]);
+    form.Show();
+    edit->SetFocus();
+    ASSERT_TRUE(edit->Focused());
+    edit->SetParent(panels[1]);
+    EXPECT_EQ(edit->Parent(), panels[1]);
+    EXPECT_TRUE(edit->HandleAllocated());
+    EXPECT_TRUE(edit->Showing());
+    EXPECT_EQ(FindControl(GetFocus()), static_cast<TWinControl*>(&form));
+    EXPECT_EQ(form.ActiveControl(), nullptr);
+    edit->SetFocus();
+    EXPECT_TRUE(edit->Focused());
 }

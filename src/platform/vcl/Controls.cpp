@@ -142,6 +142,21 @@ TCustomForm* TControl::ParentForm() const {
     return nullptr;
 }
 
+namespace {
+// A child taken before a handler runs, with its survival check: the handler may free a sibling.
+struct TKeptControl {
+    TControl* Control;
+    TSurvival Alive;
+};
+template <class T>
+std::vector<TKeptControl> KeptControls(const std::vector<T*>& AControls) {
+    std::vector<TKeptControl> kept;
+    kept.reserve(AControls.size());
+    for (TControl* c : AControls) kept.push_back({c, TSurvival(c)});
+    return kept;
+}
+} // namespace
+
 void TControl::SetParent(TControl* value) {
     if (value == fParent) return;
     for (TControl* p = value; p; p = p->fParent)
@@ -157,10 +172,12 @@ void TControl::SetParent(TControl* value) {
             std::erase(ow->fTabList, static_cast<TWinControl*>(nullptr));
             if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
             if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
-            const TSurvival self(this);
+            const TSurvival self(this), next(value);
             if (!old->Destroying() && fAlign != alNone) ow->Realign();
             else if (!old->Destroying()) ow->NonAlignedChildChanged(this);
             if (!self) return;
+            // the new parent may have gone with them: the control stays without one
+            if (value && !next) return;
         }
     }
     fParent = value;
@@ -169,18 +186,19 @@ void TControl::SetParent(TControl* value) {
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (auto* me = dynamic_cast<TWinControl*>(this)) pw->fTabList.push_back(me);
     }
-    ParentChanged();
-    if (fParentFont) Perform(CM_PARENTFONTCHANGED, 0, 0);
-    if (fParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
-    if (fParentShowHint) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
-    if (fParentBiDiMode) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
-    if (dynamic_cast<TWinControl*>(this)) {
-        Perform(CM_PARENTCTL3DCHANGED, 0, 0);
-        Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
-    }
-    UpdateAnchorRules();
-    // the new parent's realign may free the control too
+    // what the control takes from its parent reaches its handlers (a label sized to its new font: its OnResize),
+    // and the new parent's realign does too: they may free the control, or the new parent with it
     const TSurvival self(this);
+    ParentChanged();
+    const bool windowed = dynamic_cast<TWinControl*>(this) != nullptr;
+    if (self && fParentFont) Perform(CM_PARENTFONTCHANGED, 0, 0);
+    if (self && fParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
+    if (self && fParentShowHint) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+    if (self && fParentBiDiMode) Perform(CM_PARENTBIDIMODECHANGED, 0, 0);
+    if (self && windowed) Perform(CM_PARENTCTL3DCHANGED, 0, 0);
+    if (self && windowed) Perform(CM_PARENTDOUBLEBUFFEREDCHANGED, 0, 0);
+    if (!self) return;
+    UpdateAnchorRules();
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
         if (fAlign != alNone) pw->Realign();
         else pw->NonAlignedChildChanged(this);
@@ -251,7 +269,12 @@ TSizeConstraints* TControl::Constraints() {
 void TControl::ConstraintsChanged(TObject*) { SetBounds(fLeft, fTop, fWidth, fHeight); }
 
 void TControl::NotifyChildren(Cardinal msg) {
-    for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(msg, 0, 0);
+    // a child's handler (its window made anew, say) may free a sibling, or this control with them
+    const TSurvival self(this);
+    for (const TKeptControl& k : KeptControls(fControls)) {
+        if (!self) return;
+        if (k.Alive) k.Control->Perform(msg, 0, 0);
+    }
 }
 
 void TControl::SetBiDiMode(TBiDiMode v) {
@@ -634,17 +657,19 @@ void TControl::Dispatch(TMessage& m) {
     case CM_TEXTCHANGED: Invalidate(); return;
     case CM_FONTCHANGED:
         Invalidate();
-        for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(CM_PARENTFONTCHANGED, 0, 0);
+        NotifyChildren(CM_PARENTFONTCHANGED);
         return;
     case CM_COLORCHANGED:
         Invalidate();
-        for (TControl* c : std::vector<TControl*>(fControls)) c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+        NotifyChildren(CM_PARENTCOLORCHANGED);
         return;
     case CM_PARENTFONTCHANGED:
         if (fParentFont && fParent) {
+            // the new font's size reaches the control's OnResize, which may free it
+            const TSurvival self(this);
             fFontFromParent = true;
             fFont->Assign(fParent->Font());
-            fFontFromParent = false;
+            if (self) fFontFromParent = false;
         }
         return;
     case CM_PARENTCOLORCHANGED:
@@ -826,21 +851,6 @@ TWinControl::~TWinControl() {
     // TControl's destructor no longer sees a windowed control: leave the parent's tab order here
     if (auto* pw = dynamic_cast<TWinControl*>(Parent())) std::erase(pw->fTabList, this);
 }
-
-namespace {
-// A child taken before a handler runs, with its survival check: the handler may free a sibling.
-struct TKeptControl {
-    TControl* Control;
-    TSurvival Alive;
-};
-template <class T>
-std::vector<TKeptControl> KeptControls(const std::vector<T*>& AControls) {
-    std::vector<TKeptControl> kept;
-    kept.reserve(AControls.size());
-    for (TControl* c : AControls) kept.push_back({c, TSurvival(c)});
-    return kept;
-}
-} // namespace
 
 HWND TWinControl::Handle() {
     if (fHandle) return fHandle;
@@ -1027,6 +1037,12 @@ void TWinControl::RecreateWnd() {
         } reset;
         ::SetFocus(focused->Handle());
     }
+}
+
+bool TWinControl::RecreateWndSurvived() {
+    const TSurvival self(this);
+    RecreateWnd();
+    return bool(self);
 }
 
 void TWinControl::SetDoubleBuffered(bool v) {

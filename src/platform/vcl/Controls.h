@@ -484,6 +484,8 @@ public:
     void HandleNeeded() { Handle(); }
     void DestroyHandle();
     void RecreateWnd();
+    // RecreateWnd, telling whether the control outlived the handlers it ran: false when one freed it.
+    bool RecreateWndSurvived();
 
     void SetParent(TControl* value) override;
     void SetBounds(Integer l, Integer t, Integer w, Integer h) override;

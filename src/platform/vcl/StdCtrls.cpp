@@ -732,9 +732,7 @@ namespace {
 // A control's window made anew for a style read only then, and painted again; the making runs handlers that may
 // free the control.
 void RecreateAndRepaint(TWinControl* control) {
-    const TSurvival alive(control);
-    control->RecreateWnd();
-    if (alive) control->Invalidate();
+    if (control->RecreateWndSurvived()) control->Invalidate();
 }
 } // namespace
 

@@ -1839,11 +1839,13 @@ void TCustomSynEdit::Dispatch(TMessage& m) {
     case WM_DROPFILES:
         DropFiles(m);
         return;
-    case CM_CTL3DCHANGED:
-        // the frame is the window's style: flat or sunken
+    case CM_CTL3DCHANGED: {
+        // the frame is the window's style: flat or sunken; the children told first may free the editor
+        const TSurvival self(this);
         TCustomControl::Dispatch(m);
-        if (HandleAllocated()) RecreateWnd();
+        if (self) RecreateWnd();
         return;
+    }
     case CM_FONTCHANGED:
         TCustomControl::Dispatch(m);
         Invalidate();
