@@ -372,18 +372,22 @@ bool TQxCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
     }
     const TDataSetNotifyEvent afterScroll = AfterScroll;
     AfterScroll = nullptr;
+    // the refresh and the seek tell the sources, whose handlers may free the dataset: the refresh ends there
+    const TSurvival alive(this);
     try {
         Refresh();
     } catch (...) {
-        AfterScroll = afterScroll;
+        if (alive) AfterScroll = afterScroll;
         throw;
     }
+    if (!alive) return false;
     AfterScroll = afterScroll;
     if (lastID == empty || lastID.empty()) {
         DoAfterScroll();
         return false;
     }
     const bool found = SeekID(lastID);
+    if (!alive) return false;
     if (!found) {
         LastSelectedItemNotFound();
         DoAfterScroll();

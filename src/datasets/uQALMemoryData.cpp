@@ -94,13 +94,18 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const Integer target = recNo + ADelta;
     if (target < 1 || target > RecordCount()) return;
     const TBookmark bookmark = GetBookmark();
-    ContentChanged();
-    std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
+    // the step to the neighbour comes before the swap: its scroll handlers may refuse it, leaving the order as it
+    // was, or free the dataset
+    const TSurvival alive(this);
     if (ADelta > 0)
         Next();
     else
         Prior();
+    if (!alive) return;
+    ContentChanged();
+    std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
     Resync(0);
+    if (!alive) return;
     // the moved record, now one place further
     GotoBookmark(bookmark);
 }

@@ -3,12 +3,15 @@
 #include <functional>
 
 #include "MemDataSetTestSupport.h"
+#include "datasets/uQALMemoryData.h"
 #include "db/FormCloser.h"
+#include "db/LaterCloser.h"
 #include "platform/db/DB.h"
 
 namespace memfreed {
 
 using dbtests::TFormCloser;
+using dbtests::TLaterCloser;
 
 enum THandler { hAfterScroll, hState, hData };
 
@@ -27,6 +30,7 @@ TEST_F(MemDataSetTest, AHandlerThatFreesTheDatasetEndsTheMoveThatRanIt) {
          [](TRxMemoryData* d) { d->Locate(u"ID", 4, TLocateOptions()); }},
         {"a record searched, the data told", hData, [](TRxMemoryData* d) { d->Locate(u"ID", 4, TLocateOptions()); }},
         {"a record number gone to, the data told", hData, [](TRxMemoryData* d) { d->SetRecNo(3); }},
+        {"sorted, the data told", hData, [](TRxMemoryData* d) { d->SortOnFields(u"ID", false, true); }},
         {"closed, the state told", hState, [](TRxMemoryData* d) { d->Close(); }},
     };
     for (const TCase& c : cases) {
@@ -49,5 +53,107 @@ TEST_F(MemDataSetTest, AHandlerThatFreesTheDatasetEndsTheMoveThatRanIt) {
         c.Operation(data);
         ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
         EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+namespace memfreed {
+
+// A filter handler that lets every record through.
+struct TPassAll : public TObject {
+    void Filter(TDataSet*, bool& accept) { accept = true; }
+};
+
+// Held by a form, five records with IDs 1..5, on the first.
+template <class TData> TData* MadeOn(TComponent* form) {
+    auto* data = new TData(form);
+    data->FieldDefs()->Add(u"ID", ftInteger);
+    data->FieldDefs()->Add(u"Name", ftString, 20);
+    data->Open();
+    for (Integer i = 1; i <= 5; ++i) data->AppendRecord({i, u"N" + IntToStr(i)});
+    data->First();
+    return data;
+}
+
+} // namespace memfreed
+
+// The operations that post the pending edit first: BeforePost frees the dataset at its second firing, there;
+// the operation ends and touches nothing of it.
+TEST_F(MemDataSetTest, AnOperationThatPostsThePendingEditEndsWhenBeforePostFreesTheDataset) {
+    using namespace memfreed;
+    static TPassAll pass;
+    struct TPosting {
+        const char* Name;
+        void (*Operation)(TRxMemoryData*);
+    };
+    const TPosting cases[] = {
+        {"emptied", [](TRxMemoryData* d) { d->EmptyTable(); }},
+        {"filtered", [](TRxMemoryData* d) { d->SetFiltered(true); }},
+        {"a filter handler set", [](TRxMemoryData* d) { d->SetOnFilterRecord(TFilterRecordEvent(&pass, &TPassAll::Filter)); }},
+        {"sorted", [](TRxMemoryData* d) { d->SortOnFields(u"ID", false, true); }},
+    };
+    for (const TPosting& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TComponent(nullptr);
+        TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
+        TDataSource source;
+        source.SetDataSet(data);
+        TLaterCloser closer;
+        closer.Form = form;
+        data->BeforePost = TDataSetNotifyEvent(&closer, &TLaterCloser::DataSet);
+        data->Edit();
+        data->FieldByName(u"Name")->SetAsString(u"first");
+        data->Post(); // the first firing
+        data->Edit();
+        data->FieldByName(u"Name")->SetAsString(u"second");
+        c.Operation(data);
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+// A record moved a place (the navigator's Up and Down) steps to its neighbour: a scroll handler that frees the
+// dataset at its second firing, there or on the way back to the moved record, ends the move.
+TEST_F(MemDataSetTest, ARecordMoveEndsWhenAScrollHandlerFreesTheDataset) {
+    using namespace memfreed;
+    for (const bool before : {true, false})
+        for (const bool down : {true, false})
+            for (const Integer at : {2, 3}) {
+                SCOPED_TRACE(std::string(before ? "BeforeScroll" : "AfterScroll") + (down ? ", down" : ", up") +
+                             ", firing " + std::to_string(at));
+                auto* module = new TComponent(nullptr);
+                TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(module);
+                data->SetRecNo(3);
+                TLaterCloser closer;
+                closer.Form = module;
+                closer.At = at;
+                (before ? data->BeforeScroll : data->AfterScroll) =
+                    TDataSetNotifyEvent(&closer, &TLaterCloser::DataSet);
+                data->Next(); // the first firing
+                down ? data->MoveRecordDown() : data->MoveRecordUp();
+                ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+            }
+}
+
+// The same move refused by a scroll handler on the step: the records stay in their order, the dataset on the
+// record it stood on; once the handler lets it, the move is made.
+TEST_F(MemDataSetTest, ARecordMoveRefusedOnItsStepLeavesTheOrder) {
+    using namespace memfreed;
+    for (const bool down : {true, false}) {
+        SCOPED_TRACE(down ? "down" : "up");
+        TComponent module(nullptr);
+        TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(&module);
+        data->SetRecNo(3);
+        TLaterCloser refuser;
+        refuser.Raising = true;
+        refuser.At = 1;
+        data->BeforeScroll = TDataSetNotifyEvent(&refuser, &TLaterCloser::DataSet);
+        EXPECT_THROW(down ? data->MoveRecordDown() : data->MoveRecordUp(), Exception);
+        EXPECT_EQ(Id(*data), 3);
+        data->BeforeScroll = TDataSetNotifyEvent();
+        EXPECT_EQ(Ids(*data), (std::vector<Integer>{1, 2, 3, 4, 5}));
+        data->SetRecNo(3);
+        down ? data->MoveRecordDown() : data->MoveRecordUp();
+        EXPECT_EQ(Id(*data), 3);
+        EXPECT_EQ(Ids(*data), down ? (std::vector<Integer>{1, 2, 4, 3, 5}) : (std::vector<Integer>{1, 3, 2, 4, 5}));
     }
 }
