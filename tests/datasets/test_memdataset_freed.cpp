@@ -111,26 +111,35 @@ TEST_F(MemDataSetTest, AnOperationThatPostsThePendingEditEndsWhenBeforePostFrees
     }
 }
 
-// A record moved a place (the navigator's Up and Down) steps to its neighbour: a scroll handler that frees the
-// dataset at its second firing, there or on the way back to the moved record, ends the move.
-TEST_F(MemDataSetTest, ARecordMoveEndsWhenAScrollHandlerFreesTheDataset) {
+// A record moved a place (the navigator's Up and Down) steps to its neighbour and re-reads the records: a scroll
+// or data change handler that frees the dataset at a later firing, on the step, the re-read or the way back to
+// the moved record, ends the move.
+TEST_F(MemDataSetTest, ARecordMoveEndsWhenAHandlerFreesTheDatasetAtALaterFiring) {
     using namespace memfreed;
-    for (const bool before : {true, false})
+    // a move fires the scroll handlers twice, the data change three times
+    const char* const names[] = {"BeforeScroll", "AfterScroll", "the data told"};
+    const Integer lastFiring[] = {3, 3, 4};
+    for (const Integer handler : {0, 1, 2})
         for (const bool down : {true, false})
-            for (const Integer at : {2, 3}) {
-                SCOPED_TRACE(std::string(before ? "BeforeScroll" : "AfterScroll") + (down ? ", down" : ", up") +
-                             ", firing " + std::to_string(at));
+            for (Integer at = 2; at <= lastFiring[handler]; ++at) {
+                SCOPED_TRACE(std::string(names[handler]) + (down ? ", down" : ", up") + ", firing " +
+                             std::to_string(at));
                 auto* module = new TComponent(nullptr);
                 TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(module);
                 data->SetRecNo(3);
+                TDataSource source;
+                source.SetDataSet(data);
                 TLaterCloser closer;
                 closer.Form = module;
                 closer.At = at;
-                (before ? data->BeforeScroll : data->AfterScroll) =
-                    TDataSetNotifyEvent(&closer, &TLaterCloser::DataSet);
+                const TDataSetNotifyEvent later(&closer, &TLaterCloser::DataSet);
+                if (handler == 0) data->BeforeScroll = later;
+                if (handler == 1) data->AfterScroll = later;
+                if (handler == 2) source.OnDataChange = TDataChangeEvent(&closer, &TLaterCloser::Data);
                 data->Next(); // the first firing
                 down ? data->MoveRecordDown() : data->MoveRecordUp();
                 ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+                EXPECT_EQ(source.DataSet(), nullptr);
             }
 }
 
