@@ -372,7 +372,7 @@ bool TQxCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
     }
     const TDataSetNotifyEvent afterScroll = AfterScroll;
     AfterScroll = nullptr;
-    // the refresh and the seek tell the sources, whose handlers may free the dataset: the refresh ends there
+    // the refresh tells the sources, whose handlers may free the dataset: the refresh ends there
     const TSurvival alive(this);
     try {
         Refresh();
@@ -387,7 +387,6 @@ bool TQxCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
         return false;
     }
     const bool found = SeekID(lastID);
-    if (!alive) return false;
     if (!found) {
         LastSelectedItemNotFound();
         DoAfterScroll();

@@ -1186,7 +1186,7 @@ TEST(ObjectDataSetSpace, FoundInTheContextOfItsOwners) {
 }
 
 // A refresh that goes back to the selected object hides AfterScroll while it refreshes; the source's data change
-// frees the dataset's module at its second firing, in the refresh or in the seek back: the refresh ends there.
+// frees the dataset's module at a later firing, in the refresh: the refresh ends there.
 TEST_F(ObjectDataSet, ARefreshThatRestoresTheSelectionEndsWhenTheSourceFreesTheDataset) {
     for (const Integer at : {2, 3}) {
         SCOPED_TRACE(at);
