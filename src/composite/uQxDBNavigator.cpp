@@ -813,7 +813,6 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
                     if (!alive) return;
                 }
             ds->GotoBookmark(mark);
-            if (!alive) return;
             TQxParameters selected;
             for (size_t i = 0; i < list.size(); ++i)
                 selected.NewFromDataType(dtString, u"ID" + IntToStr(Integer(i)))->SetAsString(list[i].fOID);
