@@ -712,22 +712,24 @@ std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& 
     };
     std::vector<TBytes> sought(ABookmarks);
     std::sort(sought.begin(), sought.end(), less);
+    // the walk's scroll handlers may free the dataset: nothing of it is touched then
+    const TSurvival alive(this);
     DisableControls();
     const TBookmark saved = GetBookmark();
     try {
         First();
-        while (!Eof()) {
+        while (alive && !Eof()) {
             const TBookmark b = GetBookmark();
             if (std::binary_search(sought.begin(), sought.end(), b, less)) result.push_back(b);
             Next();
         }
     } catch (...) {
-        if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
-        EnableControls();
+        if (alive && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+        if (alive) EnableControls();
         throw;
     }
-    if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
-    EnableControls();
+    if (alive && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+    if (alive) EnableControls();
     return result;
 }
 

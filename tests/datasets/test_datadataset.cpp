@@ -768,6 +768,8 @@ TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtItsSecondFiringEndsTheOperation
          [](TQxDataDataSet* d) { d->Locate(u"Name", Variant(String(u"Cyril")), 0); }},
         {"a search walking the records, AfterScroll", lhAfterScroll, moved,
          [](TQxDataDataSet* d) { d->Locate(u"Name", Variant(String(u"Dana")), 0); }},
+        {"a selection put in order, AfterScroll", lhAfterScroll, moved,
+         [](TQxDataDataSet* d) { d->SortBookmarkList({}); }},
         {"an opening with a seek, AfterOpen", lhAfterOpen,
          [](TQxDataDataSet* d) {
              d->Close();
