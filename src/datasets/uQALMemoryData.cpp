@@ -94,16 +94,28 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const Integer target = recNo + ADelta;
     if (target < 1 || target > RecordCount()) return;
     const TBookmark bookmark = GetBookmark();
-    // the step to the neighbour comes before the swap: its scroll handlers may refuse it, leaving the order as it
-    // was, or free the dataset
+    const auto swap = [&] {
+        ContentChanged();
+        std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
+    };
+    swap();
+    // the step to the neighbour runs the scroll handlers: one refusing it puts the records back as they were,
+    // the dataset on the record it stood on; one freeing the dataset ends the move
     const TSurvival alive(this);
-    if (ADelta > 0)
-        Next();
-    else
-        Prior();
+    try {
+        if (ADelta > 0)
+            Next();
+        else
+            Prior();
+    } catch (...) {
+        if (alive) {
+            swap();
+            InternalGotoBookmark(bookmark);
+            Resync(rmExact);
+        }
+        throw;
+    }
     if (!alive) return;
-    ContentChanged();
-    std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
     Resync(0);
     if (!alive) return;
     // the moved record, now one place further

@@ -143,26 +143,29 @@ TEST_F(MemDataSetTest, ARecordMoveEndsWhenAHandlerFreesTheDatasetAtALaterFiring)
             }
 }
 
-// The same move refused by a scroll handler on the step: the records stay in their order, the dataset on the
-// record it stood on; once the handler lets it, the move is made.
+// The same move refused by a scroll handler on the step (before it or after it): the records stay in their
+// order, the dataset on the record it stood on; once the handler lets it, the move is made.
 TEST_F(MemDataSetTest, ARecordMoveRefusedOnItsStepLeavesTheOrder) {
     using namespace memfreed;
-    for (const bool down : {true, false}) {
-        SCOPED_TRACE(down ? "down" : "up");
-        TComponent module(nullptr);
-        TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(&module);
-        data->SetRecNo(3);
-        TLaterCloser refuser;
-        refuser.Raising = true;
-        refuser.At = 1;
-        data->BeforeScroll = TDataSetNotifyEvent(&refuser, &TLaterCloser::DataSet);
-        EXPECT_THROW(down ? data->MoveRecordDown() : data->MoveRecordUp(), Exception);
-        EXPECT_EQ(Id(*data), 3);
-        data->BeforeScroll = TDataSetNotifyEvent();
-        EXPECT_EQ(Ids(*data), (std::vector<Integer>{1, 2, 3, 4, 5}));
-        data->SetRecNo(3);
-        down ? data->MoveRecordDown() : data->MoveRecordUp();
-        EXPECT_EQ(Id(*data), 3);
-        EXPECT_EQ(Ids(*data), down ? (std::vector<Integer>{1, 2, 4, 3, 5}) : (std::vector<Integer>{1, 3, 2, 4, 5}));
+    for (const bool before : {true, false}) {
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(std::string(before ? "BeforeScroll" : "AfterScroll") + (down ? ", down" : ", up"));
+            TComponent module(nullptr);
+            TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(&module);
+            data->SetRecNo(3);
+            TLaterCloser refuser;
+            refuser.Raising = true;
+            refuser.At = 1;
+            TDataSetNotifyEvent& scroll = before ? data->BeforeScroll : data->AfterScroll;
+            scroll = TDataSetNotifyEvent(&refuser, &TLaterCloser::DataSet);
+            EXPECT_THROW(down ? data->MoveRecordDown() : data->MoveRecordUp(), Exception);
+            EXPECT_EQ(Id(*data), 3);
+            scroll = TDataSetNotifyEvent();
+            EXPECT_EQ(Ids(*data), (std::vector<Integer>{1, 2, 3, 4, 5}));
+            data->SetRecNo(3);
+            down ? data->MoveRecordDown() : data->MoveRecordUp();
+            EXPECT_EQ(Id(*data), 3);
+            EXPECT_EQ(Ids(*data), down ? (std::vector<Integer>{1, 2, 4, 3, 5}) : (std::vector<Integer>{1, 3, 2, 4, 5}));
+        }
     }
 }
