@@ -94,11 +94,11 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const Integer target = recNo + ADelta;
     if (target < 1 || target > RecordCount()) return;
     const TBookmark bookmark = GetBookmark();
-    const auto swap = [&] {
+    const auto swapRecords = [&] {
         ContentChanged();
         std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
     };
-    swap();
+    swapRecords();
     // the step to the neighbour runs the scroll handlers: one refusing it puts the records back as they were,
     // the dataset on the record it stood on; one freeing the dataset ends the move
     const TSurvival alive(this);
@@ -109,7 +109,7 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
             Prior();
     } catch (...) {
         if (alive) {
-            swap();
+            swapRecords();
             InternalGotoBookmark(bookmark);
             Resync(rmExact);
         }

@@ -760,6 +760,11 @@ TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtItsSecondFiringEndsTheOperation
         d->Edit();
         d->FieldByName(u"Name")->SetAsString(u"Alena");
     };
+    const auto reopened = [](TQxDataDataSet* d) {
+        d->Close();
+        d->Open();
+        d->Close();
+    };
     const TCase cases[] = {
         {"a record number gone to, BeforeScroll", lhBeforeScroll, moved, [](TQxDataDataSet* d) { d->SetRecNo(4); }},
         {"a record number gone to, the source's data change", lhData, moved,
@@ -770,12 +775,9 @@ TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtItsSecondFiringEndsTheOperation
          [](TQxDataDataSet* d) { d->Locate(u"Name", Variant(String(u"Dana")), 0); }},
         {"a selection put in order, AfterScroll", lhAfterScroll, moved,
          [](TQxDataDataSet* d) { d->SortBookmarkList({}); }},
-        {"an opening with a seek, AfterOpen", lhAfterOpen,
-         [](TQxDataDataSet* d) {
-             d->Close();
-             d->Open();
-             d->Close();
-         },
+        {"an opening with a seek, AfterOpen", lhAfterOpen, reopened,
+         [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
+        {"an opening with a seek, the source's data change", lhData, reopened,
          [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
     };
     for (const TCase& c : cases) {
