@@ -718,7 +718,7 @@ TEST_F(DataDataSet, BookmarkValidityOfEveryRowInLinearTime) {
 
 namespace {
 
-// A dataset held by a form, four records, opened, a source, and a handler that frees the form at its second
+// A dataset held by a form, four records, opened, a source, and a handler that frees the form at a later
 // firing.
 struct TFreedLaterRig {
     TTestItemLog Outside;
@@ -743,14 +743,15 @@ enum TLaterHandler { lhBeforeScroll, lhAfterScroll, lhData, lhBeforePost, lhAfte
 
 } // namespace
 
-// The handler's first firing comes from the preparation; its second, inside the operation, frees the dataset:
+// The handler's first firing comes from the preparation; a later one, inside the operation, frees the dataset:
 // the operation ends there and touches nothing of it.
-TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtItsSecondFiringEndsTheOperation) {
+TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtALaterFiringEndsTheOperation) {
     struct TCase {
         const char* Name;
         TLaterHandler Handler;
         void (*Prepare)(TQxDataDataSet*);
         void (*Operation)(TQxDataDataSet*);
+        Integer At = 2; // the firing that frees
     };
     const auto moved = [](TQxDataDataSet* d) { d->Next(); };
     const auto twoEdits = [](TQxDataDataSet* d) {
@@ -779,10 +780,13 @@ TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtItsSecondFiringEndsTheOperation
          [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
         {"an opening with a seek, the source's data change", lhData, reopened,
          [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
+        {"an opening with a seek, the source's data change on the seek", lhData, reopened,
+         [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }, 3},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TFreedLaterRig rig;
+        rig.Closer.At = c.At;
         const TDataSetNotifyEvent later(&rig.Closer, &dbtests::TLaterCloser::DataSet);
         switch (c.Handler) {
         case lhBeforeScroll: rig.Data->BeforeScroll = later; break;
