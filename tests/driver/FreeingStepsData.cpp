@@ -173,8 +173,9 @@ void AddDataSteps(TSteps& ASteps) {
     // what users reach that posts a pending edit first or walks the records: a search, a lookup, a record number
     ASteps.push_back({"records searched and gone to by number with an edit pending", [](TStage& s) {
                           const auto edited = [](TDataSet* d) {
+                              const TSurvival alive(d);
                               d->Edit();
-                              SetValueOfItsKind(d->Fields()->Fields(d->FieldCount() - 1));
+                              if (alive) SetValueOfItsKind(d->Fields()->Fields(d->FieldCount() - 1));
                           };
                           const auto key = [](TDataSet* d) { return d->Fields()->Fields(0)->FieldName(); };
                           Moves(s, {edited, [key](TDataSet* d) { d->Locate(key(d), Variant(String(u"3")), 0); },
