@@ -788,6 +788,8 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
     auto* mover = dynamic_cast<IQxMoveRecord*>(ds);
     if (!mover) return;
     ds->DisableControls();
+    // the moves' and the seeks' scroll handlers may free the dataset: the rest of the move is left then
+    const TSurvival alive(ds);
     try {
         auto moveOnce = [&] { ADown ? mover->MoveRecordDown() : mover->MoveRecordUp(); };
         IQxNavigatorGrid* grid = LinkedMultiGrid();
@@ -800,15 +802,20 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
         } else {
             const TBookmark mark = ds->GetBookmark();
             std::vector<NavPosRec> list;
-            for (Integer i = 0; i < ids.Count(); ++i)
-                if (seek.Seek(ids.Strings(i))) list.push_back({ids.Strings(i), seek.Position()});
+            for (Integer i = 0; i < ids.Count(); ++i) {
+                const bool found = seek.Seek(ids.Strings(i));
+                if (!alive) return;
+                if (found) list.push_back({ids.Strings(i), seek.Position()});
+            }
             std::sort(list.begin(), list.end(), [ADown](const NavPosRec& a, const NavPosRec& b) {
                 return ADown ? a.fPos > b.fPos : a.fPos < b.fPos;
             });
             const bool blocked = !list.empty() && (ADown ? list.front().fPos == ds->RecordCount() : list.front().fPos == 1);
             if (!blocked)
-                for (const NavPosRec& entry : list)
-                    if (seek.Seek(entry.fOID)) moveOnce();
+                for (const NavPosRec& entry : list) {
+                    if (seek.Seek(entry.fOID) && alive) moveOnce();
+                    if (!alive) return;
+                }
             ds->GotoBookmark(mark);
             TQxParameters selected;
             for (size_t i = 0; i < list.size(); ++i)
@@ -816,10 +823,10 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
             grid->SelectRows(&selected);
         }
     } catch (...) {
-        ds->EnableControls();
+        if (alive) ds->EnableControls();
         throw;
     }
-    ds->EnableControls();
+    if (alive) ds->EnableControls();
 }
 
 // ---- focus and keys

@@ -547,7 +547,10 @@ void TRxMemoryData::ClearRecords() {
 
 void TRxMemoryData::EmptyTable() {
     if (!Active()) return;
+    // the post of a pending edit runs handlers that may free the dataset
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     ClearRecords();
     ClearBuffers();
     DataEvent(deDataSetChange, 0);
@@ -861,7 +864,9 @@ void TRxMemoryData::SetRecNo(Integer value) {
 
 void TRxMemoryData::SetFiltered(bool value) {
     if (Active()) {
+        const TSurvival alive(this);
         CheckBrowseMode();
+        if (!alive) return;
         if (value != Filtered()) {
             TDataSet::SetFiltered(value);
             First();
@@ -873,7 +878,9 @@ void TRxMemoryData::SetFiltered(bool value) {
 
 void TRxMemoryData::SetOnFilterRecord(const TFilterRecordEvent& value) {
     if (Active()) {
+        const TSurvival alive(this);
         CheckBrowseMode();
+        if (!alive) return;
         TDataSet::SetOnFilterRecord(value);
         if (Filtered()) First();
     } else {
@@ -1171,7 +1178,9 @@ void TRxMemoryData::SortOnFields(const String& fieldNames, bool caseInsensitive,
 
 void TRxMemoryData::Sort() {
     if (!Active() || FRecords.empty()) return;
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return;
     const TBookmark current = GetBookmark();
     ContentChanged();
     if (!SortByKeys()) QuickSort(0, RecordListCount() - 1);
@@ -1184,13 +1193,14 @@ void TRxMemoryData::Sort() {
         CloseCursor();
         throw;
     }
+    // the re-read tells the sources, whose handlers may free the dataset
     try {
         Resync(0);
     } catch (...) {
-        if (BookmarkValid(current)) GotoBookmark(current);
+        if (alive && BookmarkValid(current)) GotoBookmark(current);
         throw;
     }
-    if (BookmarkValid(current)) GotoBookmark(current);
+    if (alive && BookmarkValid(current)) GotoBookmark(current);
 }
 
 void TRxMemoryData::QuickSort(Integer l, Integer r) {

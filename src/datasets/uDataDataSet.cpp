@@ -418,18 +418,21 @@ Integer TQxDataDataSet::GetRecNo() const {
 }
 
 void TQxDataDataSet::SetRecNo(Integer Value) {
+    // the post of a pending edit, BeforeScroll and the re-read run handlers that may free the dataset
+    const TSurvival alive(this);
     CheckBrowseMode();
-    if (Value < 1 || Value > GetRecordCount()) return;
+    if (!alive || Value < 1 || Value > GetRecordCount()) return;
     DoBeforeScroll();
+    if (!alive) return;
     try {
         fRecNo = Value - 1;
         Navigator()->SetCurrent(Value - 1);
         Resync(0);
     } catch (...) {
-        DoAfterScroll();
+        if (alive) DoAfterScroll();
         throw;
     }
-    DoAfterScroll();
+    if (alive) DoAfterScroll();
 }
 
 bool TQxDataDataSet::IsSequenced() const {
@@ -623,12 +626,15 @@ void TQxDataDataSet::InternalGotoBookmark(const TBookmark& ABookmark) {
 
 void TQxDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
     fIDForOpen = AID;
+    // the opening's handlers may free the dataset: the seek ends there
+    const TSurvival alive(this);
     try {
         Open();
     } catch (...) {
-        fIDForOpen.clear();
+        if (alive) fIDForOpen.clear();
         throw;
     }
+    if (!alive) return;
     const bool seekPending = !fIDForOpen.empty();
     if (ADoResync) {
         if (seekPending)
@@ -636,6 +642,7 @@ void TQxDataDataSet::OpenWithSeek(const String& AID, bool ADoResync) {
         else
             Navigator()->MoveFirst();
         Resync(0);
+        if (!alive) return;
     }
     fIDForOpen.clear();
 }
@@ -669,8 +676,10 @@ void TQxDataDataSet::FindInSort(const String& ASortValue) {
 }
 
 bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+    // the post of a pending edit and the walk's scroll handlers may free the dataset: nothing is found then
+    const TSurvival alive(this);
     CheckBrowseMode();
-    if (IsEmpty()) return false;
+    if (!alive || IsEmpty()) return false;
     const std::vector<TField*> fields = GetFieldList(KeyFields);
     if (fields.size() == 1 && KeyFields == u"ID" && SeekID(VarToStr(KeyValues))) return true;
     if (MatchesKeys(fields, KeyValues, Options)) return true;
@@ -681,12 +690,14 @@ bool TQxDataDataSet::Locate(const String& KeyFields, const Variant& KeyValues, T
     bool found = false;
     try {
         First();
-        while (!Eof() && !(found = MatchesKeys(fields, KeyValues, Options))) Next();
+        while (alive && !Eof() && !(found = MatchesKeys(fields, KeyValues, Options))) Next();
+        if (!alive) return false;
         if (!found && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
     } catch (...) {
-        EnableControls();
+        if (alive) EnableControls();
         throw;
     }
+    if (!alive) return false;
     EnableControls();
     return found;
 }
@@ -701,22 +712,24 @@ std::vector<TBytes> TQxDataDataSet::SortBookmarkList(const std::vector<TBytes>& 
     };
     std::vector<TBytes> sought(ABookmarks);
     std::sort(sought.begin(), sought.end(), less);
+    // the walk's scroll handlers may free the dataset: nothing of it is touched then
+    const TSurvival alive(this);
     DisableControls();
     const TBookmark saved = GetBookmark();
     try {
         First();
-        while (!Eof()) {
+        while (alive && !Eof()) {
             const TBookmark b = GetBookmark();
             if (std::binary_search(sought.begin(), sought.end(), b, less)) result.push_back(b);
             Next();
         }
     } catch (...) {
-        if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
-        EnableControls();
+        if (alive && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+        if (alive) EnableControls();
         throw;
     }
-    if (!saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
-    EnableControls();
+    if (alive && !saved.empty() && BookmarkValid(saved)) GotoBookmark(saved);
+    if (alive) EnableControls();
     return result;
 }
 

@@ -372,12 +372,15 @@ bool TQxCustomObjectDataSet::RefreshAndRestoreLastSelectedItem() {
     }
     const TDataSetNotifyEvent afterScroll = AfterScroll;
     AfterScroll = nullptr;
+    // the refresh tells the sources, whose handlers may free the dataset: the refresh ends there
+    const TSurvival alive(this);
     try {
         Refresh();
     } catch (...) {
-        AfterScroll = afterScroll;
+        if (alive) AfterScroll = afterScroll;
         throw;
     }
+    if (!alive) return false;
     AfterScroll = afterScroll;
     if (lastID == empty || lastID.empty()) {
         DoAfterScroll();

@@ -94,13 +94,30 @@ void TQALMemoryDataset::MoveRecord(Integer ADelta) {
     const Integer target = recNo + ADelta;
     if (target < 1 || target > RecordCount()) return;
     const TBookmark bookmark = GetBookmark();
-    ContentChanged();
-    std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
-    if (ADelta > 0)
-        Next();
-    else
-        Prior();
+    const auto swapRecords = [&] {
+        ContentChanged();
+        std::swap(FRecords[static_cast<size_t>(recNo - 1)], FRecords[static_cast<size_t>(target - 1)]);
+    };
+    swapRecords();
+    // the step to the neighbour runs the scroll handlers: one refusing it puts the records back as they were,
+    // the dataset on the record it stood on; one freeing the dataset ends the move
+    const TSurvival alive(this);
+    try {
+        if (ADelta > 0)
+            Next();
+        else
+            Prior();
+    } catch (...) {
+        if (alive) {
+            swapRecords();
+            InternalGotoBookmark(bookmark);
+            Resync(rmExact);
+        }
+        throw;
+    }
+    if (!alive) return;
     Resync(0);
+    if (!alive) return;
     // the moved record, now one place further
     GotoBookmark(bookmark);
 }

@@ -27,6 +27,7 @@ namespace {
 // A memory dataset that finds its rows by the ID field for the multi-row move.
 class TRowsDataSet : public TQxMemoryDataset, public IQxNavigatorRowSeek {
 public:
+    using TQxMemoryDataset::TQxMemoryDataset;
     bool SeekID(const String& AID) override { return Locate(u"ID", Variant(AID), 0); }
     Integer CurrentPosition() override { return RecNo(); }
 };
@@ -500,6 +501,59 @@ TEST_F(DBNavigator, MovingSeveralSelectedRows) {
     EXPECT_EQ(custom.Count, 1);
     EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"3", u"4", u"5"}));
     Nav->SetQxMultiGrid(nullptr);
+}
+
+// The dataset's scroll handler frees it (its module closed) at any firing of a move, of one row or of several
+// selected ones: the navigator touches nothing of the dataset afterwards and stays usable.
+TEST_F(DBNavigator, AMoveWhoseDatasetIsFreedByItsScrollHandlerLeavesTheDatasetAlone) {
+    struct TLater : TObject {
+        TComponent* Module = nullptr;
+        Integer At = 0, Calls = 0;
+        void Scrolled(TDataSet*) {
+            if (++Calls != At) return;
+            TComponent* module = Module;
+            Module = nullptr;
+            delete module;
+        }
+    };
+    TGridDouble grid;
+    Nav->SetQxMultiGrid(&grid);
+    for (const bool several : {false, true}) {
+        Integer firings = 0;
+        for (Integer at = 0; at == 0 || at <= firings; ++at) {
+            SCOPED_TRACE((several ? "several rows, firing " : "one row, firing ") + std::to_string(at));
+            auto* module = new TComponent(nullptr);
+            auto* data = new TRowsDataSet(module);
+            data->FieldDefs()->Add(u"ID", ftString, 10);
+            data->Open();
+            for (Integer i = 1; i <= 5; ++i) data->AppendRecord({Format(u"%d", {i})});
+            data->Locate(u"ID", Variant(String(u"2")), 0);
+            TDataSource source;
+            source.SetDataSet(data);
+            Nav->SetDataSource(&source);
+            grid.Selected = several ? std::vector<String>{u"3", u"4"} : std::vector<String>{};
+            TLater later;
+            later.Module = module;
+            later.At = at; // none: the firings are counted
+            data->AfterScroll = TDataSetNotifyEvent(&later, &TLater::Scrolled);
+            Nav->BtnClick(qxnbDown);
+            if (at == 0) {
+                firings = later.Calls;
+                ASSERT_GT(firings, 0);
+                delete module;
+            } else {
+                ASSERT_EQ(later.Module, nullptr) << "the handler ran";
+                EXPECT_EQ(source.DataSet(), nullptr);
+            }
+            Nav->SetDataSource(nullptr);
+        }
+    }
+    Nav->SetQxMultiGrid(nullptr);
+    // the navigator goes on with another dataset
+    Nav->SetDataSource(&Source);
+    Data.First();
+    Nav->BtnClick(qxnbDown);
+    EXPECT_EQ(Names(), (std::vector<String>{u"2", u"1", u"3", u"4", u"5"}));
 }
 
 TEST_F(DBNavigator, ArrowKeysMoveTheFocusedButtonByOrdinal) {

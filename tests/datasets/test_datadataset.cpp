@@ -9,6 +9,7 @@
 
 #include "DataDataSetFixture.h"
 #include "datasets/uDataSetEventHandlers.h"
+#include "db/LaterCloser.h"
 
 namespace {
 
@@ -713,4 +714,91 @@ TEST_F(DataDataSet, BookmarkValidityOfEveryRowInLinearTime) {
     EXPECT_TRUE(ds.BookmarkValid(left->AsDataBookmark()));
     ds.Collection()->Delete(ds.Collection()->IndexOf(deleted));
     EXPECT_FALSE(ds.BookmarkValid(deletedMark));
+}
+
+namespace {
+
+// A dataset held by a form, four records, opened, a source, and a handler that frees the form at a later
+// firing.
+struct TFreedLaterRig {
+    TTestItemLog Outside;
+    TComponent* Form = new TComponent(nullptr);
+    TTestDataDataSet* Data = new TTestDataDataSet(Form);
+    TDataSource Source;
+    dbtests::TLaterCloser Closer;
+    TFreedLaterRig() {
+        Data->LogPtr = &Outside;
+        Data->Add(u"a", u"0000000001", u"Anna", 10);
+        Data->Add(u"b", u"0000000002", u"Boris", 20);
+        Data->Add(u"c", u"0000000003", u"Cyril", 30);
+        Data->Add(u"d", u"0000000004", u"Dana", 40);
+        Data->Open();
+        Source.SetDataSet(Data);
+        Closer.Form = Form;
+    }
+    ~TFreedLaterRig() { delete Closer.Form; }
+};
+
+enum TLaterHandler { lhBeforeScroll, lhAfterScroll, lhData, lhBeforePost, lhAfterOpen };
+
+} // namespace
+
+// The handler's first firing comes from the preparation; a later one, inside the operation, frees the dataset:
+// the operation ends there and touches nothing of it.
+TEST_F(DataDataSet, AHandlerThatFreesTheDatasetAtALaterFiringEndsTheOperation) {
+    struct TCase {
+        const char* Name;
+        TLaterHandler Handler;
+        void (*Prepare)(TQxDataDataSet*);
+        void (*Operation)(TQxDataDataSet*);
+        Integer At = 2; // the firing that frees
+    };
+    const auto moved = [](TQxDataDataSet* d) { d->Next(); };
+    const auto twoEdits = [](TQxDataDataSet* d) {
+        d->Edit();
+        d->FieldByName(u"Name")->SetAsString(u"Adela");
+        d->Post();
+        d->Edit();
+        d->FieldByName(u"Name")->SetAsString(u"Alena");
+    };
+    const auto reopened = [](TQxDataDataSet* d) {
+        d->Close();
+        d->Open();
+        d->Close();
+    };
+    const TCase cases[] = {
+        {"a record number gone to, BeforeScroll", lhBeforeScroll, moved, [](TQxDataDataSet* d) { d->SetRecNo(4); }},
+        {"a record number gone to, the source's data change", lhData, moved,
+         [](TQxDataDataSet* d) { d->SetRecNo(4); }},
+        {"a search posting the pending edit, BeforePost", lhBeforePost, twoEdits,
+         [](TQxDataDataSet* d) { d->Locate(u"Name", Variant(String(u"Cyril")), 0); }},
+        {"a search walking the records, AfterScroll", lhAfterScroll, moved,
+         [](TQxDataDataSet* d) { d->Locate(u"Name", Variant(String(u"Dana")), 0); }},
+        {"a selection put in order, AfterScroll", lhAfterScroll, moved,
+         [](TQxDataDataSet* d) { d->SortBookmarkList({}); }},
+        {"an opening with a seek, AfterOpen", lhAfterOpen, reopened,
+         [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
+        {"an opening with a seek, the source's data change", lhData, reopened,
+         [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }},
+        {"an opening with a seek, the source's data change on the seek", lhData, reopened,
+         [](TQxDataDataSet* d) { d->OpenWithSeek(u"0000000003", true); }, 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFreedLaterRig rig;
+        rig.Closer.At = c.At;
+        const TDataSetNotifyEvent later(&rig.Closer, &dbtests::TLaterCloser::DataSet);
+        switch (c.Handler) {
+        case lhBeforeScroll: rig.Data->BeforeScroll = later; break;
+        case lhAfterScroll: rig.Data->AfterScroll = later; break;
+        case lhData: rig.Source.OnDataChange = TDataChangeEvent(&rig.Closer, &dbtests::TLaterCloser::Data); break;
+        case lhBeforePost: rig.Data->BeforePost = later; break;
+        case lhAfterOpen: rig.Data->AfterOpen = later; break;
+        }
+        c.Prepare(rig.Data);
+        ASSERT_EQ(rig.Closer.Calls, 1) << "the preparation fired the handler once";
+        c.Operation(rig.Data);
+        ASSERT_EQ(rig.Closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(rig.Source.DataSet(), nullptr);
+    }
 }

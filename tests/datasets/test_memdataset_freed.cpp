@@ -3,12 +3,15 @@
 #include <functional>
 
 #include "MemDataSetTestSupport.h"
+#include "datasets/uQALMemoryData.h"
 #include "db/FormCloser.h"
+#include "db/LaterCloser.h"
 #include "platform/db/DB.h"
 
 namespace memfreed {
 
 using dbtests::TFormCloser;
+using dbtests::TLaterCloser;
 
 enum THandler { hAfterScroll, hState, hData };
 
@@ -27,6 +30,7 @@ TEST_F(MemDataSetTest, AHandlerThatFreesTheDatasetEndsTheMoveThatRanIt) {
          [](TRxMemoryData* d) { d->Locate(u"ID", 4, TLocateOptions()); }},
         {"a record searched, the data told", hData, [](TRxMemoryData* d) { d->Locate(u"ID", 4, TLocateOptions()); }},
         {"a record number gone to, the data told", hData, [](TRxMemoryData* d) { d->SetRecNo(3); }},
+        {"sorted, the data told", hData, [](TRxMemoryData* d) { d->SortOnFields(u"ID", false, true); }},
         {"closed, the state told", hState, [](TRxMemoryData* d) { d->Close(); }},
     };
     for (const TCase& c : cases) {
@@ -49,5 +53,119 @@ TEST_F(MemDataSetTest, AHandlerThatFreesTheDatasetEndsTheMoveThatRanIt) {
         c.Operation(data);
         ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
         EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+namespace memfreed {
+
+// A filter handler that lets every record through.
+struct TPassAll : public TObject {
+    void Filter(TDataSet*, bool& accept) { accept = true; }
+};
+
+// Held by a form, five records with IDs 1..5, on the first.
+template <class TData> TData* MadeOn(TComponent* form) {
+    auto* data = new TData(form);
+    data->FieldDefs()->Add(u"ID", ftInteger);
+    data->FieldDefs()->Add(u"Name", ftString, 20);
+    data->Open();
+    for (Integer i = 1; i <= 5; ++i) data->AppendRecord({i, u"N" + IntToStr(i)});
+    data->First();
+    return data;
+}
+
+} // namespace memfreed
+
+// The operations that post the pending edit first: BeforePost frees the dataset at its second firing, there;
+// the operation ends and touches nothing of it.
+TEST_F(MemDataSetTest, AnOperationThatPostsThePendingEditEndsWhenBeforePostFreesTheDataset) {
+    using namespace memfreed;
+    static TPassAll pass;
+    struct TPosting {
+        const char* Name;
+        void (*Operation)(TRxMemoryData*);
+    };
+    const TPosting cases[] = {
+        {"emptied", [](TRxMemoryData* d) { d->EmptyTable(); }},
+        {"filtered", [](TRxMemoryData* d) { d->SetFiltered(true); }},
+        {"a filter handler set", [](TRxMemoryData* d) { d->SetOnFilterRecord(TFilterRecordEvent(&pass, &TPassAll::Filter)); }},
+        {"sorted", [](TRxMemoryData* d) { d->SortOnFields(u"ID", false, true); }},
+    };
+    for (const TPosting& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TComponent(nullptr);
+        TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
+        TDataSource source;
+        source.SetDataSet(data);
+        TLaterCloser closer;
+        closer.Form = form;
+        data->BeforePost = TDataSetNotifyEvent(&closer, &TLaterCloser::DataSet);
+        data->Edit();
+        data->FieldByName(u"Name")->SetAsString(u"first");
+        data->Post(); // the first firing
+        data->Edit();
+        data->FieldByName(u"Name")->SetAsString(u"second");
+        c.Operation(data);
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+// A record moved a place (the navigator's Up and Down) steps to its neighbour and re-reads the records: a scroll
+// or data change handler that frees the dataset at a later firing, on the step, the re-read or the way back to
+// the moved record, ends the move.
+TEST_F(MemDataSetTest, ARecordMoveEndsWhenAHandlerFreesTheDatasetAtALaterFiring) {
+    using namespace memfreed;
+    // a move fires the scroll handlers twice, the data change three times
+    const char* const names[] = {"BeforeScroll", "AfterScroll", "the data told"};
+    const Integer lastFiring[] = {3, 3, 4};
+    for (const Integer handler : {0, 1, 2})
+        for (const bool down : {true, false})
+            for (Integer at = 2; at <= lastFiring[handler]; ++at) {
+                SCOPED_TRACE(std::string(names[handler]) + (down ? ", down" : ", up") + ", firing " +
+                             std::to_string(at));
+                auto* module = new TComponent(nullptr);
+                TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(module);
+                data->SetRecNo(3);
+                TDataSource source;
+                source.SetDataSet(data);
+                TLaterCloser closer;
+                closer.Form = module;
+                closer.At = at;
+                const TDataSetNotifyEvent later(&closer, &TLaterCloser::DataSet);
+                if (handler == 0) data->BeforeScroll = later;
+                if (handler == 1) data->AfterScroll = later;
+                if (handler == 2) source.OnDataChange = TDataChangeEvent(&closer, &TLaterCloser::Data);
+                data->Next(); // the first firing
+                down ? data->MoveRecordDown() : data->MoveRecordUp();
+                ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+                EXPECT_EQ(source.DataSet(), nullptr);
+            }
+}
+
+// The same move refused by a scroll handler on the step (before it or after it): the records stay in their
+// order, the dataset on the record it stood on; once the handler lets it, the move is made.
+TEST_F(MemDataSetTest, ARecordMoveRefusedOnItsStepLeavesTheOrder) {
+    using namespace memfreed;
+    for (const bool before : {true, false}) {
+        for (const bool down : {true, false}) {
+            SCOPED_TRACE(std::string(before ? "BeforeScroll" : "AfterScroll") + (down ? ", down" : ", up"));
+            TComponent module(nullptr);
+            TQALMemoryDataset* data = MadeOn<TQALMemoryDataset>(&module);
+            data->SetRecNo(3);
+            TLaterCloser refuser;
+            refuser.Raising = true;
+            refuser.At = 1;
+            TDataSetNotifyEvent& scroll = before ? data->BeforeScroll : data->AfterScroll;
+            scroll = TDataSetNotifyEvent(&refuser, &TLaterCloser::DataSet);
+            EXPECT_THROW(down ? data->MoveRecordDown() : data->MoveRecordUp(), Exception);
+            EXPECT_EQ(Id(*data), 3);
+            scroll = TDataSetNotifyEvent();
+            EXPECT_EQ(Ids(*data), (std::vector<Integer>{1, 2, 3, 4, 5}));
+            data->SetRecNo(3);
+            down ? data->MoveRecordDown() : data->MoveRecordUp();
+            EXPECT_EQ(Id(*data), 3);
+            EXPECT_EQ(Ids(*data), down ? (std::vector<Integer>{1, 2, 4, 3, 5}) : (std::vector<Integer>{1, 3, 2, 4, 5}));
+        }
     }
 }

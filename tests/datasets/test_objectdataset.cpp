@@ -9,6 +9,7 @@
 #include "../business/ContextStubs.h"
 #include "AccountObjects.h"
 #include "DataDataSetFixture.h"
+#include "db/LaterCloser.h"
 #include "datasets/uMonikerDataSet.h"
 #include "datasets/uPackageDataSet.h"
 #include "datasets/uRowsDataSet.h"
@@ -1182,4 +1183,29 @@ TEST(ObjectDataSetSpace, FoundInTheContextOfItsOwners) {
         delete ds;
     }
     panel.SetParent(nullptr);
+}
+
+// A refresh that goes back to the selected object hides AfterScroll while it refreshes; the source's data change
+// frees the dataset's module at a later firing, in the refresh: the refresh ends there.
+TEST_F(ObjectDataSet, ARefreshThatRestoresTheSelectionEndsWhenTheSourceFreesTheDataset) {
+    for (const Integer at : {2, 3}) {
+        SCOPED_TRACE(at);
+        auto* module = new TComponent(nullptr);
+        auto* data = new TQxObjectDataSet(module);
+        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+        data->Open();
+        TDataSource source;
+        source.SetDataSet(data);
+        dbtests::TLaterCloser closer;
+        closer.Form = module;
+        closer.At = at;
+        source.OnDataChange = TDataChangeEvent(&closer, &dbtests::TLaterCloser::Data);
+        data->Next(); // the first firing
+        data->RefreshAndRestoreLastSelectedItem();
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+    }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "db/FormCloser.h"
+#include "db/LaterCloser.h"
 #include "db/TestDataSet.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/Survival.h"
@@ -15,6 +16,7 @@
 namespace datasetfreed {
 
 using dbtests::TFormCloser;
+using dbtests::TLaterCloser;
 
 struct TRig {
     TComponent* Form = new TComponent(nullptr);
@@ -134,4 +136,52 @@ TEST(DataSetFreedByAHandler, ASourceFreedWhileItTellsItsLinksIsLeftAlone) {
         data.AppendRecord({3});
         EXPECT_EQ(data.RecordCount(), byLink ? 3 : 1);
     }
+}
+
+// A search posts the pending edit first: BeforePost frees the dataset at its second firing, there. The search
+// ends with nothing found and touches nothing of the dataset.
+TEST(DataSetFreedByAHandler, ASearchThatPostsThePendingEditEndsWhenBeforePostFreesTheDataset) {
+    using namespace datasetfreed;
+    struct TSearch {
+        const char* Name;
+        bool (*Found)(TTestDataSet*);
+    };
+    const TSearch searches[] = {
+        {"locate", [](TTestDataSet* d) { return d->Locate(u"ID", 3, 0); }},
+        {"lookup", [](TTestDataSet* d) { return !VarIsNull(d->Lookup(u"ID", 3, u"Name")); }},
+    };
+    for (const TSearch& s : searches) {
+        SCOPED_TRACE(s.Name);
+        TRig rig;
+        TLaterCloser closer;
+        closer.Form = rig.Closer.Form;
+        rig.Closer.Form = nullptr;
+        rig.Data->BeforePost = TDataSetNotifyEvent(&closer, &TLaterCloser::DataSet);
+        rig.Data->Edit();
+        rig.Data->FieldByName(u"Name")->SetAsString(u"first");
+        rig.Data->Post(); // the first firing
+        rig.Data->Edit();
+        rig.Data->FieldByName(u"Name")->SetAsString(u"second");
+        EXPECT_FALSE(s.Found(rig.Data));
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(rig.Source->DataSet(), nullptr);
+        delete closer.Form;
+    }
+}
+
+// A record appended whole tells its sources once the controls are enabled again; a data change handler that
+// raises there: the error reaches the caller, the record is kept and the controls are enabled.
+TEST(DataSetFreedByAHandler, ARecordAppendedWholeWhoseSourceRaisesIsKeptAndTheErrorReachesTheCaller) {
+    using namespace datasetfreed;
+    TRig rig;
+    TLaterCloser refuser;
+    refuser.Raising = true;
+    rig.Source->OnDataChange = TDataChangeEvent(&refuser, &TLaterCloser::Data);
+    rig.Data->Next(); // the first firing
+    EXPECT_THROW(rig.Data->AppendRecord({6, u"N6"}), Exception);
+    EXPECT_FALSE(rig.Data->ControlsDisabled());
+    EXPECT_EQ(rig.Data->State(), dsBrowse);
+    EXPECT_EQ(rig.Data->RecordCount(), 6);
+    rig.Data->Last();
+    EXPECT_EQ(rig.Data->FieldByName(u"ID")->AsInteger(), 6);
 }

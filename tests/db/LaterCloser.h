@@ -1,4 +1,4 @@
-// A handler for the probes of later firings: at its At-th call it frees the form that holds the dataset (or,
+// A handler for the tests of later firings: at its At-th call it frees the form that holds the dataset (or,
 // with Raising, raises), whichever event it was set on; the other calls pass.
 #pragma once
 

@@ -170,6 +170,18 @@ void AddDataSteps(TSteps& ASteps) {
                           } catch (const Exception&) {
                           }
                       }});
+    // what users reach that posts a pending edit first or walks the records: a search, a lookup, a record number
+    ASteps.push_back({"records searched and gone to by number with an edit pending", [](TStage& s) {
+                          const auto edited = [](TDataSet* d) {
+                              const TSurvival alive(d);
+                              d->Edit();
+                              if (alive) SetValueOfItsKind(d->Fields()->Fields(d->FieldCount() - 1));
+                          };
+                          const auto key = [](TDataSet* d) { return d->Fields()->Fields(0)->FieldName(); };
+                          Moves(s, {edited, [key](TDataSet* d) { d->Locate(key(d), Variant(String(u"3")), 0); },
+                                    edited, [key](TDataSet* d) { d->Lookup(key(d), Variant(String(u"2")), key(d)); },
+                                    edited, [](TDataSet* d) { d->SetRecNo(2); }, [](TDataSet* d) { d->Cancel(); }});
+                      }});
     // the memory datasets refuse a record whose required field is empty
     ASteps.push_back({"a record without its required field posted", [](TStage& s) {
                           if (!dynamic_cast<TRxMemoryData*>(DataSetOf(s))) return;

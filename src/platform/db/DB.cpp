@@ -1087,43 +1087,46 @@ void TDataSet::AddRecordWithValues(std::initializer_list<Variant> values, bool a
     DisableControls();
     // a handler that frees the dataset leaves nothing to enable or put back
     const TSurvival alive(this);
-    struct Enable {
-        TDataSet* ds;
-        const TSurvival& alive;
-        ~Enable() {
-            if (alive) ds->EnableControls();
-        }
-    } enable{this, alive};
-    MoveBuffer(fRecordCount, fActiveRecord);
-    TRecordBuffer buffer = ActiveBuffer();
-    try {
-        InitRecord(buffer);
-        fState = dsInsert;
+    const auto add = [&] {
+        MoveBuffer(fRecordCount, fActiveRecord);
+        TRecordBuffer buffer = ActiveBuffer();
         try {
-            DoOnNewRecord();
-            if (!alive) return;
-            DoAfterInsert();
-            if (!alive) return;
-            SetFields(values);
-            if (!alive) return;
-            DoBeforePost();
-            if (!alive) return;
-            InternalAddRecord(buffer, append);
-        } catch (...) {
-            if (!alive) throw;
+            InitRecord(buffer);
+            fState = dsInsert;
+            try {
+                DoOnNewRecord();
+                if (!alive) return;
+                DoAfterInsert();
+                if (!alive) return;
+                SetFields(values);
+                if (!alive) return;
+                DoBeforePost();
+                if (!alive) return;
+                InternalAddRecord(buffer, append);
+            } catch (...) {
+                if (!alive) throw;
+                fState = dsBrowse;
+                fModified = false;
+                throw;
+            }
+            FreeFieldBuffers();
             fState = dsBrowse;
             fModified = false;
+        } catch (...) {
+            if (alive) MoveBuffer(fActiveRecord, fRecordCount);
             throw;
         }
-        FreeFieldBuffers();
-        fState = dsBrowse;
-        fModified = false;
+        Resync(0);
+        if (alive) DoAfterPost();
+    };
+    // enabling tells the sources, whose handlers may raise: that error reaches the caller like any other
+    try {
+        add();
     } catch (...) {
-        if (alive) MoveBuffer(fActiveRecord, fRecordCount);
+        if (alive) EnableControls();
         throw;
     }
-    Resync(0);
-    DoAfterPost();
+    if (alive) EnableControls();
 }
 
 void TDataSet::FreeFieldBuffers() {
@@ -1270,7 +1273,10 @@ bool TDataSet::FindMatching(const std::vector<TField*>& fields, const Variant& k
 }
 
 bool TDataSet::Locate(const String& keyFields, const Variant& keyValues, TLocateOptions options) {
+    // the post of a pending edit runs handlers that may free the dataset: nothing is found then
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return false;
     const std::vector<TField*> fields = GetFieldList(keyFields);
     if (IsEmpty()) return false;
     if (MatchesKeys(fields, keyValues, options)) return true;
@@ -1282,7 +1288,9 @@ bool TDataSet::Locate(const String& keyFields, const Variant& keyValues, TLocate
 }
 
 Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, const String& resultFields) {
+    const TSurvival alive(this);
     CheckBrowseMode();
+    if (!alive) return Null();
     const std::vector<TField*> fields = GetFieldList(keyFields);
     const std::vector<TField*> results = GetFieldList(resultFields);
     if (IsEmpty()) return Null();
@@ -1295,7 +1303,6 @@ Variant TDataSet::Lookup(const String& keyFields, const Variant& keyValues, cons
     };
     if (MatchesKeys(fields, keyValues, 0)) return value();
     const TBookmark start = GetBookmark();
-    const TSurvival alive(this);
     DisableControls();
     Variant result = Null();
     try {
