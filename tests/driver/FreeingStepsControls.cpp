@@ -10,6 +10,7 @@
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ComboBox.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -93,6 +94,36 @@ void AddActionSteps(TSteps& ASteps) {
                       }});
 }
 
+// Takes every drag over the control it is given to (a control whose OnDragOver is not set takes none), so that
+// the drop is made.
+struct TDropTaker {
+    void Over(TObject*, TObject*, Integer, Integer, TDragState, bool& AAccept) { AAccept = true; }
+};
+TDropTaker gDropTaker;
+
+void TakeDrops(TControl* AControl) {
+    if (AControl && !AControl->OnDragOver) AControl->OnDragOver = TDragOverEvent(&gDropTaker, &TDropTaker::Over);
+}
+
+// The object dragged as its user's code drags it (BeginDrag from a press): past the start over itself, over its
+// neighbour and let go there; then once more, let go on itself.
+void DragObject(TStage& AStage) {
+    TControl* c = AStage.Control();
+    if (!c || c->Is<TCustomForm>() || c->DragKind() != dkDrag || !c->Visible() || !PointerWindow(AStage)) return;
+    TakeDrops(c);
+    TakeDrops(AStage.Neighbour());
+    for (const bool ontoItself : {false, true}) {
+        TWinControl* n = AStage.Neighbour();
+        if (!(c = AStage.Control()) || DragControl() || (!ontoItself && (!n || !n->HandleAllocated()))) continue;
+        const TPoint from = BodyOnScreen(c);
+        std::vector<TPoint> path = {TPoint(from.X + 6, from.Y)};
+        if (!ontoItself) path.push_back(BodyOnScreen(n));
+        SetCursorPos(from.X, from.Y);
+        c->BeginDrag(false);
+        DragThrough(path);
+    }
+}
+
 } // namespace controls
 
 namespace controls {
@@ -103,6 +134,7 @@ void AddControlSteps(TSteps& ASteps) {
     using namespace controls;
     AddPlatformSteps(ASteps);
     AddSplitterSteps(ASteps);
+    ASteps.push_back({"the object dragged onto its neighbour, and onto itself", DragObject});
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
     ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
                           TControl* c = s.Control();
@@ -325,7 +357,6 @@ void AddPlatformSteps(TSteps& ASteps) {
 
 void AddControlNotReached(TLeftOuts& AList) {
 #define KB_WHEEL_GRAPHIC "the wheel goes to the window with the focus and on to its parents: a control without a window never hears it"
-#define KB_DRAG_TREE "a drag holds the pointer and moves it over another control: the display tests drive it"
 #define KB_GESTURE "no sequence sends a touch gesture: the platform layer has no gesture messages"
     AList.insert(AList.end(), {
                                   {u"TGraphicControl", u"OnMouseWheel", KB_WHEEL_GRAPHIC},
@@ -349,14 +380,11 @@ void AddControlNotReached(TLeftOuts& AList) {
                                    "runs only when an item of its shown list is taken into its editor; the staged one has no editor"},
                                   {u"TCustomSynEdit", u"OnProcessUserCommand (unpublished)",
                                    "runs only for a command numbered from the first user command, which no key of the editor's own keystrokes gives"},
-                                  {u"TBaseVirtualTree", u"OnDragOver (unpublished)", KB_DRAG_TREE},
-                                  {u"TBaseVirtualTree", u"OnDragDrop (unpublished)", KB_DRAG_TREE},
                                   {u"TBaseVirtualTree", u"OnColumnVisibilityChanged (unpublished)",
                                    "runs when the user hides a column from the header's menu, which the staged tree has not"},
                               });
 #undef KB_WHEEL_GRAPHIC
 #undef KB_GESTURE
-#undef KB_DRAG_TREE
 }
 
 } // namespace freeing

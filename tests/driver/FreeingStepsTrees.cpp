@@ -142,6 +142,15 @@ void Press(TStage& AStage, Word AKey, Cardinal AShift = 0) {
     if (AStage.Object()) Key(AStage, WM_KEYUP, AKey);
 }
 
+// Lets every node of the tree it is given to be dragged (a plain tree whose OnDragAllowed is not set drags none).
+struct TDragAllower {
+    void Allowed(TBaseVirtualTree*, PVirtualNode, Integer, bool& AAllowed) { AAllowed = true; }
+};
+TDragAllower gDragAllower;
+
+// The middle of a row, at a point of its text.
+TPoint RowPoint(const TRect& ARow) { return TPoint(80, (ARow.Top + ARow.Bottom) / 2); }
+
 } // namespace trees
 
 void AddTreeSteps(TSteps& ASteps) {
@@ -177,6 +186,18 @@ void AddTreeSteps(TSteps& ASteps) {
         t->SetCheckType(n, ctCheckBox);
         t->SetFocusedNode(n);
         if (s.Object()) Press(s, VK_SPACE);
+    });
+    add("the second node dragged with the mouse onto the first", [](TStage& s) {
+        TBaseVirtualTree* t = Tree(s);
+        if (!t) return;
+        if (!t->OnDragAllowed) t->OnDragAllowed = TVTDragAllowedEvent(&gDragAllower, &TDragAllower::Allowed);
+        PVirtualNode first = t->GetFirstVisible();
+        PVirtualNode second = s.Object() && first ? t->GetNextVisible(first) : nullptr;
+        if (!s.Object() || !second) return;
+        const TRect from = t->GetDisplayRect(second);
+        if (!s.Object()) return;
+        const TRect to = t->GetDisplayRect(first);
+        if (s.Object()) Drag(s, RowPoint(from), RowPoint(to));
     });
     add("a click on the header", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) ClickAt(s, 40, t->Header()->Height / 2);
@@ -285,6 +306,20 @@ void AddTreeSteps(TSteps& ASteps) {
         const TPoint p = e->ClientToScreen(TPoint(e->GutterWidth() + 40, 8));
         SetCursorPos(p.X, p.Y);
         SendMessage(e->Handle(), WM_SETCURSOR, WPARAM(e->Handle()), HTCLIENT);
+    });
+    // the press in the selection starts the drag, which has the pointer from then on
+    add("the selected text dragged with the mouse into the next line", [](TStage& s) {
+        TCustomSynEdit* e = Editor(s);
+        if (!e) return;
+        e->SetText(u"one two\r\nthree");
+        if ((e = Editor(s))) e->SetBlockBegin(BufferCoord(1, 1));
+        if ((e = Editor(s))) e->SetBlockEnd(BufferCoord(4, 1));
+        if (!(e = Editor(s)) || !e->SelAvail()) return;
+        const TPoint from = e->RowColumnToPixels(BufferCoord(2, 1)), to = e->RowColumnToPixels(BufferCoord(3, 2));
+        const TPoint a = e->ClientToScreen(from), b = e->ClientToScreen(to);
+        const Integer down = e->LineHeight() / 2;
+        Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, from.X + 2, from.Y + down);
+        DragThrough({TPoint(a.X + 8, a.Y + down), TPoint(b.X + 2, b.Y + down)});
     });
     add("files dropped on the editor", [](TStage& s) {
         TCustomSynEdit* e = Editor(s);
