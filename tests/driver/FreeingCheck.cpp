@@ -386,6 +386,7 @@ const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent
 }
 
 #define KB_DOCK "docking is built, but no step docks: the drag step drags objects (DragKind dkDrag), and no staged control is a dock site"
+#define KB_FORM_DRAG "a form cannot be dragged: BeginDrag refuses it (the drag step drops onto it)"
 const TLeftOuts kNotReached = [] {
     TLeftOuts list = {
         {u"", u"OnStartDock", KB_DOCK},  {u"", u"OnEndDock", KB_DOCK},   {u"", u"OnDockDrop", KB_DOCK},
@@ -393,6 +394,9 @@ const TLeftOuts kNotReached = [] {
         {u"", u"OnStartDock (unpublished)", KB_DOCK},   {u"", u"OnEndDock (unpublished)", KB_DOCK},
         {u"", u"OnDockDrop (unpublished)", KB_DOCK},    {u"", u"OnDockOver (unpublished)", KB_DOCK},
         {u"", u"OnUnDock (unpublished)", KB_DOCK},      {u"", u"OnGetSiteInfo (unpublished)", KB_DOCK},
+        {u"TCustomForm", u"OnStartDrag", KB_FORM_DRAG},  {u"TCustomForm", u"OnEndDrag", KB_FORM_DRAG},
+        {u"TCustomForm", u"OnStartDrag (unpublished)", KB_FORM_DRAG},
+        {u"TCustomForm", u"OnEndDrag (unpublished)", KB_FORM_DRAG},
     };
     AddControlNotReached(list);
     AddGridNotReached(list);
@@ -403,6 +407,7 @@ const TLeftOuts kNotReached = [] {
     return list;
 }();
 #undef KB_DOCK
+#undef KB_FORM_DRAG
 
 #define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
 const std::vector<TAlsoWalked> kAlsoWalked = [] {

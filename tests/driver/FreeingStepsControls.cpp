@@ -105,23 +105,52 @@ void TakeDrops(TControl* AControl) {
     if (AControl && !AControl->OnDragOver) AControl->OnDragOver = TDragOverEvent(&gDropTaker, &TDropTaker::Over);
 }
 
-// The object dragged as its user's code drags it (BeginDrag from a press): past the start over itself, over its
-// neighbour and let go there; then once more, let go on itself.
+// The control a drag finds at a point of the screen: the deepest enabled, visible one there.
+TControl* DragTargetAt(const TPoint& APoint) {
+    TWinControl* w = FindControl(WindowFromPoint(APoint));
+    while (w && !(w->Enabled() && w->Visible())) w = w->ParentWin();
+    if (!w) return nullptr;
+    if (TControl* c = w->ControlAtPos(w->ScreenToClient(APoint), false, false)) return c;
+    return w;
+}
+
+// A point of the screen where a drag finds the control itself (not a child over it); false where it has none.
+bool OwnPoint(TControl* AControl, TPoint& APoint) {
+    const Integer w = AControl->Width(), h = AControl->Height();
+    for (const TPoint& p : {TPoint(w / 2, h / 2), TPoint(3, 3), TPoint(w - 4, 3), TPoint(3, h - 4), TPoint(w - 4, h - 4)}) {
+        APoint = AControl->ClientToScreen(p);
+        if (DragTargetAt(APoint) == AControl) return true;
+    }
+    return false;
+}
+
+// A drag of the control as its user's code starts one (BeginDrag from a press), past the start through the
+// points and let go at the last.
+void DragBy(TControl* AControl, const TPoint& AFrom, std::vector<TPoint> APath) {
+    if (DragControl() || AControl->DragKind() != dkDrag) return;
+    SetCursorPos(AFrom.X, AFrom.Y);
+    AControl->BeginDrag(false);
+    DragThrough(APath);
+}
+
+// The object dragged over itself, over its neighbour and let go there, then once more let go on itself; a form,
+// which cannot be dragged, has the neighbour dragged onto it.
 void DragObject(TStage& AStage) {
     TControl* c = AStage.Control();
-    if (!c || c->Is<TCustomForm>() || c->DragKind() != dkDrag || !c->Visible() || !PointerWindow(AStage)) return;
+    TWinControl* n = AStage.Neighbour();
+    if (!c || !c->Visible() || !PointerWindow(AStage) || !n || !n->HandleAllocated()) return;
     TakeDrops(c);
-    TakeDrops(AStage.Neighbour());
-    for (const bool ontoItself : {false, true}) {
-        TWinControl* n = AStage.Neighbour();
-        if (!(c = AStage.Control()) || DragControl() || (!ontoItself && (!n || !n->HandleAllocated()))) continue;
-        const TPoint from = BodyOnScreen(c);
-        std::vector<TPoint> path = {TPoint(from.X + 6, from.Y)};
-        if (!ontoItself) path.push_back(BodyOnScreen(n));
-        SetCursorPos(from.X, from.Y);
-        c->BeginDrag(false);
-        DragThrough(path);
+    TakeDrops(n);
+    TPoint own;
+    const bool found = OwnPoint(c, own);
+    const TPoint beside = BodyOnScreen(n), before(own.X - 6, own.Y);
+    if (c->Is<TCustomForm>()) {
+        if (found) DragBy(n, beside, {TPoint(beside.X + 6, beside.Y), own});
+        return;
     }
+    if (!found) own = BodyOnScreen(c);
+    DragBy(c, before, {own, beside});
+    if ((c = AStage.Control())) DragBy(c, before, {own});
 }
 
 } // namespace controls

@@ -142,11 +142,15 @@ void Press(TStage& AStage, Word AKey, Cardinal AShift = 0) {
     if (AStage.Object()) Key(AStage, WM_KEYUP, AKey);
 }
 
-// Lets every node of the tree it is given to be dragged (a plain tree whose OnDragAllowed is not set drags none).
+// Lets every node be dragged, whatever the handler it stands in front of answers (a plain tree whose OnDragAllowed
+// is not set drags none, and the check's handlers give the empty answer).
 struct TDragAllower {
-    void Allowed(TBaseVirtualTree*, PVirtualNode, Integer, bool& AAllowed) { AAllowed = true; }
+    TVTDragAllowedEvent Then;
+    void Allowed(TBaseVirtualTree* ATree, PVirtualNode ANode, Integer AColumn, bool& AAllowed) {
+        if (Then) Then(ATree, ANode, AColumn, AAllowed);
+        AAllowed = true;
+    }
 };
-TDragAllower gDragAllower;
 
 // The middle of a row, at a point of its text.
 TPoint RowPoint(const TRect& ARow) { return TPoint(80, (ARow.Top + ARow.Bottom) / 2); }
@@ -187,17 +191,20 @@ void AddTreeSteps(TSteps& ASteps) {
         t->SetFocusedNode(n);
         if (s.Object()) Press(s, VK_SPACE);
     });
+    // (a tree of one node has it dragged along its own row)
     add("the second node dragged with the mouse onto the first", [](TStage& s) {
         TBaseVirtualTree* t = Tree(s);
-        if (!t) return;
-        if (!t->OnDragAllowed) t->OnDragAllowed = TVTDragAllowedEvent(&gDragAllower, &TDragAllower::Allowed);
-        PVirtualNode first = t->GetFirstVisible();
+        PVirtualNode first = t ? t->GetFirstVisible() : nullptr;
         PVirtualNode second = s.Object() && first ? t->GetNextVisible(first) : nullptr;
-        if (!s.Object() || !second) return;
-        const TRect from = t->GetDisplayRect(second);
-        if (!s.Object()) return;
+        if (!s.Object() || !first) return;
         const TRect to = t->GetDisplayRect(first);
-        if (s.Object()) Drag(s, RowPoint(from), RowPoint(to));
+        if (!s.Object()) return;
+        const TPoint from = second ? RowPoint(t->GetDisplayRect(second)) : TPoint(RowPoint(to).X + 20, RowPoint(to).Y);
+        if (!s.Object()) return;
+        TDragAllower allower{t->OnDragAllowed};
+        t->OnDragAllowed = TVTDragAllowedEvent(&allower, &TDragAllower::Allowed);
+        Drag(s, from, RowPoint(to));
+        if (s.Object()) t->OnDragAllowed = allower.Then;
     });
     add("a click on the header", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) ClickAt(s, 40, t->Header()->Height / 2);
@@ -394,6 +401,7 @@ void AddTreeNotReached(TLeftOuts& AList) {
         {u"TQxComponentTreeView", u"OnDragAllowed", "the view decides itself which nodes may be dragged (those of its components but the root) and asks no handler"},
         {u"TQxComponentTreeView", u"OnNodeMoving", "the view decides itself whether a node may move (its component's rules) and asks no handler"},
         {u"TQxComponentTreeView", u"OnNodeMoved", "the view moves the node's component itself and tells no handler"},
+        {u"TQxComponentTreeView", u"OnDragDrop", "the view moves the dropped nodes' components itself and tells no handler"},
     });
 }
 
