@@ -386,6 +386,7 @@ const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent
 }
 
 #define KB_DOCK "docking is built, but no step docks: the drag step drags objects (DragKind dkDrag), and no staged control is a dock site"
+#define KB_FILLED "a control aligned to its client fills it: a drop lands on that control, never on it"
 #define KB_FORM_DRAG "a form cannot be dragged: BeginDrag refuses it (the drag step drops onto it)"
 const TLeftOuts kNotReached = [] {
     TLeftOuts list = {
@@ -397,6 +398,16 @@ const TLeftOuts kNotReached = [] {
         {u"TCustomForm", u"OnStartDrag", KB_FORM_DRAG},  {u"TCustomForm", u"OnEndDrag", KB_FORM_DRAG},
         {u"TCustomForm", u"OnStartDrag (unpublished)", KB_FORM_DRAG},
         {u"TCustomForm", u"OnEndDrag (unpublished)", KB_FORM_DRAG},
+        {u"TSiteContainerForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TSiteContainerForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilingForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilingForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilingHandlerFrame", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilingHandlerFrame", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilerAreaForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilerAreaForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxCodeComplForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxCodeComplForm", u"OnDragDrop (unpublished)", KB_FILLED},
     };
     AddControlNotReached(list);
     AddGridNotReached(list);
@@ -408,6 +419,7 @@ const TLeftOuts kNotReached = [] {
 }();
 #undef KB_DOCK
 #undef KB_FORM_DRAG
+#undef KB_FILLED
 
 #define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
 const std::vector<TAlsoWalked> kAlsoWalked = [] {

@@ -203,8 +203,16 @@ void AddTreeSteps(TSteps& ASteps) {
         if (!s.Object()) return;
         TDragAllower allower{t->OnDragAllowed};
         t->OnDragAllowed = TVTDragAllowedEvent(&allower, &TDragAllower::Allowed);
+        // the tree's own handler comes back, also after one that raised
+        struct TBack {
+            TStage& S;
+            TBaseVirtualTree* T;
+            const TDragAllower& A;
+            ~TBack() {
+                if (S.Object()) T->OnDragAllowed = A.Then;
+            }
+        } back{s, t, allower};
         Drag(s, from, RowPoint(to));
-        if (s.Object()) t->OnDragAllowed = allower.Then;
     });
     add("a click on the header", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) ClickAt(s, 40, t->Header()->Height / 2);
