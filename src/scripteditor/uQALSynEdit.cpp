@@ -242,9 +242,11 @@ void TQALSynEdit::ExecuteCommand(TSynEditorCommand Command, Char AChar, void* Da
 }
 
 void TQALSynEdit::DragDrop(TObject* Source, Integer X, Integer Y) {
-    // a read-only editor takes nothing in, so the record stays as it is
+    // a read-only editor takes nothing in, so the record stays as it is; the record's edit tells the data
+    // source, whose handler may free the editor
+    const TSurvival alive(this);
     if (Bound() && !TCustomSynEdit::ReadOnly()) FDataLink->Edit();
-    TCustomSynEdit::DragDrop(Source, X, Y);
+    if (alive) TCustomSynEdit::DragDrop(Source, X, Y);
 }
 
 // ---- focus

@@ -682,3 +682,49 @@ TEST_F(ComponentTree, AComponentFreedByTheHandlerAskedAboutItsChildrenTakesItsNo
         else EXPECT_TRUE(Shown().empty());
     }
 }
+
+// A node dragged within a tree with the mouse whose handler frees the form with the tree: as the view is asked
+// whether it takes the node, and as a string tree's drop runs. The drag ends without touching the freed tree.
+namespace {
+struct TDragFreer {
+    TForm** Form = nullptr;
+    void Free() {
+        TForm* f = *Form;
+        *Form = nullptr;
+        delete f;
+    }
+    void Allowed(TBaseVirtualTree*, PVirtualNode, Integer, bool& AAllowed) { AAllowed = true; }
+    void Over(TBaseVirtualTree*, TObject*, TPoint, TDropMode, bool& AAccept) {
+        AAccept = true;
+        Free();
+    }
+    void Dropped(TBaseVirtualTree*, TObject*, const std::vector<String>&, TPoint, Integer&, TDropMode) { Free(); }
+};
+
+// A press on one row, the pointer moved with the button held onto another, and let go there.
+void DragRow(TBaseVirtualTree* ATree, const TRect& AFrom, const TRect& ATo) {
+    auto at = [](Integer X, Integer Y) { return (static_cast<LPARAM>(Y & 0xFFFF) << 16) | (X & 0xFFFF); };
+    const HWND h = ATree->Handle();
+    const Integer to = ATo.Top + ATo.Height() / 2;
+    SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, at(10, AFrom.Top + AFrom.Height() / 2));
+    SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, at(10, to));
+    SendMessage(h, WM_LBUTTONUP, 0, at(10, to));
+}
+} // namespace
+
+TEST_F(ComponentTree, ADragWhoseTargetsHandlerFreesTheTreeEndsWithIt) {
+    Tree->Load(Root);
+    TDragFreer freer{&Form};
+    Tree->OnDragOver = TVTDragOverEvent(&freer, &TDragFreer::Over);
+    DragRow(Tree, Tree->GetDisplayRect(Tree->NodeOf(B)), Tree->GetDisplayRect(Tree->NodeOf(Root)));
+    EXPECT_EQ(Form, nullptr);
+}
+
+TEST_F(TreeScrolling, ADropWhoseHandlerFreesTheTreeEndsWithIt) {
+    Tree->SetRootNodeCount(3);
+    TDragFreer freer{&Form};
+    Tree->OnDragAllowed = TVTDragAllowedEvent(&freer, &TDragFreer::Allowed);
+    Tree->OnDragDrop = TVTDragDropEvent(&freer, &TDragFreer::Dropped);
+    DragRow(Tree, Tree->GetDisplayRect(Tree->GetFirst()->NextSibling), Tree->GetDisplayRect(Tree->GetFirst()));
+    EXPECT_EQ(Form, nullptr);
+}

@@ -15,6 +15,7 @@
 #include "platform/db/DBLookupList.h"
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/ImageCtrl.h"
@@ -47,6 +48,29 @@ void Mouse(TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY) 
         AY += c->Top();
     }
     SendMessage(w->Handle(), AMsg, AKeys, (static_cast<LPARAM>(AY & 0xFFFF) << 16) | (AX & 0xFFFF));
+}
+
+void Drag(TStage& AStage, TPoint AFrom, TPoint ATo) {
+    Mouse(AStage, WM_LBUTTONDOWN, MK_LBUTTON, AFrom.X, AFrom.Y);
+    for (Integer i = 1; i <= 4 && AStage.Object(); ++i)
+        Mouse(AStage, WM_MOUSEMOVE, MK_LBUTTON, AFrom.X + (ATo.X - AFrom.X) * i / 4, AFrom.Y + (ATo.Y - AFrom.Y) * i / 4);
+    if (AStage.Object()) Mouse(AStage, WM_LBUTTONUP, 0, ATo.X, ATo.Y);
+}
+
+void DragThrough(const std::vector<TPoint>& APath) {
+    auto send = [](Cardinal AMsg, WPARAM AKeys, const TPoint& AAt) {
+        if (HWND w = DragCaptureWindow())
+            SendMessage(w, AMsg, AKeys, (static_cast<LPARAM>(AAt.Y & 0xFFFF) << 16) | (AAt.X & 0xFFFF));
+    };
+    try {
+        for (const TPoint& p : APath) send(WM_MOUSEMOVE, MK_LBUTTON, p);
+        if (!APath.empty()) send(WM_LBUTTONUP, 0, APath.back());
+    } catch (...) {
+        // a handler that raised leaves the drag to its end, as the drag's window would on losing the pointer
+        if (DragControl()) CancelDrag();
+        throw;
+    }
+    if (DragControl()) CancelDrag();
 }
 
 void Key(TStage& AStage, Cardinal AMsg, WPARAM AKey) {
@@ -365,18 +389,29 @@ const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent
     return nullptr;
 }
 
-#define KB_DRAG "a drag holds the pointer and moves it over another control: the display tests drive it"
+#define KB_DOCK "docking is built, but no step docks: the drag step drags objects (DragKind dkDrag), and no staged control is a dock site"
+#define KB_FILLED "a control aligned to its client fills it: a drop lands on that control, never on it"
+#define KB_FORM_DRAG "a form cannot be dragged: BeginDrag refuses it (the drag step drops onto it)"
 const TLeftOuts kNotReached = [] {
     TLeftOuts list = {
-        {u"", u"OnStartDrag", KB_DRAG},   {u"", u"OnDragOver", KB_DRAG},  {u"", u"OnDragDrop", KB_DRAG},
-        {u"", u"OnEndDrag", KB_DRAG},     {u"", u"OnStartDock", KB_DRAG}, {u"", u"OnEndDock", KB_DRAG},
-        {u"", u"OnDockDrop", KB_DRAG},    {u"", u"OnDockOver", KB_DRAG},  {u"", u"OnUnDock", KB_DRAG},
-        {u"", u"OnGetSiteInfo", KB_DRAG},
-        {u"", u"OnStartDrag (unpublished)", KB_DRAG},   {u"", u"OnDragOver (unpublished)", KB_DRAG},
-        {u"", u"OnDragDrop (unpublished)", KB_DRAG},    {u"", u"OnEndDrag (unpublished)", KB_DRAG},
-        {u"", u"OnStartDock (unpublished)", KB_DRAG},   {u"", u"OnEndDock (unpublished)", KB_DRAG},
-        {u"", u"OnDockDrop (unpublished)", KB_DRAG},    {u"", u"OnDockOver (unpublished)", KB_DRAG},
-        {u"", u"OnUnDock (unpublished)", KB_DRAG},      {u"", u"OnGetSiteInfo (unpublished)", KB_DRAG},
+        {u"", u"OnStartDock", KB_DOCK},  {u"", u"OnEndDock", KB_DOCK},   {u"", u"OnDockDrop", KB_DOCK},
+        {u"", u"OnDockOver", KB_DOCK},   {u"", u"OnUnDock", KB_DOCK},    {u"", u"OnGetSiteInfo", KB_DOCK},
+        {u"", u"OnStartDock (unpublished)", KB_DOCK},   {u"", u"OnEndDock (unpublished)", KB_DOCK},
+        {u"", u"OnDockDrop (unpublished)", KB_DOCK},    {u"", u"OnDockOver (unpublished)", KB_DOCK},
+        {u"", u"OnUnDock (unpublished)", KB_DOCK},      {u"", u"OnGetSiteInfo (unpublished)", KB_DOCK},
+        {u"TCustomForm", u"OnStartDrag", KB_FORM_DRAG},  {u"TCustomForm", u"OnEndDrag", KB_FORM_DRAG},
+        {u"TCustomForm", u"OnStartDrag (unpublished)", KB_FORM_DRAG},
+        {u"TCustomForm", u"OnEndDrag (unpublished)", KB_FORM_DRAG},
+        {u"TSiteContainerForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TSiteContainerForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilingForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilingForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilingHandlerFrame", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilingHandlerFrame", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxProfilerAreaForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxProfilerAreaForm", u"OnDragDrop (unpublished)", KB_FILLED},
+        {u"TQxCodeComplForm", u"OnDragOver (unpublished)", KB_FILLED},
+        {u"TQxCodeComplForm", u"OnDragDrop (unpublished)", KB_FILLED},
     };
     AddControlNotReached(list);
     AddGridNotReached(list);
@@ -386,7 +421,9 @@ const TLeftOuts kNotReached = [] {
     AddReachNotReached(list);
     return list;
 }();
-#undef KB_DRAG
+#undef KB_DOCK
+#undef KB_FORM_DRAG
+#undef KB_FILLED
 
 #define KB_WALKED(C) TAlsoWalked{&C::StaticClassInfo(), &RegisterClass<C>}
 const std::vector<TAlsoWalked> kAlsoWalked = [] {

@@ -170,9 +170,10 @@ const TLeftOuts kEventsNotSet = {
 #define KB_OWN_INPUT                                                                                                \
     "runs only inside the object's (or its editor's) own handling of a message, a key, the pointer, its painting " \
     "or its size (KeyDown, MouseDown, Paint, Resize, Dispatch, Change), which the steps send"
-#define KB_DRAG                                                                                                    \
-    "part of a drag or a dock, whose handlers (OnDragOver, OnDragDrop, OnDockDrop, ...) kNotReached gives a "      \
-    "reason: the display tests drive drags"
+#define KB_IN_A_DRAG "runs inside a drag, which the drag steps make (the drag begun, moved over controls and dropped)"
+#define KB_IN_A_DOCK                                                                                               \
+    "part of a dock, whose handlers (OnDockOver, OnDockDrop, OnUnDock, ...) kNotReached gives a reason: no step "  \
+    "docks"
 #define KB_CLASS_NOT_REACHED "the class's handlers are fired by no step, and kNotReached gives the class's reason"
 #define KB_DOCUMENT                                                                                                \
     "the engine's notice, run inside the document's members (AppendChild, SetAttributeNS, SetData, RemoveChild, "  \
@@ -265,11 +266,11 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
              Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
 
-             Members("TControl", "BeginDrag DragDrop ManualDock", KB_DRAG),
-             Members("TCustomSynEdit", "DragDrop DragOver", KB_DRAG),
-             Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_DRAG),
-             Members("TQVclPageControl", "DockOver GetSiteInfo", KB_DRAG),
-             Members("TBaseVirtualTree", "DropSelectionAt", KB_DRAG),
+             Members("TControl", "DragDrop", KB_IN_A_DRAG), Members("TControl", "ManualDock", KB_IN_A_DOCK),
+             Members("TCustomSynEdit", "DragDrop DragOver", KB_IN_A_DRAG),
+             Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_IN_A_DOCK),
+             Members("TQVclPageControl", "DockOver GetSiteInfo", KB_IN_A_DOCK),
+             Members("TBaseVirtualTree", "DropSelectionAt", KB_IN_A_DRAG),
 
              Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
              Members("TQxCustRollComboEdit", "Admit AssignDataText ClearClick Dispatch DoUserChange", KB_NOT_FOLLOWED),

@@ -31,6 +31,12 @@ using TLeftOuts = std::vector<TLeftOut>;
 void Mouse(setups::TStage& AStage, Cardinal AMsg, WPARAM AKeys, Integer AX, Integer AY);
 // A key message to the object's window (the form's for a control without one).
 void Key(setups::TStage& AStage, Cardinal AMsg, WPARAM AKey);
+// A press at one point of the object, the pointer moved with the button held to another in a few moves, and let
+// go there (its own coordinates).
+void Drag(setups::TStage& AStage, TPoint AFrom, TPoint ATo);
+// The pointer moved with the button held through screen points and let go at the last, while a drag of objects
+// has it (its window hears them); a drag still running after them is cancelled.
+void DragThrough(const std::vector<TPoint>& APath);
 
 // The steps of each kind of class, run after the steps every class takes and before its form is hidden and
 // closed; each step does nothing to an object not of its kind.

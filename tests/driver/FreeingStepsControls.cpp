@@ -11,6 +11,7 @@
 #include "platform/vcl/AppEvnts.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ComboBox.h"
+#include "platform/vcl/DragDrop.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
@@ -95,6 +96,65 @@ void AddActionSteps(TSteps& ASteps) {
                       }});
 }
 
+// Takes every drag over the control it is given to (a control whose OnDragOver is not set takes none), so that
+// the drop is made.
+struct TDropTaker {
+    void Over(TObject*, TObject*, Integer, Integer, TDragState, bool& AAccept) { AAccept = true; }
+};
+TDropTaker gDropTaker;
+
+void TakeDrops(TControl* AControl) {
+    if (AControl && !AControl->OnDragOver) AControl->OnDragOver = TDragOverEvent(&gDropTaker, &TDropTaker::Over);
+}
+
+// The control a drag finds at a point of the screen: the deepest enabled, visible one there.
+TControl* DragTargetAt(const TPoint& APoint) {
+    TWinControl* w = FindControl(WindowFromPoint(APoint));
+    while (w && !(w->Enabled() && w->Visible())) w = w->ParentWin();
+    if (!w) return nullptr;
+    if (TControl* c = w->ControlAtPos(w->ScreenToClient(APoint), false, false)) return c;
+    return w;
+}
+
+// A point of the screen where a drag finds the control itself (not a child over it); false where it has none.
+bool OwnPoint(TControl* AControl, TPoint& APoint) {
+    const Integer w = AControl->Width(), h = AControl->Height();
+    for (const TPoint& p : {TPoint(w / 2, h / 2), TPoint(3, 3), TPoint(w - 4, 3), TPoint(3, h - 4), TPoint(w - 4, h - 4)}) {
+        APoint = AControl->ClientToScreen(p);
+        if (DragTargetAt(APoint) == AControl) return true;
+    }
+    return false;
+}
+
+// A drag of the control as its user's code starts one (BeginDrag from a press), past the start through the
+// points and let go at the last.
+void DragBy(TControl* AControl, const TPoint& AFrom, std::vector<TPoint> APath) {
+    if (DragControl() || AControl->DragKind() != dkDrag) return;
+    SetCursorPos(AFrom.X, AFrom.Y);
+    AControl->BeginDrag(false);
+    DragThrough(APath);
+}
+
+// The object dragged over itself, over its neighbour and let go there, then once more let go on itself; a form,
+// which cannot be dragged, has the neighbour dragged onto it.
+void DragObject(TStage& AStage) {
+    TControl* c = AStage.Control();
+    TWinControl* n = AStage.Neighbour();
+    if (!c || !c->Visible() || !PointerWindow(AStage) || !n || !n->HandleAllocated()) return;
+    TakeDrops(c);
+    TakeDrops(n);
+    TPoint own;
+    const bool found = OwnPoint(c, own);
+    const TPoint beside = BodyOnScreen(n), before(own.X - 6, own.Y);
+    if (c->Is<TCustomForm>()) {
+        if (found) DragBy(n, beside, {TPoint(beside.X + 6, beside.Y), own});
+        return;
+    }
+    if (!found) own = BodyOnScreen(c);
+    DragBy(c, before, {own, beside});
+    if ((c = AStage.Control())) DragBy(c, before, {own});
+}
+
 } // namespace controls
 
 namespace controls {
@@ -127,6 +187,7 @@ void AddControlSteps(TSteps& ASteps) {
                           edit->ButtonClick();
                           if (s.Object()) edit->SetReadOnly(false);
                       }});
+    ASteps.push_back({"the object dragged onto its neighbour, and onto itself", DragObject});
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
     ASteps.push_back({"the wheel turned over the body", [](TStage& s) {
                           TControl* c = s.Control();
@@ -349,7 +410,6 @@ void AddPlatformSteps(TSteps& ASteps) {
 
 void AddControlNotReached(TLeftOuts& AList) {
 #define KB_WHEEL_GRAPHIC "the wheel goes to the window with the focus and on to its parents: a control without a window never hears it"
-#define KB_DRAG_TREE "a drag holds the pointer and moves it over another control: the display tests drive it"
 #define KB_GESTURE "no sequence sends a touch gesture: the platform layer has no gesture messages"
     AList.insert(AList.end(), {
                                   {u"TGraphicControl", u"OnMouseWheel", KB_WHEEL_GRAPHIC},
@@ -373,14 +433,11 @@ void AddControlNotReached(TLeftOuts& AList) {
                                    "runs only when an item of its shown list is taken into its editor; the staged one has no editor"},
                                   {u"TCustomSynEdit", u"OnProcessUserCommand (unpublished)",
                                    "runs only for a command numbered from the first user command, which no key of the editor's own keystrokes gives"},
-                                  {u"TBaseVirtualTree", u"OnDragOver (unpublished)", KB_DRAG_TREE},
-                                  {u"TBaseVirtualTree", u"OnDragDrop (unpublished)", KB_DRAG_TREE},
                                   {u"TBaseVirtualTree", u"OnColumnVisibilityChanged (unpublished)",
                                    "runs when the user hides a column from the header's menu, which the staged tree has not"},
                               });
 #undef KB_WHEEL_GRAPHIC
 #undef KB_GESTURE
-#undef KB_DRAG_TREE
 }
 
 } // namespace freeing

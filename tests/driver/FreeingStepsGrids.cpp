@@ -68,14 +68,6 @@ TPoint Centre(TQVclCustomGrid* AGrid, Integer ACol, Integer ARow) {
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-// A press at one point, the pointer moved with the button held to another, and released there.
-void Drag(TStage& AStage, TPoint AFrom, TPoint ATo) {
-    Mouse(AStage, WM_LBUTTONDOWN, MK_LBUTTON, AFrom.X, AFrom.Y);
-    for (Integer i = 1; i <= 4 && AStage.Object(); ++i)
-        Mouse(AStage, WM_MOUSEMOVE, MK_LBUTTON, AFrom.X + (ATo.X - AFrom.X) * i / 4, AFrom.Y + (ATo.Y - AFrom.Y) * i / 4);
-    if (AStage.Object()) Mouse(AStage, WM_LBUTTONUP, 0, ATo.X, ATo.Y);
-}
-
 // Keys held down for the length of a step.
 struct THeld {
     explicit THeld(TShiftState AShift) { SetKeyboardShiftState(AShift); }

@@ -142,6 +142,19 @@ void Press(TStage& AStage, Word AKey, Cardinal AShift = 0) {
     if (AStage.Object()) Key(AStage, WM_KEYUP, AKey);
 }
 
+// Lets every node be dragged, whatever the handler it stands in front of answers (a plain tree whose OnDragAllowed
+// is not set drags none, and the check's handlers give the empty answer).
+struct TDragAllower {
+    TVTDragAllowedEvent Then;
+    void Allowed(TBaseVirtualTree* ATree, PVirtualNode ANode, Integer AColumn, bool& AAllowed) {
+        if (Then) Then(ATree, ANode, AColumn, AAllowed);
+        AAllowed = true;
+    }
+};
+
+// The middle of a row, at a point of its text.
+TPoint RowPoint(const TRect& ARow) { return TPoint(80, (ARow.Top + ARow.Bottom) / 2); }
+
 } // namespace trees
 
 void AddTreeSteps(TSteps& ASteps) {
@@ -181,6 +194,29 @@ void AddTreeSteps(TSteps& ASteps) {
         t->SetCheckType(n, ctCheckBox);
         t->SetFocusedNode(n);
         if (s.Object()) Press(s, VK_SPACE);
+    });
+    // (a tree of one node has it dragged along its own row)
+    add("the second node dragged with the mouse onto the first", [](TStage& s) {
+        TBaseVirtualTree* t = Tree(s);
+        PVirtualNode first = t ? t->GetFirstVisible() : nullptr;
+        PVirtualNode second = s.Object() && first ? t->GetNextVisible(first) : nullptr;
+        if (!s.Object() || !first) return;
+        const TRect to = t->GetDisplayRect(first);
+        if (!s.Object()) return;
+        const TPoint from = second ? RowPoint(t->GetDisplayRect(second)) : TPoint(RowPoint(to).X + 20, RowPoint(to).Y);
+        if (!s.Object()) return;
+        TDragAllower allower{t->OnDragAllowed};
+        t->OnDragAllowed = TVTDragAllowedEvent(&allower, &TDragAllower::Allowed);
+        // the tree's own handler comes back, also after one that raised
+        struct TBack {
+            TStage& S;
+            TBaseVirtualTree* T;
+            const TDragAllower& A;
+            ~TBack() {
+                if (S.Object()) T->OnDragAllowed = A.Then;
+            }
+        } back{s, t, allower};
+        Drag(s, from, RowPoint(to));
     });
     add("a click on the header", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) ClickAt(s, 40, t->Header()->Height / 2);
@@ -307,6 +343,20 @@ void AddTreeSteps(TSteps& ASteps) {
         SetCursorPos(p.X, p.Y);
         SendMessage(e->Handle(), WM_SETCURSOR, WPARAM(e->Handle()), HTCLIENT);
     });
+    // the press in the selection starts the drag, which has the pointer from then on
+    add("the selected text dragged with the mouse into the next line", [](TStage& s) {
+        TCustomSynEdit* e = Editor(s);
+        if (!e) return;
+        e->SetText(u"one two\r\nthree");
+        if ((e = Editor(s))) e->SetBlockBegin(BufferCoord(1, 1));
+        if ((e = Editor(s))) e->SetBlockEnd(BufferCoord(4, 1));
+        if (!(e = Editor(s)) || !e->SelAvail()) return;
+        const TPoint from = e->RowColumnToPixels(BufferCoord(2, 1)), to = e->RowColumnToPixels(BufferCoord(3, 2));
+        const TPoint a = e->ClientToScreen(from), b = e->ClientToScreen(to);
+        const Integer down = e->LineHeight() / 2;
+        Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON, from.X + 2, from.Y + down);
+        DragThrough({TPoint(a.X + 8, a.Y + down), TPoint(b.X + 2, b.Y + down)});
+    });
     add("files dropped on the editor", [](TStage& s) {
         TCustomSynEdit* e = Editor(s);
         if (!e) return;
@@ -380,6 +430,7 @@ void AddTreeNotReached(TLeftOuts& AList) {
         {u"TQxComponentTreeView", u"OnDragAllowed", "the view decides itself which nodes may be dragged (those of its components but the root) and asks no handler"},
         {u"TQxComponentTreeView", u"OnNodeMoving", "the view decides itself whether a node may move (its component's rules) and asks no handler"},
         {u"TQxComponentTreeView", u"OnNodeMoved", "the view moves the node's component itself and tells no handler"},
+        {u"TQxComponentTreeView", u"OnDragDrop", "the view moves the dropped nodes' components itself and tells no handler"},
     });
 }
 

@@ -310,6 +310,37 @@ TEST_F(QALSynEdit, ADropPutsTheBoundRecordIntoEditUnlessTheEditorTakesNothing) {
     }
 }
 
+// The record a drop puts into edit tells the data source, whose handler may close the form with the editor: the
+// drop ends there, and the freed editor takes nothing.
+TEST_F(QALSynEdit, ADropWhoseRecordsEditFreesTheFormEndsWithIt) {
+    struct TFreer {
+        TForm** Form = nullptr;
+        void Changed(TObject*) {
+            TForm* f = *Form;
+            *Form = nullptr;
+            delete f;
+        }
+    };
+    auto* list = new TListBox(form);
+    list->SetParent(form);
+    list->SetBounds(4, 210, 100, 60);
+    TDropTaker taker;
+    ed->OnDragOver = TDragOverEvent(&taker, &TDropTaker::Over);
+    ed->OnDragDrop = TDragDropEvent(&taker, &TDropTaker::Dropped);
+    Bind(u"Name");
+    TFreer freer{&form};
+    source.OnStateChange = TNotifyEvent(&freer, &TFreer::Changed);
+    const TPoint from = list->ClientToScreen(TPoint(5, 5)), to = ed->ClientToScreen(TPoint(40, 20));
+    SetCursorPos(from.X, from.Y);
+    list->BeginDrag(true);
+    SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+    source.OnStateChange = TNotifyEvent();
+    EXPECT_EQ(form, nullptr);
+    EXPECT_EQ(DragControl(), nullptr);
+    EXPECT_EQ(taker.Drops, 0) << "the freed editor's OnDragDrop ran";
+}
+
 TEST_F(QALSynEdit, TheUsualEditorsNamesAreReadFromAFormFileAndWrittenBack) {
     TMemoryStream stream;
     ObjectTextToBinary(u"object Ed: TQALSynEdit\n  Width = 300\n  Height = 120\n"

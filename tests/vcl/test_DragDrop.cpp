@@ -374,6 +374,26 @@ TEST_F(DragDrop, ControlsFreedDuringTheDragDropOutOfIt) {
     EXPECT_EQ(GetCapture(), HWND(0));
 }
 
+// The control the pointer leaves frees the one it comes to: the drag has no target until the next move finds one.
+TEST_F(DragDrop, TheControlLeftMayFreeTheOneThePointerComesTo) {
+    list->SetDragMode(dmAutomatic);
+    rec.OnOver = [this](TObject* sender, TDragState state, bool&) {
+        if (sender == edit && state == dsDragLeave && label) {
+            delete label;
+            label = nullptr;
+        }
+    };
+    Press(list, TPoint(20, 3));
+    MoveTo(Screen(edit, TPoint(5, 5)));
+    const TPoint onLabel = Screen(label, TPoint(4, 4));
+    MoveTo(onLabel);
+    EXPECT_EQ(label, nullptr);
+    EXPECT_TRUE(list->Dragging());
+    MoveTo(onLabel + TPoint(1, 0)); // the form under the mouse now
+    Release(onLabel + TPoint(1, 0));
+    EXPECT_EQ(rec.Log.back(), "end list on nil 0,0");
+}
+
 TEST_F(DragDrop, APressOnAChosenItemOfAMultipleChoiceDragsTheChoice) {
     list->SetMultiSelect(true);
     list->SetDragMode(dmAutomatic);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 
 namespace {
@@ -99,8 +100,11 @@ public:
         TControl* target = FindTarget(p);
         if (target != d->Target) {
             if (TControl* old = d->Target) {
+                // the leave's handler may free the control the pointer came to: no target until the next move
+                const TSurvival next(target);
                 Over(*d, old, dsDragLeave);
                 if (!Alive(serial)) return;
+                if (!next) target = nullptr;
             }
             d->Target = target;
             d->Object->DragTarget = target;

@@ -1323,20 +1323,24 @@ void TBaseVirtualTree::ProcessDrop(TBaseVirtualTree* ASource, PVirtualNode ATarg
 
 bool TBaseVirtualTree::DropSelectionAt(TBaseVirtualTree* ATarget, Integer AX, Integer AY) {
     if (!ATarget) return false;
+    // the nodes' handlers, the drag's and the moves' may free the target tree
+    const TSurvival alive(ATarget);
     PVirtualNode target = ATarget->GetNodeAt(AX, AY);
-    const TDropMode mode = target ? ATarget->DropModeAt(target, AY) : dmNowhere;
+    const TDropMode mode = alive && target ? ATarget->DropModeAt(target, AY) : dmNowhere;
+    if (!alive) return false;
     ATarget->fDropTargetNode = target;
     ATarget->fLastDropMode = mode;
-    bool done = false;
-    if (ATarget->DoDragOver(this, TPoint(AX, AY), mode)) {
+    const bool accepted = ATarget->DoDragOver(this, TPoint(AX, AY), mode);
+    if (!alive) return false;
+    if (accepted) {
         Integer effect = 2;
         ATarget->DoDragDrop(this, {String(CF_VIRTUALTREE)}, TPoint(AX, AY), effect, mode);
-        done = true;
+        if (!alive) return true;
     }
     ATarget->fDropTargetNode = nullptr;
     ATarget->fLastDropMode = dmNowhere;
     ATarget->Invalidate();
-    return done;
+    return accepted;
 }
 
 void TBaseVirtualTree::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
