@@ -84,6 +84,18 @@ const std::vector<TLeftOut> kMadeInCodeNotWalked = {
     {u"TXMLDocument", u"", "made behind an XML document interface, whose user has no component to set a handler on"},
     {u"TQRLXmlDocument", u"", "made behind an XML document interface, whose user has no component to set a handler on"},
     {u"TXmlDtdModelBuilder", u"", "the DTD parser's own builder, given only the parser's handlers"},
+    {u"TXmlStandardDocReader", u"", "the XML parser's own reader, given only the parser's handlers"},
+    {u"TXmlStandardDtdReader", u"", "the DTD parser's own reader, given only the parser's handlers"},
+    {u"TDirectDocReader", u"", "the DOM implementation's own reader, given only the implementation's handlers"},
+    {u"TQxImageList", u"", "the multi-grid's shared row marks, with no handler of a user"},
+    {u"TQxInplaceEdit", u"", "the multi-grid's in-place editor, made by the grid for its own handlers: the multi-grid's "
+                            "cases reach it"},
+    {u"TQxPopupMenu", u"", "the menu a multi-grid, the navigator or a roll edit makes of its own items with their own "
+                          "handlers; its events are those of the walked TQCLPopupMenu"},
+    {u"TQxMainMenu", u"", "the site form's menu, into which agenda menus are merged with their own handlers; its events "
+                         "are those of the walked TMainMenu"},
+    {u"TQxSynCompletionProposal", u"", "the script editor's parameter hints, given only the editor's own handler; its "
+                                      "events are those of the walked TSynCompletionProposal"},
 };
 
 std::string NotWalkedText() {
@@ -234,6 +246,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "TQxDBNavigator TQxMultiGrid TQxNavButton TQxPageControl TQxProfilerListView TRollForm "
                      "TSiteContainerForm TToolBar TVCLCustomSpeedButton TWaitWinForm TWinControl",
                      "Dispatch", KB_MESSAGES),
+             Members("TQALCustVirtualStringTree TQALSynEdit TQCLCustButtonedEdit TQCLCustCheckBox TQCLCustComboBox "
+                     "TQCLCustEdit TQCLCustListBox TQCLCustMemo TQCLCustSplitter TQCLRadioGroup TQxPopupRollListBox",
+                     "Dispatch", KB_MESSAGES),
 
              Members("TBaseVirtualTree", "DoShowScrollBar PaintTree SetCheckState UpdateScrollBars", KB_OWN_INPUT),
              Members("TCustomComboBox", "RowHeight", KB_OWN_INPUT),
@@ -260,6 +275,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "SelectNextCell SetFirstColumn SetVisibleLine",
                      KB_OWN_INPUT),
              Members("TQCLPopupCalendar TQxDBNavigator TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
+             Members("TQxPopupRollListBox", "KeyDown", KB_OWN_INPUT),
+             Members("TQALSynEdit", "ExecuteCommand", KB_OWN_INPUT),
              Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
              Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
 
@@ -268,6 +285,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_DRAG),
              Members("TQVclPageControl", "DockOver GetSiteInfo", KB_DRAG),
              Members("TBaseVirtualTree", "DropSelectionAt", KB_DRAG),
+             Members("TQALSynEdit", "DragDrop", KB_DRAG),
 
              Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
              Members("TQxCustRollComboEdit",
@@ -275,6 +293,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "GetExtraProperties OpenAgenda SetExtraProperties",
                      KB_CLASS_NOT_REACHED),
              Members("TQxPackageDataSet", "SetRollFilters", KB_CLASS_NOT_REACHED),
+             Members("TQCLCustComboEdit", "ButtonClick Dispatch DoButtonClick", KB_CLASS_NOT_REACHED),
+             Members("TQxCustComboEdit", "Dispatch", KB_CLASS_NOT_REACHED),
              Members("TQxNotPositionedRowsObjectDataSet", "GetRowsCollection RowsFocusControl UpdateHeaderFields",
                      KB_CLASS_NOT_REACHED),
              Members("TQxMultiGridObjectRollColumn", "CheckClassID DoAfterValidate", KB_CLASS_NOT_REACHED),
@@ -289,6 +309,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TDomImplementation", "DoRequestXPathFunctionResult",
                      "the handler it runs is asked by no step and has its own reason in kNotReached "
                      "(OnRequestXPathFunctionResult)"),
+             Members("TXPathExpression", "LookupNamespaceURI",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached "
+                     "(OnLookupNamespaceURI)"),
 
              Members("TQxMultiGridCustomRollColumn",
                      "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
@@ -313,6 +336,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TCustomForm", "SetVisible", KB_FORM), Members("TCustomForm TSiteContainerForm", "CloseQuery", KB_FORM),
              Members("TQCLCustButtonedEdit", "ButtonClick", KB_CLICK),
              Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
+             Members("TQxComboButton", "DoClick", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
 
              Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
@@ -389,6 +413,19 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
              Members("TQxMultiGrid", "Loaded", KB_NOT_FOLLOWED),
              Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
+             Members("TCustomRadioGroup", "SetTextRoleValue",
+                     "runs only as a dialog answered on the terminal (no display) takes an item's number: it clicks the "
+                     "item's button, as the Click steps do"),
+             Members("TDBLookupListBox", "SetKeyValue",
+                     "called only by a grid's editor as it drops its lookup list down (kMadeInCodeNotWalked: "
+                     "TPopupDataList, TQxPopupDataList) and by the list as its rows are read anew; the staged list has "
+                     "no rows to choose"),
+             Members("TQALSynEdit", "Loaded",
+                     "run by the form reader once the editor's form is read; it loads the field only while designing, "
+                     "which the module never does"),
+             Members("TQxComponentTreeView", "AddComponentToNode",
+                     "called by AddComponentToFocusedNode, which the step 'a component added to the focused node' calls, "
+                     "and for an added component's children"),
          })
         list.insert(list.end(), group.begin(), group.end());
     return list;
@@ -399,7 +436,7 @@ void AddReachUnpublished(std::vector<TUnpublished>& AList) {
         KB_MEMBER(TQxCustRollComboEdit, OnAfterLoadRoll), KB_MEMBER(TQxCustRollComboEdit, OnBeforeValidate),
         KB_MEMBER(TQxCustRollComboEdit, OnAfterValidate), KB_MEMBER(TQxCustRollComboEdit, OnGetDataText),
         KB_MEMBER(TQxCustRollComboEdit, OnGetControlForSizing), KB_MEMBER(TQxCustRollComboEdit, OnAdmit),
-        KB_MEMBER(TQxNavButton, OnEnabledChanged),
+        KB_MEMBER(TQxNavButton, OnEnabledChanged), KB_MEMBER(TQxCustComboEdit, OnGetContext),
         KB_MEMBER(TQCLPopupWindow, OnCloseUp), KB_MEMBER(TQCLMonthCalendar, OnSelectDay),
         KB_MEMBER(TQxPopupRollListBox, OnGetDataItemEvent),
         KB_SETTER(TQxRollComboEditPopup, OnGetRollEvent), KB_SETTER(TQxRollComboEditPopup, OnSetTextToEditEvent),
