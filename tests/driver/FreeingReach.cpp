@@ -392,26 +392,28 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "runs OnFilterRecord only while filtered, asked by the grids' bookmark lists (not followed yet)"),
              Members("TQxDataDataSet", "IsSequenced",
                      "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
-             Members("TQxDBGrid", "Invalidate", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "Invalidate",
+                     "the grid's repaint request, an override the controls' own code runs as the grid's data, size or "
+                     "look changes, which the steps change"),
              Members("TQxDBGrid", "CanVisibleColumn",
                      "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
 
-             Members("TBaseVirtualTree", "Sort", KB_NOT_FOLLOWED),
-             Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
-             Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
+             Members("TCustomVirtualStringTree", "Text",
+                     "a host's question for a node's text: it asks OnInitNode and OnGetText as the tree's painting "
+                     "does, which the steps drive"),
+             Members("TChoiceDialogForm", "rgChoicesDblClick",
+                     "the form's own handler of a double click on a choice's button (kMadeInCodeNotWalked: "
+                     "TGroupButton); the steps send their double clicks to the form, not to its buttons"),
              Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
              Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
-             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown", KB_NOT_FOLLOWED),
+             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown",
+                     "the form's own handlers of its list's double click and keys (kMadeInCodeNotWalked: "
+                     "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
-             Members("TQxDBGrid",
-                     "ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
-                     "SaveDataToStrings",
-                     KB_NOT_FOLLOWED),
-             Members("TQxDBNavigator", "Loaded", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "ExportData", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
-             Members("TQxMultiGrid", "Loaded", KB_NOT_FOLLOWED),
              Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
              Members("TCustomRadioGroup", "SetTextRoleValue",
                      "runs only as a dialog answered on the terminal (no display) takes an item's number: it clicks the "
@@ -420,9 +422,6 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by a grid's editor as it drops its lookup list down (kMadeInCodeNotWalked: "
                      "TPopupDataList, TQxPopupDataList) and by the list as its rows are read anew; the staged list has "
                      "no rows to choose"),
-             Members("TQALSynEdit", "Loaded",
-                     "run by the form reader once the editor's form is read; it loads the field only while designing, "
-                     "which the module never does"),
              Members("TQxComponentTreeView", "AddComponentToNode",
                      "called by AddComponentToFocusedNode, which the step 'a component added to the focused node' calls, "
                      "and for an added component's children"),

@@ -4,6 +4,7 @@
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGrids.h"
 #include "grids/uQCLDBGrid.h"
+#include "grids/uQxDBGrid.h"
 #include "platform/vcl/Controls.h"
 
 #include "controls/uQCLStringGrid.h"
@@ -192,6 +193,20 @@ void AddGridSteps(TSteps& ASteps) {
         const THeld ctrl(1u << ssCtrl);
         Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
         if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
+    });
+    add("the grid's rows copied as text: to the clipboard both ways and to a list", [](TStage& s) {
+        TComponent* o = s.Object();
+        if (!o || !o->Is<TQxDBGrid>()) return;
+        auto* g = static_cast<TQxDBGrid*>(o);
+        g->SaveDataToClipboard(false, 0);
+        if (!s.Object()) return;
+        g->SaveDataToClipboard2(false, 0);
+        if (!s.Object()) return;
+        TStringList rows;
+        g->SaveDataToStrings(false, 1, true, false, 0, &rows);
+    });
+    add("the grid's marked rows inverted", [](TStage& s) {
+        if (TComponent* o = s.Object(); o && o->Is<TQxDBGrid>()) static_cast<TQxDBGrid*>(o)->InvertSelectedRows();
     });
     add("the find dialog asked for with Ctrl+F", [](TStage& s) {
         TQVclCustomDBGrid* g = DataGrid(s);

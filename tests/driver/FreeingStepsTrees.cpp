@@ -190,6 +190,9 @@ void AddTreeSteps(TSteps& ASteps) {
     add("the tree sorted by a column", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) t->Header()->SetSort(0, sdDescending);
     });
+    add("the root's nodes sorted", [](TStage& s) {
+        if (TBaseVirtualTree* t = Tree(s); t && t->RootNode()->FirstChild) t->Sort(t->RootNode(), 0, sdAscending);
+    });
     add("a node moved before the first", [](TStage& s) {
         TBaseVirtualTree* t = Tree(s);
         if (!t || t->RootNode()->ChildCount < 2) return;
