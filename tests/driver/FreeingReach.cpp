@@ -113,7 +113,7 @@ void AddReachNotReached(TLeftOuts& AList) {
          "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the "
          "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"},
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
-         "the calendar takes the press as the choice of a day and the release goes to no handler (not followed yet)"},
+         "the calendar takes the release as the choice of a day (OnSelectDay) and hands it to no OnMouseUp"},
         {u"TRollForm", u"OnResize (unpublished)",
          "the roll form's least size (900 x 550) is above every size the steps give a form: no step changes its size"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
@@ -360,7 +360,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
              Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
              Members("TSiteContainerForm", "UnlinkContainer",
-                     "called only by the site container as it lets its form go (not followed yet)"),
+                     "called only by the form site container that holds the form, as its site leaves it "
+                     "(UnlinkSite); the staged form stands in no container"),
              Members("TCustomForm", "CloseModal",
                      "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
              Members("TQxCustomDataSet", "IsRecordAccepted",
