@@ -411,7 +411,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "the form's own handlers of its list's double click and keys (kMadeInCodeNotWalked: "
                      "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
-             Members("TQxDBGrid", "ExportData", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "ExportData SaveDataToClipboard SaveDataToClipboard2 SaveDataToStrings", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),

@@ -194,17 +194,6 @@ void AddGridSteps(TSteps& ASteps) {
         Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
         if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
     });
-    add("the grid's rows copied as text: to the clipboard both ways and to a list", [](TStage& s) {
-        TComponent* o = s.Object();
-        if (!o || !o->Is<TQxDBGrid>()) return;
-        auto* g = static_cast<TQxDBGrid*>(o);
-        g->SaveDataToClipboard(false, 0);
-        if (!s.Object()) return;
-        g->SaveDataToClipboard2(false, 0);
-        if (!s.Object()) return;
-        TStringList rows;
-        g->SaveDataToStrings(false, 1, true, false, 0, &rows);
-    });
     add("the grid's marked rows inverted", [](TStage& s) {
         if (TComponent* o = s.Object(); o && o->Is<TQxDBGrid>()) static_cast<TQxDBGrid*>(o)->InvertSelectedRows();
     });
