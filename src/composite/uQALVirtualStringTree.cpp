@@ -1,5 +1,6 @@
 #include "composite/uQALVirtualStringTree.h"
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/ScrollingStyleHook.h"
@@ -47,7 +48,12 @@ void TQALVirtualStringTree::SetColumnVisible(Integer AIndex, bool AVisible) {
     const bool was = column->Visible();
     if (AVisible) column->Options |= ColOpt(coVisible);
     else column->Options &= TVTColumnOptions(~ColOpt(coVisible));
-    if (was != AVisible && OnColumnVisibilityChanged) OnColumnVisibilityChanged(Header(), AIndex, AVisible);
+    if (was != AVisible && OnColumnVisibilityChanged) {
+        // the handler may free the tree
+        const TSurvival alive(this);
+        OnColumnVisibilityChanged(Header(), AIndex, AVisible);
+        if (!alive) return;
+    }
     Invalidate();
 }
 

@@ -579,11 +579,17 @@ void TQxMultiGrid::GetChildren(const TGetChildProc& Proc, TComponent*) {
 }
 
 void TQxMultiGrid::Loaded() {
+    // the layout and the editor's showing run the columns' and the editor's handlers, which may free the grid
+    const TSurvival self(this);
     TCustomControl::Loaded();
+    if (!self) return;
     LayoutChanged();
+    if (!self) return;
     SetEditMode(FOptions.Contains(goAlwaysShowEditor));
+    if (!self) return;
     InvalidateEditor();
     if (FOptions.Contains(goAlwaysShowEditor)) SetEditMode(true);
+    if (!self) return;
     if (!Designing()) fDefaultSetting = GetColumnWidthsSetting(this);
 }
 

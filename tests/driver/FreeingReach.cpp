@@ -84,6 +84,18 @@ const std::vector<TLeftOut> kMadeInCodeNotWalked = {
     {u"TXMLDocument", u"", "made behind an XML document interface, whose user has no component to set a handler on"},
     {u"TQRLXmlDocument", u"", "made behind an XML document interface, whose user has no component to set a handler on"},
     {u"TXmlDtdModelBuilder", u"", "the DTD parser's own builder, given only the parser's handlers"},
+    {u"TXmlStandardDocReader", u"", "the XML parser's own reader, given only the parser's handlers"},
+    {u"TXmlStandardDtdReader", u"", "the DTD parser's own reader, given only the parser's handlers"},
+    {u"TDirectDocReader", u"", "the DOM implementation's own reader, given only the implementation's handlers"},
+    {u"TQxImageList", u"", "the multi-grid's shared row marks, with no handler of a user"},
+    {u"TQxInplaceEdit", u"", "the multi-grid's in-place editor, made by the grid for its own handlers: the multi-grid's "
+                            "cases reach it"},
+    {u"TQxPopupMenu", u"", "the menu a multi-grid, the navigator or a roll edit makes of its own items with their own "
+                          "handlers; its events are those of the walked TQCLPopupMenu"},
+    {u"TQxMainMenu", u"", "the site form's menu, into which agenda menus are merged with their own handlers; its events "
+                         "are those of the walked TMainMenu"},
+    {u"TQxSynCompletionProposal", u"", "the script editor's parameter hints, given only the editor's own handler; its "
+                                      "events are those of the walked TSynCompletionProposal"},
 };
 
 std::string NotWalkedText() {
@@ -105,7 +117,7 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TQxCustRollComboEdit", u"OnAfterValidate (unpublished)", KB_ROLL},
 #undef KB_ROLL
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
-         "the calendar takes the press as the choice of a day and the release goes to no handler (not followed yet)"},
+         "the calendar takes the release as the choice of a day (OnSelectDay) and hands it to no OnMouseUp"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
          "the editor's list takes the focus as it shows: the form itself is never entered"},
         {u"TQxCodeComplForm", u"OnEnter (unpublished)", "the completion form is never activated: its editor keeps the focus"},
@@ -237,6 +249,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "TQxDBNavigator TQxMultiGrid TQxNavButton TQxPageControl TQxProfilerListView TRollForm "
                      "TSiteContainerForm TToolBar TVCLCustomSpeedButton TWaitWinForm TWinControl",
                      "Dispatch", KB_MESSAGES),
+             Members("TQALCustVirtualStringTree TQALSynEdit TQCLCustButtonedEdit TQCLCustCheckBox TQCLCustComboBox "
+                     "TQCLCustEdit TQCLCustListBox TQCLCustMemo TQCLCustSplitter TQCLRadioGroup TQxPopupRollListBox",
+                     "Dispatch", KB_MESSAGES),
 
              Members("TBaseVirtualTree", "DoShowScrollBar PaintTree SetCheckState UpdateScrollBars", KB_OWN_INPUT),
              Members("TCustomComboBox", "RowHeight", KB_OWN_INPUT),
@@ -263,6 +278,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "SelectNextCell SetFirstColumn SetVisibleLine",
                      KB_OWN_INPUT),
              Members("TQCLPopupCalendar TQxDBNavigator TQxRollComboEditPopup", "KeyDown", KB_OWN_INPUT),
+             Members("TQxPopupRollListBox", "KeyDown", KB_OWN_INPUT),
+             Members("TQALSynEdit", "ExecuteCommand", KB_OWN_INPUT),
              Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
              Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
 
@@ -271,6 +288,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_IN_A_DOCK),
              Members("TQVclPageControl", "DockOver GetSiteInfo", KB_IN_A_DOCK),
              Members("TBaseVirtualTree", "DropSelectionAt", KB_IN_A_DRAG),
+             Members("TQALSynEdit", "DragDrop", KB_IN_A_DRAG),
 
              Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
              Members("TQxCustRollComboEdit", "Admit AssignDataText ClearClick Dispatch DoUserChange", KB_NOT_FOLLOWED),
@@ -279,6 +297,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "run inside the roll edit's packed settings read and set, its form's settings stored and loaded, "
                      "and a read-only edit's button, which the roll edit's steps drive"),
              Members("TQxPackageDataSet", "SetRollFilters", KB_CLASS_NOT_REACHED),
+             Members("TQCLCustComboEdit", "Dispatch DoButtonClick", KB_CLASS_NOT_REACHED),
+             Members("TQxCustComboEdit", "Dispatch", KB_CLASS_NOT_REACHED),
              Members("TQxNotPositionedRowsObjectDataSet", "GetRowsCollection RowsFocusControl UpdateHeaderFields",
                      KB_CLASS_NOT_REACHED),
              Members("TQxMultiGridObjectRollColumn", "CheckClassID DoAfterValidate", KB_CLASS_NOT_REACHED),
@@ -293,6 +313,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TDomImplementation", "DoRequestXPathFunctionResult",
                      "the handler it runs is asked by no step and has its own reason in kNotReached "
                      "(OnRequestXPathFunctionResult)"),
+             Members("TXPathExpression", "LookupNamespaceURI",
+                     "the handler it runs is asked by no step and has its own reason in kNotReached "
+                     "(OnLookupNamespaceURI)"),
 
              Members("TQxMultiGridCustomRollColumn",
                      "AfterValidate CheckClassID CompleteText DoAfterValidate DoBeforeValidate GetDisplayText "
@@ -316,6 +339,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQCLCustAction", "StandardClickEvent", KB_ACTION),
              Members("TCustomForm", "SetVisible", KB_FORM), Members("TCustomForm TSiteContainerForm", "CloseQuery", KB_FORM),
              Members("TQCLCustComboButton", "DoClick DropDown ShowPopup", KB_CLICK),
+             Members("TQxComboButton", "DoClick", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
 
              Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
@@ -338,7 +362,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
              Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
              Members("TSiteContainerForm", "UnlinkContainer",
-                     "called only by the site container as it lets its form go (not followed yet)"),
+                     "called only by the form site container that holds the form, as its site leaves it "
+                     "(UnlinkSite); the staged form stands in no container"),
              Members("TCustomForm", "CloseModal",
                      "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
              Members("TQxCustomDataSet", "IsRecordAccepted",
@@ -370,27 +395,39 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "runs OnFilterRecord only while filtered, asked by the grids' bookmark lists (not followed yet)"),
              Members("TQxDataDataSet", "IsSequenced",
                      "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
-             Members("TQxDBGrid", "Invalidate", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "Invalidate",
+                     "the grid's repaint request, an override the controls' own code runs as the grid's data, size or "
+                     "look changes, which the steps change"),
              Members("TQxDBGrid", "CanVisibleColumn",
                      "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
 
-             Members("TBaseVirtualTree", "Sort", KB_NOT_FOLLOWED),
-             Members("TChoiceDialogForm", "rgChoicesDblClick", KB_NOT_FOLLOWED),
-             Members("TCustomVirtualStringTree", "Text", KB_NOT_FOLLOWED),
+             Members("TCustomVirtualStringTree", "Text",
+                     "a host's question for a node's text: it asks OnInitNode and OnGetText as the tree's painting "
+                     "does, which the steps drive"),
+             Members("TChoiceDialogForm", "rgChoicesDblClick",
+                     "the form's own handler of a double click on a choice's button (kMadeInCodeNotWalked: "
+                     "TGroupButton); the steps send their double clicks to the form, not to its buttons"),
              Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
              Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
-             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown", KB_NOT_FOLLOWED),
+             Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown",
+                     "the form's own handlers of its list's double click and keys (kMadeInCodeNotWalked: "
+                     "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
-             Members("TQxDBGrid",
-                     "ExportData InvertSelectedRows SaveDataToClipboard SaveDataToClipboard2 "
-                     "SaveDataToStrings",
-                     KB_NOT_FOLLOWED),
-             Members("TQxDBNavigator", "Loaded", KB_NOT_FOLLOWED),
+             Members("TQxDBGrid", "ExportData SaveDataToClipboard SaveDataToClipboard2 SaveDataToStrings", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
-             Members("TQxMultiGrid", "Loaded", KB_NOT_FOLLOWED),
              Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
+             Members("TCustomRadioGroup", "SetTextRoleValue",
+                     "runs only as a dialog answered on the terminal (no display) takes an item's number: it clicks the "
+                     "item's button, as the Click steps do"),
+             Members("TDBLookupListBox", "SetKeyValue",
+                     "called only by a grid's editor as it drops its lookup list down (kMadeInCodeNotWalked: "
+                     "TPopupDataList, TQxPopupDataList) and by the list as its rows are read anew; the staged list has "
+                     "no rows to choose"),
+             Members("TQxComponentTreeView", "AddComponentToNode",
+                     "called by AddComponentToFocusedNode, which the step 'a component added to the focused node' calls, "
+                     "and for an added component's children"),
          })
         list.insert(list.end(), group.begin(), group.end());
     return list;
@@ -401,7 +438,7 @@ void AddReachUnpublished(std::vector<TUnpublished>& AList) {
         KB_MEMBER(TQxCustRollComboEdit, OnAfterLoadRoll), KB_MEMBER(TQxCustRollComboEdit, OnBeforeValidate),
         KB_MEMBER(TQxCustRollComboEdit, OnAfterValidate), KB_MEMBER(TQxCustRollComboEdit, OnGetDataText),
         KB_MEMBER(TQxCustRollComboEdit, OnGetControlForSizing), KB_MEMBER(TQxCustRollComboEdit, OnAdmit),
-        KB_MEMBER(TQxNavButton, OnEnabledChanged),
+        KB_MEMBER(TQxNavButton, OnEnabledChanged), KB_MEMBER(TQxCustComboEdit, OnGetContext),
         KB_MEMBER(TQCLPopupWindow, OnCloseUp), KB_MEMBER(TQCLMonthCalendar, OnSelectDay),
         KB_MEMBER(TQxPopupRollListBox, OnGetDataItemEvent),
         KB_SETTER(TQxRollComboEditPopup, OnGetRollEvent), KB_SETTER(TQxRollComboEditPopup, OnSetTextToEditEvent),

@@ -24,7 +24,7 @@ void AddReachUnpublishedViews(std::vector<TUnpublished>& AList) {
         KB_MEMBER(TQxCodeComplForm, OnCompletion), KB_MEMBER(TQxCustomSynEdit, OnFilliSense),
         KB_MEMBER(TQxCustomSynEdit, OnGetUsesStreamEvent), KB_MEMBER(TQxProfilerListView, OnCellText),
         KB_MEMBER(TQxProfilerListView, OnCopy), KB_MEMBER(TQxProfilerListView, OnRowColors),
-        KB_MEMBER(TQxProfilerListView, OnRowDblClick),
+        KB_MEMBER(TQxProfilerListView, OnRowDblClick), KB_MEMBER(TQALSynEdit, OnLoadData),
     });
 }
 

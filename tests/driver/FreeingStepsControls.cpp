@@ -309,6 +309,18 @@ void AddControlSteps(TSteps& ASteps) {
                               }
                           }
                       }});
+    // as the form reader ends the reading of a form file, for the controls that lay themselves out or load their
+    // field there
+    ASteps.push_back({"the object's form file read whole: its loading ended", [](TStage& s) {
+                          TComponent* o = s.Object();
+                          if (!o) return;
+                          for (TClass c = o->ClassType(); c; c = c->Parent)
+                              if (SameText(c->Name, u"TQxDBNavigator") || SameText(c->Name, u"TQxMultiGrid") ||
+                                  SameText(c->Name, u"TQALSynEdit")) {
+                                  o->Loaded();
+                                  return;
+                              }
+                      }});
 }
 
 namespace controls {

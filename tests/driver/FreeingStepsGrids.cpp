@@ -4,6 +4,7 @@
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGrids.h"
 #include "grids/uQCLDBGrid.h"
+#include "grids/uQxDBGrid.h"
 #include "platform/vcl/Controls.h"
 
 #include "controls/uQCLStringGrid.h"
@@ -184,6 +185,9 @@ void AddGridSteps(TSteps& ASteps) {
         const THeld ctrl(1u << ssCtrl);
         Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
         if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
+    });
+    add("the grid's marked rows inverted", [](TStage& s) {
+        if (TComponent* o = s.Object(); o && o->Is<TQxDBGrid>()) static_cast<TQxDBGrid*>(o)->InvertSelectedRows();
     });
     add("the find dialog asked for with Ctrl+F", [](TStage& s) {
         TQVclCustomDBGrid* g = DataGrid(s);

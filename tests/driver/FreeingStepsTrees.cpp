@@ -1,6 +1,7 @@
 // Steps and unreached events of the trees, page controls, code editors and documents.
 #include "FreeingSteps.h"
 
+#include "composite/uQALVirtualStringTree.h"
 #include "composite/uQxComponentTreeView.h"
 #include "composite/uQxPageControl.h"
 #include "gridbase/uVclComCtrls.h"
@@ -9,6 +10,7 @@
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/SynEdit.h"
 #include "platform/vcl/VirtualTrees.h"
+#include "profilerviews/uProfilerListView.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideDomToXmlParser.h"
 #include "xmlengine/uRtlZideElements.h"
@@ -224,6 +226,9 @@ void AddTreeSteps(TSteps& ASteps) {
     add("the tree sorted by a column", [](TStage& s) {
         if (TBaseVirtualTree* t = Tree(s)) t->Header()->SetSort(0, sdDescending);
     });
+    add("the root's nodes sorted", [](TStage& s) {
+        if (TBaseVirtualTree* t = Tree(s); t && t->RootNode()->FirstChild) t->Sort(t->RootNode(), 0, sdAscending);
+    });
     add("a node moved before the first", [](TStage& s) {
         TBaseVirtualTree* t = Tree(s);
         if (!t || t->RootNode()->ChildCount < 2) return;
@@ -237,6 +242,26 @@ void AddTreeSteps(TSteps& ASteps) {
         if (!s.Object() || !root) return;
         view->SetFocusedNode(root);
         if (s.Object()) view->AddComponentToFocusedNode(&setups::trees::TStageNode::StaticClassInfo());
+    });
+    add("the focused component moved up", [](TStage& s) {
+        TComponent* o = s.Object();
+        if (!o || !o->Is<TQxComponentTreeView>()) return;
+        auto* view = static_cast<TQxComponentTreeView*>(o);
+        PVirtualNode root = view->GetFirst();
+        if (!root || !root->LastChild) return;
+        view->SetFocusedNode(root->LastChild);
+        if (s.Object()) view->MoveFocusedNode(mdUp);
+    });
+    add("a column hidden and shown again", [](TStage& s) {
+        TComponent* o = s.Object();
+        if (!o || !o->Is<TQALVirtualStringTree>()) return;
+        auto* tree = static_cast<TQALVirtualStringTree*>(o);
+        if (tree->Header()->ColumnCount() == 0) return;
+        tree->SetColumnVisible(0, false);
+        if (s.Object()) tree->SetColumnVisible(0, true);
+    });
+    add("a row of the profiler's list selected", [](TStage& s) {
+        if (TComponent* o = s.Object(); o && o->Is<TQxProfilerListView>()) static_cast<TQxProfilerListView*>(o)->SelectRow(1);
     });
     add("the component tree view loaded again and its first child opened", [](TStage& s) {
         TComponent* o = s.Object();

@@ -165,9 +165,10 @@ void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const s
 }
 
 void ReadClasses(const TTokens& AT, const std::set<std::string>& AEvents, TSources& AOut) {
-    for (size_t i = 1; i + 2 < AT.size(); ++i) {
+    for (size_t i = 0; i + 2 < AT.size(); ++i) {
         if (AT[i] != "class" && AT[i] != "struct") continue;
-        const std::string_view before = AT[i - 1];
+        // a class first in its file (its includes are left out) stands as after a declaration
+        const std::string_view before = i > 0 ? AT[i - 1] : std::string_view(";");
         if (before == "enum" || before == "friend" || before == "<" || before == "," || before == "(") continue;
         if (!Ident(AT[i + 1])) continue;
         size_t j = i + 2;

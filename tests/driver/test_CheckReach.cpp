@@ -44,6 +44,19 @@ std::string Lines(const std::map<std::string, std::set<std::string>>& AItems) {
 // The walked class of that name, or nil (registered, or registered by the harness for the test).
 TClass Walked(const std::string& AName) { return GetClass(FromUtf8(AName)); }
 
+// The scan sees a class whose declaration opens its file (its includes left out), as it sees any other.
+TEST_F(CheckReach, TheSourcesHoldAClassDeclaredFirstInItsFile) {
+    const TSources& s = Sources();
+    const std::pair<const char*, const char*> firstInFile[] = {
+        {"TQALSynEdit", "TCustomSynEdit"}, {"TSeStyleSource", "TComponent"}, {"TDBLookupListBox", "TCustomListBox"}};
+    for (const auto& [name, base] : firstInFile) {
+        const auto c = s.Classes.find(name);
+        ASSERT_NE(c, s.Classes.end()) << name;
+        EXPECT_TRUE(s.Derives(name, base)) << name;
+        EXPECT_FALSE(c->second.Publics.empty()) << name;
+    }
+}
+
 TEST_F(CheckReach, EveryComponentMadeInCodeIsWalkedOrListedWithItsReason) {
     const TSources& s = Sources();
     ASSERT_GT(s.Classes.size(), 1000u) << "the sources were not found from " << source_scan::SourceRoot();

@@ -906,6 +906,10 @@ const freeing::TLeftOuts kReadsNotRefused = {
     {u"TRxMemoryData", u"LoadFromDataSet",
      "a refused record ends the load: MemLoadTest.ARefusedRecordEndsALoadOrASaveAndLeavesTheRecordsBeforeIt"},
     {u"TseBitmapLink", u"LoadFromStream", "reads a style's picture as the style file's reader hands it (the styles' tests)"},
+    {u"TSeStyleSource", u"LoadFromStream", "the styles read a style file into a new source and take it only once it is "
+                                           "read whole; a damaged file fails the load (StyleSource.DamagedFilesAreRefused)"},
+    {u"TSeStyleSource", u"LoadFromFile", "opens the file, then reads it as LoadFromStream, into a new source the styles "
+                                         "take only once it is read whole"},
 };
 #undef KB_FORM_READ
 #undef KB_PERSISTENT_READ
