@@ -266,15 +266,30 @@ struct TDropTaker {
     void Over(TObject*, TObject*, Integer, Integer, TDragState, bool& accept) { accept = true; }
     void Dropped(TObject*, TObject*, Integer, Integer) { ++Drops; }
 };
+
+// A list below the editor, whose drops onto the editor the taker accepts and counts.
+TListBox* ListBelow(TForm* AForm, TQALSynEdit* AEditor, TDropTaker& ATaker) {
+    auto* list = new TListBox(AForm);
+    list->SetParent(AForm);
+    list->SetBounds(4, 210, 100, 60);
+    AEditor->OnDragOver = TDragOverEvent(&ATaker, &TDropTaker::Over);
+    AEditor->OnDragDrop = TDragDropEvent(&ATaker, &TDropTaker::Dropped);
+    return list;
+}
+
+// The list dragged onto the editor with the mouse.
+void DragOnto(TListBox* AList, TQALSynEdit* AEditor) {
+    const TPoint from = AList->ClientToScreen(TPoint(5, 5)), to = AEditor->ClientToScreen(TPoint(40, 20));
+    SetCursorPos(from.X, from.Y);
+    AList->BeginDrag(true);
+    SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
+    SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+}
 } // namespace
 
 TEST_F(QALSynEdit, ADropPutsTheBoundRecordIntoEditUnlessTheEditorTakesNothing) {
-    auto* list = new TListBox(form);
-    list->SetParent(form);
-    list->SetBounds(4, 210, 100, 60);
     TDropTaker taker;
-    ed->OnDragOver = TDragOverEvent(&taker, &TDropTaker::Over);
-    ed->OnDragDrop = TDragDropEvent(&taker, &TDropTaker::Dropped);
+    TListBox* list = ListBelow(form, ed, taker);
     struct Case {
         const char* What;
         const char16_t* Field; // nullptr: unbound
@@ -296,12 +311,7 @@ TEST_F(QALSynEdit, ADropPutsTheBoundRecordIntoEditUnlessTheEditorTakesNothing) {
         if (c.Field) Bind(c.Field);
         ed->SetReadOnly(c.ReadOnlyEditor);
         ds.ReadOnlyDataSet = c.ReadOnlyDataSet;
-        // the list is dragged onto the editor with the mouse
-        const TPoint from = list->ClientToScreen(TPoint(5, 5)), to = ed->ClientToScreen(TPoint(40, 20));
-        SetCursorPos(from.X, from.Y);
-        list->BeginDrag(true);
-        SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
-        SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+        DragOnto(list, ed);
         EXPECT_EQ(DragControl(), nullptr) << c.What;
         EXPECT_EQ(taker.Drops, ++drops) << c.What << ": the editor's own OnDragDrop follows";
         EXPECT_EQ(ds.State(), c.After) << c.What;
@@ -321,20 +331,12 @@ TEST_F(QALSynEdit, ADropWhoseRecordsEditFreesTheFormEndsWithIt) {
             delete f;
         }
     };
-    auto* list = new TListBox(form);
-    list->SetParent(form);
-    list->SetBounds(4, 210, 100, 60);
     TDropTaker taker;
-    ed->OnDragOver = TDragOverEvent(&taker, &TDropTaker::Over);
-    ed->OnDragDrop = TDragDropEvent(&taker, &TDropTaker::Dropped);
+    TListBox* list = ListBelow(form, ed, taker);
     Bind(u"Name");
     TFreer freer{&form};
     source.OnStateChange = TNotifyEvent(&freer, &TFreer::Changed);
-    const TPoint from = list->ClientToScreen(TPoint(5, 5)), to = ed->ClientToScreen(TPoint(40, 20));
-    SetCursorPos(from.X, from.Y);
-    list->BeginDrag(true);
-    SendMessage(GetCapture(), WM_MOUSEMOVE, MK_LBUTTON, LPARAM((to.Y << 16) | to.X));
-    SendMessage(GetCapture(), WM_LBUTTONUP, 0, LPARAM((to.Y << 16) | to.X));
+    DragOnto(list, ed);
     source.OnStateChange = TNotifyEvent();
     EXPECT_EQ(form, nullptr);
     EXPECT_EQ(DragControl(), nullptr);
