@@ -98,7 +98,11 @@ void TQxCustRollComboEdit::DropRoll() { fRoll = nullptr; }
 void TQxCustRollComboEdit::LoadRoll() {
     fRoll = nullptr;
     if (fClassID == TGUID{}) return;
-    fRoll = SupplyRoll(GetContext(), fClassID, fSecurityMask);
+    // the context's handler may free the edit
+    const TSurvival alive(this);
+    const IPtr<IQxContext> context = GetContext();
+    if (!alive) return;
+    fRoll = SupplyRoll(context, fClassID, fSecurityMask);
     if (!fRoll) return;
     if (OnAfterLoadRoll) {
         // the handler may free the edit
@@ -174,7 +178,11 @@ void TQxCustRollComboEdit::DoBeforeValidate(bool AResult, TQxParameters* AParams
 }
 
 bool TQxCustRollComboEdit::ShowRollList(TQxParameters* AParams) {
-    return ShowRollByGUID(GetContext(), ParentForm(), fClassID, AParams, fSecurityMask, String());
+    // the context's handler may free the edit: then no list is shown
+    const TSurvival self(this);
+    const IPtr<IQxContext> context = GetContext();
+    if (!self) return false;
+    return ShowRollByGUID(context, ParentForm(), fClassID, AParams, fSecurityMask, String());
 }
 
 // ---- validation
@@ -313,7 +321,10 @@ void TQxCustRollComboEdit::OpenAgenda() {
         params.GetOrCreateParam(dtObject, u"_AsyncRequestObject")->SetAsObject(this);
         const bool shift = (KeyboardShiftState() & (1u << ssShift)) != 0;
         const String command = shift ? String() : u"DoShow;" + id;
-        ShowRollByGUID(GetContext(), ParentForm(), fClassID, &params, 0, command);
+        // the context's handler may free the edit too
+        const IPtr<IQxContext> context = GetContext();
+        if (!self) return;
+        ShowRollByGUID(context, ParentForm(), fClassID, &params, 0, command);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -1081,7 +1092,12 @@ void TQxCustRollComboEdit::MenuSelectAllClick(TObject*) {
     SelectAll();
 }
 
-void TQxCustRollComboEdit::MenuDisplaySetupClick(TObject*) { ShowDisplaySetup(GetContext(), this); }
+void TQxCustRollComboEdit::MenuDisplaySetupClick(TObject*) {
+    // the context's handler may free the edit: then there is nothing to set up
+    const TSurvival self(this);
+    const IPtr<IQxContext> context = GetContext();
+    if (self) ShowDisplaySetup(context, this);
+}
 void TQxCustRollComboEdit::MenuDefaultClick(TObject*) { RevertToDefaultExtraProperties(); }
 void TQxCustRollComboEdit::MenuAgendaClick(TObject*) { OpenAgenda(); }
 void TQxCustRollComboEdit::MenuClearClick(TObject*) { ClearClick(); }
