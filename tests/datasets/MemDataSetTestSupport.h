@@ -58,6 +58,9 @@ private:
     std::string fSavedLocale;
 };
 
+// the memory dataset's own tests, in several files
+class MemDataSetTest : public MemTestBase {};
+
 inline std::vector<std::string>* gReported = nullptr;
 inline void ReportException(TObject*, const Exception& e) {
     if (gReported) gReported->push_back(ToUtf8(e.Message()));

@@ -13,8 +13,6 @@
 
 namespace {
 
-class MemDataSetTest : public MemTestBase {};
-
 TEST_F(MemDataSetTest, StoresEveryDataTypeAndTellsNullFromEmpty) {
     TRxMemoryData ds;
     ds.FieldDefs()->Add(u"S", ftString, 10);
