@@ -227,13 +227,13 @@ void TQCLCustActionListController::RefreshActions() {
         for (const TKeptAction& k : kept) {
             if (fActionList != list) break;
             if (!k.Alive) continue;
-            TContainedAction* action = k.Action;
+            TContainedAction* action = k.Object;
             const bool shown = PrepareAction(action);
             if (!self) return;
             if (fActionList != list) break;
             for (const TKeptAction& gone : kept) {
                 if (gone.Alive) continue;
-                const Integer at = fActiveShortCut->IndexOfObject(gone.Action);
+                const Integer at = fActiveShortCut->IndexOfObject(gone.Object);
                 if (at >= 0) fActiveShortCut->Delete(at);
             }
             if (!k.Alive || list->IndexOf(action) < 0 || !shown) continue;

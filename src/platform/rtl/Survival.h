@@ -3,6 +3,8 @@
 // False.
 #pragma once
 
+#include <vector>
+
 #include "platform/rtl/System.h"
 
 class TSurvival {
@@ -14,3 +16,17 @@ public:
 private:
     Int64 fHandle;
 };
+
+// An object taken before handlers run, with its survival check: a handler may free it.
+template <class T> struct TKept {
+    T* Object;
+    TSurvival Alive;
+};
+
+// The objects of a list as it is now, each with its survival check: a handler may change the list or free any.
+template <class T, class U> std::vector<TKept<T>> Kept(const std::vector<U*>& AObjects) {
+    std::vector<TKept<T>> kept;
+    kept.reserve(AObjects.size());
+    for (T* o : AObjects) kept.push_back({o, TSurvival(o)});
+    return kept;
+}

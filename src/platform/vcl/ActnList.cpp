@@ -381,7 +381,7 @@ void TCustomActionList::UpdateActions() {
     const TSurvival self(this);
     for (const TKeptAction& k : KeptActions(this)) {
         if (!self) return;
-        if (k.Alive) k.Action->Update();
+        if (k.Alive) k.Object->Update();
     }
 }
 

@@ -143,17 +143,10 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 namespace {
-// A child taken before a handler runs, with its survival check: the handler may free a sibling.
-struct TKeptControl {
-    TControl* Control;
-    TSurvival Alive;
-};
-template <class T>
-std::vector<TKeptControl> KeptControls(const std::vector<T*>& AControls) {
-    std::vector<TKeptControl> kept;
-    kept.reserve(AControls.size());
-    for (TControl* c : AControls) kept.push_back({c, TSurvival(c)});
-    return kept;
+// Children taken before a handler runs, each with its survival check: the handler may free a sibling.
+using TKeptControl = TKept<TControl>;
+template <class T> std::vector<TKeptControl> KeptControls(const std::vector<T*>& AControls) {
+    return Kept<TControl>(AControls);
 }
 } // namespace
 
@@ -273,7 +266,7 @@ void TControl::NotifyChildren(Cardinal msg) {
     const TSurvival self(this);
     for (const TKeptControl& k : KeptControls(fControls)) {
         if (!self) return;
-        if (k.Alive) k.Control->Perform(msg, 0, 0);
+        if (k.Alive) k.Object->Perform(msg, 0, 0);
     }
 }
 
@@ -867,7 +860,7 @@ HWND TWinControl::Handle() {
     // Children get their windows with their parent.
     for (const TKeptControl& k : KeptControls(fControls)) {
         if (!self) return 0;
-        if (auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Control) : nullptr) w->HandleNeeded();
+        if (auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Object) : nullptr) w->HandleNeeded();
     }
     if (!self) return 0;
     if (fHandle && (!Parent() || ParentWin()->fShowingState)) UpdateShowing();
@@ -888,7 +881,7 @@ void TWinControl::UpdateShowing() {
     for (const TKeptControl& k : KeptControls(fControls)) {
         if (!alive) return;
         if (!k.Alive) continue;
-        if (auto* w = dynamic_cast<TWinControl*>(k.Control)) w->UpdateShowing();
+        if (auto* w = dynamic_cast<TWinControl*>(k.Object)) w->UpdateShowing();
     }
 }
 
@@ -1004,7 +997,7 @@ void TWinControl::DestroyHandle() {
     fShowingState = false;
     for (const TKeptControl& k : kept) {
         if (!k.Alive) continue;
-        auto* w = static_cast<TWinControl*>(k.Control);
+        auto* w = static_cast<TWinControl*>(k.Object);
         SetWindowControl(w->fHandle, nullptr);
         w->fHandle = 0;
         w->fShowingState = false;
@@ -1225,7 +1218,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 if (!alive) return;
                 const TSurvival& kept = k.Alive;
                 if (!kept) continue;
-                TControl* c = k.Control;
+                TControl* c = k.Object;
                 switch (a) {
                 case alTop:
                     c->SetBounds(rect.Left, rect.Top, rect.Width(), c->Height());
@@ -1255,7 +1248,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
         for (const TKeptControl& k : KeptControls(fControls)) {
             if (!alive) return;
             if (!k.Alive) continue;
-            TControl* c = k.Control;
+            TControl* c = k.Object;
             if (c->Align() != alNone) continue;
             TAnchors an = c->Anchors();
             Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
@@ -1284,14 +1277,14 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
     std::vector<TKeptControl> list;
     for (const TKeptControl& k : KeptControls(fControls)) {
         if (!alive) return;
-        TControl* c = k.Control;
+        TControl* c = k.Object;
         if (!k.Alive || c->Align() != alCustom || !c->Visible()) continue;
         auto at = list.size();
         if (OnAlignInsertBefore.Assigned())
             for (size_t i = 0; i < list.size(); ++i) {
                 if (!list[i].Alive) continue;
                 bool before = false;
-                OnAlignInsertBefore(this, c, list[i].Control, before);
+                OnAlignInsertBefore(this, c, list[i].Object, before);
                 if (!alive) return;
                 if (before) {
                     at = i;
@@ -1304,7 +1297,7 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
     for (size_t i = 0; i < list.size(); ++i) {
         if (!alive) return;
         if (!list[i].Alive) continue;
-        TControl* c = list[i].Control;
+        TControl* c = list[i].Object;
         Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
         TRect area = rect;
         TAlignInfo info;
@@ -1428,7 +1421,7 @@ void EnterAfterFocusChange(TWinControl* wnd, HWND from) {
     // an outer window's enter handler may free the windows inside it (or the form), or move the focus on: those
     // go unentered
     for (const TKeptControl& k : KeptControls(entered))
-        if (k.Alive && TakeToEnter(static_cast<TWinControl*>(k.Control))) k.Control->Perform(CM_ENTER, 0, 0);
+        if (k.Alive && TakeToEnter(static_cast<TWinControl*>(k.Object))) k.Object->Perform(CM_ENTER, 0, 0);
 }
 } // namespace
 
@@ -1549,7 +1542,7 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     fControlState.Exclude(csPaintCopy);
     Perform(WM_NCPAINT, 0, reinterpret_cast<LPARAM>(dc));
     for (const TKeptControl& k : KeptControls(fControls)) {
-        auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Control) : nullptr;
+        auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Object) : nullptr;
         if (!w || !w->Visible()) continue;
         SaveDC(dc);
         IntersectClipRect(dc, m.Left, m.Top, m.Left + client.Width(), m.Top + client.Height());
@@ -1571,9 +1564,7 @@ void TWinControl::PaintWindow(HDC) {}
 void TWinControl::PaintControls(HDC dc) {
     // a control's drawing handler may free it, a sibling or this control with its form
     const TSurvival alive(this);
-    std::vector<std::pair<TControl*, TSurvival>> controls;
-    controls.reserve(fControls.size());
-    for (TControl* c : fControls) controls.emplace_back(c, TSurvival(c));
+    const std::vector<TKeptControl> controls = KeptControls(fControls);
     // what the context cannot show is not painted (a sibling outside the background painted behind a control)
     TRect clip;
     const bool clipped = GetClipBox(dc, clip) != NULLREGION;

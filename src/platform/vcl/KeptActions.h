@@ -9,8 +9,5 @@
 class TContainedAction;
 class TCustomActionList;
 
-struct TKeptAction {
-    TContainedAction* Action;
-    TSurvival Alive;
-};
+using TKeptAction = TKept<TContainedAction>;
 std::vector<TKeptAction> KeptActions(const TCustomActionList* AList);
