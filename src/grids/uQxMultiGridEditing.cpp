@@ -574,8 +574,16 @@ void TQxMultiGrid::DoGridAction(TQxGridAction AAction) {
         }
         break;
     case gaCancel:
-        FGridLink->Reset();
-        if (self) ds->Cancel();
+        try {
+            FGridLink->Reset();
+            if (self) ds->Cancel();
+        } catch (...) {
+            // the record is cancelled when a handler of the columns' new text refuses (the editor one of them
+            // showed again among them): the key still leaves the edit mode, or the next key edits a cell the
+            // user left
+            if (self && !FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
+            throw;
+        }
         if (self && !FOptions.Contains(goAlwaysShowEditor)) SetEditMode(false);
         break;
     // marking, deleting and copying rows belong to the grid's selection side

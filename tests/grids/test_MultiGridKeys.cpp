@@ -695,6 +695,40 @@ TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCell
     }
 }
 
+// Escape cancels the record, whose new values show the editor again among the columns' work: a lookup column's
+// handler that refuses that editor's loading ends the key, and the grid has left the edit mode all the same, as
+// the record is cancelled; the next key is the grid's, not an edit of the cell left.
+TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorAnEscapeShowsStillLeavesTheEditMode) {
+    auto* look = new TQxMultiGridLookupColumn(grid);
+    look->SetName(u"colLook");
+    look->SetFieldName(u"Name");
+    look->SetOrder(3);
+    look->SetWidth(90);
+    look->Values()->Add(u"Alpha=Name1");
+    grid->AddColumn(look);
+    struct TRefuser : TObject {
+        int At = 0, Firings = 0;
+        void Refuse(TQxMultiGridLookupColumn*) {
+            if (++Firings == At) throw Exception(u"refused");
+        }
+    } refuser;
+    look->OnGetValues = TQxMultiGridLookupColumnEvent(&refuser, &TRefuser::Refuse);
+    grid->SetFocus();
+    const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
+    const TPoint at(cells.Left + look->Left() + 5, cells.Top + look->Top() + 5);
+    SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((at.Y << 16) | at.X));
+    SendMessage(grid->Handle(), WM_LBUTTONUP, 0, LPARAM((at.Y << 16) | at.X));
+    ASSERT_EQ(grid->SelectedColumn(), look);
+    TypeToEditor(u"a");
+    KeyToEditor(VK_RETURN);
+    ASSERT_EQ(ds->State(), dsEdit);
+    refuser.At = refuser.Firings + 1;
+    EXPECT_THROW(KeyToEditor(VK_ESCAPE), Exception);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+    EXPECT_FALSE(grid->EditMode());
+}
+
 // A handler of the dataset that frees the grid's form at a later firing than the first, during the grid's own
 // work: the grid goes no further in itself, and the dataset ends the move as it would.
 TEST_F(MultiGridKeys, AGridWhoseDatasetsHandlerFreesItsFormAtALaterFiringGoesNoFurther) {
