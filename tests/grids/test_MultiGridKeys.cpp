@@ -48,6 +48,25 @@ protected:
         grid->SetOptions(o);
     }
     Integer Id() { return ds->FieldByName(u"ID")->AsInteger(); }
+    // A lookup column over the names, whose one entry names the first record's, and its values' handler that
+    // refuses at one firing.
+    struct TRefuser : TObject {
+        int At = 1, Firings = 0;
+        void Refuse(TQxMultiGridLookupColumn*) {
+            if (++Firings == At) throw Exception(u"refused");
+        }
+    };
+    TQxMultiGridLookupColumn* AddLookup(TRefuser& ARefuser) {
+        auto* look = new TQxMultiGridLookupColumn(grid);
+        look->SetName(u"colLook");
+        look->SetFieldName(u"Name");
+        look->SetOrder(3);
+        look->SetWidth(90);
+        look->Values()->Add(u"Alpha=Name1");
+        grid->AddColumn(look);
+        look->OnGetValues = TQxMultiGridLookupColumnEvent(&ARefuser, &TRefuser::Refuse);
+        return look;
+    }
     TQxMultiGridCustomColumn* id = nullptr;
     TQxMultiGridCustomColumn* name = nullptr;
 };
@@ -657,21 +676,9 @@ TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCell
     for (const int refuseAt : {1, 2}) {
         SCOPED_TRACE("refused at firing " + std::to_string(refuseAt));
         if (refuseAt > 1) TearDown(), SetUp();
-        auto* look = new TQxMultiGridLookupColumn(grid);
-        look->SetName(u"colLook");
-        look->SetFieldName(u"Name");
-        look->SetOrder(3);
-        look->SetWidth(90);
-        look->Values()->Add(u"Alpha=Name1");
-        grid->AddColumn(look);
-        struct TRefuser : TObject {
-            int At = 1, Firings = 0;
-            void Refuse(TQxMultiGridLookupColumn*) {
-                if (++Firings == At) throw Exception(u"refused");
-            }
-        } refuser;
+        TRefuser refuser;
         refuser.At = refuseAt;
-        look->OnGetValues = TQxMultiGridLookupColumnEvent(&refuser, &TRefuser::Refuse);
+        TQxMultiGridLookupColumn* look = AddLookup(refuser);
         grid->SetFocus();
         ASSERT_TRUE(grid->EditMode());
         const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
@@ -699,20 +706,9 @@ TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorsLoadingLeavesItOverTheCell
 // handler that refuses that editor's loading ends the key, and the grid has left the edit mode all the same, as
 // the record is cancelled; the next key is the grid's, not an edit of the cell left.
 TEST_F(MultiGridKeys, ALookupHandlerRefusingTheEditorAnEscapeShowsStillLeavesTheEditMode) {
-    auto* look = new TQxMultiGridLookupColumn(grid);
-    look->SetName(u"colLook");
-    look->SetFieldName(u"Name");
-    look->SetOrder(3);
-    look->SetWidth(90);
-    look->Values()->Add(u"Alpha=Name1");
-    grid->AddColumn(look);
-    struct TRefuser : TObject {
-        int At = 0, Firings = 0;
-        void Refuse(TQxMultiGridLookupColumn*) {
-            if (++Firings == At) throw Exception(u"refused");
-        }
-    } refuser;
-    look->OnGetValues = TQxMultiGridLookupColumnEvent(&refuser, &TRefuser::Refuse);
+    TRefuser refuser;
+    refuser.At = 0; // armed once the cell is edited
+    TQxMultiGridLookupColumn* look = AddLookup(refuser);
     grid->SetFocus();
     const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
     const TPoint at(cells.Left + look->Left() + 5, cells.Top + look->Top() + 5);
