@@ -341,6 +341,20 @@ void AddMultiGridSteps(TSteps& ASteps) {
         source->SetDataSet(data);
         const TSurvival dataAlive(data);
         const auto alive = [&] { return s.Object() && dataAlive; };
+        // the edit as it was, also after a handler that raised: the next pass loads its roll anew
+        struct TRestore {
+            setups::TStage& Stage;
+            TQxCustRollComboEdit* Edit;
+            ~TRestore() {
+                try {
+                    if (Stage.Object()) Edit->SetMultiChoice(false);
+                    if (Stage.Object()) Edit->SetDataSource(nullptr);
+                    if (Stage.Object()) Edit->SetClassID(TGUID{});
+                } catch (const Exception&) {
+                    // a handler's refusal while the edit is put back is its answer
+                }
+            }
+        } restore{s, edit};
         edit->SetClassID(setups::multigridrolls::kRollClass);
         edit->SetDataSource(source);
         if (alive()) edit->SetDataField(u"Firm");
@@ -360,7 +374,6 @@ void AddMultiGridSteps(TSteps& ASteps) {
         if (alive()) edit->ClearClick();
         if (alive()) edit->SetDataSource(nullptr);
         if (s.Object()) edit->ClearClick();
-        if (s.Object()) edit->SetClassID(TGUID{});
     });
 }
 
