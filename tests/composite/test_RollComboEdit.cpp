@@ -133,6 +133,14 @@ protected:
         return edit;
     }
     void GiveContext(TObject*, IPtr<IQxContext>& AContext) { AContext = Context; }
+    // A string field of the size with one record of the value, the dataset in the source.
+    static void OneRecord(TQxMemoryDataset* AData, TDataSource* ASource, const String& AField, Integer ASize,
+                          const String& AValue) {
+        AData->FieldDefs()->Add(AField, ftString, ASize);
+        AData->Open();
+        AData->AppendRecord({AValue});
+        ASource->SetDataSet(AData);
+    }
     // One key as the keyboard sends it: down, the character, up.
     static void Key(Word AKey, Char AChar = 0) {
         HWND focus = GetFocus();
@@ -603,11 +611,8 @@ TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001", 10), u"0000000001");
 
     TQxMemoryDataset data;
-    data.FieldDefs()->Add(u"Firms", ftString, 25);
-    data.Open();
-    data.AppendRecord({u""});
     TDataSource source;
-    source.SetDataSet(&data);
+    OneRecord(&data, &source, u"Firms", 25, String());
     auto* bound = NewEdit(Panel, u"Bound", 60);
     bound->SetDataSource(&source);
     bound->SetDataField(u"Firms");
@@ -942,11 +947,8 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfTheValueItAdmitsOrClearsIsLeftAl
         auto* form = new TForm();
         form->SetBounds(0, 0, 300, 120);
         auto* data = new TQxMemoryDataset(form);
-        data->FieldDefs()->Add(u"Firm", ftString, 10);
-        data->Open();
-        data->AppendRecord({String()});
         auto* source = new TDataSource(form);
-        source->SetDataSet(data);
+        OneRecord(data, source, u"Firm", 10, String());
         auto* edit = NewEdit(form, u"", 20, form);
         form->Show();
         const TSurvival formAlive(form), edited(edit), dataAlive(data);
@@ -993,11 +995,8 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfTheValueItAdmitsOrClearsIsLeftAl
 // again, until the stack is gone.
 TEST_F(RollComboEdit, TheValueABoundEditWritesDoesNotComeBackToIt) {
     TQxMemoryDataset data;
-    data.FieldDefs()->Add(u"Firm", ftString, 10);
-    data.Open();
-    data.AppendRecord({u"0000000001"});
     TDataSource source;
-    source.SetDataSet(&data);
+    OneRecord(&data, &source, u"Firm", 10, u"0000000001");
     auto* edit = NewEdit(Panel, u"", 100);
     edit->SetDataSource(&source);
     edit->SetDataField(u"Firm");
