@@ -54,23 +54,29 @@ void TQxCustComboEdit::CompleteText() {
     const String prefix = GetCompletionPrefix(Text(), caret, start, length, handled);
     if (prefix.empty()) return;
     fComplete = false;
+    // the search's, the choice's and the text's handlers may free the edit
+    const TSurvival self(this);
     try {
-        if (handled || FindFirst(prefix)) {
+        const bool found = handled || FindFirst(prefix);
+        if (!self) return;
+        if (found) {
             if (fAutoLookUp) SelectByID(fIDFirst, false);
+            if (!self) return;
             fDisableWhispererWindowUpdate = true;
             try {
                 const String text = Text();
                 ChangeText(text.substr(0, text.size() - std::min<size_t>(size_t(length), text.size())) + fTextFirst);
             } catch (...) {
-                fDisableWhispererWindowUpdate = false;
+                if (self) fDisableWhispererWindowUpdate = false;
                 throw;
             }
+            if (!self) return;
             fDisableWhispererWindowUpdate = false;
             // the caret stays where the user typed; the completed tail is selected
             Perform(EM_SETSEL, WPARAM(start + Integer(fTextFirst.size()) - 1), LPARAM(caret));
         }
     } catch (...) {
-        fComplete = true;
+        if (self) fComplete = true;
         throw;
     }
     fComplete = true;
@@ -143,6 +149,7 @@ void TQxCustComboEdit::Change() {
     if (!fDoNotFindFirstValid && fComplete) {
         if ((fKey != VK_BACK && fKey != VK_DELETE) || IsWhispererMode()) {
             if (length >= Integer(fMinLength) && (length > fLastTextLength || IsWhispererMode())) CompleteText();
+            if (!self) return;
         }
     }
     // the length as typed, not as completed: the next character typed over the selected tail is shorter

@@ -123,7 +123,10 @@ void TQxCustRollComboEdit::CheckClassID() {
 // ---- parameters
 
 void TQxCustRollComboEdit::SetValidateParams(TQxParameters* AParams, TQxValidate AType) {
-    FillParams(AParams, GetDataText(), Text(), AType);
+    // OnGetDataText may free the edit: the caller then finds it gone and fills nothing more
+    const TSurvival self(this);
+    const String id = GetDataText();
+    if (self) FillParams(AParams, id, Text(), AType);
 }
 
 void TQxCustRollComboEdit::FillParams(TQxParameters* AParams, const String& AID, const String& AText, TQxValidate) {
@@ -160,7 +163,10 @@ void TQxCustRollComboEdit::ApplyResult(TQxParameters* AParams) {
     // the text's OnChange may free the edit
     const TSurvival self(this);
     try {
-        ChangeText(LookUpText(fTextField));
+        // OnGetDataText may free the edit as the text is looked up
+        const String text = LookUpText(fTextField);
+        if (!self) return;
+        ChangeText(text);
     } catch (...) {
         if (self) fDoNotFindFirstValid = saved;
         throw;
@@ -193,7 +199,10 @@ bool TQxCustRollComboEdit::RollValidate(TQxValidate AType) {
     if (!roll) return false;
     if (!Enabled()) return true;
     TQxParameters params;
+    // OnGetDataText and the text's OnChange may free the edit
+    const TSurvival self(this);
     SetValidateParams(&params, AType);
+    if (!self) return false;
     bool result;
     try {
         result = roll->DeprecatedValidate(AType, &params, GetPrefilling());
@@ -201,8 +210,6 @@ bool TQxCustRollComboEdit::RollValidate(TQxValidate AType) {
         SetStr(&params, u"_Text", cProtected);
         result = true;
     }
-    // the text's OnChange may free the edit
-    const TSurvival self(this);
     if (!result && AType == vkLookUp) ChangeText(String());
     if (self) FinishValidate(AType, &params, result);
     return result;
@@ -216,6 +223,7 @@ void TQxCustRollComboEdit::FinishValidate(TQxValidate AType, TQxParameters* APar
         ApplyResult(AParams);
     } else if (IPtr<IQxRoll> roll = GetRoll()) {
         SetValidateParams(AParams, vkFindExact);
+        if (freed()) return;
         try {
             if (!roll->FindExact(AParams)) ClearValue();
         } catch (const EDataProtection&) {
@@ -252,6 +260,8 @@ void TQxCustRollComboEdit::WriteDataText() {
     ValidateEdit();
     if (!DataLink() || !DataLink()->Editing() || !DataSetEditable() || !DataLink()->Field()) return;
     TField* field = DataLink()->Field();
+    // the field's and the text's handlers may free the edit, or its form with the field
+    const TSurvival self(this);
     bool cut = false;
     if (GetMultiChoice() && (field->DataType() == ftString || field->DataType() == ftWideString) &&
         field->Size() < Integer(fDataText.size())) {
@@ -261,9 +271,22 @@ void TQxCustRollComboEdit::WriteDataText() {
                 QRLMessageBox::mdInformation, ParentForm(), false, 0);
         // a cut inside an identifier would store a reference to nothing
         AssignDataText(CutMultiChoiceDataText(fDataText, field->Size()), false);
+        if (!self || !DataLink()->Field()) return;
+        field = DataLink()->Field();
         cut = true;
     }
-    TFieldHelper::SetTextProtected(field, fDataText);
+    // The field's change comes back to the edit as a change of the data: what the edit wrote is no new value to
+    // show and validate (its data text as OnGetDataText gives it may differ from the field's, and each round
+    // would write again).
+    fWritingDataText = true;
+    try {
+        TFieldHelper::SetTextProtected(field, fDataText);
+    } catch (...) {
+        if (self) fWritingDataText = false;
+        throw;
+    }
+    if (!self) return;
+    fWritingDataText = false;
     if (cut) ShowFieldValue();
 }
 
@@ -295,8 +318,17 @@ bool TQxCustRollComboEdit::ValidateByList() {
     if (!roll || fTextField.empty()) return false;
     if (!Enabled()) return true;
     TQxParameters params;
+    // OnGetDataText and the validation's handlers may free the edit: then no list is shown
+    const TSurvival self(this);
     SetValidateParams(&params, vkList);
-    if (LookUpText(fTextField) != Text()) SetStr(&params, u"_ID", FindFirst(Text()) ? fIDFirst : String());
+    if (!self) return false;
+    const String text = LookUpText(fTextField);
+    if (!self) return false;
+    if (text != Text()) {
+        const bool found = FindFirst(Text());
+        if (!self) return false;
+        SetStr(&params, u"_ID", found ? fIDFirst : String());
+    }
     const bool result = ShowRollList(&params);
     fInAsyncRequest = params.ParamAsBoolean(u"_AsyncRequest", false);
     if (!fInAsyncRequest) {
@@ -335,7 +367,10 @@ void TQxCustRollComboEdit::OpenAgenda() {
 String TQxCustRollComboEdit::LookUpText(const String& AFieldName) {
     CheckClassID();
     TQxParameters params;
+    // OnGetDataText may free the edit: then there is no text to look up
+    const TSurvival self(this);
     SetValidateParams(&params, vkLookUp);
+    if (!self) return String();
     if (!AFieldName.empty()) SetStr(&params, u"_TextField", AFieldName);
     if (DataLinkBoundToField() &&
         !TComponentHelper::DataProtectionAccessible(this, DataLink()->DataSet(), AFieldName,
@@ -353,11 +388,12 @@ String TQxCustRollComboEdit::LookUpText(const String& AFieldName) {
 
 bool TQxCustRollComboEdit::AssignDataText(const String& AValue, bool AForce) {
     CheckClassID();
+    // OnGetDataText and the OnChange of the text shown may free the edit
+    const TSurvival self(this);
     if (!AForce && AValue == GetDataText()) return false;
+    if (!self) return false;
     fDataText = AValue;
     fDataTextChanged = true;
-    // the OnChange of the text shown may free the edit
-    const TSurvival self(this);
     if (RollValidate(vkLookUp)) {
         if (!self) return true;
         UpdateConnectedControl(false);
@@ -377,7 +413,10 @@ void TQxCustRollComboEdit::ShowStoredItem() {
     // the OnChange of the text shown may free the edit
     const TSurvival self(this);
     try {
-        ChangeText(LookUpText(fTextField));
+        // OnGetDataText may free the edit as the text is looked up
+        const String text = LookUpText(fTextField);
+        if (!self) return;
+        ChangeText(text);
     } catch (...) {
         if (self) fDoNotFindFirstValid = saved;
         throw;
@@ -437,14 +476,20 @@ void TQxCustRollComboEdit::DoUserChange() {
 }
 
 void TQxCustRollComboEdit::Admit(bool AResult) {
+    // the record's update runs the edit's and the field's handlers (OnGetDataText, the field's OnChange), which
+    // may free the edit
+    const TSurvival self(this);
     if (DataLink() && DataLink()->DataSource() && DataLinkBoundToField() && !ReadOnly() && DataSetEditable()) {
         try {
             DataLink()->UpdateRecord();
         } catch (...) {
-            SelectAll();
-            if (CanFocus()) SetFocus();
+            if (self) {
+                SelectAll();
+                if (CanFocus()) SetFocus();
+            }
             throw;
         }
+        if (!self) return;
     }
     if (fChangeAdmited) {
         fChangeAdmited = false;
@@ -457,12 +502,15 @@ void TQxCustRollComboEdit::UpdateFieldText() {
     const TSurvival self(this);
     CorrectDataText();
     if (!self) return;
-    TFieldHelper::SetTextProtected(DataLink()->Field(), GetDataText());
+    // OnGetDataText may free the edit, or its form with the dataset: the link is read only after it
+    const String text = GetDataText();
+    if (!self || !DataLinkBoundToField()) return;
+    TFieldHelper::SetTextProtected(DataLink()->Field(), text);
 }
 
 void TQxCustRollComboEdit::ShowFieldValue() {
     TField* field = DataLink() ? DataLink()->Field() : nullptr;
-    if (!field) return;
+    if (!field || fWritingDataText) return;
     CheckClassID();
     SetAlignment(field->Alignment());
     SetEditMask(field->EditMask());
@@ -477,7 +525,10 @@ void TQxCustRollComboEdit::ShowFieldValue() {
     if (!fDataTextChanged) {
         const bool saved = fDoNotFindFirstValid;
         fDoNotFindFirstValid = true;
-        ChangeText(LookUpText(fTextField));
+        // OnGetDataText may free the edit as the text is looked up
+        const String text = LookUpText(fTextField);
+        if (!self) return;
+        ChangeText(text);
         if (!self) return;
         fDoNotFindFirstValid = saved;
         UpdateConnectedControl(false);
@@ -519,6 +570,8 @@ void TQxCustRollComboEdit::ChangeText(const String& AText) {
 
 void TQxCustRollComboEdit::UpdateConnectedControl(bool AClear) {
     if (!fConnectedControl) return;
+    // OnGetDataText may free the edit as the text is looked up
+    const TSurvival self(this);
     String text;
     if (AClear) {
         text.clear();
@@ -526,12 +579,14 @@ void TQxCustRollComboEdit::UpdateConnectedControl(bool AClear) {
         if (fConnectedControlField.empty()) text.clear();
         else if (fConnectedControlField != fTextField) text = LookUpText(fConnectedControlField);
         else text = Text();
+        if (!self) return;
         fActualConnectedControlText = text;
         fDataTextForActualConnectedControlText = fDataText;
     } else {
         if (fConnectedControlField.empty()) text.clear();
         else if (fConnectedControlField != fTextField) text = LookUpText(fConnectedControlField);
         else text = fActualConnectedControlText;
+        if (!self) return;
     }
     if (PropExists(fConnectedControl, u"Caption")) PropSetStr(fConnectedControl, u"Caption", text);
 }
@@ -625,8 +680,10 @@ void TQxCustRollComboEdit::ButtonClick() {
         if (ReadOnly()) {
             OpenAgenda();
         } else {
+            // the list's and the validation's handlers may free the edit
+            const TSurvival self(this);
             const bool result = ValidateByList();
-            if (!fInAsyncRequest) Admit(result);
+            if (self && !fInAsyncRequest) Admit(result);
         }
     } catch (const EAbort&) {
         throw;
@@ -714,7 +771,10 @@ bool TQxCustRollComboEdit::FindFirstPart(const String& AText) {
     if (!roll) return false;
     TQxParameters params;
     FillParams(&params, String(), AText, vkFindPart);
+    // the validation's handlers may free the edit: then nothing was found for it
+    const TSurvival self(this);
     DoBeforeValidate(false, &params, vkFindPart);
+    if (!self) return false;
     bool found;
     try {
         found = roll->FindPart(&params);
@@ -722,6 +782,7 @@ bool TQxCustRollComboEdit::FindFirstPart(const String& AText) {
         found = false;
     }
     DoAfterValidate(found, &params, vkFindPart);
+    if (!self) return false;
     if (found) {
         fTextFirst = GetStr(&params, u"_Text");
         fIDFirst = GetStr(&params, u"_ID");
@@ -736,6 +797,8 @@ bool TQxCustRollComboEdit::FindFirstMulti(const String& AText) {
     String rest = AText;
     String ids, texts;
     bool result = false;
+    // the validation's handlers may free the edit: then nothing was found for it
+    const TSurvival self(this);
     // each call takes one item off the front; a blank item ends the list
     for (Integer guard = 0; guard <= Integer(AText.size()); ++guard) {
         const String item = QALToken::GetTokenFromMultiChoiceText(rest, regex);
@@ -743,6 +806,7 @@ bool TQxCustRollComboEdit::FindFirstMulti(const String& AText) {
         TQxParameters params;
         FillParams(&params, String(), QRLString::SysQuotedStrWhenContainsChars(item, u",'"), vkFindExact);
         DoBeforeValidate(result, &params, vkFindExact);
+        if (!self) return false;
         bool found;
         try {
             found = roll->FindExact(&params);
@@ -751,6 +815,7 @@ bool TQxCustRollComboEdit::FindFirstMulti(const String& AText) {
             found = true;
         }
         DoAfterValidate(found, &params, vkFindExact);
+        if (!self) return false;
         result = found;
         if (found) {
             KB_RESTRICT_FALSE_ALARM_BEGIN
@@ -785,10 +850,14 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
         }
         const Char typed = AText[ACaretPos - 1];
         candidate = fTempText + typed;
+        // the search's handlers may free the edit: then there is nothing to complete
+        const TSurvival self(this);
         found = FindFirstPart(candidate);
+        if (!self) return String();
         if (!found && !fTempText.empty() && fTempText.back() == u',') {
             candidate = String(1, typed);
             found = FindFirstPart(candidate);
+            if (!self) return String();
         }
     }
     if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() &&
@@ -1111,13 +1180,17 @@ void TQxCustRollComboEdit::UpdateButtonHint() {
 void TQxCustRollComboEdit::ClearClick() {
     fTextBeforeKeyDown.clear();
     fWasKeyDown = false;
+    // the dataset's, the field's and the edit's handlers may free the edit, or its form with the dataset
+    const TSurvival self(this);
     if (DataLinkBoundToField()) {
         DataLink()->Edit();
-        DataLink()->Field()->SetAsString(cNullOID);
+        if (self && DataLinkBoundToField()) DataLink()->Field()->SetAsString(cNullOID);
         return;
     }
     SetDataText(cNullOID);
+    if (!self) return;
     Change();
+    if (!self) return;
     Admit(false);
 }
 

@@ -211,6 +211,8 @@ protected:
     bool fTextChanging = false;
     bool fBaseReadOnly = false;
     bool fDataTextChanged = false;
+    // the edit's own write of its data text into the field, whose change the link hands back
+    bool fWritingDataText = false;
     bool fWhisperer = true;
     TTimer* fChangeTimer = nullptr;
     // the popup once the factory made it (the base makes it on first request)

@@ -217,8 +217,10 @@ void TQxMultiGridCustomColumn::SetVisible(bool AValue) {
 void TQxMultiGridCustomColumn::SetFieldName(const String& AValue) {
     if (FFieldName == AValue) return;
     FFieldName = AValue;
+    // the link's change of data runs OnDataChangeEvent, which may free the column
+    const TSurvival self(this);
     if (FColumnLink->Active()) FColumnLink->SetFieldName(FFieldName);
-    NotifyGrid();
+    if (self) NotifyGrid();
 }
 
 bool TQxMultiGridCustomColumn::ReadOnly() const {
@@ -242,8 +244,10 @@ void TQxMultiGridCustomColumn::SetPickList(TStrings* AValue) {
 }
 
 void TQxMultiGridCustomColumn::GridChanged() {
+    // the link's change of data runs OnDataChangeEvent, which may free the column
+    const TSurvival self(this);
     FColumnLink->SetDataSource(FGrid ? FGrid->GridDataSource() : nullptr);
-    FColumnLink->SetFieldName(FFieldName);
+    if (self) FColumnLink->SetFieldName(FFieldName);
 }
 
 void TQxMultiGridCustomColumn::RefreshColumnText() {
@@ -252,7 +256,10 @@ void TQxMultiGridCustomColumn::RefreshColumnText() {
 }
 
 void TQxMultiGridCustomColumn::ActiveChanged() {
+    // binding the field runs OnDataChangeEvent, which may free the column
+    const TSurvival self(this);
     if (FColumnLink->Active()) FColumnLink->SetFieldName(FFieldName);
+    if (!self) return;
     if (FGrid && FGrid->GetEditMode())
         if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) editor->UpdateContents();
 }
@@ -541,9 +548,18 @@ void TQxMultiGridCustomColumn::SetParentComponent(TComponent* AValue) {
         if (!grid) throw QxError(5400, u"Grid is not TQxMultiGrid", esFatal);
     }
     if (grid != FGrid) {
+        // the layouts rebuilt as the column leaves and joins run OnLayoutsChange, which may free the grid (and
+        // the columns it holds) or the form with the column
+        const TSurvival self(this);
         if (FGrid) FGrid->RemoveColumn(this);
+        if (!self) return;
         FGrid = grid;
-        if (FGrid) FGrid->AddColumn(this);
+        if (FGrid) {
+            const TSurvival host(AValue);
+            FGrid->AddColumn(this);
+            if (!self) return;
+            if (!host) FGrid = nullptr;
+        }
     }
     GridChanged();
 }

@@ -133,6 +133,14 @@ protected:
         return edit;
     }
     void GiveContext(TObject*, IPtr<IQxContext>& AContext) { AContext = Context; }
+    // A string field of the size with one record of the value, the dataset in the source.
+    static void OneRecord(TQxMemoryDataset* AData, TDataSource* ASource, const String& AField, Integer ASize,
+                          const String& AValue) {
+        AData->FieldDefs()->Add(AField, ftString, ASize);
+        AData->Open();
+        AData->AppendRecord({AValue});
+        ASource->SetDataSet(AData);
+    }
     // One key as the keyboard sends it: down, the character, up.
     static void Key(Word AKey, Char AChar = 0) {
         HWND focus = GetFocus();
@@ -603,11 +611,8 @@ TEST_F(RollComboEdit, MultiChoiceTextTooLongForTheFieldKeepsWholeIdentifiers) {
     EXPECT_EQ(CutMultiChoiceDataText(u"0000000001", 10), u"0000000001");
 
     TQxMemoryDataset data;
-    data.FieldDefs()->Add(u"Firms", ftString, 25);
-    data.Open();
-    data.AppendRecord({u""});
     TDataSource source;
-    source.SetDataSet(&data);
+    OneRecord(&data, &source, u"Firms", 25, String());
     auto* bound = NewEdit(Panel, u"Bound", 60);
     bound->SetDataSource(&source);
     bound->SetDataField(u"Firms");
@@ -923,6 +928,89 @@ TEST_F(RollComboEdit, AnEditFreedByTheAdmitOfItsClearIsLeftAlone) {
     SetKeyboardShiftState(TShiftState());
     EXPECT_EQ(admits, 1);
     EXPECT_EQ(Panel->ControlCount(), before - 1);
+}
+
+// Admitting a bound edit's value writes its data text into the record, asked of OnGetDataText; clearing an
+// unbound edit shows the empty value, which fires OnChange. Either handler may free the edit, its form with the
+// dataset, or the dataset alone: the admit and the clear then touch nothing of them.
+TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfTheValueItAdmitsOrClearsIsLeftAlone) {
+    struct TCase {
+        const char* name;
+        bool clear;         // the clear of an unbound edit (else the admit of a bound one)
+        const char* freed;  // "edit", "form" or "data"
+    };
+    const TCase cases[] = {{"admit, edit", false, "edit"}, {"admit, form", false, "form"}, {"admit, data", false, "data"},
+                           {"clear, edit", true, "edit"},  {"clear, form", true, "form"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a form of the case's own, which owns the edit and the dataset
+        auto* form = new TForm();
+        form->SetBounds(0, 0, 300, 120);
+        auto* data = new TQxMemoryDataset(form);
+        auto* source = new TDataSource(form);
+        OneRecord(data, source, u"Firm", 10, String());
+        auto* edit = NewEdit(form, u"", 20, form);
+        form->Show();
+        const TSurvival formAlive(form), edited(edit), dataAlive(data);
+        Integer asked = 0;
+        const std::string freed = c.freed;
+        const auto free = [&](TObject* ASender) {
+            ++asked;
+            if (freed == "form") delete form;
+            else if (freed == "data") delete data;
+            else delete ASender;
+        };
+        struct TFreer : TObject {
+            std::function<void(TObject*)> Do;
+            void Free(TObject* ASender) { Do(ASender); }
+        } freer;
+        freer.Do = free;
+        if (c.clear) {
+            edit->SetDataText(u"0000000003");
+            ASSERT_EQ(edit->Text(), u"BETA");
+            edit->OnChange = TNotifyEvent(&freer, &TFreer::Free);
+            edit->ClearClick();
+        } else {
+            edit->SetDataSource(source);
+            edit->SetDataField(u"Firm");
+            ASSERT_TRUE(edit->Text().empty());
+            data->Edit();
+            edit->DataLink()->Modified();
+            edit->OnGetDataText = [&](TObject* ASender, const String& ADataText) {
+                const String text = ADataText; // the edit's own, gone with it
+                free(ASender);
+                return text;
+            };
+            edit->Admit(true);
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(static_cast<bool>(edited), freed == "data");
+        if (formAlive) delete form;
+    }
+}
+
+// A bound edit writes the value it validated into the edited record, and the field's change comes back to it
+// as a change of the data: that is no new value. Where OnGetDataText answers a data text the roll does not
+// know, the edit clears its value and writes the empty one, whose change would otherwise start that round
+// again, until the stack is gone.
+TEST_F(RollComboEdit, TheValueABoundEditWritesDoesNotComeBackToIt) {
+    TQxMemoryDataset data;
+    TDataSource source;
+    OneRecord(&data, &source, u"Firm", 10, u"0000000001");
+    auto* edit = NewEdit(Panel, u"", 100);
+    edit->SetDataSource(&source);
+    edit->SetDataField(u"Firm");
+    Integer asked = 0;
+    edit->OnGetDataText = [&](TObject*, const String&) {
+        ++asked;
+        return String(u"0000000009");
+    };
+    data.Edit();
+    edit->SetDataText(u"0000000003");
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(data.FieldByName(u"Firm")->AsString(), Roll->GetNullID());
+    EXPECT_TRUE(edit->Text().empty());
+    edit->SetDataSource(nullptr);
 }
 
 TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {

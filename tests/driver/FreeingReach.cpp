@@ -109,13 +109,6 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TQCLPopupWindow", u"",
          "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
          "them; alone on a form it stays hidden (not followed yet)"},
-#define KB_ROLL                                                                                                   \
-    "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the " \
-    "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"
-        {u"TQxCustRollComboEdit", u"OnAfterLoadRoll (unpublished)", KB_ROLL},
-        {u"TQxCustRollComboEdit", u"OnBeforeValidate (unpublished)", KB_ROLL},
-        {u"TQxCustRollComboEdit", u"OnAfterValidate (unpublished)", KB_ROLL},
-#undef KB_ROLL
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
          "the calendar takes the release as the choice of a day (OnSelectDay) and hands it to no OnMouseUp"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
@@ -209,9 +202,6 @@ const TLeftOuts kEventsNotSet = {
 #define KB_SET_IN_CODE                                                                                             \
     "a setter the host's or the framework's code calls (menus merged, radio groups, links); no step sets it (not " \
     "followed yet)"
-#define KB_COLUMNS                                                                                                 \
-    "runs as columns are added, removed or changed in code (the layout, the host); no step changes the columns " \
-    "(not followed yet)"
 #define KB_ROLL_LIST                                                                                               \
     "runs only as a roll edit or a roll column shows its roll's list, and no staged object has a roll "          \
     "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
@@ -291,7 +281,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQALSynEdit", "DragDrop", KB_IN_A_DRAG),
 
              Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
-             Members("TQxCustRollComboEdit", "Admit AssignDataText ClearClick Dispatch DoUserChange", KB_NOT_FOLLOWED),
+             Members("TQxCustRollComboEdit", "Dispatch", KB_MESSAGES),
              Members("TQxCustRollComboEdit", "GetControlForSizing GetDataText GetExtraProperties OpenAgenda "
                      "SetExtraProperties",
                      "run inside the roll edit's packed settings read and set, its form's settings stored and loaded, "
@@ -383,8 +373,6 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxDBGrid TQxMultiGrid", "SelectRows",
                      "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
                      "a click with Ctrl (not followed yet)"),
-             Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
-             Members("TQxMultiGridCustomColumn", "Changed", KB_COLUMNS),
              Members("TQxDBNavigator", "BtnClick",
                      "runs only inside a click on one of the navigator's buttons, which the release steps send (its "
                      "OnBeforeClick is freed at the release on the body)"),

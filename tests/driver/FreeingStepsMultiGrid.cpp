@@ -1,8 +1,10 @@
-// Steps and unreached events of the multi-grid and its columns.
+// Steps and unreached events of the multi-grid and its columns, and of the roll edit, which works with a roll
+// as a code-list column does.
 #include "FreeingSteps.h"
 
 #include "../business/ContextStubs.h"
 #include "../composite/RollStub.h"
+#include "composite/uQxCustRollComboEdit.h"
 #include "composite/uShowRoll.h"
 
 #include "grids/uQxMultiGrid.h"
@@ -20,17 +22,44 @@ class TRollContext : public StubContext, public IQxRollSupplier {
 public:
     void GetRoll(IPtr<IQxRoll>& ARoll, const TGUID&, Integer) override { ARoll = IPtr<IQxRoll>(new rolltest::TRollStub); }
 };
-// Owned by the form: the grid asks it for the context of its columns.
-class TRollSite : public TComponent {
+// Owned by the form: the grid asks it for the context of its columns; what it owns (a roll edit's data source)
+// finds the context in it, as in a site form's dataset.
+class TRollSite : public TComponent, public IQxContextualObject {
     QX_CLASS(TRollSite, TComponent)
 public:
     using TComponent::TComponent;
-    void GetContext(TObject*, IPtr<IQxContext>& AContext) { AContext = fContext; }
+    void GiveContext(TObject*, IPtr<IQxContext>& AContext) { AContext = fContext; }
+    IPtr<IQxContext> GetContext() override { return fContext; }
+    HRESULT QueryInterface(const TGUID&, void** AObject) override {
+        *AObject = nullptr;
+        return E_NOINTERFACE;
+    }
+    Integer _AddRef() override { return -1; }
+    Integer _Release() override { return -1; }
 
 private:
     IPtr<IQxContext> fContext = IPtr<IQxContext>(static_cast<IQxContext*>(new TRollContext));
 };
+const TGUID kRollClass = QxGuid("{5C0A7E21-3B9D-4F6A-8E12-7D4C9B0A1F35}");
 } // namespace multigridrolls
+
+namespace {
+// A plain column of the grid over the field, on the line.
+void AddPlainColumn(TCustomForm* AForm, TQxMultiGrid* AGrid, const char16_t* AField, Integer ALine) {
+    auto* c = new TQxMultiGridColumn(AForm);
+    c->SetFieldName(AField);
+    c->SetCaption(AField);
+    c->SetWidth(70);
+    c->SetLine(ALine);
+    c->SetParentComponent(AGrid);
+}
+// The plain columns a staged grid shows, on two lines.
+void AddPlainColumns(TCustomForm* AForm, TQxMultiGrid* AGrid) {
+    AddPlainColumn(AForm, AGrid, u"Name", 0);
+    AddPlainColumn(AForm, AGrid, u"Rate", 0);
+    AddPlainColumn(AForm, AGrid, u"ID", 1);
+}
+} // namespace
 
 bool IsMultiGridPart(TComponent* o) { return o->Is<TQxMultiGrid>() || o->Is<TQxMultiGridCustomColumn>(); }
 
@@ -57,19 +86,8 @@ void GiveMultiGridRows(TStage& s, TComponent* o) {
     auto* source = new TDataSource(s.Form());
     source->SetDataSet(data);
     grid->SetDataSource(source);
-    auto add = [&](const char16_t* AField, Integer ALine) {
-        auto* c = new TQxMultiGridColumn(s.Form());
-        c->SetFieldName(AField);
-        c->SetCaption(AField);
-        c->SetWidth(70);
-        c->SetLine(ALine);
-        c->SetParentComponent(grid);
-        return c;
-    };
     if (!column) {
-        add(u"Name", 0);
-        add(u"Rate", 0);
-        add(u"ID", 1);
+        AddPlainColumns(s.Form(), grid);
         return;
     }
     const char16_t* field = u"Name";
@@ -92,13 +110,13 @@ void GiveMultiGridRows(TStage& s, TComponent* o) {
     const bool roll = Publishes(o, u"ClassID");
     if (roll) {
         auto* site = new multigridrolls::TRollSite(s.Form());
-        grid->OnGetContext = TQxOnGetContextEvent(site, &multigridrolls::TRollSite::GetContext);
+        grid->OnGetContext = TQxOnGetContextEvent(site, &multigridrolls::TRollSite::GiveContext);
     }
     column->GridChanged();
-    add(u"ID", 0);
+    AddPlainColumn(s.Form(), grid, u"ID", 0);
     // its class given last: the roll is loaded as the grid first shows the column, once a handler may be set
     if (roll)
-        static_cast<TQxMultiGridCustomRollColumn*>(o)->SetClassIDValue(QxGuid("{5C0A7E21-3B9D-4F6A-8E12-7D4C9B0A1F35}"));
+        static_cast<TQxMultiGridCustomRollColumn*>(o)->SetClassIDValue(multigridrolls::kRollClass);
 }
 
 } // namespace setups
@@ -273,6 +291,89 @@ void AddMultiGridSteps(TSteps& ASteps) {
             if (Alive(s, grid)) MouseAt(g, WM_MOUSEMOVE, MK_LBUTTON, TPoint(at.X + 20, at.Y));
             if (Alive(s, grid)) MouseAt(g, WM_LBUTTONUP, 0, TPoint(at.X + 20, at.Y));
         }
+    });
+    // a column made in code, as a host's layout makes one: inserted before the others, changed, told of its
+    // text, left and joined again, and taken out; a staged grid's columns then cleared and made again, as a
+    // stored layout is loaded
+    add("the multi-grid's columns added, changed and removed in code", [](setups::TStage& s) {
+        TQxMultiGrid* g = GridOf(s);
+        TCustomForm* f = s.Form();
+        if (!g || !f) return;
+        TSurvival grid(g);
+        auto* added = new TQxMultiGridColumn(f);
+        const TSurvival column(added);
+        const auto gone = [&] { return !Alive(s, grid) || !column; };
+        added->SetFieldName(u"ID");
+        added->SetCaption(u"ID");
+        added->SetWidth(60);
+        g->InsertColumn(added);
+        if (!gone()) added->SetCaption(u"Kód");
+        if (!gone()) added->SetWidth(80);
+        for (TQxMultiGridCustomColumn* c : ColumnsOf(s, g)) {
+            const TSurvival one(c);
+            if (Alive(s, grid) && one) g->ColumnsChanged(c);
+            if (Alive(s, grid) && one) c->Changed();
+        }
+        if (!gone()) g->ColumnLeft(added);
+        if (!gone()) g->ColumnJoined(added);
+        if (!gone()) g->RemoveColumn(added);
+        if (column) delete added;
+        if (!Alive(s, grid) || !s.Object()->Is<TQxMultiGrid>()) return;
+        g->ClearColums();
+        if (Alive(s, grid) && s.Form()) setups::AddPlainColumns(s.Form(), g);
+    });
+    // a roll edit given a roll and a field of codes, as a data-bound edit of a site form has them: the field's
+    // value assigned as it is shown and as the record moves, a code typed (completed by the roll) and admitted
+    // with Return, and the value cleared by its menu's command while bound and unbound; then its roll is taken
+    // away again
+    add("a roll edit's value set from its field, typed and admitted, and cleared", [](setups::TStage& s) {
+        auto* edit = dynamic_cast<TQxCustRollComboEdit*>(s.Object());
+        TCustomForm* f = s.Form();
+        if (!edit || !f) return;
+        // the data source finds the roll's context in its owner
+        auto* site = new setups::multigridrolls::TRollSite(f);
+        auto* data = new TQxMemoryDataset(f);
+        data->FieldDefs()->Add(u"Firm", ftString, 10);
+        data->Open();
+        for (Integer i = 1; i <= 3; ++i) data->AppendRecord({u"000000000" + IntToStr(i)});
+        data->First();
+        auto* source = new TDataSource(site);
+        source->SetDataSet(data);
+        const TSurvival dataAlive(data);
+        const auto alive = [&] { return s.Object() && dataAlive; };
+        // the edit as it was, also after a handler that raised: the next pass loads its roll anew
+        struct TRestore {
+            setups::TStage& Stage;
+            TQxCustRollComboEdit* Edit;
+            ~TRestore() {
+                try {
+                    if (Stage.Object()) Edit->SetMultiChoice(false);
+                    if (Stage.Object()) Edit->SetDataSource(nullptr);
+                    if (Stage.Object()) Edit->SetClassID(TGUID{});
+                } catch (const Exception&) {
+                    // a handler's refusal while the edit is put back is its answer
+                }
+            }
+        } restore{s, edit};
+        edit->SetClassID(setups::multigridrolls::kRollClass);
+        edit->SetDataSource(source);
+        if (alive()) edit->SetDataField(u"Firm");
+        if (alive()) data->Next();
+        if (alive()) edit->AssignDataText(u"0000000001", true);
+        if (alive() && edit->CanFocus()) edit->SetFocus();
+        // typed as an item of a multi-choice text, which the roll completes as it is typed
+        if (alive()) edit->SetMultiChoice(true);
+        for (const auto& [msg, key] : {std::pair{WM_KEYDOWN, WPARAM(u'A')}, std::pair{WM_CHAR, WPARAM(u'a')},
+                                       std::pair{WM_KEYUP, WPARAM(u'A')}, std::pair{WM_KEYDOWN, WPARAM(VK_RETURN)},
+                                       std::pair{WM_KEYUP, WPARAM(VK_RETURN)}})
+            if (alive()) Key(s, msg, key);
+        if (alive()) edit->SetMultiChoice(false);
+        // what leaving the edit commits, as its host's code commits it
+        if (alive()) edit->DoUserChange();
+        if (alive()) edit->Admit(true);
+        if (alive()) edit->ClearClick();
+        if (alive()) edit->SetDataSource(nullptr);
+        if (s.Object()) edit->ClearClick();
     });
 }
 

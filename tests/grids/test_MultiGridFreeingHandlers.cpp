@@ -255,6 +255,46 @@ TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace)
         }
 }
 
+// A column a host's code places in the grid or takes out of it rebuilds the layouts: the handler told of it may
+// free the grid (with the columns it holds), or the form with the grid and the column. A column that joins, or
+// whose field is changed, binds its link anew, whose change of data runs the column's OnDataChangeEvent, which
+// may free the column or the form. What the column does after the handler touches nothing of what went.
+TEST_F(MultiGridFreeing, TheHandlersMayFreeTheGridTheColumnOrTheFormWhileAColumnJoinsLeavesOrIsBoundAnew) {
+    struct TCase {
+        const char* way;     // "joins", "leaves" or "bound anew"
+        const char* victim;  // "grid", "form" or "column"
+    };
+    const TCase cases[] = {{"joins", "grid"},   {"joins", "form"},        {"joins", "column"},   {"leaves", "grid"},
+                           {"leaves", "form"},  {"bound anew", "column"}, {"bound anew", "form"}};
+    bool first = true;
+    for (const TCase& c : cases) {
+        const std::string way = c.way, victim = c.victim;
+        SCOPED_TRACE(way + ", " + victim);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        Column<TQxMultiGridColumn>(u"ID", 0);
+        TQxMultiGridColumn* column = new TQxMultiGridColumn(form);
+        column->SetFieldName(u"Name");
+        column->SetOrder(1);
+        if (way != "joins") column->SetParentComponent(grid);
+        TFreeingAtFiring<TQxMultiGrid> gridFreer(&grid, 1);
+        TFreeingAtFiring<TForm> formFreer(&form, 1);
+        TFreeingAtFiring<TQxMultiGridColumn> columnFreer(&column, 1);
+        if (way == "bound anew" || victim == "column")
+            column->OnDataChangeEvent =
+                victim == "form" ? formFreer.Handler<TQxColumnEvent>() : columnFreer.Handler<TQxColumnEvent>();
+        else
+            grid->OnLayoutsChange = victim == "form" ? formFreer.Handler<TNotifyEvent>() : gridFreer.Handler<TNotifyEvent>();
+        if (way == "joins") column->SetParentComponent(grid);
+        else if (way == "leaves") column->SetParentComponent(nullptr);
+        else column->SetFieldName(u"Amount");
+        if (victim == "grid") EXPECT_EQ(grid, nullptr);
+        else if (victim == "form") EXPECT_EQ(form, nullptr);
+        else EXPECT_EQ(column, nullptr);
+        // a column that outlived the grid it left is the form's to free
+    }
+}
+
 // The editor shown runs the lookup column's handler, which may free the form: as the grid takes the focus from
 // another control by a press on a row, and as a letter typed into the grid opens the editor with it.
 TEST_F(MultiGridFreeing, TheLookupColumnsHandlerMayFreeTheFormWhileTheEditorIsShown) {
