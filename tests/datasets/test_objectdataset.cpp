@@ -1158,3 +1158,34 @@ TEST_F(ObjectDataSet, KeysSetOnASortedDatasetEndWhenTheSourceFreesTheDataset) {
         EXPECT_EQ(source.DataSet(), nullptr);
     }
 }
+
+// A row filter that frees the dataset's module at its first, second or third row ends the fill there with a
+// silent abort; nothing of the freed dataset is touched.
+TEST_F(ObjectDataSet, AFillEndsWhenTheRowFilterFreesTheDataset) {
+    struct TFreeingFilter : TObject {
+        TComponent* Module = nullptr;
+        Integer At = 1, Calls = 0;
+        void Filter(const IPtr<IQxBusinessMoniker>&, bool&) {
+            if (++Calls != At) return;
+            TComponent* module = Module;
+            Module = nullptr;
+            delete module;
+        }
+    };
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+        rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+    for (const Integer at : {1, 2, 3}) {
+        SCOPED_TRACE(at);
+        TFreeingFilter filter;
+        filter.Module = new TComponent(nullptr);
+        filter.At = at;
+        auto* data = new TQxObjectDataSet(filter.Module);
+        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        data->Open();
+        data->OnFilterRowEvent = TQxFilterRowEvent(&filter, &TFreeingFilter::Filter);
+        EXPECT_THROW(data->FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get())), EAbort);
+        EXPECT_EQ(filter.Module, nullptr) << "the filter ran";
+    }
+}

@@ -280,9 +280,10 @@ void AddDataSteps(TSteps& ASteps) {
                           const TSurvival alive(d);
                           std::vector<String> names;
                           for (Integer i = 0; i < d->FieldCount(); ++i) names.push_back(d->Fields()->Fields(i)->FieldName());
+                          auto* q = dynamic_cast<TQxMemoryDataset*>(d);
                           for (const String& name : names) {
                               if (alive) d->HasUnicodeData(name);
-                              if (auto* q = dynamic_cast<TQxMemoryDataset*>(d); alive && q) q->GetCLSIDForField(name);
+                              if (alive && q) q->GetCLSIDForField(name);
                           }
                       }});
     // a business-object dataset given a collection's rows anew (each row passes its row filter), then walked
