@@ -226,3 +226,35 @@ TEST_F(MemDataSetTest, ALoadOrASaveEndsWhenAHandlerFreesEitherDatasetAtAnyFiring
                 delete (freesOther ? form : otherForm);
             }
 }
+
+// A grid asks a filtered dataset whether the bookmarks it holds still lead to a record: each question runs the
+// filter handler on the bookmarked record. One that frees the dataset's form, at any firing, ends the question
+// with a silent abort, touching nothing of the freed dataset.
+TEST_F(MemDataSetTest, ABookmarkAskedOfAFilteredDatasetEndsWhenTheFilterFreesIt) {
+    using namespace memfreed;
+    for (Integer at = 1; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        auto* form = new TComponent(nullptr);
+        TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
+        TLaterCloser closer;
+        closer.Form = form;
+        closer.At = 0; // passes every record until the questions
+        data->SetOnFilterRecord(TFilterRecordEvent(&closer, &TLaterCloser::Filter));
+        data->SetFiltered(true);
+        data->SetRecNo(3);
+        const TBookmark mark = data->Bookmark();
+        data->First();
+        closer.Calls = 0;
+        closer.At = at;
+        bool aborted = false;
+        for (Integer asked = 0; closer.Form && asked < 3; ++asked) {
+            try {
+                EXPECT_TRUE(data->BookmarkValid(mark));
+            } catch (const EAbort&) {
+                aborted = true;
+            }
+        }
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_TRUE(aborted);
+    }
+}

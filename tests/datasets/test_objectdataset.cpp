@@ -49,6 +49,16 @@ protected:
         DS.Open();
     }
     TAccount* Account() { return dynamic_cast<TAccount*>(DS.CurrentObject().get()); }
+    // A dataset of the three accounts held by a module, open on the first.
+    template <class TData = TQxObjectDataSet> TData* AccountsOn(TComponent* AModule) {
+        auto* data = new TData(AModule);
+        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+        data->Open();
+        return data;
+    }
     String Field(const char16_t* AName) { return DS.FieldByName(AName)->AsString(); }
     String Stored(const String& AID, const char16_t* AColumn) {
         auto v = Column0(H, Format(u"SELECT %s FROM ACCOUNTS WHERE ID = '%s'", {String(AColumn), AID}));
@@ -1104,12 +1114,7 @@ TEST_F(ObjectDataSet, ARefreshThatRestoresTheSelectionEndsWhenTheSourceFreesTheD
     for (const Integer at : {2, 3}) {
         SCOPED_TRACE(at);
         auto* module = new TComponent(nullptr);
-        auto* data = new TQxObjectDataSet(module);
-        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
-        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
-        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
-            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
-        data->Open();
+        auto* data = AccountsOn(module);
         TDataSource source;
         source.SetDataSet(data);
         dbtests::TLaterCloser closer;
@@ -1138,12 +1143,7 @@ TEST_F(ObjectDataSet, KeysSetOnASortedDatasetEndWhenTheSourceFreesTheDataset) {
     for (const Integer at : {1, 2, 3}) {
         SCOPED_TRACE(at);
         auto* module = new TComponent(nullptr);
-        auto* data = new TOwnKeysDataSet(module);
-        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
-        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
-        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
-            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
-        data->Open();
+        auto* data = AccountsOn<TOwnKeysDataSet>(module);
         ASSERT_TRUE(data->SortByField(u"NAME", dssDescending));
         ASSERT_TRUE(data->Collection()->GetSorted());
         TDataSource source;
@@ -1180,10 +1180,7 @@ TEST_F(ObjectDataSet, AFillEndsWhenTheRowFilterFreesTheDataset) {
         TFreeingFilter filter;
         filter.Module = new TComponent(nullptr);
         filter.At = at;
-        auto* data = new TQxObjectDataSet(filter.Module);
-        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
-        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
-        data->Open();
+        auto* data = AccountsOn(filter.Module);
         data->OnFilterRowEvent = TQxFilterRowEvent(&filter, &TFreeingFilter::Filter);
         EXPECT_THROW(data->FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get())), EAbort);
         EXPECT_EQ(filter.Module, nullptr) << "the filter ran";

@@ -23,6 +23,7 @@ struct TLaterCloser : public TObject {
     void Data(TObject*, TField*) { Fire(); }
     void Notify(TObject*) { Fire(); }
     void Field(TField*) { Fire(); }
+    void Filter(TDataSet*, bool&) { Fire(); }
 };
 
 } // namespace dbtests

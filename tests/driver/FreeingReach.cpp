@@ -133,9 +133,6 @@ void AddReachNotReached(TLeftOuts& AList) {
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
         {u"TQxDBGrid", u"OnCanVisibleColumn (unpublished)",
          "asked only by a host's columns manager choosing the columns to show; the staged grid has none"},
-        {u"TQxObjectDataSet", u"OnFilterRowEvent (unpublished)",
-         "asked only while the dataset reads a moniker collection's rows, which the staged dataset was given before "
-         "the handler is set"},
         {u"TQxMultiGrid", u"OnGetContext (unpublished)",
          "asked only while a code-list column looks up or shows its roll; the staged grid's columns have no roll"},
         {u"TQxMultiGridBooleanColumn", u"OnAllowUserAction (unpublished)",

@@ -312,12 +312,9 @@ void AddDataNotReached(TLeftOuts& AList) {
         {u"TQxDataDataSet", u"OnSoftValidateAbort", "runs when the validation handler answers no, or the user refuses the question: the check's handler answers nothing and no one answers questions here"},
         {u"TDataSet", u"OnEditError", "an edit runs only the store's InternalEdit, which refuses nothing in the memory and business-object datasets"},
         {u"TDataSet", u"OnDeleteError", "the memory store deletes whatever record it stands on; a business object's refusal is an abort, not a database error"},
-        {u"TQxDataDataSet", u"OnFilterRecord", "a business-object dataset filters by its rows' filter, not by Filtered and this event"},
         {u"TQxDataDataSet", u"OnPostError", "a business object's refusal is told as an abort, which the error event does not hear"},
         {u"TRxMemoryData", u"OnGetFieldPrecision", "asked only by a multi-grid's numeric cell editor: the grids' steps drive it"},
-        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "nothing in the module asks a dataset whether its fields hold Unicode: the question is answered, never asked"},
         {u"TBlobField", u"OnValidate", "a blob is written through its stream, which the memory datasets end with a change, never a validation"},
-        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked only by a DB grid's title menu that sorts a memory dataset by an expression: the grids' steps drive it"},
     });
 }
 
