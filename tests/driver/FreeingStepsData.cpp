@@ -258,8 +258,10 @@ void AddDataSteps(TSteps& ASteps) {
                       }});
     // a data control takes the field's text to edit and gives it back as the user leaves it
     ASteps.push_back({"a field's text read and set back while edited", [](TStage& s) {
+                          auto text = std::make_shared<String>();
                           FieldMoves(s, {[](TDataSet* d, TField*) { d->Edit(); },
-                                         [](TDataSet*, TField* f) { f->SetEditText(f->Text()); },
+                                         [text](TDataSet*, TField* f) { *text = f->Text(); },
+                                         [text](TDataSet*, TField* f) { f->SetEditText(*text); },
                                          [](TDataSet* d, TField*) { d->Post(); }});
                       }});
     // a record checked before it is stored, as it is edited and as it is inserted; neither is stored
