@@ -49,6 +49,14 @@ protected:
         DS.Open();
     }
     TAccount* Account() { return dynamic_cast<TAccount*>(DS.CurrentObject().get()); }
+    // The source of the dataset frees the module that holds it at the given firing of its data change.
+    static void FreedBySource(TDataSource& ASource, dbtests::TLaterCloser& ACloser, TDataSet* AData,
+                              TComponent* AModule, Integer AAt) {
+        ASource.SetDataSet(AData);
+        ACloser.Form = AModule;
+        ACloser.At = AAt;
+        ASource.OnDataChange = TDataChangeEvent(&ACloser, &dbtests::TLaterCloser::Data);
+    }
     // A dataset of the three accounts held by a module, open on the first.
     template <class TData = TQxObjectDataSet> TData* AccountsOn(TComponent* AModule) {
         auto* data = new TData(AModule);
@@ -1116,11 +1124,8 @@ TEST_F(ObjectDataSet, ARefreshThatRestoresTheSelectionEndsWhenTheSourceFreesTheD
         auto* module = new TComponent(nullptr);
         auto* data = AccountsOn(module);
         TDataSource source;
-        source.SetDataSet(data);
         dbtests::TLaterCloser closer;
-        closer.Form = module;
-        closer.At = at;
-        source.OnDataChange = TDataChangeEvent(&closer, &dbtests::TLaterCloser::Data);
+        FreedBySource(source, closer, data, module, at);
         data->Next(); // the first firing
         data->RefreshAndRestoreLastSelectedItem();
         ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
@@ -1147,11 +1152,8 @@ TEST_F(ObjectDataSet, KeysSetOnASortedDatasetEndWhenTheSourceFreesTheDataset) {
         ASSERT_TRUE(data->SortByField(u"NAME", dssDescending));
         ASSERT_TRUE(data->Collection()->GetSorted());
         TDataSource source;
-        source.SetDataSet(data);
         dbtests::TLaterCloser closer;
-        closer.Form = module;
-        closer.At = at;
-        source.OnDataChange = TDataChangeEvent(&closer, &dbtests::TLaterCloser::Data);
+        FreedBySource(source, closer, data, module, at);
         // each setting tells the source once at least: the firing falls in one of the first three
         for (Integer calls = 0; closer.Form && calls < 3; ++calls) data->SetKeysDefinition(data->KeysDefinition());
         ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
