@@ -241,14 +241,18 @@ TLocateKey LocateKeyOf(TField* field, size_t offset, const Variant& value, TLoca
 void AssignRecord(TDataSet* source, TDataSet* dest, bool byName) {
     const TDataSetState s = dest->State();
     if (s != dsEdit && s != dsInsert && s != dsSetKey) DatabaseError(SNotEditing, dest);
+    // a field's validation or change handler may free either dataset: the copy ends there
+    const TSurvival sourceAlive(source), destAlive(dest);
     if (byName) {
-        for (TField* f : *source->Fields()) {
+        const std::vector<TField*> fields(source->Fields()->begin(), source->Fields()->end());
+        for (TField* f : fields) {
+            if (!sourceAlive || !destAlive) return;
             TField* d = dest->FindField(f->FieldName());
             if (d) d->SetValue(f->Value());
         }
     } else {
         const Integer n = std::min(source->FieldDefs()->Count(), dest->FieldDefs()->Count());
-        for (Integer i = 0; i < n; ++i) {
+        for (Integer i = 0; i < n && sourceAlive && destAlive; ++i) {
             TField* sf = source->FindField(source->FieldDefs()->Items(i)->Name());
             TField* df = dest->FindField(dest->FieldDefs()->Items(i)->Name());
             if (sf && df) df->SetValue(sf->Value());
@@ -472,29 +476,41 @@ std::shared_ptr<const std::vector<UInt64>> TRxMemoryData::LocateHashes(size_t of
 Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TLoadMode mode, bool showWaitWin,
                                        bool showInteruptDlg) {
     if (source == this || !source) return 0;
+    // the handlers of either dataset (an open, a post, a scroll, a field's change) may free one of them or the
+    // form that holds both: the load ends there, and what is left is given back as it was
+    const TSurvival alive(this), sourceAlive(source);
+    const auto gone = [&] { return !alive || !sourceAlive; };
     const bool sourceActive = source->Active();
     Integer count = 0;
     bool waitWin = false;
     source->DisableControls();
     DisableControls();
-    try {
+    const auto load = [&] {
         SetFiltered(false);
+        if (!alive) return;
         source->Open();
+        if (gone()) return;
         source->CheckBrowseMode();
+        if (gone()) return;
         source->UpdateCursorPos();
         if (mode == lmCopy) {
             Close();
+            if (gone()) return;
             CopyStructure(source);
         }
         FIndexList.clear();
         if (!Active()) Open();
+        if (gone()) return;
         CheckBrowseMode();
+        if (gone()) return;
         Integer limit = 0x7FFFFFFF;
         if (recordCount <= 0)
             source->First();
         else
             limit = recordCount;
+        if (gone()) return;
         DoBeforeLoad();
+        if (gone()) return;
         Cardinal start = 0;
         if (showWaitWin) {
             StartWaitWin(u"Nahrávam", u"Nahrávajú sa dáta", 0);
@@ -502,10 +518,13 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TL
             start = Ticks();
         }
         bool goOn = false;
-        while (!source->Eof()) {
+        while (!gone() && !source->Eof()) {
             Append();
+            if (gone()) return;
             AssignRecord(source, this, true);
+            if (gone()) return;
             Post();
+            if (!alive) return;
             ++count;
             if (showWaitWin && count % kProgressStep == 0) {
                 if (showInteruptDlg && !goOn && Ticks() - start > kLongLoadMs) {
@@ -523,69 +542,81 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TL
                 SetWaitWinText(Format(u"Nahraných %d záznamov", {count / kProgressStep * kProgressStep}));
             }
             if (count >= limit) break;
-            source->Next();
+            if (sourceAlive) source->Next();
         }
+    };
+    // a record begun and not stored is dropped; each step may free its dataset before the next
+    const auto end = [&] {
+        if (alive && (State() == dsInsert || State() == dsEdit)) Cancel();
+        if (alive && Active()) First();
+        if (alive) EnableControls();
+        if (waitWin) StopWaitWin(100);
+        if (sourceAlive && !sourceActive) source->Close();
+        if (sourceAlive) source->EnableControls();
+    };
+    try {
+        load();
     } catch (...) {
-        auto cleanUp = [&] {
-            if (State() == dsInsert || State() == dsEdit) Cancel();
-            if (Active()) First();
-            EnableControls();
-            if (waitWin) StopWaitWin(100);
-            if (!sourceActive) source->Close();
-            source->EnableControls();
-        };
         try {
-            cleanUp();
+            end();
         } catch (...) {
             // the error that stopped the load is the one to report
         }
         throw;
     }
-    First();
-    EnableControls();
-    if (waitWin) StopWaitWin(100);
-    if (!sourceActive) source->Close();
-    source->EnableControls();
+    end();
     return count;
 }
 
 Integer TRxMemoryData::SaveToDataSet(TDataSet* dest, Integer recordCount) {
     if (dest == this || !dest) return 0;
+    // as in a load: the handlers of either dataset may free one of them, and the save ends there
+    const TSurvival alive(this), destAlive(dest);
+    const auto gone = [&] { return !alive || !destAlive; };
     CheckBrowseMode();
+    if (!alive) return 0;
     UpdateCursorPos();
     dest->DisableControls();
     DisableControls();
     Integer count = 0;
-    try {
+    const auto save = [&] {
         if (dest->Active())
             dest->CheckBrowseMode();
         else
             dest->Open();
+        if (gone()) return;
         Integer limit = 0x7FFFFFFF;
         if (recordCount <= 0)
             First();
         else
             limit = recordCount;
-        while (!Eof()) {
+        while (!gone() && !Eof()) {
             dest->Append();
+            if (gone()) return;
             AssignRecord(this, dest, true);
+            if (gone()) return;
             dest->Post();
+            if (!destAlive) return;
             ++count;
             if (count >= limit) break;
-            Next();
+            if (alive) Next();
         }
+    };
+    const auto end = [&] {
+        if (destAlive && (dest->State() == dsInsert || dest->State() == dsEdit)) dest->Cancel();
+        if (destAlive) dest->First();
+        if (destAlive) dest->EnableControls();
+        if (alive) EnableControls();
+    };
+    try {
+        save();
     } catch (...) {
         try {
-            if (dest->State() == dsInsert || dest->State() == dsEdit) dest->Cancel();
-            dest->First();
-            dest->EnableControls();
-            EnableControls();
+            end();
         } catch (...) {
         }
         throw;
     }
-    dest->First();
-    dest->EnableControls();
-    EnableControls();
+    end();
     return count;
 }

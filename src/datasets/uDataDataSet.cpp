@@ -497,8 +497,10 @@ void TQxDataDataSet::SetDataBookmark(TQxDataItem* AItem) {
 void TQxDataDataSet::SetKeysDefinition(const IPtr<IQxKeysDefinition>& AValue) {
     Collection()->SetKeysDefinition(AValue);
     if (Active() && Collection()->GetSorted()) {
+        // the re-read tells the sources, whose handlers may free the dataset
+        const TSurvival alive(this);
         Resync(0);
-        UpdateCursorPos();
+        if (alive) UpdateCursorPos();
     }
 }
 

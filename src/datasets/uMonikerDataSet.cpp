@@ -95,8 +95,11 @@ Integer TQxObjectDataSet::AddMoniker(const IPtr<IQxBusinessMoniker>& AMoniker) {
 
 void TQxObjectDataSet::FillFromCollectionMoniker(const IPtr<IQxBusinessMonikerCollection>& ACollMoniker) {
     QX_ASSERT(ACollMoniker);
+    // the row filter may free the dataset: the fill ends there with a silent abort, its collection untouched
+    const TSurvival alive(this);
     // pending cached updates are applied, never dropped (as when the dataset closes): their items go now
     if (Updates()->Count() > 0) ApplyUpdates();
+    if (!alive) throw EAbort(DBConsts::SOperationAborted);
     IQxCustomDataCollection* collection = Collection();
     const bool sorted = collection->GetSorted();
     collection->SetSorted(false);
@@ -112,11 +115,12 @@ void TQxObjectDataSet::FillFromCollectionMoniker(const IPtr<IQxBusinessMonikerCo
             if (row->GetState() & (QxState(osDeleted) | QxState(osMarkForDelete))) continue;
             bool accept = true;
             OnFilterRowEvent(row, accept);
+            if (!alive) throw EAbort(DBConsts::SOperationAborted);
             if (!accept) continue;
             MonikerCollection()->AddMoniker(NewStandaloneMoniker(row->GetBusinessObject(), keys));
         }
     } catch (...) {
-        collection->SetSorted(sorted);
+        if (alive) collection->SetSorted(sorted);
         throw;
     }
     collection->SetSorted(sorted);

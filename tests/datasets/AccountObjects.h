@@ -338,6 +338,93 @@ private:
 };
 
 
+// A moniker collection of accounts: the rows it is given, enumerated as they are.
+class TAccountRows : public TInterfacedObject, public IQxBusinessMonikerCollection, public IQxBusinessMonikerEnumerator {
+    QX_CLASS(TAccountRows, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxBusinessMonikerCollection, IQxBusinessMonikerEnumerator)
+public:
+    explicit TAccountRows(TAccountSpace* ASpace) : fSpace(ASpace) {}
+    std::vector<IPtr<IQxBusinessMoniker>> Rows;
+    IPtr<IQxBusinessMonikerEnumerator> GetEnumerator(const TQxBusinessMonikerFilter&) override {
+        fAt = -1;
+        return IPtr<IQxBusinessMonikerEnumerator>(static_cast<IQxBusinessMonikerEnumerator*>(this));
+    }
+    bool MoveNext() override { return ++fAt < static_cast<Integer>(Rows.size()); }
+    IPtr<IQxBusinessMoniker> GetCurrent() override { return Rows[fAt]; }
+    IPtr<IQxObjectSpace> GetObjectSpace() override { return IPtr<IQxObjectSpace>(fSpace); }
+    TGUID GetCLSID() override { return CAccount; }
+#define NO_ROWS(...) { throw ENotImplemented(u"not used"); }
+    bool GetConnected() override NO_ROWS()
+    void ConnectToObjectSpace(const IPtr<IInterface>&) override NO_ROWS()
+    void Unbind(Integer) override NO_ROWS()
+    void UnbindAll() override NO_ROWS()
+    void Save(Integer) override NO_ROWS()
+    void SaveAll() override NO_ROWS()
+    void DeleteAll() override NO_ROWS()
+    void MarkForDeleteAll() override NO_ROWS()
+    Integer GetCount() override { return static_cast<Integer>(Rows.size()); }
+    Integer GetCountOfNotDeleted() override NO_ROWS()
+    bool GetExistsNotDeleted() override NO_ROWS()
+    Integer AddOID(const String&) override NO_ROWS()
+    Integer AddObject(const IPtr<IQxBusinessObject>&) override NO_ROWS()
+    Integer AddMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    IPtr<IQxBusinessObject> AddNewObject() override {
+        IPtr<IQxBusinessObject> o = fSpace->CreateObject(CAccount);
+        Rows.push_back(o->CreateMoniker());
+        return o;
+    }
+    IPtr<IQxBusinessObject> AddNewObjectWithoutIdentity() override NO_ROWS()
+    Integer AddRecord(TQxCustomRowBuffer*) override NO_ROWS()
+    Integer AddEntityValues(const IPtr<IEntityValues>&) override NO_ROWS()
+    Integer AddParams(TQxParameters*) override NO_ROWS()
+    Integer AddInstance(TQxCOMObject*) override NO_ROWS()
+    Integer IndexOfOID(const String&) override NO_ROWS()
+    Integer IndexOfObject(const IPtr<IQxBusinessObject>& AObject) override {
+        for (size_t i = 0; i < Rows.size(); ++i)
+            if (Rows[i]->GetBusinessObject() == AObject) return static_cast<Integer>(i);
+        return -1;
+    }
+    Integer IndexOfMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
+    void Remove(Integer Index) override { Rows.erase(Rows.begin() + Index); }
+    void RemoveAll() override NO_ROWS()
+    Integer GetLastSender() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObjectByOID(const String&) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetFirstBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetLastBusinessMoniker() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetFirstBusinessObject() override NO_ROWS()
+    IPtr<IQxBusinessObject> GetLastBusinessObject() override NO_ROWS()
+    bool ValidateAll(bool, TStrings*, Integer&, Core::Types::TVec<TValidationRec>&) override NO_ROWS()
+    void Clear() override NO_ROWS()
+    void SetKeysDefinition(const IPtr<IQxKeysDefinition>&) override NO_ROWS()
+    IPtr<IQxKeysDefinition> GetKeysDefinition() override NO_ROWS()
+    bool GetHasAnyNotDeletedRow() override NO_ROWS()
+    void DisableUnique() override NO_ROWS()
+    void FillBusinesObjectList(const IPtr<IQxInterfaceList>&) override NO_ROWS()
+    void FillBusinesObjectListByPosition(TInterfaceList*, bool) override NO_ROWS()
+    void FillBusinesMonikerListByKey(const String&, TInterfaceList*, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinesMonikerList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(const String&, bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxDataRow>>> GetBusinesObjectListByPosition(bool) override NO_ROWS()
+    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinessMonikerListByPosition(bool) override NO_ROWS()
+    IPtr<IQxDataRow> GetFirstPositionedRow(bool) override NO_ROWS()
+    String GetOID(Integer Index) override { return Rows[Index]->GetOID(); }
+    bool GetBinded(Integer) override NO_ROWS()
+    IPtr<IQxBusinessObject> GetBusinessObject(Integer Index) override { return Rows[Index]->GetBusinessObject(); }
+    bool GetIsNull(Integer) override NO_ROWS()
+    String GetDisplayName(Integer) override NO_ROWS()
+    IPtr<IQxBusinessMoniker> GetBusinessMoniker(Integer AIndex) override { return Rows[AIndex]; }
+    Core::Types::TMaybe<IPtr<IEntityQuery>> GetEntityQuery() override NO_ROWS()
+    void SetEntityQuery(const Core::Types::TMaybe<IPtr<IEntityQuery>>&) override NO_ROWS()
+    bool IsChange() override NO_ROWS()
+    bool IsAnyBinded() override NO_ROWS()
+#undef NO_ROWS
+
+private:
+    TAccountSpace* fSpace;
+    Integer fAt = -1;
+};
+
 inline IPtr<IQxBusinessMoniker> TAccountSpace::GetBusinessMoniker(const TGUID&, const String& AOID, bool) {
     ++MonikersMade;
     return IPtr<IQxBusinessMoniker>(new TAccountMoniker(this, AOID));

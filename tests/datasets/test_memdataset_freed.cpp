@@ -169,3 +169,92 @@ TEST_F(MemDataSetTest, ARecordMoveRefusedOnItsStepLeavesTheOrder) {
         }
     }
 }
+
+// Records loaded from another dataset and saved into one: a handler of either dataset (the post of each record,
+// the walk over the other's records) that frees the form holding one of them, at its first, second or third
+// firing, ends the load or the save there. Nothing of the freed dataset is touched; the one left is browsing
+// again, its controls enabled.
+TEST_F(MemDataSetTest, ALoadOrASaveEndsWhenAHandlerFreesEitherDatasetAtAnyFiring) {
+    using namespace memfreed;
+    enum TSite { sBeforePost, sAfterPost, sAfterInsert, sAfterScroll, sFieldChange };
+    struct TCase {
+        const char* Name;
+        bool Load;     // this dataset loads from the other, or saves into it
+        bool OnOther;  // the handler is the other dataset's
+        TSite Site;
+    };
+    const TCase cases[] = {
+        {"loaded, its BeforePost", true, false, sBeforePost},
+        {"loaded, its AfterPost", true, false, sAfterPost},
+        {"loaded, its AfterInsert", true, false, sAfterInsert},
+        {"loaded, the source's AfterScroll", true, true, sAfterScroll},
+        {"loaded, the change of its first field", true, false, sFieldChange},
+        {"saved, the target's BeforePost", false, true, sBeforePost},
+        {"saved, the target's AfterPost", false, true, sAfterPost},
+        {"saved, its AfterScroll", false, false, sAfterScroll},
+        {"saved, the change of the target's first field", false, true, sFieldChange},
+    };
+    for (const TCase& c : cases)
+        for (const bool freesOther : {false, true})
+            for (Integer at = 1; at <= 3; ++at) {
+                SCOPED_TRACE(std::string(c.Name) + (freesOther ? ", the other's form freed" : ", its form freed") +
+                             ", firing " + std::to_string(at));
+                auto* form = new TComponent(nullptr);
+                auto* otherForm = new TComponent(nullptr);
+                TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
+                TRxMemoryData* other = MadeOn<TRxMemoryData>(otherForm);
+                TLaterCloser closer;
+                closer.Form = freesOther ? otherForm : form;
+                closer.At = at;
+                TRxMemoryData* site = c.OnOther ? other : data;
+                const TDataSetNotifyEvent later(&closer, &TLaterCloser::DataSet);
+                switch (c.Site) {
+                case sBeforePost: site->BeforePost = later; break;
+                case sAfterPost: site->AfterPost = later; break;
+                case sAfterInsert: site->AfterInsert = later; break;
+                case sAfterScroll: site->AfterScroll = later; break;
+                case sFieldChange:
+                    site->FieldByName(u"ID")->OnChange = TFieldNotifyEvent(&closer, &TLaterCloser::Field);
+                    break;
+                }
+                if (c.Load) data->LoadFromDataSet(other, 0, TRxMemoryData::lmAppend, false, false);
+                else data->SaveToDataSet(other, 0);
+                ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+                TRxMemoryData* left = freesOther ? data : other;
+                EXPECT_EQ(left->State(), dsBrowse);
+                EXPECT_FALSE(left->ControlsDisabled());
+                delete (freesOther ? form : otherForm);
+            }
+}
+
+// A grid asks a filtered dataset whether the bookmarks it holds still lead to a record: each question runs the
+// filter handler on the bookmarked record. One that frees the dataset's form, at any firing, ends the question
+// with a silent abort, touching nothing of the freed dataset.
+TEST_F(MemDataSetTest, ABookmarkAskedOfAFilteredDatasetEndsWhenTheFilterFreesIt) {
+    using namespace memfreed;
+    for (Integer at = 1; at <= 3; ++at) {
+        SCOPED_TRACE(at);
+        auto* form = new TComponent(nullptr);
+        TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
+        TLaterCloser closer;
+        closer.Form = form;
+        closer.At = 0; // passes every record until the questions
+        data->SetOnFilterRecord(TFilterRecordEvent(&closer, &TLaterCloser::Filter));
+        data->SetFiltered(true);
+        data->SetRecNo(3);
+        const TBookmark mark = data->Bookmark();
+        data->First();
+        closer.Calls = 0;
+        closer.At = at;
+        bool aborted = false;
+        for (Integer asked = 0; closer.Form && asked < 3; ++asked) {
+            try {
+                EXPECT_TRUE(data->BookmarkValid(mark));
+            } catch (const EAbort&) {
+                aborted = true;
+            }
+        }
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_TRUE(aborted);
+    }
+}

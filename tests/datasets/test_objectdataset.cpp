@@ -49,6 +49,24 @@ protected:
         DS.Open();
     }
     TAccount* Account() { return dynamic_cast<TAccount*>(DS.CurrentObject().get()); }
+    // The source of the dataset frees the module that holds it at the given firing of its data change.
+    static void FreedBySource(TDataSource& ASource, dbtests::TLaterCloser& ACloser, TDataSet* AData,
+                              TComponent* AModule, Integer AAt) {
+        ASource.SetDataSet(AData);
+        ACloser.Form = AModule;
+        ACloser.At = AAt;
+        ASource.OnDataChange = TDataChangeEvent(&ACloser, &dbtests::TLaterCloser::Data);
+    }
+    // A dataset of the three accounts held by a module, open on the first.
+    template <class TData = TQxObjectDataSet> TData* AccountsOn(TComponent* AModule) {
+        auto* data = new TData(AModule);
+        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
+        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
+        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
+        data->Open();
+        return data;
+    }
     String Field(const char16_t* AName) { return DS.FieldByName(AName)->AsString(); }
     String Stored(const String& AID, const char16_t* AColumn) {
         auto v = Column0(H, Format(u"SELECT %s FROM ACCOUNTS WHERE ID = '%s'", {String(AColumn), AID}));
@@ -562,93 +580,6 @@ TEST_F(ObjectDataSet, BlobStreamsReportOnlyWhatTheyChanged) {
     }
     note->OnChange = TFieldNotifyEvent();
 }
-
-// A moniker collection fills the dataset with standalone monikers, skipping rows marked for deletion.
-class TAccountRows : public TInterfacedObject, public IQxBusinessMonikerCollection, public IQxBusinessMonikerEnumerator {
-    QX_CLASS(TAccountRows, TInterfacedObject)
-    QX_INTERFACES(TInterfacedObject, IQxBusinessMonikerCollection, IQxBusinessMonikerEnumerator)
-public:
-    explicit TAccountRows(TAccountSpace* ASpace) : fSpace(ASpace) {}
-    std::vector<IPtr<IQxBusinessMoniker>> Rows;
-    IPtr<IQxBusinessMonikerEnumerator> GetEnumerator(const TQxBusinessMonikerFilter&) override {
-        fAt = -1;
-        return IPtr<IQxBusinessMonikerEnumerator>(static_cast<IQxBusinessMonikerEnumerator*>(this));
-    }
-    bool MoveNext() override { return ++fAt < static_cast<Integer>(Rows.size()); }
-    IPtr<IQxBusinessMoniker> GetCurrent() override { return Rows[fAt]; }
-    IPtr<IQxObjectSpace> GetObjectSpace() override { return IPtr<IQxObjectSpace>(fSpace); }
-    TGUID GetCLSID() override { return CAccount; }
-#define NO_ROWS(...) { throw ENotImplemented(u"not used"); }
-    bool GetConnected() override NO_ROWS()
-    void ConnectToObjectSpace(const IPtr<IInterface>&) override NO_ROWS()
-    void Unbind(Integer) override NO_ROWS()
-    void UnbindAll() override NO_ROWS()
-    void Save(Integer) override NO_ROWS()
-    void SaveAll() override NO_ROWS()
-    void DeleteAll() override NO_ROWS()
-    void MarkForDeleteAll() override NO_ROWS()
-    Integer GetCount() override { return static_cast<Integer>(Rows.size()); }
-    Integer GetCountOfNotDeleted() override NO_ROWS()
-    bool GetExistsNotDeleted() override NO_ROWS()
-    Integer AddOID(const String&) override NO_ROWS()
-    Integer AddObject(const IPtr<IQxBusinessObject>&) override NO_ROWS()
-    Integer AddMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
-    IPtr<IQxBusinessObject> AddNewObject() override {
-        IPtr<IQxBusinessObject> o = fSpace->CreateObject(CAccount);
-        Rows.push_back(o->CreateMoniker());
-        return o;
-    }
-    IPtr<IQxBusinessObject> AddNewObjectWithoutIdentity() override NO_ROWS()
-    Integer AddRecord(TQxCustomRowBuffer*) override NO_ROWS()
-    Integer AddEntityValues(const IPtr<IEntityValues>&) override NO_ROWS()
-    Integer AddParams(TQxParameters*) override NO_ROWS()
-    Integer AddInstance(TQxCOMObject*) override NO_ROWS()
-    Integer IndexOfOID(const String&) override NO_ROWS()
-    Integer IndexOfObject(const IPtr<IQxBusinessObject>& AObject) override {
-        for (size_t i = 0; i < Rows.size(); ++i)
-            if (Rows[i]->GetBusinessObject() == AObject) return static_cast<Integer>(i);
-        return -1;
-    }
-    Integer IndexOfMoniker(const IPtr<IQxBusinessMoniker>&) override NO_ROWS()
-    void Remove(Integer Index) override { Rows.erase(Rows.begin() + Index); }
-    void RemoveAll() override NO_ROWS()
-    Integer GetLastSender() override NO_ROWS()
-    IPtr<IQxBusinessObject> GetBusinessObjectByOID(const String&) override NO_ROWS()
-    IPtr<IQxBusinessMoniker> GetFirstBusinessMoniker() override NO_ROWS()
-    IPtr<IQxBusinessMoniker> GetLastBusinessMoniker() override NO_ROWS()
-    IPtr<IQxBusinessObject> GetFirstBusinessObject() override NO_ROWS()
-    IPtr<IQxBusinessObject> GetLastBusinessObject() override NO_ROWS()
-    bool ValidateAll(bool, TStrings*, Integer&, Core::Types::TVec<TValidationRec>&) override NO_ROWS()
-    void Clear() override NO_ROWS()
-    void SetKeysDefinition(const IPtr<IQxKeysDefinition>&) override NO_ROWS()
-    IPtr<IQxKeysDefinition> GetKeysDefinition() override NO_ROWS()
-    bool GetHasAnyNotDeletedRow() override NO_ROWS()
-    void DisableUnique() override NO_ROWS()
-    void FillBusinesObjectList(const IPtr<IQxInterfaceList>&) override NO_ROWS()
-    void FillBusinesObjectListByPosition(TInterfaceList*, bool) override NO_ROWS()
-    void FillBusinesMonikerListByKey(const String&, TInterfaceList*, bool) override NO_ROWS()
-    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinesMonikerList(bool) override NO_ROWS()
-    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(bool) override NO_ROWS()
-    IPtr<IQxList<IPtr<IQxBusinessObject>>> GetBusinesObjectList(const String&, bool) override NO_ROWS()
-    IPtr<IQxList<IPtr<IQxDataRow>>> GetBusinesObjectListByPosition(bool) override NO_ROWS()
-    IPtr<IQxList<IPtr<IQxBusinessMoniker>>> GetBusinessMonikerListByPosition(bool) override NO_ROWS()
-    IPtr<IQxDataRow> GetFirstPositionedRow(bool) override NO_ROWS()
-    String GetOID(Integer Index) override { return Rows[Index]->GetOID(); }
-    bool GetBinded(Integer) override NO_ROWS()
-    IPtr<IQxBusinessObject> GetBusinessObject(Integer Index) override { return Rows[Index]->GetBusinessObject(); }
-    bool GetIsNull(Integer) override NO_ROWS()
-    String GetDisplayName(Integer) override NO_ROWS()
-    IPtr<IQxBusinessMoniker> GetBusinessMoniker(Integer AIndex) override { return Rows[AIndex]; }
-    Core::Types::TMaybe<IPtr<IEntityQuery>> GetEntityQuery() override NO_ROWS()
-    void SetEntityQuery(const Core::Types::TMaybe<IPtr<IEntityQuery>>&) override NO_ROWS()
-    bool IsChange() override NO_ROWS()
-    bool IsAnyBinded() override NO_ROWS()
-#undef NO_ROWS
-
-private:
-    TAccountSpace* fSpace;
-    Integer fAt = -1;
-};
 
 struct TRowFilter : TObject {
     bool Accept = true;
@@ -1191,21 +1122,69 @@ TEST_F(ObjectDataSet, ARefreshThatRestoresTheSelectionEndsWhenTheSourceFreesTheD
     for (const Integer at : {2, 3}) {
         SCOPED_TRACE(at);
         auto* module = new TComponent(nullptr);
-        auto* data = new TQxObjectDataSet(module);
-        data->SetOnGetObjectSpace(TQxOnGetObjectSpaceEvent(&Events, &TObjectEvents::GetSpace));
-        data->SetBusinessObjectCLSID(QRLGuid::Pack(CAccount));
-        for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
-            data->AddMoniker(Space->GetBusinessMoniker(CAccount, id, false));
-        data->Open();
+        auto* data = AccountsOn(module);
         TDataSource source;
-        source.SetDataSet(data);
         dbtests::TLaterCloser closer;
-        closer.Form = module;
-        closer.At = at;
-        source.OnDataChange = TDataChangeEvent(&closer, &dbtests::TLaterCloser::Data);
+        FreedBySource(source, closer, data, module, at);
         data->Next(); // the first firing
         data->RefreshAndRestoreLastSelectedItem();
         ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
         EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+namespace {
+// A dataset of a host's own that sets its keys definition itself, as a derived dataset may.
+class TOwnKeysDataSet : public TQxObjectDataSet {
+public:
+    using TQxObjectDataSet::TQxObjectDataSet;
+    using TQxObjectDataSet::SetKeysDefinition;
+};
+} // namespace
+
+// A sorted open dataset given its keys definition re-reads its records; the source's data change that frees
+// the dataset's module there, at any firing, ends the setting.
+TEST_F(ObjectDataSet, KeysSetOnASortedDatasetEndWhenTheSourceFreesTheDataset) {
+    for (const Integer at : {1, 2, 3}) {
+        SCOPED_TRACE(at);
+        auto* module = new TComponent(nullptr);
+        auto* data = AccountsOn<TOwnKeysDataSet>(module);
+        ASSERT_TRUE(data->SortByField(u"NAME", dssDescending));
+        ASSERT_TRUE(data->Collection()->GetSorted());
+        TDataSource source;
+        dbtests::TLaterCloser closer;
+        FreedBySource(source, closer, data, module, at);
+        // each setting tells the source once at least: the firing falls in one of the first three
+        for (Integer calls = 0; closer.Form && calls < 3; ++calls) data->SetKeysDefinition(data->KeysDefinition());
+        ASSERT_EQ(closer.Form, nullptr) << "the handler ran";
+        EXPECT_EQ(source.DataSet(), nullptr);
+    }
+}
+
+// A row filter that frees the dataset's module at its first, second or third row ends the fill there with a
+// silent abort; nothing of the freed dataset is touched.
+TEST_F(ObjectDataSet, AFillEndsWhenTheRowFilterFreesTheDataset) {
+    struct TFreeingFilter : TObject {
+        TComponent* Module = nullptr;
+        Integer At = 1, Calls = 0;
+        void Filter(const IPtr<IQxBusinessMoniker>&, bool&) {
+            if (++Calls != At) return;
+            TComponent* module = Module;
+            Module = nullptr;
+            delete module;
+        }
+    };
+    IPtr<TAccountRows> rows(new TAccountRows(Space.get()));
+    for (const char16_t* id : {u"0000000001", u"0000000002", u"0000000003"})
+        rows->Rows.push_back(Space->GetBusinessMoniker(CAccount, id, false));
+    for (const Integer at : {1, 2, 3}) {
+        SCOPED_TRACE(at);
+        TFreeingFilter filter;
+        filter.Module = new TComponent(nullptr);
+        filter.At = at;
+        auto* data = AccountsOn(filter.Module);
+        data->OnFilterRowEvent = TQxFilterRowEvent(&filter, &TFreeingFilter::Filter);
+        EXPECT_THROW(data->FillFromCollectionMoniker(IPtr<IQxBusinessMonikerCollection>(rows.get())), EAbort);
+        EXPECT_EQ(filter.Module, nullptr) << "the filter ran";
     }
 }

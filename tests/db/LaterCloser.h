@@ -22,6 +22,8 @@ struct TLaterCloser : public TObject {
     void DataSet(TDataSet*) { Fire(); }
     void Data(TObject*, TField*) { Fire(); }
     void Notify(TObject*) { Fire(); }
+    void Field(TField*) { Fire(); }
+    void Filter(TDataSet*, bool&) { Fire(); }
 };
 
 } // namespace dbtests

@@ -126,9 +126,6 @@ void AddReachNotReached(TLeftOuts& AList) {
          "asked only while children aligned alCustom are placed, and the staged control holds none"},
         {u"TQxDBGrid", u"OnCanVisibleColumn (unpublished)",
          "asked only by a host's columns manager choosing the columns to show; the staged grid has none"},
-        {u"TQxObjectDataSet", u"OnFilterRowEvent (unpublished)",
-         "asked only while the dataset reads a moniker collection's rows, which the staged dataset was given before "
-         "the handler is set"},
         {u"TQxMultiGrid", u"OnGetContext (unpublished)",
          "asked only while a code-list column looks up or shows its roll; the staged grid's columns have no roll"},
         {u"TQxMultiGridBooleanColumn", u"OnAllowUserAction (unpublished)",
@@ -376,36 +373,25 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxDBNavigator", "BtnClick",
                      "runs only inside a click on one of the navigator's buttons, which the release steps send (its "
                      "OnBeforeClick is freed at the release on the body)"),
-             Members("TField", "Text",
-                     "asked by the data controls as they edit the field's text; the data steps read DisplayText (not "
-                     "followed yet)"),
-             Members("TRxMemoryData", "BookmarkValid",
-                     "runs OnFilterRecord only while filtered, asked by the grids' bookmark lists (not followed yet)"),
-             Members("TQxDataDataSet", "IsSequenced",
-                     "runs OnFilterRecord only while filtered, asked by the grids as they scroll (not followed yet)"),
              Members("TQxDBGrid", "Invalidate",
                      "the grid's repaint request, an override the controls' own code runs as the grid's data, size or "
                      "look changes, which the steps change"),
              Members("TQxDBGrid", "CanVisibleColumn",
                      "the handler it runs is asked by no step and has its own reason in kNotReached (OnCanVisibleColumn)"),
 
-             Members("TCustomVirtualStringTree", "Text",
-                     "a host's question for a node's text: it asks OnInitNode and OnGetText as the tree's painting "
-                     "does, which the steps drive"),
              Members("TChoiceDialogForm", "rgChoicesDblClick",
                      "the form's own handler of a double click on a choice's button (kMadeInCodeNotWalked: "
                      "TGroupButton); the steps send their double clicks to the form, not to its buttons"),
-             Members("TQALMemoryDataset", "HasUnicodeData", KB_NOT_FOLLOWED),
-             Members("TQxMemoryDataset", "GetCLSIDForField", KB_NOT_FOLLOWED),
              Members("TQxCodeComplForm", "lbCompletionDblClick lbCompletionKeyDown",
                      "the form's own handlers of its list's double click and keys (kMadeInCodeNotWalked: "
                      "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
-             Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
+             Members("TQxCustomObjectDataSet", "QxAssignDataset",
+                     "called only by a host that puts a dataset of its own in place of a form's (the module never "
+                     "does): a closed new dataset takes the old one's fields, settings and handlers; the staged one, "
+                     "open with the check's handlers, is no such new dataset"),
              Members("TQxDBGrid", "ExportData SaveDataToClipboard SaveDataToClipboard2 SaveDataToStrings", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
-             Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
-             Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
              Members("TCustomRadioGroup", "SetTextRoleValue",
                      "runs only as a dialog answered on the terminal (no display) takes an item's number: it clicks the "
                      "item's button, as the Click steps do"),

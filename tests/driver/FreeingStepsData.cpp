@@ -133,6 +133,23 @@ TField* FieldOf(TStage& AStage) {
     return o && o->Is<TField>() ? static_cast<TField*>(o) : nullptr;
 }
 
+// Runs the moves on the staged field and its dataset while both live; a refused move is the field's answer and
+// the next one goes on.
+void FieldMoves(TStage& AStage, std::initializer_list<std::function<void(TDataSet*, TField*)>> AMoves) {
+    TField* staged = FieldOf(AStage);
+    TDataSet* d = staged ? staged->DataSet() : nullptr;
+    if (!d || !d->Active()) return;
+    const TSurvival data(d);
+    for (const auto& move : AMoves) {
+        TField* f = FieldOf(AStage);
+        if (!data || !f) return;
+        try {
+            move(d, f);
+        } catch (const Exception&) {
+        }
+    }
+}
+
 // A value each kind of field takes (the records' step sets a number, which only some take).
 void SetValueOfItsKind(TField* AField) {
     if (AField->Is<TBooleanField>()) AField->SetAsBoolean(true);
@@ -217,29 +234,73 @@ void AddDataSteps(TSteps& ASteps) {
                       }});
     // what a data-aware control does with a field: its text edited as the user typed it, a value set
     ASteps.push_back({"a field's text edited and a value of its kind set", [](TStage& s) {
-                          TField* f = FieldOf(s);
-                          TDataSet* d = f ? f->DataSet() : nullptr;
-                          if (!d || !d->Active()) return;
-                          const TSurvival data(d);
-                          const std::vector<std::function<void()>> moves = {
-                              [d] { d->Edit(); },
-                              [&s] { if (TField* f = FieldOf(s)) f->SetEditText(u"1"); },
-                              [&s] { if (TField* f = FieldOf(s)) SetValueOfItsKind(f); },
-                              [d] { d->Post(); },
-                          };
-                          for (const auto& move : moves) {
-                              if (!data || !s.Object()) return;
-                              try {
-                                  move();
-                              } catch (const Exception&) {
-                              }
-                          }
+                          FieldMoves(s, {[](TDataSet* d, TField*) { d->Edit(); },
+                                         [](TDataSet*, TField* f) { f->SetEditText(u"1"); },
+                                         [](TDataSet*, TField* f) { SetValueOfItsKind(f); },
+                                         [](TDataSet* d, TField*) { d->Post(); }});
                       }});
     ASteps.push_back({"a record's fields read again and the record hidden", [](TStage& s) {
                           if (!dynamic_cast<TQxCustomObjectDataSet*>(DataSetOf(s))) return;
                           Moves(s, {[](TDataSet* d) { ToAccount(d, 1); },
                                     [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->UpdateFields(false, false); },
                                     [](TDataSet* d) { static_cast<TQxCustomObjectDataSet*>(d)->Hide(); }});
+                      }});
+    // what the grids ask of a filtered dataset as they scroll: whether its records keep their numbers, and
+    // whether the bookmarks they hold still lead to a record
+    ASteps.push_back({"records filtered, scrolled and their bookmarks asked", [](TStage& s) {
+                          auto mark = std::make_shared<TBookmark>();
+                          Moves(s, {[](TDataSet* d) { d->SetFiltered(true); }, [](TDataSet* d) { d->First(); },
+                                    [mark](TDataSet* d) { *mark = d->Bookmark(); }, [](TDataSet* d) { d->Next(); },
+                                    [](TDataSet* d) { if (d->IsSequenced()) d->RecNo(); },
+                                    [](TDataSet* d) { d->Last(); },
+                                    [mark](TDataSet* d) { if (d->BookmarkValid(*mark)) d->GotoBookmark(*mark); },
+                                    [](TDataSet* d) { d->SetFiltered(false); }});
+                      }});
+    // a data control takes the field's text to edit and gives it back as the user leaves it
+    ASteps.push_back({"a field's text read and set back while edited", [](TStage& s) {
+                          auto text = std::make_shared<String>();
+                          FieldMoves(s, {[](TDataSet* d, TField*) { d->Edit(); },
+                                         [text](TDataSet*, TField* f) { *text = f->Text(); },
+                                         [text](TDataSet*, TField* f) { f->SetEditText(*text); },
+                                         [](TDataSet* d, TField*) { d->Post(); }});
+                      }});
+    // a record checked before it is stored, as it is edited and as it is inserted; neither is stored
+    ASteps.push_back({"a record checked without storing it", [](TStage& s) {
+                          if (!DataDataSetOf(s)) return;
+                          Refill(s);
+                          const auto checked = [](TDataSet* d) { static_cast<TQxDataDataSet*>(d)->ValidateNow(); };
+                          Moves(s, {[](TDataSet* d) { ToAccount(d, 2); }, [](TDataSet* d) { d->Edit(); },
+                                    [](TDataSet* d) { d->Fields()->Fields(1)->SetAsString(u"SK22"); }, checked,
+                                    [](TDataSet* d) { d->Cancel(); }, [](TDataSet* d) { d->Insert(); }, checked,
+                                    [](TDataSet* d) { d->Cancel(); }});
+                      }});
+    // what the memory datasets answer about their fields: whether they hold Unicode, and the business class a
+    // DB grid's computed column reads through one
+    ASteps.push_back({"fields asked whether they hold Unicode and for their business class", [](TStage& s) {
+                          auto* d = dynamic_cast<TQALMemoryDataset*>(DataSetOf(s));
+                          if (!d) return;
+                          const TSurvival alive(d);
+                          std::vector<String> names;
+                          for (Integer i = 0; i < d->FieldCount(); ++i) names.push_back(d->Fields()->Fields(i)->FieldName());
+                          auto* q = dynamic_cast<TQxMemoryDataset*>(d);
+                          for (const String& name : names) {
+                              if (alive) d->HasUnicodeData(name);
+                              if (alive && q) q->GetCLSIDForField(name);
+                          }
+                      }});
+    // a business-object dataset given a collection's rows anew (each row passes its row filter), then walked
+    ASteps.push_back({"records filled anew from a collection of rows", [](TStage& s) {
+                          auto* d = dynamic_cast<TQxObjectDataSet*>(DataSetOf(s));
+                          auto* keeper = d ? dynamic_cast<TAccountsKeeper*>(d->Owner()) : nullptr;
+                          if (!keeper) return;
+                          IPtr<TAccountRows> rows(new TAccountRows(keeper->Space.get()));
+                          for (const String& id : Column0(keeper->H, u"SELECT ID FROM ACCOUNTS ORDER BY ID"))
+                              rows->Rows.push_back(keeper->Space->GetBusinessMoniker(CAccount, id, false));
+                          Moves(s, {[rows](TDataSet* d) {
+                                        static_cast<TQxObjectDataSet*>(d)->FillFromCollectionMoniker(
+                                            IPtr<IQxBusinessMonikerCollection>(rows.get()));
+                                    },
+                                    [](TDataSet* d) { d->First(); }, [](TDataSet* d) { d->Next(); }});
                       }});
 }
 
@@ -253,12 +314,9 @@ void AddDataNotReached(TLeftOuts& AList) {
         {u"TQxDataDataSet", u"OnSoftValidateAbort", "runs when the validation handler answers no, or the user refuses the question: the check's handler answers nothing and no one answers questions here"},
         {u"TDataSet", u"OnEditError", "an edit runs only the store's InternalEdit, which refuses nothing in the memory and business-object datasets"},
         {u"TDataSet", u"OnDeleteError", "the memory store deletes whatever record it stands on; a business object's refusal is an abort, not a database error"},
-        {u"TQxDataDataSet", u"OnFilterRecord", "a business-object dataset filters by its rows' filter, not by Filtered and this event"},
         {u"TQxDataDataSet", u"OnPostError", "a business object's refusal is told as an abort, which the error event does not hear"},
         {u"TRxMemoryData", u"OnGetFieldPrecision", "asked only by a multi-grid's numeric cell editor: the grids' steps drive it"},
-        {u"TQALMemoryDataset", u"OnGetHasUnicodeData", "nothing in the module asks a dataset whether its fields hold Unicode: the question is answered, never asked"},
         {u"TBlobField", u"OnValidate", "a blob is written through its stream, which the memory datasets end with a change, never a validation"},
-        {u"TQxMemoryDataset", u"OnGetCLSIDForField", "asked only by a DB grid's title menu that sorts a memory dataset by an expression: the grids' steps drive it"},
     });
 }
 
