@@ -52,7 +52,7 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
     const bool anyMarked = SelectedRows()->Count() > 0;
     FillSortedStringsFromSelectedRows(AList);
     TQxGridRowsWalk walk(this, ds, ASequenced, false);
-    walk.Detach();
+    if (!walk.Detach()) return;
     // the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
     const TSurvival self(this), data(ds);
     if (anyMarked) {
@@ -98,7 +98,7 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
     const bool anyMarked = SelectedRows()->Count() > 0;
     // The marks come back also when reading a row fails; marks whose rows are gone are dropped then.
     if (anyMarked) walk.RemarkBookmarks(bookmarks);
-    walk.Detach();
+    if (!walk.Detach()) return;
     TQRLStringList fieldNames;
     String line;
     BuildHeaderLine(line, &fieldNames, ds);
@@ -133,7 +133,7 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     TQRLStringList ids;
     FillSortedStringsFromSelectedRows(&ids);
     TQxGridRowsWalk walk(this, ds, IsDataSetSequenced(), false);
-    walk.Detach();
+    if (!walk.Detach()) return;
     // the moves' handlers may free the dataset, or the grid with its form: nothing is listed then
     const TSurvival self(this), data(ds);
     if (ASelectRowsAgain) {

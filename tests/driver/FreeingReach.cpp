@@ -380,9 +380,6 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxCustomSynEdit", "DoCodeCompletion",
                      "opens the code completion, which needs CodeCompletion set and a script's names (kNotReached: "
                      "OnFilliSense)"),
-             Members("TQxDBGrid TQxMultiGrid", "SelectRows",
-                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
-                     "a click with Ctrl (not followed yet)"),
              Members("TQxMultiGrid", "ClearColums ColumnJoined ColumnLeft ColumnsChanged", KB_COLUMNS),
              Members("TQxMultiGridCustomColumn", "Changed", KB_COLUMNS),
              Members("TQxDBNavigator", "BtnClick",
@@ -413,7 +410,6 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "the form's own handlers of its list's double click and keys (kMadeInCodeNotWalked: "
                      "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
-             Members("TQxDBGrid", "ExportData SaveDataToClipboard SaveDataToClipboard2 SaveDataToStrings", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
                      "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
