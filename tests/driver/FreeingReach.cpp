@@ -373,8 +373,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by a rows dataset's notice from its header dataset (kNotReached: "
                      "TQxNotPositionedRowsObjectDataSet)"),
              Members("TQxDataDataSet", "GetParentForm",
-                     "asked by the grids' and dialogs' commands (delete, export, a large selection) for the form to "
-                     "ask on (not followed yet)"),
+                     "asked only by the dataset itself for the form its warnings and questions show on, as a store, a "
+                     "validation, a delete or a refresh is refused or questioned; the step 'records moved, edited, "
+                     "posted, cancelled' runs these (OnParentForm is freed there); the grids' commands ask their own form"),
              Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_ROLL_LIST),
              Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_ROLL_LIST),
              Members("TQxCustomSynEdit", "DoCodeCompletion",
@@ -411,7 +412,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "TQxCompletionListBox); the steps send theirs to the form, and its list never has the focus"),
              Members("TQxCustomObjectDataSet", "QxAssignDataset", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
-                     "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
+                     "runs as the cell editor's edit button is pressed (clicked, Ctrl+Return, a double click), which the "
+                     "step 'the current column given an edit button, and the button pressed with Ctrl+Return' does "
+                     "(OnEditButtonClick is freed there)"),
              Members("TQxDataDataSet", "ValidateNow", KB_NOT_FOLLOWED),
              Members("TQxObjectDataSet", "FillFromCollectionMoniker", KB_NOT_FOLLOWED),
              Members("TCustomRadioGroup", "SetTextRoleValue",
