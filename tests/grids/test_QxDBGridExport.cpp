@@ -958,6 +958,37 @@ TEST_F(DataGrid, ACopyExportOrMarkingWhoseSelectionHandlerFreesTheGridGoesNoFurt
     SetInteractionScript(nullptr);
 }
 
+// A mark whose item its collection has since freed is dropped as the marks are read, which tells the selection
+// handler before the copy, the export or the inversion walks the rows, or the list of the marked items is made.
+TEST_F(DataGrid, AWorkOnTheMarksWhoseSelectionHandlerFreesTheGridAsAGoneMarkIsDroppedGoesNoFurther) {
+    TInteractionScript script;  // the export shows nothing
+    SetInteractionScript(&script);
+    const auto make = [&] {
+        delete form;
+        form = nullptr;
+        MakeForm();
+        grid->SelectRows(Oids({6, 2, 3}));
+        GoTo(3);
+        TQxDataItem* gone = ds.CurrentItem();
+        GoTo(4);
+        ds.Collection()->Remove(gone);  // no dataset event: the grid's marks are not refreshed
+        ds.Add(Oid(3), Oid(3), u"Row \"3\"", 3);  // the next round finds the row again
+    };
+    TStringList list;
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(
+        {{"the clipboard copy", [&] { grid->SaveDataToClipboard(false, 0); }},
+         {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
+         {"the string list", [&] { grid->SaveDataToStrings(false, 1, true, false, 0, &list); }},
+         {"the export", [&] { grid->ExportData(false, 0); }},
+         {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+         {"the IDs listed", [&] {
+              std::vector<TQxDataItem*> items;
+              grid->FillListFromSelectedRows(items, true);
+          }}},
+        make, grid, form, SetSelectionHandler);
+    SetInteractionScript(nullptr);
+}
+
 // On a filtered list the rows go in the list's order: a marked row that the filter hides is not reached for,
 // so the copies and the export neither carry it nor fail on it.
 TEST_F(DataGrid, AMarkedRowTheFilterHidesIsNeitherCopiedNorAnError) {
