@@ -239,12 +239,11 @@ void AddGridSteps(TSteps& ASteps) {
         g->SelectAll();
         if ((g = FrameworkGrid(s))) g->SelectRows(u"1;3");
         if ((g = FrameworkGrid(s))) g->UnselectAll();
-        TDataSet* d = (g = FrameworkGrid(s)) ? g->DataSource() ? g->DataSource()->DataSet() : nullptr : nullptr;
+        TDataSet* d = FrameworkGrid(s) ? s.Data() : nullptr;
         if (!d || d->OnFilterRecord()) return;
-        const TSurvival data(d);
         d->SetOnFilterRecord(TFilterRecordEvent(&gPassAll, &TPassAll::Accept));
         if ((g = FrameworkGrid(s))) g->SelectRows(u"2");
-        if (data) d->SetOnFilterRecord(TFilterRecordEvent());
+        if ((d = s.Data())) d->SetOnFilterRecord(TFilterRecordEvent());
     });
 }
 
