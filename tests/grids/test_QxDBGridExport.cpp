@@ -832,6 +832,13 @@ struct DataGrid : ::testing::Test {
     }
     void GoTo(Integer amount) { ds.Locate(u"Amount", Variant(amount), 0); }
     Integer Amount() { return ds.FieldByName(u"Amount")->AsInteger(); }
+    // The copies of the marked rows and their export (the string list's into AList).
+    std::vector<TFreeingWork> Copies(TStringList& AList) {
+        return {{"the clipboard copy", [this] { grid->SaveDataToClipboard(false, 0); }},
+                {"the second clipboard copy", [this] { grid->SaveDataToClipboard2(false, 0); }},
+                {"the string list", [this, &AList] { grid->SaveDataToStrings(false, 1, true, false, 0, &AList); }},
+                {"the export", [this] { grid->ExportData(false, 0); }}};
+    }
     String IDs() {
         String s;
         grid->FillStringFromSelectedRows(s, false);
@@ -940,20 +947,16 @@ TEST_F(DataGrid, ACopyExportOrMarkingWhoseSelectionHandlerFreesTheGridGoesNoFurt
         GoTo(4);
     };
     TStringList list;
-    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(
-        {{"the clipboard copy", [&] { grid->SaveDataToClipboard(false, 0); }},
-         {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
-         {"the string list", [&] { grid->SaveDataToStrings(false, 1, true, false, 0, &list); }},
-         {"the export", [&] { grid->ExportData(false, 0); }},
-         {"marked by IDs", [&] { grid->SelectRows(Oids({3, 5})); }},
-         {"all marked", [&] { grid->SelectAll(); }},
-         {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
-         {"marked under a filter", [&] {
-              ds.SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Filter));
-              grid->SelectRows(Oids({3, 5}));
-          }},
-         {"none marked", [&] { grid->UnselectAll(); }}},
-        make, grid, form, SetSelectionHandler);
+    std::vector<TFreeingWork> works = Copies(list);
+    works.insert(works.end(), {{"marked by IDs", [&] { grid->SelectRows(Oids({3, 5})); }},
+                               {"all marked", [&] { grid->SelectAll(); }},
+                               {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                               {"marked under a filter", [&] {
+                                    ds.SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Filter));
+                                    grid->SelectRows(Oids({3, 5}));
+                                }},
+                               {"none marked", [&] { grid->UnselectAll(); }}});
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(works, make, grid, form, SetSelectionHandler);
     ds.SetOnFilterRecord(TFilterRecordEvent());
     SetInteractionScript(nullptr);
 }
@@ -975,17 +978,13 @@ TEST_F(DataGrid, AWorkOnTheMarksWhoseSelectionHandlerFreesTheGridAsAGoneMarkIsDr
         ds.Add(Oid(3), Oid(3), u"Row \"3\"", 3);  // the next round finds the row again
     };
     TStringList list;
-    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(
-        {{"the clipboard copy", [&] { grid->SaveDataToClipboard(false, 0); }},
-         {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
-         {"the string list", [&] { grid->SaveDataToStrings(false, 1, true, false, 0, &list); }},
-         {"the export", [&] { grid->ExportData(false, 0); }},
-         {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
-         {"the IDs listed", [&] {
-              std::vector<TQxDataItem*> items;
-              grid->FillListFromSelectedRows(items, true);
-          }}},
-        make, grid, form, SetSelectionHandler);
+    std::vector<TFreeingWork> works = Copies(list);
+    works.insert(works.end(), {{"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                               {"the IDs listed", [&] {
+                                    std::vector<TQxDataItem*> items;
+                                    grid->FillListFromSelectedRows(items, true);
+                                }}});
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(works, make, grid, form, SetSelectionHandler);
     SetInteractionScript(nullptr);
 }
 
