@@ -168,9 +168,12 @@ void TQVclCustomDBGrid::SetDataSource(TDataSource* Value) {
     if (Value == FDataLink->DataSource()) return;
     if (Value && Value->DataSet() && Value->DataSet()->IsUnidirectional())
         DatabaseError(SVclDBGridsNotAllowedOnUnidirectional);
+    // dropping the marks and the link to the old data tell the grid's handlers, which may free it
+    const TSurvival self(this);
     FBookmarks->Clear();
+    if (!self) return;
     FDataLink->SetDataSource(Value);
-    if (Value) Value->FreeNotification(this);
+    if (self && Value) Value->FreeNotification(this);
 }
 
 void TQVclCustomDBGrid::SetOptions(TDBGridOptions Value) {

@@ -1107,7 +1107,9 @@ Integer TQxDBGrid::InvertSelectedRows() {
         TQxDataDataSet* d = DataDataSet();
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
+        const TSurvival self(this);  // a mark dropped may free the grid
         const std::vector<TBytes> selected = ReachableSelectedRows();
+        if (!self) return 0;
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);
@@ -1187,12 +1189,15 @@ std::vector<TBytes> TQxDBGrid::ReachableSelectedRows() {
         for (Integer i = 0; i < c->GetCount(); ++i) items.insert(c->GetItem(i));
     std::vector<TBytes> reachable;
     bool dropped = false;
+    // each drop tells the selection's handler, which may free the grid: nothing is left to read then
+    const TSurvival self(this);
     for (const TBytes& b : selected) {
         TQxDataItem* item = TQxDataItem::BookmarkReference(b);
         if (item && items.count(item)) {
             reachable.push_back(b);
         } else {
             THelperTBookMarkList::UnselectBookmark(SelectedRows(), b);
+            if (!self) return {};
             dropped = true;
         }
     }
@@ -1205,7 +1210,9 @@ void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
     TDataSet* ds = GridDataSet();
     // Rows have IDs in data datasets only.
     if (!ds || !DataDataSet()) return;
+    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
+    if (!self) return;
     if (selected.empty()) {
         if (AUseRowSelect && !ds->IsEmpty()) {
             const TBytes b = ds->Bookmark();
@@ -1265,7 +1272,9 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool 
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
+    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
+    if (!self) return;
     if (selected.empty()) {
         if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
         return;
@@ -1294,7 +1303,9 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
+    const TSurvival self(this);  // a mark dropped may free the grid
     ReachableSelectedRows();
+    if (!self) return;
     TBookmarkList* rows = SelectedRows();
     const Integer wanted = rows->Count();
     if (wanted == 0) {
@@ -1366,7 +1377,10 @@ void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
         if (d->CurrentItem()) AIDs.push_back(d->CurrentItem()->GetID());
         return;
     }
-    for (const TBytes& b : d->SortBookmarkList(ReachableSelectedRows())) AIDs.push_back(GetID(b));
+    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const std::vector<TBytes> reachable = ReachableSelectedRows();
+    if (!self) return;
+    for (const TBytes& b : d->SortBookmarkList(reachable)) AIDs.push_back(GetID(b));
 }
 
 namespace {

@@ -50,11 +50,12 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
     TDataSet* ds = GridDataSet();
     TQxDataDataSet* dds = DataDataSet();
     const bool anyMarked = SelectedRows()->Count() > 0;
-    FillSortedStringsFromSelectedRows(AList);
-    TQxGridRowsWalk walk(this, ds, ASequenced, false);
-    walk.Detach();
-    // the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
+    // the marks' and the moves' handlers may free the dataset, or the grid with its form: nothing is copied then
     const TSurvival self(this), data(ds);
+    FillSortedStringsFromSelectedRows(AList);
+    if (!self || !data) return;
+    TQxGridRowsWalk walk(this, ds, ASequenced, false);
+    if (!walk.Detach()) return;
     if (anyMarked) {
         std::vector<String> keep;
         for (Integer i = 0; i < AList->Count(); ++i) keep.push_back(AList->Strings(i));
@@ -98,7 +99,7 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
     const bool anyMarked = SelectedRows()->Count() > 0;
     // The marks come back also when reading a row fails; marks whose rows are gone are dropped then.
     if (anyMarked) walk.RemarkBookmarks(bookmarks);
-    walk.Detach();
+    if (!walk.Detach()) return;
     TQRLStringList fieldNames;
     String line;
     BuildHeaderLine(line, &fieldNames, ds);
@@ -131,11 +132,12 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
     if (!ds || !dds) return;
     if (!ConfirmLargeSelection(AWithQuestion, ALimit)) return;
     TQRLStringList ids;
-    FillSortedStringsFromSelectedRows(&ids);
-    TQxGridRowsWalk walk(this, ds, IsDataSetSequenced(), false);
-    walk.Detach();
-    // the moves' handlers may free the dataset, or the grid with its form: nothing is listed then
+    // the marks' and the moves' handlers may free the dataset, or the grid with its form: nothing is listed then
     const TSurvival self(this), data(ds);
+    FillSortedStringsFromSelectedRows(&ids);
+    if (!self || !data) return;
+    TQxGridRowsWalk walk(this, ds, IsDataSetSequenced(), false);
+    if (!walk.Detach()) return;
     if (ASelectRowsAgain) {
         std::vector<String> keep;
         for (Integer i = 0; i < ids.Count(); ++i) keep.push_back(ids.Strings(i));

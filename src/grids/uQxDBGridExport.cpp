@@ -150,7 +150,7 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
             walk.RemarkBookmarks(bookmarks);
         }
     }
-    walk.Detach();
+    if (!walk.Detach()) return;
 
     TQRLStringList fieldNames;
     String header;

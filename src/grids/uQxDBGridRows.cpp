@@ -13,19 +13,23 @@ TQxGridRowsWalk::TQxGridRowsWalk(TQxDBGrid* AGrid, TDataSet* ADataSet, bool ASeq
         fBookmark = fDataSet->Bookmark();
 }
 
-void TQxGridRowsWalk::Detach() {
+bool TQxGridRowsWalk::Detach() {
     fGrid->IncUpdateLock();
-    fGrid->SetDataSource(nullptr);
     fDetached = true;
+    // the marks it drops tell the selection's handler, which may free the grid, its form and the dataset
+    fGrid->SetDataSource(nullptr);
+    if (!fGridAlive || !fDataAlive) return false;
     if (fDropAfterScroll) {
         fAfterScroll = fDataSet->AfterScroll;
         fDataSet->AfterScroll = TDataSetNotifyEvent();
+        fScrollDropped = true;
     }
+    return true;
 }
 
 TQxGridRowsWalk::~TQxGridRowsWalk() {
     if (!fDetached) return;
-    if (fDataAlive && fDropAfterScroll) fDataSet->AfterScroll = fAfterScroll;
+    if (fDataAlive && fScrollDropped) fDataSet->AfterScroll = fAfterScroll;
     const auto both = [this] { return fGridAlive && fDataAlive; };
     // A destructor must not throw: whatever fails here leaves the rest to be restored.
     try {

@@ -15,8 +15,9 @@ public:
     TQxGridRowsWalk(const TQxGridRowsWalk&) = delete;
     TQxGridRowsWalk& operator=(const TQxGridRowsWalk&) = delete;
 
-    // Detaches the grid (which drops its marks); the position and the left column are kept already.
-    void Detach();
+    // Detaches the grid (which drops its marks); the position and the left column are kept already. False when
+    // the selection's handler freed the grid or the dataset meanwhile: the walk ends there.
+    bool Detach();
     // Marks these rows again afterwards (IDs on a data dataset, else bookmarks still valid).
     void RemarkIDs(std::vector<String> AIDs) { fIDs = std::move(AIDs), fRemarkIDs = true; }
     void RemarkBookmarks(std::vector<TBytes> ABookmarks) { fBookmarks = std::move(ABookmarks), fRemarkBookmarks = true; }
@@ -34,6 +35,7 @@ private:
     Integer fLeftCol;
     bool fDetached = false;
     bool fDropAfterScroll;
+    bool fScrollDropped = false;
     TDataSetNotifyEvent fAfterScroll;
     std::vector<String> fIDs;
     bool fRemarkIDs = false;

@@ -147,6 +147,8 @@ void TQxMultiGrid::EndSelectedRowsChange() {
 Integer TQxMultiGrid::SelectRows(const String& ARows) {
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active()) return 0;
+    // the end of the change paints the grid at once, and a handler of the paint may free it
+    const TSurvival self(this);
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     try {
@@ -167,7 +169,7 @@ Integer TQxMultiGrid::SelectRows(const String& ARows) {
     StopWaitWin(100);
     RepaintGrid();
     EndSelectedRowsChange();
-    return FBookmarks->Count();
+    return self ? FBookmarks->Count() : 0;
 }
 
 Integer TQxMultiGrid::SelectAllItems() {
@@ -276,6 +278,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
         });
         return n;
     }
+    const TSurvival self(this);  // the paint at the end may free the grid
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] {
@@ -289,7 +292,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
             }
         }
     }, [&] { FinishMarking(); });
-    return FBookmarks->Count();
+    return self ? FBookmarks->Count() : 0;
 }
 
 Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams) {
@@ -329,6 +332,7 @@ Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
         RepaintGrid();
         return FBookmarks->Count();
     }
+    const TSurvival self(this);  // the paint at the end may free the grid
     BeginSelectedRowsChange();
     StartWaitWin(SUnmarkCaption, SUnmarkText, 0);
     RunThenFinish([&] {
@@ -338,7 +342,7 @@ Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
             if (i % 100 == 0) SetWaitWinText(Format(SUnmarkProgress, {IntToStr(FBookmarks->Count())}));
         }
     }, [&] { FinishMarking(); });
-    return FBookmarks->Count();
+    return self ? FBookmarks->Count() : 0;
 }
 
 // ---- lists of marked records -----------------------------------------------------------------------------------

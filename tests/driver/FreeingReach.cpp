@@ -360,16 +360,14 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by a rows dataset's notice from its header dataset (kNotReached: "
                      "TQxNotPositionedRowsObjectDataSet)"),
              Members("TQxDataDataSet", "GetParentForm",
-                     "asked by the grids' and dialogs' commands (delete, export, a large selection) for the form to "
-                     "ask on (not followed yet)"),
+                     "asked only by the dataset itself for the form its warnings and questions show on, as a store, a "
+                     "validation, a delete or a refresh is refused or questioned; the step 'records moved, edited, "
+                     "posted, cancelled' runs these (OnParentForm is freed there); the grids' commands ask their own form"),
              Members("TQxPopupRollListBox", "MeasureItem MeasureItems", KB_ROLL_LIST),
              Members("TQxRollComboEditPopup", "UpdateWhisperer", KB_ROLL_LIST),
              Members("TQxCustomSynEdit", "DoCodeCompletion",
                      "opens the code completion, which needs CodeCompletion set and a script's names (kNotReached: "
                      "OnFilliSense)"),
-             Members("TQxDBGrid TQxMultiGrid", "SelectRows",
-                     "a selection made in code (the navigator's moves, SelectAll, the host); the steps select rows by "
-                     "a click with Ctrl (not followed yet)"),
              Members("TQxDBNavigator", "BtnClick",
                      "runs only inside a click on one of the navigator's buttons, which the release steps send (its "
                      "OnBeforeClick is freed at the release on the body)"),
@@ -389,9 +387,10 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by a host that puts a dataset of its own in place of a form's (the module never "
                      "does): a closed new dataset takes the old one's fields, settings and handlers; the staged one, "
                      "open with the check's handlers, is no such new dataset"),
-             Members("TQxDBGrid", "ExportData SaveDataToClipboard SaveDataToClipboard2 SaveDataToStrings", KB_NOT_FOLLOWED),
              Members("TQVclCustomDBGrid", "NotifyEditButtonClick",
-                     "runs only as the data grid's in-place editor closes its drop-down list on a pick (not followed yet)"),
+                     "runs as the cell editor's edit button is pressed (clicked, Ctrl+Return, a double click), which the "
+                     "step 'the current column given an edit button, and the button pressed with Ctrl+Return' does "
+                     "(OnEditButtonClick is freed there)"),
              Members("TCustomRadioGroup", "SetTextRoleValue",
                      "runs only as a dialog answered on the terminal (no display) takes an item's number: it clicks the "
                      "item's button, as the Click steps do"),

@@ -5,6 +5,7 @@
 #include "gridbase/uVclGrids.h"
 #include "grids/uQCLDBGrid.h"
 #include "grids/uQxDBGrid.h"
+#include "platform/rtl/Interaction.h"
 #include "platform/vcl/Controls.h"
 
 #include "controls/uQCLStringGrid.h"
@@ -94,6 +95,26 @@ TQVclInplaceEdit* OpenEditor(TStage& AStage) {
     if (AStage.Object()) Key(AStage, WM_KEYUP, VK_F2);
     return Editor(AStage);
 }
+
+TQxDBGrid* FrameworkGrid(TStage& AStage) {
+    TComponent* o = AStage.Object();
+    return o && o->Is<TQxDBGrid>() ? static_cast<TQxDBGrid*>(o) : nullptr;
+}
+
+// Questions refused and no viewer opened for the length of a step.
+struct TQuiet {
+    TInteractionScript Script;
+    TInteractionScript* Before = InteractionScript();
+    TQuiet() { SetInteractionScript(&Script); }
+    ~TQuiet() { SetInteractionScript(Before); }
+    TQuiet(const TQuiet&) = delete;
+    TQuiet& operator=(const TQuiet&) = delete;
+};
+
+// A filter that lets every record through.
+struct TPassAll : TObject {
+    void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+} gPassAll;
 
 } // namespace grids
 
@@ -197,6 +218,32 @@ void AddGridSteps(TSteps& ASteps) {
         const THeld ctrl(1u << ssCtrl);
         Key(s, WM_KEYDOWN, u'F');
         if (s.Object()) Key(s, WM_KEYUP, u'F');
+    });
+    // the export writes its files to the temporary folder and, with a script answering, opens no viewer
+    add("the grid's rows copied to the clipboard both ways and to a list, and exported", [](TStage& s) {
+        TQxDBGrid* g = FrameworkGrid(s);
+        if (!g) return;
+        const TQuiet quiet;
+        g->SaveDataToClipboard(false, 0);
+        if (!(g = FrameworkGrid(s))) return;
+        g->SaveDataToClipboard2(false, 0);
+        if (!(g = FrameworkGrid(s))) return;
+        TStringList rows;
+        g->SaveDataToStrings(false, 1, true, false, 0, &rows);
+        if ((g = FrameworkGrid(s))) g->ExportData(false, 0);
+    });
+    // as the navigator's moves and the host mark rows; a filter on the dataset makes it unsequenced
+    add("rows marked in code: all, by their IDs, none, and all again under a filter", [](TStage& s) {
+        TQxDBGrid* g = FrameworkGrid(s);
+        if (!g) return;
+        g->SelectAll();
+        if ((g = FrameworkGrid(s))) g->SelectRows(u"1;3");
+        if ((g = FrameworkGrid(s))) g->UnselectAll();
+        TDataSet* d = FrameworkGrid(s) ? s.Data() : nullptr;
+        if (!d || d->OnFilterRecord()) return;
+        d->SetOnFilterRecord(TFilterRecordEvent(&gPassAll, &TPassAll::Accept));
+        if ((g = FrameworkGrid(s))) g->SelectRows(u"2");
+        if ((d = s.Data())) d->SetOnFilterRecord(TFilterRecordEvent());
     });
 }
 

@@ -375,6 +375,17 @@ void AddMultiGridSteps(TSteps& ASteps) {
         if (alive()) edit->SetDataSource(nullptr);
         if (s.Object()) edit->ClearClick();
     });
+    // as the navigator and the host mark rows; the grid takes marks once they are allowed
+    add("the multi-grid's rows marked in code: all, by their IDs, inverted and none", [](setups::TStage& s) {
+        TQxMultiGrid* g = GridOf(s);
+        if (!g) return;
+        TSurvival grid(g);
+        if (!g->MultiSelect()) g->SetOptions(g->Options() + TQxMultiGrid::TQxMultiGridOptions{TQxMultiGrid::goMultiSelect});
+        if (Alive(s, grid)) g->SelectAll();
+        if (Alive(s, grid)) g->SelectRows(u"1;3");
+        if (Alive(s, grid)) g->InvertSelectedRows();
+        if (Alive(s, grid)) g->UnselectAll();
+    });
 }
 
 void AddMultiGridNotReached(TLeftOuts& AList) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "FreeingAtFiring.h"
 #include "MultiGridGridFixture.h"
 #include "RecordingWaitBoard.h"
 #include "platform/rtl/TypInfo.h"
@@ -503,7 +504,7 @@ TEST_F(MultiGrid, FreeingTheGridFreesShownAndHiddenColumns) {
 // filter took out of view must still leave the grid's hidden list, or the grid frees it a second time.
 TEST_F(MultiGrid, AHiddenColumnFreedBeforeItsGridLeavesTheHiddenList) {
     AddColumn(u"ID");
-    auto* hidden = new TQxMultiGridCustomColumn(form);
+    auto* hidden = new TQxMultiGridColumn(form);
     hidden->SetName(u"colHidden");
     hidden->SetFieldName(u"Name");
     hidden->SetLine(1);
@@ -1449,6 +1450,37 @@ TEST_F(MultiGridMarkedItems, AMarkWhoseItemWasDeletedButLivesOnIsNoItemAndIsDrop
 
     grid->InvertSelectedRows();
     EXPECT_EQ(MarkedIDs(), u"ID1\r\nID3\r\nID6\r\n");
+}
+
+// Marking in code ends by painting the grid at once: a handler of the paint may free the grid, or its form, at
+// any of its firings there, and what runs after it touches nothing of them.
+TEST_F(MultiGridMarkedItems, MarkingInCodeWhosePaintHandlerFreesTheGridGoesNoFurther) {
+    TQxParameters ids;
+    ids.NewFromDataType(dtString, u"P0")->SetAsString(u"ID3");
+    const auto make = [&] {
+        delete form;
+        MakeForm();
+        grid->SetDataSource(&itemSource);
+        AddColumn(u"Name");
+        auto o = grid->Options();
+        o.Include(TQxMultiGrid::goMultiSelect);
+        grid->SetOptions(o);
+        grid->SelectRows(u"ID1");
+        grid->Update();
+    };
+    const auto set = [](TQxMultiGrid* AGrid, TQxGetBackgroundColorEvent AHandler) {
+        AGrid->OnGetBackgroundColor = AHandler;
+    };
+    FreeAtEachFiring<TQxGetBackgroundColorEvent>({{"marked by IDs", [&] { grid->SelectRows(u"ID2;ID4"); }},
+                                                  {"marked by parameters", [&] { grid->SelectRows(&ids); }},
+                                                  {"unmarked by parameters", [&] { grid->UnSelectRows(&ids); }},
+                                                  {"all marked", [&] { grid->SelectAll(); }},
+                                                  {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                                                  {"none marked", [&] { grid->UnselectAll(); }}},
+                                                 make, grid, form, set);
+    delete form;
+    MakeForm();  // the fixture's end takes a grid over the items down
+    grid->SetDataSource(&itemSource);
 }
 
 TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKeepTheirOrder) {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "FreeingAtFiring.h"
 #include "TestTempFolder.h"
 #include "datasets/DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
@@ -160,6 +161,11 @@ public:
     }
     bool AccessibleByField(TField* AField) override { return Accessible(AField->FieldName(), String()); }
 };
+
+// The selection handler of the grid set (or taken away).
+void SetSelectionHandler(TQxDBGrid* AGrid, TQxDbGridAfterSelectionChangedEvent AHandler) {
+    AGrid->AfterSelectionChanged = AHandler;
+}
 
 struct ExportGrid : ::testing::Test {
     std::unique_ptr<TRxMemoryData> ds;
@@ -641,6 +647,25 @@ TEST_F(ExportGrid, ACopyOrExportWhoseAfterScrollFreesTheFormOrTheDatasetGoesNoFu
     }
 }
 
+// The copies and the export detach the grid from its data, which drops its marks, and mark the rows again at the
+// end; marking in code runs the handler once for all its rows.
+TEST_F(ExportGrid, ACopyExportOrMarkingWhoseSelectionHandlerFreesTheGridGoesNoFurther) {
+    const auto make = [&] {
+        delete form;
+        form = nullptr;
+        MakeForm();
+        Mark({3, 1});
+        GoTo(4);
+    };
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(
+        {{"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
+         {"the export", [&] { grid->ExportData(false, 0); }},
+         {"all marked", [&] { grid->SelectAll(); }},
+         {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+         {"none marked", [&] { grid->UnselectAll(); }}},
+        make, grid, form, SetSelectionHandler);
+}
+
 // Whole numbers beyond what a float holds keep every digit in the text file, the sheet and a cell copy.
 TEST_F(ExportGrid, LargeWholeNumbersKeepEveryDigit) {
     TRxMemoryData big;
@@ -807,6 +832,13 @@ struct DataGrid : ::testing::Test {
     }
     void GoTo(Integer amount) { ds.Locate(u"Amount", Variant(amount), 0); }
     Integer Amount() { return ds.FieldByName(u"Amount")->AsInteger(); }
+    // The copies of the marked rows and their export (the string list's into AList).
+    std::vector<TFreeingWork> Copies(TStringList& AList) {
+        return {{"the clipboard copy", [this] { grid->SaveDataToClipboard(false, 0); }},
+                {"the second clipboard copy", [this] { grid->SaveDataToClipboard2(false, 0); }},
+                {"the string list", [this, &AList] { grid->SaveDataToStrings(false, 1, true, false, 0, &AList); }},
+                {"the export", [this] { grid->ExportData(false, 0); }}};
+    }
     String IDs() {
         String s;
         grid->FillStringFromSelectedRows(s, false);
@@ -896,6 +928,64 @@ TEST_F(DataGrid, ACopyByIDsWhoseAfterScrollFreesTheFormGoesNoFurther) {
             if (at < counter.Calls) EXPECT_TRUE(c.untouched());
         }
     }
+}
+
+// The same over a data dataset, whose copies seek the marked rows by their IDs; marking by IDs in code and under
+// a filter (the rows walked one by one) too.
+TEST_F(DataGrid, ACopyExportOrMarkingWhoseSelectionHandlerFreesTheGridGoesNoFurther) {
+    TInteractionScript script;  // the export shows nothing
+    SetInteractionScript(&script);
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& accept) { accept = true; }
+    } all;
+    const auto make = [&] {
+        ds.SetOnFilterRecord(TFilterRecordEvent());
+        delete form;
+        form = nullptr;
+        MakeForm();
+        grid->SelectRows(Oids({6, 2}));
+        GoTo(4);
+    };
+    TStringList list;
+    std::vector<TFreeingWork> works = Copies(list);
+    works.insert(works.end(), {{"marked by IDs", [&] { grid->SelectRows(Oids({3, 5})); }},
+                               {"all marked", [&] { grid->SelectAll(); }},
+                               {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                               {"marked under a filter", [&] {
+                                    ds.SetOnFilterRecord(TFilterRecordEvent(&all, &TAll::Filter));
+                                    grid->SelectRows(Oids({3, 5}));
+                                }},
+                               {"none marked", [&] { grid->UnselectAll(); }}});
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(works, make, grid, form, SetSelectionHandler);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
+    SetInteractionScript(nullptr);
+}
+
+// A mark whose item its collection has since freed is dropped as the marks are read, which tells the selection
+// handler before the copy, the export or the inversion walks the rows, or the list of the marked items is made.
+TEST_F(DataGrid, AWorkOnTheMarksWhoseSelectionHandlerFreesTheGridAsAGoneMarkIsDroppedGoesNoFurther) {
+    TInteractionScript script;  // the export shows nothing
+    SetInteractionScript(&script);
+    const auto make = [&] {
+        delete form;
+        form = nullptr;
+        MakeForm();
+        grid->SelectRows(Oids({6, 2, 3}));
+        GoTo(3);
+        TQxDataItem* gone = ds.CurrentItem();
+        GoTo(4);
+        ds.Collection()->Remove(gone);  // no dataset event: the grid's marks are not refreshed
+        ds.Add(Oid(3), Oid(3), u"Row \"3\"", 3);  // the next round finds the row again
+    };
+    TStringList list;
+    std::vector<TFreeingWork> works = Copies(list);
+    works.insert(works.end(), {{"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                               {"the IDs listed", [&] {
+                                    std::vector<TQxDataItem*> items;
+                                    grid->FillListFromSelectedRows(items, true);
+                                }}});
+    FreeAtEachFiring<TQxDbGridAfterSelectionChangedEvent>(works, make, grid, form, SetSelectionHandler);
+    SetInteractionScript(nullptr);
 }
 
 // On a filtered list the rows go in the list's order: a marked row that the filter hides is not reached for,
