@@ -509,6 +509,34 @@ TEST_F(SynEdit, PlacingABookmarkMayBeRefusedOrChanged) {
     EXPECT_EQ(events.log.size(), 6u);
 }
 
+namespace {
+// Clears the bookmark being cleared itself, then sets it again on another line: the new one is the handler's.
+struct TMarkSetAgain {
+    TCustomSynEdit* Editor = nullptr;
+    Integer Line = 0;
+    void Clear(TObject*, TSynEditMark*& AMark) {
+        const Integer n = AMark->BookmarkNumber;
+        if (!Line) return;
+        const Integer line = std::exchange(Line, 0);
+        Editor->ClearBookMark(n);
+        Editor->SetBookMark(n, 1, line);
+    }
+};
+} // namespace
+
+// The new mark may take the freed one's place in memory: it is not taken for the old one, which the outer clear
+// would then drop.
+TEST_F(SynEdit, ABookmarkClearedAndSetAgainByTheClearHandlerStays) {
+    ed->SetText(u"a\r\nb\r\nc");
+    TMarkSetAgain again{ed, 3};
+    ed->OnClearBookmark = TPlaceMarkEvent(&again, &TMarkSetAgain::Clear);
+    ed->SetBookMark(4, 1, 1);
+    ASSERT_TRUE(ed->ClearBookMark(4));
+    Integer x = 0, y = 0;
+    ASSERT_TRUE(ed->GetBookMark(4, x, y));
+    EXPECT_EQ(y, 3);
+}
+
 TEST_F(SynEdit, BookmarksMoveWithTheirLinesAndGoWithADeletedLine) {
     TMarkEvents events;
     ed->OnClearBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Clear);
