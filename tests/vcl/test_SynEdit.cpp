@@ -1676,6 +1676,37 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
 }
 
 namespace {
+// Frees the completion list's window alone; the list lives on.
+struct TListWindowFreer : TObject {
+    TSynCompletionProposal* List = nullptr;
+    void Resize(TObject*) { delete List->Form(); }
+};
+} // namespace
+
+// The list's window freed alone by its own handler as it is sized: the list knows it has none, shows again in a
+// new one, and goes without the freed one.
+TEST_F(SynEdit, ACompletionListWhoseWindowIsFreedAloneMakesANewOne) {
+    ed->SetText(u"al");
+    ed->SetCaretXY(BufferCoord(3, 1));
+    auto list = std::make_unique<TSynCompletionProposal>(nullptr);
+    list->SetEditor(ed);
+    list->ItemList()->Add(u"alpha");
+    TListWindowFreer freer;
+    freer.List = list.get();
+    TSynBaseCompletionProposalForm* first = list->Form();
+    const TSurvival firstAlive(first);
+    first->OnResize = TNotifyEvent(&freer, &TListWindowFreer::Resize);
+    list->ActivateCompletion();
+    ASSERT_FALSE(firstAlive);
+    EXPECT_FALSE(list->Active());
+    Key(VK_ESCAPE);
+    list->ActivateCompletion();
+    EXPECT_TRUE(list->Active());
+    EXPECT_NE(list->Form(), nullptr);
+    list.reset();
+}
+
+namespace {
 struct TListFreerByStatus : TObject {
     TSynCompletionProposal* List = nullptr;
     void Status(TObject*, TSynStatusChanges) {
