@@ -131,8 +131,10 @@ TControl* TWinControl::DockClients(Integer index) const {
 }
 
 void TWinControl::DoAddDockClient(TControl* client, const TRect& r) {
+    // the handlers of the new parent's realign may free the client
+    const TSurvival alive(client);
     client->SetParent(this);
-    client->SetBoundsRect(r);
+    if (alive) client->SetBoundsRect(r);
 }
 
 void TWinControl::DockDrop(TDragDockObject* source, Integer x, Integer y) {
