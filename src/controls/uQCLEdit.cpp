@@ -973,19 +973,26 @@ void TQCLCustButtonedEdit::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQCLCustButtonedEdit::Dispatch(TMessage& message) {
     switch (message.Msg) {
-    case WM_SIZE:
+    case WM_SIZE: {
+        // the OnResize (here and in the size's other messages) may free the edit
+        const TSurvival alive(this);
         TQCLCustEdit::Dispatch(message);
-        if (FButton) FButton->UpdateBounds();
+        if (alive && FButton) FButton->UpdateBounds();
         return;
-    case CM_FONTCHANGED:
+    }
+    case CM_FONTCHANGED: {
+        const TSurvival alive(this);
         TQCLCustEdit::Dispatch(message);
-        if (!ComponentState().Contains(csLoading)) UpdateEditMargins();
+        if (alive && !ComponentState().Contains(csLoading)) UpdateEditMargins();
         return;
+    }
     case CM_CTL3DCHANGED:
-    case CM_BORDERCHANGED:
+    case CM_BORDERCHANGED: {
+        const TSurvival alive(this);
         TQCLCustEdit::Dispatch(message);
-        if (FButton && !ComponentState().Contains(csLoading)) FButton->UpdateBounds();
+        if (alive && FButton && !ComponentState().Contains(csLoading)) FButton->UpdateBounds();
         return;
+    }
     case CM_STYLECHANGED:
         TQCLCustEdit::Dispatch(message);
         SetImages(nullptr);

@@ -674,6 +674,7 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         TQvclTabSheet* page = dynamic_cast<TQvclTabSheet*>(CreateComponent(GetTabSheetClass(), this));
         if (!page) throw EInvalidOperation(u"Cannot create a tab sheet of " + String(GetTabSheetClass()->Name));
         FNewDockSheet = page;
+        const TSurvival alive(this), pageAlive(page), clientAlive(client);
         try {
             if (dynamic_cast<TCustomForm*>(client)) page->SetCaption(FirstLine(client->Caption()));
             page->SetPageControl(this);
@@ -682,14 +683,21 @@ void TQVclPageControl::Dispatch(TMessage& m) {
             OffsetRect(r, -o.X, -o.Y);
             client->Dock(this, r);
         } catch (...) {
-            FNewDockSheet = nullptr;
-            delete page;
+            if (alive) FNewDockSheet = nullptr;
+            if (pageAlive) delete page;
             throw;
         }
+        // placing the client runs handlers (its resize, the page's and the control's) that may free any of them
+        if (!alive) return;
         FNewDockSheet = nullptr;
+        if (!pageAlive) return;
+        if (!clientAlive) {
+            delete page;
+            return;
+        }
         page->SetTabVisible(client->Visible());
         if (client->Visible()) SetActivePage(page);
-        client->SetAlign(alClient);
+        if (alive && clientAlive) client->SetAlign(alClient);
         return;
     }
     case CM_UNDOCKCLIENT: {

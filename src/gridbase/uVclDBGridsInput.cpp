@@ -769,11 +769,15 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
             LayoutChanged();
         }
         return;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // the grid's resize or top-left handler, or the rows' refetch, may free it
+        const TSurvival alive(this);
         TQVclCustomGrid::Dispatch(m);
+        if (!alive) return;
         if (FUpdateLock == 0) UpdateRowCount();
-        InvalidateTitles();
+        if (alive) InvalidateTitles();
         return;
+    }
     case WM_VSCROLL:
         HandleVScroll(Integer(m.WParam & 0xFFFF), Integer((m.WParam >> 16) & 0xFFFF));
         return;

@@ -917,11 +917,15 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         ApplyScrollAction(m.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, Integer(m.WParam & 0xFFFF),
                           Integer((m.WParam >> 16) & 0xFFFF), true);
         return;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // the OnResize, and the OnTopLeftChanged of rows brought back into the window, may free the grid
+        const TSurvival alive(this);
         TCustomControl::Dispatch(m);
+        if (!alive) return;
         SyncScrollRanges();
-        Invalidate();
+        if (alive) Invalidate();
         return;
+    }
     case CM_SHOWINGCHANGED:
         TCustomControl::Dispatch(m);
         if (Showing()) SyncScrollRanges();

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/StringList.h"
 #include "platform/vcl/Graphics.h"
 #include "system/uQRLMemoryStream.h"
@@ -313,7 +314,10 @@ void TSpPasPar::LoadUsedModules() {
         const String name = entry->NameEnt();
         if (IsModuleLoaded(name)) continue;
         lines.Clear();
+        // the handler may free the parser (the editor whose completion form holds it)
+        const TSurvival alive(this);
         OnGetUsesStreamEvent(name, &lines);
+        if (!alive) return;
         if (lines.Count() > 1) ParseModule(&lines, name);
     }
 }

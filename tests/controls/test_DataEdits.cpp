@@ -772,6 +772,27 @@ TEST_F(DataEdits, AnEditFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
     }
 }
 
+// A buttoned edit sized, or given a larger font, whose OnResize frees it: its button is not placed afterwards.
+TEST_F(DataEdits, AButtonedEditFreedByItsOnResizeIsLeftAlone) {
+    const struct {
+        const char* Name;
+        void (*Change)(TQCLEdit*);
+    } kChanges[] = {
+        {"sized", [](TQCLEdit* e) { e->SetBounds(10, 10, 200, 30); }},
+        {"a larger font", [](TQCLEdit* e) { e->Font()->SetSize(20); }},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.Name);
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        ProcessWindowMessages();
+        TFreeingAtFiring<TQCLEdit> freer(&edit, 1);
+        edit->OnResize = freer.Handler<TNotifyEvent>();
+        c.Change(edit);
+        EXPECT_EQ(edit, nullptr);
+        delete edit;
+    }
+}
+
 // An OnChange that raises on a key typed into a masked edit leaves the caret after that key, where the next one goes.
 TEST_F(DataEdits, AMaskedKeyWhoseOnChangeRaisesLeavesTheCaretAfterIt) {
     struct TRaiser : TObject {

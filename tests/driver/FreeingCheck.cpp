@@ -356,6 +356,7 @@ TSteps Steps() {
     AddMultiGridSteps(steps);
     AddTreeSteps(steps);
     AddDataSteps(steps);
+    AddDockSteps(steps);
     add("focus out to another form", [](TStage&) { TStage::KeyReachesAnotherForm(); });
     add("the form hidden and shown", [](TStage& s) {
         TCustomForm* f = s.Form();
@@ -389,16 +390,14 @@ const TLeftOut* Find(const TLeftOuts& AList, TClass AClass, const String& AEvent
     return nullptr;
 }
 
-#define KB_DOCK "docking is built, but no step docks: the drag step drags objects (DragKind dkDrag), and no staged control is a dock site"
+#define KB_DOCK "the dock steps dock the controls of a form into its sites and make the object a site; a form itself is docked only by its own code (a floating tool form)"
 #define KB_FILLED "a control aligned to its client fills it: a drop lands on that control, never on it"
 #define KB_FORM_DRAG "a form cannot be dragged: BeginDrag refuses it (the drag step drops onto it)"
 const TLeftOuts kNotReached = [] {
     TLeftOuts list = {
-        {u"", u"OnStartDock", KB_DOCK},  {u"", u"OnEndDock", KB_DOCK},   {u"", u"OnDockDrop", KB_DOCK},
-        {u"", u"OnDockOver", KB_DOCK},   {u"", u"OnUnDock", KB_DOCK},    {u"", u"OnGetSiteInfo", KB_DOCK},
-        {u"", u"OnStartDock (unpublished)", KB_DOCK},   {u"", u"OnEndDock (unpublished)", KB_DOCK},
-        {u"", u"OnDockDrop (unpublished)", KB_DOCK},    {u"", u"OnDockOver (unpublished)", KB_DOCK},
-        {u"", u"OnUnDock (unpublished)", KB_DOCK},      {u"", u"OnGetSiteInfo (unpublished)", KB_DOCK},
+        {u"TCustomForm", u"OnStartDock", KB_DOCK},      {u"TCustomForm", u"OnEndDock", KB_DOCK},
+        {u"TCustomForm", u"OnStartDock (unpublished)", KB_DOCK},
+        {u"TCustomForm", u"OnEndDock (unpublished)", KB_DOCK},
         {u"TCustomForm", u"OnStartDrag", KB_FORM_DRAG},  {u"TCustomForm", u"OnEndDrag", KB_FORM_DRAG},
         {u"TCustomForm", u"OnStartDrag (unpublished)", KB_FORM_DRAG},
         {u"TCustomForm", u"OnEndDrag (unpublished)", KB_FORM_DRAG},

@@ -174,8 +174,8 @@ const TLeftOuts kEventsNotSet = {
     "or its size (KeyDown, MouseDown, Paint, Resize, Dispatch, Change), which the steps send"
 #define KB_IN_A_DRAG "runs inside a drag, which the drag steps make (the drag begun, moved over controls and dropped)"
 #define KB_IN_A_DOCK                                                                                               \
-    "part of a dock, whose handlers (OnDockOver, OnDockDrop, OnUnDock, ...) kNotReached gives a reason: no step "  \
-    "docks"
+    "runs inside a dock move, which the dock steps make (the object and a panel docked by hand and dragged with "   \
+    "the mouse into dock sites and out)"
 #define KB_CLASS_NOT_REACHED "the class's handlers are fired by no step, and kNotReached gives the class's reason"
 #define KB_DOCUMENT                                                                                                \
     "the engine's notice, run inside the document's members (AppendChild, SetAttributeNS, SetData, RemoveChild, "  \
@@ -270,7 +270,7 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxCodeComplForm", "DoCompletion", KB_OWN_INPUT),
              Members("TSynCompletionProposal", "ActivateCompletion EditorKeyDown EditorKeyPress ExecuteEx", KB_OWN_INPUT),
 
-             Members("TControl", "DragDrop", KB_IN_A_DRAG), Members("TControl", "ManualDock", KB_IN_A_DOCK),
+             Members("TControl", "DragDrop", KB_IN_A_DRAG),
              Members("TCustomSynEdit", "DragDrop DragOver", KB_IN_A_DRAG),
              Members("TWinControl", "DoUnDock DockDrop DockOver GetSiteInfo", KB_IN_A_DOCK),
              Members("TQVclPageControl", "DockOver GetSiteInfo", KB_IN_A_DOCK),

@@ -45,6 +45,8 @@ void AddGridSteps(TSteps& ASteps);
 void AddMultiGridSteps(TSteps& ASteps);
 void AddTreeSteps(TSteps& ASteps);
 void AddDataSteps(TSteps& ASteps);
+// The steps that dock the object into dock sites and make it one (FreeingStepsDock.cpp).
+void AddDockSteps(TSteps& ASteps);
 
 // The steps that drag a splitter, the object or the one placed beside it (FreeingPlaced.cpp).
 void AddSplitterSteps(TSteps& ASteps);

@@ -452,10 +452,17 @@ void AddTreeNotReached(TLeftOuts& AList) {
         {u"TXPathExpression", u"OnLookupNamespaceURI", "asked while an expression is evaluated on a document; it has no window"},
         {u"TXmlStreamBuilder", u"", "runs while a document is written out; it has no window"},
         {u"TfsScript", u"", "runs while a script is compiled or run; it has no window"},
-        {u"TQxComponentTreeView", u"OnDragAllowed", "the view decides itself which nodes may be dragged (those of its components but the root) and asks no handler"},
-        {u"TQxComponentTreeView", u"OnNodeMoving", "the view decides itself whether a node may move (its component's rules) and asks no handler"},
-        {u"TQxComponentTreeView", u"OnNodeMoved", "the view moves the node's component itself and tells no handler"},
-        {u"TQxComponentTreeView", u"OnDragDrop", "the view moves the dropped nodes' components itself and tells no handler"},
+        {u"TQxComponentTreeView", u"OnDragAllowed",
+         "the view takes the tree's drag question itself: it lets its components but the root be dragged (none when "
+         "read-only) and raises no event"},
+        {u"TQxComponentTreeView", u"OnNodeMoving",
+         "the view decides a move itself by its components' rules (may change position, may move there, may take "
+         "the parent) and raises no event"},
+        {u"TQxComponentTreeView", u"OnNodeMoved",
+         "the view moves the node's component to its new parent itself and raises no event"},
+        {u"TQxComponentTreeView", u"OnDragDrop",
+         "the view takes the tree's drop itself: a drop from the same tree moves the nodes (and their components), "
+         "and it raises no event"},
     });
 }
 

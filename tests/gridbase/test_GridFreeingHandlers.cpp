@@ -116,4 +116,20 @@ TEST_F(GridFreeingHandlers, APaintHandlerMayFreeTheGridWhoseLineMoveStarts) {
         }
 }
 
+// The grid's window made taller (as a new parent's layout does it) while it shows its last rows: the rows move
+// down into the window, and the handler of that move frees the grid; nothing is painted on it afterwards.
+TEST_F(GridFreeingHandlers, ATopLeftHandlerMayFreeTheGridAsItsWindowGrows) {
+    for (const bool stringGrid : {false, true}) {
+        SCOPED_TRACE(stringGrid ? "string grid" : "draw grid");
+        TQVclDrawGrid* grid = NewGrid(stringGrid);
+        grid->SetRowCount(20);
+        grid->SetTopRow(15);
+        TGridFreer freer(&grid, 1);
+        grid->OnTopLeftChanged = freer.Handler<TNotifyEvent>();
+        SetWindowPos(grid->Handle(), 0, 0, 0, 400, 380, SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(grid, nullptr);
+        delete grid;
+    }
+}
+
 } // namespace grid_freeing

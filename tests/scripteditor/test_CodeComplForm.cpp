@@ -296,8 +296,18 @@ struct TFormFreer : TObject {
     void Status(TObject*, TSynStatusChanges) { Free(); }
     void Press(TObject*, Char&) { Free(); }
     void Fill(TQxCodeComplForm*) { Free(); }
+    void Uses(TQxCodeComplForm*, const String&, TStrings*) { Free(); }
 };
 } // namespace
+
+// A script's uses asked of the editor's host as the script is parsed, and the host's handler frees the editor
+// (and the completion form, whose parser asks): the parse ends there, the other units unasked.
+TEST_F(CodeComplForm, AUsesHandlerThatFreesTheEditorEndsTheParse) {
+    TFormFreer freer(form);
+    ed->OnGetUsesStreamEvent = TOnGetUsesStreamEvent(&freer, &TFormFreer::Uses);
+    Parse(u"program X; uses First, Second;\r\nvar alpha: Integer;\r\nbegin\r\nend.");
+    EXPECT_EQ(form, nullptr);
+}
 
 // A word chosen in the list (Enter on it, or a double click) whose handler frees the editor, and the
 // completion form with it: the choice ends there.

@@ -2,6 +2,9 @@
 // changes the controls hear.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Docking.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -263,6 +266,110 @@ TEST_F(Docking, AMouseDragDocksWhereItIsDroppedFloatsElsewhereAndEscapeCancels) 
     client->BeginDrag(true);
     EXPECT_EQ(DockDragControl(), nullptr);
 }
+
+// A user's docking handler that frees a component: the site the client leaves, the one it goes to, or the
+// client itself. The move stops there; what is left still docks, and the mouse is let go.
+struct TDockFreer {
+    TComponent* Victim = nullptr;
+    void Free() {
+        TComponent* v = Victim;
+        Victim = nullptr;
+        delete v;
+    }
+    void UnDock(TObject*, TControl*, TWinControl*, bool&) { Free(); }
+    void Dropped(TObject*, TDragDockObject*, Integer, Integer) { Free(); }
+    void Over(TObject*, TDragDockObject*, Integer, Integer, TDragState, bool&) { Free(); }
+    void SiteInfo(TObject*, TControl*, TRect&, TPoint, bool&) { Free(); }
+    void Started(TObject*, TDragDockObject*) { Free(); }
+};
+
+enum class TDockMove { Manual, Drag, Float };
+enum class TDockRole { Left, Right, Client };
+
+struct TFreeingDockCase {
+    const char* Name;
+    TDockMove Move;
+    TDockRole HandlerOn;
+    const char* Event;
+    TDockRole Freed;
+};
+
+const TFreeingDockCase kFreeingDockCases[] = {
+    {"the old site frees itself on undock", TDockMove::Manual, TDockRole::Left, "OnUnDock", TDockRole::Left},
+    {"the old site frees the client on undock", TDockMove::Manual, TDockRole::Left, "OnUnDock", TDockRole::Client},
+    {"the old site frees the new one on undock", TDockMove::Manual, TDockRole::Left, "OnUnDock", TDockRole::Right},
+    {"the new site frees itself on the drop", TDockMove::Manual, TDockRole::Right, "OnDockDrop", TDockRole::Right},
+    {"the client frees itself as its drag starts", TDockMove::Drag, TDockRole::Client, "OnStartDock", TDockRole::Client},
+    {"a site frees itself asked for its site", TDockMove::Drag, TDockRole::Right, "OnGetSiteInfo", TDockRole::Right},
+    {"a site frees itself asked about the drag", TDockMove::Drag, TDockRole::Right, "OnDockOver", TDockRole::Right},
+    {"a site frees the client asked about the drag", TDockMove::Drag, TDockRole::Right, "OnDockOver", TDockRole::Client},
+    {"the old site frees itself asked about the drag over it", TDockMove::Drag, TDockRole::Left, "OnDockOver", TDockRole::Left},
+    {"the old site frees the new one on the dropped undock", TDockMove::Drag, TDockRole::Left, "OnUnDock", TDockRole::Right},
+    {"the new site frees itself on the dragged drop", TDockMove::Drag, TDockRole::Right, "OnDockDrop", TDockRole::Right},
+    {"the old site frees itself as the client floats", TDockMove::Float, TDockRole::Left, "OnUnDock", TDockRole::Left},
+};
+
+void PrintTo(const TFreeingDockCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+struct DockingFreed : Docking, ::testing::WithParamInterface<TFreeingDockCase> {};
+
+TEST_P(DockingFreed, AHandlerThatFreesASiteOrTheClientEndsTheMove) {
+    const TPoint o = form->ClientOrigin();
+    const TFreeingDockCase& k = GetParam();
+    {
+        ASSERT_TRUE(client->ManualDock(left));
+        TDockFreer freer;
+        TComponent* roles[] = {left, right, client};
+        freer.Victim = roles[static_cast<int>(k.Freed)];
+        TComponentWatch watch(freer.Victim);
+        TControl* on = static_cast<TControl*>(roles[static_cast<int>(k.HandlerOn)]);
+        auto* site = dynamic_cast<TWinControl*>(on);
+        const std::string event = k.Event;
+        if (event == "OnUnDock") site->OnUnDock = TUnDockEvent(&freer, &TDockFreer::UnDock);
+        else if (event == "OnDockDrop") site->OnDockDrop = TDockDropEvent(&freer, &TDockFreer::Dropped);
+        else if (event == "OnDockOver") site->OnDockOver = TDockOverEvent(&freer, &TDockFreer::Over);
+        else if (event == "OnGetSiteInfo") site->OnGetSiteInfo = TGetSiteInfoEvent(&freer, &TDockFreer::SiteInfo);
+        else on->OnStartDock = TStartDockEvent(&freer, &TDockFreer::Started);
+        const TSurvival leftAlive(left), rightAlive(right), clientAlive(client);
+        switch (k.Move) {
+        case TDockMove::Manual: client->ManualDock(right); break;
+        case TDockMove::Float: client->ManualDock(nullptr); break;
+        case TDockMove::Drag: {
+            SetCursorPos(o.X + 50, o.Y + 30);
+            client->BeginDrag(false);
+            // over the left site, then over the right one, and let go there
+            for (const TPoint& at : {o + TPoint(60, 60), o + TPoint(300, 100)})
+                if (HWND capture = GetCapture()) SendMessage(capture, WM_MOUSEMOVE, 0, MAKELPARAM(at.X, at.Y));
+            if (HWND capture = GetCapture())
+                SendMessage(capture, WM_LBUTTONUP, 0, MAKELPARAM(o.X + 300, o.Y + 100));
+            break;
+        }
+        }
+        EXPECT_TRUE(watch.Gone());
+        EXPECT_EQ(DockDragControl(), nullptr);
+        EXPECT_EQ(GetCapture(), HWND(0));
+        // what is left is docked where it stands, and takes a new client
+        if (clientAlive && !client->Floating()) EXPECT_EQ(client->HostDockSite(), client->Parent());
+        for (TLoggingSite* s : {leftAlive ? left : nullptr, rightAlive ? right : nullptr}) {
+            if (!s) continue;
+            for (Integer i = 0; i < s->DockClientCount(); ++i) EXPECT_EQ(s->DockClients(i)->Parent(), s);
+            auto* fresh = new TPanel(form.get());
+            fresh->SetDragKind(dkDock);
+            EXPECT_TRUE(fresh->ManualDock(s));
+            EXPECT_EQ(fresh->HostDockSite(), s);
+        }
+        ProcessWindowMessages();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, DockingFreed, ::testing::ValuesIn(kFreeingDockCases),
+                         [](const ::testing::TestParamInfo<TFreeingDockCase>& AInfo) {
+                             std::string name;
+                             for (const char* c = AInfo.param.Name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                                 else if (*c == ' ' && c[1]) name += '_';
+                             return name;
+                         });
 
 TEST(ShowingChanged, ControlsHearWhenTheyStartAndStopShowing) {
     TForm form;

@@ -509,6 +509,34 @@ TEST_F(SynEdit, PlacingABookmarkMayBeRefusedOrChanged) {
     EXPECT_EQ(events.log.size(), 6u);
 }
 
+namespace {
+// Clears the bookmark being cleared itself, then sets it again on another line: the new one is the handler's.
+struct TMarkSetAgain {
+    TCustomSynEdit* Editor = nullptr;
+    Integer Line = 0;
+    void Clear(TObject*, TSynEditMark*& AMark) {
+        const Integer n = AMark->BookmarkNumber;
+        if (!Line) return;
+        const Integer line = std::exchange(Line, 0);
+        Editor->ClearBookMark(n);
+        Editor->SetBookMark(n, 1, line);
+    }
+};
+} // namespace
+
+// The new mark may take the freed one's place in memory: it is not taken for the old one, which the outer clear
+// would then drop.
+TEST_F(SynEdit, ABookmarkClearedAndSetAgainByTheClearHandlerStays) {
+    ed->SetText(u"a\r\nb\r\nc");
+    TMarkSetAgain again{ed, 3};
+    ed->OnClearBookmark = TPlaceMarkEvent(&again, &TMarkSetAgain::Clear);
+    ed->SetBookMark(4, 1, 1);
+    ASSERT_TRUE(ed->ClearBookMark(4));
+    Integer x = 0, y = 0;
+    ASSERT_TRUE(ed->GetBookMark(4, x, y));
+    EXPECT_EQ(y, 3);
+}
+
 TEST_F(SynEdit, BookmarksMoveWithTheirLinesAndGoWithADeletedLine) {
     TMarkEvents events;
     ed->OnClearBookmark = TPlaceMarkEvent(&events, &TMarkEvents::Clear);
@@ -1645,6 +1673,37 @@ TEST_F(SynEdit, ACompletionListFreedByItsOwnHandlerStopsThere) {
         EXPECT_EQ(ed->Lines()->Count(), 1);
         delete freer.List;
     }
+}
+
+namespace {
+// Frees the completion list's window alone; the list lives on.
+struct TListWindowFreer : TObject {
+    TSynCompletionProposal* List = nullptr;
+    void Resize(TObject*) { delete List->Form(); }
+};
+} // namespace
+
+// The list's window freed alone by its own handler as it is sized: the list knows it has none, shows again in a
+// new one, and goes without the freed one.
+TEST_F(SynEdit, ACompletionListWhoseWindowIsFreedAloneMakesANewOne) {
+    ed->SetText(u"al");
+    ed->SetCaretXY(BufferCoord(3, 1));
+    auto list = std::make_unique<TSynCompletionProposal>(nullptr);
+    list->SetEditor(ed);
+    list->ItemList()->Add(u"alpha");
+    TListWindowFreer freer;
+    freer.List = list.get();
+    TSynBaseCompletionProposalForm* first = list->Form();
+    const TSurvival firstAlive(first);
+    first->OnResize = TNotifyEvent(&freer, &TListWindowFreer::Resize);
+    list->ActivateCompletion();
+    ASSERT_FALSE(firstAlive);
+    EXPECT_FALSE(list->Active());
+    Key(VK_ESCAPE);
+    list->ActivateCompletion();
+    EXPECT_TRUE(list->Active());
+    EXPECT_NE(list->Form(), nullptr);
+    list.reset();
 }
 
 namespace {

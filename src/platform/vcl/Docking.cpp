@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/DragDrop.h"
@@ -51,23 +52,29 @@ void TControl::Dock(TWinControl* site, const TRect& r) {
         throw EInvalidOperation(u"Control '" + Name() + u"' cannot dock into '" + site->Name() + u"': no dock site");
     for (TControl* p = site; p; p = p->Parent())
         if (p == this) throw EInvalidOperation(u"Control cannot have itself as parent");
+    // placing the control runs handlers (its resize, the site's alignment) that may free it or either site
+    const TSurvival self(this), to(site);
     struct TDocking {
         TControl* C;
-        ~TDocking() { C->fControlState.Exclude(csDocking); }
-    } docking{this};
+        const TSurvival& Self;
+        ~TDocking() {
+            if (Self) C->fControlState.Exclude(csDocking);
+        }
+    } docking{this, self};
     fControlState.Include(csDocking);
     TWinControl* old = fHostDockSite;
+    const TSurvival from(old);
     TRect place = r;
     DoDock(site, place);
-    if (old != site) {
-        if (old) std::erase(old->fDockClients, this);
-        fHostDockSite = site;
-        if (site) site->fDockClients.push_back(this);
-        if (old) old->DoRemoveDockClient(this);
-    }
+    if (!self || old == site) return;
+    if (old && from) std::erase(old->fDockClients, this);
+    fHostDockSite = site && to ? site : nullptr;
+    if (fHostDockSite) site->fDockClients.push_back(this);
+    if (old && from) old->DoRemoveDockClient(this);
 }
 
 bool TControl::ManualFloat(const TRect& screenPos) {
+    // the old site's OnUnDock may free the control (DoUnDock answers false then)
     if (fHostDockSite && !fHostDockSite->DoUnDock(nullptr, this)) return false;
     if (dynamic_cast<TCustomForm*>(this)) {
         // A form floats on its own, as a top-level window.
@@ -75,6 +82,7 @@ bool TControl::ManualFloat(const TRect& screenPos) {
         return true;
     }
     TCustomForm* form = NewFloatingForm(this);
+    const TSurvival self(this), host(form);
     try {
         form->SetClientSize(screenPos.Width(), screenPos.Height());
         const TRect frame = form->NonClientMargins();
@@ -83,10 +91,11 @@ bool TControl::ManualFloat(const TRect& screenPos) {
         if (!form->DockSite()) form->SetDockSite(true);
         Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
     } catch (...) {
-        if (HostDockSite() != form) delete form;
+        if (host && (!self || HostDockSite() != form)) delete form;
         throw;
     }
-    if (Visible()) form->Show();
+    if (!self) return false;
+    if (Visible() && host) form->Show();
     return true;
 }
 
@@ -96,7 +105,10 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign contr
         return ManualFloat(Bounds(now.Left, now.Top, UndockWidth(), UndockHeight()));
     }
     if (fHostDockSite == site) return true;
+    // the old site's OnUnDock may free the control (DoUnDock answers false then) or the new site
+    const TSurvival self(this), to(site);
     if (fHostDockSite && !fHostDockSite->DoUnDock(site, this)) return false;
+    if (!to) return false;
     TDragDockObject source(this);
     const TPoint o = site->ClientOrigin();
     source.DockRect = Bounds(o.X, o.Y, Width(), Height());
@@ -105,7 +117,9 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign contr
     source.DragTarget = site;
     source.DragPos = o;
     site->DockDrop(&source, 0, 0);
-    OnEndDock(this, site, 0, 0);
+    // the site's OnDockDrop may free the site, and the control with it
+    if (!self) return true;
+    OnEndDock(this, to ? site : nullptr, 0, 0);
     return true;
 }
 
@@ -117,21 +131,26 @@ TControl* TWinControl::DockClients(Integer index) const {
 }
 
 void TWinControl::DoAddDockClient(TControl* client, const TRect& r) {
+    // the handlers of the new parent's realign may free the client
+    const TSurvival alive(client);
     client->SetParent(this);
-    client->SetBoundsRect(r);
+    if (alive) client->SetBoundsRect(r);
 }
 
 void TWinControl::DockDrop(TDragDockObject* source, Integer x, Integer y) {
     const LPARAM at = LPARAM((Cardinal(Word(y)) << 16) | Word(x));
+    // taking the control in and aligning it run handlers that may free the site
+    const TSurvival alive(this);
     DisableAlign();
     try {
         Perform(CM_DOCKCLIENT, reinterpret_cast<WPARAM>(source), at);
     } catch (...) {
-        EnableAlign();
+        if (alive) EnableAlign();
         throw;
     }
+    if (!alive) return;
     EnableAlign();
-    OnDockDrop(this, source, x, y);
+    if (alive) OnDockDrop(this, source, x, y);
 }
 
 void TWinControl::GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock) {
@@ -149,7 +168,10 @@ void TWinControl::DockOver(TDragDockObject* source, Integer x, Integer y, TDragS
 
 bool TWinControl::DoUnDock(TWinControl* newTarget, TControl* client) {
     bool allow = true;
+    // a handler that frees the site or the client ends the move: the client stays (or is gone)
+    const TSurvival alive(this), leaving(client), to(newTarget);
     OnUnDock(this, client, newTarget, allow);
+    if (!alive || !leaving || (newTarget && !to)) return false;
     if (allow) Perform(CM_UNDOCKCLIENT, reinterpret_cast<WPARAM>(newTarget), reinterpret_cast<LPARAM>(client));
     return allow;
 }
@@ -178,6 +200,10 @@ void SendDockNotification(TControl* AControl, Cardinal AMsg, WPARAM AWParam, LPA
     site->Perform(CM_DOCKNOTIFICATION, reinterpret_cast<WPARAM>(AControl), reinterpret_cast<LPARAM>(&rec));
 }
 
+namespace {
+void DockDragControlGone(TControl* AControl);
+}
+
 void DockingControlGone(TControl* AControl) {
     if (auto* site = dynamic_cast<TWinControl*>(AControl)) {
         for (TControl* c : site->fDockClients) c->fHostDockSite = nullptr;
@@ -187,7 +213,7 @@ void DockingControlGone(TControl* AControl) {
         AControl->fHostDockSite = nullptr;
         std::erase(host->fDockClients, AControl);
     }
-    if (DockDragControl() == AControl) CancelDockDrag();
+    DockDragControlGone(AControl);
 }
 
 // ---- The floating form -------------------------------------------------------------------------------------------
@@ -210,8 +236,10 @@ void TCustomDockForm::Dispatch(TMessage& m) {
 void TCustomDockForm::DoRemoveDockClient(TControl* AClient) {
     TCustomForm::DoRemoveDockClient(AClient);
     if (DockClientCount() == 0 && !Destroying()) {
+        // its OnHide may free it
+        const TSurvival alive(this);
         Hide();
-        Release();
+        if (alive) Release();
     }
 }
 
@@ -219,18 +247,46 @@ void TCustomDockForm::DoRemoveDockClient(TControl* AClient) {
 namespace {
 // The running drag: the mouse is captured by a window of its own whose client coordinates are the screen's.
 struct TDockDrag {
+    uint64_t Serial = 0;
     TControl* Control = nullptr;
     HWND Wnd = 0;
     TPoint Start;
     Integer Threshold = cDragThreshold;
     bool Started = false;
-    TWinControl* Target = nullptr;
+    TWinControl* Target = nullptr; // nullptr once freed
     std::unique_ptr<TDragDockObject> Source;
 };
 TDockDrag* gDrag = nullptr;
+uint64_t gLastSerial = 0;
 
-// The dock site under the screen point that takes the dragged control, and whether its DockOver accepts.
-TWinControl* FindDockTarget(const TPoint& p, TControl* control) {
+// Whether the drag of that number still runs: a handler may end it, or free its control (which ends it).
+bool DragAlive(uint64_t serial) { return gDrag && gDrag->Serial == serial; }
+
+void LetGo(TDockDrag& drag) {
+    if (!drag.Wnd) return;
+    const HWND wnd = drag.Wnd;
+    drag.Wnd = 0;
+    if (GetCapture() == wnd) ReleaseCapture();
+    DestroyWindow(wnd);
+}
+
+void DockDragControlGone(TControl* AControl) {
+    if (!gDrag) return;
+    if (gDrag->Target == AControl) {
+        gDrag->Target = nullptr;
+        gDrag->Source->DragTarget = nullptr;
+    }
+    if (gDrag->Control == AControl) {
+        // the freed control can hear nothing more: the drag just goes
+        std::unique_ptr<TDockDrag> gone(gDrag);
+        gDrag = nullptr;
+        LetGo(*gone);
+    }
+}
+
+// The dock site under the screen point that takes the dragged control, and whether its DockOver accepts; nil
+// also when a site's OnGetSiteInfo freed it.
+TWinControl* FindDockTarget(const TPoint& p, TControl* control, uint64_t serial) {
     HWND wnd = WindowFromPoint(p);
     for (TWinControl* c = FindControl(wnd); c; c = c->ParentWin()) {
         if (!c->DockSite() || c == control) continue;
@@ -239,7 +295,9 @@ TWinControl* FindDockTarget(const TPoint& p, TControl* control) {
         if (inside) continue;
         TRect influence;
         bool canDock = true;
+        const TSurvival site(c);
         c->GetSiteInfo(control, influence, p, canDock);
+        if (!site || !DragAlive(serial)) return nullptr;
         if (canDock && PtInRect(influence, p)) return c;
     }
     return nullptr;
@@ -248,64 +306,74 @@ TWinControl* FindDockTarget(const TPoint& p, TControl* control) {
 void EndDockDrag(bool drop, const TPoint& p) {
     std::unique_ptr<TDockDrag> drag(gDrag);
     gDrag = nullptr;
-    if (drag->Wnd) {
-        if (GetCapture() == drag->Wnd) ReleaseCapture();
-        DestroyWindow(drag->Wnd);
-    }
+    LetGo(*drag);
     if (!drag->Started) return;
     TControl* c = drag->Control;
+    // the sites' handlers may free the control, the target, or both
+    const TSurvival client(c);
     if (!drop) {
         c->OnEndDock(c, nullptr, p.X, p.Y);
         return;
     }
     TWinControl* target = drag->Target;
+    const TSurvival to(target);
     if (target) {
         if (c->HostDockSite() == target) {
             c->OnEndDock(c, target, p.X, p.Y);
             return;
         }
         if (c->HostDockSite() && !c->HostDockSite()->DoUnDock(target, c)) return;
+        if (!to) return;
         const TPoint local = target->ScreenToClient(p);
         target->DockDrop(drag->Source.get(), local.X, local.Y);
-        c->OnEndDock(c, target, local.X, local.Y);
+        if (client) c->OnEndDock(c, to ? target : nullptr, local.X, local.Y);
     } else {
-        if (!c->ManualFloat(Bounds(p.X, p.Y, c->UndockWidth(), c->UndockHeight()))) return;
+        if (!c->ManualFloat(Bounds(p.X, p.Y, c->UndockWidth(), c->UndockHeight())) || !client) return;
         c->OnEndDock(c, nullptr, p.X, p.Y);
     }
 }
 
 void DragMouseMove(const TPoint& p) {
-    TDockDrag& d = *gDrag;
-    if (!d.Started) {
-        if (std::abs(p.X - d.Start.X) < d.Threshold && std::abs(p.Y - d.Start.Y) < d.Threshold) return;
-        d.Started = true;
-        d.Control->OnStartDock(d.Control, d.Source.get());
+    TDockDrag* d = gDrag;
+    const uint64_t serial = d->Serial;
+    if (!d->Started) {
+        if (std::abs(p.X - d->Start.X) < d->Threshold && std::abs(p.Y - d->Start.Y) < d->Threshold) return;
+        d->Started = true;
+        d->Control->OnStartDock(d->Control, d->Source.get());
+        if (!DragAlive(serial)) return;
     }
-    d.Source->DragPos = p;
-    TWinControl* target = FindDockTarget(p, d.Control);
-    if (d.Target && d.Target != target) {
+    d->Source->DragPos = p;
+    TWinControl* target = FindDockTarget(p, d->Control, serial);
+    if (!DragAlive(serial)) return;
+    // each site's handler may free the other, or end the drag
+    const TSurvival next(target);
+    if (TWinControl* old = d->Target; old && old != target) {
         bool accept = false;
-        const TPoint local = d.Target->ScreenToClient(p);
-        d.Target->DockOver(d.Source.get(), local.X, local.Y, dsDragLeave, accept);
+        const TPoint local = old->ScreenToClient(p);
+        old->DockOver(d->Source.get(), local.X, local.Y, dsDragLeave, accept);
+        if (!DragAlive(serial)) return;
+        if (!next) target = nullptr;
     }
     if (target) {
         bool accept = true;
         const TPoint local = target->ScreenToClient(p);
-        target->DockOver(d.Source.get(), local.X, local.Y, target == d.Target ? dsDragMove : dsDragEnter, accept);
-        if (!accept) target = nullptr;
+        target->DockOver(d->Source.get(), local.X, local.Y, target == d->Target ? dsDragMove : dsDragEnter, accept);
+        if (!DragAlive(serial)) return;
+        if (!accept || !next) target = nullptr;
     }
-    d.Target = target;
-    d.Source->DragTarget = target;
+    d->Target = target;
+    d->Source->DragTarget = target;
 }
 
 void DragWindowMessage(TMessage& m) {
     if (!gDrag) return;
     const TPoint p(static_cast<int16_t>(m.LParam & 0xFFFF), static_cast<int16_t>((m.LParam >> 16) & 0xFFFF));
+    const uint64_t serial = gDrag->Serial;
     switch (m.Msg) {
     case WM_MOUSEMOVE: DragMouseMove(p); return;
     case WM_LBUTTONUP:
         DragMouseMove(p);
-        if (gDrag) EndDockDrag(true, p);
+        if (DragAlive(serial)) EndDockDrag(true, p);
         return;
     case WM_KEYDOWN:
         if (m.WParam == VK_ESCAPE) EndDockDrag(false, gDrag->Source->DragPos);
@@ -323,6 +391,7 @@ void TControl::BeginDrag(bool immediate, Integer threshold) {
     }
     if (gDrag || DragControl()) return;
     auto drag = std::make_unique<TDockDrag>();
+    drag->Serial = ++gLastSerial;
     drag->Control = this;
     drag->Source = std::make_unique<TDragDockObject>(this);
     TPoint p;

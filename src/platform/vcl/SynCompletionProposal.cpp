@@ -148,6 +148,8 @@ void TSynCompletionProposal::SetEditor(TCustomSynEdit* Value) {
 
 void TSynCompletionProposal::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
+    // the window freed alone (by a handler of its own): a new one is made when needed
+    if (Operation == opRemove && fForm && AComponent == fForm.get()) (void)fForm.release();
     if (Operation == opRemove && AComponent == fEditor) {
         fEditor->RemovePlugin(this);
         fEditor = nullptr;
@@ -161,7 +163,10 @@ void TSynCompletionProposal::EditorDestroyed() {
 }
 
 TSynBaseCompletionProposalForm* TSynCompletionProposal::Form() {
-    if (!fForm) fForm = std::make_unique<TSynBaseCompletionProposalForm>(this);
+    if (!fForm) {
+        fForm = std::make_unique<TSynBaseCompletionProposalForm>(this);
+        fForm->FreeNotification(this);
+    }
     return fForm.get();
 }
 
@@ -271,6 +276,8 @@ void TSynCompletionProposal::EditorKeyDown(Word& Key, TShiftState Shift) {
         return;
     }
     if (fKind != ctCode) return;
+    // a choice's handler may free the window alone
+    const TSurvival windowAlive(f);
     const Integer last = std::max(0, Integer(f->Shown.size()) - 1);
     switch (Key) {
     case VK_UP: f->Position = std::max(0, f->Position - 1); break;
@@ -293,7 +300,7 @@ void TSynCompletionProposal::EditorKeyDown(Word& Key, TShiftState Shift) {
         break;
     default: return;
     }
-    f->Invalidate();
+    if (windowAlive) f->Invalidate();
     Key = 0;
 }
 

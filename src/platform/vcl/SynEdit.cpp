@@ -2704,18 +2704,19 @@ void TCustomSynEdit::SetBookMark(Integer ABookMark, Integer X, Integer Y) {
     mark->Char = std::max(1, mark->Char);
     if (fBookMarks[ABookMark] && !ClearBookMark(ABookMark)) return;
     fBookMarks[ABookMark] = std::move(mark);
+    ++fBookMarkSets[ABookMark];
     Invalidate();
 }
 
 bool TCustomSynEdit::ClearBookMark(Integer ABookMark) {
     if (ABookMark < 0 || ABookMark >= cSynBookmarkCount || !fBookMarks[ABookMark]) return true;
-    TSynEditMark* const own = fBookMarks[ABookMark].get();
-    TSynEditMark* mark = own;
+    TSynEditMark* mark = fBookMarks[ABookMark].get();
+    const uint64_t set = fBookMarkSets[ABookMark];
     const TSurvival alive(this);
     OnClearBookmark(this, mark);
     if (!alive) return false;
-    // (the handler may have cleared or set it again itself)
-    if (fBookMarks[ABookMark].get() == own) fBookMarks[ABookMark].reset();
+    // (the handler may have cleared or set it again itself: a new mark may have the old one's address)
+    if (fBookMarkSets[ABookMark] == set) fBookMarks[ABookMark].reset();
     Invalidate();
     return true;
 }

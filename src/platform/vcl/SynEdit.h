@@ -819,6 +819,8 @@ private:
     TCanvas* fPaintCanvas = nullptr;
     std::unique_ptr<TSynEditMark> fBookMarks[cSynBookmarkCount];
     std::vector<std::unique_ptr<TSynEditMark>> fDroppedMarks;
+    // Each bookmark's settings counted: a mark set again may stand where a freed one stood in memory.
+    uint64_t fBookMarkSets[cSynBookmarkCount] = {};
 };
 
 class TSynEdit : public TCustomSynEdit {
