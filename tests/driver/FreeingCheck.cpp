@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "ClassSetups.h"
 #include "RegisteredClasses.h"
@@ -151,31 +152,56 @@ const std::vector<TUnpublished> kUnpublished = [] {
 #undef KB_UNPUBLISHED
 
 
+namespace {
+
+// An event a user can set on a class: its published property, or its entry in the table of unpublished ones.
+struct TClassEvent {
+    String Name;
+    PPropInfo Prop;
+    const TUnpublished* Unpublished;
+};
+
+// The events of a class, worked out once: the check asks for them at every case, and the walk of the class's
+// properties and of the table by name cost more than many a case's steps.
+const std::vector<TClassEvent>& ClassEvents(TClass AClass) {
+    static std::unordered_map<TClass, std::vector<TClassEvent>> known;
+    if (auto it = known.find(AClass); it != known.end()) return it->second;
+    std::vector<TClassEvent> events;
+    std::set<String> names;
+    for (PPropInfo p : GetPropList(AClass)) {
+        if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
+        names.insert(UpperCase(p->Name));
+        events.push_back({p->Name, p, nullptr});
+    }
+    for (const TUnpublished& u : kUnpublished)
+        if (Inherits(AClass, u.ClassName) && !names.count(UpperCase(u.Name))) {
+            names.insert(UpperCase(u.Name));
+            events.push_back({String(u.Name) + u" (unpublished)", nullptr, &u});
+        }
+    return known.emplace(AClass, std::move(events)).first->second;
+}
+
+} // namespace
+
 // The events a user can set on a component of the stage that APick finds there: its published ones and the
 // unpublished ones of the table, named after APrefix.
 std::vector<THandlerSite> EventsOf(TStage& AStage, const std::function<TComponent*(TStage&)>& APick, const String& APrefix) {
     std::vector<THandlerSite> events;
     TComponent* o = APick(AStage);
     if (!o) return events;
-    std::set<String> names;
-    for (PPropInfo p : GetPropList(o->ClassType())) {
-        if (p->PropType->Kind != tkMethod || !p->HasSetter) continue;
-        names.insert(UpperCase(p->Name));
-        events.push_back({APrefix + p->Name, [p, APick](TStage& s, TTarget* t) {
-                              TComponent* c = APick(s);
-                              return c && SetAnyHandler(c, p, t);
-                          }});
-    }
-    for (const TUnpublished& u : kUnpublished)
-        if (Inherits(o->ClassType(), u.ClassName) && !names.count(UpperCase(u.Name))) {
-            names.insert(UpperCase(u.Name));
-            auto set = u.Set;
-            events.push_back({APrefix + u.Name + u" (unpublished)", [set, APick](TStage& s, TTarget* t) {
+    for (const TClassEvent& e : ClassEvents(o->ClassType())) {
+        if (PPropInfo p = e.Prop)
+            events.push_back({APrefix + e.Name, [p, APick](TStage& s, TTarget* t) {
                                   TComponent* c = APick(s);
-                                  if (c) set(c, t);
+                                  return c && SetAnyHandler(c, p, t);
+                              }});
+        else
+            events.push_back({APrefix + e.Name, [u = e.Unpublished, APick](TStage& s, TTarget* t) {
+                                  TComponent* c = APick(s);
+                                  if (c) u->Set(c, t);
                                   return c != nullptr;
                               }});
-        }
+    }
     return events;
 }
 

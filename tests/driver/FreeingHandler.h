@@ -3,6 +3,7 @@
 #pragma once
 
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -88,9 +89,20 @@ template <class R, class... A> struct TBinder<TMethodFunction<R, A...>> {
 template <class E> E Bound(TTarget* ATarget) { return TBinder<E>::Make(ATarget); }
 
 // A published event property takes a handler of exactly its own type: each of the types is tried in turn.
+// The type a property took (or that it took none of these) is remembered: each type it refuses costs a
+// raised error, and the check sets the same properties case after case.
 template <class... E> struct TEventTypes {
     static bool Set(TObject* AObject, PPropInfo AProp, TTarget* ATarget) {
-        return (SetOne<E>(AObject, AProp, ATarget) || ...);
+        static std::unordered_map<PPropInfo, size_t> taken; // the type's place; sizeof...(E): none
+        if (auto known = taken.find(AProp); known != taken.end()) {
+            size_t i = 0;
+            if (((i++ == known->second && SetOne<E>(AObject, AProp, ATarget)) || ...)) return true;
+            if (known->second == sizeof...(E)) return false;
+        }
+        size_t i = 0;
+        const bool set = ((SetOne<E>(AObject, AProp, ATarget) || (++i, false)) || ...);
+        taken[AProp] = i;
+        return set;
     }
     template <class One> static bool SetOne(TObject* AObject, PPropInfo AProp, TTarget* ATarget) {
         TMethod m;

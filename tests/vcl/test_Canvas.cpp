@@ -227,6 +227,16 @@ TEST(Blits, CopyStretchKeyAndBlend) {
     half.ScanLine(0)[0] = 0;
     AlphaBlend(dst.Canvas()->Handle(), 1, 0, 1, 1, half.Canvas()->Handle(), 0, 0, 1, 1, BlendFunction(0x01FF0000));
     EXPECT_EQ(dst.PixelValue(1, 0), Px(clRed));
+    // An opaque source pixel replaces the target's; a clear one that still has colour adds its light.
+    const struct {
+        uint32_t Source, Blended;
+    } pixels[] = {{0xFF00FF00u, 0xFF00FF00u}, {0x00000040u, Px(clRed) | 0x40u}};
+    for (const auto& px : pixels) {
+        Filled(dst, 2, 1, clRed);
+        half.ScanLine(0)[0] = px.Source;
+        AlphaBlend(dst.Canvas()->Handle(), 0, 0, 1, 1, half.Canvas()->Handle(), 0, 0, 1, 1, BlendFunction(0x01FF0000));
+        EXPECT_EQ(dst.PixelValue(0, 0), px.Blended) << std::hex << px.Source;
+    }
 
     // A copy within one picture reads the area before it is overwritten.
     TBitmap one(4, 1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -54,6 +57,40 @@ TEST_F(TextFixture, MetricsAndWidthsAreStable) {
     f.SetSize(8);
     EXPECT_EQ(f.Height(), -11);
     EXPECT_EQ(f.Size(), 8);
+}
+
+// Each of a font's name, height, weight, slant and pitch changes the text drawn, whichever font was drawn just
+// before: what a font comes to is kept between calls, and must be kept for each of them apart.
+TEST_F(TextFixture, EachPartOfTheFontChangesTheTextDrawn) {
+    auto drawn = [&] {
+        c->Brush()->SetColor(clWhite);
+        c->FillRect(TRect(0, 0, 200, 100));
+        c->TextOut(4, 4, u"Hello, iWm");
+        std::vector<uint32_t> pixels;
+        for (Integer y = 0; y < b.Height(); ++y)
+            for (Integer x = 0; x < b.Width(); ++x) pixels.push_back(b.PixelValue(x, y));
+        return pixels;
+    };
+    const struct {
+        const char* What;
+        std::function<void(TFont*)> Change;
+    } changes[] = {
+        {"name", [](TFont* f) { f->SetName(u"Times New Roman"); }},
+        {"height", [](TFont* f) { f->SetHeight(-15); }},
+        {"weight", [](TFont* f) { f->SetStyle(TFontStyles{fsBold}); }},
+        {"slant", [](TFont* f) { f->SetStyle(TFontStyles{fsItalic}); }},
+        {"pitch", [](TFont* f) { f->SetPitch(fpFixed); }},
+    };
+    const std::vector<uint32_t> plain = drawn();
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.What);
+        TFont keep;
+        keep.Assign(c->Font());
+        change.Change(c->Font());
+        EXPECT_NE(drawn(), plain);
+        c->Font()->Assign(&keep);
+        EXPECT_EQ(drawn(), plain);
+    }
 }
 
 TEST_F(TextFixture, CalcRectSingleAndWordBreak) {

@@ -483,6 +483,15 @@ bool AlphaBlend(HDC dst, Integer x, Integer y, Integer w, Integer h, HDC src, In
     const uint32_t ca = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     return Transfer(dst, x, y, w, h, src, sx, sy, sw, sh, [ca, perPixel](uint32_t& d, uint32_t s) {
+        // a style's pictures are mostly opaque or clear pixels, drawn whole: what the sums below come to for
+        // them, without the sums (the unoptimised builds paint every styled control through here)
+        if (perPixel && ca == 255) {
+            if (s >> 24 == 255) {
+                d = s;
+                return;
+            }
+            if (s == 0) return;
+        }
         // Source pixels are premultiplied; the constant alpha scales all four channels first.
         uint32_t sc[4], dc[4], out[4];
         for (int i = 0; i < 4; ++i) {

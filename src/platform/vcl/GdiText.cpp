@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include <cairo-ft.h>
@@ -66,6 +68,30 @@ struct TFontCache {
     std::map<std::string, TFace> Faces;
     std::map<TFontKey, cairo_scaled_font_t*> Scaled;
     std::map<std::pair<cairo_scaled_font_t*, char32_t>, double> Advances;
+    // What a font's name, height, weight, slant and pitch come to (its file, size and metrics), looked up by
+    // a view of the name: every text call asks, and working it out anew cost several strings a call
+    using TSpecView = std::tuple<std::u16string_view, Integer, bool, bool, int>;
+    static TSpecView View(const TFontSpec& s) {
+        return {s.Name, s.Height, s.Style.Contains(fsBold), s.Style.Contains(fsItalic), int(s.Pitch)};
+    }
+    struct TSpecKey {
+        String Name;
+        Integer Height;
+        bool Bold, Italic;
+        int Pitch;
+    };
+    struct TSpecLess {
+        using is_transparent = void;
+        static TSpecView V(const TSpecKey& k) { return {k.Name, k.Height, k.Bold, k.Italic, k.Pitch}; }
+        static const TSpecView& V(const TSpecView& v) { return v; }
+        template <class A, class B> bool operator()(const A& a, const B& b) const { return V(a) < V(b); }
+    };
+    struct TSized {
+        cairo_scaled_font_t* Font = nullptr;
+        double Pixels = 11;
+        Integer Ascent = 0, Descent = 0;
+    };
+    std::map<TSpecKey, TSized, TSpecLess> Sized;
 };
 
 TFontCache& Cache() {
@@ -128,13 +154,11 @@ struct TTextFont {
 
 namespace {
 
-TTextFont MakeFont(const TFontSpec& spec) {
-    TTextFont f;
-    TFontCache& c = Cache();
-    std::lock_guard<std::mutex> lock(c.Lock);
+TFontCache::TSized SizedFont(TFontCache& c, const TFontSpec& spec) {
+    TFontCache::TSized sized;
     std::string file = FontFile(spec);
     TFace* face = FaceFor(c, file);
-    if (!face) return f;
+    if (!face) return sized;
     double px = 11;
     if (spec.Height < 0) px = -spec.Height;
     else if (spec.Height > 0) {
@@ -150,12 +174,32 @@ TTextFont MakeFont(const TFontSpec& spec) {
         cairo_matrix_init_identity(&ctm);
         it = c.Scaled.emplace(key, cairo_scaled_font_create(face->Cairo, &fm, &ctm, Options())).first;
     }
-    f.Font = it->second;
-    f.Pixels = px;
+    sized.Font = it->second;
+    sized.Pixels = px;
     cairo_font_extents_t fe;
-    cairo_scaled_font_extents(f.Font, &fe);
-    f.Ascent = Integer(std::ceil(fe.ascent - 1e-6));
-    f.Descent = Integer(std::ceil(fe.descent - 1e-6));
+    cairo_scaled_font_extents(sized.Font, &fe);
+    sized.Ascent = Integer(std::ceil(fe.ascent - 1e-6));
+    sized.Descent = Integer(std::ceil(fe.descent - 1e-6));
+    return sized;
+}
+
+TTextFont MakeFont(const TFontSpec& spec) {
+    TTextFont f;
+    TFontCache& c = Cache();
+    std::lock_guard<std::mutex> lock(c.Lock);
+    auto it = c.Sized.find(TFontCache::View(spec));
+    // a face that cannot be read is asked again next time
+    if (it == c.Sized.end()) {
+        TFontCache::TSized sized = SizedFont(c, spec);
+        if (!sized.Font) return f;
+        const auto& [name, height, bold, italic, pitch] = TFontCache::View(spec);
+        it = c.Sized.emplace(TFontCache::TSpecKey{String(name), height, bold, italic, pitch}, sized).first;
+    }
+    const TFontCache::TSized& sized = it->second;
+    f.Font = sized.Font;
+    f.Pixels = sized.Pixels;
+    f.Ascent = sized.Ascent;
+    f.Descent = sized.Descent;
     f.Height = f.Ascent + f.Descent;
     f.Style = spec.Style;
     f.Orientation = spec.Orientation * M_PI / 1800.0;
