@@ -1084,3 +1084,33 @@ TEST_F(ExportGrid, DISABLED_ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFu
             }
         }
 }
+
+// On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
+// form at the 1st, 2nd or 3rd firing of that walk. The copy goes no further and touches nothing of the grid.
+TEST_F(DataGrid, DISABLED_ACopyOfAFilteredListWhoseOrderingWalkFreesTheFormGoesNoFurther) {
+    struct TPass : TObject {
+        void Filter(TDataSet*, bool& accept) { accept = true; }
+    } pass;
+    ds.SetOnFilterRecord(TFilterRecordEvent(&pass, &TPass::Filter));
+    ds.SetFiltered(true);
+    TStringList list;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"clipboard", [&] { grid->SaveDataToClipboard(false, 0); }},
+        {"strings", [&] { grid->SaveDataToStrings(false, 0, true, false, 0, &list); }},
+    };
+    for (const auto& [name, run] : cases)
+        for (Integer at = 1; at <= 3; ++at) {
+            SCOPED_TRACE(testing::Message() << name << " at " << at);
+            if (!form) MakeForm();
+            grid->SelectRows(Oids({6, 2}));
+            GoTo(4);
+            dbtests::TLaterCloser closer;
+            closer.At = at;
+            closer.Form = form;
+            ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            run();
+            ds.AfterScroll = TDataSetNotifyEvent();
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            if (!closer.Form) form = nullptr, grid = nullptr;
+        }
+}
