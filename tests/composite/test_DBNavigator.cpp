@@ -848,3 +848,51 @@ TEST_F(DBNavigator, ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) 
         else delete data;
     }
 }
+
+// The same move of several selected rows where the module freed by the scroll handler holds the grid too: the last
+// firing is the return to the row the move began on; the navigator asks the grid for nothing afterwards.
+TEST_F(DBNavigator, DISABLED_AMoveWhoseScrollHandlerFreesTheDatasetWithItsGridLeavesBothAlone) {
+    struct TLater : TObject {
+        TComponent* Module = nullptr;
+        Integer At = 0, Calls = 0;
+        void Scrolled(TDataSet*) {
+            if (++Calls != At) return;
+            TComponent* module = Module;
+            Module = nullptr;
+            delete module;
+        }
+    };
+    Integer firings = 0;
+    for (Integer at = 0; at == 0 || at <= firings; ++at) {
+        SCOPED_TRACE("firing " + std::to_string(at));
+        auto* module = new TComponent(nullptr);
+        auto* data = new TRowsDataSet(module);
+        auto* grid = new TGridDouble;
+        module->InsertComponent(grid);
+        data->FieldDefs()->Add(u"ID", ftString, 10);
+        data->Open();
+        for (Integer i = 1; i <= 5; ++i) data->AppendRecord({Format(u"%d", {i})});
+        data->Locate(u"ID", Variant(String(u"2")), 0);
+        TDataSource source;
+        source.SetDataSet(data);
+        Nav->SetDataSource(&source);
+        Nav->SetQxMultiGrid(grid);
+        grid->Selected = {u"3", u"4"};
+        TLater later;
+        later.Module = module;
+        later.At = at; // none: the firings are counted
+        data->AfterScroll = TDataSetNotifyEvent(&later, &TLater::Scrolled);
+        Nav->BtnClick(qxnbDown);
+        if (at == 0) {
+            firings = later.Calls;
+            ASSERT_GT(firings, 0);
+            Nav->SetQxMultiGrid(nullptr);
+            delete module;
+        } else {
+            ASSERT_EQ(later.Module, nullptr) << "the handler ran";
+            EXPECT_EQ(source.DataSet(), nullptr);
+        }
+        Nav->SetQxMultiGrid(nullptr);
+        Nav->SetDataSource(nullptr);
+    }
+}
