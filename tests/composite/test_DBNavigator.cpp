@@ -503,19 +503,35 @@ TEST_F(DBNavigator, MovingSeveralSelectedRows) {
     Nav->SetQxMultiGrid(nullptr);
 }
 
+namespace {
+// A scroll handler that frees the module at its At-th firing (none with At 0: the firings are counted).
+struct TLater : TObject {
+    TComponent* Module = nullptr;
+    Integer At = 0, Calls = 0;
+    TLater(TComponent* AModule, Integer AAt, TDataSet* AData) : Module(AModule), At(AAt) {
+        AData->AfterScroll = TDataSetNotifyEvent(this, &TLater::Scrolled);
+    }
+    void Scrolled(TDataSet*) {
+        if (++Calls != At) return;
+        TComponent* module = Module;
+        Module = nullptr;
+        delete module;
+    }
+};
+// Held by the module, five rows with IDs "1".."5", on the second.
+TRowsDataSet* FiveRowsOn(TComponent* AModule) {
+    auto* data = new TRowsDataSet(AModule);
+    data->FieldDefs()->Add(u"ID", ftString, 10);
+    data->Open();
+    for (Integer i = 1; i <= 5; ++i) data->AppendRecord({Format(u"%d", {i})});
+    data->Locate(u"ID", Variant(String(u"2")), 0);
+    return data;
+}
+} // namespace
+
 // The dataset's scroll handler frees it (its module closed) at any firing of a move, of one row or of several
 // selected ones: the navigator touches nothing of the dataset afterwards and stays usable.
 TEST_F(DBNavigator, AMoveWhoseDatasetIsFreedByItsScrollHandlerLeavesTheDatasetAlone) {
-    struct TLater : TObject {
-        TComponent* Module = nullptr;
-        Integer At = 0, Calls = 0;
-        void Scrolled(TDataSet*) {
-            if (++Calls != At) return;
-            TComponent* module = Module;
-            Module = nullptr;
-            delete module;
-        }
-    };
     TGridDouble grid;
     Nav->SetQxMultiGrid(&grid);
     for (const bool several : {false, true}) {
@@ -523,19 +539,12 @@ TEST_F(DBNavigator, AMoveWhoseDatasetIsFreedByItsScrollHandlerLeavesTheDatasetAl
         for (Integer at = 0; at == 0 || at <= firings; ++at) {
             SCOPED_TRACE((several ? "several rows, firing " : "one row, firing ") + std::to_string(at));
             auto* module = new TComponent(nullptr);
-            auto* data = new TRowsDataSet(module);
-            data->FieldDefs()->Add(u"ID", ftString, 10);
-            data->Open();
-            for (Integer i = 1; i <= 5; ++i) data->AppendRecord({Format(u"%d", {i})});
-            data->Locate(u"ID", Variant(String(u"2")), 0);
+            TRowsDataSet* data = FiveRowsOn(module);
             TDataSource source;
             source.SetDataSet(data);
             Nav->SetDataSource(&source);
             grid.Selected = several ? std::vector<String>{u"3", u"4"} : std::vector<String>{};
-            TLater later;
-            later.Module = module;
-            later.At = at; // none: the firings are counted
-            data->AfterScroll = TDataSetNotifyEvent(&later, &TLater::Scrolled);
+            TLater later(module, at, data);
             Nav->BtnClick(qxnbDown);
             if (at == 0) {
                 firings = later.Calls;
@@ -846,5 +855,36 @@ TEST_F(DBNavigator, ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) 
         Nav->SetDataSource(nullptr);
         if (freeDataSet) delete source;
         else delete data;
+    }
+}
+
+// The same move of several selected rows where the module freed by the scroll handler holds the grid too: the last
+// firing is the return to the row the move began on; the navigator asks the grid for nothing afterwards.
+TEST_F(DBNavigator, DISABLED_AMoveWhoseScrollHandlerFreesTheDatasetWithItsGridLeavesBothAlone) {
+    Integer firings = 0;
+    for (Integer at = 0; at == 0 || at <= firings; ++at) {
+        SCOPED_TRACE("firing " + std::to_string(at));
+        auto* module = new TComponent(nullptr);
+        TRowsDataSet* data = FiveRowsOn(module);
+        auto* grid = new TGridDouble;
+        module->InsertComponent(grid);
+        TDataSource source;
+        source.SetDataSet(data);
+        Nav->SetDataSource(&source);
+        Nav->SetQxMultiGrid(grid);
+        grid->Selected = {u"3", u"4"};
+        TLater later(module, at, data);
+        Nav->BtnClick(qxnbDown);
+        if (at == 0) {
+            firings = later.Calls;
+            ASSERT_GT(firings, 0);
+            Nav->SetQxMultiGrid(nullptr);
+            delete module;
+        } else {
+            ASSERT_EQ(later.Module, nullptr) << "the handler ran";
+            EXPECT_EQ(source.DataSet(), nullptr);
+        }
+        Nav->SetQxMultiGrid(nullptr);
+        Nav->SetDataSource(nullptr);
     }
 }

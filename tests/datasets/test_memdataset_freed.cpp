@@ -258,3 +258,72 @@ TEST_F(MemDataSetTest, ABookmarkAskedOfAFilteredDatasetEndsWhenTheFilterFreesIt)
         EXPECT_TRUE(aborted);
     }
 }
+
+namespace memfreed {
+
+// A filter that lets every record through and a calculation of Twice (ID * 2): each frees the form holding the
+// dataset at its At-th call.
+struct TLaterHandlers : public TObject {
+    TLaterCloser Closer;
+    void Filter(TDataSet*, bool& accept) {
+        accept = true;
+        Closer.Fire();
+    }
+    void Calc(TDataSet* d) {
+        d->FieldByName(u"Twice")->SetAsInteger(d->FieldByName(u"ID")->AsInteger() * 2);
+        Closer.Fire();
+    }
+};
+
+} // namespace memfreed
+
+// A memory dataset asks its filter, and its calculation, once for every record it passes: one that frees the
+// form holding the dataset at its 1st, 2nd or 3rd call during a search or a move ends that search or move (at
+// most with the silent abort); nothing of the dataset is touched afterwards.
+TEST_F(MemDataSetTest, DISABLED_ASearchOrMoveEndsWhenAFilterOrCalculationFreesTheDatasetAtAnyFiring) {
+    using namespace memfreed;
+    struct TStep {
+        const char* Name;
+        void (*Run)(TRxMemoryData*);
+    };
+    const TStep steps[] = {
+        {"located", [](TRxMemoryData* d) { d->Locate(u"Twice", 10, TLocateOptions()); }},
+        {"first", [](TRxMemoryData* d) { d->First(); }},
+        {"last", [](TRxMemoryData* d) { d->Last(); }},
+        {"next", [](TRxMemoryData* d) { d->Next(); }},
+    };
+    for (const bool byFilter : {true, false})
+        for (const TStep& s : steps)
+            for (Integer at = 1; at <= 3; ++at) {
+                SCOPED_TRACE(std::string(byFilter ? "filter, " : "calculation, ") + s.Name + ", firing " +
+                             std::to_string(at));
+                auto* form = new TComponent(nullptr);
+                auto* data = new TRxMemoryData(form);
+                MakeField<TIntegerField>(*data, u"ID", fkData);
+                MakeField<TIntegerField>(*data, u"Twice", fkCalculated);
+                TLaterHandlers handlers;
+                handlers.Closer.At = 0; // none frees while the records are made
+                data->OnCalcFields = TDataSetNotifyEvent(&handlers, &TLaterHandlers::Calc);
+                data->Open();
+                for (Integer i = 1; i <= 5; ++i) data->AppendRecord({i});
+                data->First();
+                if (byFilter) {
+                    data->SetOnFilterRecord(TFilterRecordEvent(&handlers, &TLaterHandlers::Filter));
+                    data->SetFiltered(true);
+                }
+                TDataSource source;
+                source.SetDataSet(data);
+                handlers.Closer.Calls = 0;
+                handlers.Closer.At = at;
+                handlers.Closer.Form = form;
+                try {
+                    s.Run(data);
+                } catch (const EAbort&) {
+                }
+                if (handlers.Closer.Form) { // the step asks fewer times than that
+                    delete form;
+                    continue;
+                }
+                EXPECT_EQ(source.DataSet(), nullptr);
+            }
+}

@@ -1129,3 +1129,78 @@ TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
     EXPECT_EQ(Deleted().size(), 4u);
     ds.OnValidateDelete = TQxDataDataSetValidateEvent();
 }
+
+// Deleting the marked rows first puts them in the grid's order by walking the dataset: its AfterScroll frees the
+// grid's form, or the dataset, at a later firing of that walk. The delete goes no further: no record is deleted
+// and nothing of the grid or the dataset is touched afterwards.
+TEST_F(ExportGrid, DISABLED_ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFurther) {
+    InitializeQCLDialogs();
+    TScriptedDialogs::Install();
+    for (const bool freesData : {false, true})
+        for (Integer at = 0; at <= 3; ++at) {  // 0: none frees
+            SCOPED_TRACE(testing::Message() << (freesData ? "the dataset" : "the form") << " at " << at);
+            if (!form) MakeForm();
+            if (!ds) MakeData();
+            grid->SetQxOptions({qgoAllowDelete});
+            Mark({3, 1});
+            GoTo(4);
+            std::unique_ptr<TComponent> module;
+            dbtests::TLaterCloser closer;
+            closer.At = at;
+            ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            TDataSet* const data = ds.get();
+            if (at > 0 && freesData) {
+                module = std::make_unique<TComponent>(nullptr);
+                module->InsertComponent(ds.release());
+                closer.Form = module.release();
+            } else if (at > 0) {
+                closer.Form = form;
+            }
+            TScriptedDialogs::Answers = {mrYes};
+            grid->DoDelete();
+            if (at == 0) {
+                EXPECT_EQ(data->RecordCount(), 2);
+                ds->AfterScroll = TDataSetNotifyEvent();
+                continue;
+            }
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            if (freesData) {
+                EXPECT_EQ(source.DataSet(), nullptr);
+            } else {
+                EXPECT_EQ(ds->RecordCount(), 4);
+                form = nullptr;
+                grid = nullptr;
+                ds->AfterScroll = TDataSetNotifyEvent();
+            }
+        }
+}
+
+// On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
+// form at the 1st, 2nd or 3rd firing of that walk. The copy goes no further and touches nothing of the grid.
+TEST_F(DataGrid, DISABLED_ACopyOfAFilteredListWhoseOrderingWalkFreesTheFormGoesNoFurther) {
+    struct TPass : TObject {
+        void Filter(TDataSet*, bool& accept) { accept = true; }
+    } pass;
+    ds.SetOnFilterRecord(TFilterRecordEvent(&pass, &TPass::Filter));
+    ds.SetFiltered(true);
+    TStringList list;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"clipboard", [&] { grid->SaveDataToClipboard(false, 0); }},
+        {"strings", [&] { grid->SaveDataToStrings(false, 0, true, false, 0, &list); }},
+    };
+    for (const auto& [name, run] : cases)
+        for (Integer at = 1; at <= 3; ++at) {
+            SCOPED_TRACE(testing::Message() << name << " at " << at);
+            if (!form) MakeForm();
+            grid->SelectRows(Oids({6, 2}));
+            GoTo(4);
+            dbtests::TLaterCloser closer;
+            closer.At = at;
+            closer.Form = form;
+            ds.AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+            run();
+            ds.AfterScroll = TDataSetNotifyEvent();
+            EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
+            if (!closer.Form) form = nullptr, grid = nullptr;
+        }
+}
