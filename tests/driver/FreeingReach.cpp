@@ -206,9 +206,6 @@ const TLeftOuts kEventsNotSet = {
     "runs only inside the control's click, a press on its button or its keys, which the Click, press and key steps " \
     "send"
 #define KB_NOT_FOLLOWED "called by the module's or a host's code, and by no step (not followed yet)"
-#define KB_SET_IN_CODE                                                                                             \
-    "a setter the host's or the framework's code calls (menus merged, radio groups, links); no step sets it (not " \
-    "followed yet)"
 #define KB_COLUMNS                                                                                                 \
     "runs as columns are added, removed or changed in code (the layout, the host); no step changes the columns " \
     "(not followed yet)"
@@ -342,22 +339,20 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxComboButton", "DoClick", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
 
-             Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
-             Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
-             Members("TCustomSynEdit", "SetMaxScrollWidth", KB_SET_IN_CODE),
-             Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
-             Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),
+             Members("TQCLCustMultiAction", "EnabledChanged",
+                     "runs inside the action's SetEnabled, which the step 'properties set in code' calls"),
              Members("TContainedAction", "DoHint",
-                     "runs as a control linked to the action shows its hint; no step rests the pointer for a hint "
-                     "(not followed yet)"),
+                     "runs as the pointer enters a control linked to the action that shows hints (its link asks the "
+                     "action for the hint), which the step 'the pointer on a control of the action' does"),
              Members("TQCLCustMultiAction", "HandleExtendedShortCuts",
-                     "runs as a form's key is taken as a shortcut of the action's items; no key step holds one (not "
-                     "followed yet)"),
+                     "runs as a form's key is taken as a shortcut of the action's items, which the step 'a multi "
+                     "action's item run by its key' presses"),
              Members("TQCLCustAction", "StandardClickEvent",
                      "the handler a multi action gives the button of its menu control (kMadeInCodeNotWalked: "
                      "TQCLMultiMenuControl), run as that button is clicked"),
              Members("TQCLActionListController TQCLCustActionListController", "PrepareAction",
-                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
+                     "runs for each action of the list inside the controller's RefreshActions, which the step 'the "
+                     "actions' controllers rebuilt' calls"),
              Members("TQCLPageControl", "AdjustSheetMargins", KB_OWN_INPUT),
              Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
              Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
@@ -365,7 +360,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by the form site container that holds the form, as its site leaves it "
                      "(UnlinkSite); the staged form stands in no container"),
              Members("TCustomForm", "CloseModal",
-                     "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
+                     "runs only inside ShowModal's loop as its answer comes, which the step 'the form shown modally "
+                     "and closed' runs"),
              Members("TQxCustomDataSet", "IsRecordAccepted",
                      "runs only inside RefreshAndRestoreLastSelectedItem, which only a rows dataset's notice from its "
                      "header dataset calls (kNotReached: TQxNotPositionedRowsObjectDataSet)"),

@@ -274,6 +274,14 @@ void AddMultiGridSteps(TSteps& ASteps) {
             if (Alive(s, grid)) MouseAt(g, WM_LBUTTONUP, 0, TPoint(at.X + 20, at.Y));
         }
     });
+    // the column chosen in code, as the host chooses the one to edit: the last, then the first
+    add("the multi-grid's column chosen in code", [](setups::TStage& s) {
+        TQxMultiGrid* g = GridOf(s);
+        if (!g || g->ColumnCount() == 0) return;
+        const TSurvival grid(g);
+        g->SetSelectedColumn(g->Columns(g->ColumnCount() - 1));
+        if (Alive(s, grid) && g->ColumnCount() > 0) g->SetSelectedColumn(g->Columns(0));
+    });
 }
 
 void AddMultiGridNotReached(TLeftOuts& AList) {
