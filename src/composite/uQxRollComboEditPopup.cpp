@@ -467,12 +467,15 @@ void TQxRollComboEditPopup::Show(const TPoint& AOrigin) {
     fControl->SetItemIndex(-1);
     if (fControl->Items()->Count() > 0) fControl->SetItemIndex(0);
     fControl->ScrollIntoView();
+    // the showing's resize handlers and the roll's handler may free the popup (its edit's form closed)
+    const TSurvival alive(this);
     TQCLPopupWindow::Show(AOrigin);
+    if (!alive) return;
     if (IPtr<IQxRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
         const Integer width = roll->GetWhispererMinWidth();
-        if (width > 0) SetWidth(width);
+        if (alive && width > 0) SetWidth(width);
     }
-    if (fControl->Items()->Count() > fDisplayCount) fControl->Invalidate();
+    if (alive && fControl->Items()->Count() > fDisplayCount) fControl->Invalidate();
 }
 
 void TQxRollComboEditPopup::KeyDown(Word& Key, TShiftState Shift) {

@@ -315,6 +315,19 @@ TEST_F(RollComboEdit, AFailingSuggestionSourceLeavesThePopupListUsable) {
     EXPECT_EQ(popup.ItemCount(), 2);
 }
 
+// The popup asks its edit for the roll as it drops down; a handler that answers may free the popup (its form
+// closed): the showing ends there and reads nothing of it.
+TEST_F(RollComboEdit, APopupFreedByTheRollQuestionOfItsShowingIsNotReadAfter) {
+    auto* popup = new TQxRollComboEditPopup(Form);
+    const TSurvival alive(popup);
+    popup->SetOnGetRollEvent([&] {
+        delete popup;
+        return IPtr<IQxRoll>();
+    });
+    popup->Show(TPoint(10, 10));
+    EXPECT_FALSE(alive);
+}
+
 TEST_F(RollComboEdit, EnterBeforeThePauseTakesTheRollsFirstSuggestionForTheCurrentText) {
     Edit->SetFocus();
     Type(u"al");

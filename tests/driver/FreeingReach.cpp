@@ -108,7 +108,8 @@ void AddReachNotReached(TLeftOuts& AList) {
     AList.insert(AList.end(), {
         {u"TQCLPopupWindow", u"",
          "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
-         "them; alone on a form it stays hidden (not followed yet)"},
+         "them; the step that shows it so sends it both, and its pointer's and keys' handlers still do not run "
+         "(not followed yet)"},
 #define KB_ROLL                                                                                                   \
     "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the " \
     "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"
@@ -287,7 +288,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TBaseVirtualTree", "DropSelectionAt", KB_IN_A_DRAG),
              Members("TQALSynEdit", "DragDrop", KB_IN_A_DRAG),
 
-             Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
+             Members("TQCLPopupWindow", "RequestCloseUp",
+                     "runs as a release in the dropped-down window or a day chosen closes it up, which the step 'the "
+                     "drop-down window shown, chosen in and given keys' sends"),
              Members("TQxCustRollComboEdit", "Admit AssignDataText ClearClick Dispatch DoUserChange", KB_NOT_FOLLOWED),
              Members("TQxCustRollComboEdit", "GetControlForSizing GetDataText GetExtraProperties OpenAgenda "
                      "SetExtraProperties",

@@ -7,6 +7,7 @@
 #include "controls/uQCLFileIterator.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "controls/uQCLMultiAction.h"
+#include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Interaction.h"
 #include <unistd.h>
 
@@ -485,6 +486,27 @@ void AddLaterControlSteps(TSteps& ASteps) {
                               if (qx && qx->PageCount() > 2)
                                   if (auto* third = dynamic_cast<TQxTabSheet*>(qx->Pages(2))) qx->ShowPage(third);
                           }
+                      }});
+    // a drop-down window shown under the neighbour as its edit shows it: the pointer over it, a press and a
+    // release in it (a choice, which closes it up), a right click, the keys its edit hands on; then hidden
+    ASteps.push_back({"the drop-down window shown, chosen in and given keys", [](TStage& s) {
+                          auto* popup = dynamic_cast<TQCLPopupWindow*>(s.Object());
+                          TWinControl* n = s.Neighbour();
+                          if (!popup || !n || !n->HandleAllocated()) return;
+                          popup->Show(n->ClientToScreen(TPoint(0, n->Height())));
+                          const struct {
+                              Cardinal Msg;
+                              WPARAM Param;
+                          } kInput[] = {{WM_MOUSEMOVE, 0},         {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},
+                                        {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},          {WM_KEYDOWN, VK_DOWN},
+                                        {WM_KEYUP, VK_DOWN},       {WM_CHAR, u'a'}};
+                          for (const auto& in : kInput) {
+                              if (!s.Object() || !popup->HandleAllocated()) return;
+                              const bool key = in.Msg == WM_KEYDOWN || in.Msg == WM_KEYUP || in.Msg == WM_CHAR;
+                              SendMessage(popup->Handle(), in.Msg, in.Param,
+                                          key ? 0 : PointParam(TPoint(popup->Width() / 2, popup->Height() / 2)));
+                          }
+                          if (s.Object()) popup->Hide();
                       }});
 }
 
