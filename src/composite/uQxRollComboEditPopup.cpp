@@ -479,8 +479,10 @@ void TQxRollComboEditPopup::Show(const TPoint& AOrigin) {
 }
 
 void TQxRollComboEditPopup::KeyDown(Word& Key, TShiftState Shift) {
+    // its OnKeyDown may free the popup (its form closed): the key goes no further
+    const TSurvival alive(this);
     TQCLPopupWindow::KeyDown(Key, Shift);
-    if (!fControl || Key == 0) return;
+    if (!alive || !fControl || Key == 0) return;
     const bool ctrl = Shift & (1u << ssCtrl);
     if ((Key == VK_END || Key == VK_HOME) && ctrl) {
         Word plain = Key;

@@ -493,6 +493,9 @@ void AddLaterControlSteps(TSteps& ASteps) {
                           auto* popup = dynamic_cast<TQCLPopupWindow*>(s.Object());
                           TWinControl* n = s.Neighbour();
                           if (!popup || !n || !n->HandleAllocated()) return;
+                          // its edit keeps it out of the controls it holds: a window of its own on the screen
+                          if (popup->Parent()) popup->SetParent(nullptr);
+                          if (!s.Object()) return;
                           popup->Show(n->ClientToScreen(TPoint(0, n->Height())));
                           const struct {
                               Cardinal Msg;
