@@ -105,11 +105,28 @@ std::string NotWalkedText() {
 }
 
 void AddReachNotReached(TLeftOuts& AList) {
+#define KB_POPUP_FOCUS "a drop-down window refuses the focus, which its edit keeps: it is never entered nor left"
+#define KB_POPUP_WHEEL "the wheel goes to the window with the focus, and a drop-down window never has it (its edit keeps it)"
+#define KB_POPUP_DRAG                                                                                                 \
+    "shown only while its edit has it dropped down, where a press is a choice that closes it up: no drag starts from " \
+    "it or ends on it"
+#define KB_POPUP_ROLL                                                                                                 \
+    "runs only as an item of the roll's list is taken, and the staged popup has no roll to fill its list "          \
+    "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
     AList.insert(AList.end(), {
-        {u"TQCLPopupWindow", u"",
-         "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
-         "them; the step that shows it so sends it both, and its pointer's and keys' handlers still do not run "
-         "(not followed yet)"},
+        {u"TQCLPopupWindow", u"OnEnter (unpublished)", KB_POPUP_FOCUS},
+        {u"TQCLPopupWindow", u"OnExit (unpublished)", KB_POPUP_FOCUS},
+        {u"TQCLPopupWindow", u"OnMouseWheel (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnMouseWheelDown (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnMouseWheelUp (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnDragDrop (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnDragOver (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnStartDrag (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnEndDrag (unpublished)", KB_POPUP_DRAG},
+        {u"TQxRollComboEditPopup", u"OnKeyPress (unpublished)",
+         "the roll list's popup takes no typed character (its KeyPress does nothing): its edit keeps the typing"},
+        {u"TQxRollComboEditPopup", u"OnCloseUp (unpublished)", KB_POPUP_ROLL},
+        {u"TQxRollComboEditPopup", u"OnSetTextToEditEvent (unpublished)", KB_POPUP_ROLL},
 #define KB_ROLL                                                                                                   \
     "asked only while the edit works with a roll, which needs a roll's class and a context that supplies it; the " \
     "staged edit has neither (the edit's own tests free it from these: RollComboEdit.*)"
@@ -164,6 +181,10 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TDomImplementation", u"OnRequestXPathFunctionResult (unpublished)",
          "asked only while an XPath expression calls a function the engine does not know; no step evaluates one"},
     });
+#undef KB_POPUP_FOCUS
+#undef KB_POPUP_WHEEL
+#undef KB_POPUP_DRAG
+#undef KB_POPUP_ROLL
 }
 
 const TLeftOuts kEventsNotSet = {

@@ -500,14 +500,25 @@ void AddLaterControlSteps(TSteps& ASteps) {
                           const struct {
                               Cardinal Msg;
                               WPARAM Param;
-                          } kInput[] = {{WM_MOUSEMOVE, 0},         {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},
-                                        {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},          {WM_KEYDOWN, VK_DOWN},
-                                        {WM_KEYUP, VK_DOWN},       {WM_CHAR, u'a'}};
+                          } kInput[] = {{WM_MOUSEMOVE, 0},         {WM_MOUSEACTIVATE, 0},        {WM_LBUTTONDOWN, MK_LBUTTON},
+                                        {WM_LBUTTONUP, 0},         {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+                                        {WM_MOUSELEAVE, 0},        {WM_KEYDOWN, VK_DOWN},        {WM_KEYUP, VK_DOWN},
+                                        {WM_CHAR, u'a'}};
                           for (const auto& in : kInput) {
                               if (!s.Object() || !popup->HandleAllocated()) return;
                               const bool key = in.Msg == WM_KEYDOWN || in.Msg == WM_KEYUP || in.Msg == WM_CHAR;
-                              SendMessage(popup->Handle(), in.Msg, in.Param,
-                                          key ? 0 : PointParam(TPoint(popup->Width() / 2, popup->Height() / 2)));
+                              const LPARAM at = in.Msg == WM_MOUSEACTIVATE ? (LPARAM(WM_LBUTTONDOWN) << 16) | HTCLIENT
+                                                : key ? 0
+                                                      : PointParam(TPoint(popup->Width() / 2, popup->Height() / 2));
+                              SendMessage(popup->Handle(), in.Msg, in.Param, at);
+                          }
+                          // the calendar's day chosen closes it up
+                          auto* days = dynamic_cast<TQCLPopupCalendar*>(s.Object());
+                          TWinControl* calendar = days ? days->Calendar() : nullptr;
+                          if (calendar && calendar->HandleAllocated()) {
+                              const LPARAM day = PointParam(TPoint(calendar->Width() / 2, calendar->Height() / 2));
+                              SendMessage(calendar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, day);
+                              if (s.Object() && calendar->HandleAllocated()) SendMessage(calendar->Handle(), WM_LBUTTONUP, 0, day);
                           }
                           if (s.Object()) popup->Hide();
                       }});
