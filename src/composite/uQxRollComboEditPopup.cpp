@@ -467,17 +467,22 @@ void TQxRollComboEditPopup::Show(const TPoint& AOrigin) {
     fControl->SetItemIndex(-1);
     if (fControl->Items()->Count() > 0) fControl->SetItemIndex(0);
     fControl->ScrollIntoView();
+    // the showing's resize handlers and the roll's handler may free the popup (its edit's form closed)
+    const TSurvival alive(this);
     TQCLPopupWindow::Show(AOrigin);
+    if (!alive) return;
     if (IPtr<IQxRoll> roll = fOnGetRoll ? fOnGetRoll() : nullptr) {
         const Integer width = roll->GetWhispererMinWidth();
-        if (width > 0) SetWidth(width);
+        if (alive && width > 0) SetWidth(width);
     }
-    if (fControl->Items()->Count() > fDisplayCount) fControl->Invalidate();
+    if (alive && fControl->Items()->Count() > fDisplayCount) fControl->Invalidate();
 }
 
 void TQxRollComboEditPopup::KeyDown(Word& Key, TShiftState Shift) {
+    // its OnKeyDown may free the popup (its form closed): the key goes no further
+    const TSurvival alive(this);
     TQCLPopupWindow::KeyDown(Key, Shift);
-    if (!fControl || Key == 0) return;
+    if (!alive || !fControl || Key == 0) return;
     const bool ctrl = Shift & (1u << ssCtrl);
     if ((Key == VK_END || Key == VK_HOME) && ctrl) {
         Word plain = Key;

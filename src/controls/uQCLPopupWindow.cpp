@@ -1,6 +1,7 @@
 #include "controls/uQCLPopupWindow.h"
 
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Hints.h"
 
 // ---- TQCLPopupWindow -------------------------------------------------------------------------------------------
@@ -43,9 +44,12 @@ void TQCLPopupWindow::SetValue(const IPtr<IInterface>&) {
 }
 
 void TQCLPopupWindow::Show(const TPoint& Origin) {
+    // its resize handlers may free the popup (its form closed): the showing ends there
+    const TSurvival alive(this);
     SetBounds(Origin.X, Origin.Y, Width(), Height());
+    if (!alive) return;
     SetWindowPos(Handle(), HWND_TOP, Origin.X, Origin.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetVisible(true);
+    if (alive) SetVisible(true);
 }
 
 void TQCLPopupWindow::Hide() {
@@ -106,13 +110,15 @@ TQCLPopupCalendar::TQCLPopupCalendar(TComponent* AOwner) : TQCLPopupWindow(AOwne
 void TQCLPopupCalendar::SelectDay(TObject*) { RequestCloseUp(true); }
 
 void TQCLPopupCalendar::AdjustPanelSize() {
+    const TSurvival alive(this);
     SetHeight(fCalendar->Height() + 2);
-    SetWidth(fCalendar->Width() + 2);
+    if (alive) SetWidth(fCalendar->Width() + 2);
 }
 
 void TQCLPopupCalendar::Show(const TPoint& Origin) {
+    const TSurvival alive(this);
     TQCLPopupWindow::Show(Origin);
-    AdjustPanelSize();
+    if (alive) AdjustPanelSize();
 }
 
 IPtr<IInterface> TQCLPopupCalendar::GetValue() {
@@ -128,8 +134,10 @@ void TQCLPopupCalendar::SetValue(const IPtr<IInterface>& AValue) {
 }
 
 void TQCLPopupCalendar::KeyDown(Word& Key, TShiftState Shift) {
+    // its OnKeyDown may free the popup (its form closed): the key goes no further
+    const TSurvival alive(this);
     TQCLPopupWindow::KeyDown(Key, Shift);
-    if (!fCalendar) return;
+    if (!alive || !fCalendar) return;
     TShiftState keys = Shift;
     keys &= TShiftState(~(1u << ssLeft));
     keys &= TShiftState(~(1u << ssRight));

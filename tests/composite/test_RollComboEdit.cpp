@@ -323,6 +323,32 @@ TEST_F(RollComboEdit, AFailingSuggestionSourceLeavesThePopupListUsable) {
     EXPECT_EQ(popup.ItemCount(), 2);
 }
 
+// The popup asks its edit for the roll as it drops down, and takes the keys its edit hands on through its own
+// OnKeyDown first; a handler there that frees the popup (its form closed) ends the showing or the key: nothing
+// reads the popup afterwards.
+TEST_F(RollComboEdit, APopupFreedByAHandlerOfItsShowingOrOfAHandedKeyIsNotReadAfter) {
+    struct TFreer : TObject {
+        void Key(TObject* ASender, Word&, TShiftState) { delete ASender; }
+    } freer;
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "a key handed on");
+        auto* popup = new TQxRollComboEditPopup(Form);
+        const TSurvival alive(popup);
+        if (shown) {
+            popup->SetOnGetRollEvent([&] {
+                delete popup;
+                return IPtr<IQxRoll>();
+            });
+            popup->Show(TPoint(10, 10));
+        } else {
+            popup->OnKeyDown = TKeyboardEvent(&freer, &TFreer::Key);
+            Word key = VK_DOWN;
+            popup->KeyDown(key, 0);
+        }
+        EXPECT_FALSE(alive);
+    }
+}
+
 TEST_F(RollComboEdit, EnterBeforeThePauseTakesTheRollsFirstSuggestionForTheCurrentText) {
     Edit->SetFocus();
     Type(u"al");

@@ -362,6 +362,36 @@ TEST_F(DataEdits, ThePopupCalendarStepsDatesAndClosesOnADay) {
     ClearFixedNow();
 }
 
+// What its edit does to the open calendar runs the popup's own handlers first: a key handed on reaches its
+// OnKeyDown, a showing that fits it to its calendar its OnResize. A handler there that frees the popup (its form
+// closed) ends the key or the showing: nothing reads the popup afterwards.
+TEST_F(DataEdits, APopupCalendarFreedByItsHandlerWhileItsEditWorksItIsLeftAlone) {
+    struct TFreer : TObject {
+        void Free(TObject* ASender) { delete ASender; }
+        void Key(TObject* ASender, Word&, TShiftState) { delete ASender; }
+    } freer;
+    struct Case {
+        const char* What;
+        Word Key; // 0: the popup is shown
+    } cases[] = {{"the key T", u'T'}, {"the key +", VK_ADD}, {"a key for the calendar", VK_RIGHT}, {"shown", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* popup = new TQCLPopupCalendar(Form);
+        const TSurvival alive(popup);
+        if (c.Key) {
+            popup->OnKeyDown = TKeyboardEvent(&freer, &TFreer::Key);
+            Word key = c.Key;
+            popup->KeyDown(key, 0);
+        } else {
+            // sized otherwise than its calendar, as a resized popup is: the showing fits it again
+            popup->SetBounds(0, 0, 50, 50);
+            popup->OnResize = TNotifyEvent(&freer, &TFreer::Free);
+            popup->Show(TPoint(10, 10));
+        }
+        EXPECT_FALSE(alive);
+    }
+}
+
 TEST_F(DataEdits, TheButtonedEditLaysOutItsButtonAndDropsItsCalendar) {
     SetFixedNow(EncodeDate(2026, 12, 13));
     auto* edit = new TDateEdit(Form);

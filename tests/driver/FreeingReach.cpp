@@ -105,10 +105,28 @@ std::string NotWalkedText() {
 }
 
 void AddReachNotReached(TLeftOuts& AList) {
+#define KB_POPUP_FOCUS "a drop-down window refuses the focus, which its edit keeps: it is never entered nor left"
+#define KB_POPUP_WHEEL "the wheel goes to the window with the focus, and a drop-down window never has it (its edit keeps it)"
+#define KB_POPUP_DRAG                                                                                                 \
+    "shown only while its edit has it dropped down, where a press is a choice that closes it up: no drag starts from " \
+    "it or ends on it"
+#define KB_POPUP_ROLL                                                                                                 \
+    "runs only as an item of the roll's list is taken, and the staged popup has no roll to fill its list "          \
+    "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
     AList.insert(AList.end(), {
-        {u"TQCLPopupWindow", u"",
-         "a drop-down window takes the pointer and the keys only while an edit shows it dropped down and hands it "
-         "them; alone on a form it stays hidden (not followed yet)"},
+        {u"TQCLPopupWindow", u"OnEnter (unpublished)", KB_POPUP_FOCUS},
+        {u"TQCLPopupWindow", u"OnExit (unpublished)", KB_POPUP_FOCUS},
+        {u"TQCLPopupWindow", u"OnMouseWheel (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnMouseWheelDown (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnMouseWheelUp (unpublished)", KB_POPUP_WHEEL},
+        {u"TQCLPopupWindow", u"OnDragDrop (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnDragOver (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnStartDrag (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnEndDrag (unpublished)", KB_POPUP_DRAG},
+        {u"TQxRollComboEditPopup", u"OnKeyPress (unpublished)",
+         "the roll list's popup takes no typed character (its KeyPress does nothing): its edit keeps the typing"},
+        {u"TQxRollComboEditPopup", u"OnCloseUp (unpublished)", KB_POPUP_ROLL},
+        {u"TQxRollComboEditPopup", u"OnSetTextToEditEvent (unpublished)", KB_POPUP_ROLL},
         {u"TQCLMonthCalendar", u"OnMouseUp (unpublished)",
          "the calendar takes the release as the choice of a day (OnSelectDay) and hands it to no OnMouseUp"},
         {u"TfrmThreadsEditor", u"OnEnter (unpublished)",
@@ -153,6 +171,10 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TDomImplementation", u"OnRequestXPathFunctionResult (unpublished)",
          "asked only while an XPath expression calls a function the engine does not know; no step evaluates one"},
     });
+#undef KB_POPUP_FOCUS
+#undef KB_POPUP_WHEEL
+#undef KB_POPUP_DRAG
+#undef KB_POPUP_ROLL
 }
 
 const TLeftOuts kEventsNotSet = {
@@ -195,10 +217,6 @@ const TLeftOuts kEventsNotSet = {
 #define KB_CLICK                                                                                                   \
     "runs only inside the control's click, a press on its button or its keys, which the Click, press and key steps " \
     "send"
-#define KB_NOT_FOLLOWED "called by the module's or a host's code, and by no step (not followed yet)"
-#define KB_SET_IN_CODE                                                                                             \
-    "a setter the host's or the framework's code calls (menus merged, radio groups, links); no step sets it (not " \
-    "followed yet)"
 #define KB_ROLL_LIST                                                                                               \
     "runs only as a roll edit or a roll column shows its roll's list, and no staged object has a roll "          \
     "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
@@ -277,7 +295,9 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TBaseVirtualTree", "DropSelectionAt", KB_IN_A_DRAG),
              Members("TQALSynEdit", "DragDrop", KB_IN_A_DRAG),
 
-             Members("TQCLPopupWindow", "RequestCloseUp", KB_CLASS_NOT_REACHED),
+             Members("TQCLPopupWindow", "RequestCloseUp",
+                     "runs as a release in the dropped-down window or a day chosen closes it up, which the step 'the "
+                     "drop-down window shown, chosen in and given keys' sends"),
              Members("TQxCustRollComboEdit", "Dispatch", KB_MESSAGES),
              Members("TQxCustRollComboEdit", "GetControlForSizing GetDataText GetExtraProperties OpenAgenda "
                      "SetExtraProperties",
@@ -329,22 +349,20 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
              Members("TQxComboButton", "DoClick", KB_CLICK),
              Members("TQCLCustFileNameEdit", "DropDown", KB_CLICK),
 
-             Members("TContainedAction", "SetAutoCheck SetChecked SetGroupIndex", KB_SET_IN_CODE),
-             Members("TQCLCustMultiAction", "EnabledChanged", KB_SET_IN_CODE),
-             Members("TCustomSynEdit", "SetMaxScrollWidth", KB_SET_IN_CODE),
-             Members("TQxMultiGrid", "SetSelectedColumn", KB_SET_IN_CODE),
-             Members("TQCLPageControl", "QxSetActivePage", KB_SET_IN_CODE), Members("TQxPageControl", "ShowPage", KB_SET_IN_CODE),
+             Members("TQCLCustMultiAction", "EnabledChanged",
+                     "runs inside the action's SetEnabled, which the step 'properties set in code' calls"),
              Members("TContainedAction", "DoHint",
-                     "runs as a control linked to the action shows its hint; no step rests the pointer for a hint "
-                     "(not followed yet)"),
+                     "runs as the pointer enters a control linked to the action that shows hints (its link asks the "
+                     "action for the hint), which the step 'the pointer on a control of the action' does"),
              Members("TQCLCustMultiAction", "HandleExtendedShortCuts",
-                     "runs as a form's key is taken as a shortcut of the action's items; no key step holds one (not "
-                     "followed yet)"),
+                     "runs as a form's key is taken as a shortcut of the action's items, which the step 'a multi "
+                     "action's item run by its key' presses"),
              Members("TQCLCustAction", "StandardClickEvent",
                      "the handler a multi action gives the button of its menu control (kMadeInCodeNotWalked: "
                      "TQCLMultiMenuControl), run as that button is clicked"),
              Members("TQCLActionListController TQCLCustActionListController", "PrepareAction",
-                     "runs as a controller refreshes its actions for the backend's commands (not followed yet)"),
+                     "runs for each action of the list inside the controller's RefreshActions, which the step 'the "
+                     "actions' controllers rebuilt' calls"),
              Members("TQCLPageControl", "AdjustSheetMargins", KB_OWN_INPUT),
              Members("TQxPageControl", "UpdateFirstFocus", KB_OWN_INPUT),
              Members("TQxProfilerListView", "CellText", KB_OWN_INPUT),
@@ -352,7 +370,8 @@ const std::vector<TMemberNotCalled> kMembersNotCalled = [] {
                      "called only by the form site container that holds the form, as its site leaves it "
                      "(UnlinkSite); the staged form stands in no container"),
              Members("TCustomForm", "CloseModal",
-                     "runs only inside a modal showing, and no step shows a form modally (not followed yet)"),
+                     "runs only inside ShowModal's loop as its answer comes, which the step 'the form shown modally "
+                     "and closed' runs"),
              Members("TQxCustomDataSet", "IsRecordAccepted",
                      "runs only inside RefreshAndRestoreLastSelectedItem, which only a rows dataset's notice from its "
                      "header dataset calls (kNotReached: TQxNotPositionedRowsObjectDataSet)"),

@@ -2,9 +2,12 @@
 #include "FreeingSteps.h"
 
 #include "composite/uQxCustRollComboEdit.h"
+#include "composite/uQxPageControl.h"
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLFileIterator.h"
 #include "controls/uQCLFileNameEdit.h"
+#include "controls/uQCLMultiAction.h"
+#include "controls/uQCLPopupWindow.h"
 #include "platform/rtl/Interaction.h"
 #include <unistd.h>
 
@@ -15,6 +18,8 @@
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/MonthCal.h"
+#include "platform/vcl/SynEdit.h"
 #include "platform/vcl/TreeView.h"
 #include "persist/uParams.h"
 
@@ -159,6 +164,7 @@ void DragObject(TStage& AStage) {
 
 namespace controls {
 void AddPlatformSteps(TSteps& ASteps);
+void AddLaterControlSteps(TSteps& ASteps);
 }
 
 void AddControlSteps(TSteps& ASteps) {
@@ -321,6 +327,7 @@ void AddControlSteps(TSteps& ASteps) {
                                   return;
                               }
                       }});
+    AddLaterControlSteps(ASteps);
 }
 
 namespace controls {
@@ -415,6 +422,105 @@ void AddPlatformSteps(TSteps& ASteps) {
                               usleep(2000);
                           }
                           if (s.Object()) timer->SetEnabled(false);
+                      }});
+}
+
+// The steps of what a user or the module does to a form, an action and a control beyond their plain input: a
+// form shown modally, a key of an item, properties the host sets in code.
+void AddLaterControlSteps(TSteps& ASteps) {
+    // the form shown as a dialog and ended as its user ends one: Escape, then its caption's close button; three
+    // times, so that its handlers run inside the modal loop at each of their first firings
+    ASteps.push_back({"the form shown modally and closed", [](TStage& s) {
+                          auto* f = dynamic_cast<TCustomForm*>(s.Object());
+                          if (!f || f->Modal()) return;
+                          std::vector<TFormScript> scripts(3);
+                          struct TBack {
+                              TFormScript* Script;
+                              ~TBack() { SetFormScript(Script); }
+                          } back{FormScript()};
+                          for (TFormScript& script : scripts) {
+                              if (!s.Object()) return;
+                              script.Key(VK_ESCAPE).CloseWith(mrCancel);
+                              SetFormScript(&script);
+                              if (f->Visible()) f->Hide();
+                              if (s.Object()) f->ShowModal();
+                          }
+                          if (s.Object()) f->Show();
+                      }});
+    // a multi action's item given a key of its own, pressed on the form: the form asks the actions for the key
+    ASteps.push_back({"a multi action's item run by its key", [](TStage& s) {
+                          auto* multi = dynamic_cast<TQCLCustMultiAction*>(s.Object());
+                          TWinControl* n = s.Neighbour();
+                          if (!multi || !n || !n->HandleAllocated()) return;
+                          if (multi->ExtendedShortCuts()->Count() == 0) multi->ExtendedShortCuts()->Add(u"F5");
+                          SendMessage(n->Handle(), WM_KEYDOWN, VK_F5, 0);
+                          // the item runs from a message of its own
+                          if (s.Object()) Application()->ProcessMessages();
+                          if (s.Object() && (n = s.Neighbour()) && n->HandleAllocated()) SendMessage(n->Handle(), WM_KEYUP, VK_F5, 0);
+                      }});
+    ASteps.push_back({"properties set in code", [](TStage& s) {
+                          // actions made a radio group, as a host makes the choices of a view: checking one
+                          // unchecks the other; then a command disabled and enabled again
+                          if (auto* a = dynamic_cast<TContainedAction*>(s.Object()); a && a->ActionList() && s.Form()) {
+                              auto* other = new TAction(s.Form());
+                              other->SetActionList(a->ActionList());
+                              const TSurvival kept(other);
+                              const std::vector<std::function<void()>> sets = {
+                                  [a] { a->SetAutoCheck(true); },   [a] { a->SetGroupIndex(1); },
+                                  [&] { if (kept) other->SetGroupIndex(1); }, [a] { a->SetChecked(true); },
+                                  [&] { if (kept) other->SetChecked(true); }, [a] { a->SetEnabled(false); },
+                                  [a] { a->SetEnabled(true); },    [a] { a->SetGroupIndex(0); },
+                                  [a] { a->SetAutoCheck(false); },
+                              };
+                              for (const auto& set : sets)
+                                  if (s.Object()) set();
+                          }
+                          // the editor's scroll range set as the script editor sets it
+                          if (auto* e = dynamic_cast<TCustomSynEdit*>(s.Object()))
+                              e->SetMaxScrollWidth(e->MaxScrollWidth() == 200 ? 300 : 200);
+                          // a page shown by code: its second revealed, as the focus sent to a control on it does;
+                          // then its third shown, as a host shows it
+                          if (auto* pages = dynamic_cast<TQCLPageControl*>(s.Object()); pages && pages->PageCount() > 2) {
+                              if (auto* second = dynamic_cast<TQCLTabSheet*>(pages->Pages(1))) pages->QxSetActivePage(second);
+                              auto* qx = dynamic_cast<TQxCustomPageControl*>(s.Object());
+                              if (qx && qx->PageCount() > 2)
+                                  if (auto* third = dynamic_cast<TQxTabSheet*>(qx->Pages(2))) qx->ShowPage(third);
+                          }
+                      }});
+    // a drop-down window shown under the neighbour as its edit shows it: the pointer over it, a press and a
+    // release in it (a choice, which closes it up), a right click, the keys its edit hands on; then hidden
+    ASteps.push_back({"the drop-down window shown, chosen in and given keys", [](TStage& s) {
+                          auto* popup = dynamic_cast<TQCLPopupWindow*>(s.Object());
+                          TWinControl* n = s.Neighbour();
+                          if (!popup || !n || !n->HandleAllocated()) return;
+                          // its edit keeps it out of the controls it holds: a window of its own on the screen
+                          if (popup->Parent()) popup->SetParent(nullptr);
+                          if (!s.Object()) return;
+                          popup->Show(n->ClientToScreen(TPoint(0, n->Height())));
+                          const struct {
+                              Cardinal Msg;
+                              WPARAM Param;
+                          } kInput[] = {{WM_MOUSEMOVE, 0},         {WM_MOUSEACTIVATE, 0},        {WM_LBUTTONDOWN, MK_LBUTTON},
+                                        {WM_LBUTTONUP, 0},         {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+                                        {WM_MOUSELEAVE, 0},        {WM_KEYDOWN, VK_DOWN},        {WM_KEYUP, VK_DOWN},
+                                        {WM_CHAR, u'a'}};
+                          for (const auto& in : kInput) {
+                              if (!s.Object() || !popup->HandleAllocated()) return;
+                              const bool key = in.Msg == WM_KEYDOWN || in.Msg == WM_KEYUP || in.Msg == WM_CHAR;
+                              const LPARAM at = in.Msg == WM_MOUSEACTIVATE ? (LPARAM(WM_LBUTTONDOWN) << 16) | HTCLIENT
+                                                : key ? 0
+                                                      : PointParam(TPoint(popup->Width() / 2, popup->Height() / 2));
+                              SendMessage(popup->Handle(), in.Msg, in.Param, at);
+                          }
+                          // the calendar's day chosen closes it up
+                          auto* days = dynamic_cast<TQCLPopupCalendar*>(s.Object());
+                          TWinControl* calendar = days ? days->Calendar() : nullptr;
+                          if (calendar && calendar->HandleAllocated()) {
+                              const LPARAM day = PointParam(TPoint(calendar->Width() / 2, calendar->Height() / 2));
+                              SendMessage(calendar->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, day);
+                              if (s.Object() && calendar->HandleAllocated()) SendMessage(calendar->Handle(), WM_LBUTTONUP, 0, day);
+                          }
+                          if (s.Object()) popup->Hide();
                       }});
 }
 

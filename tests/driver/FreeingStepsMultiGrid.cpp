@@ -386,6 +386,14 @@ void AddMultiGridSteps(TSteps& ASteps) {
         if (Alive(s, grid)) g->InvertSelectedRows();
         if (Alive(s, grid)) g->UnselectAll();
     });
+    // the column chosen in code, as the host chooses the one to edit: the last, then the first
+    add("the multi-grid's column chosen in code", [](setups::TStage& s) {
+        TQxMultiGrid* g = GridOf(s);
+        if (!g || g->ColumnCount() == 0) return;
+        const TSurvival grid(g);
+        g->SetSelectedColumn(g->Columns(g->ColumnCount() - 1));
+        if (Alive(s, grid) && g->ColumnCount() > 0) g->SetSelectedColumn(g->Columns(0));
+    });
 }
 
 void AddMultiGridNotReached(TLeftOuts& AList) {

@@ -385,12 +385,13 @@ struct TFormFreer {
     void Notify(TObject*) { Free(); }
     void Query(TObject*, bool&) { Free(); }
     void Closing(TObject*, TCloseAction&) { Free(); }
+    void Constrained(TObject*, Integer&, Integer&, Integer&, Integer&) { Free(); }
 };
 
 } // namespace modalfreeing
 
-// A modal form freed by one of its own handlers (its showing, a button, the typing, the close it is asked for)
-// ends its loop without an answer, and the next modal form runs as usual.
+// A modal form freed by one of its own handlers (its placing on the screen, its showing, a button, the typing,
+// the close it is asked for) ends its loop without an answer, and the next modal form runs as usual.
 TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
     using namespace modalfreeing;
     ScriptGuard guard;
@@ -399,6 +400,12 @@ TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
         std::function<void(TNameDialog&, TFormFreer&)> Set;
         std::function<void(TFormScript&)> Steps;
     } cases[] = {
+        {"placed in the middle of the screen",
+         [](TNameDialog& d, TFormFreer& f) {
+             d.SetPosition(poScreenCenter);
+             d.OnConstrainedResize = TConstrainedResizeEvent(&f, &TFormFreer::Constrained);
+         },
+         [](TFormScript&) {}},
         {"shown", [](TNameDialog& d, TFormFreer& f) { d.OnShow = TNotifyEvent(&f, &TFormFreer::Notify); },
          [](TFormScript&) {}},
         {"clicked", [](TNameDialog& d, TFormFreer& f) { d.OkButton->OnClick = TNotifyEvent(&f, &TFormFreer::Notify); },

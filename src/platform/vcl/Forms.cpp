@@ -699,8 +699,8 @@ TModalResult TCustomForm::ShowModal() {
     // the window that was active and the focus in it come back when the modal form ends, whoever answered
     // it: a control left without the focus would run no exit when the user goes on
     const HWND activeBefore = ::GetActiveWindow(), focusBefore = ::GetFocus();
-    // a handler of the form (its OnShow, a button's OnClick, its OnClose) may free it: the loop ends there,
-    // without an answer
+    // a handler of the form (its resize as it is placed, its OnShow, a button's OnClick, its OnClose) may free
+    // it: the loop ends there, without an answer
     const TSurvival alive(this);
     auto restore = [&] {
         const HWND self = alive && HandleAllocated() ? Handle() : 0;
@@ -711,7 +711,7 @@ TModalResult TCustomForm::ShowModal() {
     TModalResult result = 0;
     try {
         PlaceByPosition();
-        Show();
+        if (alive) Show();
         if (alive && !fActiveControl) {
             if (TWinControl* first = FindNextControl(nullptr, true, true, false)) FocusControl(first);
         } else if (alive) FocusControl(fActiveControl);
