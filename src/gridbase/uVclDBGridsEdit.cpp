@@ -348,9 +348,15 @@ void TDBGridInplaceEdit::CloseDropDownList(bool Accept) {
     if (lookup) {
         TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
         if (key && !value.IsNull() && !value.IsEmpty() && grid->CanModifyField(key)) {
+            // the key's change, the field's text and the editor's change run handlers that may free the
+            // grid, this editor or the field; the text is asked once
+            const TSurvival gridAlive(grid), self(this), field(f);
             key->SetValue(value);
-            SetText(f->Text());
-            grid->StoreEditText(grid->Col(), grid->Row(), f->Text());
+            if (!gridAlive || !self || !field) return;
+            const String text = f->Text();
+            if (!gridAlive || !self) return;
+            SetText(text);
+            if (gridAlive) grid->StoreEditText(grid->Col(), grid->Row(), text);
         }
     } else if (chosen && EditCanModify()) {
         const String text = VarToStr(value);

@@ -18,6 +18,7 @@
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridColumns.h"
 #include "persist/uParams.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
@@ -33,7 +34,7 @@
 // The memory dataset's side, apart because its header and the object datasets' declare an interface of the
 // same name.
 bool QxGridIsMemoryDataset(TDataSet* ADataSet);
-void QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
+bool QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
                                const String& ABusinessObjectCLSID);
 
 namespace {
@@ -286,7 +287,14 @@ bool TQxColExtender::FindRowSource(TDataSet* ADataset, TRowSource& S) {
     if (QxGridIsMemoryDataset(S.DataSet)) {
         S.Memory = true;
         S.Fields = std::make_unique<TQxFieldList>();
-        QxGridFillMemoryFieldList(S.DataSet, S.Fields.get(), fSettings.FieldName, fSettings.BusinessObjectCLSID);
+        // the dataset's question for a field's class may free the dataset, or the grid with this column
+        const TSurvival self(this);
+        if (!QxGridFillMemoryFieldList(S.DataSet, S.Fields.get(), fSettings.FieldName, fSettings.BusinessObjectCLSID) ||
+            !self) {
+            S.DataSet = nullptr;
+            S.Go = false;
+            return false;
+        }
         S.Go = true;
         return true;
     }
