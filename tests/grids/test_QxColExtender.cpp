@@ -156,8 +156,8 @@ struct Extenders : ::testing::Test {
         DisposeTopAppContext();
     }
     TQxColumn* Column(TQxUserDefColType AType, TQxUserDefColDisplayType ADisplay, const String& ASource,
-                      const String& AMask = String()) {
-        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+                      const String& AMask = String(), TQxDBGrid* AGrid = nullptr) {
+        auto* c = static_cast<TQxColumn*>((AGrid ? AGrid : grid)->Columns()->Add());
         c->ApplyWidth(110);
         TQxColExtender* e = c->ColExtender();
         e->SetActive(true);
@@ -556,13 +556,7 @@ TEST_F(Extenders, AFieldClassHandlerMayFreeTheDatasetTheGridOrTheFormWhileAColum
                 g->SetParent(own);
                 g->SetBounds(0, 0, 400, 140);
                 g->SetDataSource(src.get());
-                auto* c = static_cast<TQxColumn*>(g->Columns()->Add());
-                c->ApplyWidth(110);
-                TQxColExtender* e = c->ColExtender();
-                e->SetActive(true);
-                e->Settings().ColumnType = udtExpression;
-                e->Settings().DisplayType = uddtDefault;
-                e->SetExpression(u"ID * 10");
+                TQxColExtender* e = Column(udtExpression, uddtDefault, u"ID * 10", String(), g)->ColExtender();
                 e->Settings().ConditionalFormat = true;
                 e->Settings().Condition = u"ID > 1";
                 TObject* victim = v == 0 ? static_cast<TObject*>(mem) : v == 1 ? static_cast<TObject*>(g) : own;
