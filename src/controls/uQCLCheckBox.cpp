@@ -131,7 +131,10 @@ TCheckBoxState TQCLCustCheckBox::GetFieldState() {
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return cbGrayed;
     if (field->DataType() == ftBoolean) return field->AsBoolean() ? cbChecked : cbUnchecked;
     if (IsIntegerByDefaultLists(field)) return field->AsInteger() != 0 ? cbChecked : cbUnchecked;
+    // the field's OnGetText may free this check box: it is grayed then
+    const TSurvival self(this);
     String text = field->Text();
+    if (!self) return cbGrayed;
     if (ValueMatch(FValueCheck, text)) return cbChecked;
     if (ValueMatch(FValueUncheck, text)) return cbUnchecked;
     return cbGrayed;
@@ -140,19 +143,26 @@ TCheckBoxState TQCLCustCheckBox::GetFieldState() {
 TCheckBoxState TQCLCustCheckBox::GetDisplayState() { return Bound() ? GetFieldState() : State(); }
 
 void TQCLCustCheckBox::RefreshState() {
-    if (TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) SetState(GetDisplayState());
-    else SetState(cbGrayed);
+    // the field's OnGetText may free this check box
+    const TSurvival self(this);
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
+        SetState(cbGrayed);
+        return;
+    }
+    const TCheckBoxState state = GetDisplayState();
+    if (self) SetState(state);
 }
 
 void TQCLCustCheckBox::DataChange(TObject*) {
+    const TSurvival self(this);
     FInternalState->Add(desDataChange);
     try {
         RefreshState();
     } catch (...) {
-        FInternalState->Remove(desDataChange);
+        if (self) FInternalState->Remove(desDataChange);
         throw;
     }
-    FInternalState->Remove(desDataChange);
+    if (self) FInternalState->Remove(desDataChange);
 }
 
 void TQCLCustCheckBox::UpdateData(TObject*) {

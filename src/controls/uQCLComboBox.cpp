@@ -133,7 +133,10 @@ void TQCLCustComboBox::DataChange(TObject*) {
     if (Bound() && fDataLink->Field()) {
         if (TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
             if (Style() != fOrigComboBoxStyle) SetStyle(fOrigComboBoxStyle);
-            SetComboText(fDataLink->Field()->Text(), false);
+            // the field's OnGetText may free this combo box
+            const TSurvival self(this);
+            const String text = fDataLink->Field()->Text();
+            if (self) SetComboText(text, false);
         } else {
             if (Style() == csDropDownList) {
                 // the user's style stays recorded, also when the switch fails

@@ -196,10 +196,16 @@ void TQCLCustEdit::ShowFieldValue() {
         if (!ComponentState().Contains(csDesigning) &&
             (field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
             SetMaxLength(field->Size());
-        if (fFocused && fDataLink->CanModify()) SetText(field->Text());
-        else {
-            SetEditText(field->DisplayText());
-            if (fDataLink->Editing()) SetModified(true);
+        // the field's OnGetText may free this edit
+        const TSurvival self(this);
+        if (fFocused && fDataLink->CanModify()) {
+            const String text = field->Text();
+            if (self) SetText(text);
+        } else {
+            const String text = field->DisplayText();
+            if (!self) return;
+            SetEditText(text);
+            if (self && fDataLink->Editing()) SetModified(true);
         }
     } else if (field) {
         SetEditText(cQCLEditMask);

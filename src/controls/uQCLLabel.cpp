@@ -1,6 +1,7 @@
 #include "controls/uQCLLabel.h"
 
 #include "controls/uHelperTWinControl.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
@@ -155,7 +156,11 @@ String TQCLCustLabel::GetFieldText() const {
 }
 
 void TQCLCustLabel::DataChange(TObject*) {
-    if (BoundFieldLink()) SetCaption(GetFieldText());
+    if (!BoundFieldLink()) return;
+    // the field's OnGetText may free this label
+    const TSurvival self(this);
+    const String text = GetFieldText();
+    if (self) SetCaption(text);
 }
 
 String TQCLCustLabel::GetLabelText() const {

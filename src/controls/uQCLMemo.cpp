@@ -189,7 +189,11 @@ void TQCLCustMemo::DataChange(TObject*) {
             EditingChange(this);
         }
     } else {
-        SetText(FFocused && FDataLink->CanModify() ? field->Text() : field->DisplayText());
+        // the field's OnGetText and the memo's change may free this memo
+        const TSurvival self(this);
+        const String text = FFocused && FDataLink->CanModify() ? field->Text() : field->DisplayText();
+        if (self) SetText(text);
+        if (!self) return;
         FMemoLoaded = true;
     }
     if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);

@@ -120,7 +120,11 @@ void TQCLRadioGroup::SetValue(const String& AValue) {
 void TQCLRadioGroup::DataChange(TObject*) {
     if (Bound() && FDataLink->Field()) {
         TField* f = FDataLink->Field();
-        SetValue(TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cQCLRadioGroupMask));
+        // the field's OnGetText may free this group
+        const TSurvival self(this);
+        const String text =
+            TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cQCLRadioGroupMask);
+        if (self) SetValue(text);
     } else SetValue(String());
 }
 

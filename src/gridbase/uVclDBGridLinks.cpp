@@ -111,8 +111,10 @@ void TGridDataLink::LayoutChanged() {
 void TGridDataLink::RecordChanged(TField* Field) {
     if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData)
         UpdateData();
+    // the field's text there may free the grid with this link
+    const TSurvival grid(FGrid);
     FGrid->RecordChanged(Field);
-    FModified = false;
+    if (grid) FModified = false;
 }
 
 void TGridDataLink::SetBufferCount(Integer Value) {

@@ -39,7 +39,10 @@ bool TQVclCustomDBGrid::CanModifyField(TField* Field) {
     if (i >= 0 && i < FColumns->Count() && FColumns->Items(i)->ReadOnly()) return false;
     if (!Field || !Field->CanModify()) return false;
     if (IsNonTextType(Field->DataType()) && !Field->OnSetText) return false;
+    // the record's change to editing runs the fields' handlers, which may free this grid
+    const TSurvival self(this);
     FDataLink->Edit();
+    if (!self) return false;
     const bool editing = FDataLink->Editing();
     if (editing) FDataLink->Modified();
     return editing;
@@ -345,14 +348,21 @@ void TDBGridInplaceEdit::CloseDropDownList(bool Accept) {
     TQVclCustomDBGrid* grid = DBGrid();
     TField* f = grid->SelectedField();
     if (!f) return;
+    // the record's change to editing, the field's change, its text and the editor's change run handlers that
+    // may free the grid, this editor or the field
+    const TSurvival gridAlive(grid), self(this), field(f);
     if (lookup) {
         TField* key = f->DataSet() ? f->DataSet()->FindField(f->KeyFields()) : nullptr;
-        if (key && !value.IsNull() && !value.IsEmpty() && grid->CanModifyField(key)) {
-            key->SetValue(value);
-            SetText(f->Text());
-            grid->StoreEditText(grid->Col(), grid->Row(), f->Text());
-        }
-    } else if (chosen && EditCanModify()) {
+        if (!key || value.IsNull() || value.IsEmpty()) return;
+        if (!grid->CanModifyField(key) || !gridAlive || !self || !field) return;
+        key->SetValue(value);
+        if (!gridAlive || !self || !field) return;
+        const String text = f->Text();  // asked once
+        if (!gridAlive || !self) return;
+        SetText(text);
+        if (gridAlive) grid->StoreEditText(grid->Col(), grid->Row(), text);
+    } else if (chosen) {
+        if (!EditCanModify() || !gridAlive || !self || !field) return;
         const String text = VarToStr(value);
         // A choice the field refuses leaves the grid with the text the editor still shows: otherwise the next
         // move would write the refused choice again.
@@ -361,11 +371,12 @@ void TDBGridInplaceEdit::CloseDropDownList(bool Accept) {
         try {
             f->SetEditText(text);
         } catch (...) {
-            grid->StoreEditText(grid->Col(), grid->Row(), before);
+            if (gridAlive) grid->StoreEditText(grid->Col(), grid->Row(), before);
             throw;
         }
+        if (!gridAlive || !self) return;
         SetText(text);
-        grid->InvalidateEditorWindow();
+        if (gridAlive) grid->InvalidateEditorWindow();
     }
 }
 

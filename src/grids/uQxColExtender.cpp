@@ -18,6 +18,7 @@
 #include "grids/uQxDBGrid.h"
 #include "grids/uQxDBGridColumns.h"
 #include "persist/uParams.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/StringList.h"
@@ -33,7 +34,7 @@
 // The memory dataset's side, apart because its header and the object datasets' declare an interface of the
 // same name.
 bool QxGridIsMemoryDataset(TDataSet* ADataSet);
-void QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
+bool QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
                                const String& ABusinessObjectCLSID);
 
 namespace {
@@ -286,7 +287,15 @@ bool TQxColExtender::FindRowSource(TDataSet* ADataset, TRowSource& S) {
     if (QxGridIsMemoryDataset(S.DataSet)) {
         S.Memory = true;
         S.Fields = std::make_unique<TQxFieldList>();
-        QxGridFillMemoryFieldList(S.DataSet, S.Fields.get(), fSettings.FieldName, fSettings.BusinessObjectCLSID);
+        // the dataset's question for a field's class may free the dataset, or the grid with this column and
+        // its settings: the fill reads copies
+        const TSurvival self(this);
+        const String fieldName = fSettings.FieldName, cls = fSettings.BusinessObjectCLSID;
+        if (!QxGridFillMemoryFieldList(S.DataSet, S.Fields.get(), fieldName, cls) || !self) {
+            S.DataSet = nullptr;
+            S.Go = false;
+            return false;
+        }
         S.Go = true;
         return true;
     }
@@ -412,6 +421,9 @@ TQxEvalDisplayResult TQxColExtender::GetDisplayValue(TDataSet* ADataset) {
     v.Data = cUnknownValue;
     TDataSet* ds = ADataset ? ADataset : GridDataSet();
     const TQxUserDefColDisplayType dt = fSettings.DisplayType;
+    // the evaluation and the field's text run handlers that may free the grid with this column: the value is
+    // then all that is left
+    const TSurvival self(this);
     if (fSettings.ColumnType != udtLinked) {
         v = Evaluate(GetProperDBMeaning(), 0, ds);
     } else {
@@ -469,7 +481,7 @@ TQxEvalDisplayResult TQxColExtender::GetDisplayValue(TDataSet* ADataset) {
     }
     if (v.ExceptionType == QxEvETDataProtection) v.Data = cProtected;
     else if (dt == uddtCheck) v.Data = v.DataBool ? u"Áno" : u"Nie";
-    else ApplyCodeList(v.Data);
+    else if (self) ApplyCodeList(v.Data);
     return v;
 }
 
@@ -729,7 +741,11 @@ void TQxColExtender::Draw(const TRect& ARect, TGridDrawState AState) {
         c->Brush()->SetStyle(bsSolid);
         return;
     }
+    // the value's handlers may free the grid with this column: the grid is not held across them
+    g = nullptr;
+    const TSurvival self(this);
     const TQxEvalDisplayResult v = GetDisplayValue(nullptr);
+    if (!self || !(g = fColumn ? fColumn->GetGrid() : nullptr)) return;
     auto* grid = dynamic_cast<TQxDBGrid*>(g->GetInstance());
     if (IPtr<IQxObjectSpace> space = grid ? grid->GetObjectSpace() : nullptr) {
         if (IPtr<IQxContext> context = CreateContextFromCache(IPtr<IInterface>(space))) {

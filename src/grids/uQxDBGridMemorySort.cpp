@@ -8,6 +8,7 @@ bool QxGridIsMemoryDataset(TDataSet* ADataSet) { return dynamic_cast<TQxMemoryDa
 #include "expressions/uEvalObj.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/iQRLGuids.h"
 
@@ -18,15 +19,18 @@ bool IsClassIDInQxDBGridMemorySort(const String& APacked) {
 }  // namespace
 
 // One variable per field of the memory dataset's current row: an object link where the dataset or the
-// column names a business class for the field, else a plain variable of the field's type.
-void QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
+// column names a business class for the field, else a plain variable of the field's type. False when the
+// dataset's question for a field's class freed the dataset: the list then stops half filled.
+bool QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const String& AFieldName,
                                const String& ABusinessObjectCLSID) {
     auto* mem = dynamic_cast<TQxMemoryDataset*>(ADataSet);
-    if (!mem) return;
+    if (!mem) return true;
+    const TSurvival alive(mem);
     for (Integer i = 0; i < mem->FieldCount(); ++i) {
         TField* f = mem->Fields()->Fields(i);
         std::unique_ptr<TQxParameter> value(FieldToParameter(f));
         const String cls = mem->GetCLSIDForField(f->FieldName());
+        if (!alive) return false;
         TQxParameter* target = nullptr;
         if (IsClassIDInQxDBGridMemorySort(cls))
             target = AList->AddObjectLink(f->DisplayName(), f->DisplayName(), QRLGuid::Unpack(cls));
@@ -38,4 +42,5 @@ void QxGridFillMemoryFieldList(TDataSet* ADataSet, TQxFieldList* AList, const St
         if (target->DataType() == value->DataType()) target->Assign(value.get());
         else target->SetAsString(f->AsString());
     }
+    return true;
 }

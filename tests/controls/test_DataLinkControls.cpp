@@ -5,6 +5,7 @@
 
 #include "ControlsFixture.h"
 #include "DataControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLCheckBox.h"
 #include "controls/uQCLComboBox.h"
@@ -77,4 +78,60 @@ TEST_F(DataLinkControls, EachControlsDataLinkSideSwitchesItsLink) {
         EXPECT_NE(ToUtf8(c.Shown(control)), ToUtf8(first)) << "switched on again, it shows the current record";
         delete control;
     }
+}
+
+// The bound field's OnGetText runs while a record move shows the new record (asked once or more per move); a
+// handler there may free the control or its form at any firing. The move then touches nothing that was freed.
+TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileARecordMoveShowsIt) {
+    const struct {
+        const char* Name;
+        const char16_t* Field;
+        std::function<TControl*()> Place;
+    } kinds[] = {
+        {"label", u"Name", [this]() { return Bound<TQCLLabel>(Place<TQCLLabel>(10, 10, 100, 20), &source, u"Name"); }},
+        {"edit", u"Name", [this]() { return Bound<TQCLEdit>(Place<TQCLEdit>(10, 10, 100, 23), &source, u"Name"); }},
+        {"memo", u"Name", [this]() { return Bound<TQCLMemo>(Place<TQCLMemo>(10, 10, 100, 60), &source, u"Name"); }},
+        {"combo box", u"Name",
+         [this]() { return Bound<TQCLComboBox>(Place<TQCLComboBox>(10, 10, 100, 23), &source, u"Name"); }},
+        {"check box", u"Answer",
+         [this]() {
+             auto* box = Place<TQCLCheckBox>(10, 10, 100, 20);
+             box->SetValueChecked(u"yes");
+             box->SetValueUnchecked(u"N");
+             return Bound<TQCLCheckBox>(box, &source, u"Answer");
+         }},
+        {"radio group", u"Name",
+         [this]() {
+             auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+             group->Items()->SetText(u"Ada\nBob\n");
+             return Bound<TQCLRadioGroup>(group, &source, u"Name");
+         }},
+    };
+    for (const auto& k : kinds)
+        for (const bool focused : {false, true})
+            for (const bool freesForm : {false, true})
+                for (Integer firing = 1; firing <= 3; ++firing) {
+                    SCOPED_TRACE(testing::Message() << k.Name << (focused ? " focused" : "")
+                                                    << (freesForm ? ", the form" : ", the control") << " at " << firing);
+                    if (!Form) {
+                        Form = new TForm();
+                        Form->SetBounds(0, 0, 400, 300);
+                        Form->Show();
+                    }
+                    ds.First();
+                    TControl* control = k.Place();
+                    if (focused) {
+                        if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
+                        ProcessWindowMessages();
+                    }
+                    TObject* victim = freesForm ? static_cast<TObject*>(Form) : control;
+                    TFreeingAtFiring<TObject> freer(&victim, firing);
+                    TField* field = ds.FieldByName(k.Field);
+                    field->OnGetText = freer.Handler<TFieldGetTextEvent>();
+                    ds.Next();
+                    field->OnGetText = TFieldGetTextEvent();
+                    if (firing == 1) EXPECT_EQ(victim, nullptr) << "the move fired the handler " << freer.Fired << " times";
+                    if (!victim && freesForm) Form = nullptr;
+                    else if (victim) delete control;
+                }
 }

@@ -21,6 +21,7 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 #include "FocusRoads.h"
+#include "FreeingAtFiring.h"
 #include "db/LaterFiring.h"
 
 namespace {
@@ -1687,4 +1688,64 @@ TEST_F(DBGridFixture, AGridWhoseDatasetIsFreedByItsHandlerAtALaterFiringGoesOnWi
         EXPECT_EQ(source.DataSet(), nullptr);
         EXPECT_EQ(grid->DataSource(), &source);
     }
+}
+
+// A pick in the lookup list writes the key field, then shows and stores the looked-up text; a pick in a pick list
+// writes the field's text. The record's change to editing, the field's change and its text run the user's handlers,
+// which may free the grid, its form or the field at any firing. The pick then touches nothing that was freed.
+TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTheField) {
+    struct Event {
+        const char* name;
+        std::function<void(TField* AKey, TField* ALookup, TFreeingAtFiring<TObject>&)> set;
+    };
+    const std::vector<Event> events = {
+        {"the key's OnChange",
+         [](TField* k, TField*, TFreeingAtFiring<TObject>& h) { k->OnChange = h.Handler<TFieldNotifyEvent>(); }},
+        {"the key's OnGetText",
+         [](TField* k, TField*, TFreeingAtFiring<TObject>& h) { k->OnGetText = h.Handler<TFieldGetTextEvent>(); }},
+        {"the looked-up field's OnGetText",
+         [](TField*, TField* l, TFreeingAtFiring<TObject>& h) { l->OnGetText = h.Handler<TFieldGetTextEvent>(); }},
+    };
+    const char* victims[] = {"the grid", "the form", "the field"};
+    for (const bool pickList : {false, true})
+        for (const Event& ev : events)
+            for (Integer v = 0; v < 3; ++v)
+                for (Integer firing = 1; firing <= 3; ++firing) {
+                    SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << ev.name << ", "
+                                                    << victims[v] << " at " << firing);
+                    if (!form) MakeForm();
+                    OpenPeople(3, true);
+                    if (pickList) {
+                        grid->Columns()->SetState(csCustomized);
+                        grid->Columns()->Items(3)->PickList()->Add(u"AT");
+                        grid->Columns()->Items(3)->PickList()->Add(u"CZ");
+                    }
+                    grid->SetFocus();
+                    grid->SetSelectedIndex(pickList ? 3 : 4);
+                    grid->SetEditorMode(true);
+                    ASSERT_NE(Editor(), nullptr);
+                    Editor()->OpenDropDownList();
+                    ASSERT_TRUE(Editor()->ListVisible());
+                    if (pickList) Editor()->PickList()->SetItemIndex(0);
+                    else Editor()->LookupDropList()->SetItemIndex(firing % 3);
+                    TField* key = ds->FieldByName(u"Code");
+                    TField* looked = ds->FieldByName(u"Country");
+                    TField* picked = pickList ? key : looked;
+                    TObject* victim = v == 0 ? static_cast<TObject*>(grid) : v == 1 ? static_cast<TObject*>(form) : picked;
+                    TFreeingAtFiring<TObject> freer(&victim, firing);
+                    ev.set(key, looked, freer);
+                    Editor()->CloseDropDownList(true);
+                    const bool freed = victim == nullptr;
+                    if (freed && v == 1) form = nullptr;
+                    if (!(freed && v == 2 && picked == key)) {
+                        key->OnChange = TFieldNotifyEvent();
+                        key->OnGetText = TFieldGetTextEvent();
+                    }
+                    if (!(freed && v == 2 && picked == looked)) looked->OnGetText = TFieldGetTextEvent();
+                    grid = nullptr;
+                    delete form;
+                    form = nullptr;
+                    source.SetDataSet(nullptr);
+                    ds.reset();
+                }
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 #include <memory>
 #include <vector>
 
+#include "FreeingAtFiring.h"
 #include "backend/iReposStorage.h"
 #include "business/BusinessStubs.h"
 #include "datasets/uQALMemoryData.h"
@@ -154,8 +156,8 @@ struct Extenders : ::testing::Test {
         DisposeTopAppContext();
     }
     TQxColumn* Column(TQxUserDefColType AType, TQxUserDefColDisplayType ADisplay, const String& ASource,
-                      const String& AMask = String()) {
-        auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
+                      const String& AMask = String(), TQxDBGrid* AGrid = nullptr) {
+        auto* c = static_cast<TQxColumn*>((AGrid ? AGrid : grid)->Columns()->Add());
         c->ApplyWidth(110);
         TQxColExtender* e = c->ColExtender();
         e->SetActive(true);
@@ -515,4 +517,56 @@ TEST(QxQREvResultCache, TheFreeKeyStoredAndEvictedLeavesTheChainsWhole) {
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A memory dataset asks its handler for each field's business class while a computed column reads the row; the
+// handler may free the dataset, the grid with the column, or the grid's form at any of those questions. The
+// evaluation, the condition and the cell's paint then touch nothing that was freed.
+TEST_F(Extenders, AFieldClassHandlerMayFreeTheDatasetTheGridOrTheFormWhileAColumnEvaluates) {
+    struct Work {
+        const char* name;
+        std::function<void(TQxColExtender*, TQxDBGrid*)> run;
+    };
+    const std::vector<Work> works = {
+        {"display value", [](TQxColExtender* e, TQxDBGrid*) { e->GetDisplayValueAsString(nullptr); }},
+        {"condition", [](TQxColExtender* e, TQxDBGrid*) { e->EvalCondition(); }},
+        {"cell paint", [](TQxColExtender*, TQxDBGrid* g) {
+             TBitmap pic(g->Width(), g->Height());
+             g->PaintTo(pic.Canvas(), 0, 0);
+         }},
+    };
+    const char* victims[] = {"the dataset", "the grid", "the form"};
+    for (const Work& w : works)
+        for (Integer v = 0; v < 3; ++v)
+            for (Integer firing = 1; firing <= 3; ++firing) {
+                SCOPED_TRACE(testing::Message() << w.name << ", " << victims[v] << " at " << firing);
+                auto* mem = new TQxMemoryDataset();
+                mem->FieldDefs()->Add(u"ID", ftInteger);
+                mem->FieldDefs()->Add(u"Name", ftString, 20);
+                mem->FieldDefs()->Add(u"Ratio", ftFloat);
+                mem->Open();
+                mem->AppendRecord({Variant(4), Variant(String(u"four")), Variant(0.5)});
+                mem->First();
+                auto src = std::make_unique<TDataSource>();
+                src->SetDataSet(mem);
+                auto* own = new TForm();
+                own->SetBounds(0, 0, 420, 160);
+                own->Show();
+                auto* g = new TQxDBGrid(own);
+                g->SetParent(own);
+                g->SetBounds(0, 0, 400, 140);
+                g->SetDataSource(src.get());
+                TQxColExtender* e = Column(udtExpression, uddtDefault, u"ID * 10", String(), g)->ColExtender();
+                e->Settings().ConditionalFormat = true;
+                e->Settings().Condition = u"ID > 1";
+                TObject* victim = v == 0 ? static_cast<TObject*>(mem) : v == 1 ? static_cast<TObject*>(g) : own;
+                TFreeingAtFiring<TObject> freer(&victim, firing);
+                mem->OnGetCLSIDForField = freer.Handler<TQxOnGetCLSIDForFieldEvent>();
+                w.run(e, g);
+                EXPECT_EQ(victim, nullptr) << "the handler fired " << freer.Fired << " times";
+                if (v != 0 || victim) mem->OnGetCLSIDForField = TQxOnGetCLSIDForFieldEvent();
+                if (v != 2 || victim) delete own;
+                src.reset();
+                if (v != 0 || victim) delete mem;
+            }
 }
