@@ -793,6 +793,7 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
     try {
         auto moveOnce = [&] { ADown ? mover->MoveRecordDown() : mover->MoveRecordUp(); };
         IQxNavigatorGrid* grid = LinkedMultiGrid();
+        const TSurvival gridAlive(dynamic_cast<const TObject*>(grid));
         TStringList ids;
         // only marked rows move together: without any, the grid's answer would be the current row
         if (grid && grid->HasSelectedRows()) grid->FillStringsFromSelectedRows(&ids);
@@ -817,10 +818,12 @@ void TQxDBNavigator::MoveRecords(bool ADown) {
                     if (!alive) return;
                 }
             ds->GotoBookmark(mark);
+            // its scroll handlers may free the dataset, or the grid with it
+            if (!alive) return;
             TQxParameters selected;
             for (size_t i = 0; i < list.size(); ++i)
                 selected.NewFromDataType(dtString, u"ID" + IntToStr(Integer(i)))->SetAsString(list[i].fOID);
-            grid->SelectRows(&selected);
+            if (gridAlive) grid->SelectRows(&selected);
         }
     } catch (...) {
         if (alive) ds->EnableControls();

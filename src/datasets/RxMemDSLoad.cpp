@@ -432,7 +432,8 @@ bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValu
             if (CompareLocateRecord(this, fields, keyValues, options)) found = i;
         }
     } catch (...) {
-        restore();
+        // a filter or a calculation that frees the dataset raises the silent abort: nothing is left to put back
+        if (alive) restore();
         throw;
     }
     restore();

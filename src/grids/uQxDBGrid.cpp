@@ -1161,13 +1161,18 @@ bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
     fSortedSelectedRows.reset();
     fAddActualBookmartToSortedSelectedRows = true;
     std::vector<TBytes> sorted;
+    // the ordering walk's scroll handlers may free the grid with its form, or the dataset: no move then
+    const TSurvival self(this), data(d);
     try {
         sorted = GetSortedSelectedRows();
     } catch (...) {
-        fAddActualBookmartToSortedSelectedRows = false;
-        fSortedSelectedRows.reset();
+        if (self) {
+            fAddActualBookmartToSortedSelectedRows = false;
+            fSortedSelectedRows.reset();
+        }
         throw;
     }
+    if (!self) return false;
     fAddActualBookmartToSortedSelectedRows = false;
     fSortedSelectedRows.reset();
     Integer p = -1;
@@ -1175,6 +1180,7 @@ bool TQxDBGrid::GotoBookmarkNotSequenced(bool ANext) {
         if (sorted[i] == current) p = Integer(i);
     const Integer target = ANext ? p + 1 : p - 1;
     if (p == -1 || target < 0 || target >= Integer(sorted.size())) return false;
+    if (!data) return false;
     d->GotoBookmark(sorted[size_t(target)]);
     return true;
 }
@@ -1377,10 +1383,13 @@ void TQxDBGrid::FillSortedIDs(std::vector<String>& AIDs) {
         if (d->CurrentItem()) AIDs.push_back(d->CurrentItem()->GetID());
         return;
     }
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    // a mark dropped, or the ordering walk's scroll handlers, may free the grid, its form and the dataset
+    const TSurvival self(this), data(d);
     const std::vector<TBytes> reachable = ReachableSelectedRows();
+    if (!self || !data) return;
+    const std::vector<TBytes> sorted = d->SortBookmarkList(reachable);
     if (!self) return;
-    for (const TBytes& b : d->SortBookmarkList(reachable)) AIDs.push_back(GetID(b));
+    for (const TBytes& b : sorted) AIDs.push_back(GetID(b));
 }
 
 namespace {
@@ -1409,7 +1418,9 @@ void TQxDBGrid::FillListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList, b
 void TQxDBGrid::FillSortedListFromSelectedRows(const IPtr<IQxListOfMonikers>& AList) {
     if (!AList) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
     std::vector<String> ids;
+    const TSurvival self(this);  // the ordering may free the grid: nothing is listed then
     FillSortedIDs(ids);
+    if (!self) return;
     for (const auto& m : MonikersOf(GridDataSet(), ids)) AList->Add(m);
 }
 

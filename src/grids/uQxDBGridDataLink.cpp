@@ -2,6 +2,7 @@
 
 #include "datasets/uDataDataSet.h"
 #include "grids/uQxDBGrid.h"
+#include "platform/rtl/Survival.h"
 
 namespace {
 bool InEditState(TDataSet* ADataSet) {
@@ -49,6 +50,13 @@ const std::vector<TBytes>& TQxDBGrid::GetSortedSelectedRows() {
         const TBytes current = d->Bookmark();
         if (!current.empty() && !SelectedRows()->Contains(current)) rows.push_back(current);
     }
-    fSortedSelectedRows = d->SortBookmarkList(rows);
+    // the ordering walk's scroll handlers may free the grid: nothing is kept then
+    const TSurvival self(this);
+    std::vector<TBytes> sorted = d->SortBookmarkList(rows);
+    if (!self) {
+        static const std::vector<TBytes> none;
+        return none;
+    }
+    fSortedSelectedRows = std::move(sorted);
     return *fSortedSelectedRows;
 }

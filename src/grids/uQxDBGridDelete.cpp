@@ -49,7 +49,10 @@ void TQxDBGrid::DoDelete() {
             return;
         // In the grid's order, so that the questions come as the rows stand.
         std::vector<TBytes> bookmarks;
+        // the ordering walk's scroll handlers may free the grid with its form, or the dataset: nothing is deleted
+        const TSurvival self(this), data(ds);
         FillSortedListFromSelectedRows(bookmarks);
+        if (!self || !data) return;
         auto* dds = dynamic_cast<TQxDataDataSet*>(ds);
         // The application's own check is put back afterwards: dropping it would leave every later delete
         // without it.

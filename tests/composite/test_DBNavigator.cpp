@@ -860,7 +860,7 @@ TEST_F(DBNavigator, ABeforeActionThatFreesTheDataSourceOrTheDatasetIsLeftAlone) 
 
 // The same move of several selected rows where the module freed by the scroll handler holds the grid too: the last
 // firing is the return to the row the move began on; the navigator asks the grid for nothing afterwards.
-TEST_F(DBNavigator, DISABLED_AMoveWhoseScrollHandlerFreesTheDatasetWithItsGridLeavesBothAlone) {
+TEST_F(DBNavigator, AMoveWhoseScrollHandlerFreesTheDatasetWithItsGridLeavesBothAlone) {
     Integer firings = 0;
     for (Integer at = 0; at == 0 || at <= firings; ++at) {
         SCOPED_TRACE("firing " + std::to_string(at));

@@ -280,7 +280,7 @@ struct TLaterHandlers : public TObject {
 // A memory dataset asks its filter, and its calculation, once for every record it passes: one that frees the
 // form holding the dataset at its 1st, 2nd or 3rd call during a search or a move ends that search or move (at
 // most with the silent abort); nothing of the dataset is touched afterwards.
-TEST_F(MemDataSetTest, DISABLED_ASearchOrMoveEndsWhenAFilterOrCalculationFreesTheDatasetAtAnyFiring) {
+TEST_F(MemDataSetTest, ASearchOrMoveEndsWhenAFilterOrCalculationFreesTheDatasetAtAnyFiring) {
     using namespace memfreed;
     struct TStep {
         const char* Name;

@@ -1133,7 +1133,7 @@ TEST_F(DataGrid, ABulkDeleteAsksForSoftRefusalsAndNeverOverridesAHardOne) {
 // Deleting the marked rows first puts them in the grid's order by walking the dataset: its AfterScroll frees the
 // grid's form, or the dataset, at a later firing of that walk. The delete goes no further: no record is deleted
 // and nothing of the grid or the dataset is touched afterwards.
-TEST_F(ExportGrid, DISABLED_ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFurther) {
+TEST_F(ExportGrid, ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFurther) {
     InitializeQCLDialogs();
     TScriptedDialogs::Install();
     for (const bool freesData : {false, true})
@@ -1160,7 +1160,8 @@ TEST_F(ExportGrid, DISABLED_ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFu
             grid->DoDelete();
             if (at == 0) {
                 EXPECT_EQ(data->RecordCount(), 2);
-                ds->AfterScroll = TDataSetNotifyEvent();
+                source.SetDataSet(nullptr);  // the next case starts from all four records
+                ds.reset();
                 continue;
             }
             EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
@@ -1176,8 +1177,9 @@ TEST_F(ExportGrid, DISABLED_ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFu
 }
 
 // On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
-// form at the 1st, 2nd or 3rd firing of that walk. The copy goes no further and touches nothing of the grid.
-TEST_F(DataGrid, DISABLED_ACopyOfAFilteredListWhoseOrderingWalkFreesTheFormGoesNoFurther) {
+// form at the 1st, 2nd or 3rd firing of that walk. The copy, or the move to the next or previous marked row, goes
+// no further and touches nothing of the grid.
+TEST_F(DataGrid, ACopyOrAMoveAmongMarkedRowsOfAFilteredListWhoseOrderingWalkFreesTheFormGoesNoFurther) {
     struct TPass : TObject {
         void Filter(TDataSet*, bool& accept) { accept = true; }
     } pass;
@@ -1187,6 +1189,8 @@ TEST_F(DataGrid, DISABLED_ACopyOfAFilteredListWhoseOrderingWalkFreesTheFormGoesN
     const std::pair<const char*, std::function<void()>> cases[] = {
         {"clipboard", [&] { grid->SaveDataToClipboard(false, 0); }},
         {"strings", [&] { grid->SaveDataToStrings(false, 0, true, false, 0, &list); }},
+        {"next marked", [&] { grid->GotoNextBookmark(); }},
+        {"previous marked", [&] { grid->GotoPrevBookmark(); }},
     };
     for (const auto& [name, run] : cases)
         for (Integer at = 1; at <= 3; ++at) {
