@@ -356,6 +356,9 @@ void TQVclPageControl::InsertPage(TQvclTabSheet* APage) {
 }
 
 void TQVclPageControl::RemovePage(TQvclTabSheet* APage) {
+    // a sheet a handler freed in the middle of a dock move is no longer the one to make or delete
+    if (APage == FUndockingPage) FUndockingPage = nullptr;
+    if (APage == FNewDockSheet) FNewDockSheet = nullptr;
     auto it = std::find(FPages.begin(), FPages.end(), APage);
     if (it == FPages.end()) return;
     if (APage == FActivePage) {
@@ -645,8 +648,10 @@ void TQVclPageControl::DoRemoveDockClient(TControl* AClient) {
     if (FUndockingPage && !Destroying()) {
         TQvclTabSheet* page = FUndockingPage;
         FUndockingPage = nullptr;
+        const TSurvival pageAlive(page);
+        // the page change's handlers may free the page, or this control and the page with it
         SelectNextPage(true, true);
-        delete page;
+        if (pageAlive) delete page;
     }
 }
 

@@ -108,8 +108,8 @@ void AddReachNotReached(TLeftOuts& AList) {
 #define KB_POPUP_FOCUS "a drop-down window refuses the focus, which its edit keeps: it is never entered nor left"
 #define KB_POPUP_WHEEL "the wheel goes to the window with the focus, and a drop-down window never has it (its edit keeps it)"
 #define KB_POPUP_DRAG                                                                                                 \
-    "shown only while its edit has it dropped down, where a press is a choice that closes it up: no drag starts from " \
-    "it or ends on it"
+    "shown only while its edit has it dropped down, where a press is a choice that closes it up: no drag or dock "   \
+    "starts from it or ends on it"
 #define KB_POPUP_ROLL                                                                                                 \
     "runs only as an item of the roll's list is taken, and the staged popup has no roll to fill its list "          \
     "(kNotReached: TQxCustRollComboEdit, OnGetContext)"
@@ -123,6 +123,12 @@ void AddReachNotReached(TLeftOuts& AList) {
         {u"TQCLPopupWindow", u"OnDragOver (unpublished)", KB_POPUP_DRAG},
         {u"TQCLPopupWindow", u"OnStartDrag (unpublished)", KB_POPUP_DRAG},
         {u"TQCLPopupWindow", u"OnEndDrag (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnStartDock (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnEndDock (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnDockDrop (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnDockOver (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnGetSiteInfo (unpublished)", KB_POPUP_DRAG},
+        {u"TQCLPopupWindow", u"OnUnDock (unpublished)", KB_POPUP_DRAG},
         {u"TQxRollComboEditPopup", u"OnKeyPress (unpublished)",
          "the roll list's popup takes no typed character (its KeyPress does nothing): its edit keeps the typing"},
         {u"TQxRollComboEditPopup", u"OnCloseUp (unpublished)", KB_POPUP_ROLL},

@@ -38,9 +38,15 @@ void DockDrag(TControl* AControl, const std::vector<TPoint>& APath) {
     const TPoint from = MiddleOnScreen(AControl);
     SetCursorPos(from.X, from.Y);
     AControl->BeginDrag(false);
-    for (const TPoint& p : APath)
-        if (HWND w = GetCapture(); w && DockDragControl()) SendMessage(w, WM_MOUSEMOVE, MK_LBUTTON, ScreenParam(p));
-    if (HWND w = GetCapture(); w && DockDragControl()) SendMessage(w, WM_LBUTTONUP, 0, ScreenParam(APath.back()));
+    try {
+        for (const TPoint& p : APath)
+            if (HWND w = GetCapture(); w && DockDragControl()) SendMessage(w, WM_MOUSEMOVE, MK_LBUTTON, ScreenParam(p));
+        if (HWND w = GetCapture(); w && DockDragControl()) SendMessage(w, WM_LBUTTONUP, 0, ScreenParam(APath.back()));
+    } catch (...) {
+        // a handler's error ends the step, and the user lets the button go: the drag ends with it
+        if (DockDragControl()) CancelDockDrag();
+        throw;
+    }
     if (DockDragControl()) CancelDockDrag();
 }
 
@@ -71,6 +77,7 @@ void DockedAndBack(TStage& AStage) {
     const TRect was = c->BoundsRect();
     const bool homeWasSite = home->DockSite();
     const TDragKind kind = c->DragKind();
+    const TAlign align = c->Align();
     TSites sites;
     auto* panel = sites.Add<TPanel>(f, u"DockPanel", TRect(270, 16, 470, 176));
     auto* pages = sites.Add<TQVclPageControl>(f, u"DockPages", TRect(270, 200, 610, 400));
@@ -80,6 +87,8 @@ void DockedAndBack(TStage& AStage) {
         if (TControl* o = AStage.Control()) {
             o->SetDragKind(kind);
             if (homeAlive && o->Parent() != home) o->SetParent(home);
+            // a site aligns what it takes; a move ended by an error leaves it so
+            if (AStage.Control()) o->SetAlign(align);
             if (AStage.Control()) o->SetBoundsRect(was);
         }
         sites.Free();
