@@ -185,13 +185,21 @@ void AddControlSteps(TSteps& ASteps) {
                           SaveRollComboEditsExtraProperties(&stored, f, String());
                           if (s.Form()) LoadRollComboEditsExtraProperties(&stored, f, String());
                       }});
-    // a read-only roll edit's button opens the agenda of its item instead of the list
+    // a read-only roll edit's button opens the agenda of its item instead of the list; the edit is writable
+    // again afterwards, also when the agenda's refusal ends the click (else the later steps would drive a
+    // read-only edit, which leaves without its exit)
     ASteps.push_back({"a read-only roll edit's button clicked", [](TStage& s) {
                           auto* edit = dynamic_cast<TQxCustRollComboEdit*>(s.Object());
                           if (!edit) return;
+                          struct TWritable {
+                              TStage& Stage;
+                              TQxCustRollComboEdit* Edit;
+                              ~TWritable() {
+                                  if (Stage.Object()) Edit->SetReadOnly(false);
+                              }
+                          } writable{s, edit};
                           edit->SetReadOnly(true);
                           edit->ButtonClick();
-                          if (s.Object()) edit->SetReadOnly(false);
                       }});
     ASteps.push_back({"the object dragged onto its neighbour, and onto itself", DragObject});
     // the wheel goes to the window with the focus, with the pointer over the body, a notch each way
