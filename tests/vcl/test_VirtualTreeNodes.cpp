@@ -940,36 +940,37 @@ TEST(VirtualTreeNodes, ACompareThatMakesLazyChildrenStillSorts) {
 
 // The first count of a tree whose children are made as the count reaches their parents walks it once: the
 // children made for the node the walk stands on lie ahead of it. It walked the tree twice: as long as a count
-// whose children were made before it, and a walk more.
+// whose children were made before it, and a walk more. A node its handler leaves uninitialised is initialised
+// again by every walk that reaches it, so its initialisations count the walks (no clock: a loaded machine made
+// a timed comparison fail).
 TEST(VirtualTreeNodes, TheFirstCountOfALazyTreeWalksItOnce) {
     struct TLazy : TObject {
         Cardinal Inits = 0;
+        PVirtualNode Watched = nullptr;
+        Cardinal WatchedInits = 0;
         void Init(TBaseVirtualTree* ATree, PVirtualNode, PVirtualNode ANode, TVirtualNodeInitStates& AStates) {
             ++Inits;
             if (ATree->GetNodeLevel(ANode) == 0) AStates |= VNInit(ivsHasChildren);
+            else if (!Watched) Watched = ANode; // the first leaf: a node with children is marked initialised as they are made
+            if (ANode == Watched) {
+                ++WatchedInits;
+                ANode->States &= ~VNState(vsInitialized);
+            }
         }
         void Children(TBaseVirtualTree*, PVirtualNode, Cardinal& ACount) { ACount = 100; }
     };
     const Cardinal top = 400, all = top * 101;
-    // the least of a few rounds: the other work of the machine only lengthens a round
-    double counted = 1e9, madeFirst = 1e9;
-    for (int round = 0; round < 3; ++round)
-        for (bool makeFirst : {false, true}) {
-            TVirtualStringTree tree;
-            TLazy lazy;
-            tree.OnInitNode = TVTInitNodeEvent(&lazy, &TLazy::Init);
-            tree.OnInitChildren = TVTInitChildrenEvent(&lazy, &TLazy::Children);
-            tree.SetRootNodeCount(top);
-            Cardinal count = 0;
-            const double seconds = ThreadSecondsOf([&] {
-                if (makeFirst)
-                    for (PVirtualNode n = tree.RootNode()->FirstChild; n; n = n->NextSibling) tree.ChildCount(n);
-                count = tree.TotalCount();
-            });
-            (makeFirst ? madeFirst : counted) = std::min(makeFirst ? madeFirst : counted, seconds);
-            EXPECT_EQ(count, all);
-            EXPECT_EQ(lazy.Inits, all);
-        }
-    std::printf("counted %.3fs, made first %.3fs\n", counted, madeFirst);
-    EXPECT_LT(counted, madeFirst * 1.35);
+    TVirtualStringTree tree;
+    TLazy lazy;
+    tree.OnInitNode = TVTInitNodeEvent(&lazy, &TLazy::Init);
+    tree.OnInitChildren = TVTInitChildrenEvent(&lazy, &TLazy::Children);
+    tree.SetRootNodeCount(top);
+    EXPECT_EQ(tree.TotalCount(), all);
+    const Cardinal firstCount = lazy.WatchedInits;
+    EXPECT_EQ(lazy.Inits, all + firstCount - 1);
+    // a count of the tree once made walks it once
+    lazy.WatchedInits = 0;
+    EXPECT_EQ(tree.TotalCount(), all);
+    EXPECT_GT(lazy.WatchedInits, 0u);
+    EXPECT_EQ(firstCount, lazy.WatchedInits);
 }
