@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -67,6 +68,41 @@ TEST(VirtualTreeNodes, ChildrenKeepTheirPositionsAsIndices) {
 
 // A node taken out of the tree is freed with its children whatever their free handler raises: each is asked
 // once, the error goes on to the caller, and the parent that lost its last child no longer claims any.
+// A node's data is made as it is first asked for: a large size set on a tree of nodes took that size for every
+// node at once (INT_MAX: gigabytes a node). What a node holds is kept as the size grows and cut as it shrinks;
+// bytes a growth adds read zero, also after a shrink.
+TEST(VirtualTreeNodes, NodeDataIsMadeAsItIsAskedForAndKeptAcrossSizes) {
+    TVirtualStringTree tree;
+    tree.SetRootNodeCount(3);
+    PVirtualNode first = tree.RootNode()->FirstChild, second = first->NextSibling;
+    EXPECT_EQ(tree.GetNodeData<Integer>(first), nullptr) << "no data without a size";
+    tree.SetNodeDataSize(sizeof(Integer));
+    *tree.GetNodeData<Integer>(first) = 7;
+    EXPECT_EQ(tree.GetNodeData<Integer>(tree.RootNode()), nullptr) << "the root has no data";
+    EXPECT_EQ(*tree.GetNodeData<Integer>(tree.AddChild(nullptr)), 0) << "a node made later reads zero";
+
+    tree.SetNodeDataSize(1 << 20);
+    for (PVirtualNode n = first; n; n = n->NextSibling) EXPECT_LE(n->Data.size(), sizeof(Integer)) << "reserved at once";
+    EXPECT_EQ(*tree.GetNodeData<Integer>(first), 7) << "kept as the size grew";
+    EXPECT_EQ(first->Data.size(), size_t(1) << 20);
+    EXPECT_EQ(first->Data.back(), 0);
+
+    struct TPair {
+        Integer A, B;
+    };
+    tree.SetNodeDataSize(sizeof(TPair));
+    tree.GetNodeData<TPair>(second)->B = 9;
+    tree.SetNodeDataSize(sizeof(Integer));
+    EXPECT_EQ(tree.GetNodeData<TPair>(second), nullptr) << "larger than the size";
+    EXPECT_EQ(*tree.GetNodeData<Integer>(first), 7) << "kept as the size shrank";
+    tree.SetNodeDataSize(sizeof(TPair));
+    EXPECT_EQ(tree.GetNodeData<TPair>(second)->B, 0) << "what a shrink cut reads zero as the size grows again";
+
+    tree.SetNodeDataSize(INT_MAX);
+    tree.SetNodeDataSize(sizeof(Integer));
+    EXPECT_EQ(*tree.GetNodeData<Integer>(first), 7);
+}
+
 TEST(VirtualTreeNodes, NodesTakenOutAreFreedWhateverTheirHandlerRaises) {
     struct TFreed : TObject {
         int Asked = 0;

@@ -168,15 +168,25 @@ void TStringTreeOptions::Assign(TPersistent* ASource) {
 }
 
 void TBaseVirtualTree::SetNodeDataSize(Integer AValue) {
+    const Integer old = fNodeDataSize;
     fNodeDataSize = std::max(AValue, 0);
-    // straight through the links: every node, and no handler asked on the way
+    // A larger size is made as each node's data is asked for: made for every node at once, a large value
+    // (INT_MAX) took gigabytes a node. A smaller one cuts what the nodes hold now, so that the bytes a later
+    // growth makes are zeroed; straight through the links, and no handler asked on the way.
+    if (fNodeDataSize >= old) return;
     std::vector<PVirtualNode> stack{fRoot.get()};
     while (!stack.empty()) {
         PVirtualNode n = stack.back();
         stack.pop_back();
-        if (n != fRoot.get()) n->Data.resize(size_t(fNodeDataSize), 0);
+        if (n->Data.size() > size_t(fNodeDataSize)) n->Data.resize(size_t(fNodeDataSize));
         for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) stack.push_back(c);
     }
+}
+
+uint8_t* TBaseVirtualTree::NodeData(PVirtualNode ANode) {
+    if (!ANode || ANode == fRoot.get() || fNodeDataSize == 0) return nullptr;
+    if (ANode->Data.size() < size_t(fNodeDataSize)) ANode->Data.resize(size_t(fNodeDataSize), 0);
+    return ANode->Data.data();
 }
 
 // A node a call goes on with after handlers that may delete it (a user's, or a descendant's that drops the node
@@ -307,7 +317,6 @@ template <class F> bool TBaseVirtualTree::ForEachUnder(PVirtualNode ANode, F ADo
 PVirtualNode TBaseVirtualTree::MakeNode() {
     auto* node = new TVirtualNode();
     node->States = VNState(vsVisible);
-    node->Data.assign(size_t(fNodeDataSize), 0);
     return node;
 }
 

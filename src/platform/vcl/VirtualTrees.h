@@ -48,7 +48,7 @@ struct TVirtualNode {
     TVirtualNode* NextSibling = nullptr;
     TVirtualNode* FirstChild = nullptr;
     TVirtualNode* LastChild = nullptr;
-    std::vector<uint8_t> Data; // NodeDataSize bytes, zeroed
+    std::vector<uint8_t> Data; // up to NodeDataSize bytes: made up to it, zeroed, as the data is asked for
 };
 using PVirtualNode = TVirtualNode*;
 
@@ -202,8 +202,11 @@ public:
     Integer NodeDataSize() const { return fNodeDataSize; }
     void SetNodeDataSize(Integer AValue);
     template <class T> T* GetNodeData(PVirtualNode ANode) {
-        return ANode && ANode->Data.size() >= sizeof(T) ? reinterpret_cast<T*>(ANode->Data.data()) : nullptr;
+        return size_t(fNodeDataSize) >= sizeof(T) ? reinterpret_cast<T*>(NodeData(ANode)) : nullptr;
     }
+    // A node's NodeDataSize bytes, zeroed as first asked for (nil for the root and for no node): a size set
+    // larger reserves nothing until a node's data is used.
+    uint8_t* NodeData(PVirtualNode ANode);
     PVirtualNode AddChild(PVirtualNode AParent);
     PVirtualNode InsertNode(PVirtualNode ANode, TVTNodeAttachMode AMode);
     void DeleteNode(PVirtualNode ANode);
