@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -311,7 +312,7 @@ protected:
 
     void Run(int AFiring, size_t AShard, size_t AShards) {
         size_t index = 0, classes = 0;
-        std::string ownerMade, notListed;
+        std::string ownerMade, notListed, slow;
         // KB_CHECK_CLASS: that class alone, whichever part it falls in
         const char* only = std::getenv("KB_CHECK_CLASS");
         for (TClass cls : GetRegisteredClasses()) {
@@ -332,7 +333,14 @@ protected:
                 continue;
             }
             ++classes;
+            const auto started = std::chrono::steady_clock::now();
+            const size_t cases = fCases;
             CheckCaught(cls, AFiring, "cannot be staged: ");
+            // the dear classes, so that the check's cost is seen where it grows
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  started).count();
+            if (ms >= 2000)
+                slow += " " + ToUtf8(cls->Name) + " " + std::to_string(ms) + " ms/" + std::to_string(fCases - cases) + ";";
         }
         std::string findings, unreached, elsewhere, notReached;
         for (const std::string& f : fFindings) findings += "\n  " + f;
@@ -344,7 +352,7 @@ protected:
         EXPECT_TRUE(unreached.empty()) << "fired by no sequence and no reason given:" << unreached;
         std::cout << (fStyled ? "styled, " : "") << RunName() << AFiring << ": classes " << classes << ", events fired so often " << fReached
                   << ", freeing cases " << fCases << ", steps raised " << fRaised << ", errors to the application "
-                  << fErrors.Count << "\n";
+                  << fErrors.Count << (slow.empty() ? "" : "; slow (cases):" + slow) << "\n";
         if (AFiring == 1)
             std::cout << "events " << fEvents << "\nnot fired, with their reasons:" << notReached
                       << "\nmended elsewhere:" << elsewhere << "\nmade only by their owners:" << ownerMade
