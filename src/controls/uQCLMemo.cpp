@@ -376,6 +376,8 @@ void TQCLCustMemo::GuardedEditAction(TMessage& message) {
 // ---- replicas
 void TQCLCustMemo::PaintReplica(TMessage& message) {
     String s;
+    // the field's OnGetText may free the memo: nothing is painted then
+    const TSurvival self(this);
     if (Bound() && FDataLink->Field()) {
         TField* field = FDataLink->Field();
         if (field->IsBlob()) {
@@ -383,6 +385,7 @@ void TQCLCustMemo::PaintReplica(TMessage& message) {
                              : Format(u"(%s)", {field->DisplayLabel()});
         } else s = TextProtected(this, field, true);
     }
+    if (!self) return;
     if (!FPaintControl) {
         FPaintControl = std::make_unique<TCustomMemo>();
         FPaintControl->SetBorderStyle(bsNone);
