@@ -216,6 +216,32 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
     EXPECT_FALSE(hidden->ReadOnly());
 }
 
+// An edit made read-only stays so while its record is edited elsewhere, whichever came first: the binding or the
+// read-only setting.
+TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
+    const struct {
+        const char* What;
+        bool ReadOnlyFirst;
+    } cases[] = {{"read-only after the binding", false}, {"read-only before the binding", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        if (c.ReadOnlyFirst) edit->SetReadOnly(true);
+        edit->SetDataSource(&source);
+        edit->SetDataField(u"Name");
+        if (!c.ReadOnlyFirst) edit->SetReadOnly(true);
+        EXPECT_TRUE(edit->ReadOnly());
+        ds.Edit();
+        EXPECT_TRUE(edit->ReadOnly());
+        edit->SetFocus();
+        Type(u"x");
+        EXPECT_EQ(edit->Text(), u"Ada");
+        ds.Post();
+        EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Ada");
+        delete edit;
+    }
+}
+
 // The mask is never the field's value: typing, Delete and leaving do not write it back.
 TEST_F(DataEdits, NothingTypedOverTheMaskReachesTheField) {
     auto* hidden = Place<TQCLEdit>(10, 10, 150, 23);
