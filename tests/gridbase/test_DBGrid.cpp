@@ -135,6 +135,31 @@ struct DBGridFixture : ::testing::Test {
         SetKeyboardShiftState(0);
     }
     TDBGridInplaceEdit* Editor() { return static_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    // A new form with the people and their country (a lookup, or a pick list of codes), the editor on that
+    // column and its list open: the list, none when it did not open.
+    TCustomListBox* OpenCodeList(bool APickList) {
+        if (!form) MakeForm();
+        OpenPeople(3, true);
+        if (APickList) {
+            grid->Columns()->SetState(csCustomized);
+            grid->Columns()->Items(3)->PickList()->Add(u"AT");
+            grid->Columns()->Items(3)->PickList()->Add(u"CZ");
+        }
+        grid->SetFocus();
+        grid->SetSelectedIndex(APickList ? 3 : 4);
+        grid->SetEditorMode(true);
+        if (!Editor()) return nullptr;
+        Editor()->OpenDropDownList();
+        if (!Editor()->ListVisible()) return nullptr;
+        return APickList ? Editor()->PickList() : static_cast<TCustomListBox*>(Editor()->LookupDropList());
+    }
+    void DropFormAndPeople() {
+        grid = nullptr;
+        delete form;
+        form = nullptr;
+        source.SetDataSet(nullptr);
+        ds.reset();
+    }
     void Type(const String& text) {
         for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
     }
@@ -1704,21 +1729,8 @@ TEST_F(DBGridFixture, AListClosedByAKeyOrAClickWhosePickFreesTheGridGoesNoFurthe
                 for (Integer firing = 1; firing <= 2; ++firing) {
                     SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << roadName
                                                     << (freesForm ? ", the form" : ", the grid") << " at " << firing);
-                    if (!form) MakeForm();
-                    OpenPeople(3, true);
-                    if (pickList) {
-                        grid->Columns()->SetState(csCustomized);
-                        grid->Columns()->Items(3)->PickList()->Add(u"AT");
-                        grid->Columns()->Items(3)->PickList()->Add(u"CZ");
-                    }
-                    grid->SetFocus();
-                    grid->SetSelectedIndex(pickList ? 3 : 4);
-                    grid->SetEditorMode(true);
-                    ASSERT_NE(Editor(), nullptr);
-                    Editor()->OpenDropDownList();
-                    ASSERT_TRUE(Editor()->ListVisible());
-                    TCustomListBox* list = pickList ? Editor()->PickList()
-                                                    : static_cast<TCustomListBox*>(Editor()->LookupDropList());
+                    TCustomListBox* list = OpenCodeList(pickList);
+                    ASSERT_NE(list, nullptr);
                     list->SetItemIndex(0);
                     TField* key = ds->FieldByName(u"Code");
                     TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
@@ -1745,11 +1757,7 @@ TEST_F(DBGridFixture, AListClosedByAKeyOrAClickWhosePickFreesTheGridGoesNoFurthe
                     key->OnChange = TFieldNotifyEvent();
                     key->OnGetText = TFieldGetTextEvent();
                     if (victim == nullptr && freesForm) form = nullptr;
-                    grid = nullptr;
-                    delete form;
-                    form = nullptr;
-                    source.SetDataSet(nullptr);
-                    ds.reset();
+                    DropFormAndPeople();
                 }
 }
 
@@ -1773,19 +1781,7 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                 for (Integer firing = 1; firing <= 3; ++firing) {
                     SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << ev.name << ", "
                                                     << victims[v] << " at " << firing);
-                    if (!form) MakeForm();
-                    OpenPeople(3, true);
-                    if (pickList) {
-                        grid->Columns()->SetState(csCustomized);
-                        grid->Columns()->Items(3)->PickList()->Add(u"AT");
-                        grid->Columns()->Items(3)->PickList()->Add(u"CZ");
-                    }
-                    grid->SetFocus();
-                    grid->SetSelectedIndex(pickList ? 3 : 4);
-                    grid->SetEditorMode(true);
-                    ASSERT_NE(Editor(), nullptr);
-                    Editor()->OpenDropDownList();
-                    ASSERT_TRUE(Editor()->ListVisible());
+                    ASSERT_NE(OpenCodeList(pickList), nullptr);
                     if (pickList) Editor()->PickList()->SetItemIndex(0);
                     else Editor()->LookupDropList()->SetItemIndex(firing % 3);
                     TField* key = ds->FieldByName(u"Code");
@@ -1802,10 +1798,6 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                         key->OnGetText = TFieldGetTextEvent();
                     }
                     if (!(freed && v == 2 && picked == looked)) looked->OnGetText = TFieldGetTextEvent();
-                    grid = nullptr;
-                    delete form;
-                    form = nullptr;
-                    source.SetDataSet(nullptr);
-                    ds.reset();
+                    DropFormAndPeople();
                 }
 }
