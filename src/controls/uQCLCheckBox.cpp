@@ -293,8 +293,12 @@ void TQCLCustCheckBox::PaintReplica(TMessage& message) {
         FPaintControl->SetCaption(Caption());
         FPaintControl->SetAlignment(Alignment());
     }
+    // the field's OnGetText may free the box: nothing is painted then
+    const TSurvival self(this);
+    const TCheckBoxState state = GetDisplayState();
+    if (!self) return;
     FPaintControl->SetEnabled(Enabled());
-    FPaintControl->Perform(BM_SETCHECK, WPARAM(GetDisplayState()), 0);
+    FPaintControl->Perform(BM_SETCHECK, WPARAM(state), 0);
     FPaintControl->Perform(WM_PAINT, message.WParam, 0);
 }
 

@@ -178,7 +178,10 @@ void TQCLCustComboBox::CreateWnd() {
 
 void TQCLCustComboBox::PaintReplica(TMessage& message) {
     const HDC dc = reinterpret_cast<HDC>(message.WParam);
+    // the field's OnGetText may free the box: nothing is painted then
+    const TSurvival self(this);
     const String text = Bound() && fDataLink->Field() ? fDataLink->Field()->Text() : Text();
+    if (!self) return;
     if (!FPaintControl) FPaintControl = std::make_unique<TComboBox>();
     FPaintControl->SetBounds(0, 0, Width(), Height());
     FPaintControl->Font()->Assign(Font());

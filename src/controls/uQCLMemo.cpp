@@ -111,6 +111,8 @@ TDataSource* TQCLCustMemo::DataSource() const { return FDataLink ? FDataLink->Da
 void TQCLCustMemo::SetDataSource(TDataSource* Value) {
     CreateDataLink();
     LinkDataSource(this, FDataLink.get(), Value);
+    // as the edit: read-only set before the binding is handed to the link, else editing the record lifts it
+    if (fBaseReadOnly) TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), true);
 }
 
 bool TQCLCustMemo::Bound() const {
@@ -376,6 +378,8 @@ void TQCLCustMemo::GuardedEditAction(TMessage& message) {
 // ---- replicas
 void TQCLCustMemo::PaintReplica(TMessage& message) {
     String s;
+    // the field's OnGetText may free the memo: nothing is painted then
+    const TSurvival self(this);
     if (Bound() && FDataLink->Field()) {
         TField* field = FDataLink->Field();
         if (field->IsBlob()) {
@@ -383,6 +387,7 @@ void TQCLCustMemo::PaintReplica(TMessage& message) {
                              : Format(u"(%s)", {field->DisplayLabel()});
         } else s = TextProtected(this, field, true);
     }
+    if (!self) return;
     if (!FPaintControl) {
         FPaintControl = std::make_unique<TCustomMemo>();
         FPaintControl->SetBorderStyle(bsNone);

@@ -82,8 +82,10 @@ void TGridDataLink::ActiveChanged() {
 }
 
 void TGridDataLink::DataSetChanged() {
+    // the link goes with its grid, which the editor's field handlers may free
+    const TSurvival self(this);
     FGrid->DataChanged();
-    FModified = false;
+    if (self) FModified = false;
 }
 
 void TGridDataLink::DataSetScrolled(Integer Distance) { FGrid->Scroll(Distance); }
@@ -126,14 +128,16 @@ void TGridDataLink::SetBufferCount(Integer Value) {
 void TGridDataLink::UpdateData() {
     const bool save = FInUpdateData;
     FInUpdateData = true;
+    // the field's handlers that take the editor's text may free the grid with this link
+    const TSurvival self(this);
     try {
         if (FModified) FGrid->UpdateDataFromEditor();
-        FModified = false;
+        if (self) FModified = false;
     } catch (...) {
-        FInUpdateData = save;
+        if (self) FInUpdateData = save;
         throw;
     }
-    FInUpdateData = save;
+    if (self) FInUpdateData = save;
 }
 
 // ---- Bookmark list ----------------------------------------------------------------------------------------------

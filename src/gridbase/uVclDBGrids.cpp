@@ -217,7 +217,9 @@ TField* TQVclCustomDBGrid::SelectedField() {
 
 void TQVclCustomDBGrid::SetSelectedField(TField* Value) {
     if (!Value) return;
-    for (Integer i = 0; i < FColumns->Count(); ++i)
+    // the move's handlers may free the grid
+    const TSurvival self(this);
+    for (Integer i = 0; self && i < FColumns->Count(); ++i)
         if (FColumns->Items(i)->Field() == Value) MoveToColumn(DataToRawColumn(i), 0);
 }
 

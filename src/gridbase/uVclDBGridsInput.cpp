@@ -33,7 +33,10 @@ void TQVclCustomDBGrid::ClearSelection() {
 void TQVclCustomDBGrid::ApplyUpdateData() { FDataLink->UpdateData(); }
 
 void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
+    // the field's handlers that take the editor's text, and the column's, may free the grid
+    const TSurvival self(this);
     FDataLink->UpdateData();
+    if (!self) return;
     RawCol = std::max<Integer>(std::min(RawCol, ColCount() - 1), FIndicatorOffset);
     if (Direction != 0) {
         while (RawCol >= FIndicatorOffset && RawCol < ColCount() && GetColWidths(RawCol) <= 0) RawCol += Direction;
@@ -41,8 +44,6 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
     }
     if (RawCol == Col()) return;
     // A cell the grid refuses is not entered: its column neither leaves the current one nor is told of an enter.
-    // the column's handlers may free the grid
-    const TSurvival self(this);
     if (!CellMayBecomeCurrent(RawCol, Row()) || !self) return;
     if (!FInColExit) {
         const Integer old = Col();
@@ -123,7 +124,10 @@ void TQVclCustomDBGrid::UpdateDataFromEditor() {
 
 void TQVclCustomDBGrid::FocusFieldControl(TField** FieldRef) {
     if (!FieldRef || !*FieldRef) return;
+    // the move to the field's column may free the grid
+    const TSurvival self(this);
     SetSelectedField(*FieldRef);
+    if (!self) return;
     if (SelectedField() == *FieldRef && TryTakeFocus()) {
         *FieldRef = nullptr;
         SetEditorMode(true);

@@ -64,7 +64,10 @@ void TPopupListbox::KeyPress(Char& Key) {
 }
 
 void TPopupListbox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the list's OnMouseUp may close it already, and the pick's handlers free the grid with its editor and list
+    const TSurvival self(this);
     TCustomListBox::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     if (auto* editor = dynamic_cast<TQVclInplaceEditList*>(Owner()))
         editor->CloseDropDownList(X >= 0 && Y >= 0 && X < Width() && Y < Height());
 }

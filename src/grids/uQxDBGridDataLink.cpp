@@ -12,7 +12,10 @@ bool InEditState(TDataSet* ADataSet) {
 }  // namespace
 
 void TQxDBGridDataLink::DataSetChanged() {
+    // the grid, and this link with it, may be freed by the handlers the change runs
+    const TSurvival self(this);
     TGridDataLink::DataSetChanged();
+    if (!self) return;
     TDataSet* ds = DataSet();
     auto* grid = dynamic_cast<TQxDBGrid*>(Grid());
     if (!ds || !grid || InEditState(ds)) return;

@@ -1,8 +1,10 @@
 // The data-aware combo box on a memory dataset: item values, protection, read-only, the drop-down width, the
 // case-correcting auto-complete, and its styled frame.
 #include <functional>
+#include <utility>
 
 #include "DataControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "StyledControls.h"
 #include "controls/uQCLComboBox.h"
 #include "platform/rtl/Clipbrd.h"
@@ -403,6 +405,47 @@ TEST_F(StyledCombo, TheSelectedItemIsWrittenInTheStylesItemColourOfTheBoxsState)
     pic = ControlPicture(box);
     EXPECT_GT(countOf(pic.get(), TColor(0x00800000)), 3);
     EXPECT_EQ(countOf(pic.get(), TColor(0x00008000)), 0);
+    FinalizeQCLComboBox();
+}
+
+// An owner-drawn box under a style draws its item through OnDrawItem as it is painted, as its copy is painted and
+// as its list drops down: the handler frees the box or its form, and the painting goes no further.
+TEST_F(StyledCombo, AnItemsDrawingHandlerMayFreeTheBoxOrItsFormWhileItPaints) {
+    const std::pair<const char*, std::function<void(TQCLComboBox*)>> roads[] = {
+        {"painted", [](TQCLComboBox* b) { b->Repaint(); }},
+        {"its copy painted",
+         [](TQCLComboBox* b) {
+             TBitmap copy(b->Width(), b->Height());
+             b->PaintTo(copy.Canvas()->Handle(), 0, 0);
+         }},
+        {"its list dropped down",
+         [](TQCLComboBox* b) {
+             b->SetDroppedDown(true);
+             ProcessWindowMessages();
+         }},
+    };
+    InitializeQCLComboBox();
+    for (const auto& [road, paint] : roads)
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << road << (freesForm ? ", the form" : ", the box"));
+            if (!Form) {
+                Form = new TForm();
+                Form->SetBounds(0, 0, 400, 300);
+                Form->Show();
+            }
+            auto* box = Place<TQCLComboBox>(10, 10, 160, 23);
+            box->SetStyle(csOwnerDrawFixed);
+            box->Items()->SetText(u"Mesačne\nRočne\n");
+            box->SetItemIndex(0);
+            ProcessWindowMessages();
+            TObject* victim = freesForm ? static_cast<TObject*>(Form) : box;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            box->OnDrawItem = freer.Handler<TDrawItemEvent>();
+            paint(box);
+            EXPECT_EQ(victim, nullptr) << "the painting fired the handler " << freer.Fired << " times";
+            if (victim) delete box;
+            else if (freesForm) Form = nullptr;
+        }
     FinalizeQCLComboBox();
 }
 

@@ -1,6 +1,7 @@
 // The data-aware edit, the buttoned edit, the popup calendar and the edit key helpers, each bound to a field
 // of a memory dataset: typing, Enter and Escape, read-only and protected fields, guarded clipboard work.
 #include <cmath>
+#include <functional>
 #include <utility>
 
 #include "DataControlsFixture.h"
@@ -10,6 +11,7 @@
 #include "controls/uNumEditFunc.h"
 #include "controls/uQCLComboEdit.h"
 #include "controls/uQCLEdit.h"
+#include "controls/uQCLMemo.h"
 #include "controls/uQCLPopupWindow.h"
 #include "controls/uQCLSpeedButton.h"
 #include "platform/rtl/Clipbrd.h"
@@ -214,6 +216,51 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
     ds.Hidden.clear();
     hidden->CorrectDataProtectionAccessible();
     EXPECT_FALSE(hidden->ReadOnly());
+}
+
+// An edit or memo made read-only stays so while its record is edited elsewhere, whichever came first: the binding
+// or the read-only setting.
+TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
+    struct TKind {
+        const char* Name;
+        std::function<TWinControl*()> Place;
+        std::function<void(TWinControl*, bool)> SetReadOnly;
+        std::function<bool(TWinControl*)> ReadOnly;
+        std::function<void(TWinControl*, TDataSource*)> Bind;
+    };
+    const TKind kinds[] = {
+        {"edit", [this]() -> TWinControl* { return Place<TQCLEdit>(10, 10, 150, 23); },
+         [](TWinControl* c, bool v) { static_cast<TQCLEdit*>(c)->SetReadOnly(v); },
+         [](TWinControl* c) { return static_cast<TQCLEdit*>(c)->ReadOnly(); },
+         [](TWinControl* c, TDataSource* s) {
+             static_cast<TQCLEdit*>(c)->SetDataSource(s);
+             static_cast<TQCLEdit*>(c)->SetDataField(u"Name");
+         }},
+        {"memo", [this]() -> TWinControl* { return Place<TQCLMemo>(10, 10, 150, 60); },
+         [](TWinControl* c, bool v) { static_cast<TQCLMemo*>(c)->SetReadOnly(v); },
+         [](TWinControl* c) { return static_cast<TQCLMemo*>(c)->ReadOnly(); },
+         [](TWinControl* c, TDataSource* s) {
+             static_cast<TQCLMemo*>(c)->SetDataSource(s);
+             static_cast<TQCLMemo*>(c)->SetDataField(u"Name");
+         }},
+    };
+    for (const TKind& k : kinds)
+        for (const bool readOnlyFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << k.Name << (readOnlyFirst ? ", read-only before the binding"
+                                                                        : ", read-only after the binding"));
+            TWinControl* control = k.Place();
+            if (readOnlyFirst) k.SetReadOnly(control, true);
+            k.Bind(control, &source);
+            if (!readOnlyFirst) k.SetReadOnly(control, true);
+            EXPECT_TRUE(k.ReadOnly(control));
+            ds.Edit();
+            EXPECT_TRUE(k.ReadOnly(control));
+            control->SetFocus();
+            Type(u"x");
+            ds.Post();
+            EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Ada");
+            delete control;
+        }
 }
 
 // The mask is never the field's value: typing, Delete and leaving do not write it back.

@@ -1,7 +1,10 @@
 // Each data-aware control of the library, bound to a field of a real dataset, switched through the data-link side
 // it answers to QueryInterface: switched off it keeps what it showed while the dataset moves, switched on it
 // shows the current record at once.
+#include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ControlsFixture.h"
 #include "DataControlsFixture.h"
@@ -16,8 +19,6 @@
 
 namespace {
 
-using DataLinkControls = DataControlsFixtureOf<ControlsFixture>;
-
 // One control kind: made on the form and bound to a field, and what it shows of that field.
 struct TDataLinkControlCase {
     const char* Name;
@@ -31,6 +32,69 @@ template <class C> C* Bound(TControl* AControl, TDataSource* ASource, const Stri
     c->SetDataField(AField);
     return c;
 }
+
+// The field's text handler frees the control of each kind named, or its form, at its 1st, 2nd and 3rd firing
+// while the work shows the field; the first firing always comes.
+struct DataLinkControls : DataControlsFixtureOf<ControlsFixture> {
+    void FreeWhileShown(const std::vector<std::string>& AKinds, const std::function<void(TControl*)>& AWork) {
+        const struct {
+            const char* Name;
+            const char16_t* Field;
+            std::function<TControl*()> Place;
+        } kinds[] = {
+            {"label", u"Name",
+             [this]() { return Bound<TQCLLabel>(Place<TQCLLabel>(10, 10, 100, 20), &source, u"Name"); }},
+            {"edit", u"Name", [this]() { return Bound<TQCLEdit>(Place<TQCLEdit>(10, 10, 100, 23), &source, u"Name"); }},
+            {"memo", u"Name", [this]() { return Bound<TQCLMemo>(Place<TQCLMemo>(10, 10, 100, 60), &source, u"Name"); }},
+            {"combo box", u"Name",
+             [this]() { return Bound<TQCLComboBox>(Place<TQCLComboBox>(10, 10, 100, 23), &source, u"Name"); }},
+            {"check box", u"Answer",
+             [this]() {
+                 auto* box = Place<TQCLCheckBox>(10, 10, 100, 20);
+                 box->SetValueChecked(u"yes");
+                 box->SetValueUnchecked(u"N");
+                 return Bound<TQCLCheckBox>(box, &source, u"Answer");
+             }},
+            {"radio group", u"Name",
+             [this]() {
+                 auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+                 group->Items()->SetText(u"Ada\nBob\n");
+                 return Bound<TQCLRadioGroup>(group, &source, u"Name");
+             }},
+        };
+        for (const auto& k : kinds) {
+            if (std::find(AKinds.begin(), AKinds.end(), k.Name) == AKinds.end()) continue;
+            for (const bool focused : {false, true})
+                for (const bool freesForm : {false, true})
+                    for (Integer firing = 1; firing <= 3; ++firing) {
+                        SCOPED_TRACE(testing::Message() << k.Name << (focused ? " focused" : "")
+                                                        << (freesForm ? ", the form" : ", the control") << " at "
+                                                        << firing);
+                        if (!Form) {
+                            Form = new TForm();
+                            Form->SetBounds(0, 0, 400, 300);
+                            Form->Show();
+                        }
+                        ds.First();
+                        TControl* control = k.Place();
+                        if (focused) {
+                            if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
+                            ProcessWindowMessages();
+                        }
+                        TObject* victim = freesForm ? static_cast<TObject*>(Form) : control;
+                        TFreeingAtFiring<TObject> freer(&victim, firing);
+                        TField* field = ds.FieldByName(k.Field);
+                        field->OnGetText = freer.Handler<TFieldGetTextEvent>();
+                        AWork(control);
+                        field->OnGetText = TFieldGetTextEvent();
+                        if (firing == 1)
+                            EXPECT_EQ(victim, nullptr) << "the work fired the handler " << freer.Fired << " times";
+                        if (!victim && freesForm) Form = nullptr;
+                        else if (victim) delete control;
+                    }
+        }
+    }
+};
 
 } // namespace
 
@@ -83,55 +147,14 @@ TEST_F(DataLinkControls, EachControlsDataLinkSideSwitchesItsLink) {
 // The bound field's OnGetText runs while a record move shows the new record (asked once or more per move); a
 // handler there may free the control or its form at any firing. The move then touches nothing that was freed.
 TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileARecordMoveShowsIt) {
-    const struct {
-        const char* Name;
-        const char16_t* Field;
-        std::function<TControl*()> Place;
-    } kinds[] = {
-        {"label", u"Name", [this]() { return Bound<TQCLLabel>(Place<TQCLLabel>(10, 10, 100, 20), &source, u"Name"); }},
-        {"edit", u"Name", [this]() { return Bound<TQCLEdit>(Place<TQCLEdit>(10, 10, 100, 23), &source, u"Name"); }},
-        {"memo", u"Name", [this]() { return Bound<TQCLMemo>(Place<TQCLMemo>(10, 10, 100, 60), &source, u"Name"); }},
-        {"combo box", u"Name",
-         [this]() { return Bound<TQCLComboBox>(Place<TQCLComboBox>(10, 10, 100, 23), &source, u"Name"); }},
-        {"check box", u"Answer",
-         [this]() {
-             auto* box = Place<TQCLCheckBox>(10, 10, 100, 20);
-             box->SetValueChecked(u"yes");
-             box->SetValueUnchecked(u"N");
-             return Bound<TQCLCheckBox>(box, &source, u"Answer");
-         }},
-        {"radio group", u"Name",
-         [this]() {
-             auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-             group->Items()->SetText(u"Ada\nBob\n");
-             return Bound<TQCLRadioGroup>(group, &source, u"Name");
-         }},
-    };
-    for (const auto& k : kinds)
-        for (const bool focused : {false, true})
-            for (const bool freesForm : {false, true})
-                for (Integer firing = 1; firing <= 3; ++firing) {
-                    SCOPED_TRACE(testing::Message() << k.Name << (focused ? " focused" : "")
-                                                    << (freesForm ? ", the form" : ", the control") << " at " << firing);
-                    if (!Form) {
-                        Form = new TForm();
-                        Form->SetBounds(0, 0, 400, 300);
-                        Form->Show();
-                    }
-                    ds.First();
-                    TControl* control = k.Place();
-                    if (focused) {
-                        if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
-                        ProcessWindowMessages();
-                    }
-                    TObject* victim = freesForm ? static_cast<TObject*>(Form) : control;
-                    TFreeingAtFiring<TObject> freer(&victim, firing);
-                    TField* field = ds.FieldByName(k.Field);
-                    field->OnGetText = freer.Handler<TFieldGetTextEvent>();
-                    ds.Next();
-                    field->OnGetText = TFieldGetTextEvent();
-                    if (firing == 1) EXPECT_EQ(victim, nullptr) << "the move fired the handler " << freer.Fired << " times";
-                    if (!victim && freesForm) Form = nullptr;
-                    else if (victim) delete control;
-                }
+    FreeWhileShown({"label", "edit", "memo", "combo box", "check box", "radio group"}, [this](TControl*) { ds.Next(); });
+}
+
+// A copy of the control painted for its record (as a grid of control copies paints it) asks the field for its
+// text: the handler frees the control or the form, and the copy's painting goes no further.
+TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileACopyOfItIsPainted) {
+    FreeWhileShown({"memo", "combo box", "check box"}, [](TControl* c) {
+        TBitmap copy(c->Width(), c->Height());
+        static_cast<TWinControl*>(c)->PaintTo(copy.Canvas()->Handle(), 0, 0);
+    });
 }

@@ -135,6 +135,31 @@ struct DBGridFixture : ::testing::Test {
         SetKeyboardShiftState(0);
     }
     TDBGridInplaceEdit* Editor() { return static_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    // A new form with the people and their country (a lookup, or a pick list of codes), the editor on that
+    // column and its list open: the list, none when it did not open.
+    TCustomListBox* OpenCodeList(bool APickList) {
+        if (!form) MakeForm();
+        OpenPeople(3, true);
+        if (APickList) {
+            grid->Columns()->SetState(csCustomized);
+            grid->Columns()->Items(3)->PickList()->Add(u"AT");
+            grid->Columns()->Items(3)->PickList()->Add(u"CZ");
+        }
+        grid->SetFocus();
+        grid->SetSelectedIndex(APickList ? 3 : 4);
+        grid->SetEditorMode(true);
+        if (!Editor()) return nullptr;
+        Editor()->OpenDropDownList();
+        if (!Editor()->ListVisible()) return nullptr;
+        return APickList ? Editor()->PickList() : static_cast<TCustomListBox*>(Editor()->LookupDropList());
+    }
+    void DropFormAndPeople() {
+        grid = nullptr;
+        delete form;
+        form = nullptr;
+        source.SetDataSet(nullptr);
+        ds.reset();
+    }
     void Type(const String& text) {
         for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
     }
@@ -1693,6 +1718,49 @@ TEST_F(DBGridFixture, AGridWhoseDatasetIsFreedByItsHandlerAtALaterFiringGoesOnWi
 // A pick in the lookup list writes the key field, then shows and stores the looked-up text; a pick in a pick list
 // writes the field's text. The record's change to editing, the field's change and its text run the user's handlers,
 // which may free the grid, its form or the field at any firing. The pick then touches nothing that was freed.
+// The open list closes by the user's roads, Enter, Alt+Up and a click on an item of the list: the pick's handler
+// frees the grid (with the editor and the list) or the form, and what closed the list touches none of them.
+TEST_F(DBGridFixture, AListClosedByAKeyOrAClickWhosePickFreesTheGridGoesNoFurther) {
+    enum TRoad { rdEnter, rdAltUp, rdClick };
+    const std::pair<TRoad, const char*> roads[] = {{rdEnter, "Enter"}, {rdAltUp, "Alt+Up"}, {rdClick, "a click"}};
+    for (const bool pickList : {false, true})
+        for (const auto& [road, roadName] : roads)
+            for (const bool freesForm : {false, true})
+                for (Integer firing = 1; firing <= 2; ++firing) {
+                    SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << roadName
+                                                    << (freesForm ? ", the form" : ", the grid") << " at " << firing);
+                    TCustomListBox* list = OpenCodeList(pickList);
+                    ASSERT_NE(list, nullptr);
+                    list->SetItemIndex(0);
+                    TField* key = ds->FieldByName(u"Code");
+                    TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+                    TFreeingAtFiring<TObject> freer(&victim, firing);
+                    key->OnChange = freer.Handler<TFieldNotifyEvent>();
+                    key->OnGetText = freer.Handler<TFieldGetTextEvent>();
+                    switch (road) {
+                    case rdEnter: SendMessage(Editor()->Handle(), WM_KEYDOWN, VK_RETURN, 0); break;
+                    case rdAltUp:
+                        SetKeyboardShiftState(1 << ssAlt);
+                        SendMessage(Editor()->Handle(), WM_SYSKEYDOWN, VK_UP, 0);
+                        SetKeyboardShiftState(0);
+                        break;
+                    case rdClick: {
+                        const LPARAM first = At(4, list->ItemHeight() / 2);
+                        SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, first);
+                        if (victim) SendMessage(list->Handle(), WM_LBUTTONUP, 0, first);
+                        break;
+                    }
+                    }
+                    // a lookup's pick changes the key once
+                    if (firing == 1 || pickList)
+                        EXPECT_EQ(victim, nullptr) << "the pick fired the handlers " << freer.Fired << " times";
+                    key->OnChange = TFieldNotifyEvent();
+                    key->OnGetText = TFieldGetTextEvent();
+                    if (victim == nullptr && freesForm) form = nullptr;
+                    DropFormAndPeople();
+                }
+}
+
 TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTheField) {
     struct Event {
         const char* name;
@@ -1713,19 +1781,7 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                 for (Integer firing = 1; firing <= 3; ++firing) {
                     SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << ev.name << ", "
                                                     << victims[v] << " at " << firing);
-                    if (!form) MakeForm();
-                    OpenPeople(3, true);
-                    if (pickList) {
-                        grid->Columns()->SetState(csCustomized);
-                        grid->Columns()->Items(3)->PickList()->Add(u"AT");
-                        grid->Columns()->Items(3)->PickList()->Add(u"CZ");
-                    }
-                    grid->SetFocus();
-                    grid->SetSelectedIndex(pickList ? 3 : 4);
-                    grid->SetEditorMode(true);
-                    ASSERT_NE(Editor(), nullptr);
-                    Editor()->OpenDropDownList();
-                    ASSERT_TRUE(Editor()->ListVisible());
+                    ASSERT_NE(OpenCodeList(pickList), nullptr);
                     if (pickList) Editor()->PickList()->SetItemIndex(0);
                     else Editor()->LookupDropList()->SetItemIndex(firing % 3);
                     TField* key = ds->FieldByName(u"Code");
@@ -1742,10 +1798,6 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                         key->OnGetText = TFieldGetTextEvent();
                     }
                     if (!(freed && v == 2 && picked == looked)) looked->OnGetText = TFieldGetTextEvent();
-                    grid = nullptr;
-                    delete form;
-                    form = nullptr;
-                    source.SetDataSet(nullptr);
-                    ds.reset();
+                    DropFormAndPeople();
                 }
 }

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <map>
+#include <utility>
 
+#include "FreeingAtFiring.h"
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
 #include "platform/rtl/SysInfo.h"
@@ -378,4 +380,40 @@ TEST_F(EditListFixture, AClickInTheTextOfAnUnfocusedAlwaysShownEditorFocusesIt) 
         EXPECT_EQ(form->ActiveControl(), grid);
         EXPECT_FALSE(e->ListVisible());
     }
+}
+
+// The open list closes by Enter, Alt+Up or a click on an item: the cell's handler that takes the picked text
+// frees the grid (with the editor and the list) or the form, and what closed the list touches none of them.
+TEST_F(EditListFixture, AListClosedByAKeyOrAClickWhosePickFreesTheGridGoesNoFurther) {
+    enum TRoad { rdEnter, rdAltUp, rdClick };
+    const std::pair<TRoad, const char*> roads[] = {{rdEnter, "Enter"}, {rdAltUp, "Alt+Up"}, {rdClick, "a click"}};
+    for (const auto& [road, roadName] : roads)
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << roadName << (freesForm ? ", the form" : ", the grid"));
+            if (!form) SetUp();
+            auto* e = Edit(1, 1);
+            Key(e->Handle(), VK_DOWN, 1 << ssAlt);
+            ASSERT_TRUE(e->ListVisible());
+            auto* list = e->PickList();
+            list->SetItemIndex(1);
+            TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            grid->OnSetEditText = freer.Handler<TSetEditEvent>();
+            switch (road) {
+            case rdEnter: Key(e->Handle(), VK_RETURN); break;
+            case rdAltUp: Key(e->Handle(), VK_UP, 1 << ssAlt); break;
+            case rdClick: {
+                const LPARAM second = AtInEditList(5, list->ItemHeight() + 2);
+                SendMessage(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, second);
+                if (victim) SendMessage(list->Handle(), WM_LBUTTONUP, 0, second);
+                break;
+            }
+            }
+            EXPECT_EQ(victim, nullptr) << "the pick fired the handler " << freer.Fired << " times";
+            if (victim) grid->OnSetEditText = TSetEditEvent();
+            if (!victim && freesForm) form = nullptr;
+            delete form;
+            form = nullptr;
+            grid = nullptr;
+        }
 }

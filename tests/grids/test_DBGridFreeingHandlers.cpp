@@ -1,10 +1,12 @@
 // A user's handler that frees the data grid at a later firing of its event: the key that the framework grid and
-// its base both ask about, and the paint of the titles that starts a column's move. What runs after the handler
-// touches nothing of the grid.
+// its base both ask about, the paint of the titles that starts a column's move, the switch of the grid's data
+// and the notifications its data link passes on. What runs after the handler touches nothing of the grid.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FreeingAtFiring.h"
 #include "datasets/RxMemDS.h"
@@ -153,6 +155,150 @@ TEST_F(DBGridFreeingHandlers, ATitleClickWhoseHandlerOrPostFreesTheGridEndsThere
         if (c.FreeFormInPost) EXPECT_EQ(form, nullptr);
         else EXPECT_EQ(grid, nullptr);
         if (form) delete grid;
+    }
+}
+
+// The grid's data changes under it: another source, another dataset under the source, the dataset closed and
+// opened, moved, refreshed, a record posted with the editor's text, a field asking for the focus. A handler of
+// either dataset, of a field of either, or of the grid frees the grid or its form at each of its firings.
+struct DBGridDataSwitchFreeing : DBGridFreeingHandlers {
+    std::unique_ptr<TRxMemoryData> other;
+    TDataSource otherSource;
+    TQxDBGrid* grid = nullptr;
+    void SetUp() override {
+        DBGridFreeingHandlers::SetUp();
+        other = std::make_unique<TRxMemoryData>();
+        other->FieldDefs()->Add(u"ID", ftInteger);
+        other->FieldDefs()->Add(u"Name", ftString, 20);
+        other->Open();
+        for (Integer i = 1; i <= 5; ++i) other->AppendRecord({100 + i, String(u"Other") + IntToStr(i)});
+        other->First();
+        otherSource.SetDataSet(other.get());
+    }
+    void TearDown() override {
+        ClearHandlers();
+        otherSource.SetDataSet(nullptr);
+        DBGridFreeingHandlers::TearDown();
+        other.reset();
+    }
+    std::vector<TDataSet*> DataSets() { return {ds.get(), other.get()}; }
+    void ClearHandlers() {
+        for (TDataSet* d : DataSets()) {
+            d->AfterOpen = d->AfterClose = d->AfterScroll = d->AfterPost = {};
+            for (TField* f : *d->Fields()) {
+                f->OnGetText = {};
+                f->OnChange = {};
+            }
+        }
+    }
+    // A new form with a grid on the first source, the editor shown on the current record's name.
+    void Make() {
+        ClearHandlers();
+        delete form;
+        source.SetDataSet(ds.get());
+        if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+        if (!ds->Active()) ds->Open();
+        for (Integer i = ds->RecordCount() + 1; i <= 20; ++i) ds->AppendRecord({i, String(u"Name") + IntToStr(i)});
+        ds->First();
+        // the text typed before is no change when typed again
+        if (ds->FieldByName(u"Name")->AsString() != u"Name1") {
+            ds->Edit();
+            ds->FieldByName(u"Name")->SetAsString(u"Name1");
+            ds->Post();
+        }
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing, dgAlwaysShowEditor};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ProcessWindowMessages();
+    }
+    // Types on the grid, which hands the key to its editor: whether the grid is still there.
+    bool TypeIntoEditor() {
+        const TSurvival alive(grid);
+        SendMessage(grid->Handle(), WM_CHAR, 'x', 0);
+        if (alive) ProcessWindowMessages();
+        return bool(alive);
+    }
+    // The work, then a paint of what is left.
+    TFreeingWork Work(const char* AName, std::function<void()> ARun) {
+        return {AName, [this, ARun] {
+                    const TSurvival alive(grid);
+                    ARun();
+                    if (alive) grid->Repaint();
+                }};
+    }
+    // The works by their place: the source switched, the dataset switched, closed and opened, moved, the editor's
+    // text posted, the focus asked for; none when empty.
+    std::vector<TFreeingWork> Works(std::vector<size_t> AOnly = {}) {
+        const std::vector<TFreeingWork> all{
+            Work("the grid's source set to another", [this] { grid->SetDataSource(&otherSource); }),
+            Work("the source's dataset set to another", [this] { source.SetDataSet(other.get()); }),
+            Work("the dataset closed and opened", [this] {
+                ds->Close();
+                ds->Open();
+            }),
+            Work("the dataset moved and refreshed", [this] {
+                ds->Next();
+                ds->Refresh();
+            }),
+            Work("the editor's text posted", [this] {
+                TypeIntoEditor();
+                if (ds->State() == dsEdit) ds->Post();
+            }),
+            Work("a field asks for the focus while the editor's text waits", [this] {
+                if (TypeIntoEditor()) ds->FieldByName(u"ID")->FocusControl();
+            }),
+        };
+        if (AOnly.empty()) return all;
+        std::vector<TFreeingWork> works;
+        for (size_t i : AOnly) works.push_back(all[i]);
+        return works;
+    }
+};
+
+TEST_F(DBGridDataSwitchFreeing, AHandlerOfTheDataOrOfTheGridMayFreeTheGridOrItsForm) {
+    const std::function<void()> make = [this] { Make(); };
+    {
+        SCOPED_TRACE("a field's OnGetText, either dataset");
+        // a closed memory dataset drops its fields with their handlers
+        FreeAtEachFiring<TFieldGetTextEvent>(Works({0, 1, 3, 4, 5}), make, grid, form, [this](TQxDBGrid*, TFieldGetTextEvent e) {
+            for (TDataSet* d : DataSets())
+                for (TField* f : *d->Fields()) f->OnGetText = e;
+        });
+    }
+    {
+        SCOPED_TRACE("a field's OnChange");
+        FreeAtEachFiring<TFieldNotifyEvent>(Works({4, 5}), make, grid, form, [this](TQxDBGrid*, TFieldNotifyEvent e) {
+            ds->FieldByName(u"Name")->OnChange = e;
+        });
+    }
+    {
+        SCOPED_TRACE("AfterOpen, AfterClose, AfterScroll, AfterPost, either dataset");
+        FreeAtEachFiring<TDataSetNotifyEvent>(Works({2, 3, 4}), make, grid, form, [this](TQxDBGrid*, TDataSetNotifyEvent e) {
+            for (TDataSet* d : DataSets()) d->AfterOpen = d->AfterClose = d->AfterScroll = d->AfterPost = e;
+        });
+    }
+    {
+        SCOPED_TRACE("the grid's OnColEnter and OnColExit");
+        FreeAtEachFiring<TNotifyEvent>(Works({5}), make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+            g->OnColEnter = g->OnColExit = e;
+        });
+    }
+    {
+        SCOPED_TRACE("the grid's OnChangeColumnsDefinition");
+        FreeAtEachFiring<TNotifyEvent>(Works({0, 1, 2}), make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+            g->OnChangeColumnsDefinition = e;
+        });
+    }
+    {
+        SCOPED_TRACE("the grid's OnDrawColumnCell");
+        FreeAtEachFiring<TDrawColumnCellEvent>(Works(), make, grid, form,
+                                               [](TQxDBGrid* g, TDrawColumnCellEvent e) { g->OnDrawColumnCell = e; });
     }
 }
 

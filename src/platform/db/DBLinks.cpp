@@ -156,7 +156,12 @@ void TDataLink::SetDataSource(TDataSource* value) {
     // a detail whose master is itself or its own detail would refresh itself without end
     if (TDataSet* detail = DetailOfLink(); detail && value && detail->IsLinkedTo(value))
         DatabaseError(SCircularDataLink, detail);
-    if (fDataSource) fDataSource->RemoveDataLink(this);
+    if (fDataSource) {
+        // leaving the old source tells the link's control, whose handlers may free it with the link
+        const TSurvival self(this);
+        fDataSource->RemoveDataLink(this);
+        if (!self) return;
+    }
     if (value) value->AddDataLink(this);
 }
 
