@@ -740,8 +740,10 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         TQVclCustomTabControl::Dispatch(m);
         if (!alive) return;
         if (TControl* client = DockClientOfTabAt(m.LParam)) {
+            // the page change as the client leaves, and the floating form's handlers, may free it
+            const TSurvival clientAlive(client);
             client->ManualDock(nullptr, nullptr, alNone);
-            client->SetAlign(alNone);
+            if (clientAlive) client->SetAlign(alNone);
         }
         return;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "FreeingAtFiring.h"
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Survival.h"
@@ -556,6 +557,39 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DockPagesRaising, ::testing::ValuesIn(kRaisin
                                  else if (*c == ' ') name += '_';
                              return name;
                          });
+
+// A double click on a docked control's tab floats it; the page change as it leaves runs the page control's
+// handlers, which may free the control, the page control or the form: the float ends there.
+TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOrTheForm) {
+    const struct {
+        const char* Name;
+        bool Changing; // OnChanging, else OnChange
+        int Victim;    // the control, the page control, the form
+    } cases[] = {{"OnChanging frees the control", true, 0}, {"OnChange frees the control", false, 0},
+                 {"OnChanging frees the pages", true, 1},   {"OnChange frees the pages", false, 1},
+                 {"OnChanging frees the form", true, 2},    {"OnChange frees the form", false, 2}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        ASSERT_TRUE(tools->ManualDock(pages));
+        TComponent* const victims[] = {tools, pages, form};
+        TComponent* victim = victims[c.Victim];
+        const TSurvival toolsAlive(tools);
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        if (c.Changing) pages->OnChanging = freer.Handler<TTabChangingEvent>();
+        else pages->OnChange = freer.Handler<TNotifyEvent>();
+        const TRect tab = TabOf(Last());
+        pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInPageControl(tab.Left + 5, tab.Top + 5));
+        EXPECT_EQ(victim, nullptr);
+        if (c.Victim == 2) form = nullptr;
+        else if (c.Victim == 0) EXPECT_EQ(pages->PageCount(), 3);
+        // what floats goes with its floating form
+        if (toolsAlive && tools->Floating()) delete tools->HostDockSite();
+        ProcessWindowMessages();
+    }
+}
 
 TEST_F(PageFixture, ARightToLeftPageControlRunsItsTabsFromTheRight) {
     SetSysLocaleMiddleEast(true);
