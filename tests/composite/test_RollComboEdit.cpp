@@ -141,6 +141,14 @@ protected:
         AData->AppendRecord({AValue});
         ASource->SetDataSet(AData);
     }
+    // An edit on the panel bound to the string field "Firm" of one record of the value.
+    TQxCustRollComboEdit* BoundEdit(TQxMemoryDataset* AData, TDataSource* ASource, const String& AValue) {
+        OneRecord(AData, ASource, u"Firm", 10, AValue);
+        auto* edit = NewEdit(Panel, u"", 100);
+        edit->SetDataSource(ASource);
+        edit->SetDataField(u"Firm");
+        return edit;
+    }
     // One key as the keyboard sends it: down, the character, up.
     static void Key(Word AKey, Char AChar = 0) {
         HWND focus = GetFocus();
@@ -1037,10 +1045,7 @@ TEST_F(RollComboEdit, ABoundEditShowsTheValueAFieldHandlerStoresInPlaceOfItsOwn)
         SCOPED_TRACE(c.Name);
         TQxMemoryDataset data;
         TDataSource source;
-        OneRecord(&data, &source, u"Firm", 10, u"0000000001");
-        auto* edit = NewEdit(Panel, u"", 100);
-        edit->SetDataSource(&source);
-        edit->SetDataField(u"Firm");
+        auto* edit = BoundEdit(&data, &source, u"0000000001");
         TRedirect redirect;
         redirect.From = c.From;
         redirect.To = c.To;
@@ -1058,10 +1063,7 @@ TEST_F(RollComboEdit, ABoundEditShowsTheValueAFieldHandlerStoresInPlaceOfItsOwn)
 TEST_F(RollComboEdit, TheValueABoundEditWritesDoesNotComeBackToIt) {
     TQxMemoryDataset data;
     TDataSource source;
-    OneRecord(&data, &source, u"Firm", 10, u"0000000001");
-    auto* edit = NewEdit(Panel, u"", 100);
-    edit->SetDataSource(&source);
-    edit->SetDataField(u"Firm");
+    auto* edit = BoundEdit(&data, &source, u"0000000001");
     Integer asked = 0;
     edit->OnGetDataText = [&](TObject*, const String&) {
         ++asked;
