@@ -52,6 +52,12 @@ String GetStr(TQxParameters* AParams, const String& AName) { return AParams->Par
 
 bool IsBlank(const String& AText) { return Trim(AText).empty(); }
 
+// The data text the field holds, as the edit shows it.
+String FieldDataText(TField* AField) {
+    return (AField->DataType() == ftMemo || AField->DataType() == ftWideMemo) ? TFieldHelper::AsStringProtected(AField)
+                                                                              : TFieldHelper::TextProtected(AField);
+}
+
 // The stored path of a control names its windowed parents with "\" whatever the file system uses.
 String AddControlPathDelimiter(const String& APath) {
     if (!APath.empty() && APath.back() == u'\\') return APath;
@@ -287,7 +293,21 @@ void TQxCustRollComboEdit::WriteDataText() {
     }
     if (!self) return;
     fWritingDataText = false;
-    if (cut) ShowFieldValue();
+    // A handler of the field may have stored another value than the one written: the edit shows what the record
+    // holds. Once: two handlers that change every value the other gives would answer each other without end.
+    if (cut || fFollowingField) {
+        if (cut) ShowFieldValue();
+        return;
+    }
+    if (!DataLink()->Field() || FieldDataText(DataLink()->Field()) == fDataText) return;
+    fFollowingField = true;
+    try {
+        ShowFieldValue();
+    } catch (...) {
+        if (self) fFollowingField = false;
+        throw;
+    }
+    if (self) fFollowingField = false;
 }
 
 bool TQxCustRollComboEdit::ValidateWithAlert(const String& AFieldDescription, const String& AWholeText) {
@@ -515,9 +535,7 @@ void TQxCustRollComboEdit::ShowFieldValue() {
     SetAlignment(field->Alignment());
     SetEditMask(field->EditMask());
     fDataTextChanged = false;
-    const String value = (field->DataType() == ftMemo || field->DataType() == ftWideMemo)
-                             ? TFieldHelper::AsStringProtected(field)
-                             : TFieldHelper::TextProtected(field);
+    const String value = FieldDataText(field);
     // the OnChange of the text shown may free the edit
     const TSurvival self(this);
     AssignDataText(value, false);

@@ -213,6 +213,8 @@ protected:
     bool fDataTextChanged = false;
     // the edit's own write of its data text into the field, whose change the link hands back
     bool fWritingDataText = false;
+    // the edit showing the value a field's handler stored in place of the one it wrote
+    bool fFollowingField = false;
     bool fWhisperer = true;
     TTimer* fChangeTimer = nullptr;
     // the popup once the factory made it (the base makes it on first request)

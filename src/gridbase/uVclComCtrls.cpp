@@ -689,7 +689,9 @@ void TQVclPageControl::Dispatch(TMessage& m) {
             client->Dock(this, r);
         } catch (...) {
             if (alive) FNewDockSheet = nullptr;
-            if (pageAlive) delete page;
+            // an error after the client was placed on the page: the page stays with it (freed, it would take the
+            // client along)
+            if (pageAlive && !(clientAlive && client->Parent() == page)) delete page;
             throw;
         }
         // placing the client runs handlers (its resize, the page's and the control's) that may free any of them
@@ -738,8 +740,10 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         TQVclCustomTabControl::Dispatch(m);
         if (!alive) return;
         if (TControl* client = DockClientOfTabAt(m.LParam)) {
+            // the page change as the client leaves, and the floating form's handlers, may free it
+            const TSurvival clientAlive(client);
             client->ManualDock(nullptr, nullptr, alNone);
-            client->SetAlign(alNone);
+            if (clientAlive) client->SetAlign(alNone);
         }
         return;
     }

@@ -549,13 +549,12 @@ void TQxMultiGridCustomColumn::SetParentComponent(TComponent* AValue) {
     }
     if (grid != FGrid) {
         // the layouts rebuilt as the column leaves and joins run OnLayoutsChange, which may free the grid (and
-        // the columns it holds) or the form with the column
-        const TSurvival self(this);
+        // the columns it holds), the grid it goes to, or the form with the column
+        const TSurvival self(this), host(AValue);
         if (FGrid) FGrid->RemoveColumn(this);
         if (!self) return;
-        FGrid = grid;
+        FGrid = host ? grid : nullptr;
         if (FGrid) {
-            const TSurvival host(AValue);
             FGrid->AddColumn(this);
             if (!self) return;
             if (!host) FGrid = nullptr;

@@ -141,6 +141,14 @@ protected:
         AData->AppendRecord({AValue});
         ASource->SetDataSet(AData);
     }
+    // An edit on the panel bound to the string field "Firm" of one record of the value.
+    TQxCustRollComboEdit* BoundEdit(TQxMemoryDataset* AData, TDataSource* ASource, const String& AValue) {
+        OneRecord(AData, ASource, u"Firm", 10, AValue);
+        auto* edit = NewEdit(Panel, u"", 100);
+        edit->SetDataSource(ASource);
+        edit->SetDataField(u"Firm");
+        return edit;
+    }
     // One key as the keyboard sends it: down, the character, up.
     static void Key(Word AKey, Char AChar = 0) {
         HWND focus = GetFocus();
@@ -1019,13 +1027,43 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfTheValueItAdmitsOrClearsIsLeftAl
 // as a change of the data: that is no new value. Where OnGetDataText answers a data text the roll does not
 // know, the edit clears its value and writes the empty one, whose change would otherwise start that round
 // again, until the stack is gone.
+// A bound edit writes the value it validated into the edited record; a handler of the field may store another
+// one in its place, and the edit then shows what the record holds, not what it wrote.
+TEST_F(RollComboEdit, ABoundEditShowsTheValueAFieldHandlerStoresInPlaceOfItsOwn) {
+    struct TRedirect : TObject {
+        String From, To;
+        void Changed(TField* AField) {
+            if (AField->AsString() == From) AField->SetAsString(To);
+        }
+    };
+    const struct {
+        const char* Name;
+        String From, To, Stored, Text;
+    } cases[] = {{"kept", u"", u"", u"0000000003", u"BETA"},
+                 {"stored in its place", u"0000000003", u"0000000002", u"0000000002", u"ALFBET"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQxMemoryDataset data;
+        TDataSource source;
+        auto* edit = BoundEdit(&data, &source, u"0000000001");
+        TRedirect redirect;
+        redirect.From = c.From;
+        redirect.To = c.To;
+        data.FieldByName(u"Firm")->OnChange = TFieldNotifyEvent(&redirect, &TRedirect::Changed);
+        data.Edit();
+        edit->SetDataText(u"0000000003");
+        EXPECT_EQ(data.FieldByName(u"Firm")->AsString(), c.Stored);
+        EXPECT_EQ(edit->GetDataText(), c.Stored);
+        EXPECT_EQ(edit->Text(), c.Text);
+        edit->SetDataSource(nullptr);
+        delete edit;
+    }
+}
+
 TEST_F(RollComboEdit, TheValueABoundEditWritesDoesNotComeBackToIt) {
     TQxMemoryDataset data;
     TDataSource source;
-    OneRecord(&data, &source, u"Firm", 10, u"0000000001");
-    auto* edit = NewEdit(Panel, u"", 100);
-    edit->SetDataSource(&source);
-    edit->SetDataField(u"Firm");
+    auto* edit = BoundEdit(&data, &source, u"0000000001");
     Integer asked = 0;
     edit->OnGetDataText = [&](TObject*, const String&) {
         ++asked;

@@ -83,13 +83,20 @@ void DockedAndBack(TStage& AStage) {
     auto* pages = sites.Add<TQVclPageControl>(f, u"DockPages", TRect(270, 200, 610, 400));
     const TSurvival panelAlive(panel), pagesAlive(pages);
     auto restore = [&] {
-        if (homeAlive) home->SetDockSite(homeWasSite);
-        if (TControl* o = AStage.Control()) {
-            o->SetDragKind(kind);
-            if (homeAlive && o->Parent() != home) o->SetParent(home);
-            // a site aligns what it takes; a move ended by an error leaves it so
-            if (AStage.Control()) o->SetAlign(align);
-            if (AStage.Control()) o->SetBoundsRect(was);
+        // the object's handlers run as it is put back (its resize) and may raise: the sites go all the same, or the
+        // next pass could not make them under their names
+        try {
+            if (homeAlive) home->SetDockSite(homeWasSite);
+            if (TControl* o = AStage.Control()) {
+                o->SetDragKind(kind);
+                if (homeAlive && o->Parent() != home) o->SetParent(home);
+                // a site aligns what it takes; a move ended by an error leaves it so
+                if (AStage.Control()) o->SetAlign(align);
+                if (AStage.Control()) o->SetBoundsRect(was);
+            }
+        } catch (...) {
+            sites.Free();
+            throw;
         }
         sites.Free();
     };
@@ -125,9 +132,14 @@ void SiteTakesAndLetsGo(TStage& AStage) {
     client->SetDragKind(dkDock);
     const TSurvival panelAlive(panel), clientAlive(client);
     auto restore = [&] {
-        if (TControl* o = AStage.Control()) static_cast<TWinControl*>(o)->SetDockSite(wasSite);
         // the client first, which may stand in the panel
         std::reverse(sites.Made.begin(), sites.Made.end());
+        try {
+            if (TControl* o = AStage.Control()) static_cast<TWinControl*>(o)->SetDockSite(wasSite);
+        } catch (...) {
+            sites.Free();
+            throw;
+        }
         sites.Free();
     };
     try {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <utility>
 
+#include "FreeingAtFiring.h"
 #include "gridbase/uVclComCtrls.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/ImgList.h"
@@ -460,6 +463,132 @@ TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
     const TRect plain = TabOf(Last());
     pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInPageControl(plain.Left + 5, plain.Top + 5));
     EXPECT_EQ(tools->HostDockSite(), pages);
+}
+
+// A resize handler of the docked control that raises at its first, second or third firing while it moves between
+// the page control, a panel and the screen: the error reaches the caller, the control lives on where it stands
+// (a floating form shows it), its host is the site it stands in, no empty page is left, and it docks and floats
+// again afterwards.
+namespace {
+enum class TPageMove { IntoPages, PagesToFloat, PagesToPanel, PanelToPages };
+struct TRaisingDockCase {
+    const char* Name;
+    bool Form; // the docked form, else the panel
+    TAlign Align;
+    TPageMove Move;
+    int Firing;
+};
+const TRaisingDockCase kRaisingDockCases[] = {
+    {"into the pages 1", false, alNone, TPageMove::IntoPages, 1},
+    {"into the pages 2", false, alNone, TPageMove::IntoPages, 2},
+    {"aligned into the pages 1", false, alTop, TPageMove::IntoPages, 1},
+    {"aligned into the pages 2", false, alTop, TPageMove::IntoPages, 2},
+    {"aligned into the pages 3", false, alTop, TPageMove::IntoPages, 3},
+    {"from a panel aligned into the pages 1", false, alTop, TPageMove::PanelToPages, 1},
+    {"from a panel aligned into the pages 2", false, alTop, TPageMove::PanelToPages, 2},
+    {"from the pages into a panel 1", false, alTop, TPageMove::PagesToPanel, 1},
+    {"floated from the pages 1", false, alNone, TPageMove::PagesToFloat, 1},
+    {"floated from the pages 2", false, alNone, TPageMove::PagesToFloat, 2},
+    {"floated from the pages 3", false, alNone, TPageMove::PagesToFloat, 3},
+    {"a form floated from the pages 1", true, alNone, TPageMove::PagesToFloat, 1},
+    {"a form floated from the pages 2", true, alNone, TPageMove::PagesToFloat, 2},
+};
+void PrintTo(const TRaisingDockCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+struct TResizeRaiser {
+    int Left = 0;
+    void Resized(TObject*) {
+        if (Left > 0 && --Left == 0) throw EInvalidOperation(u"refused");
+    }
+};
+struct DockPagesRaising : DockPages, ::testing::WithParamInterface<TRaisingDockCase> {};
+} // namespace
+
+TEST_P(DockPagesRaising, AResizeHandlersErrorLeavesTheControlDockedWhereItStands) {
+    const TRaisingDockCase& k = GetParam();
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(420, 80, 70, 150);
+    panel->SetDockSite(true);
+    TControl* c = k.Form ? static_cast<TControl*>(docked) : tools;
+    if (k.Form) docked->Show();
+    TResizeRaiser raiser;
+    c->SetUndockWidth(c->Width() + 30);
+    c->SetAlign(k.Align);
+    c->OnResize = TNotifyEvent(&raiser, &TResizeRaiser::Resized);
+    if (k.Move == TPageMove::PagesToFloat || k.Move == TPageMove::PagesToPanel) ASSERT_TRUE(c->ManualDock(pages));
+    if (k.Move == TPageMove::PanelToPages) ASSERT_TRUE(c->ManualDock(panel));
+    const TSurvival alive(c);
+    raiser.Left = k.Firing;
+    try {
+        c->ManualDock(k.Move == TPageMove::PagesToFloat ? nullptr
+                      : k.Move == TPageMove::PagesToPanel ? static_cast<TWinControl*>(panel)
+                                                          : pages);
+    } catch (const EInvalidOperation&) {
+    }
+    raiser.Left = 0;
+    ASSERT_TRUE(alive);
+    TControl* standsIn = c->Parent();
+    if (auto* page = dynamic_cast<TQvclTabSheet*>(standsIn)) standsIn = page->PageControl();
+    if (standsIn == form) standsIn = nullptr;
+    EXPECT_EQ(c->HostDockSite(), standsIn);
+    if (auto* floating = dynamic_cast<TCustomDockForm*>(standsIn)) EXPECT_TRUE(floating->Visible());
+    EXPECT_EQ(pages->PageCount(), 3 + (standsIn == pages ? 1 : 0));
+    for (Integer i = 3; i < pages->PageCount(); ++i) EXPECT_EQ(pages->Pages(i)->ControlCount(), 1);
+    // it docks and floats again, and its page goes with it
+    ASSERT_TRUE(c->ManualDock(panel));
+    EXPECT_EQ(c->HostDockSite(), panel);
+    EXPECT_EQ(pages->PageCount(), 3);
+    ASSERT_TRUE(c->ManualDock(pages));
+    EXPECT_EQ(c->Parent(), Last());
+    EXPECT_EQ(pages->PageCount(), 4);
+    ASSERT_TRUE(c->ManualDock(nullptr));
+    EXPECT_TRUE(c->Floating());
+    EXPECT_EQ(pages->PageCount(), 3);
+    c->ManualDock(panel);
+    if (k.Form) docked->Hide();
+    ProcessWindowMessages();
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, DockPagesRaising, ::testing::ValuesIn(kRaisingDockCases),
+                         [](const ::testing::TestParamInfo<TRaisingDockCase>& AInfo) {
+                             std::string name;
+                             for (const char* c = AInfo.param.Name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                                 else if (*c == ' ') name += '_';
+                             return name;
+                         });
+
+// A double click on a docked control's tab floats it; the page change as it leaves runs the page control's
+// handlers, which may free the control, the page control or the form: the float ends there.
+TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOrTheForm) {
+    const struct {
+        const char* Name;
+        bool Changing; // OnChanging, else OnChange
+        int Victim;    // the control, the page control, the form
+    } cases[] = {{"OnChanging frees the control", true, 0}, {"OnChange frees the control", false, 0},
+                 {"OnChanging frees the pages", true, 1},   {"OnChange frees the pages", false, 1},
+                 {"OnChanging frees the form", true, 2},    {"OnChange frees the form", false, 2}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        ASSERT_TRUE(tools->ManualDock(pages));
+        TComponent* const victims[] = {tools, pages, form};
+        TComponent* victim = victims[c.Victim];
+        const TSurvival toolsAlive(tools);
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        if (c.Changing) pages->OnChanging = freer.Handler<TTabChangingEvent>();
+        else pages->OnChange = freer.Handler<TNotifyEvent>();
+        const TRect tab = TabOf(Last());
+        pages->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, AtInPageControl(tab.Left + 5, tab.Top + 5));
+        EXPECT_EQ(victim, nullptr);
+        if (c.Victim == 2) form = nullptr;
+        else if (c.Victim == 0) EXPECT_EQ(pages->PageCount(), 3);
+        // what floats goes with its floating form
+        if (toolsAlive && tools->Floating()) delete tools->HostDockSite();
+        ProcessWindowMessages();
+    }
 }
 
 TEST_F(PageFixture, ARightToLeftPageControlRunsItsTabsFromTheRight) {

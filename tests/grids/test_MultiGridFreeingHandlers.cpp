@@ -256,16 +256,18 @@ TEST_F(MultiGridFreeing, TheLayoutsHandlerMayFreeTheGridWhileColumnsChangePlace)
 }
 
 // A column a host's code places in the grid or takes out of it rebuilds the layouts: the handler told of it may
-// free the grid (with the columns it holds), or the form with the grid and the column. A column that joins, or
-// whose field is changed, binds its link anew, whose change of data runs the column's OnDataChangeEvent, which
-// may free the column or the form. What the column does after the handler touches nothing of what went.
+// free the grid (with the columns it holds), the other grid the column moves to, or the form with the grids and
+// the column. A column that joins, or whose field is changed, binds its link anew, whose change of data runs the
+// column's OnDataChangeEvent, which may free the column or the form. What the column does after the handler
+// touches nothing of what went.
 TEST_F(MultiGridFreeing, TheHandlersMayFreeTheGridTheColumnOrTheFormWhileAColumnJoinsLeavesOrIsBoundAnew) {
     struct TCase {
-        const char* way;     // "joins", "leaves" or "bound anew"
-        const char* victim;  // "grid", "form" or "column"
+        const char* way;     // "joins", "leaves", "moves" (to another grid) or "bound anew"
+        const char* victim;  // "grid", "other grid", "form" or "column"
     };
     const TCase cases[] = {{"joins", "grid"},   {"joins", "form"},        {"joins", "column"},   {"leaves", "grid"},
-                           {"leaves", "form"},  {"bound anew", "column"}, {"bound anew", "form"}};
+                           {"leaves", "form"},  {"moves", "other grid"},  {"bound anew", "column"},
+                           {"bound anew", "form"}};
     bool first = true;
     for (const TCase& c : cases) {
         const std::string way = c.way, victim = c.victim;
@@ -277,6 +279,13 @@ TEST_F(MultiGridFreeing, TheHandlersMayFreeTheGridTheColumnOrTheFormWhileAColumn
         column->SetFieldName(u"Name");
         column->SetOrder(1);
         if (way != "joins") column->SetParentComponent(grid);
+        TQxMultiGrid* other = nullptr;
+        if (way == "moves") {
+            other = new TQxMultiGrid(form);
+            other->SetParent(form);
+            other->SetDataSource(&source);
+        }
+        TFreeingAtFiring<TQxMultiGrid> otherFreer(&other, 1);
         TFreeingAtFiring<TQxMultiGrid> gridFreer(&grid, 1);
         TFreeingAtFiring<TForm> formFreer(&form, 1);
         TFreeingAtFiring<TQxMultiGridColumn> columnFreer(&column, 1);
@@ -284,11 +293,19 @@ TEST_F(MultiGridFreeing, TheHandlersMayFreeTheGridTheColumnOrTheFormWhileAColumn
             column->OnDataChangeEvent =
                 victim == "form" ? formFreer.Handler<TQxColumnEvent>() : columnFreer.Handler<TQxColumnEvent>();
         else
-            grid->OnLayoutsChange = victim == "form" ? formFreer.Handler<TNotifyEvent>() : gridFreer.Handler<TNotifyEvent>();
+            grid->OnLayoutsChange = victim == "form"         ? formFreer.Handler<TNotifyEvent>()
+                                    : victim == "other grid" ? otherFreer.Handler<TNotifyEvent>()
+                                                             : gridFreer.Handler<TNotifyEvent>();
         if (way == "joins") column->SetParentComponent(grid);
         else if (way == "leaves") column->SetParentComponent(nullptr);
+        else if (way == "moves") column->SetParentComponent(other);
         else column->SetFieldName(u"Amount");
         if (victim == "grid") EXPECT_EQ(grid, nullptr);
+        else if (victim == "other grid") {
+            EXPECT_EQ(other, nullptr);
+            EXPECT_EQ(column->GetParentComponent(), nullptr);
+            grid->OnLayoutsChange = TNotifyEvent();
+        }
         else if (victim == "form") EXPECT_EQ(form, nullptr);
         else EXPECT_EQ(column, nullptr);
         // a column that outlived the grid it left is the form's to free

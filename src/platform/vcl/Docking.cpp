@@ -64,13 +64,23 @@ void TControl::Dock(TWinControl* site, const TRect& r) {
     fControlState.Include(csDocking);
     TWinControl* old = fHostDockSite;
     const TSurvival from(old);
+    const TControl* const parentBefore = Parent();
+    auto hosted = [&] {
+        if (old && from) std::erase(old->fDockClients, this);
+        fHostDockSite = site && to ? site : nullptr;
+        if (fHostDockSite) site->fDockClients.push_back(this);
+        if (old && from) old->DoRemoveDockClient(this);
+    };
     TRect place = r;
-    DoDock(site, place);
+    try {
+        DoDock(site, place);
+    } catch (...) {
+        // an error of a handler after the control was placed: it stands in the new site, whose client it is
+        if (self && old != site && Parent() != parentBefore) hosted();
+        throw;
+    }
     if (!self || old == site) return;
-    if (old && from) std::erase(old->fDockClients, this);
-    fHostDockSite = site && to ? site : nullptr;
-    if (fHostDockSite) site->fDockClients.push_back(this);
-    if (old && from) old->DoRemoveDockClient(this);
+    hosted();
 }
 
 bool TControl::ManualFloat(const TRect& screenPos) {
@@ -92,6 +102,8 @@ bool TControl::ManualFloat(const TRect& screenPos) {
         Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
     } catch (...) {
         if (host && (!self || HostDockSite() != form)) delete form;
+        // placed before the error: the form it floats on shows it
+        else if (host && Visible()) form->Show();
         throw;
     }
     if (!self) return false;
