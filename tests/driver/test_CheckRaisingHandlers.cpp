@@ -291,13 +291,7 @@ protected:
 
     void Run(const std::vector<int>& AFirings, size_t AShard, size_t AShards) {
         fSampled = AFirings != std::vector<int>{1} && !std::getenv("KB_CHECK_EVERY_CASE");
-        std::vector<TStep> steps = Steps();
-        // At a later firing, a resize handler's error inside a dock move leaves the control's later dock moves
-        // firing no dock event, and why is not settled: the dock moves are left to the first firing here.
-        if (AFirings != std::vector<int>{1})
-            std::erase_if(steps, [](const TStep& AStep) {
-                return AStep.Name.find("docked into") != std::string::npos;
-            });
+        const std::vector<TStep> steps = Steps();
         std::vector<TFresh> fresh;
         // KB_CHECK_CLASS: that class alone, in the first part
         const char* only = std::getenv("KB_CHECK_CLASS");
