@@ -162,7 +162,8 @@ protected:
         check.Mode = TEventCheck::mOff;
         run.ObjectGone = !stage.ObjectAlive();
         if (run.ObjectGone) return run;
-        run.Probes = Probe(stage, [this] { return KeyReachesTheFormAside(); });
+        auto probe = [&] { return Probe(stage, [this] { return KeyReachesTheFormAside(); }); };
+        run.Probes = probe();
         auto pass = [&] {
             check.Mode = TEventCheck::mRecord;
             for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) RunStep(stage, ASteps[k]);
@@ -172,6 +173,9 @@ protected:
         if (AWanted)
             for (size_t i = 0; i < AWanted->size() && i < check.Hits.size(); ++i)
                 if ((*AWanted)[i] && !check.Hits[i]) {
+                    // the steps end with the form closed: the third pass starts where the second did, the form
+                    // shown again by the probes
+                    probe();
                     pass();
                     break;
                 }
