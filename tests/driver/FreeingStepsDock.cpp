@@ -4,6 +4,9 @@
 #include "FreeingSteps.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
+#include <initializer_list>
 
 #include "gridbase/uVclComCtrls.h"
 #include "platform/vcl/Docking.h"
@@ -20,16 +23,6 @@ namespace {
 LPARAM ScreenParam(const TPoint& APoint) { return (static_cast<LPARAM>(APoint.Y & 0xFFFF) << 16) | (APoint.X & 0xFFFF); }
 
 TPoint MiddleOnScreen(TControl* AControl) { return AControl->ClientToScreen(TPoint(AControl->Width() / 2, AControl->Height() / 2)); }
-
-// A dock site of the form beside where the object stands, named where a handler finds it.
-template <class C> C* NewSite(TCustomForm* AForm, const char16_t* AName, const TRect& ABounds) {
-    auto* site = new C(AForm);
-    site->SetName(AName);
-    site->SetParent(AForm);
-    site->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-    site->SetDockSite(true);
-    return site;
-}
 
 // A dock drag of the control as a press on it starts one (BeginDrag), the pointer moved through the screen points
 // with the button held and let go at the last; a drag still running after them is cancelled.
@@ -53,9 +46,15 @@ void DockDrag(TControl* AControl, const std::vector<TPoint>& APath) {
 // The sites a step made, freed at its end (with what a handler left docked in them) while they live.
 struct TSites {
     std::vector<std::pair<TControl*, TSurvival>> Made;
+    // A dock site of the form beside where the object stands, named where a handler finds it; counted as made
+    // before it is placed, whose realign runs the object's handlers
     template <class C> C* Add(TCustomForm* AForm, const char16_t* AName, const TRect& ABounds) {
-        C* site = NewSite<C>(AForm, AName, ABounds);
+        auto* site = new C(AForm);
         Made.push_back({site, TSurvival(site)});
+        site->SetName(AName);
+        site->SetParent(AForm);
+        site->SetBounds(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+        site->SetDockSite(true);
         return site;
     }
     void Free() {
@@ -64,6 +63,21 @@ struct TSites {
         Made.clear();
     }
 };
+
+// Puts back what a step changed, every part even when a handler raises in one (the object's resize handler as it
+// gets its bounds back): the sites a step leaves on the form keep the next one from naming its own, and it docks
+// nothing. The first error ends the step after them.
+void PutBack(std::initializer_list<std::function<void()>> AParts) {
+    std::exception_ptr first;
+    for (const std::function<void()>& part : AParts) {
+        try {
+            part();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
 
 // The object docked into a panel by hand, dragged into a page control and back into the panel, then dragged home
 // (its parent a dock site for the while) and put where it stood.
@@ -79,28 +93,20 @@ void DockedAndBack(TStage& AStage) {
     const TDragKind kind = c->DragKind();
     const TAlign align = c->Align();
     TSites sites;
-    auto* panel = sites.Add<TPanel>(f, u"DockPanel", TRect(270, 16, 470, 176));
-    auto* pages = sites.Add<TQVclPageControl>(f, u"DockPages", TRect(270, 200, 610, 400));
-    const TSurvival panelAlive(panel), pagesAlive(pages);
     auto restore = [&] {
-        // the object's handlers run as it is put back (its resize) and may raise: the sites go all the same, or the
-        // next pass could not make them under their names
-        try {
-            if (homeAlive) home->SetDockSite(homeWasSite);
-            if (TControl* o = AStage.Control()) {
-                o->SetDragKind(kind);
-                if (homeAlive && o->Parent() != home) o->SetParent(home);
-                // a site aligns what it takes; a move ended by an error leaves it so
-                if (AStage.Control()) o->SetAlign(align);
-                if (AStage.Control()) o->SetBoundsRect(was);
-            }
-        } catch (...) {
-            sites.Free();
-            throw;
-        }
-        sites.Free();
+        PutBack({[&] { if (homeAlive) home->SetDockSite(homeWasSite); },
+                 [&] { if (TControl* o = AStage.Control()) o->SetDragKind(kind); },
+                 // home before the sites go, which would take it with them
+                 [&] { if (TControl* o = AStage.Control(); o && homeAlive && o->Parent() != home) o->SetParent(home); },
+                 // a site aligns what it takes; a move ended by an error leaves it so
+                 [&] { if (TControl* o = AStage.Control()) o->SetAlign(align); },
+                 [&] { if (TControl* o = AStage.Control()) o->SetBoundsRect(was); },
+                 [&] { sites.Free(); }});
     };
     try {
+        auto* panel = sites.Add<TPanel>(f, u"DockPanel", TRect(270, 16, 470, 176));
+        auto* pages = sites.Add<TQVclPageControl>(f, u"DockPages", TRect(270, 200, 610, 400));
+        const TSurvival panelAlive(panel), pagesAlive(pages);
         const TPoint inPages = pages->ClientToScreen(TPoint(170, 100)), inPanel = panel->ClientToScreen(TPoint(100, 80));
         c->SetDragKind(dkDock);
         c->ManualDock(panel);
@@ -126,23 +132,20 @@ void SiteTakesAndLetsGo(TStage& AStage) {
     if (!w || !f || !w->Visible()) return;
     const bool wasSite = w->DockSite();
     TSites sites;
-    auto* panel = sites.Add<TPanel>(f, u"DockPanel", TRect(270, 16, 470, 176));
-    auto* client = sites.Add<TPanel>(f, u"DockClient", TRect(280, 20, 340, 50));
-    client->SetDockSite(false);
-    client->SetDragKind(dkDock);
-    const TSurvival panelAlive(panel), clientAlive(client);
     auto restore = [&] {
-        // the client first, which may stand in the panel
-        std::reverse(sites.Made.begin(), sites.Made.end());
-        try {
-            if (TControl* o = AStage.Control()) static_cast<TWinControl*>(o)->SetDockSite(wasSite);
-        } catch (...) {
-            sites.Free();
-            throw;
-        }
-        sites.Free();
+        PutBack({[&] { if (TControl* o = AStage.Control()) static_cast<TWinControl*>(o)->SetDockSite(wasSite); },
+                 [&] {
+                     // the client first, which may stand in the panel
+                     std::reverse(sites.Made.begin(), sites.Made.end());
+                     sites.Free();
+                 }});
     };
     try {
+        auto* panel = sites.Add<TPanel>(f, u"DockPanel", TRect(270, 16, 470, 176));
+        auto* client = sites.Add<TPanel>(f, u"DockClient", TRect(280, 20, 340, 50));
+        const TSurvival panelAlive(panel), clientAlive(client);
+        client->SetDockSite(false);
+        client->SetDragKind(dkDock);
         w->SetDockSite(true);
         // inside the object, away from its top left corner where the client lands
         const TPoint inObject = w->ClientToScreen(TPoint(w->ClientWidth() * 3 / 4, w->ClientHeight() * 3 / 4));

@@ -162,19 +162,29 @@ protected:
         check.Mode = TEventCheck::mOff;
         run.ObjectGone = !stage.ObjectAlive();
         if (run.ObjectGone) return run;
-        run.Probes = Probe(stage, [this] { return KeyReachesTheFormAside(); });
+        auto probe = [&] { return Probe(stage, [this] { return KeyReachesTheFormAside(); }); };
+        run.Probes = probe();
+        // whether the passes fired every wanted event: the steps after that answer nothing more
+        auto allFired = [&] {
+            for (size_t i = 0; i < AWanted->size() && i < check.Hits.size(); ++i)
+                if ((*AWanted)[i] && !check.Hits[i]) return false;
+            return true;
+        };
         auto pass = [&] {
             check.Mode = TEventCheck::mRecord;
-            for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) RunStep(stage, ASteps[k]);
+            for (size_t k = 0; k < ASteps.size() && stage.ObjectAlive(); ++k) {
+                RunStep(stage, ASteps[k]);
+                if (AWanted && allFired()) break;
+            }
             check.Mode = TEventCheck::mOff;
         };
         pass();
-        if (AWanted)
-            for (size_t i = 0; i < AWanted->size() && i < check.Hits.size(); ++i)
-                if ((*AWanted)[i] && !check.Hits[i]) {
-                    pass();
-                    break;
-                }
+        if (AWanted && !allFired()) {
+            // the steps end with the form closed: the third pass starts where the second did, the form shown again
+            // by the probes
+            probe();
+            pass();
+        }
         run.Second.assign(check.Hits.size(), false);
         for (size_t i = 0; i < check.Hits.size(); ++i) run.Second[i] = check.Hits[i] > 0;
         return run;
