@@ -130,8 +130,10 @@ void TQxFieldDataLink::SetEnabled(bool AValue) {
     if (fEnabled == AValue) return;
     fEnabled = AValue;
     if (AValue) {
+        // the record shown again runs the control's handlers, which may free it with this link
+        const TSurvival self(this);
         Reset();
-        EditingChanged();
+        if (self) EditingChanged();
     }
 }
 

@@ -180,3 +180,15 @@ TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileItIsSw
                    [this](TControl* c) { SetSource(c, &other); });
     other.SetDataSet(nullptr);
 }
+
+// A control whose link was switched off is shown the current record as it is switched on again: the handler frees
+// the control or the form, and the switch tells the freed link nothing more.
+TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileItsLinkIsSwitchedOnAgain) {
+    FreeWhileShown({"label", "edit", "memo", "combo box", "check box", "radio group"}, [this](TControl* c) {
+        auto* link = dynamic_cast<IQxDataLinkControl*>(c);
+        ASSERT_NE(link, nullptr);
+        link->SetDataLinkEnabled(false);
+        ds.Next();
+        link->SetDataLinkEnabled(true);
+    });
+}
