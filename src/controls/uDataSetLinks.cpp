@@ -130,8 +130,10 @@ void TQxFieldDataLink::SetEnabled(bool AValue) {
     if (fEnabled == AValue) return;
     fEnabled = AValue;
     if (AValue) {
+        // the record shown again runs the control's handlers, which may free it with this link
+        const TSurvival self(this);
         Reset();
-        EditingChanged();
+        if (self) EditingChanged();
     }
 }
 
@@ -169,10 +171,22 @@ HRESULT QueryDataAwareControl(IQxDataLinkControl* ALink, IQxCorrectDataProtectio
     return *obj ? S_OK : E_NOINTERFACE;
 }
 
-void LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue) {
+bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue) {
     if (TDataSource* old = ADataLink->DataSource()) old->RemoveFreeNotification(AControl);
+    const TSurvival alive(AControl);
     ADataLink->SetDataSource(AValue);
+    if (!alive) return false;
     if (AValue) AValue->FreeNotification(AControl);
+    return true;
+}
+
+bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly) {
+    if (!LinkDataSource(AControl, ADataLink, AValue)) return false;
+    // the link's read-only state, not the control's, decides once its record is edited: a setting made before
+    // this binding, or while unbound, would be lost (or a stale one kept)
+    const TSurvival alive(AControl);
+    TComponentHelper::ApplyDataLinkReadOnly(AControl, ADataLink, AReadOnly);
+    return bool(alive);
 }
 
 bool TComponentHelper::IsDataLinkBound(TComponent* AComponent, TDataLink* ADataLink) {

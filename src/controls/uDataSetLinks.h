@@ -70,8 +70,11 @@ private:
 };
 
 // Points a control's data link at a data source and moves the control's free notification from the former
-// source to the new one, so that a source freed first unlinks the control.
-void LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue);
+// source to the new one, so that a source freed first unlinks the control. False when the control's handlers,
+// which the new source's data runs, freed it.
+bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue);
+// The same for a field link, which then takes the control's read-only setting: while unbound no link kept it.
+bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly);
 
 // The data-link questions of data-aware controls (bound, enabled, read-only, accessible) and the caption
 // rules that depend on the link.

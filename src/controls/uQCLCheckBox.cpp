@@ -92,7 +92,7 @@ void TQCLCustCheckBox::SetDataField(const String& Value) {
 TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value);
+    LinkDataSource(this, FDataLink.get(), Value, FReadOnly);
 }
 TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

@@ -93,7 +93,7 @@ void TQCLCustComboBox::SetDataField(const String& Value) {
 TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
 void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, fDataLink.get(), Value);
+    LinkDataSource(this, fDataLink.get(), Value, FReadOnly);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 

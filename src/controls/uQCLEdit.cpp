@@ -83,11 +83,7 @@ TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->Da
 
 void TQCLCustEdit::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, fDataLink.get(), Value);
-    // read-only set before the binding had no link to keep it: the link takes it now, else the edit would turn
-    // writable as soon as its record is edited
-    if (fBaseReadOnly) TComponentHelper::ApplyDataLinkReadOnly(this, fDataLink.get(), true);
-    DataSourceChanged();
+    if (LinkDataSource(this, fDataLink.get(), Value, fBaseReadOnly)) DataSourceChanged();
 }
 
 bool TQCLCustEdit::Bound() const {

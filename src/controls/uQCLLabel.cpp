@@ -123,8 +123,7 @@ TDataSource* TQCLCustLabel::DataSource() const { return FDataLink ? FDataLink->D
 
 void TQCLCustLabel::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink, Value);
-    if (Value) SetShowAccelChar(false);
+    if (LinkDataSource(this, FDataLink, Value) && Value) SetShowAccelChar(false);
 }
 
 void TQCLCustLabel::Notification(TComponent* AComponent, TOperation Operation) {

@@ -110,9 +110,7 @@ TDataSource* TQCLCustMemo::DataSource() const { return FDataLink ? FDataLink->Da
 
 void TQCLCustMemo::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value);
-    // as the edit: read-only set before the binding is handed to the link, else editing the record lifts it
-    if (fBaseReadOnly) TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), true);
+    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 
 bool TQCLCustMemo::Bound() const {

@@ -63,7 +63,7 @@ void TQCLRadioGroup::SetDataField(const String& Value) {
 TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value);
+    LinkDataSource(this, FDataLink.get(), Value, FReadOnly);
 }
 TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

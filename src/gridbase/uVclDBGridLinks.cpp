@@ -111,12 +111,14 @@ void TGridDataLink::LayoutChanged() {
 }
 
 void TGridDataLink::RecordChanged(TField* Field) {
-    if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData)
+    // the editor's text written first, and the field's text shown then, may free the grid with this link
+    const TSurvival self(this);
+    if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData) {
         UpdateData();
-    // the field's text there may free the grid with this link
-    const TSurvival grid(FGrid);
+        if (!self) return;
+    }
     FGrid->RecordChanged(Field);
-    if (grid) FModified = false;
+    if (self) FModified = false;
 }
 
 void TGridDataLink::SetBufferCount(Integer Value) {

@@ -159,7 +159,7 @@ TDataSource* TQxMultiGrid::DataSource() const { return FGridLink->DataSource(); 
 void TQxMultiGrid::SetDataSource(TDataSource* Value) {
     if (Value == FGridLink->DataSource()) return;
     FBookmarks->Clear();
-    LinkDataSource(this, FGridLink.get(), Value);
+    if (!LinkDataSource(this, FGridLink.get(), Value)) return;
     for (TQxMultiGridCustomColumn* c : FColumns->ToArray()) c->GridChanged();
     ClearMaxTextWidths();
 }

@@ -9,10 +9,13 @@
 #include "StyledControls.h"
 #include "controls/uEditFunc.h"
 #include "controls/uNumEditFunc.h"
+#include "controls/uQCLCheckBox.h"
+#include "controls/uQCLComboBox.h"
 #include "controls/uQCLComboEdit.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLMemo.h"
 #include "controls/uQCLPopupWindow.h"
+#include "controls/uQCLRadioGroup.h"
 #include "controls/uQCLSpeedButton.h"
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
@@ -218,47 +221,66 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
     EXPECT_FALSE(hidden->ReadOnly());
 }
 
-// An edit or memo made read-only stays so while its record is edited elsewhere, whichever came first: the binding
-// or the read-only setting.
+// A data-aware control made read-only stays so while its record is edited elsewhere, whichever came first: the
+// binding or the read-only setting; made writable again it is writable, also when that was set while unbound.
 TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
     struct TKind {
         const char* Name;
+        const char16_t* Field;
         std::function<TWinControl*()> Place;
         std::function<void(TWinControl*, bool)> SetReadOnly;
         std::function<bool(TWinControl*)> ReadOnly;
-        std::function<void(TWinControl*, TDataSource*)> Bind;
+        std::function<void(TWinControl*, TDataSource*)> SetSource;
+        std::function<void(TWinControl*, const String&)> SetField;
+    };
+    const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds, C*) -> TKind {
+        return {AName, AField,
+                [this, ABounds]() -> TWinControl* {
+                    return Place<C>(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+                },
+                [](TWinControl* c, bool v) { static_cast<C*>(c)->SetReadOnly(v); },
+                [](TWinControl* c) { return static_cast<C*>(c)->ReadOnly(); },
+                [](TWinControl* c, TDataSource* s) { static_cast<C*>(c)->SetDataSource(s); },
+                [](TWinControl* c, const String& f) { static_cast<C*>(c)->SetDataField(f); }};
     };
     const TKind kinds[] = {
-        {"edit", [this]() -> TWinControl* { return Place<TQCLEdit>(10, 10, 150, 23); },
-         [](TWinControl* c, bool v) { static_cast<TQCLEdit*>(c)->SetReadOnly(v); },
-         [](TWinControl* c) { return static_cast<TQCLEdit*>(c)->ReadOnly(); },
-         [](TWinControl* c, TDataSource* s) {
-             static_cast<TQCLEdit*>(c)->SetDataSource(s);
-             static_cast<TQCLEdit*>(c)->SetDataField(u"Name");
-         }},
-        {"memo", [this]() -> TWinControl* { return Place<TQCLMemo>(10, 10, 150, 60); },
-         [](TWinControl* c, bool v) { static_cast<TQCLMemo*>(c)->SetReadOnly(v); },
-         [](TWinControl* c) { return static_cast<TQCLMemo*>(c)->ReadOnly(); },
-         [](TWinControl* c, TDataSource* s) {
-             static_cast<TQCLMemo*>(c)->SetDataSource(s);
-             static_cast<TQCLMemo*>(c)->SetDataField(u"Name");
-         }},
+        kind("edit", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLEdit*>(nullptr)),
+        kind("memo", u"Name", TRect(10, 10, 160, 70), static_cast<TQCLMemo*>(nullptr)),
+        kind("combo box", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLComboBox*>(nullptr)),
+        kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
+        kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
     };
     for (const TKind& k : kinds)
         for (const bool readOnlyFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.Name << (readOnlyFirst ? ", read-only before the binding"
                                                                         : ", read-only after the binding"));
+            TField* field = ds.FieldByName(k.Field);
+            const String value = field->AsString();
             TWinControl* control = k.Place();
             if (readOnlyFirst) k.SetReadOnly(control, true);
-            k.Bind(control, &source);
+            k.SetSource(control, &source);
+            k.SetField(control, k.Field);
             if (!readOnlyFirst) k.SetReadOnly(control, true);
             EXPECT_TRUE(k.ReadOnly(control));
             ds.Edit();
             EXPECT_TRUE(k.ReadOnly(control));
-            control->SetFocus();
-            Type(u"x");
+            if (control->CanFocus()) {
+                control->SetFocus();
+                Type(u"x");
+            }
             ds.Post();
-            EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Ada");
+            EXPECT_EQ(field->AsString(), value);
+            k.SetReadOnly(control, false);
+            EXPECT_FALSE(k.ReadOnly(control)) << "made writable again while bound";
+            // made read-only, unbound, made writable, bound again: the writable setting holds
+            k.SetReadOnly(control, true);
+            k.SetSource(control, nullptr);
+            k.SetReadOnly(control, false);
+            k.SetSource(control, &source);
+            EXPECT_FALSE(k.ReadOnly(control)) << "made writable while unbound";
+            ds.Edit();
+            EXPECT_FALSE(k.ReadOnly(control)) << "made writable while unbound, its record edited";
+            ds.Cancel();
             delete control;
         }
 }

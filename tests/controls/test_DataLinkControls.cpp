@@ -94,7 +94,20 @@ struct DataLinkControls : DataControlsFixtureOf<ControlsFixture> {
                     }
         }
     }
+    // A second source over the same dataset, for a control switched from one source to another.
+    TDataSource other;
 };
+
+// Points the control, of any kind above, at another source.
+void SetSource(TControl* AControl, TDataSource* ASource) {
+    if (auto* c = dynamic_cast<TQCLLabel*>(AControl)) c->SetDataSource(ASource);
+    else if (auto* e = dynamic_cast<TQCLEdit*>(AControl)) e->SetDataSource(ASource);
+    else if (auto* m = dynamic_cast<TQCLMemo*>(AControl)) m->SetDataSource(ASource);
+    else if (auto* b = dynamic_cast<TQCLComboBox*>(AControl)) b->SetDataSource(ASource);
+    else if (auto* x = dynamic_cast<TQCLCheckBox*>(AControl)) x->SetDataSource(ASource);
+    else if (auto* g = dynamic_cast<TQCLRadioGroup*>(AControl)) g->SetDataSource(ASource);
+    else FAIL() << "no data-aware control";
+}
 
 } // namespace
 
@@ -156,5 +169,26 @@ TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileACopyO
     FreeWhileShown({"memo", "combo box", "check box"}, [](TControl* c) {
         TBitmap copy(c->Width(), c->Height());
         static_cast<TWinControl*>(c)->PaintTo(copy.Canvas()->Handle(), 0, 0);
+    });
+}
+
+// A control switched to another source shows the field from there at once: the handler frees the control or the
+// form, and the switch neither asks the new source to watch the freed control nor goes on with it.
+TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileItIsSwitchedToAnotherSource) {
+    other.SetDataSet(&ds);
+    FreeWhileShown({"label", "edit", "memo", "combo box", "check box", "radio group"},
+                   [this](TControl* c) { SetSource(c, &other); });
+    other.SetDataSet(nullptr);
+}
+
+// A control whose link was switched off is shown the current record as it is switched on again: the handler frees
+// the control or the form, and the switch tells the freed link nothing more.
+TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileItsLinkIsSwitchedOnAgain) {
+    FreeWhileShown({"label", "edit", "memo", "combo box", "check box", "radio group"}, [this](TControl* c) {
+        auto* link = dynamic_cast<IQxDataLinkControl*>(c);
+        ASSERT_NE(link, nullptr);
+        link->SetDataLinkEnabled(false);
+        ds.Next();
+        link->SetDataLinkEnabled(true);
     });
 }

@@ -233,7 +233,7 @@ struct DBGridDataSwitchFreeing : DBGridFreeingHandlers {
                 }};
     }
     // The works by their place: the source switched, the dataset switched, closed and opened, moved, the editor's
-    // text posted, the focus asked for; none when empty.
+    // text posted, the focus asked for, another field set; none when empty.
     std::vector<TFreeingWork> Works(std::vector<size_t> AOnly = {}) {
         const std::vector<TFreeingWork> all{
             Work("the grid's source set to another", [this] { grid->SetDataSource(&otherSource); }),
@@ -252,6 +252,9 @@ struct DBGridDataSwitchFreeing : DBGridFreeingHandlers {
             }),
             Work("a field asks for the focus while the editor's text waits", [this] {
                 if (TypeIntoEditor()) ds->FieldByName(u"ID")->FocusControl();
+            }),
+            Work("another field set while the editor's text waits", [this] {
+                if (TypeIntoEditor()) ds->FieldByName(u"ID")->SetAsInteger(999);
             }),
         };
         if (AOnly.empty()) return all;
@@ -273,7 +276,7 @@ TEST_F(DBGridDataSwitchFreeing, AHandlerOfTheDataOrOfTheGridMayFreeTheGridOrItsF
     }
     {
         SCOPED_TRACE("a field's OnChange");
-        FreeAtEachFiring<TFieldNotifyEvent>(Works({4, 5}), make, grid, form, [this](TQxDBGrid*, TFieldNotifyEvent e) {
+        FreeAtEachFiring<TFieldNotifyEvent>(Works({4, 5, 6}), make, grid, form, [this](TQxDBGrid*, TFieldNotifyEvent e) {
             ds->FieldByName(u"Name")->OnChange = e;
         });
     }

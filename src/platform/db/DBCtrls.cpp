@@ -76,8 +76,10 @@ void TFieldDataLink::ApplyEditing(bool value) {
 }
 
 void TFieldDataLink::ActiveChanged() {
+    // the field found is shown at once: the control's handlers may free it, and this link with it
+    const TSurvival self(this);
     ResolveField();
-    DoActiveChange();
+    if (self) DoActiveChange();
 }
 
 void TFieldDataLink::LayoutChanged() {
