@@ -364,12 +364,12 @@ TEST_F(MultiActions, AListHandlerThatFreesTheActionItIsHandedEndsTheItemsRun) {
     } ways[] = {
         {"its extended shortcut", [](TQxMultiAction* a) { a->HandleExtendedShortCuts(TextToShortCut(u"F9"), 0); }},
         {"a click run from the message loop",
-         [this](TQxMultiAction* a) {
+         [](TQxMultiAction* a) {
              a->StandardMultiClickEvent(nullptr, 1);
              ProcessMessages();
          }},
         {"its menu's item",
-         [this](TQxMultiAction* a) {
+         [](TQxMultiAction* a) {
              a->CreateMenuItem()->Items(1)->Click();
              ProcessMessages();
          }},
