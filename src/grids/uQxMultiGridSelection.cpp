@@ -186,24 +186,30 @@ Integer TQxMultiGrid::SelectAllItems() {
 void TQxMultiGrid::WalkRecords(const std::function<void(const TBookmark&)>& AVisit) {
     TDataSet* ds = FGridLink->DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    // the moves' handlers may free the grid, its form or the dataset: the walk ends there, and a dataset left
+    // gets its handler and its controls back
+    const TSurvival self(this), data(ds);
     const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
     ds->DisableControls();
     ds->AfterScroll = TDataSetNotifyEvent();
     const TBookmark here = ds->Bookmark();
-    try {
-        ds->First();
-        while (!ds->Eof()) {
-            AVisit(ds->Bookmark());
-            ds->Next();
-        }
-        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
-    } catch (...) {
+    const auto restore = [&] {
+        if (!data) return;
         ds->AfterScroll = afterScroll;
         ds->EnableControls();
+    };
+    try {
+        ds->First();
+        while (self && data && !ds->Eof()) {
+            AVisit(ds->Bookmark());
+            if (self && data) ds->Next();
+        }
+        if (data && !here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+    } catch (...) {
+        restore();
         throw;
     }
-    ds->AfterScroll = afterScroll;
-    ds->EnableControls();
+    restore();
 }
 
 void TQxMultiGrid::SelectAll() {
@@ -213,10 +219,11 @@ void TQxMultiGrid::SelectAll() {
         if (dds->Active()) SelectRows(static_cast<TQxParameters*>(nullptr));
         return;
     }
+    const TSurvival self(this);  // the walk may free the grid: its wait window still goes
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] { WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); }); },
-                  [&] { FinishMarking(); });
+                  [&] { self ? FinishMarking() : StopWaitWin(100); });
 }
 
 void TQxMultiGrid::UnselectAll() {
@@ -241,6 +248,7 @@ void TQxMultiGrid::FinishMarking() {
 
 void TQxMultiGrid::InvertSelectedRows() {
     if (!MultiSelect()) return;
+    const TSurvival self(this);  // the walk may free the grid: its wait window still goes
     if (TQxDataDataSet* dds = DataDataSet()) {
         if (!dds->Active()) return;
         // All that the filter shows, less what was marked: the marks are taken back by their IDs; a mark whose
@@ -251,8 +259,10 @@ void TQxMultiGrid::InvertSelectedRows() {
         BeginSelectedRowsChange();
         RunThenFinish([&] {
             SelectAll();
-            if (marked.Count() > 0) UnSelectRows(&marked);
-        }, [&] { EndSelectedRowsChange(); });
+            if (self && marked.Count() > 0) UnSelectRows(&marked);
+        }, [&] {
+            if (self) EndSelectedRowsChange();
+        });
         return;
     }
     BeginSelectedRowsChange();
@@ -261,24 +271,26 @@ void TQxMultiGrid::InvertSelectedRows() {
         std::vector<TBookmark> marked;
         for (Integer i = 0; i < FBookmarks->Count(); ++i) marked.push_back(FBookmarks->GetItem(i));
         WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
+        if (!self) return;
         for (const TBookmark& b : marked) FBookmarks->DeleteItem(b);
-    }, [&] { FinishMarking(); });
+    }, [&] { self ? FinishMarking() : StopWaitWin(100); });
 }
 
 Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    const TSurvival self(this);  // the walk, and the paint at the end, may free the grid
     if (ds->OnFilterRecord()) {
         BeginSelectedRowsChange();
         Integer n = 0;
         // the repaint also brings the information panel up to date
         RunThenFinish([&] { n = SelectRowsInCommonDataSet(hsAll, AParams); }, [&] {
+            if (!self) return;
             RepaintGrid();
             EndSelectedRowsChange();
         });
         return n;
     }
-    const TSurvival self(this);  // the paint at the end may free the grid
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] {
@@ -297,6 +309,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
 
 Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams) {
     TQxDataDataSet* dds = DataDataSet();
+    const TSurvival self(this);  // the walk may free the grid
     StartWaitWin(SMarkCaption, SMarkText, 0);
     Integer n = 0;
     try {
@@ -321,7 +334,7 @@ Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow
         throw;
     }
     StopWaitWin(100);
-    return FBookmarks->Count();
+    return self ? FBookmarks->Count() : 0;
 }
 
 Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {

@@ -1483,6 +1483,53 @@ TEST_F(MultiGridMarkedItems, MarkingInCodeWhosePaintHandlerFreesTheGridGoesNoFur
     grid->SetDataSource(&itemSource);
 }
 
+namespace {
+struct TPassAll : public TObject {
+    void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+};
+}  // namespace
+
+// Marking all or inverting the marks of a plain dataset walks its records, and so does marking by parameters
+// while a data dataset has a filter handler: the dataset's scroll handler may free the grid, or its form, at any
+// of its firings there. The marking goes no further into them; the dataset gets its controls back.
+TEST_F(MultiGridMarkedItems, MarkingWhoseWalkFreesTheGridGoesNoFurther) {
+    TPassAll pass;
+    TQxParameters ids;
+    ids.NewFromDataType(dtString, u"P0")->SetAsString(u"ID3");
+    struct TOver {
+        TDataSet* Data;
+        TDataSource* Source;
+        std::vector<TFreeingWork> Works;
+    };
+    const TOver overs[] = {
+        {ds.get(), &source, {{"all marked", [&] { grid->SelectAll(); }},
+                             {"the marks inverted", [&] { grid->InvertSelectedRows(); }}}},
+        {&items, &itemSource, {{"marked by parameters through the filter", [&] { grid->SelectRows(&ids); }},
+                               {"the marks inverted through the filter", [&] { grid->InvertSelectedRows(); }}}},
+    };
+    items.SetOnFilterRecord(TFilterRecordEvent(&pass, &TPassAll::Accept));
+    for (const TOver& over : overs) {
+        const auto make = [&] {
+            over.Data->BeforeScroll = TDataSetNotifyEvent();
+            delete form;
+            MakeForm();
+            grid->SetDataSource(over.Source);
+            auto o = grid->Options();
+            o.Include(TQxMultiGrid::goMultiSelect);
+            grid->SetOptions(o);
+            if (over.Data == &items) grid->SelectRows(u"ID2");
+        };
+        const auto set = [&](TQxMultiGrid*, TDataSetNotifyEvent AHandler) { over.Data->BeforeScroll = AHandler; };
+        FreeAtEachFiring<TDataSetNotifyEvent>(over.Works, make, grid, form, set);
+        over.Data->BeforeScroll = TDataSetNotifyEvent();
+        EXPECT_FALSE(over.Data->ControlsDisabled());
+    }
+    items.SetOnFilterRecord(TFilterRecordEvent());
+    delete form;
+    MakeForm();  // the fixture's end takes a grid over the items down
+    grid->SetDataSource(&itemSource);
+}
+
 TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKeepTheirOrder) {
     struct Case {
         const char16_t* name;
