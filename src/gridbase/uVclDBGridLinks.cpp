@@ -109,10 +109,12 @@ void TGridDataLink::LayoutChanged() {
 }
 
 void TGridDataLink::RecordChanged(TField* Field) {
+    // the editor's text written to its field first, and the field's text read there, may free the grid with
+    // this link
+    const TSurvival grid(FGrid);
     if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData)
         UpdateData();
-    // the field's text there may free the grid with this link
-    const TSurvival grid(FGrid);
+    if (!grid) return;
     FGrid->RecordChanged(Field);
     if (grid) FModified = false;
 }
@@ -126,14 +128,16 @@ void TGridDataLink::SetBufferCount(Integer Value) {
 void TGridDataLink::UpdateData() {
     const bool save = FInUpdateData;
     FInUpdateData = true;
+    // the field's handlers may free the grid with this link
+    const TSurvival self(this);
     try {
         if (FModified) FGrid->UpdateDataFromEditor();
-        FModified = false;
+        if (self) FModified = false;
     } catch (...) {
-        FInUpdateData = save;
+        if (self) FInUpdateData = save;
         throw;
     }
-    FInUpdateData = save;
+    if (self) FInUpdateData = save;
 }
 
 // ---- Bookmark list ----------------------------------------------------------------------------------------------

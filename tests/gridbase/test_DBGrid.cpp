@@ -1749,3 +1749,53 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                     ds.reset();
                 }
 }
+
+// Text typed into the grid's editor is written to its field before the record changes otherwise (code sets another
+// field, or posts the record) and before the grid goes on (Enter, Tab to the next column, a click on another cell
+// or on a title). The field's change handler there may free the grid or its form; what follows touches neither.
+TEST_F(DBGridFixture, TypedTextWrittenAsTheRecordChangesMayFreeTheGridOrItsForm) {
+    struct Trigger {
+        const char* name;
+        std::function<void()> run;
+    };
+    const auto click = [&](Integer col, Integer row) {
+        const TRect r = grid->CellRect(col, row);
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, At(r.Left + 4, r.Top + 4));
+    };
+    const Trigger triggers[] = {
+        {"another field set", [&] { ds->FieldByName(u"Amount")->SetAsFloat(5); }},
+        {"the record posted", [&] { ds->Post(); }},
+        {"Enter", [&] { SendMessage(grid->Handle(), WM_CHAR, u'\r', 0); }},
+        {"Tab", [&] { Key(VK_TAB); }},
+        {"a click on the next column", [&] { click(3, 1); }},
+        {"a click on a title", [&] { click(3, 0); }},
+    };
+    for (const Trigger& t : triggers)
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << t.name << (freesForm ? ", the form" : ", the grid"));
+            if (!form) MakeForm();
+            OpenPeople(3);
+            grid->SetFocus();
+            grid->SetSelectedIndex(1);
+            TypeOnGrid(u'X');
+            Type(u"yz");
+            ASSERT_EQ(grid->EditText(), u"Xyz");
+            TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            TField* name = ds->FieldByName(u"Name");
+            name->OnChange = freer.Handler<TFieldNotifyEvent>();
+            t.run();
+            EXPECT_EQ(victim, nullptr) << "the handler ran";
+            name->OnChange = TFieldNotifyEvent();
+            EXPECT_EQ(name->AsString(), u"Xyz");
+            if (ds->State() != dsBrowse) ds->Post();
+            EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Xyz");
+            grid = nullptr;
+            if (freesForm) form = nullptr;
+            delete form;
+            form = nullptr;
+            source.SetDataSet(nullptr);
+            ds.reset();
+        }
+    MakeForm();
+}
