@@ -64,7 +64,11 @@ void TPopupListbox::KeyPress(Char& Key) {
 }
 
 void TPopupListbox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    // the editor's own handler may have taken the pick already, and the pick's handlers may free the grid with its
+    // editor and this list
+    const TSurvival self(this);
     TCustomListBox::MouseUp(Button, Shift, X, Y);
+    if (!self) return;
     if (auto* editor = dynamic_cast<TQVclInplaceEditList*>(Owner()))
         editor->CloseDropDownList(X >= 0 && Y >= 0 && X < Width() && Y < Height());
 }

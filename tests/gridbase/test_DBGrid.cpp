@@ -1799,3 +1799,44 @@ TEST_F(DBGridFixture, TypedTextWrittenAsTheRecordChangesMayFreeTheGridOrItsForm)
         }
     MakeForm();
 }
+
+// The same picks made with the mouse: the list's release takes the pick, and the key's change handler there may
+// free the grid or its form, with the editor and the list; the release then goes no further into them.
+TEST_F(DBGridFixture, APickByMouseInTheLookupListOrThePickListMayFreeTheGridOrItsForm) {
+    for (const bool pickList : {false, true})
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ")
+                                            << (freesForm ? "the form" : "the grid"));
+            if (!form) MakeForm();
+            OpenPeople(3, true);
+            if (pickList) {
+                grid->Columns()->SetState(csCustomized);
+                grid->Columns()->Items(3)->PickList()->Add(u"AT");
+                grid->Columns()->Items(3)->PickList()->Add(u"CZ");
+            }
+            grid->SetFocus();
+            grid->SetSelectedIndex(pickList ? 3 : 4);
+            grid->SetEditorMode(true);
+            ASSERT_NE(Editor(), nullptr);
+            Editor()->OpenDropDownList();
+            ASSERT_TRUE(Editor()->ListVisible());
+            TWinControl* list = pickList ? static_cast<TWinControl*>(Editor()->PickList())
+                                         : static_cast<TWinControl*>(Editor()->LookupDropList());
+            TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            TField* key = ds->FieldByName(u"Code");
+            key->OnChange = freer.Handler<TFieldNotifyEvent>();
+            SendMessage(list->Handle(), WM_LBUTTONDOWN, 1, At(3, 3));
+            ASSERT_NE(victim, nullptr) << "the press picks nothing yet";
+            SendMessage(list->Handle(), WM_LBUTTONUP, 0, At(3, 3));
+            EXPECT_EQ(victim, nullptr) << "the handler ran";
+            key->OnChange = TFieldNotifyEvent();
+            grid = nullptr;
+            if (freesForm) form = nullptr;
+            delete form;
+            form = nullptr;
+            source.SetDataSet(nullptr);
+            ds.reset();
+        }
+    MakeForm();
+}
