@@ -135,6 +135,30 @@ struct DBGridFixture : ::testing::Test {
         SetKeyboardShiftState(0);
     }
     TDBGridInplaceEdit* Editor() { return static_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    // Ends a case whose handler may have freed the grid or (AFormFreed) its form: what is left goes.
+    void TakeDown(bool AFormFreed) {
+        grid = nullptr;
+        if (AFormFreed) form = nullptr;
+        delete form;
+        form = nullptr;
+        source.SetDataSet(nullptr);
+        ds.reset();
+    }
+    // Three people with the looked-up country, the editor open on the country's lookup list or (APickList) on the
+    // code's pick list of AT and CZ, the list dropped down.
+    void DropDownPicks(bool APickList) {
+        if (!form) MakeForm();
+        OpenPeople(3, true);
+        if (APickList) {
+            grid->Columns()->SetState(csCustomized);
+            grid->Columns()->Items(3)->PickList()->Add(u"AT");
+            grid->Columns()->Items(3)->PickList()->Add(u"CZ");
+        }
+        grid->SetFocus();
+        grid->SetSelectedIndex(APickList ? 3 : 4);
+        grid->SetEditorMode(true);
+        if (Editor()) Editor()->OpenDropDownList();
+    }
     void Type(const String& text) {
         for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
     }
@@ -1713,18 +1737,8 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                 for (Integer firing = 1; firing <= 3; ++firing) {
                     SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ") << ev.name << ", "
                                                     << victims[v] << " at " << firing);
-                    if (!form) MakeForm();
-                    OpenPeople(3, true);
-                    if (pickList) {
-                        grid->Columns()->SetState(csCustomized);
-                        grid->Columns()->Items(3)->PickList()->Add(u"AT");
-                        grid->Columns()->Items(3)->PickList()->Add(u"CZ");
-                    }
-                    grid->SetFocus();
-                    grid->SetSelectedIndex(pickList ? 3 : 4);
-                    grid->SetEditorMode(true);
+                    DropDownPicks(pickList);
                     ASSERT_NE(Editor(), nullptr);
-                    Editor()->OpenDropDownList();
                     ASSERT_TRUE(Editor()->ListVisible());
                     if (pickList) Editor()->PickList()->SetItemIndex(0);
                     else Editor()->LookupDropList()->SetItemIndex(firing % 3);
@@ -1790,12 +1804,7 @@ TEST_F(DBGridFixture, TypedTextWrittenAsTheRecordChangesMayFreeTheGridOrItsForm)
             EXPECT_EQ(name->AsString(), u"Xyz");
             if (ds->State() != dsBrowse) ds->Post();
             EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Xyz");
-            grid = nullptr;
-            if (freesForm) form = nullptr;
-            delete form;
-            form = nullptr;
-            source.SetDataSet(nullptr);
-            ds.reset();
+            TakeDown(freesForm && !victim);
         }
     MakeForm();
 }
@@ -1807,18 +1816,8 @@ TEST_F(DBGridFixture, APickByMouseInTheLookupListOrThePickListMayFreeTheGridOrIt
         for (const bool freesForm : {false, true}) {
             SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ")
                                             << (freesForm ? "the form" : "the grid"));
-            if (!form) MakeForm();
-            OpenPeople(3, true);
-            if (pickList) {
-                grid->Columns()->SetState(csCustomized);
-                grid->Columns()->Items(3)->PickList()->Add(u"AT");
-                grid->Columns()->Items(3)->PickList()->Add(u"CZ");
-            }
-            grid->SetFocus();
-            grid->SetSelectedIndex(pickList ? 3 : 4);
-            grid->SetEditorMode(true);
+            DropDownPicks(pickList);
             ASSERT_NE(Editor(), nullptr);
-            Editor()->OpenDropDownList();
             ASSERT_TRUE(Editor()->ListVisible());
             TWinControl* list = pickList ? static_cast<TWinControl*>(Editor()->PickList())
                                          : static_cast<TWinControl*>(Editor()->LookupDropList());
@@ -1831,12 +1830,7 @@ TEST_F(DBGridFixture, APickByMouseInTheLookupListOrThePickListMayFreeTheGridOrIt
             SendMessage(list->Handle(), WM_LBUTTONUP, 0, At(3, 3));
             EXPECT_EQ(victim, nullptr) << "the handler ran";
             key->OnChange = TFieldNotifyEvent();
-            grid = nullptr;
-            if (freesForm) form = nullptr;
-            delete form;
-            form = nullptr;
-            source.SetDataSet(nullptr);
-            ds.reset();
+            TakeDown(freesForm && !victim);
         }
     MakeForm();
 }
