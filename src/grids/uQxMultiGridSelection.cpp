@@ -556,8 +556,11 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
     StartWaitWinProgress(String(), SClipboardText, FBookmarks->Count(), 0);
     const TBookmark here = ds->Bookmark();
     String data;
+    // the moves' handlers may free the grid, its form or the dataset: the copy ends there and copies nothing
+    const TSurvival self(this), dataSet(ds);
+    const auto gone = [&] { return !self || !dataSet; };
     const auto restore = [&] {
-        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+        if (!gone() && !here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
         StopWaitWin(100);
     };
     try {
@@ -566,19 +569,19 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
         } else if (TQxDataDataSet* dds = DataDataSet()) {
             TStringList ids;
             FillSortedStringsFromSelectedRows(&ids);
-            for (Integer i = 0; i < ids.Count(); ++i) {
-                if (ReachRecord([&] { return dds->SeekID(ids.Strings(i)); }))
+            for (Integer i = 0; i < ids.Count() && !gone(); ++i) {
+                if (ReachRecord([&] { return dds->SeekID(ids.Strings(i)); }) && !gone())
                     data += GetRowClipboardText(columns, ds) + u"\r\n";
                 StepWaitWin();
             }
         } else {
-            for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+            for (Integer i = 0; !gone() && i < FBookmarks->Count(); ++i) {
                 const TBookmark b = FBookmarks->GetItem(i);
                 // a stale mark, or one the filter hides, is no row to copy
                 if (ds->BookmarkValid(b) && ReachRecord([&] {
                         ds->SetBookmark(b);
                         return true;
-                    }))
+                    }) && !gone())
                     data += GetRowClipboardText(columns, ds) + u"\r\n";
                 StepWaitWin();
             }
@@ -588,6 +591,7 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
         throw;
     }
     restore();
+    if (gone()) return;
     const String text = title + u"\r\n" + data;
     Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });
 }

@@ -1490,9 +1490,10 @@ struct TPassAll : public TObject {
 }  // namespace
 
 // Marking all or inverting the marks of a plain dataset walks its records, and so does marking by parameters
-// while a data dataset has a filter handler: the dataset's scroll handler may free the grid, or its form, at any
-// of its firings there. The marking goes no further into them; the dataset gets its controls back.
-TEST_F(MultiGridMarkedItems, MarkingWhoseWalkFreesTheGridGoesNoFurther) {
+// while a data dataset has a filter handler; copying the marked rows goes to each of them. The dataset's scroll
+// handler may free the grid, or its form, at any of its firings there: the marking or the copy goes no further
+// into them; the dataset gets its controls back.
+TEST_F(MultiGridMarkedItems, MarkingOrCopyingWhoseMovesFreeTheGridGoNoFurther) {
     TPassAll pass;
     TQxParameters ids;
     ids.NewFromDataType(dtString, u"P0")->SetAsString(u"ID3");
@@ -1503,9 +1504,11 @@ TEST_F(MultiGridMarkedItems, MarkingWhoseWalkFreesTheGridGoesNoFurther) {
     };
     const TOver overs[] = {
         {ds.get(), &source, {{"all marked", [&] { grid->SelectAll(); }},
-                             {"the marks inverted", [&] { grid->InvertSelectedRows(); }}}},
+                             {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                             {"the marked rows copied", [&] { grid->SaveSelectedRowsToClipboard(); }}}},
         {&items, &itemSource, {{"marked by parameters through the filter", [&] { grid->SelectRows(&ids); }},
-                               {"the marks inverted through the filter", [&] { grid->InvertSelectedRows(); }}}},
+                               {"the marks inverted through the filter", [&] { grid->InvertSelectedRows(); }},
+                               {"the marked items copied", [&] { grid->SaveSelectedRowsToClipboard(); }}}},
     };
     items.SetOnFilterRecord(TFilterRecordEvent(&pass, &TPassAll::Accept));
     for (const TOver& over : overs) {
@@ -1517,7 +1520,9 @@ TEST_F(MultiGridMarkedItems, MarkingWhoseWalkFreesTheGridGoesNoFurther) {
             auto o = grid->Options();
             o.Include(TQxMultiGrid::goMultiSelect);
             grid->SetOptions(o);
-            if (over.Data == &items) grid->SelectRows(u"ID2");
+            if (over.Data == &items) grid->SelectRows(u"ID2;ID4");
+            else
+                for (Integer id : {3, 5}) grid->SelectedRows()->AddItem(BookmarkOf(id));
         };
         const auto set = [&](TQxMultiGrid*, TDataSetNotifyEvent AHandler) { over.Data->BeforeScroll = AHandler; };
         FreeAtEachFiring<TDataSetNotifyEvent>(over.Works, make, grid, form, set);
