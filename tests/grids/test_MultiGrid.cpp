@@ -1490,10 +1490,10 @@ struct TPassAll : public TObject {
 }  // namespace
 
 // Marking all or inverting the marks of a plain dataset walks its records, and so does marking by parameters
-// while a data dataset has a filter handler; copying the marked rows goes to each of them. The dataset's scroll
-// handler may free the grid, or its form, at any of its firings there: the marking or the copy goes no further
-// into them; the dataset gets its controls back.
-TEST_F(MultiGridMarkedItems, MarkingOrCopyingWhoseMovesFreeTheGridGoNoFurther) {
+// while a data dataset has a filter handler; copying or deleting the marked rows goes to each of them. The
+// dataset's scroll handler may free the grid, or its form, at any of its firings there: the marking, the copy or
+// the delete goes no further into them; the dataset gets its controls back.
+TEST_F(MultiGridMarkedItems, MarkingCopyingOrDeletingWhoseMovesFreeTheGridGoNoFurther) {
     TPassAll pass;
     TQxParameters ids;
     ids.NewFromDataType(dtString, u"P0")->SetAsString(u"ID3");
@@ -1505,7 +1505,12 @@ TEST_F(MultiGridMarkedItems, MarkingOrCopyingWhoseMovesFreeTheGridGoNoFurther) {
     const TOver overs[] = {
         {ds.get(), &source, {{"all marked", [&] { grid->SelectAll(); }},
                              {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
-                             {"the marked rows copied", [&] { grid->SaveSelectedRowsToClipboard(); }}}},
+                             {"the marked rows copied", [&] { grid->SaveSelectedRowsToClipboard(); }},
+                             {"the marks' rows deleted", [&] { grid->SelectedRows()->Delete(); }},
+                             {"the marked rows deleted after the question", [&] {
+                                  TAnswers answers{6, 1};  // Yes, then the information
+                                  grid->DoDelete();
+                              }}}},
         {&items, &itemSource, {{"marked by parameters through the filter", [&] { grid->SelectRows(&ids); }},
                                {"the marks inverted through the filter", [&] { grid->InvertSelectedRows(); }},
                                {"the marked items copied", [&] { grid->SaveSelectedRowsToClipboard(); }}}},
@@ -1519,10 +1524,19 @@ TEST_F(MultiGridMarkedItems, MarkingOrCopyingWhoseMovesFreeTheGridGoNoFurther) {
             grid->SetDataSource(over.Source);
             auto o = grid->Options();
             o.Include(TQxMultiGrid::goMultiSelect);
+            o.Include(TQxMultiGrid::goAllowDelete);
             grid->SetOptions(o);
-            if (over.Data == &items) grid->SelectRows(u"ID2;ID4");
-            else
-                for (Integer id : {3, 5}) grid->SelectedRows()->AddItem(BookmarkOf(id));
+            if (over.Data == &items) {
+                grid->SelectRows(u"ID2;ID4");
+                return;
+            }
+            // the third and the fifth record of those the deletes left
+            ds->First();
+            for (const Integer step : {2, 2}) {
+                ds->MoveBy(step);
+                grid->SelectedRows()->AddItem(ds->Bookmark());
+            }
+            ds->First();
         };
         const auto set = [&](TQxMultiGrid*, TDataSetNotifyEvent AHandler) { over.Data->BeforeScroll = AHandler; };
         FreeAtEachFiring<TDataSetNotifyEvent>(over.Works, make, grid, form, set);
