@@ -438,16 +438,17 @@ bool TRxMemoryData::LocateStored(const String& keyFields, const Variant& keyValu
     }
     restore();
     // The controls learn what they learn after the walk: one change when they are enabled again, the found
-    // record (or the one where the search began) centred.
+    // record (or the one where the search began) centred. The re-read asks the filter and the calculation
+    // again, and they may free the dataset there too.
     DisableControls();
     try {
         if (found >= 0) FRecordPos = found;
         Resync(rmExact | rmCenter);
     } catch (...) {
-        EnableControls();
+        if (alive) EnableControls();
         throw;
     }
-    EnableControls();
+    if (alive) EnableControls();
     return found >= 0;
 }
 
@@ -488,7 +489,7 @@ Integer TRxMemoryData::LoadFromDataSet(TDataSet* source, Integer recordCount, TL
     DisableControls();
     const auto load = [&] {
         SetFiltered(false);
-        if (!alive) return;
+        if (gone()) return;
         source->Open();
         if (gone()) return;
         source->CheckBrowseMode();
@@ -575,7 +576,7 @@ Integer TRxMemoryData::SaveToDataSet(TDataSet* dest, Integer recordCount) {
     const TSurvival alive(this), destAlive(dest);
     const auto gone = [&] { return !alive || !destAlive; };
     CheckBrowseMode();
-    if (!alive) return 0;
+    if (gone()) return 0;
     UpdateCursorPos();
     dest->DisableControls();
     DisableControls();

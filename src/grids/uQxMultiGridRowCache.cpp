@@ -335,23 +335,27 @@ void TQxMultiGrid::TQxBookmarkList::SetCurrentRowSelected(bool AValue) {
 
 void TQxMultiGrid::TQxBookmarkList::Delete() {
     TDataSet* ds = DataSet();
+    // the moves' and the deletes' handlers may free the grid with this list, or the dataset: the delete ends there
+    const TSurvival self(this), data(ds);
     ds->DisableControls();
     try {
-        for (Integer i = Count() - 1; i >= 0; --i) {
+        for (Integer i = Count() - 1; i >= 0 && self && data; --i) {
             // a mark whose record went meanwhile is only dropped: going to it would end the delete halfway
             if (!ds->BookmarkValid(FList[size_t(i)])) {
                 RemoveAt(i);
                 continue;
             }
-            ds->SetBookmark(FList[size_t(i)]);
+            const TBookmark mark = FList[size_t(i)];
+            ds->SetBookmark(mark);
+            if (!self || !data) break;
             ds->Delete();
-            RemoveAt(i);
+            if (self) RemoveAt(i);
         }
     } catch (...) {
-        ds->EnableControls();
+        if (data) ds->EnableControls();
         throw;
     }
-    ds->EnableControls();
+    if (data) ds->EnableControls();
 }
 
 bool TQxMultiGrid::TQxBookmarkList::Refresh() {

@@ -186,24 +186,30 @@ Integer TQxMultiGrid::SelectAllItems() {
 void TQxMultiGrid::WalkRecords(const std::function<void(const TBookmark&)>& AVisit) {
     TDataSet* ds = FGridLink->DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
+    // the moves' handlers may free the grid, its form or the dataset: the walk ends there, and a dataset left
+    // gets its handler and its controls back
+    const TSurvival self(this), data(ds);
     const TDataSetNotifyEvent afterScroll = ds->AfterScroll;
     ds->DisableControls();
     ds->AfterScroll = TDataSetNotifyEvent();
     const TBookmark here = ds->Bookmark();
-    try {
-        ds->First();
-        while (!ds->Eof()) {
-            AVisit(ds->Bookmark());
-            ds->Next();
-        }
-        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
-    } catch (...) {
+    const auto restore = [&] {
+        if (!data) return;
         ds->AfterScroll = afterScroll;
         ds->EnableControls();
+    };
+    try {
+        ds->First();
+        while (self && data && !ds->Eof()) {
+            AVisit(ds->Bookmark());
+            if (self && data) ds->Next();
+        }
+        if (data && !here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+    } catch (...) {
+        restore();
         throw;
     }
-    ds->AfterScroll = afterScroll;
-    ds->EnableControls();
+    restore();
 }
 
 void TQxMultiGrid::SelectAll() {
@@ -213,10 +219,11 @@ void TQxMultiGrid::SelectAll() {
         if (dds->Active()) SelectRows(static_cast<TQxParameters*>(nullptr));
         return;
     }
+    const TSurvival self(this);  // the walk may free the grid: its wait window still goes
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] { WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); }); },
-                  [&] { FinishMarking(); });
+                  [&] { self ? FinishMarking() : StopWaitWin(100); });
 }
 
 void TQxMultiGrid::UnselectAll() {
@@ -241,6 +248,7 @@ void TQxMultiGrid::FinishMarking() {
 
 void TQxMultiGrid::InvertSelectedRows() {
     if (!MultiSelect()) return;
+    const TSurvival self(this);  // the walk may free the grid: its wait window still goes
     if (TQxDataDataSet* dds = DataDataSet()) {
         if (!dds->Active()) return;
         // All that the filter shows, less what was marked: the marks are taken back by their IDs; a mark whose
@@ -251,8 +259,10 @@ void TQxMultiGrid::InvertSelectedRows() {
         BeginSelectedRowsChange();
         RunThenFinish([&] {
             SelectAll();
-            if (marked.Count() > 0) UnSelectRows(&marked);
-        }, [&] { EndSelectedRowsChange(); });
+            if (self && marked.Count() > 0) UnSelectRows(&marked);
+        }, [&] {
+            if (self) EndSelectedRowsChange();
+        });
         return;
     }
     BeginSelectedRowsChange();
@@ -261,24 +271,26 @@ void TQxMultiGrid::InvertSelectedRows() {
         std::vector<TBookmark> marked;
         for (Integer i = 0; i < FBookmarks->Count(); ++i) marked.push_back(FBookmarks->GetItem(i));
         WalkRecords([&](const TBookmark& b) { FBookmarks->AddItem(b); });
+        if (!self) return;
         for (const TBookmark& b : marked) FBookmarks->DeleteItem(b);
-    }, [&] { FinishMarking(); });
+    }, [&] { self ? FinishMarking() : StopWaitWin(100); });
 }
 
 Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
     TQxDataDataSet* ds = DataDataSet();
     if (!ds || !ds->Active() || !HoldsParams(AParams)) return 0;
+    const TSurvival self(this);  // the walk, and the paint at the end, may free the grid
     if (ds->OnFilterRecord()) {
         BeginSelectedRowsChange();
         Integer n = 0;
         // the repaint also brings the information panel up to date
         RunThenFinish([&] { n = SelectRowsInCommonDataSet(hsAll, AParams); }, [&] {
+            if (!self) return;
             RepaintGrid();
             EndSelectedRowsChange();
         });
         return n;
     }
-    const TSurvival self(this);  // the paint at the end may free the grid
     BeginSelectedRowsChange();
     StartWaitWin(SMarkCaption, SMarkText, 0);
     RunThenFinish([&] {
@@ -297,6 +309,7 @@ Integer TQxMultiGrid::SelectRows(TQxParameters* AParams) {
 
 Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, TQxParameters* AParams) {
     TQxDataDataSet* dds = DataDataSet();
+    const TSurvival self(this);  // the walk may free the grid
     StartWaitWin(SMarkCaption, SMarkText, 0);
     Integer n = 0;
     try {
@@ -321,7 +334,7 @@ Integer TQxMultiGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow
         throw;
     }
     StopWaitWin(100);
-    return FBookmarks->Count();
+    return self ? FBookmarks->Count() : 0;
 }
 
 Integer TQxMultiGrid::UnSelectRows(TQxParameters* AParams) {
@@ -543,8 +556,11 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
     StartWaitWinProgress(String(), SClipboardText, FBookmarks->Count(), 0);
     const TBookmark here = ds->Bookmark();
     String data;
+    // the moves' handlers may free the grid, its form or the dataset: the copy ends there and copies nothing
+    const TSurvival self(this), dataSet(ds);
+    const auto gone = [&] { return !self || !dataSet; };
     const auto restore = [&] {
-        if (!here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
+        if (!gone() && !here.empty() && ds->BookmarkValid(here)) ds->SetBookmark(here);
         StopWaitWin(100);
     };
     try {
@@ -553,19 +569,19 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
         } else if (TQxDataDataSet* dds = DataDataSet()) {
             TStringList ids;
             FillSortedStringsFromSelectedRows(&ids);
-            for (Integer i = 0; i < ids.Count(); ++i) {
-                if (ReachRecord([&] { return dds->SeekID(ids.Strings(i)); }))
+            for (Integer i = 0; i < ids.Count() && !gone(); ++i) {
+                if (ReachRecord([&] { return dds->SeekID(ids.Strings(i)); }) && !gone())
                     data += GetRowClipboardText(columns, ds) + u"\r\n";
                 StepWaitWin();
             }
         } else {
-            for (Integer i = 0; i < FBookmarks->Count(); ++i) {
+            for (Integer i = 0; !gone() && i < FBookmarks->Count(); ++i) {
                 const TBookmark b = FBookmarks->GetItem(i);
                 // a stale mark, or one the filter hides, is no row to copy
                 if (ds->BookmarkValid(b) && ReachRecord([&] {
                         ds->SetBookmark(b);
                         return true;
-                    }))
+                    }) && !gone())
                     data += GetRowClipboardText(columns, ds) + u"\r\n";
                 StepWaitWin();
             }
@@ -575,6 +591,7 @@ void TQxMultiGrid::SaveSelectedRowsToClipboard() {
         throw;
     }
     restore();
+    if (gone()) return;
     const String text = title + u"\r\n" + data;
     Utils::DoClipboard([&] { Clipboard()->SetAsText(text); });
 }
@@ -610,14 +627,21 @@ Integer TQxMultiGrid::DeleteMarked() {
     fDeleteDlgIdent = QRLGuid::CreateNew();
     fCancelDeleteSelected = false;
     Integer deleted = 0;
+    // the moves' and the deletes' handlers may free the grid, its form or the dataset: the delete ends there, and
+    // a dataset left gets its own check and its controls back
+    const TSurvival self(this), data(ds);
     const auto finish = [&] {
-        fDeleteDlgIdent = TGUID();
-        fDeleteAutoConfirmation->Stop();
+        if (self) {
+            fDeleteDlgIdent = TGUID();
+            fDeleteAutoConfirmation->Stop();
+        }
+        if (!data) return;
         if (dds) dds->OnValidateDelete = savedValidate;
         ds->EnableControls();
     };
     try {
         for (const TBookmark& mark : marks) {
+            if (!self || !data) break;
             fDeleteAutoConfirmation->Update();
             // Only the marked record is deleted: a mark whose record is gone or cannot be reached (filtered
             // out) is dropped without deleting whatever record the cursor happens to stand on.
@@ -628,6 +652,7 @@ Integer TQxMultiGrid::DeleteMarked() {
             try {
                 ds->SetBookmark(mark);
             } catch (const EDatabaseError& E) {
+                if (!self || !data) break;
                 // A record gone meanwhile counts as deleted; one the filter hides is left alone. Either way the
                 // mark goes and the delete goes on with the next one.
                 const auto* qx = dynamic_cast<const EQxDatabaseError*>(&E);
@@ -635,6 +660,7 @@ Integer TQxMultiGrid::DeleteMarked() {
                 FBookmarks->DeleteItem(mark);
                 continue;
             }
+            if (!self || !data) break;
             if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
                 FBookmarks->DeleteItem(mark);
                 continue;
@@ -652,13 +678,15 @@ Integer TQxMultiGrid::DeleteMarked() {
             try {
                 ds->Delete();
             } catch (const EAbort&) {
-                if (fCancelDeleteSelected) break;
+                if (!self || !data || fCancelDeleteSelected) break;
                 continue;
             } catch (const Exception& E) {
+                if (!self || !data) break;
                 fDeleteAutoConfirmation->AddConvertedError(E, fActualConfirmationObjectName);
                 if (fCancelDeleteSelected) break;
                 continue;
             }
+            if (!self || !data) break;
             // A delete refused by the dataset's validation leaves the record: it is neither counted nor unmarked.
             if (ds->RecordCount() < before || !ds->BookmarkValid(mark)) {
                 FBookmarks->DeleteItem(mark);

@@ -192,3 +192,61 @@ TEST_F(DataLinkControls, AFieldsTextHandlerMayFreeTheControlOrItsFormWhileItsLin
         link->SetDataLinkEnabled(true);
     });
 }
+
+// A record move shows the new record in the control, which tells its own change (or click) handler; a handler
+// there may free the control or its form. The move then touches nothing that was freed.
+TEST_F(DataLinkControls, AControlsOwnChangeHandlerMayFreeItOrItsFormWhileARecordMoveShowsIt) {
+    const struct {
+        const char* Name;
+        std::function<TControl*(TNotifyEvent)> Place;
+    } kinds[] = {
+        {"edit",
+         [this](TNotifyEvent AHandler) {
+             auto* edit = Place<TQCLEdit>(10, 10, 100, 23);
+             edit->OnChange = AHandler;
+             return Bound<TQCLEdit>(edit, &source, u"Name");
+         }},
+        {"memo",
+         [this](TNotifyEvent AHandler) {
+             auto* memo = Place<TQCLMemo>(10, 10, 100, 60);
+             memo->OnChange = AHandler;
+             return Bound<TQCLMemo>(memo, &source, u"Name");
+         }},
+        {"check box",
+         [this](TNotifyEvent AHandler) {
+             auto* box = Place<TQCLCheckBox>(10, 10, 100, 20);
+             box->SetValueChecked(u"yes");
+             box->SetValueUnchecked(u"N");
+             box->OnClick = AHandler;
+             return Bound<TQCLCheckBox>(box, &source, u"Answer");
+         }},
+    };
+    for (const auto& k : kinds)
+        for (const bool focused : {false, true})
+            for (const bool freesForm : {false, true}) {
+                SCOPED_TRACE(testing::Message() << k.Name << (focused ? " focused" : "")
+                                                << (freesForm ? ", the form" : ", the control"));
+                if (!Form) {
+                    Form = new TForm();
+                    Form->SetBounds(0, 0, 400, 300);
+                    Form->Show();
+                }
+                ds.First();
+                TObject* victim = nullptr;
+                TFreeingAtFiring<TObject> freer(&victim, 0);
+                TControl* control = k.Place(freer.Handler<TNotifyEvent>());
+                if (focused) {
+                    if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
+                    ProcessWindowMessages();
+                }
+                victim = freesForm ? static_cast<TObject*>(Form) : control;
+                freer.Firing = freer.Fired + 1;  // the move's first
+                ds.Next();
+                EXPECT_EQ(victim, nullptr) << "the move fired the handler";
+                if (!victim && freesForm) Form = nullptr;
+                else if (victim) {
+                    freer.Firing = 0;
+                    delete control;
+                }
+            }
+}

@@ -173,15 +173,19 @@ TEST_F(MemDataSetTest, ARecordMoveRefusedOnItsStepLeavesTheOrder) {
 // Records loaded from another dataset and saved into one: a handler of either dataset (the post of each record,
 // the walk over the other's records) that frees the form holding one of them, at its first, second or third
 // firing, ends the load or the save there. Nothing of the freed dataset is touched; the one left is browsing
-// again, its controls enabled.
+// again, its controls enabled. An edit left pending, or a filter, on this dataset is settled first (a post, a
+// move to the first record), and its handlers may already free either one.
 TEST_F(MemDataSetTest, ALoadOrASaveEndsWhenAHandlerFreesEitherDatasetAtAnyFiring) {
     using namespace memfreed;
     enum TSite { sBeforePost, sAfterPost, sAfterInsert, sAfterScroll, sFieldChange };
+    enum TBefore { bNothing, bEditPending, bFiltered };
     struct TCase {
         const char* Name;
         bool Load;     // this dataset loads from the other, or saves into it
         bool OnOther;  // the handler is the other dataset's
         TSite Site;
+        TBefore Before = bNothing;
+        Integer Firings = 3;  // the handler fires at least this often
     };
     const TCase cases[] = {
         {"loaded, its BeforePost", true, false, sBeforePost},
@@ -193,16 +197,24 @@ TEST_F(MemDataSetTest, ALoadOrASaveEndsWhenAHandlerFreesEitherDatasetAtAnyFiring
         {"saved, the target's AfterPost", false, true, sAfterPost},
         {"saved, its AfterScroll", false, false, sAfterScroll},
         {"saved, the change of the target's first field", false, true, sFieldChange},
+        {"loaded, an edit pending, its AfterPost", true, false, sAfterPost, bEditPending},
+        {"loaded, filtered, its AfterScroll", true, false, sAfterScroll, bFiltered},
+        {"saved, an edit pending, its AfterPost", false, false, sAfterPost, bEditPending, 1},
     };
     for (const TCase& c : cases)
         for (const bool freesOther : {false, true})
-            for (Integer at = 1; at <= 3; ++at) {
+            for (Integer at = 1; at <= c.Firings; ++at) {
                 SCOPED_TRACE(std::string(c.Name) + (freesOther ? ", the other's form freed" : ", its form freed") +
                              ", firing " + std::to_string(at));
                 auto* form = new TComponent(nullptr);
                 auto* otherForm = new TComponent(nullptr);
                 TRxMemoryData* data = MadeOn<TRxMemoryData>(form);
                 TRxMemoryData* other = MadeOn<TRxMemoryData>(otherForm);
+                if (c.Before == bEditPending) {
+                    data->Edit();
+                    data->FieldByName(u"Name")->SetAsString(u"pending");
+                }
+                if (c.Before == bFiltered) data->SetFiltered(true);
                 TLaterCloser closer;
                 closer.Form = freesOther ? otherForm : form;
                 closer.At = at;
@@ -277,9 +289,9 @@ struct TLaterHandlers : public TObject {
 
 } // namespace memfreed
 
-// A memory dataset asks its filter, and its calculation, once for every record it passes: one that frees the
-// form holding the dataset at its 1st, 2nd or 3rd call during a search or a move ends that search or move (at
-// most with the silent abort); nothing of the dataset is touched afterwards.
+// A memory dataset asks its filter, and its calculation, once for every record it passes and again for the records
+// it shows afterwards: one that frees the form holding the dataset at any of its calls during a search or a move
+// ends that search or move (at most with the silent abort); nothing of the dataset is touched afterwards.
 TEST_F(MemDataSetTest, ASearchOrMoveEndsWhenAFilterOrCalculationFreesTheDatasetAtAnyFiring) {
     using namespace memfreed;
     struct TStep {
@@ -294,7 +306,7 @@ TEST_F(MemDataSetTest, ASearchOrMoveEndsWhenAFilterOrCalculationFreesTheDatasetA
     };
     for (const bool byFilter : {true, false})
         for (const TStep& s : steps)
-            for (Integer at = 1; at <= 3; ++at) {
+            for (Integer at = 1; at <= 14; ++at) {
                 SCOPED_TRACE(std::string(byFilter ? "filter, " : "calculation, ") + s.Name + ", firing " +
                              std::to_string(at));
                 auto* form = new TComponent(nullptr);

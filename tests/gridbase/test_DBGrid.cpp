@@ -153,13 +153,18 @@ struct DBGridFixture : ::testing::Test {
         if (!Editor()->ListVisible()) return nullptr;
         return APickList ? Editor()->PickList() : static_cast<TCustomListBox*>(Editor()->LookupDropList());
     }
-    void DropFormAndPeople() {
+    void DropFormAndPeople() { TakeDown(false); }
+    // Ends a case whose handler may have freed the grid or (AFormFreed) its form: what is left goes.
+    void TakeDown(bool AFormFreed) {
         grid = nullptr;
+        if (AFormFreed) form = nullptr;
         delete form;
         form = nullptr;
         source.SetDataSet(nullptr);
         ds.reset();
     }
+    // The code column's list dropped down (see OpenCodeList).
+    void DropDownPicks(bool APickList) { OpenCodeList(APickList); }
     void Type(const String& text) {
         for (Char ch : text) SendMessage(GetFocus(), WM_CHAR, ch, 0);
     }
@@ -1800,4 +1805,75 @@ TEST_F(DBGridFixture, APickInTheLookupListOrThePickListMayFreeTheGridTheFormOrTh
                     if (!(freed && v == 2 && picked == looked)) looked->OnGetText = TFieldGetTextEvent();
                     DropFormAndPeople();
                 }
+}
+
+// Text typed into the grid's editor is written to its field before the record changes otherwise (code sets another
+// field, or posts the record) and before the grid goes on (Enter, Tab to the next column, a click on another cell
+// or on a title). The field's change handler there may free the grid or its form; what follows touches neither.
+TEST_F(DBGridFixture, TypedTextWrittenAsTheRecordChangesMayFreeTheGridOrItsForm) {
+    struct Trigger {
+        const char* name;
+        std::function<void()> run;
+    };
+    const auto click = [&](Integer col, Integer row) {
+        const TRect r = grid->CellRect(col, row);
+        SendMessage(grid->Handle(), WM_LBUTTONDOWN, 1, At(r.Left + 4, r.Top + 4));
+    };
+    const Trigger triggers[] = {
+        {"another field set", [&] { ds->FieldByName(u"Amount")->SetAsFloat(5); }},
+        {"the record posted", [&] { ds->Post(); }},
+        {"Enter", [&] { SendMessage(grid->Handle(), WM_CHAR, u'\r', 0); }},
+        {"Tab", [&] { Key(VK_TAB); }},
+        {"a click on the next column", [&] { click(3, 1); }},
+        {"a click on a title", [&] { click(3, 0); }},
+    };
+    for (const Trigger& t : triggers)
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << t.name << (freesForm ? ", the form" : ", the grid"));
+            if (!form) MakeForm();
+            OpenPeople(3);
+            grid->SetFocus();
+            grid->SetSelectedIndex(1);
+            TypeOnGrid(u'X');
+            Type(u"yz");
+            ASSERT_EQ(grid->EditText(), u"Xyz");
+            TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            TField* name = ds->FieldByName(u"Name");
+            name->OnChange = freer.Handler<TFieldNotifyEvent>();
+            t.run();
+            EXPECT_EQ(victim, nullptr) << "the handler ran";
+            name->OnChange = TFieldNotifyEvent();
+            EXPECT_EQ(name->AsString(), u"Xyz");
+            if (ds->State() != dsBrowse) ds->Post();
+            EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Xyz");
+            TakeDown(freesForm && !victim);
+        }
+    MakeForm();
+}
+
+// The same picks made with the mouse: the list's release takes the pick, and the key's change handler there may
+// free the grid or its form, with the editor and the list; the release then goes no further into them.
+TEST_F(DBGridFixture, APickByMouseInTheLookupListOrThePickListMayFreeTheGridOrItsForm) {
+    for (const bool pickList : {false, true})
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (pickList ? "pick list, " : "lookup list, ")
+                                            << (freesForm ? "the form" : "the grid"));
+            DropDownPicks(pickList);
+            ASSERT_NE(Editor(), nullptr);
+            ASSERT_TRUE(Editor()->ListVisible());
+            TWinControl* list = pickList ? static_cast<TWinControl*>(Editor()->PickList())
+                                         : static_cast<TWinControl*>(Editor()->LookupDropList());
+            TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+            TFreeingAtFiring<TObject> freer(&victim, 1);
+            TField* key = ds->FieldByName(u"Code");
+            key->OnChange = freer.Handler<TFieldNotifyEvent>();
+            SendMessage(list->Handle(), WM_LBUTTONDOWN, 1, At(3, 3));
+            ASSERT_NE(victim, nullptr) << "the press picks nothing yet";
+            SendMessage(list->Handle(), WM_LBUTTONUP, 0, At(3, 3));
+            EXPECT_EQ(victim, nullptr) << "the handler ran";
+            key->OnChange = TFieldNotifyEvent();
+            TakeDown(freesForm && !victim);
+        }
+    MakeForm();
 }

@@ -1483,6 +1483,72 @@ TEST_F(MultiGridMarkedItems, MarkingInCodeWhosePaintHandlerFreesTheGridGoesNoFur
     grid->SetDataSource(&itemSource);
 }
 
+namespace {
+struct TPassAll : public TObject {
+    void Accept(TDataSet*, bool& AAccept) { AAccept = true; }
+};
+}  // namespace
+
+// Marking all or inverting the marks of a plain dataset walks its records, and so does marking by parameters
+// while a data dataset has a filter handler; copying or deleting the marked rows goes to each of them. The
+// dataset's scroll handler may free the grid, or its form, at any of its firings there: the marking, the copy or
+// the delete goes no further into them; the dataset gets its controls back.
+TEST_F(MultiGridMarkedItems, MarkingCopyingOrDeletingWhoseMovesFreeTheGridGoNoFurther) {
+    TPassAll pass;
+    TQxParameters ids;
+    ids.NewFromDataType(dtString, u"P0")->SetAsString(u"ID3");
+    struct TOver {
+        TDataSet* Data;
+        TDataSource* Source;
+        std::vector<TFreeingWork> Works;
+    };
+    const TOver overs[] = {
+        {ds.get(), &source, {{"all marked", [&] { grid->SelectAll(); }},
+                             {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+                             {"the marked rows copied", [&] { grid->SaveSelectedRowsToClipboard(); }},
+                             {"the marks' rows deleted", [&] { grid->SelectedRows()->Delete(); }},
+                             {"the marked rows deleted after the question", [&] {
+                                  TAnswers answers{6, 1};  // Yes, then the information
+                                  grid->DoDelete();
+                              }}}},
+        {&items, &itemSource, {{"marked by parameters through the filter", [&] { grid->SelectRows(&ids); }},
+                               {"the marks inverted through the filter", [&] { grid->InvertSelectedRows(); }},
+                               {"the marked items copied", [&] { grid->SaveSelectedRowsToClipboard(); }}}},
+    };
+    items.SetOnFilterRecord(TFilterRecordEvent(&pass, &TPassAll::Accept));
+    for (const TOver& over : overs) {
+        const auto make = [&] {
+            over.Data->BeforeScroll = TDataSetNotifyEvent();
+            delete form;
+            MakeForm();
+            grid->SetDataSource(over.Source);
+            auto o = grid->Options();
+            o.Include(TQxMultiGrid::goMultiSelect);
+            o.Include(TQxMultiGrid::goAllowDelete);
+            grid->SetOptions(o);
+            if (over.Data == &items) {
+                grid->SelectRows(u"ID2;ID4");
+                return;
+            }
+            // the third and the fifth record of those the deletes left
+            ds->First();
+            for (const Integer step : {2, 2}) {
+                ds->MoveBy(step);
+                grid->SelectedRows()->AddItem(ds->Bookmark());
+            }
+            ds->First();
+        };
+        const auto set = [&](TQxMultiGrid*, TDataSetNotifyEvent AHandler) { over.Data->BeforeScroll = AHandler; };
+        FreeAtEachFiring<TDataSetNotifyEvent>(over.Works, make, grid, form, set);
+        over.Data->BeforeScroll = TDataSetNotifyEvent();
+        EXPECT_FALSE(over.Data->ControlsDisabled());
+    }
+    items.SetOnFilterRecord(TFilterRecordEvent());
+    delete form;
+    MakeForm();  // the fixture's end takes a grid over the items down
+    grid->SetDataSource(&itemSource);
+}
+
 TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKeepTheirOrder) {
     struct Case {
         const char16_t* name;

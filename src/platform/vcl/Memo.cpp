@@ -122,7 +122,10 @@ String TCustomMemo::NormalizeLineBreaks(const String& AText) {
 }
 
 void TCustomMemo::SetText(const String& v) {
+    // the change handler may free the memo
+    const TSurvival self(this);
     TCustomEdit::SetText(v);
+    if (!self) return;
     if (fTopLine > 0 && fTopLine >= Integer(ShownLines().size())) fTopLine = 0;
     UpdateScrollBar();
 }
