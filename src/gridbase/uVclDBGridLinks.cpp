@@ -111,14 +111,14 @@ void TGridDataLink::LayoutChanged() {
 }
 
 void TGridDataLink::RecordChanged(TField* Field) {
-    // the editor's text written first, and the field's text shown then, may free the grid with this link
-    const TSurvival self(this);
-    if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData) {
+    // the editor's text written to its field first, and the field's text read there, may free the grid with
+    // this link
+    const TSurvival grid(FGrid);
+    if (FModified && Field && Field->FieldKind() == fkData && Field != FGrid->SelectedField() && !FInUpdateData)
         UpdateData();
-        if (!self) return;
-    }
+    if (!grid) return;
     FGrid->RecordChanged(Field);
-    if (self) FModified = false;
+    if (grid) FModified = false;
 }
 
 void TGridDataLink::SetBufferCount(Integer Value) {
@@ -130,7 +130,7 @@ void TGridDataLink::SetBufferCount(Integer Value) {
 void TGridDataLink::UpdateData() {
     const bool save = FInUpdateData;
     FInUpdateData = true;
-    // the field's handlers that take the editor's text may free the grid with this link
+    // the field's handlers may free the grid with this link
     const TSurvival self(this);
     try {
         if (FModified) FGrid->UpdateDataFromEditor();

@@ -33,7 +33,7 @@ void TQVclCustomDBGrid::ClearSelection() {
 void TQVclCustomDBGrid::ApplyUpdateData() { FDataLink->UpdateData(); }
 
 void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
-    // the field's handlers that take the editor's text, and the column's, may free the grid
+    // the typed text written to its field, and the column's handlers, may free the grid
     const TSurvival self(this);
     FDataLink->UpdateData();
     if (!self) return;
@@ -559,26 +559,35 @@ void TQVclCustomDBGrid::KeyDown(Word& Key, TShiftState Shift) {
 
 void TQVclCustomDBGrid::KeyPress(Char& Key) {
     FIsESCKey = false;
-    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == u'\r') FDataLink->UpdateData();
+    if (!FOptions.Contains(dgAlwaysShowEditor) && Key == u'\r') {
+        // the typed text written to its field may free the grid
+        const TSurvival self(this);
+        FDataLink->UpdateData();
+        if (!self) return;
+    }
     TQVclCustomGrid::KeyPress(Key);
 }
 
 // ---- Mouse ------------------------------------------------------------------------------------------------------
 void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (!TryTakeFocus()) return;
+    // the typed text written to its field, and the handlers of the record and column moved to, may free the grid
+    const TSurvival self(this);
+    const auto updated = [&] {
+        FDataLink->UpdateData();
+        return bool(self);
+    };
     if (Button == mbLeft && InShiftState(Shift, ssDouble)) {
         DblClick();
         return;
     }
     if (Sizing(X, Y)) {
-        FDataLink->UpdateData();
-        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        if (updated()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
         return;
     }
     const TGridCoord cell = MouseCoord(X, Y);
     if (cell.X == -1 && cell.Y == -1) {
-        FDataLink->UpdateData();
-        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        if (updated()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
         return;
     }
     // A docking grid (a floating nested grid) is dragged by its corner above the indicator.
@@ -594,16 +603,13 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
     }
     if (cell.Y >= 0 && cell.Y < FTitleOffset &&
         (Designing() || FOptions.Contains(dgColumnResize) || FOptions.Contains(dgTitleClick))) {
-        FDataLink->UpdateData();
-        TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
+        if (updated()) TQVclCustomGrid::MouseDown(Button, Shift, X, Y);
         return;
     }
     if (!FDataLink->Active()) return;
-    // the handlers of the record and column moved to may free the grid
-    const TSurvival self(this);
     IncUpdateLock();
     try {
-        FDataLink->UpdateData();
+        if (!updated()) return;
         HideEditorWindow();
         const Integer oldCol = Col(), oldRow = Row();
         if (cell.Y >= FTitleOffset && cell.Y != Row()) {
