@@ -183,9 +183,11 @@ bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AVa
 bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly) {
     if (!LinkDataSource(AControl, ADataLink, AValue)) return false;
     // the link's read-only state, not the control's, decides once its record is edited: a setting made before
-    // this binding, or while unbound, would be lost (or a stale one kept)
+    // this binding, or while unbound, would be lost (or a stale one kept); a field the new source's dataset
+    // protects stays read-only as the setting itself makes it
     const TSurvival alive(AControl);
-    TComponentHelper::ApplyDataLinkReadOnly(AControl, ADataLink, AReadOnly);
+    TComponentHelper::ApplyDataLinkReadOnly(
+        AControl, ADataLink, AReadOnly || !TComponentHelper::IsDataLinkFieldAccessible(AControl, ADataLink));
     return bool(alive);
 }
 

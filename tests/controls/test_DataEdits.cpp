@@ -222,7 +222,8 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
 }
 
 // A data-aware control made read-only stays so while its record is edited elsewhere, whichever came first: the
-// binding or the read-only setting; made writable again it is writable, also when that was set while unbound.
+// binding or the read-only setting; made writable again it is writable, also when that was set while unbound;
+// over a protected field it stays read-only when bound again.
 TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
     struct TKind {
         const char* Name;
@@ -250,6 +251,8 @@ TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
         kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
         kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
     };
+    TDataSource second;
+    second.SetDataSet(&ds);
     for (const TKind& k : kinds)
         for (const bool readOnlyFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.Name << (readOnlyFirst ? ", read-only before the binding"
@@ -281,6 +284,16 @@ TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
             ds.Edit();
             EXPECT_FALSE(k.ReadOnly(control)) << "made writable while unbound, its record edited";
             ds.Cancel();
+            // a field its dataset protects keeps the control read-only, also bound to another source of it
+            ds.Hidden = {k.Field};
+            k.SetReadOnly(control, false);
+            EXPECT_TRUE(k.ReadOnly(control)) << "its field protected";
+            k.SetSource(control, &second);
+            EXPECT_TRUE(k.ReadOnly(control)) << "its field protected, bound to another source";
+            ds.Edit();
+            EXPECT_TRUE(k.ReadOnly(control)) << "its field protected, its record edited";
+            ds.Cancel();
+            ds.Hidden = {u"Amount"};
             delete control;
         }
 }
