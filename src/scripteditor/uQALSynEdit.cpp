@@ -67,7 +67,10 @@ TDataSource* TQALSynEdit::DataSource() const { return Bound() ? FDataLink->DataS
 
 void TQALSynEdit::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value);
+    // the link keeps the setting alone, as SetReadOnly hands it: while unbound it kept none (or a stale one), and
+    // the protection of a field decides only the editor's own state
+    if (LinkDataSource(this, FDataLink.get(), Value))
+        TComponentHelper::ApplyDataLinkReadOnly(this, FDataLink.get(), fBaseReadOnly);
 }
 
 TField* TQALSynEdit::Field() const { return Bound() ? FDataLink->Field() : nullptr; }

@@ -164,6 +164,29 @@ TEST_F(QALSynEdit, TheProtectionOfOneFieldDoesNotCarryOverToTheNext) {
     EXPECT_EQ(ed->Text(), u"first\r\nsecond");
 }
 
+// A read-only setting made while the editor is unbound holds once it is bound: made read-only before the binding
+// it reads back read-only; made writable while unbound after a read-only spell, it takes typing again.
+TEST_F(QALSynEdit, AReadOnlySettingMadeWhileUnboundHoldsOnceBound) {
+    ed->SetReadOnly(true);
+    Bind(u"Name");
+    EXPECT_TRUE(ed->ReadOnly());
+    ed->SetFocus();
+    Type(u"Z");
+    EXPECT_EQ(ed->Text(), u"Ada");
+    EXPECT_EQ(ds.State(), dsBrowse);
+    // made read-only while bound (as well), unbound, made writable, bound again
+    ed->SetReadOnly(true);
+    ed->SetDataSource(nullptr);
+    ed->SetReadOnly(false);
+    Bind(u"Name");
+    EXPECT_FALSE(ed->ReadOnly());
+    ed->SetFocus();
+    ed->SetCaretXY(BufferCoord(1, 1));
+    Type(u"Q");
+    EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"QAda");
+    ds.Cancel();
+}
+
 // A blob of an odd number of bytes is no whole UTF-16 text: it is shown as far as it goes, and no edit writes
 // it back without its last byte.
 TEST_F(QALSynEdit, ABlobOfAnOddLengthIsShownButNeverWrittenBackCut) {
