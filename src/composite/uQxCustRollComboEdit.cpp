@@ -164,21 +164,26 @@ void TQxCustRollComboEdit::ApplyResult(TQxParameters* AParams) {
             if (AdmitOnValidate() && !fDisableAdmiting) fChangeAdmited = true;
         }
     }
+    ShowLookedUpText();
+}
+
+bool TQxCustRollComboEdit::ShowLookedUpText() {
     const bool saved = fDoNotFindFirstValid;
     fDoNotFindFirstValid = true;
-    // the text's OnChange may free the edit
+    // the text's OnChange may free the edit; an error of a handler must not leave typing without completion
     const TSurvival self(this);
     try {
         // OnGetDataText may free the edit as the text is looked up
         const String text = LookUpText(fTextField);
-        if (!self) return;
+        if (!self) return false;
         ChangeText(text);
     } catch (...) {
         if (self) fDoNotFindFirstValid = saved;
         throw;
     }
-    if (!self) return;
+    if (!self) return false;
     fDoNotFindFirstValid = saved;
+    return true;
 }
 
 void TQxCustRollComboEdit::DoAfterValidate(bool AResult, TQxParameters* AParams, TQxValidate AType) {
@@ -428,21 +433,7 @@ bool TQxCustRollComboEdit::SelectByID(const String& AID, bool AForce) {
 }
 
 void TQxCustRollComboEdit::ShowStoredItem() {
-    const bool saved = fDoNotFindFirstValid;
-    fDoNotFindFirstValid = true;
-    // the OnChange of the text shown may free the edit
-    const TSurvival self(this);
-    try {
-        // OnGetDataText may free the edit as the text is looked up
-        const String text = LookUpText(fTextField);
-        if (!self) return;
-        ChangeText(text);
-    } catch (...) {
-        if (self) fDoNotFindFirstValid = saved;
-        throw;
-    }
-    if (!self) return;
-    fDoNotFindFirstValid = saved;
+    if (!ShowLookedUpText()) return;
     UpdateConnectedControl(false);
     fPreviousText = Text();
 }
@@ -540,17 +531,7 @@ void TQxCustRollComboEdit::ShowFieldValue() {
     const TSurvival self(this);
     AssignDataText(value, false);
     if (!self) return;
-    if (!fDataTextChanged) {
-        const bool saved = fDoNotFindFirstValid;
-        fDoNotFindFirstValid = true;
-        // OnGetDataText may free the edit as the text is looked up
-        const String text = LookUpText(fTextField);
-        if (!self) return;
-        ChangeText(text);
-        if (!self) return;
-        fDoNotFindFirstValid = saved;
-        UpdateConnectedControl(false);
-    }
+    if (!fDataTextChanged && ShowLookedUpText()) UpdateConnectedControl(false);
 }
 
 void TQxCustRollComboEdit::UpdateMultiChoice() {

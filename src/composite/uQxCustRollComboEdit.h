@@ -158,6 +158,8 @@ protected:
     void UpdateConnectedControl(bool AClear);
     // The edit text and the connected caption of the stored item, after a list that brought no choice.
     void ShowStoredItem();
+    // Shows the roll's text of the data text, not completed as typed text is; false when a handler freed the edit.
+    bool ShowLookedUpText();
     void UpdateMultiChoice();
     bool FindFirstPart(const String& AText);
     bool FindFirstMulti(const String& AText);

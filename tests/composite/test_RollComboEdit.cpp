@@ -1023,10 +1023,6 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfTheValueItAdmitsOrClearsIsLeftAl
     }
 }
 
-// A bound edit writes the value it validated into the edited record, and the field's change comes back to it
-// as a change of the data: that is no new value. Where OnGetDataText answers a data text the roll does not
-// know, the edit clears its value and writes the empty one, whose change would otherwise start that round
-// again, until the stack is gone.
 // A bound edit writes the value it validated into the edited record; a handler of the field may store another
 // one in its place, and the edit then shows what the record holds, not what it wrote.
 TEST_F(RollComboEdit, ABoundEditShowsTheValueAFieldHandlerStoresInPlaceOfItsOwn) {
@@ -1060,6 +1056,65 @@ TEST_F(RollComboEdit, ABoundEditShowsTheValueAFieldHandlerStoresInPlaceOfItsOwn)
     }
 }
 
+// The text of a value shown (the record's, the same again as the record changes, one written by code) is not
+// completed as typed text is; an error of a handler there (OnGetDataText as the text is looked up, the text's
+// OnChange) ends the showing, and typing completes again afterwards.
+TEST_F(RollComboEdit, AnErrorAsAValueIsShownLeavesTypingCompleting) {
+    struct TRaiser : TObject {
+        int Left = 0, Raised = 0;
+        void Count() {
+            if (Left > 0 && --Left == 0) ++Raised, throw EInvalidOperation(u"refused");
+        }
+        void Changed(TObject*) { Count(); }
+    };
+    const struct {
+        const char* Name;
+        String Stored;  // into the record, else written by code
+        bool OnChange;  // else OnGetDataText
+        int Firing;
+    } cases[] = {{"the record's value, OnGetDataText 1", u"0000000002", false, 1},
+                 {"the record's value, OnGetDataText 3", u"0000000002", false, 3},
+                 {"the record's value, OnChange", u"0000000002", true, 1},
+                 {"the record's value again, OnGetDataText 1", u"0000000001", false, 1},
+                 {"the record's value again, OnGetDataText 2", u"0000000001", false, 2},
+                 {"written by code, OnGetDataText 2", u"", false, 2},
+                 {"written by code, OnChange", u"", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQxMemoryDataset data;
+        TDataSource source;
+        auto* edit = BoundEdit(&data, &source, u"0000000001");
+        edit->SetMultiChoice(true);
+        data.Edit();
+        TRaiser raiser;
+        if (c.OnChange) edit->OnChange = TNotifyEvent(&raiser, &TRaiser::Changed);
+        else
+            edit->OnGetDataText = [&](TObject*, const String& AText) {
+                raiser.Count();
+                return AText;
+            };
+        raiser.Left = c.Firing;
+        try {
+            if (c.Stored.empty()) edit->SetDataText(u"0000000003");
+            else data.FieldByName(u"Firm")->SetAsString(c.Stored);
+        } catch (const EInvalidOperation&) {
+        }
+        EXPECT_EQ(raiser.Raised, 1);
+        edit->OnChange = TNotifyEvent();
+        edit->OnGetDataText = nullptr;
+        edit->SetFocus();
+        edit->SetText(u"");
+        Type(u"al");
+        EXPECT_EQ(edit->Text(), u"ALFA");
+        edit->SetDataSource(nullptr);
+        delete edit;
+    }
+}
+
+// A bound edit writes the value it validated into the edited record, and the field's change comes back to it
+// as a change of the data: that is no new value. Where OnGetDataText answers a data text the roll does not
+// know, the edit clears its value and writes the empty one, whose change would otherwise start that round
+// again, until the stack is gone.
 TEST_F(RollComboEdit, TheValueABoundEditWritesDoesNotComeBackToIt) {
     TQxMemoryDataset data;
     TDataSource source;

@@ -466,17 +466,19 @@ TEST_F(DockPages, DraggingATabUndocksItsControlAndADoubleClickFloatsIt) {
 }
 
 // A resize handler of the docked control that raises at its first, second or third firing while it moves between
-// the page control, a panel and the screen: the error reaches the caller, the control lives on where it stands
-// (a floating form shows it), its host is the site it stands in, no empty page is left, and it docks and floats
-// again afterwards.
+// the page control, a panel and the screen, or that of the panel's filler as the panel realigns once the control
+// left it: the error reaches the caller, the control lives on where it stands (a floating form shows it), its host
+// is the site it stands in (none when it stands nowhere), no empty page or floating form is left, and it docks and
+// floats again afterwards.
 namespace {
-enum class TPageMove { IntoPages, PagesToFloat, PagesToPanel, PanelToPages };
+enum class TPageMove { IntoPages, PagesToFloat, PagesToPanel, PanelToPages, PanelToFloat };
 struct TRaisingDockCase {
     const char* Name;
     bool Form; // the docked form, else the panel
     TAlign Align;
     TPageMove Move;
     int Firing;
+    bool Filler = false; // the panel's filler raises, else the control
 };
 const TRaisingDockCase kRaisingDockCases[] = {
     {"into the pages 1", false, alNone, TPageMove::IntoPages, 1},
@@ -492,6 +494,8 @@ const TRaisingDockCase kRaisingDockCases[] = {
     {"floated from the pages 3", false, alNone, TPageMove::PagesToFloat, 3},
     {"a form floated from the pages 1", true, alNone, TPageMove::PagesToFloat, 1},
     {"a form floated from the pages 2", true, alNone, TPageMove::PagesToFloat, 2},
+    {"from a panel whose filler raises into the pages", false, alTop, TPageMove::PanelToPages, 1, true},
+    {"floated from a panel whose filler raises", false, alTop, TPageMove::PanelToFloat, 1, true},
 };
 void PrintTo(const TRaisingDockCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 struct TResizeRaiser {
@@ -514,13 +518,19 @@ TEST_P(DockPagesRaising, AResizeHandlersErrorLeavesTheControlDockedWhereItStands
     TResizeRaiser raiser;
     c->SetUndockWidth(c->Width() + 30);
     c->SetAlign(k.Align);
-    c->OnResize = TNotifyEvent(&raiser, &TResizeRaiser::Resized);
+    TControl* raising = c;
+    if (k.Filler) {
+        raising = new TPanel(form);
+        raising->SetParent(panel);
+        raising->SetAlign(alClient);
+    }
+    raising->OnResize = TNotifyEvent(&raiser, &TResizeRaiser::Resized);
     if (k.Move == TPageMove::PagesToFloat || k.Move == TPageMove::PagesToPanel) ASSERT_TRUE(c->ManualDock(pages));
-    if (k.Move == TPageMove::PanelToPages) ASSERT_TRUE(c->ManualDock(panel));
+    if (k.Move == TPageMove::PanelToPages || k.Move == TPageMove::PanelToFloat) ASSERT_TRUE(c->ManualDock(panel));
     const TSurvival alive(c);
     raiser.Left = k.Firing;
     try {
-        c->ManualDock(k.Move == TPageMove::PagesToFloat ? nullptr
+        c->ManualDock(k.Move == TPageMove::PagesToFloat || k.Move == TPageMove::PanelToFloat ? nullptr
                       : k.Move == TPageMove::PagesToPanel ? static_cast<TWinControl*>(panel)
                                                           : pages);
     } catch (const EInvalidOperation&) {
@@ -532,6 +542,9 @@ TEST_P(DockPagesRaising, AResizeHandlersErrorLeavesTheControlDockedWhereItStands
     if (standsIn == form) standsIn = nullptr;
     EXPECT_EQ(c->HostDockSite(), standsIn);
     if (auto* floating = dynamic_cast<TCustomDockForm*>(standsIn)) EXPECT_TRUE(floating->Visible());
+    for (Integer i = 0; i < Screen()->FormCount(); ++i)
+        if (auto* floating = dynamic_cast<TCustomDockForm*>(Screen()->Forms(i)); floating && floating->Visible())
+            EXPECT_GT(floating->ControlCount(), 0) << "an empty floating form is shown";
     EXPECT_EQ(pages->PageCount(), 3 + (standsIn == pages ? 1 : 0));
     for (Integer i = 3; i < pages->PageCount(); ++i) EXPECT_EQ(pages->Pages(i)->ControlCount(), 1);
     // it docks and floats again, and its page goes with it

@@ -65,9 +65,9 @@ void TControl::Dock(TWinControl* site, const TRect& r) {
     TWinControl* old = fHostDockSite;
     const TSurvival from(old);
     const TControl* const parentBefore = Parent();
-    auto hosted = [&] {
+    auto hosted = [&](bool AInSite) {
         if (old && from) std::erase(old->fDockClients, this);
-        fHostDockSite = site && to ? site : nullptr;
+        fHostDockSite = site && to && AInSite ? site : nullptr;
         if (fHostDockSite) site->fDockClients.push_back(this);
         if (old && from) old->DoRemoveDockClient(this);
     };
@@ -75,12 +75,18 @@ void TControl::Dock(TWinControl* site, const TRect& r) {
     try {
         DoDock(site, place);
     } catch (...) {
-        // an error of a handler after the control was placed: it stands in the new site, whose client it is
-        if (self && old != site && Parent() != parentBefore) hosted();
+        // an error of a handler after the control left its old place: it is the client of the site it stands in
+        // (a page control holds it on a page), or of none when the error came before it got there (the old
+        // parent's realign)
+        if (self && old != site && Parent() != parentBefore) {
+            bool inSite = false;
+            for (const TControl* p = Parent(); p && !inSite; p = p->Parent()) inSite = p == site;
+            hosted(inSite);
+        }
         throw;
     }
     if (!self || old == site) return;
-    hosted();
+    hosted(true);
 }
 
 bool TControl::ManualFloat(const TRect& screenPos) {
