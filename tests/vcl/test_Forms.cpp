@@ -486,6 +486,50 @@ TEST(Forms, AModalFormClosedWithCaFreeIsReleasedAfterItsShowing) {
     }
 }
 
+// A form whose close answered caFree and that is shown again, modally closed or not, by Show or Visible, before
+// the release came: the form stays shown for whoever showed it; its next close decides anew.
+TEST(Forms, AFormShownAgainBeforeItsReleaseCameStays) {
+    ScriptGuard guard;
+    struct TCloser {
+        void Closing(TObject*, TCloseAction& AAction) { AAction = caFree; }
+    } closer;
+    const struct {
+        const char* Name;
+        bool Modal;
+        bool ByVisible;
+    } cases[] = {
+        {"modal close, Show", true, false},
+        {"modal close, Visible", true, true},
+        {"plain close, Show", false, false},
+        {"plain close, Visible", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        script.CloseWith(mrOk);
+        SetFormScript(&script);
+        auto* dlg = new TNameDialog();
+        dlg->OnClose = TCloseEvent(&closer, &TCloser::Closing);
+        const TSurvival alive(dlg);
+        if (c.Modal) {
+            EXPECT_EQ(dlg->ShowModal(), mrOk);
+        } else {
+            dlg->Show();
+            dlg->Close();
+        }
+        ASSERT_TRUE(alive);
+        if (c.ByVisible) dlg->SetVisible(true);
+        else dlg->Show();
+        Application()->ProcessMessages();
+        ASSERT_TRUE(alive);
+        EXPECT_TRUE(dlg->Visible());
+        dlg->Close();
+        Application()->ProcessMessages();
+        EXPECT_FALSE(alive);
+        SetFormScript(nullptr);
+    }
+}
+
 namespace showingfreeing {
 // A panel that tells when it starts or stops showing, as a page does, and runs its handler once.
 class TShowingPage : public TPanel {

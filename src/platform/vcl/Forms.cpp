@@ -382,6 +382,8 @@ void TCustomForm::SetVisible(bool value) {
     // the OnShow or OnHide may free the form
     const TSurvival self(this);
     if (value) {
+        // shown again before the release of its last close came: whoever shows it still uses it
+        fReleasing = false;
         fFormState.Include(fsShowing);
         struct TShowing {
             TFormState& State;

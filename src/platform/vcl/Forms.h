@@ -116,7 +116,7 @@ public:
     // the form closes. An OnClose that answers caFree releases the form, which then goes after its modal
     // showing, with the messages waiting then.
     bool CloseModal();
-    // Frees the form once the messages waiting now are handled; a modal showing that starts before then
+    // Frees the form once the messages waiting now are handled; showing it again (modally or not) before then
     // withdraws it.
     void Release();
 
