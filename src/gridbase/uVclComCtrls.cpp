@@ -691,10 +691,13 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         try {
             if (dynamic_cast<TCustomForm*>(client)) page->SetCaption(FirstLine(client->Caption()));
             page->SetPageControl(this);
-            TRect r = source->DockRect;
-            const TPoint o = ClientOrigin();
-            OffsetRect(r, -o.X, -o.Y);
-            client->Dock(this, r);
+            // the new page's handlers (its resize as it comes in) may free it, this control or the client
+            if (alive && pageAlive && clientAlive) {
+                TRect r = source->DockRect;
+                const TPoint o = ClientOrigin();
+                OffsetRect(r, -o.X, -o.Y);
+                client->Dock(this, r);
+            }
         } catch (...) {
             if (alive) FNewDockSheet = nullptr;
             // an error after the client was placed on the page: the page stays with it (freed, it would take the

@@ -662,6 +662,91 @@ TEST_F(DockPages, AMoveThatFailsBeforeTheControlLeavesItsPageLeavesItFillingTheP
     }
 }
 
+// A move of a control docked on a page whose new site's handler frees the control or that site instead of raising
+// (the floating form's resize as it is sized, the new page's resize as it comes in): the move ends there without
+// touching what is gone; a control that did not leave stays on its page filling it, and moves on afterwards.
+namespace {
+// A floating form and a page whose resize handler runs the given action once.
+std::function<void()> gResizeAction;
+void RunResizeAction(TObject*) {
+    if (auto action = std::exchange(gResizeAction, nullptr)) action();
+}
+class TFreeingDockForm : public TCustomDockForm {
+    QX_CLASS(TFreeingDockForm, TCustomDockForm)
+public:
+    explicit TFreeingDockForm(TComponent* AOwner = nullptr) : TCustomDockForm(AOwner) {
+        OnResize = TNotifyEvent(this, &TFreeingDockForm::Resized);
+    }
+    void Resized(TObject* ASender) { RunResizeAction(ASender); }
+};
+class TFreeingSheet : public TQvclTabSheet {
+    QX_CLASS(TFreeingSheet, TQvclTabSheet)
+public:
+    explicit TFreeingSheet(TComponent* AOwner = nullptr) : TQvclTabSheet(AOwner) {
+        OnResize = TNotifyEvent(this, &TFreeingSheet::Resized);
+    }
+    void Resized(TObject* ASender) { RunResizeAction(ASender); }
+};
+class TFreeingPages : public TQVclPageControl {
+public:
+    using TQVclPageControl::TQVclPageControl;
+    TClass GetTabSheetClass() override { return &TFreeingSheet::StaticClassInfo(); }
+};
+} // namespace
+
+TEST_F(DockPages, AMoveWhoseNewSitesHandlerFreesTheControlOrThatSiteEndsThere) {
+    RegisterClass<TFreeingDockForm>();
+    RegisterClass<TFreeingSheet>();
+    auto* other = new TFreeingPages(form);
+    other->SetParent(form);
+    other->SetBounds(420, 150, 70, 100);
+    other->SetDockSite(true);
+    enum TTo { toFloat, toOther };
+    enum TFrees { frClient, frNewSite };
+    const struct {
+        const char* Name;
+        TTo To;
+        TFrees Frees;
+    } cases[] = {
+        {"floated, the form's resize frees the control", toFloat, frClient},
+        {"floated, the form's resize frees the form", toFloat, frNewSite},
+        {"into pages, the new page's resize frees the control", toOther, frClient},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* client = new TPanel(form);
+        client->SetParent(form);
+        client->SetDragKind(dkDock);
+        client->SetFloatingDockSiteClass(&TFreeingDockForm::StaticClassInfo());
+        ASSERT_TRUE(client->ManualDock(pages));
+        TQvclTabSheet* page = Last();
+        const TSurvival alive(client);
+        gResizeAction = [&, c] {
+            if (c.Frees == frClient) delete client;
+            else delete Screen()->Forms(Screen()->FormCount() - 1);
+        };
+        if (c.To == toFloat) client->ManualDock(nullptr);
+        else client->ManualDock(other);
+        gResizeAction = nullptr;
+        EXPECT_EQ(other->PageCount(), 0);
+        if (c.Frees == frClient) {
+            EXPECT_FALSE(alive);
+            delete page;
+        } else {
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(client->Parent(), page);
+            EXPECT_EQ(client->HostDockSite(), pages);
+            EXPECT_EQ(client->Align(), alClient);
+            EXPECT_EQ(client->BoundsRect(), page->ClientRect());
+            ASSERT_TRUE(client->ManualDock(nullptr));
+            EXPECT_TRUE(client->Floating());
+            delete client->HostDockSite(); // and the control on it
+        }
+        EXPECT_EQ(pages->PageCount(), 3);
+        ProcessWindowMessages();
+    }
+}
+
 // A double click on a docked control's tab floats it; the page change as it leaves runs the page control's
 // handlers, which may free the control, the page control or the form: the float ends there.
 TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOrTheForm) {

@@ -32,17 +32,20 @@ TCustomForm* NewFloatingForm(TControl* AControl) {
     return form;
 }
 
-// The rest of a move once the old site let the client go (CM_UNDOCKCLIENT): an error that comes before the client
-// left its place there (a refusal of the new site, the handlers of the floating form or of the new site's page)
-// tells the old site that it stays, so that it holds it as before.
+// The rest of a move once the old site let the client go (CM_UNDOCKCLIENT): when the client did not leave its place
+// there (a refusal of the new site, the handlers of the floating form or of the new site's page raised, or freed the
+// new site), the old site is told that it stays, so that it holds it as before.
 template <class TMove>
 void MoveAfterUnDock(TWinControl* AOld, TControl* AClient, TMove&& AMove) {
     const TSurvival site(AOld), client(AClient);
     const TControl* const parentBefore = AClient->Parent();
+    const auto stayed = [&] {
+        return AOld && site && client && AClient->HostDockSite() == AOld && AClient->Parent() == parentBefore;
+    };
     try {
         AMove();
     } catch (...) {
-        if (AOld && site && client && AClient->HostDockSite() == AOld && AClient->Parent() == parentBefore) {
+        if (stayed()) {
             // the move's own error is the one the caller hears, not one of putting the client back
             try {
                 AOld->UnDockCancelled(AClient);
@@ -51,6 +54,7 @@ void MoveAfterUnDock(TWinControl* AOld, TControl* AClient, TMove&& AMove) {
         }
         throw;
     }
+    if (stayed()) AOld->UnDockCancelled(AClient);
 }
 }  // namespace
 
@@ -123,24 +127,29 @@ bool TControl::ManualFloat(const TRect& screenPos) {
         }
         TCustomForm* form = NewFloatingForm(this);
         const TSurvival self(this), host(form);
+        // each step runs the form's handlers (its resize), which may free the form or the control
         try {
             form->SetClientSize(screenPos.Width(), screenPos.Height());
-            const TRect frame = form->NonClientMargins();
-            form->SetBounds(screenPos.Left - frame.Left, screenPos.Top - frame.Top, form->Width(), form->Height());
-            form->SetCaption(Caption());
-            if (!form->DockSite()) form->SetDockSite(true);
-            Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
+            if (self && host) {
+                const TRect frame = form->NonClientMargins();
+                form->SetBounds(screenPos.Left - frame.Left, screenPos.Top - frame.Top, form->Width(), form->Height());
+            }
+            if (self && host) form->SetCaption(Caption());
+            if (self && host && !form->DockSite()) form->SetDockSite(true);
+            if (self && host) Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
         } catch (...) {
             if (host && (!self || HostDockSite() != form)) delete form;
             // placed before the error: the form it floats on shows it
             else if (host && Visible()) form->Show();
             throw;
         }
-        if (!self) {
+        if (!self || !host || HostDockSite() != form) {
+            // no client floats on it
+            if (host && (!self || HostDockSite() != form)) delete form;
             result = false;
             return;
         }
-        if (Visible() && host) form->Show();
+        if (Visible()) form->Show();
     });
     return result;
 }
@@ -155,15 +164,23 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign contr
     const TSurvival self(this), to(site);
     TWinControl* const old = fHostDockSite;
     if (old && !old->DoUnDock(site, this)) return false;
-    if (!to) return false;
     TDragDockObject source(this);
-    const TPoint o = site->ClientOrigin();
-    source.DockRect = Bounds(o.X, o.Y, Width(), Height());
-    source.DropAlign = controlSide;
-    source.DropOnControl = dropControl;
-    source.DragTarget = site;
-    source.DragPos = o;
-    MoveAfterUnDock(old, this, [&] { site->DockDrop(&source, 0, 0); });
+    bool moved = true;
+    MoveAfterUnDock(old, this, [&] {
+        // the old site's letting go may have freed the new site
+        if (!to) {
+            moved = false;
+            return;
+        }
+        const TPoint o = site->ClientOrigin();
+        source.DockRect = Bounds(o.X, o.Y, Width(), Height());
+        source.DropAlign = controlSide;
+        source.DropOnControl = dropControl;
+        source.DragTarget = site;
+        source.DragPos = o;
+        site->DockDrop(&source, 0, 0);
+    });
+    if (!moved) return false;
     // the site's OnDockDrop may free the site, and the control with it
     if (!self) return true;
     OnEndDock(this, to ? site : nullptr, 0, 0);
@@ -371,9 +388,18 @@ void EndDockDrag(bool drop, const TPoint& p) {
         }
         TWinControl* const old = c->HostDockSite();
         if (old && !old->DoUnDock(target, c)) return;
-        if (!to) return;
-        const TPoint local = target->ScreenToClient(p);
-        MoveAfterUnDock(old, c, [&] { target->DockDrop(drag->Source.get(), local.X, local.Y); });
+        TPoint local;
+        bool reached = true;
+        MoveAfterUnDock(old, c, [&] {
+            // the old site's letting go may have freed the target
+            if (!to) {
+                reached = false;
+                return;
+            }
+            local = target->ScreenToClient(p);
+            target->DockDrop(drag->Source.get(), local.X, local.Y);
+        });
+        if (!reached) return;
         if (client) c->OnEndDock(c, to ? target : nullptr, local.X, local.Y);
     } else {
         if (!c->ManualFloat(Bounds(p.X, p.Y, c->UndockWidth(), c->UndockHeight())) || !client) return;
