@@ -357,7 +357,7 @@ void TQVclPageControl::InsertPage(TQvclTabSheet* APage) {
 
 void TQVclPageControl::RemovePage(TQvclTabSheet* APage) {
     // a sheet a handler freed in the middle of a dock move is no longer the one to make or delete
-    if (APage == FUndockingPage) FUndockingPage = nullptr;
+    std::erase_if(FUndockings, [APage](const TUndocking& u) { return u.Page == APage; });
     if (APage == FNewDockSheet) FNewDockSheet = nullptr;
     auto it = std::find(FPages.begin(), FPages.end(), APage);
     if (it == FPages.end()) return;
@@ -643,11 +643,18 @@ void TQVclPageControl::DoAddDockClient(TControl* AClient, const TRect& ARect) {
     else TQVclCustomTabControl::DoAddDockClient(AClient, ARect);
 }
 
+TQVclPageControl::TUndocking TQVclPageControl::TakeUndocking(const TControl* AClient) {
+    auto it = std::find_if(FUndockings.begin(), FUndockings.end(), [AClient](const TUndocking& u) { return u.Client == AClient; });
+    if (it == FUndockings.end()) return TUndocking{nullptr, nullptr, alNone};
+    const TUndocking u = *it;
+    FUndockings.erase(it);
+    return u;
+}
+
 void TQVclPageControl::DoRemoveDockClient(TControl* AClient) {
     TQVclCustomTabControl::DoRemoveDockClient(AClient);
-    if (FUndockingPage && !Destroying()) {
-        TQvclTabSheet* page = FUndockingPage;
-        FUndockingPage = nullptr;
+    TQvclTabSheet* page = TakeUndocking(AClient).Page;
+    if (page && !Destroying()) {
         const TSurvival pageAlive(page);
         // the page change's handlers may free the page, or this control and the page with it
         SelectNextPage(true, true);
@@ -657,10 +664,9 @@ void TQVclPageControl::DoRemoveDockClient(TControl* AClient) {
 
 void TQVclPageControl::UnDockCancelled(TControl* AClient) {
     TQVclCustomTabControl::UnDockCancelled(AClient);
-    TQvclTabSheet* page = PageOfDockClient(AClient);
-    if (!page || page != FUndockingPage) return;
-    FUndockingPage = nullptr;
-    AClient->SetAlign(FUndockingAlign);
+    const TUndocking u = TakeUndocking(AClient);
+    if (!u.Page || u.Page != PageOfDockClient(AClient)) return;
+    AClient->SetAlign(u.Align);
 }
 
 TControl* TQVclPageControl::DockClientOfTabAt(LPARAM APoint) {
@@ -722,8 +728,8 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         m.Result = 0;
         auto* client = reinterpret_cast<TControl*>(m.LParam);
         if (TQvclTabSheet* page = PageOfDockClient(client)) {
-            FUndockingPage = page;
-            FUndockingAlign = client->Align();
+            TakeUndocking(client);
+            FUndockings.push_back(TUndocking{client, page, client->Align()});
             client->SetAlign(alNone);
         }
         return;

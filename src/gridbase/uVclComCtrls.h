@@ -179,9 +179,16 @@ protected:
     std::vector<TQvclTabSheet*> FPages;
     TQvclTabSheet* FActivePage = nullptr;
     TQvclTabSheet* FNewDockSheet = nullptr;
-    TQvclTabSheet* FUndockingPage = nullptr;
-    // the alignment of the control that leaves FUndockingPage, which it gives up to leave
-    TAlign FUndockingAlign = alNone;
+    // The controls leaving their pages, each with its page (freed once it has left) and the alignment it gave up to
+    // leave; a move may run inside another (a handler of the first moves a second control).
+    struct TUndocking {
+        TControl* Client;
+        TQvclTabSheet* Page;
+        TAlign Align;
+    };
+    std::vector<TUndocking> FUndockings;
+    // takes the undocking of AClient out of the list (a page of none when it has none)
+    TUndocking TakeUndocking(const TControl* AClient);
     bool FInSetActivePage = false;
     // The last switch stopped at a page that could not be left: the user's change that asked for it reports
     // nothing.

@@ -747,6 +747,45 @@ TEST_F(DockPages, AMoveWhoseNewSitesHandlerFreesTheControlOrThatSiteEndsThere) {
     }
 }
 
+// Two controls docked on one page control, the second moved out by a handler while the first moves (the first's
+// floating form as it is sized), the first's move going on or raising: each page goes with its own control, and a
+// first control that stays keeps filling its page.
+TEST_F(DockPages, AMoveInsideAnotherOfTheSamePagesLeavesEachPageToItsControl) {
+    RegisterClass<TFreeingDockForm>();
+    for (const bool raising : {false, true}) {
+        SCOPED_TRACE(raising ? "raising" : "going on");
+        auto* first = new TPanel(form);
+        first->SetParent(form);
+        first->SetDragKind(dkDock);
+        first->SetFloatingDockSiteClass(&TFreeingDockForm::StaticClassInfo());
+        ASSERT_TRUE(first->ManualDock(pages));
+        TQvclTabSheet* firstPage = Last();
+        ASSERT_TRUE(tools->ManualDock(pages));
+        const TSurvival firstPageAlive(firstPage);
+        gResizeAction = [&] {
+            ASSERT_TRUE(tools->ManualDock(nullptr));
+            if (raising) throw EInvalidOperation(u"refused");
+        };
+        if (raising) EXPECT_THROW(first->ManualDock(nullptr), EInvalidOperation);
+        else EXPECT_TRUE(first->ManualDock(nullptr));
+        gResizeAction = nullptr;
+        EXPECT_TRUE(tools->Floating());
+        EXPECT_EQ(first->Floating(), !raising);
+        EXPECT_EQ(bool(firstPageAlive), raising);
+        EXPECT_EQ(pages->PageCount(), raising ? 4 : 3);
+        if (raising) {
+            EXPECT_EQ(first->Parent(), firstPage);
+            EXPECT_EQ(first->Align(), alClient);
+            EXPECT_EQ(first->BoundsRect(), firstPage->ClientRect());
+            delete firstPage; // and the control on it
+        } else {
+            delete first->HostDockSite();
+        }
+        ASSERT_TRUE(tools->ManualDock(pages));
+        ProcessWindowMessages();
+    }
+}
+
 // A double click on a docked control's tab floats it; the page change as it leaves runs the page control's
 // handlers, which may free the control, the page control or the form: the float ends there.
 TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOrTheForm) {
