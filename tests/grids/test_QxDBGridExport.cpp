@@ -1176,6 +1176,30 @@ TEST_F(ExportGrid, ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFurther) {
         }
 }
 
+// The marked rows deleted one by one: each is gone to and deleted, and the dataset's handlers of the moves and the
+// deletes free the grid or its form at each of their firings in turn. The delete goes no further.
+TEST_F(ExportGrid, ABulkDeleteWhoseMovesOrDeletesFreeTheGridOrItsFormGoesNoFurther) {
+    InitializeQCLDialogs();
+    TScriptedDialogs::Install();
+    const std::function<void()> make = [this] {
+        ds->AfterScroll = ds->AfterDelete = TDataSetNotifyEvent();  // the last round's handler is gone
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        MakeData();
+        MakeForm();
+        grid->SetQxOptions({qgoAllowDelete});
+        Mark({3, 1, 2});
+        GoTo(4);
+        TScriptedDialogs::Answers = {mrYes};
+    };
+    FreeAtEachFiring<TDataSetNotifyEvent>({{"the marked rows deleted", [this] { grid->DoDelete(); }}}, make, grid,
+                                          form, [this](TQxDBGrid*, TDataSetNotifyEvent e) {
+                                              ds->AfterScroll = ds->AfterDelete = e;
+                                          });
+    ds->AfterScroll = ds->AfterDelete = TDataSetNotifyEvent();
+}
+
 // On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
 // form at the 1st, 2nd or 3rd firing of that walk. The copy, or the move to the next or previous marked row, goes
 // no further and touches nothing of the grid.
