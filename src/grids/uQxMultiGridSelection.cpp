@@ -525,6 +525,8 @@ String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
 
 String TQxMultiGrid::GetRowClipboardText(const std::vector<TQxMultiGridCustomColumn*>& AColumns, TDataSet* ADataSet) {
     String row;
+    // a field's or a column's text handler may free the grid with its columns, or the dataset: the row ends there
+    const TSurvival self(this), data(ADataSet);
     for (TQxMultiGridCustomColumn* c : AColumns) {
         TField* f = c->Is<TQxMultiGridLookupColumn>() ? nullptr : ADataSet->FindField(c->FieldName());
         String text;
@@ -533,6 +535,7 @@ String TQxMultiGrid::GetRowClipboardText(const std::vector<TQxMultiGridCustomCol
         } catch (const Exception&) {
             text = u"Chyba!";
         }
+        if (!self || !data) break;
         row += GetCellClipboardText(text, f);
     }
     return TrimTrailingTabs(row);
