@@ -187,16 +187,17 @@ void TQCLCustEdit::Reset() {
 void TQCLCustEdit::ShowFieldValue() {
     TField* field = fDataLink->Field();
     if (field && TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
+        // the OnChange of the emptied text, and the field's OnGetText, may free this edit
+        const TSurvival self(this);
         if (Alignment() != field->Alignment()) {
             SetEditText(String());
+            if (!self) return;
             SetAlignment(field->Alignment());
         }
         SetEditMask(field->EditMask());
         if (!ComponentState().Contains(csDesigning) &&
             (field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
             SetMaxLength(field->Size());
-        // the field's OnGetText may free this edit
-        const TSurvival self(this);
         if (fFocused && fDataLink->CanModify()) {
             const String text = field->Text();
             if (self) SetText(text);

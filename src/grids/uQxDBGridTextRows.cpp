@@ -9,6 +9,7 @@
 #include "grids/uQxDBGridRows.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLFloats.h"
 #include "runtime/iQRLStrings.h"
@@ -128,12 +129,15 @@ String TQxDBGrid::ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet) {
 void TQxDBGrid::BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet,
                              TQxMultiLineCells* AMultiLineCells, Integer& ARowCounter) {
     AResult.clear();
+    // a field's text handler may free the grid with its columns, or the dataset: the line ends there
+    const TSurvival self(this), data(ADataSet);
     for (Integer i = 0; i < AFieldNames->Count(); ++i) {
         const String name = AFieldNames->Strings(i);
         String cell;
         if (TField* f = ADataSet->FindField(name)) {
             String text;
             FieldExportText(text, f, ADataSet);
+            if (!self || !data) return;
             CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
             AResult += cell;
         } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {

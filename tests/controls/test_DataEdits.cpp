@@ -1255,6 +1255,33 @@ TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
     }
 }
 
+// The edit's alignment follows its field's: it empties its text before it takes the new alignment, and the OnChange
+// of that emptying may free it (a change that closes its form). Nothing of the edit is touched afterwards.
+TEST_F(DataEdits, AnEditFreedByItsOnChangeAsItTakesItsFieldsAlignmentIsLeftAlone) {
+    const struct {
+        const char* Name;
+        std::function<void(TQCLEdit*)> Change;
+    } kChanges[] = {
+        {"the field aligned anew", [this](TQCLEdit*) { ds.FieldByName(u"Name")->SetAlignment(taRightJustify); }},
+        {"bound to a field aligned otherwise", [](TQCLEdit* e) { e->SetDataField(u"ID"); }},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.Name);
+        ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        edit->SetDataSource(&source);
+        edit->SetDataField(u"Name");
+        ASSERT_EQ(edit->Text(), u"Ada");
+        ASSERT_NE(edit->Alignment(), ds.FieldByName(u"ID")->Alignment());
+        TFreeingAtFiring<TQCLEdit> freer(&edit, 1);
+        edit->OnChange = freer.Handler<TNotifyEvent>();
+        c.Change(edit);
+        EXPECT_EQ(edit, nullptr) << "the change fired OnChange " << freer.Fired << " times";
+        delete edit;
+    }
+    ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+}
+
 namespace {
 // A date edit that takes the popup's value when the popup is cancelled, as the roll combo does.
 class TAcceptingDateEdit : public TDateEdit {

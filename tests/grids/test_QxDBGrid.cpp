@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "FreeingAtFiring.h"
 #include "TestTempFolder.h"
 #include "backend/iTCPComm.h"
 #include "controls/uQCLLabel.h"
@@ -1114,6 +1115,88 @@ TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
     markAndFree(6);
     EXPECT_EQ(grid->InvertSelectedRows(), ds.RecordCount() - 2);
     EXPECT_FALSE(grid->SelectedRows()->Contains(ds.Item(1)->AsDataBookmark())) << "ID1002 was marked";
+}
+
+// The list of marks tells its handler of each row marked or unmarked in bulk; the handler frees the grid at the
+// first such row, or at the 100th or 101st, where the marking shows how far it got. The marking ends there, on
+// the collection's path and on the one that walks the rows under a filter.
+TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    TQxParameters firstIds;
+    String idText;
+    for (Integer i = 1; i <= 150; ++i) {
+        const String id = u"ID" + IntToStr(1000 + i);
+        firstIds.NewFromDataType(dtString, u"P" + IntToStr(i))->SetAsString(id);
+        idText += id + u";";
+    }
+    const struct {
+        const char* Name;
+        bool Filtered, MarkedBefore;
+        std::function<void()> Work;
+    } works[] = {
+        {"all marked", false, false, [&] { grid->SelectAll(); }},
+        {"marked by IDs", false, false, [&] { grid->SelectRows(idText); }},
+        {"unmarked by IDs", false, true, [&] { grid->UnSelectRows(&firstIds); }},
+        {"the marks inverted", false, false, [&] { grid->InvertSelectedRows(); }},
+        {"all marked under a filter", true, false, [&] { grid->SelectAll(); }},
+        {"unmarked by IDs under a filter", true, true, [&] { grid->UnSelectRows(&firstIds); }},
+        {"the marks inverted under a filter", true, true, [&] { grid->InvertSelectedRows(); }},
+    };
+    const auto filter = [&](bool AOn) {
+        ds.SetOnFilterRecord(AOn ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+        ds.SetFiltered(AOn);
+    };
+    for (const auto& w : works)
+        for (const Integer at : {1, 100, 101}) {
+            SCOPED_TRACE(testing::Message() << w.Name << " at " << at);
+            filter(false);
+            delete form;
+            MakeForm();
+            if (w.MarkedBefore) ASSERT_EQ(grid->SelectAll(), 500);
+            filter(w.Filtered);
+            ASSERT_EQ(grid->IsDataSetSequenced(), !w.Filtered);
+            TFreeingAtFiring<TQxDBGrid> freer(&grid, at);
+            grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+            w.Work();
+            EXPECT_EQ(grid, nullptr) << "the handler fired " << freer.Fired << " times";
+        }
+    filter(false);
+}
+
+// Marking keys mark or unmark the rows they pass, each telling the list's handler, which frees the grid or its
+// form at each of its firings in turn: the key goes no further, whether the rows come from the collection or
+// from a walk under a filter.
+TEST_F(QxGridData, AMarkingKeyWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    const auto key = [this](Word AKey, TShiftState AShift) {
+        return [this, AKey, AShift] {
+            SetKeyboardShiftState(AShift);
+            grid->Perform(WM_KEYDOWN, AKey, 0);
+            SetKeyboardShiftState(0);
+        };
+    };
+    const std::vector<TFreeingWork> works{{"Shift+Down", key(VK_DOWN, kShift)},
+                                          {"Shift+Page Down", key(VK_NEXT, kShift)},
+                                          {"Ctrl+Shift+Down", key(VK_DOWN, kCtrl | kShift)},
+                                          {"Insert", key(VK_INSERT, 0)}};
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "under a filter" : "the collection");
+        const std::function<void()> make = [&] {
+            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetFiltered(filtered);
+            delete form;
+            MakeForm();
+            GoTo(10);
+        };
+        FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                       [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    }
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
 }
 
 namespace {
