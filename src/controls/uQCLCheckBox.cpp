@@ -87,12 +87,12 @@ bool TQCLCustCheckBox::Bound() const {
 String TQCLCustCheckBox::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 void TQCLCustCheckBox::SetDataField(const String& Value) {
     CreateDataLink();
-    FDataLink->SetFieldName(Value);
+    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value, FReadOnly);
+    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 
