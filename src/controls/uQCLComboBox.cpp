@@ -88,12 +88,12 @@ bool TQCLCustComboBox::DataSetEditing() const {
 String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
 void TQCLCustComboBox::SetDataField(const String& Value) {
     CreateDataLink();
-    fDataLink->SetFieldName(Value);
+    LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly);
 }
 TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
 void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, fDataLink.get(), Value, FReadOnly);
+    LinkDataSource(this, fDataLink.get(), Value, fBaseReadOnly);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 

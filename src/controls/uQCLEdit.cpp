@@ -74,9 +74,7 @@ String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName
 void TQCLCustEdit::SetDataField(const String& Value) {
     CreateDataLink();
     // the field's text is shown at once: a handler that runs may free the edit
-    const TSurvival self(this);
-    fDataLink->SetFieldName(Value);
-    if (self) DataFieldChanged();
+    if (LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly)) DataFieldChanged();
 }
 
 TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }

@@ -103,7 +103,7 @@ String TQCLCustMemo::DataField() const { return FDataLink ? FDataLink->FieldName
 
 void TQCLCustMemo::SetDataField(const String& Value) {
     CreateDataLink();
-    FDataLink->SetFieldName(Value);
+    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 
 TDataSource* TQCLCustMemo::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }

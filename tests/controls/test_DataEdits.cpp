@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "DataControlsFixture.h"
 #include "FreeingAtFiring.h"
@@ -26,7 +27,40 @@
 
 namespace {
 
-using DataEdits = DataControlsFixtureOf<ControlsFixture>;
+// Each data-aware control kind with a read-only setting, reached the same way, and a field of the dataset it
+// shows that data protection leaves open.
+struct TReadOnlyKind {
+    const char* Name;
+    const char16_t* Field;
+    std::function<TWinControl*()> Place;
+    std::function<void(TWinControl*, bool)> SetReadOnly;
+    std::function<bool(TWinControl*)> ReadOnly;
+    std::function<void(TWinControl*, TDataSource*)> SetSource;
+    std::function<void(TWinControl*, const String&)> SetField;
+};
+
+struct DataEdits : DataControlsFixtureOf<ControlsFixture> {
+    std::vector<TReadOnlyKind> ReadOnlyKinds() {
+        const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds,
+                                          C*) -> TReadOnlyKind {
+            return {AName, AField,
+                    [this, ABounds]() -> TWinControl* {
+                        return Place<C>(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+                    },
+                    [](TWinControl* c, bool v) { static_cast<C*>(c)->SetReadOnly(v); },
+                    [](TWinControl* c) { return static_cast<C*>(c)->ReadOnly(); },
+                    [](TWinControl* c, TDataSource* s) { static_cast<C*>(c)->SetDataSource(s); },
+                    [](TWinControl* c, const String& f) { static_cast<C*>(c)->SetDataField(f); }};
+        };
+        return {
+            kind("edit", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLEdit*>(nullptr)),
+            kind("memo", u"Name", TRect(10, 10, 160, 70), static_cast<TQCLMemo*>(nullptr)),
+            kind("combo box", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLComboBox*>(nullptr)),
+            kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
+            kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
+        };
+    }
+};
 
 // An edit with a popup calendar that hands the date over as its text.
 class TDateEdit : public TQCLEdit {
@@ -225,35 +259,9 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
 // binding or the read-only setting; made writable again it is writable, also when that was set while unbound;
 // over a protected field it stays read-only when bound again.
 TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
-    struct TKind {
-        const char* Name;
-        const char16_t* Field;
-        std::function<TWinControl*()> Place;
-        std::function<void(TWinControl*, bool)> SetReadOnly;
-        std::function<bool(TWinControl*)> ReadOnly;
-        std::function<void(TWinControl*, TDataSource*)> SetSource;
-        std::function<void(TWinControl*, const String&)> SetField;
-    };
-    const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds, C*) -> TKind {
-        return {AName, AField,
-                [this, ABounds]() -> TWinControl* {
-                    return Place<C>(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-                },
-                [](TWinControl* c, bool v) { static_cast<C*>(c)->SetReadOnly(v); },
-                [](TWinControl* c) { return static_cast<C*>(c)->ReadOnly(); },
-                [](TWinControl* c, TDataSource* s) { static_cast<C*>(c)->SetDataSource(s); },
-                [](TWinControl* c, const String& f) { static_cast<C*>(c)->SetDataField(f); }};
-    };
-    const TKind kinds[] = {
-        kind("edit", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLEdit*>(nullptr)),
-        kind("memo", u"Name", TRect(10, 10, 160, 70), static_cast<TQCLMemo*>(nullptr)),
-        kind("combo box", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLComboBox*>(nullptr)),
-        kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
-        kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
-    };
     TDataSource second;
     second.SetDataSet(&ds);
-    for (const TKind& k : kinds)
+    for (const TReadOnlyKind& k : ReadOnlyKinds())
         for (const bool readOnlyFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.Name << (readOnlyFirst ? ", read-only before the binding"
                                                                         : ", read-only after the binding"));
@@ -296,6 +304,63 @@ TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
             ds.Hidden = {u"Amount"};
             delete control;
         }
+}
+
+// A control switched to another field or source takes the protection of what it shows now: that of the field it
+// showed before does not stay (an edit or memo took no typing in the open field), nor is the new one's missed.
+// The program's own read-only setting holds through every switch.
+TEST_F(DataEdits, AControlSwitchedToAnotherFieldOrSourceTakesTheProtectionOfTheNewOne) {
+    TProtectedDataSet openData; // protects nothing
+    openData.Hidden.clear();
+    openData.Columns = ds.Columns;
+    openData.Open();
+    openData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    TDataSource openSource;
+    openSource.SetDataSet(&openData);
+    for (const TReadOnlyKind& k : ReadOnlyKinds()) {
+        SCOPED_TRACE(k.Name);
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        EXPECT_TRUE(k.ReadOnly(control)) << "its field protected";
+        k.SetSource(control, &openSource);
+        EXPECT_FALSE(k.ReadOnly(control)) << "bound to a dataset that protects nothing";
+        k.SetSource(control, &source);
+        EXPECT_TRUE(k.ReadOnly(control)) << "bound back";
+        k.SetField(control, k.Field);
+        EXPECT_FALSE(k.ReadOnly(control)) << "switched to an open field";
+        ds.Edit();
+        EXPECT_FALSE(k.ReadOnly(control)) << "switched to an open field, its record edited";
+        ds.Cancel();
+        k.SetField(control, u"Amount");
+        EXPECT_TRUE(k.ReadOnly(control)) << "switched to a protected field";
+        k.SetReadOnly(control, true);
+        k.SetField(control, k.Field);
+        EXPECT_TRUE(k.ReadOnly(control)) << "made read-only, switched to an open field";
+        k.SetReadOnly(control, false);
+        k.SetField(control, u"Amount");
+        EXPECT_TRUE(k.ReadOnly(control)) << "made writable over an open field, switched to a protected one";
+        delete control;
+    }
+    // what it meant: the edit and the memo took no typing in the open field
+    const std::vector<TReadOnlyKind> kinds = ReadOnlyKinds();
+    for (const TReadOnlyKind& k : {kinds[0], kinds[1]}) {
+        SCOPED_TRACE(k.Name);
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        k.SetField(control, k.Field);
+        control->SetFocus();
+        Type(u"x");
+        EXPECT_EQ(ds.State(), dsEdit);
+        Form->FocusControl(nullptr);
+        EXPECT_NE(ds.FieldByName(u"Name")->AsString().find(u'x'), String::npos);
+        ds.Cancel();
+        delete control;
+    }
+    openSource.SetDataSet(nullptr);
 }
 
 // The mask is never the field's value: typing, Delete and leaving do not write it back.
