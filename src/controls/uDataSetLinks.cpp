@@ -193,12 +193,27 @@ bool HandReadOnly(TComponent* AControl, TDataLink* ADataLink, bool AReadOnly) {
 } // namespace
 
 bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly) {
-    return LinkDataSource(AControl, ADataLink, AValue) && HandReadOnly(AControl, ADataLink, AReadOnly);
+    const TSurvival alive(AControl);
+    try {
+        if (!LinkDataSource(AControl, ADataLink, AValue)) return false;
+    } catch (...) {
+        // the new source's field whose text failed is the link's now: the former protection must not stay
+        if (alive) HandReadOnly(AControl, ADataLink, AReadOnly);
+        throw;
+    }
+    return HandReadOnly(AControl, ADataLink, AReadOnly);
 }
 
 bool LinkDataField(TComponent* AControl, TQxFieldDataLink* ADataLink, const String& AValue, bool AReadOnly) {
     const TSurvival alive(AControl);
-    ADataLink->SetFieldName(AValue);
+    try {
+        ADataLink->SetFieldName(AValue);
+    } catch (...) {
+        // the link keeps the refused name (or the field whose text failed) and forgets the former field: its
+        // protection must not stay, or the field found under that name later takes no typing
+        if (alive) HandReadOnly(AControl, ADataLink, AReadOnly);
+        throw;
+    }
     return alive && HandReadOnly(AControl, ADataLink, AReadOnly);
 }
 

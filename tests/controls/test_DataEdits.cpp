@@ -363,6 +363,73 @@ TEST_F(DataEdits, AControlSwitchedToAnotherFieldOrSourceTakesTheProtectionOfTheN
     openSource.SetDataSet(nullptr);
 }
 
+// A field name the dataset refuses (it raises) leaves the link without the field shown before, and a field (or
+// source) whose text raises as it is shown is the link's all the same: the former field's protection goes. It
+// stayed, and the field found under that name later (the dataset opened again with it) took no typing.
+TEST_F(DataEdits, ARefusedOrFailingSwitchTakesTheFormerFieldsProtectionOffTheLink) {
+    struct TRaisingText : TObject {
+        void Get(TField*, String&, bool) { throw Exception(u"no text"); }
+    } raising;
+    TProtectedDataSet openData; // protects nothing
+    openData.Hidden.clear();
+    openData.Columns = ds.Columns;
+    openData.Open();
+    openData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    TDataSource openSource;
+    openSource.SetDataSet(&openData);
+    enum TRefusal { cUnknownName, cTextOfField, cTextOfSource };
+    const struct {
+        const char* Name;
+        TRefusal Refusal;
+    } refusals[] = {{"a name the dataset does not know", cUnknownName},
+                    {"the open field's text raises as it is shown", cTextOfField},
+                    {"the field's text raises as another source shows it", cTextOfSource}};
+    for (const TReadOnlyKind& k : ReadOnlyKinds())
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(testing::Message() << k.Name << ", " << r.Name);
+            TWinControl* control = k.Place();
+            k.SetSource(control, &source);
+            k.SetField(control, r.Refusal == cTextOfSource ? String(k.Field) : String(u"Amount"));
+            if (r.Refusal == cTextOfSource) ds.Hidden.insert(k.Field);
+            k.SetReadOnly(control, false);
+            ASSERT_TRUE(k.ReadOnly(control));
+            TField* open = (r.Refusal == cTextOfSource ? openData : ds).FieldByName(k.Field);
+            if (r.Refusal != cUnknownName) open->OnGetText = TFieldGetTextEvent(&raising, &TRaisingText::Get);
+            if (r.Refusal == cUnknownName) EXPECT_ANY_THROW(k.SetField(control, u"Note"));
+            else if (r.Refusal == cTextOfField) EXPECT_ANY_THROW(k.SetField(control, k.Field));
+            else EXPECT_ANY_THROW(k.SetSource(control, &openSource));
+            open->OnGetText = TFieldGetTextEvent();
+            ds.Hidden.erase(k.Field);
+            EXPECT_FALSE(k.ReadOnly(control));
+            delete control;
+        }
+    openSource.SetDataSet(nullptr);
+    // what it meant: the edit and the memo took no typing in the field found later
+    const std::vector<TReadOnlyKind> kinds = ReadOnlyKinds();
+    for (const TReadOnlyKind& k : {kinds[0], kinds[1]}) {
+        SCOPED_TRACE(k.Name);
+        const std::vector<TTestColumn> columns = ds.Columns;
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        EXPECT_ANY_THROW(k.SetField(control, u"Note"));
+        ds.Close();
+        ds.Columns.push_back({u"Note", ftString, 20});
+        ds.Open();
+        ds.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0), u"n"});
+        control->SetFocus();
+        Type(u"x");
+        Form->FocusControl(nullptr);
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_NE(ds.FieldByName(u"Note")->AsString().find(u'x'), String::npos);
+        delete control;
+        ds.Close();
+        ds.Columns = columns;
+        ds.Open();
+    }
+}
+
 // The mask is never the field's value: typing, Delete and leaving do not write it back.
 TEST_F(DataEdits, NothingTypedOverTheMaskReachesTheField) {
     auto* hidden = Place<TQCLEdit>(10, 10, 150, 23);
