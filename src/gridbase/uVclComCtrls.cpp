@@ -655,6 +655,14 @@ void TQVclPageControl::DoRemoveDockClient(TControl* AClient) {
     }
 }
 
+void TQVclPageControl::UnDockCancelled(TControl* AClient) {
+    TQVclCustomTabControl::UnDockCancelled(AClient);
+    TQvclTabSheet* page = PageOfDockClient(AClient);
+    if (!page || page != FUndockingPage) return;
+    FUndockingPage = nullptr;
+    AClient->SetAlign(FUndockingAlign);
+}
+
 TControl* TQVclPageControl::DockClientOfTabAt(LPARAM APoint) {
     if (!DockSite()) return nullptr;
     const Integer tab = IndexOfTabAt(static_cast<SmallInt>(APoint & 0xFFFF), static_cast<SmallInt>((APoint >> 16) & 0xFFFF));
@@ -712,6 +720,7 @@ void TQVclPageControl::Dispatch(TMessage& m) {
         auto* client = reinterpret_cast<TControl*>(m.LParam);
         if (TQvclTabSheet* page = PageOfDockClient(client)) {
             FUndockingPage = page;
+            FUndockingAlign = client->Align();
             client->SetAlign(alNone);
         }
         return;

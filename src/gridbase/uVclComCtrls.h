@@ -139,6 +139,8 @@ public:
     // control's window.
     void GetSiteInfo(TControl* AClient, TRect& AInfluenceRect, const TPoint& AMousePos, bool& ACanDock) override;
     void DockOver(TDragDockObject* ASource, Integer X, Integer Y, TDragState AState, bool& AAccept) override;
+    // A control whose move failed before it left its page stays on it, aligned as before.
+    void UnDockCancelled(TControl* AClient) override;
     // A control on one of the pages asks to be shown: its page comes forward.
     void ShowControl(TControl* AControl) override;
     // The pages are streamed in page order; a stream's child order is the page order.
@@ -178,6 +180,8 @@ protected:
     TQvclTabSheet* FActivePage = nullptr;
     TQvclTabSheet* FNewDockSheet = nullptr;
     TQvclTabSheet* FUndockingPage = nullptr;
+    // the alignment of the control that leaves FUndockingPage, which it gives up to leave
+    TAlign FUndockingAlign = alNone;
     bool FInSetActivePage = false;
     // The last switch stopped at a page that could not be left: the user's change that asked for it reports
     // nothing.

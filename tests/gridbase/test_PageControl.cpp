@@ -571,6 +571,97 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DockPagesRaising, ::testing::ValuesIn(kRaisin
                              return name;
                          });
 
+// A move of a control docked on a page that fails before the control leaves its page (the new site refuses it,
+// the floating form cannot be made or its resize handler raises, the new page's resize handler raises; by a call
+// or by a drag): the error reaches the caller, the control stays on its page filling it as before, and it moves on
+// afterwards with its page going.
+namespace {
+// A floating form and a page whose resize handler raises.
+class TRaisingDockForm : public TCustomDockForm {
+    QX_CLASS(TRaisingDockForm, TCustomDockForm)
+public:
+    explicit TRaisingDockForm(TComponent* AOwner = nullptr) : TCustomDockForm(AOwner) {
+        OnResize = TNotifyEvent(this, &TRaisingDockForm::Resized);
+    }
+    void Resized(TObject*) { throw EInvalidOperation(u"refused"); }
+};
+class TRaisingSheet : public TQvclTabSheet {
+    QX_CLASS(TRaisingSheet, TQvclTabSheet)
+public:
+    explicit TRaisingSheet(TComponent* AOwner = nullptr) : TQvclTabSheet(AOwner) {
+        OnResize = TNotifyEvent(this, &TRaisingSheet::Resized);
+    }
+    void Resized(TObject*) { throw EInvalidOperation(u"refused"); }
+};
+class TRaisingPages : public TQVclPageControl {
+public:
+    using TQVclPageControl::TQVclPageControl;
+    TClass GetTabSheetClass() override { return &TRaisingSheet::StaticClassInfo(); }
+};
+} // namespace
+
+TEST_F(DockPages, AMoveThatFailsBeforeTheControlLeavesItsPageLeavesItFillingThePage) {
+    RegisterClass<TRaisingDockForm>();
+    RegisterClass<TRaisingSheet>();
+    auto* plain = new TPanel(form);
+    plain->SetParent(form);
+    plain->SetBounds(420, 80, 70, 60);
+    auto* inner = new TPanel(form);
+    inner->SetParent(tools);
+    inner->SetBounds(0, 0, 20, 20);
+    inner->SetDockSite(true);
+    auto* other = new TRaisingPages(form);
+    other->SetParent(form);
+    other->SetBounds(420, 150, 70, 100);
+    other->SetDockSite(true);
+    const struct {
+        const char* Name;
+        std::function<void()> Move;
+    } cases[] = {
+        {"into a panel that is no dock site", [&] { tools->ManualDock(plain); }},
+        {"into a panel on itself", [&] { tools->ManualDock(inner); }},
+        {"floated on a class that is no form",
+         [&] {
+             tools->SetFloatingDockSiteClass(&TPanel::StaticClassInfo());
+             tools->ManualDock(nullptr);
+         }},
+        {"floated on a form whose resize handler raises",
+         [&] {
+             tools->SetFloatingDockSiteClass(&TRaisingDockForm::StaticClassInfo());
+             tools->ManualDock(nullptr);
+         }},
+        {"into pages whose new page's resize handler raises", [&] { tools->ManualDock(other); }},
+        {"dragged onto pages whose new page's resize handler raises",
+         [&] {
+             tools->BeginDrag(true);
+             const TPoint over = other->ClientToScreen(TPoint(30, 50));
+             SendMessage(GetCapture(), WM_MOUSEMOVE, 0, AtInPageControl(over.X, over.Y));
+             SendMessage(GetCapture(), WM_LBUTTONUP, 0, AtInPageControl(over.X, over.Y));
+         }},
+    };
+    ASSERT_TRUE(tools->ManualDock(pages));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQvclTabSheet* page = Last();
+        ASSERT_EQ(tools->Align(), alClient);
+        EXPECT_THROW(c.Move(), Exception);
+        tools->SetFloatingDockSiteClass(nullptr);
+        EXPECT_EQ(tools->Parent(), page);
+        EXPECT_EQ(tools->HostDockSite(), pages);
+        EXPECT_EQ(tools->Align(), alClient);
+        EXPECT_EQ(tools->BoundsRect(), page->ClientRect());
+        EXPECT_EQ(pages->PageCount(), 4);
+        EXPECT_EQ(other->PageCount(), 0);
+        // it moves on, and its page goes with it
+        ASSERT_TRUE(tools->ManualDock(nullptr));
+        EXPECT_TRUE(tools->Floating());
+        EXPECT_EQ(tools->Align(), alNone);
+        EXPECT_EQ(pages->PageCount(), 3);
+        ASSERT_TRUE(tools->ManualDock(pages));
+        ProcessWindowMessages();
+    }
+}
+
 // A double click on a docked control's tab floats it; the page change as it leaves runs the page control's
 // handlers, which may free the control, the page control or the form: the float ends there.
 TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOrTheForm) {

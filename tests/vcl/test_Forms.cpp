@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -433,6 +434,55 @@ TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
         script.Click(u"OkButton");
         EXPECT_EQ(next.ShowModal(), mrOk);
         EXPECT_EQ(script.PendingSteps(), 0u);
+    }
+}
+
+// A modal form whose OnClose answers caFree goes once its showing is over and the messages waiting then are
+// handled: the caller reads its answer first, may free it itself before, or show it again (whose close decides
+// anew; the release of the first close does not free the form while it shows).
+TEST(Forms, AModalFormClosedWithCaFreeIsReleasedAfterItsShowing) {
+    ScriptGuard guard;
+    struct TCloser {
+        TCloseAction Action = caFree;
+        void Closing(TObject*, TCloseAction& AAction) { AAction = Action; }
+    };
+    enum TThen { tNothing, tFreedByCaller, tShownAgain };
+    const struct {
+        const char* Name;
+        TCloseAction First;
+        TThen Then;
+        TCloseAction Again;
+        bool Gone;
+    } cases[] = {
+        {"released", caFree, tNothing, caNone, true},
+        {"hidden only", caHide, tNothing, caNone, false},
+        {"freed by its caller first", caFree, tFreedByCaller, caNone, true},
+        {"shown again and hidden", caFree, tShownAgain, caHide, false},
+        {"shown again and released", caFree, tShownAgain, caFree, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        script.CloseWith(mrOk);
+        SetFormScript(&script);
+        auto* dlg = new TNameDialog();
+        TCloser closer{c.First};
+        dlg->OnClose = TCloseEvent(&closer, &TCloser::Closing);
+        const TSurvival alive(dlg);
+        EXPECT_EQ(dlg->ShowModal(), mrOk);
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(dlg->Visible());
+        if (c.Then == tFreedByCaller) delete dlg;
+        if (c.Then == tShownAgain) {
+            closer.Action = c.Again;
+            script.CloseWith(mrYes);
+            EXPECT_EQ(dlg->ShowModal(), mrYes);
+            ASSERT_TRUE(alive);
+        }
+        Application()->ProcessMessages();
+        EXPECT_EQ(!alive, c.Gone);
+        if (alive) delete dlg;
+        EXPECT_EQ(Application()->ModalLevel(), 0);
     }
 }
 

@@ -567,6 +567,8 @@ public:
     virtual void DockOver(TDragDockObject* source, Integer x, Integer y, TDragState state, bool& accept);
     // Asks (OnUnDock) and tells (CM_UNDOCKCLIENT) the site that Client leaves for NewTarget.
     virtual bool DoUnDock(TWinControl* newTarget, TControl* client);
+    // Client, told that it leaves (CM_UNDOCKCLIENT), stays: its move failed before it left its place here.
+    virtual void UnDockCancelled(TControl*) {}
     TDockDropEvent OnDockDrop;
     TUnDockEvent OnUnDock;
     TGetSiteInfoEvent OnGetSiteInfo;

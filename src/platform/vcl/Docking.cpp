@@ -31,6 +31,27 @@ TCustomForm* NewFloatingForm(TControl* AControl) {
     }
     return form;
 }
+
+// The rest of a move once the old site let the client go (CM_UNDOCKCLIENT): an error that comes before the client
+// left its place there (a refusal of the new site, the handlers of the floating form or of the new site's page)
+// tells the old site that it stays, so that it holds it as before.
+template <class TMove>
+void MoveAfterUnDock(TWinControl* AOld, TControl* AClient, TMove&& AMove) {
+    const TSurvival site(AOld), client(AClient);
+    const TControl* const parentBefore = AClient->Parent();
+    try {
+        AMove();
+    } catch (...) {
+        if (AOld && site && client && AClient->HostDockSite() == AOld && AClient->Parent() == parentBefore) {
+            // the move's own error is the one the caller hears, not one of putting the client back
+            try {
+                AOld->UnDockCancelled(AClient);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
 }  // namespace
 
 // ---- The control's side ------------------------------------------------------------------------------------------
@@ -90,31 +111,38 @@ void TControl::Dock(TWinControl* site, const TRect& r) {
 }
 
 bool TControl::ManualFloat(const TRect& screenPos) {
+    TWinControl* const old = fHostDockSite;
     // the old site's OnUnDock may free the control (DoUnDock answers false then)
-    if (fHostDockSite && !fHostDockSite->DoUnDock(nullptr, this)) return false;
-    if (dynamic_cast<TCustomForm*>(this)) {
-        // A form floats on its own, as a top-level window.
-        Dock(nullptr, screenPos);
-        return true;
-    }
-    TCustomForm* form = NewFloatingForm(this);
-    const TSurvival self(this), host(form);
-    try {
-        form->SetClientSize(screenPos.Width(), screenPos.Height());
-        const TRect frame = form->NonClientMargins();
-        form->SetBounds(screenPos.Left - frame.Left, screenPos.Top - frame.Top, form->Width(), form->Height());
-        form->SetCaption(Caption());
-        if (!form->DockSite()) form->SetDockSite(true);
-        Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
-    } catch (...) {
-        if (host && (!self || HostDockSite() != form)) delete form;
-        // placed before the error: the form it floats on shows it
-        else if (host && Visible()) form->Show();
-        throw;
-    }
-    if (!self) return false;
-    if (Visible() && host) form->Show();
-    return true;
+    if (old && !old->DoUnDock(nullptr, this)) return false;
+    bool result = true;
+    MoveAfterUnDock(old, this, [&] {
+        if (dynamic_cast<TCustomForm*>(this)) {
+            // A form floats on its own, as a top-level window.
+            Dock(nullptr, screenPos);
+            return;
+        }
+        TCustomForm* form = NewFloatingForm(this);
+        const TSurvival self(this), host(form);
+        try {
+            form->SetClientSize(screenPos.Width(), screenPos.Height());
+            const TRect frame = form->NonClientMargins();
+            form->SetBounds(screenPos.Left - frame.Left, screenPos.Top - frame.Top, form->Width(), form->Height());
+            form->SetCaption(Caption());
+            if (!form->DockSite()) form->SetDockSite(true);
+            Dock(form, TRect(0, 0, screenPos.Width(), screenPos.Height()));
+        } catch (...) {
+            if (host && (!self || HostDockSite() != form)) delete form;
+            // placed before the error: the form it floats on shows it
+            else if (host && Visible()) form->Show();
+            throw;
+        }
+        if (!self) {
+            result = false;
+            return;
+        }
+        if (Visible() && host) form->Show();
+    });
+    return result;
 }
 
 bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign controlSide) {
@@ -125,7 +153,8 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign contr
     if (fHostDockSite == site) return true;
     // the old site's OnUnDock may free the control (DoUnDock answers false then) or the new site
     const TSurvival self(this), to(site);
-    if (fHostDockSite && !fHostDockSite->DoUnDock(site, this)) return false;
+    TWinControl* const old = fHostDockSite;
+    if (old && !old->DoUnDock(site, this)) return false;
     if (!to) return false;
     TDragDockObject source(this);
     const TPoint o = site->ClientOrigin();
@@ -134,7 +163,7 @@ bool TControl::ManualDock(TWinControl* site, TControl* dropControl, TAlign contr
     source.DropOnControl = dropControl;
     source.DragTarget = site;
     source.DragPos = o;
-    site->DockDrop(&source, 0, 0);
+    MoveAfterUnDock(old, this, [&] { site->DockDrop(&source, 0, 0); });
     // the site's OnDockDrop may free the site, and the control with it
     if (!self) return true;
     OnEndDock(this, to ? site : nullptr, 0, 0);
@@ -340,10 +369,11 @@ void EndDockDrag(bool drop, const TPoint& p) {
             c->OnEndDock(c, target, p.X, p.Y);
             return;
         }
-        if (c->HostDockSite() && !c->HostDockSite()->DoUnDock(target, c)) return;
+        TWinControl* const old = c->HostDockSite();
+        if (old && !old->DoUnDock(target, c)) return;
         if (!to) return;
         const TPoint local = target->ScreenToClient(p);
-        target->DockDrop(drag->Source.get(), local.X, local.Y);
+        MoveAfterUnDock(old, c, [&] { target->DockDrop(drag->Source.get(), local.X, local.Y); });
         if (client) c->OnEndDock(c, to ? target : nullptr, local.X, local.Y);
     } else {
         if (!c->ManualFloat(Bounds(p.X, p.Y, c->UndockWidth(), c->UndockHeight())) || !client) return;

@@ -522,12 +522,19 @@ bool TCustomForm::CloseModal() {
     }
     if (!self) return true;
     if (action == caNone) fModalResult = 0;
-    return fModalResult != 0;
+    if (fModalResult == 0) return false;
+    // freed once its modal showing is over and the caller had its answer (a caller that frees it first drops
+    // the release with its window)
+    if (action == caFree) Release();
+    return true;
 }
 
 TModalResult TCustomForm::TakeAnswer(const TInteractionQuestion&, Integer answer, const String&) { return answer; }
 
-void TCustomForm::Release() { PostMessage(Handle(), CM_RELEASE, 0, 0); }
+void TCustomForm::Release() {
+    fReleasing = true;
+    PostMessage(Handle(), CM_RELEASE, 0, 0);
+}
 
 void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
@@ -606,7 +613,10 @@ void TCustomForm::Dispatch(TMessage& m) {
         return;
     case WM_CLOSE: Close(); return;
     case WM_ACTIVATE: Activate(m.WParam != 0); return;
-    case CM_RELEASE: delete this; return;
+    case CM_RELEASE:
+        // a release that a new modal showing withdrew frees nothing
+        if (fReleasing) delete this;
+        return;
     default: TWinControl::Dispatch(m);
     }
 }
@@ -693,6 +703,8 @@ void TCustomForm::PlaceByPosition() {
 
 TModalResult TCustomForm::ShowModal() {
     if (Visible() || fModal) throw EInvalidOperation(u"Cannot make a visible window modal");
+    // shown again before the release of its last close came: the caller still uses it (its close decides anew)
+    fReleasing = false;
     fModal = true;
     fModalResult = 0;
     ++Application()->fModalLevel;

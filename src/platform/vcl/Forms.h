@@ -113,9 +113,11 @@ public:
     virtual bool CloseQuery();
     // The end of a modal run once a modal result is set: the close query and OnClose decide; a form that
     // may not close (or whose OnClose answers caNone) gets its modal result back to 0 and stays. True when
-    // the form closes. The caller owns a modal form, so caFree frees nothing here.
+    // the form closes. An OnClose that answers caFree releases the form, which then goes after its modal
+    // showing, with the messages waiting then.
     bool CloseModal();
-    // Frees the form once the messages waiting now are handled.
+    // Frees the form once the messages waiting now are handled; a modal showing that starts before then
+    // withdraws it.
     void Release();
 
     bool Showing() const override;
@@ -174,6 +176,8 @@ private:
     Integer fFocusRequest = 0;
     TModalResult fModalResult = 0;
     bool fModal = false;
+    // a release is on its way (see Release)
+    bool fReleasing = false;
     bool fActive = false;
     TMainMenu* fMenu = nullptr;
     // the room kept for the menu bar: the window's inset at its top
