@@ -40,6 +40,13 @@ struct TReadOnlyKind {
 };
 
 struct DataEdits : DataControlsFixtureOf<ControlsFixture> {
+    // the fixture's columns and first record, with no field protected
+    void OpenProtectingNothing(TProtectedDataSet& AData) {
+        AData.Hidden.clear();
+        AData.Columns = ds.Columns;
+        AData.Open();
+        AData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    }
     std::vector<TReadOnlyKind> ReadOnlyKinds() {
         const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds,
                                           C*) -> TReadOnlyKind {
@@ -310,11 +317,8 @@ TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
 // showed before does not stay (an edit or memo took no typing in the open field), nor is the new one's missed.
 // The program's own read-only setting holds through every switch.
 TEST_F(DataEdits, AControlSwitchedToAnotherFieldOrSourceTakesTheProtectionOfTheNewOne) {
-    TProtectedDataSet openData; // protects nothing
-    openData.Hidden.clear();
-    openData.Columns = ds.Columns;
-    openData.Open();
-    openData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    TProtectedDataSet openData;
+    OpenProtectingNothing(openData);
     TDataSource openSource;
     openSource.SetDataSet(&openData);
     for (const TReadOnlyKind& k : ReadOnlyKinds()) {
@@ -370,11 +374,8 @@ TEST_F(DataEdits, ARefusedOrFailingSwitchTakesTheFormerFieldsProtectionOffTheLin
     struct TRaisingText : TObject {
         void Get(TField*, String&, bool) { throw Exception(u"no text"); }
     } raising;
-    TProtectedDataSet openData; // protects nothing
-    openData.Hidden.clear();
-    openData.Columns = ds.Columns;
-    openData.Open();
-    openData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    TProtectedDataSet openData;
+    OpenProtectingNothing(openData);
     TDataSource openSource;
     openSource.SetDataSet(&openData);
     enum TRefusal { cUnknownName, cTextOfField, cTextOfSource };
