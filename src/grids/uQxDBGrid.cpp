@@ -300,7 +300,9 @@ void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- options and plain properties -----------------------------------------------------------------------------------
 void TQxDBGrid::DoSetMultiSelect(bool Value) {
+    const TSurvival self(this);  // the marks dropped may free the grid
     TQCLDBGrid::DoSetMultiSelect(Value);
+    if (!self) return;
     if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(Value);
     if (Designing() && !Value) {
         fMultiSelectButtonCaption.clear();
@@ -1054,7 +1056,10 @@ Integer TQxDBGrid::UnSelectRowsSequenced(TQxParameters* AParams) {
     if (!AParams) {
         if (d) {
             TSelectionBracket bracket(this);
+            // the list's handler may free the grid with the list
+            const TSurvival self(this);
             rows->Clear();
+            if (!self) return 0;
             Invalidate();
             return rows->Count();
         }

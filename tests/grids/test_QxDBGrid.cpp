@@ -1352,3 +1352,37 @@ TEST_F(QxGrid, MarkingAllWhoseAfterScrollFreesTheDatasetStopsTheWalk) {
     EXPECT_EQ(source.DataSet(), nullptr);
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
 }
+
+// Unmarking every row at once (by the call, by Ctrl+Delete or Ctrl+Shift+A, or by switching the marking off) tells
+// the list's handler, which frees the grid or its form at each of its firings in turn: nothing of the grid is
+// touched afterwards, on the collection and under a filter.
+TEST_F(QxGridData, UnmarkingEveryRowWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    const auto key = [this](Word AKey, TShiftState AShift) {
+        return [this, AKey, AShift] {
+            SetKeyboardShiftState(AShift);
+            grid->Perform(WM_KEYDOWN, AKey, 0);
+            SetKeyboardShiftState(0);
+        };
+    };
+    const std::vector<TFreeingWork> works{{"all unmarked", [this] { grid->UnselectAll(); }},
+                                          {"Ctrl+Delete", key(VK_DELETE, kCtrl)},
+                                          {"Ctrl+Shift+A", key('A', kCtrl | kShift)},
+                                          {"the marking switched off", [this] { grid->SetMultiSelect(false); }}};
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "under a filter" : "the collection");
+        const std::function<void()> make = [&] {
+            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetFiltered(filtered);
+            delete form;
+            MakeForm();
+            ASSERT_EQ(grid->SelectRows(u"ID1003;ID1007"), 2);
+        };
+        FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                       [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    }
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
+}
