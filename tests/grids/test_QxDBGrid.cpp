@@ -1386,3 +1386,25 @@ TEST_F(QxGridData, UnmarkingEveryRowWhoseMarksHandlerFreesTheGridOrItsFormGoesNo
     ds.SetFiltered(false);
     ds.SetOnFilterRecord(TFilterRecordEvent());
 }
+
+// Two marked items leave the collection unseen; the next change of the dataset drops both marks, each telling the
+// list's handler, which frees the grid or its form at either firing: the second mark is not dropped from a freed
+// list, nor the grid's selection event handed back to a freed grid.
+TEST_F(QxGridData, MarksOfGoneRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) {
+    Integer next = 9000;
+    const std::function<void()> make = [&] {
+        delete form;
+        MakeForm();
+        const String a = u"ID" + IntToStr(++next), b = u"ID" + IntToStr(++next);
+        ds.Add(u"k" + a, a, u"gone", next - 1);
+        ds.Add(u"k" + b, b, u"gone", next);
+        ds.First();
+        ASSERT_EQ(grid->SelectRows(u"ID1002;" + a + u";" + b), 3);
+        for (Integer i = ds.Collection()->GetCount() - 1; i >= 0; --i)
+            if (ds.Item(i)->GetID() == a || ds.Item(i)->GetID() == b) ds.Collection()->Remove(ds.Item(i));
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    FreeAtEachFiring<TNotifyEvent>({{"the dataset changed", [this] { ds.Last(); }}}, make, grid, form,
+                                   [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    ds.First();
+}

@@ -1220,6 +1220,28 @@ TEST_F(ExportGrid, ABulkDeleteWhoseMovesOrDeletesFreeTheGridOrItsFormGoesNoFurth
     ds->AfterScroll = ds->AfterDelete = TDataSetNotifyEvent();
 }
 
+// Two marked records deleted while the dataset's controls are off: when they come back, the grid drops both marks,
+// each telling the list's handler, which frees the grid or its form at either firing. The second mark is not
+// dropped from a freed list.
+TEST_F(ExportGrid, MarksOfDeletedRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) {
+    const std::function<void()> make = [this] {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        MakeData();
+        MakeForm();
+        Mark({3, 1, 2});
+        ds->DisableControls();
+        for (const Integer id : {1, 2}) {
+            GoTo(id);
+            ds->Delete();
+        }
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    FreeAtEachFiring<TNotifyEvent>({{"the controls back on", [this] { ds->EnableControls(); }}}, make, grid, form,
+                                   [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+}
+
 // On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
 // form at the 1st, 2nd or 3rd firing of that walk. The copy, or the move to the next or previous marked row, goes
 // no further and touches nothing of the grid.
