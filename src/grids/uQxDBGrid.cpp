@@ -1239,9 +1239,9 @@ void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
     TDataSet* ds = GridDataSet();
     // Rows have IDs in data datasets only.
     if (!ds || !DataDataSet()) return;
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(ds);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && !ds->IsEmpty()) {
             const TBytes b = ds->Bookmark();
@@ -1301,9 +1301,9 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool 
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
         return;
@@ -1332,9 +1332,9 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     TBookmarkList* rows = SelectedRows();
     const Integer wanted = rows->Count();
     if (wanted == 0) {

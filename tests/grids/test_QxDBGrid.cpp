@@ -1408,3 +1408,50 @@ TEST_F(QxGridData, MarksOfGoneRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) 
                                    [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
     ds.First();
 }
+
+// The lists of the marked rows drop first the marks whose items left the collection unseen; the list's handler frees
+// the dataset at the first or second such drop (one marked item may still be there). The list comes out empty and
+// nothing is read from the freed dataset, nor any failure raised.
+TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
+    std::vector<TQxDataItem*> items;
+    String text;
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"the IDs as a text", [&] { grid->FillStringFromSelectedRows(text, true); }},
+        {"the items", [&] { grid->FillListFromSelectedRows(items, true); }},
+        {"the items in order", [&] { grid->FillSortedListFromSelectedRows(items); }},
+    };
+    for (const auto& w : works)
+        for (const bool oneLeft : {false, true})
+            for (const Integer at : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << w.Name << (oneLeft ? ", one item left" : "") << " at " << at);
+                auto* d = new TTestDataDataSet();
+                for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
+                d->Open();
+                TDataSource src;
+                src.SetDataSet(d);
+                grid->SetDataSource(&src);
+                ASSERT_EQ(grid->SelectRows(oneLeft ? u"X1;X2;X3" : u"X2;X3"), oneLeft ? 3 : 2);
+                d->First();
+                for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
+                    if (d->Item(i)->GetID() == u"X2" || d->Item(i)->GetID() == u"X3") d->Collection()->Remove(d->Item(i));
+                items.clear();
+                text.clear();
+                TFreeingAtFiring<TTestDataDataSet> freer(&d, at);
+                grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+                try {
+                    w.Run();
+                } catch (const Exception& E) {
+                    ADD_FAILURE() << "raised " << ToUtf8(E.Message());
+                }
+                EXPECT_EQ(d, nullptr) << "the handler fired " << freer.Fired << " times";
+                EXPECT_TRUE(items.empty());
+                EXPECT_EQ(text, u"");
+                EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+                grid->SelectedRows()->OnChange = TNotifyEvent();
+                grid->SetDataSource(&source);
+                delete d;
+            }
+}
