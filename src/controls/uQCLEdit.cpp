@@ -185,11 +185,12 @@ void TQCLCustEdit::Reset() {
 void TQCLCustEdit::ShowFieldValue() {
     TField* field = fDataLink->Field();
     if (field && TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
-        // the OnChange of the emptied text, and the field's OnGetText, may free this edit
-        const TSurvival self(this);
+        // the OnChange of the emptied text, and the field's OnGetText, may free this edit, or the dataset with the
+        // field (the link has shown that already)
+        const TSurvival self(this), fieldAlive(field);
         if (Alignment() != field->Alignment()) {
             SetEditText(String());
-            if (!self) return;
+            if (!self || !fieldAlive) return;
             SetAlignment(field->Alignment());
         }
         SetEditMask(field->EditMask());

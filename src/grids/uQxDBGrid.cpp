@@ -300,7 +300,9 @@ void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- options and plain properties -----------------------------------------------------------------------------------
 void TQxDBGrid::DoSetMultiSelect(bool Value) {
+    const TSurvival self(this);  // the marks dropped may free the grid
     TQCLDBGrid::DoSetMultiSelect(Value);
+    if (!self) return;
     if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(Value);
     if (Designing() && !Value) {
         fMultiSelectButtonCaption.clear();
@@ -1054,7 +1056,10 @@ Integer TQxDBGrid::UnSelectRowsSequenced(TQxParameters* AParams) {
     if (!AParams) {
         if (d) {
             TSelectionBracket bracket(this);
+            // the list's handler may free the grid with the list
+            const TSurvival self(this);
             rows->Clear();
+            if (!self) return 0;
             Invalidate();
             return rows->Count();
         }
@@ -1234,9 +1239,9 @@ void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
     TDataSet* ds = GridDataSet();
     // Rows have IDs in data datasets only.
     if (!ds || !DataDataSet()) return;
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(ds);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && !ds->IsEmpty()) {
             const TBytes b = ds->Bookmark();
@@ -1296,9 +1301,9 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool 
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
         return;
@@ -1327,9 +1332,9 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     TBookmarkList* rows = SelectedRows();
     const Integer wanted = rows->Count();
     if (wanted == 0) {

@@ -196,6 +196,7 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
             } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {
                 if (col->ColExtender()->Active()) {
                     cell.Kind = TQxSheetCell::ckText, cell.Text = ExtenderCellText(col, ds);
+                    if (gone()) return;
                     const bool isDate = UpperCase(col->GetExpression()).find(u"$DATE") != String::npos;
                     double v = 0;
                     if (!isDate && !StrIsBlank(col->ColExtender()->DisplayMask()) && ParseNumber(cell.Text, v))

@@ -115,14 +115,16 @@ String TQxDBGrid::ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet) {
     const String saved = ext->DisplayMask();
     if (saved.find(u',') != String::npos)
         ext->SetDisplayMask(QRLString::SearchReplace(saved, u",", u"", {srAll}));
+    // the field's text handler may free the grid with this column: the text is then all that is left
+    const TSurvival alive(ext);
     String text;
     try {
         text = ext->GetDisplayValueAsString(ADataSet);
     } catch (...) {
-        if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+        if (alive && ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
         throw;
     }
-    if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+    if (alive && ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
     return text;
 }
 
@@ -141,8 +143,11 @@ void TQxDBGrid::BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* A
             CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
             AResult += cell;
         } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {
-            if (col->ColExtender()->Active())
-                CellTextForLine(cell, ExtenderCellText(col, ADataSet), AMultiLineCells, ARowCounter, i + 1);
+            if (col->ColExtender()->Active()) {
+                const String text = ExtenderCellText(col, ADataSet);
+                if (!self || !data) return;
+                CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
+            }
             AResult += SingleLine(cell) + kTab;
         } else {
             // The header has a cell for this entry (a composite column's missing value or unit field): the

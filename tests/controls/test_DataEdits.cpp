@@ -1454,3 +1454,28 @@ TEST_F(DataEdits, ASpeedButtonsDropDownStopsWhenItsCancelModeFreesTheButtonOrIts
         if (freeMenu) delete button;
     }
 }
+
+// The OnChange of that emptying frees the dataset instead, and the field with it (a change that closes the data
+// module): the edit takes no alignment from the freed field and shows no field.
+TEST_F(DataEdits, AnEditWhoseOnChangeFreesTheDatasetAsItTakesItsFieldsAlignmentTakesNothingFromIt) {
+    auto* data = new TTestDataSet();
+    data->Columns = {{u"ID", ftInteger}, {u"Name", ftString, 20}};
+    data->Open();
+    data->AppendRecord({1, u"Ada"});
+    data->First();
+    TDataSource src;
+    src.SetDataSet(data);
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetDataSource(&src);
+    edit->SetDataField(u"Name");
+    ASSERT_EQ(edit->Text(), u"Ada");
+    ASSERT_NE(edit->Alignment(), data->FieldByName(u"ID")->Alignment());
+    TFreeingAtFiring<TTestDataSet> freer(&data, 1);
+    edit->OnChange = freer.Handler<TNotifyEvent>();
+    edit->SetDataField(u"ID");
+    EXPECT_EQ(data, nullptr) << "the change fired OnChange " << freer.Fired << " times";
+    EXPECT_EQ(edit->Text(), u"");
+    EXPECT_EQ(edit->Alignment(), taLeftJustify);
+    edit->OnChange = TNotifyEvent();
+    delete data;
+}
