@@ -8,7 +8,7 @@ core=(
   libbz2-dev liblzma-dev libwavpack-dev libjpeg-dev libssl-dev libzip-dev libxlsxwriter-dev
   libcairo2-dev libfreetype-dev fonts-dejavu-core libpng-dev libunwind-dev
   clang libclang-rt-14-dev lld clang-tidy
-  libsdl2-dev libxtst-dev xvfb xdotool x11-apps x11-utils
+  libsdl2-dev libxtst-dev libxcb1-dev xvfb xdotool x11-apps x11-utils
   iproute2 procps
   linux-perf  # where the benchmarks spend their time
   locales

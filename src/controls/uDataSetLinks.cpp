@@ -180,15 +180,41 @@ bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AVa
     return true;
 }
 
-bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly) {
-    if (!LinkDataSource(AControl, ADataLink, AValue)) return false;
-    // the link's read-only state, not the control's, decides once its record is edited: a setting made before
-    // this binding, or while unbound, would be lost (or a stale one kept); a field the new source's dataset
-    // protects stays read-only as the setting itself makes it
+namespace {
+// The link's read-only state, not the control's, decides once its record is edited: a setting made before this
+// binding, or while unbound, would be lost (or a stale one kept). The field the link now has is read-only when
+// its dataset protects it, as the setting itself makes it; the protection of a former field does not stay.
+bool HandReadOnly(TComponent* AControl, TDataLink* ADataLink, bool AReadOnly) {
     const TSurvival alive(AControl);
     TComponentHelper::ApplyDataLinkReadOnly(
         AControl, ADataLink, AReadOnly || !TComponentHelper::IsDataLinkFieldAccessible(AControl, ADataLink));
     return bool(alive);
+}
+} // namespace
+
+bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly) {
+    const TSurvival alive(AControl);
+    try {
+        if (!LinkDataSource(AControl, ADataLink, AValue)) return false;
+    } catch (...) {
+        // the new source's field whose text failed is the link's now: the former protection must not stay
+        if (alive) HandReadOnly(AControl, ADataLink, AReadOnly);
+        throw;
+    }
+    return HandReadOnly(AControl, ADataLink, AReadOnly);
+}
+
+bool LinkDataField(TComponent* AControl, TQxFieldDataLink* ADataLink, const String& AValue, bool AReadOnly) {
+    const TSurvival alive(AControl);
+    try {
+        ADataLink->SetFieldName(AValue);
+    } catch (...) {
+        // the link keeps the refused name (or the field whose text failed) and forgets the former field: its
+        // protection must not stay, or the field found under that name later takes no typing
+        if (alive) HandReadOnly(AControl, ADataLink, AReadOnly);
+        throw;
+    }
+    return alive && HandReadOnly(AControl, ADataLink, AReadOnly);
 }
 
 bool TComponentHelper::IsDataLinkBound(TComponent* AComponent, TDataLink* ADataLink) {

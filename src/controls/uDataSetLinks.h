@@ -74,7 +74,13 @@ private:
 // which the new source's data runs, freed it.
 bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue);
 // The same for a field link, which then takes the control's read-only setting: while unbound no link kept it.
+// A field the dataset protects makes the link read-only too; this is handed also when the switch raises.
 bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AValue, bool AReadOnly);
+// Points a control's field link at the field named AValue; the link then takes the control's read-only setting
+// with the protection of that field (the former field's does not stay). False when the control's handlers, which
+// the field's text runs, freed it. A name the dataset refuses (it raises) still takes the former field's protection
+// off the link.
+bool LinkDataField(TComponent* AControl, TQxFieldDataLink* ADataLink, const String& AValue, bool AReadOnly);
 
 // The data-link questions of data-aware controls (bound, enabled, read-only, accessible) and the caption
 // rules that depend on the link.

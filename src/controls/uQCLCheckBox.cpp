@@ -87,12 +87,12 @@ bool TQCLCustCheckBox::Bound() const {
 String TQCLCustCheckBox::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 void TQCLCustCheckBox::SetDataField(const String& Value) {
     CreateDataLink();
-    FDataLink->SetFieldName(Value);
+    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value, FReadOnly);
+    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 
@@ -167,8 +167,12 @@ void TQCLCustCheckBox::DataChange(TObject*) {
 
 void TQCLCustCheckBox::UpdateData(TObject*) {
     if (!Bound() || !FDataLink->Field()) return;
+    // a field hidden by data protection keeps its value: nobody saw it (the box shows it grayed), and a link
+    // that was handed no protection (its dataset opened after the binding, a form read from a file) lets a
+    // program's Checked through to here
+    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) return;
     TField* field = FDataLink->Field();
-    if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) || State() == cbGrayed) field->Clear();
+    if (State() == cbGrayed) field->Clear();
     else if (field->DataType() == ftBoolean) field->SetAsBoolean(Checked());
     // read as zero or not: written as 1 or 0, the texts "True" and "False" are no integers
     else if (IsIntegerByDefaultLists(field)) field->SetAsInteger(Checked() ? 1 : 0);

@@ -88,12 +88,12 @@ bool TQCLCustComboBox::DataSetEditing() const {
 String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
 void TQCLCustComboBox::SetDataField(const String& Value) {
     CreateDataLink();
-    fDataLink->SetFieldName(Value);
+    LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly);
 }
 TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
 void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, fDataLink.get(), Value, FReadOnly);
+    LinkDataSource(this, fDataLink.get(), Value, fBaseReadOnly);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 
@@ -113,18 +113,21 @@ String TQCLCustComboBox::GetComboText() {
 
 void TQCLCustComboBox::SetComboText(const String& AText, bool AForce) {
     if (AText == GetComboText() && !AForce) return;
+    // the box's OnChange and OnValueChanged may free it
+    const TSurvival self(this);
     Integer index = -1;
     if (Style() != csDropDown) {
         if (!AForce && !AText.empty()) index = EnableValues() ? fValues->IndexOf(AText) : Items()->IndexOf(AText);
         if (index >= Items()->Count()) index = -1;
         // through the box's own writer: OnValueChanged follows the field too
         SetItemIndex(index);
+        if (!self) return;
         Invalidate();
         if (index >= 0) return;
     }
     if (Style() == csDropDown || Style() == csSimple) {
         SetText(AText);
-        SetItemIndex(AText.empty() ? -1 : Items()->IndexOf(AText));
+        if (self) SetItemIndex(AText.empty() ? -1 : Items()->IndexOf(AText));
     }
 }
 

@@ -74,9 +74,7 @@ String TQCLCustEdit::DataField() const { return fDataLink ? fDataLink->FieldName
 void TQCLCustEdit::SetDataField(const String& Value) {
     CreateDataLink();
     // the field's text is shown at once: a handler that runs may free the edit
-    const TSurvival self(this);
-    fDataLink->SetFieldName(Value);
-    if (self) DataFieldChanged();
+    if (LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly)) DataFieldChanged();
 }
 
 TDataSource* TQCLCustEdit::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
@@ -187,16 +185,18 @@ void TQCLCustEdit::Reset() {
 void TQCLCustEdit::ShowFieldValue() {
     TField* field = fDataLink->Field();
     if (field && TComponentHelper::IsDataLinkFieldAccessible(this, fDataLink.get())) {
+        // the OnChange of the emptied text, and the field's OnGetText, may free this edit, or the dataset with the
+        // field (the link has shown that already)
+        const TSurvival self(this), fieldAlive(field);
         if (Alignment() != field->Alignment()) {
             SetEditText(String());
+            if (!self || !fieldAlive) return;
             SetAlignment(field->Alignment());
         }
         SetEditMask(field->EditMask());
         if (!ComponentState().Contains(csDesigning) &&
             (field->DataType() == ftString || field->DataType() == ftWideString) && MaxLength() == 0)
             SetMaxLength(field->Size());
-        // the field's OnGetText may free this edit
-        const TSurvival self(this);
         if (fFocused && fDataLink->CanModify()) {
             const String text = field->Text();
             if (self) SetText(text);

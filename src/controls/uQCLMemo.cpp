@@ -103,7 +103,7 @@ String TQCLCustMemo::DataField() const { return FDataLink ? FDataLink->FieldName
 
 void TQCLCustMemo::SetDataField(const String& Value) {
     CreateDataLink();
-    FDataLink->SetFieldName(Value);
+    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 
 TDataSource* TQCLCustMemo::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
@@ -173,10 +173,12 @@ void TQCLCustMemo::DataChange(TObject*) {
     if (!Bound() || !FDataLink->Field()) return;
     TField* field = FDataLink->Field();
     const bool inFull = FAutoDisplay || (FDataLink->Editing() && FMemoLoaded);
+    // the memo's OnChange of the text shown, and the field's OnGetText, may free this memo
+    const TSurvival self(this);
     if (!TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get())) {
         if (field->IsBlob() && inFull) Lines()->SetText(cQCLMemoMask);
         else SetText(cQCLMemoMask);
-        FMemoLoaded = false;
+        if (self) FMemoLoaded = false;
         return;
     }
     if (field->IsBlob()) {
@@ -185,29 +187,30 @@ void TQCLCustMemo::DataChange(TObject*) {
             LoadMemo();
         } else {
             SetText(Format(u"(%s)", {field->DisplayLabel()}));
+            if (!self) return;
             FMemoLoaded = false;
             EditingChange(this);
         }
     } else {
-        // the field's OnGetText and the memo's change may free this memo
-        const TSurvival self(this);
         const String text = FFocused && FDataLink->CanModify() ? field->Text() : field->DisplayText();
         if (self) SetText(text);
         if (!self) return;
         FMemoLoaded = true;
     }
-    if (HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    if (self && HandleAllocated()) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void TQCLCustMemo::LoadMemo() {
     if (FMemoLoaded || !Bound() || !FDataLink->Field() || !FDataLink->Field()->IsBlob()) return;
+    // the OnChange of the text loaded may free this memo
+    const TSurvival self(this);
     try {
         Lines()->SetText(TextProtected(this, FDataLink->Field(), false));
-        FMemoLoaded = true;
+        if (self) FMemoLoaded = true;
     } catch (const EInvalidOperation& E) {
-        Lines()->SetText(Format(u"(%s)", {E.Message()}));
+        if (self) Lines()->SetText(Format(u"(%s)", {E.Message()}));
     }
-    EditingChange(this);
+    if (self) EditingChange(this);
 }
 
 void TQCLCustMemo::EditingChange(TObject*) {

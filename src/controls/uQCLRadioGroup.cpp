@@ -58,12 +58,12 @@ bool TQCLRadioGroup::Bound() const {
 String TQCLRadioGroup::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 void TQCLRadioGroup::SetDataField(const String& Value) {
     CreateDataLink();
-    FDataLink->SetFieldName(Value);
+    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value, FReadOnly);
+    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
 }
 TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

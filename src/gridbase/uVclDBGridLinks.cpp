@@ -281,11 +281,15 @@ bool TBookmarkList::Refresh() {
     ds->CheckBrowseMode();
     // A dataset answers the interface by deriving from it (components carry no interface table).
     auto* own = dynamic_cast<IQxOwnGetInvalidBookmaks*>(ds);
+    // each mark dropped tells the handler, which may free the grid with this list, or the dataset: no more then
+    const TSurvival self(this), data(ds);
     if (FList->GetCount() != 1 && own) {
         IPtr<IQxHashSet<TBytes>> invalid = own->GetInvalidBookmarks(this);
         if (!invalid || invalid->GetCount() == 0) return false;
-        for (const TBytes& b : invalid->ToArray())
+        for (const TBytes& b : invalid->ToArray()) {
             if (FList->Contains(b)) DeleteBookmark(b);
+            if (!self) break;
+        }
         return true;
     }
     bool dropped = false;
@@ -293,6 +297,7 @@ bool TBookmarkList::Refresh() {
         if (!ds->BookmarkValid(b)) {
             DeleteBookmark(b);
             dropped = true;
+            if (!self || !data) break;
         }
     return dropped;
 }

@@ -171,8 +171,10 @@ void TQCLDBGrid::SetOptions(TDBGridOptions Value) {
 void TQCLDBGrid::DoSetMultiSelect(bool Value) {
     if (fMultiSelect == Value) return;
     fMultiSelect = Value;
+    // the marks dropped tell the list's handler, which may free the grid
+    const TSurvival self(this);
     if (!Value) SelectedRows()->Clear();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQCLDBGrid::SetTitleButtons(bool Value) {

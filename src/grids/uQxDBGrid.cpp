@@ -300,7 +300,9 @@ void TQxDBGrid::Notification(TComponent* AComponent, TOperation Operation) {
 
 // ---- options and plain properties -----------------------------------------------------------------------------------
 void TQxDBGrid::DoSetMultiSelect(bool Value) {
+    const TSurvival self(this);  // the marks dropped may free the grid
     TQCLDBGrid::DoSetMultiSelect(Value);
+    if (!self) return;
     if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(Value);
     if (Designing() && !Value) {
         fMultiSelectButtonCaption.clear();
@@ -956,9 +958,14 @@ Integer TQxDBGrid::SelectRowsSequenced(TStrings* ARows) {
     TBookmarkList* rows = SelectedRows();
     IQxCustomDataCollection* col = d->Collection();
     const Integer n = col->GetCount();
+    // each mark tells the list's handler, which may free the grid with the list, or the dataset: the marking
+    // ends there
+    const TSurvival self(this), data(d);
+    const auto gone = [&] { return !self || !data; };
     if (!ARows || ARows->Count() == 0) {
         for (Integer i = 0; i < n; ++i) {
             THelperTBookMarkList::SelectBookmark(rows, col->GetItem(i)->AsDataBookmark());
+            if (gone()) break;
             if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         }
     } else {
@@ -974,9 +981,11 @@ Integer TQxDBGrid::SelectRowsSequenced(TStrings* ARows) {
                                        [](const auto& e, const String& k) { return AnsiCompareText(e.first, k) < 0; });
             if (it != byId.end() && AnsiCompareText(it->first, id) == 0)
                 THelperTBookMarkList::SelectBookmark(rows, it->second->AsDataBookmark());
+            if (gone()) break;
             if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         }
     }
+    if (!self) return 0;
     const Integer result = rows->Count();
     Invalidate();
     return result;
@@ -1016,6 +1025,8 @@ Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, T
         const TBytes b = ds->Bookmark();
         if (inverse) THelperTBookMarkList::ToggleBookmark(rows, b);
         else if (!useIds || AList->IndexOf(DataItem(b)->GetID()) >= 0) THelperTBookMarkList::SelectBookmark(rows, b);
+        // the mark's handler too
+        if (!self || !data) break;
         if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         ds->Next();
     }
@@ -1045,7 +1056,10 @@ Integer TQxDBGrid::UnSelectRowsSequenced(TQxParameters* AParams) {
     if (!AParams) {
         if (d) {
             TSelectionBracket bracket(this);
+            // the list's handler may free the grid with the list
+            const TSurvival self(this);
             rows->Clear();
+            if (!self) return 0;
             Invalidate();
             return rows->Count();
         }
@@ -1063,14 +1077,18 @@ Integer TQxDBGrid::UnSelectRowsSequenced(TQxParameters* AParams) {
                      [](const auto& a, const auto& b) { return AnsiCompareText(a.first, b.first) < 0; });
     TQRLStringList values;
     AParams->ValuesToList(&values);
+    // each mark dropped tells the list's handler, which may free the grid with the list, or the dataset
+    const TSurvival self(this), data(d);
     for (Integer i = 0; i < values.Count(); ++i) {
         const String id = values.Strings(i);
         auto it = std::lower_bound(byId.begin(), byId.end(), id,
                                    [](const auto& e, const String& k) { return AnsiCompareText(e.first, k) < 0; });
         if (it != byId.end() && AnsiCompareText(it->first, id) == 0)
             THelperTBookMarkList::UnselectBookmark(rows, it->second->AsDataBookmark());
+        if (!self || !data) break;
         if (i % 100 == 0) SetWaitWinText(ProgressText(cWaitTextUnmark, rows->Count()));
     }
+    if (!self) return 0;
     const Integer result = rows->Count();
     Invalidate();
     return result;
@@ -1090,11 +1108,15 @@ Integer TQxDBGrid::UnSelectRowsNotSequenced(TQxParameters* AParams) {
     TBookmarkList* rows = SelectedRows();
     const std::vector<TBytes> snapshot = rows->ToArray();
     Integer n = 0;
+    // each mark dropped tells the list's handler, which may free the grid with the list, or the dataset
+    const TSurvival self(this), data(d);
     for (const TBytes& b : snapshot) {
         if (values.IndexOf(GetID(b)) >= 0) THelperTBookMarkList::UnselectBookmark(rows, b);
+        if (!self || !data) break;
         if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextUnmark, rows->Count()));
     }
-    if (!saved.empty() && d->BookmarkValid(saved) && d->CompareBookmarks(saved, d->Bookmark()) != 0)
+    if (!self) return 0;
+    if (data && !saved.empty() && d->BookmarkValid(saved) && d->CompareBookmarks(saved, d->Bookmark()) != 0)
         d->GotoBookmark(saved);
     return rows->Count();
 }
@@ -1114,8 +1136,9 @@ Integer TQxDBGrid::InvertSelectedRows() {
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);
         SelectAll();
+        if (!self) return 0;
         if (n > 0) UnSelectRows(&params);
-        return SelectedRows()->Count();
+        return self ? SelectedRows()->Count() : 0;
     }
     if (auto* sel = DataSetSupports<IQxDataSetSelection>(ds)) {
         TSelectionBracket bracket(this);
@@ -1216,9 +1239,9 @@ void TQxDBGrid::FillIDs(std::vector<String>& AIDs, bool AUseRowSelect) {
     TDataSet* ds = GridDataSet();
     // Rows have IDs in data datasets only.
     if (!ds || !DataDataSet()) return;
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(ds);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && !ds->IsEmpty()) {
             const TBytes b = ds->Bookmark();
@@ -1278,9 +1301,9 @@ void TQxDBGrid::FillListFromSelectedRows(std::vector<TQxDataItem*>& AList, bool 
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid, its form and the dataset
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     const std::vector<TBytes> selected = ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     if (selected.empty()) {
         if (AUseRowSelect && d->CurrentItem()) AList.push_back(d->CurrentItem());
         return;
@@ -1309,9 +1332,9 @@ void TQxDBGrid::FillSortedListFromSelectedRows(std::vector<TQxDataItem*>& AList)
     TQxDataDataSet* d = DataDataSet();
     if (!d) return;
     AList.clear();
-    const TSurvival self(this);  // a mark dropped may free the grid
+    const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
     ReachableSelectedRows();
-    if (!self) return;
+    if (!self || !data) return;
     TBookmarkList* rows = SelectedRows();
     const Integer wanted = rows->Count();
     if (wanted == 0) {
@@ -1662,13 +1685,14 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
         const bool active = MultiSelect() && DataLink()->Active();
         const TBytes start = ds->Bookmark();
         const bool startMarked = rows->Contains(start);
-        // the moves' handlers may free the dataset, or the grid with its form
+        // the moves' and the marks' handlers may free the dataset, or the grid with its form
         const TSurvival self(this), data(ds);
         try {
             if (IsNewGesture(AShift)) {
                 fAnchorRecNo = ds->RecNo();
                 fAnchorBookmark = ds->Bookmark();
                 if (active && ASelect) THelperTBookMarkList::ToggleBookmark(rows, fAnchorBookmark);
+                if (!self || !data) return;
                 fLastSelection = rows->Contains(ds->Bookmark());
             }
             if (ADelta != 0) {
@@ -1692,9 +1716,11 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
                         for (Integer i = std::min(s, e); i <= std::max(s, e); ++i) {
                             if (i == a) continue;
                             const bool b = (ADelta > 0 && a < i) || (ADelta < 0 && i < a);
-                            if (b || i != e)
+                            if (b || i != e) {
                                 SetRowState(col->GetItem(i)->AsDataBookmark(),
                                             b ? fLastSelection : !fLastSelection, AMode);
+                                if (!self || !data) return;
+                            }
                         }
                     }
                 } else {
@@ -1712,6 +1738,7 @@ void TQxDBGrid::MoveMarkingSequenced(bool ASelect, Integer ADelta, TQxMarkMode A
                                                (direction < 0 && at < fAnchorRecNo);
                                 if (b || ADelta != 0)
                                     SetRowState(ds->Bookmark(), b ? fLastSelection : !fLastSelection, AMode);
+                                if (!self || !data) break;
                             }
                             if (ADelta == 0) break;
                             if (ADelta < 0) {
@@ -1784,12 +1811,13 @@ void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShif
     TBookmarkList* rows = SelectedRows();
     const TBytes start = ds->Bookmark();
     const bool startMarked = rows->Contains(start);
-    // the moves' handlers may free the dataset, or the grid with its form
+    // the moves' and the marks' handlers may free the dataset, or the grid with its form
     const TSurvival self(this), data(ds);
     try {
         if (IsNewGesture(AShift)) {
             if (MultiSelect() && DataLink()->Active())
                 THelperTBookMarkList::ToggleBookmark(rows, ds->Bookmark());
+            if (!self || !data) return;
             fLastSelection = rows->Contains(ds->Bookmark());
             fLastSelectionDirection = ACount;
             fLastSelectionBookmark = ds->Bookmark();
@@ -1811,6 +1839,7 @@ void TQxDBGrid::MoveMarkingNotSequenced(Integer ACount, TQxMarkMode AMode, TShif
                     else
                         THelperTBookMarkList::SelectBookmark(rows, b);
                 }
+                if (!self || !data) return;
                 if (count == 0) break;
                 if (count < 0) ds->Prior();
                 else ds->Next();

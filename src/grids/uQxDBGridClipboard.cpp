@@ -72,6 +72,7 @@ void TQxDBGrid::SaveDataToClipboardRows(TStrings* AList, bool AWithQuestion, Int
             if (!self || !data) return;
             if (found) {
                 BuildRowText(line, &fieldNames, ds);
+                if (!self || !data) return;
                 text += line + u"\r\n";
             }
             StepWaitWin();
@@ -115,6 +116,7 @@ void TQxDBGrid::SaveDataToClipboard2Rows(bool AWithQuestion, Integer ALimit, boo
             ds->GotoBookmark(bookmarks[i]);
             if (!self || !data) return;
             BuildRowText(line, &fieldNames, ds);
+            if (!self || !data) return;
             text += line + u"\r\n";
             ++i;
         }
@@ -158,6 +160,7 @@ void TQxDBGrid::SaveDataToStrings(bool AWithQuestion, Integer AWithColumnHeading
         if (!self || !data) return;
         if (found) {
             BuildRowText(line, &fieldNames, ds);
+            if (!self || !data) return;
             text += line + u"\r\n";
         }
         if (progress) StepWaitWin();

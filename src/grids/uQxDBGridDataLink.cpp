@@ -23,13 +23,14 @@ void TQxDBGridDataLink::DataSetChanged() {
     // Dropping rows that went is no change the user made: the event stays quiet.
     const TQxDbGridAfterSelectionChangedEvent keep = grid->AfterSelectionChanged;
     grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+    // the marks' handler may free the grid, and this link with it
     try {
         if (!grid->IsPagingDataSet()) grid->SelectedRows()->Refresh();
     } catch (...) {
-        grid->AfterSelectionChanged = keep;
+        if (self) grid->AfterSelectionChanged = keep;
         throw;
     }
-    grid->AfterSelectionChanged = keep;
+    if (self) grid->AfterSelectionChanged = keep;
 }
 
 void TQxDBGridDataLink::EditingChanged() {

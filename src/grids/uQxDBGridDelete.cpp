@@ -56,38 +56,49 @@ void TQxDBGrid::DoDelete() {
         auto* dds = dynamic_cast<TQxDataDataSet*>(ds);
         // The application's own check is put back afterwards: dropping it would leave every later delete
         // without it.
+        // the moves' and the deletes' handlers may free them too: the delete ends there, and what is left of the
+        // two is put back
+        const auto gone = [&] { return !self || !data; };
         struct TResetHandler {
             TQxDataDataSet* DS;
             TQxDataDataSetValidateEvent Previous;
+            const TSurvival& Alive;
             ~TResetHandler() {
-                if (DS) DS->OnValidateDelete = Previous;
+                if (DS && Alive) DS->OnValidateDelete = Previous;
             }
-        } reset{dds, dds ? dds->OnValidateDelete : TQxDataDataSetValidateEvent()};
+        } reset{dds, dds ? dds->OnValidateDelete : TQxDataDataSetValidateEvent(), data};
         if (dds) dds->OnValidateDelete = TQxDataDataSetValidateEvent(this, &TQxDBGrid::ValidateDeleteForSelected);
         TQxAutoConfirmationMaster* conf = DeleteAutoConfirmation();
         conf->Start(u"Mazanie", u"Okamih, prosím");
         struct TStopConf {
             TQxAutoConfirmationMaster* C;
-            ~TStopConf() { C->Stop(); }
-        } stop{conf};
+            const TSurvival& Alive;
+            ~TStopConf() {
+                if (Alive) C->Stop();
+            }
+        } stop{conf, self};
         fCancelDeleteSelected = false;
         Integer deleted = 0;
         for (const TBytes& b : bookmarks) {
             conf->Update();
             try {
                 ds->GotoBookmark(b);
+                if (gone()) break;
                 fActualConfirmationObjectName.clear();
                 if (auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(ds))
                     if (IPtr<IQxBusinessObject> bo = ods->CurrentObject()) fActualConfirmationObjectName = bo->GetDisplayName();
                 ds->Delete();
+                if (!self) break;
                 ++deleted;
             } catch (const EAbort&) {
                 // A "No" to the question, or a refusal already reported by the handler.
             } catch (const Exception& E) {
+                if (!self) break;
                 conf->AddConvertedError(E, fActualConfirmationObjectName);
             }
-            if (fCancelDeleteSelected) break;
+            if (gone() || fCancelDeleteSelected) break;
         }
+        if (!self) return;
         if (!conf->ErrorMessages().empty())
             conf->ShowResultDialog(parent, u"Hromadné mazanie - výsledok",
                                    Format(u"Počet zmazaných záznamov: %0:s", {IntToStr(deleted)}));

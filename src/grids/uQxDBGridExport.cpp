@@ -164,9 +164,12 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
     struct TStop {
         ~TStop() { StopWaitWin(100); }
     } stop;
+    // the fields' text handlers may free the dataset, or the grid with its form: nothing is exported then
+    const auto gone = [&] { return !self || !data; };
     auto exportRow = [&] {
         String line;
         BuildRowLine(line, &fieldNames, ds, &multiLine, rowCounter);
+        if (gone()) return;
         text += line + u"\r\n";
         std::vector<TQxSheetCell> cells;
         for (Integer i = 0; i < fieldNames.Count(); ++i) {
@@ -188,10 +191,12 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
                     // A spreadsheet cell breaks its lines with LF alone.
                     cell.Kind = TQxSheetCell::ckText;
                     cell.Text = QRLString::SearchReplace(f->Text(), u"\r\n", u"\n", {srAll});
+                    if (gone()) return;
                 }
             } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {
                 if (col->ColExtender()->Active()) {
                     cell.Kind = TQxSheetCell::ckText, cell.Text = ExtenderCellText(col, ds);
+                    if (gone()) return;
                     const bool isDate = UpperCase(col->GetExpression()).find(u"$DATE") != String::npos;
                     double v = 0;
                     if (!isDate && !StrIsBlank(col->ColExtender()->DisplayMask()) && ParseNumber(cell.Text, v))
@@ -204,19 +209,20 @@ void TQxDBGrid::ExportDataRows(TStrings* AList, bool AWithQuestion, Integer ALim
         StepWaitWin();
     };
     if (dds) {
-        for (Integer i = 0; i < AList->Count(); ++i)
-            if (dds->SeekID(AList->Strings(i))) exportRow();
+        for (Integer i = 0; i < AList->Count() && !gone(); ++i)
+            if (dds->SeekID(AList->Strings(i)) && !gone()) exportRow();
     } else {
-        for (size_t i = 0; i < bookmarks.size();) {
+        for (size_t i = 0; i < bookmarks.size() && !gone();) {
             if (ds->BookmarkValid(bookmarks[i])) {
                 ds->GotoBookmark(bookmarks[i]);
-                exportRow();
+                if (!gone()) exportRow();
                 ++i;
             } else {
                 bookmarks.erase(bookmarks.begin() + static_cast<std::ptrdiff_t>(i));
             }
         }
     }
+    if (gone()) return;
     OpenInSpreadsheet(&fieldNames, header, text, ds, rows);
 }
 

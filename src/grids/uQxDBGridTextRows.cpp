@@ -9,6 +9,7 @@
 #include "grids/uQxDBGridRows.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/Encoding.h"
+#include "platform/rtl/Survival.h"
 #include "runtime/iQRLEncodings.h"
 #include "runtime/iQRLFloats.h"
 #include "runtime/iQRLStrings.h"
@@ -114,31 +115,39 @@ String TQxDBGrid::ExtenderCellText(TQxColumn* AColumn, TDataSet* ADataSet) {
     const String saved = ext->DisplayMask();
     if (saved.find(u',') != String::npos)
         ext->SetDisplayMask(QRLString::SearchReplace(saved, u",", u"", {srAll}));
+    // the field's text handler may free the grid with this column: the text is then all that is left
+    const TSurvival alive(ext);
     String text;
     try {
         text = ext->GetDisplayValueAsString(ADataSet);
     } catch (...) {
-        if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+        if (alive && ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
         throw;
     }
-    if (ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
+    if (alive && ext->DisplayMask() != saved) ext->SetDisplayMask(saved);
     return text;
 }
 
 void TQxDBGrid::BuildRowLine(String& AResult, TStrings* AFieldNames, TDataSet* ADataSet,
                              TQxMultiLineCells* AMultiLineCells, Integer& ARowCounter) {
     AResult.clear();
+    // a field's text handler may free the grid with its columns, or the dataset: the line ends there
+    const TSurvival self(this), data(ADataSet);
     for (Integer i = 0; i < AFieldNames->Count(); ++i) {
         const String name = AFieldNames->Strings(i);
         String cell;
         if (TField* f = ADataSet->FindField(name)) {
             String text;
             FieldExportText(text, f, ADataSet);
+            if (!self || !data) return;
             CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
             AResult += cell;
         } else if (TQxColumn* col = Columns()->GetColumnByIdentificator(name)) {
-            if (col->ColExtender()->Active())
-                CellTextForLine(cell, ExtenderCellText(col, ADataSet), AMultiLineCells, ARowCounter, i + 1);
+            if (col->ColExtender()->Active()) {
+                const String text = ExtenderCellText(col, ADataSet);
+                if (!self || !data) return;
+                CellTextForLine(cell, text, AMultiLineCells, ARowCounter, i + 1);
+            }
             AResult += SingleLine(cell) + kTab;
         } else {
             // The header has a cell for this entry (a composite column's missing value or unit field): the

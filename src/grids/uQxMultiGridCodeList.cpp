@@ -299,6 +299,7 @@ void TQxMultiGridCustomRollColumn::RefreshColumnText() {
     if (!self) return;
     if (TField* field = Field()) {
         SetDataText(TFieldHelper::TextProtected(field));
+        if (!self) return;
         if (Roll()) LoadTextFromRoll();
     } else {
         FText.clear();
@@ -332,7 +333,10 @@ String TQxMultiGridCustomRollColumn::LookUpText(TQxParameters* AParams) {
 }
 
 void TQxMultiGridCustomRollColumn::LoadTextFromRoll() {
+    // the class's handler may free the column
+    const TSurvival self(this);
     CheckClassID();
+    if (!self) return;
     FText.clear();
     TQxParameters params;
     FillValidateParams(&params, vkLookUp);

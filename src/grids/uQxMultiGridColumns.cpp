@@ -289,14 +289,15 @@ void TQxMultiGridCustomColumn::DataChanged() {
 void TQxMultiGridCustomColumn::Changed() { OnChangeEvent(this); }
 
 String TQxMultiGridCustomColumn::GetText() {
+    // the field's text handler and the column's may free the column
+    const TSurvival self(this);
     String text;
     if (LinkHasField()) {
         TField* field = Field();
         if (!DataProtectionAccessible(LinkDataSet(), FFieldName, String())) return cQxMultiGridColumnsProtected;
         text = field->InheritsFrom(TBlobField::StaticClassInfo()) ? field->AsString() : field->DisplayText();
+        if (!self) return text;
     }
-    // the text's handler may free the column
-    const TSurvival self(this);
     OnGetTextEvent(this, text);
     if (!self) return text;
     MeasureText(text);

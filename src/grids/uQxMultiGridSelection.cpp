@@ -525,6 +525,8 @@ String TQxMultiGrid::GetCellClipboardText(const String& AText, TField* AField) {
 
 String TQxMultiGrid::GetRowClipboardText(const std::vector<TQxMultiGridCustomColumn*>& AColumns, TDataSet* ADataSet) {
     String row;
+    // a field's or a column's text handler may free the grid with its columns, or the dataset: the row ends there
+    const TSurvival self(this), data(ADataSet);
     for (TQxMultiGridCustomColumn* c : AColumns) {
         TField* f = c->Is<TQxMultiGridLookupColumn>() ? nullptr : ADataSet->FindField(c->FieldName());
         String text;
@@ -533,6 +535,7 @@ String TQxMultiGrid::GetRowClipboardText(const std::vector<TQxMultiGridCustomCol
         } catch (const Exception&) {
             text = u"Chyba!";
         }
+        if (!self || !data) break;
         row += GetCellClipboardText(text, f);
     }
     return TrimTrailingTabs(row);
@@ -630,6 +633,7 @@ Integer TQxMultiGrid::DeleteMarked() {
     // the moves' and the deletes' handlers may free the grid, its form or the dataset: the delete ends there, and
     // a dataset left gets its own check and its controls back
     const TSurvival self(this), data(ds);
+    const auto gone = [&] { return !self || !data; };
     const auto finish = [&] {
         if (self) {
             fDeleteDlgIdent = TGUID();
@@ -641,7 +645,7 @@ Integer TQxMultiGrid::DeleteMarked() {
     };
     try {
         for (const TBookmark& mark : marks) {
-            if (!self || !data) break;
+            if (gone()) break;
             fDeleteAutoConfirmation->Update();
             // Only the marked record is deleted: a mark whose record is gone or cannot be reached (filtered
             // out) is dropped without deleting whatever record the cursor happens to stand on.
@@ -652,7 +656,7 @@ Integer TQxMultiGrid::DeleteMarked() {
             try {
                 ds->SetBookmark(mark);
             } catch (const EDatabaseError& E) {
-                if (!self || !data) break;
+                if (gone()) break;
                 // A record gone meanwhile counts as deleted; one the filter hides is left alone. Either way the
                 // mark goes and the delete goes on with the next one.
                 const auto* qx = dynamic_cast<const EQxDatabaseError*>(&E);
@@ -660,7 +664,7 @@ Integer TQxMultiGrid::DeleteMarked() {
                 FBookmarks->DeleteItem(mark);
                 continue;
             }
-            if (!self || !data) break;
+            if (gone()) break;
             if (ds->CompareBookmarks(ds->Bookmark(), mark) != 0) {
                 FBookmarks->DeleteItem(mark);
                 continue;
@@ -678,15 +682,15 @@ Integer TQxMultiGrid::DeleteMarked() {
             try {
                 ds->Delete();
             } catch (const EAbort&) {
-                if (!self || !data || fCancelDeleteSelected) break;
+                if (gone() || fCancelDeleteSelected) break;
                 continue;
             } catch (const Exception& E) {
-                if (!self || !data) break;
+                if (gone()) break;
                 fDeleteAutoConfirmation->AddConvertedError(E, fActualConfirmationObjectName);
                 if (fCancelDeleteSelected) break;
                 continue;
             }
-            if (!self || !data) break;
+            if (gone()) break;
             // A delete refused by the dataset's validation leaves the record: it is neither counted nor unmarked.
             if (ds->RecordCount() < before || !ds->BookmarkValid(mark)) {
                 FBookmarks->DeleteItem(mark);

@@ -111,6 +111,23 @@ TEST_F(DataChecks, AClickOnAProtectedBoxChangesNeitherTheFieldNorTheBox) {
     EXPECT_EQ(ds.FieldByName(u"Amount")->AsFloat(), 10.5);
 }
 
+// A link handed no protection (its dataset opened only after the binding) lets a program's Checked through while
+// the record is edited: the hidden value stays, the update writes nothing over it.
+TEST_F(DataChecks, AProgramsCheckOnAProtectedFieldWritesNothing) {
+    ds.Close();
+    auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
+    box->SetDataSource(&source);
+    box->SetDataField(u"Amount");
+    ds.Open();
+    ASSERT_EQ(box->State(), cbGrayed);
+    ds.Edit();
+    box->SetChecked(true);
+    box->SetChecked(false);
+    ds.Post();
+    EXPECT_FALSE(ds.FieldByName(u"Amount")->IsNull());
+    EXPECT_EQ(ds.FieldByName(u"Amount")->AsFloat(), 10.5);
+}
+
 TEST_F(DataChecks, ADataChangeThatMovesTheStateWritesNothingBack) {
     auto* box = Place<TQCLCheckBox>(10, 10, 150, 20);
     TCount clicks;

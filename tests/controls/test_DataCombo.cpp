@@ -580,6 +580,23 @@ TEST_F(DataCombo, TheFieldMovesTheSelectionAsTheUserDoesAndACopyShowsTheFieldsRe
     EXPECT_EQ(DifferingPixels(field, typed), 0);
 }
 
+// The field changes under a bound list box, which selects the field's item through its own writer: the box's
+// OnValueChanged of that may free it (a change that closes its form). Nothing of the box is touched afterwards.
+TEST_F(DataCombo, ABoundListFreedByItsOnValueChangedAsItsFieldChangesIsLeftAlone) {
+    SetAnswer(ds, u"yes");
+    auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+    box->SetStyle(csDropDownList);
+    box->Items()->SetText(u"yes\nno\n");
+    box->SetDataSource(&source);
+    box->SetDataField(u"Answer");
+    ASSERT_EQ(box->ItemIndex(), 0);
+    TFreeingAtFiring<TQCLComboBox> freer(&box, 1);
+    box->OnValueChanged = freer.Handler<TNotifyEvent>();
+    SetAnswer(ds, u"no");
+    EXPECT_EQ(box, nullptr) << "the change fired the handler " << freer.Fired << " times";
+    delete box;
+}
+
 TEST_F(StyledCombo, TheEditPartTakesTheStylesColoursOnlyWhileTheStyleLastsAndAFocusedItemShowsSelected) {
     Styles->Colors[u"zcl_EditBackEnabled"] = 0x00F0E0D0;
     InitializeQCLComboBox();

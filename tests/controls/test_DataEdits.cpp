@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "DataControlsFixture.h"
 #include "FreeingAtFiring.h"
@@ -26,7 +27,47 @@
 
 namespace {
 
-using DataEdits = DataControlsFixtureOf<ControlsFixture>;
+// Each data-aware control kind with a read-only setting, reached the same way, and a field of the dataset it
+// shows that data protection leaves open.
+struct TReadOnlyKind {
+    const char* Name;
+    const char16_t* Field;
+    std::function<TWinControl*()> Place;
+    std::function<void(TWinControl*, bool)> SetReadOnly;
+    std::function<bool(TWinControl*)> ReadOnly;
+    std::function<void(TWinControl*, TDataSource*)> SetSource;
+    std::function<void(TWinControl*, const String&)> SetField;
+};
+
+struct DataEdits : DataControlsFixtureOf<ControlsFixture> {
+    // the fixture's columns and first record, with no field protected
+    void OpenProtectingNothing(TProtectedDataSet& AData) {
+        AData.Hidden.clear();
+        AData.Columns = ds.Columns;
+        AData.Open();
+        AData.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0)});
+    }
+    std::vector<TReadOnlyKind> ReadOnlyKinds() {
+        const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds,
+                                          C*) -> TReadOnlyKind {
+            return {AName, AField,
+                    [this, ABounds]() -> TWinControl* {
+                        return Place<C>(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
+                    },
+                    [](TWinControl* c, bool v) { static_cast<C*>(c)->SetReadOnly(v); },
+                    [](TWinControl* c) { return static_cast<C*>(c)->ReadOnly(); },
+                    [](TWinControl* c, TDataSource* s) { static_cast<C*>(c)->SetDataSource(s); },
+                    [](TWinControl* c, const String& f) { static_cast<C*>(c)->SetDataField(f); }};
+        };
+        return {
+            kind("edit", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLEdit*>(nullptr)),
+            kind("memo", u"Name", TRect(10, 10, 160, 70), static_cast<TQCLMemo*>(nullptr)),
+            kind("combo box", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLComboBox*>(nullptr)),
+            kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
+            kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
+        };
+    }
+};
 
 // An edit with a popup calendar that hands the date over as its text.
 class TDateEdit : public TQCLEdit {
@@ -225,35 +266,9 @@ TEST_F(DataEdits, ReadOnlyAndProtectedFieldsGuardTheEdit) {
 // binding or the read-only setting; made writable again it is writable, also when that was set while unbound;
 // over a protected field it stays read-only when bound again.
 TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
-    struct TKind {
-        const char* Name;
-        const char16_t* Field;
-        std::function<TWinControl*()> Place;
-        std::function<void(TWinControl*, bool)> SetReadOnly;
-        std::function<bool(TWinControl*)> ReadOnly;
-        std::function<void(TWinControl*, TDataSource*)> SetSource;
-        std::function<void(TWinControl*, const String&)> SetField;
-    };
-    const auto kind = [this]<class C>(const char* AName, const char16_t* AField, TRect ABounds, C*) -> TKind {
-        return {AName, AField,
-                [this, ABounds]() -> TWinControl* {
-                    return Place<C>(ABounds.Left, ABounds.Top, ABounds.Width(), ABounds.Height());
-                },
-                [](TWinControl* c, bool v) { static_cast<C*>(c)->SetReadOnly(v); },
-                [](TWinControl* c) { return static_cast<C*>(c)->ReadOnly(); },
-                [](TWinControl* c, TDataSource* s) { static_cast<C*>(c)->SetDataSource(s); },
-                [](TWinControl* c, const String& f) { static_cast<C*>(c)->SetDataField(f); }};
-    };
-    const TKind kinds[] = {
-        kind("edit", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLEdit*>(nullptr)),
-        kind("memo", u"Name", TRect(10, 10, 160, 70), static_cast<TQCLMemo*>(nullptr)),
-        kind("combo box", u"Name", TRect(10, 10, 160, 33), static_cast<TQCLComboBox*>(nullptr)),
-        kind("check box", u"Answer", TRect(10, 10, 160, 30), static_cast<TQCLCheckBox*>(nullptr)),
-        kind("radio group", u"Name", TRect(10, 10, 210, 130), static_cast<TQCLRadioGroup*>(nullptr)),
-    };
     TDataSource second;
     second.SetDataSet(&ds);
-    for (const TKind& k : kinds)
+    for (const TReadOnlyKind& k : ReadOnlyKinds())
         for (const bool readOnlyFirst : {false, true}) {
             SCOPED_TRACE(testing::Message() << k.Name << (readOnlyFirst ? ", read-only before the binding"
                                                                         : ", read-only after the binding"));
@@ -296,6 +311,124 @@ TEST_F(DataEdits, AReadOnlyBoundEditStaysReadOnlyWhileItsRecordIsEdited) {
             ds.Hidden = {u"Amount"};
             delete control;
         }
+}
+
+// A control switched to another field or source takes the protection of what it shows now: that of the field it
+// showed before does not stay (an edit or memo took no typing in the open field), nor is the new one's missed.
+// The program's own read-only setting holds through every switch.
+TEST_F(DataEdits, AControlSwitchedToAnotherFieldOrSourceTakesTheProtectionOfTheNewOne) {
+    TProtectedDataSet openData;
+    OpenProtectingNothing(openData);
+    TDataSource openSource;
+    openSource.SetDataSet(&openData);
+    for (const TReadOnlyKind& k : ReadOnlyKinds()) {
+        SCOPED_TRACE(k.Name);
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        EXPECT_TRUE(k.ReadOnly(control)) << "its field protected";
+        k.SetSource(control, &openSource);
+        EXPECT_FALSE(k.ReadOnly(control)) << "bound to a dataset that protects nothing";
+        k.SetSource(control, &source);
+        EXPECT_TRUE(k.ReadOnly(control)) << "bound back";
+        k.SetField(control, k.Field);
+        EXPECT_FALSE(k.ReadOnly(control)) << "switched to an open field";
+        ds.Edit();
+        EXPECT_FALSE(k.ReadOnly(control)) << "switched to an open field, its record edited";
+        ds.Cancel();
+        k.SetField(control, u"Amount");
+        EXPECT_TRUE(k.ReadOnly(control)) << "switched to a protected field";
+        k.SetReadOnly(control, true);
+        k.SetField(control, k.Field);
+        EXPECT_TRUE(k.ReadOnly(control)) << "made read-only, switched to an open field";
+        k.SetReadOnly(control, false);
+        k.SetField(control, u"Amount");
+        EXPECT_TRUE(k.ReadOnly(control)) << "made writable over an open field, switched to a protected one";
+        delete control;
+    }
+    // what it meant: the edit and the memo took no typing in the open field
+    const std::vector<TReadOnlyKind> kinds = ReadOnlyKinds();
+    for (const TReadOnlyKind& k : {kinds[0], kinds[1]}) {
+        SCOPED_TRACE(k.Name);
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        k.SetField(control, k.Field);
+        control->SetFocus();
+        Type(u"x");
+        EXPECT_EQ(ds.State(), dsEdit);
+        Form->FocusControl(nullptr);
+        EXPECT_NE(ds.FieldByName(u"Name")->AsString().find(u'x'), String::npos);
+        ds.Cancel();
+        delete control;
+    }
+    openSource.SetDataSet(nullptr);
+}
+
+// A field name the dataset refuses (it raises) leaves the link without the field shown before, and a field (or
+// source) whose text raises as it is shown is the link's all the same: the former field's protection goes. It
+// stayed, and the field found under that name later (the dataset opened again with it) took no typing.
+TEST_F(DataEdits, ARefusedOrFailingSwitchTakesTheFormerFieldsProtectionOffTheLink) {
+    struct TRaisingText : TObject {
+        void Get(TField*, String&, bool) { throw Exception(u"no text"); }
+    } raising;
+    TProtectedDataSet openData;
+    OpenProtectingNothing(openData);
+    TDataSource openSource;
+    openSource.SetDataSet(&openData);
+    enum TRefusal { cUnknownName, cTextOfField, cTextOfSource };
+    const struct {
+        const char* Name;
+        TRefusal Refusal;
+    } refusals[] = {{"a name the dataset does not know", cUnknownName},
+                    {"the open field's text raises as it is shown", cTextOfField},
+                    {"the field's text raises as another source shows it", cTextOfSource}};
+    for (const TReadOnlyKind& k : ReadOnlyKinds())
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(testing::Message() << k.Name << ", " << r.Name);
+            TWinControl* control = k.Place();
+            k.SetSource(control, &source);
+            k.SetField(control, r.Refusal == cTextOfSource ? String(k.Field) : String(u"Amount"));
+            if (r.Refusal == cTextOfSource) ds.Hidden.insert(k.Field);
+            k.SetReadOnly(control, false);
+            ASSERT_TRUE(k.ReadOnly(control));
+            TField* open = (r.Refusal == cTextOfSource ? openData : ds).FieldByName(k.Field);
+            if (r.Refusal != cUnknownName) open->OnGetText = TFieldGetTextEvent(&raising, &TRaisingText::Get);
+            if (r.Refusal == cUnknownName) EXPECT_ANY_THROW(k.SetField(control, u"Note"));
+            else if (r.Refusal == cTextOfField) EXPECT_ANY_THROW(k.SetField(control, k.Field));
+            else EXPECT_ANY_THROW(k.SetSource(control, &openSource));
+            open->OnGetText = TFieldGetTextEvent();
+            ds.Hidden.erase(k.Field);
+            EXPECT_FALSE(k.ReadOnly(control));
+            delete control;
+        }
+    openSource.SetDataSet(nullptr);
+    // what it meant: the edit and the memo took no typing in the field found later
+    const std::vector<TReadOnlyKind> kinds = ReadOnlyKinds();
+    for (const TReadOnlyKind& k : {kinds[0], kinds[1]}) {
+        SCOPED_TRACE(k.Name);
+        const std::vector<TTestColumn> columns = ds.Columns;
+        TWinControl* control = k.Place();
+        k.SetSource(control, &source);
+        k.SetField(control, u"Amount");
+        k.SetReadOnly(control, false);
+        EXPECT_ANY_THROW(k.SetField(control, u"Note"));
+        ds.Close();
+        ds.Columns.push_back({u"Note", ftString, 20});
+        ds.Open();
+        ds.AppendRecord({1, u"Ada", 10.5, true, 0, u"yes", VarFromDateTime(0), u"n"});
+        control->SetFocus();
+        Type(u"x");
+        Form->FocusControl(nullptr);
+        EXPECT_EQ(ds.State(), dsEdit);
+        EXPECT_NE(ds.FieldByName(u"Note")->AsString().find(u'x'), String::npos);
+        delete control;
+        ds.Close();
+        ds.Columns = columns;
+        ds.Open();
+    }
 }
 
 // The mask is never the field's value: typing, Delete and leaving do not write it back.
@@ -1255,6 +1388,33 @@ TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
     }
 }
 
+// The edit's alignment follows its field's: it empties its text before it takes the new alignment, and the OnChange
+// of that emptying may free it (a change that closes its form). Nothing of the edit is touched afterwards.
+TEST_F(DataEdits, AnEditFreedByItsOnChangeAsItTakesItsFieldsAlignmentIsLeftAlone) {
+    const struct {
+        const char* Name;
+        std::function<void(TQCLEdit*)> Change;
+    } kChanges[] = {
+        {"the field aligned anew", [this](TQCLEdit*) { ds.FieldByName(u"Name")->SetAlignment(taRightJustify); }},
+        {"bound to a field aligned otherwise", [](TQCLEdit* e) { e->SetDataField(u"ID"); }},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.Name);
+        ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+        auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+        edit->SetDataSource(&source);
+        edit->SetDataField(u"Name");
+        ASSERT_EQ(edit->Text(), u"Ada");
+        ASSERT_NE(edit->Alignment(), ds.FieldByName(u"ID")->Alignment());
+        TFreeingAtFiring<TQCLEdit> freer(&edit, 1);
+        edit->OnChange = freer.Handler<TNotifyEvent>();
+        c.Change(edit);
+        EXPECT_EQ(edit, nullptr) << "the change fired OnChange " << freer.Fired << " times";
+        delete edit;
+    }
+    ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+}
+
 namespace {
 // A date edit that takes the popup's value when the popup is cancelled, as the roll combo does.
 class TAcceptingDateEdit : public TDateEdit {
@@ -1293,4 +1453,29 @@ TEST_F(DataEdits, ASpeedButtonsDropDownStopsWhenItsCancelModeFreesTheButtonOrIts
         delete edit;
         if (freeMenu) delete button;
     }
+}
+
+// The OnChange of that emptying frees the dataset instead, and the field with it (a change that closes the data
+// module): the edit takes no alignment from the freed field and shows no field.
+TEST_F(DataEdits, AnEditWhoseOnChangeFreesTheDatasetAsItTakesItsFieldsAlignmentTakesNothingFromIt) {
+    auto* data = new TTestDataSet();
+    data->Columns = {{u"ID", ftInteger}, {u"Name", ftString, 20}};
+    data->Open();
+    data->AppendRecord({1, u"Ada"});
+    data->First();
+    TDataSource src;
+    src.SetDataSet(data);
+    auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+    edit->SetDataSource(&src);
+    edit->SetDataField(u"Name");
+    ASSERT_EQ(edit->Text(), u"Ada");
+    ASSERT_NE(edit->Alignment(), data->FieldByName(u"ID")->Alignment());
+    TFreeingAtFiring<TTestDataSet> freer(&data, 1);
+    edit->OnChange = freer.Handler<TNotifyEvent>();
+    edit->SetDataField(u"ID");
+    EXPECT_EQ(data, nullptr) << "the change fired OnChange " << freer.Fired << " times";
+    EXPECT_EQ(edit->Text(), u"");
+    EXPECT_EQ(edit->Alignment(), taLeftJustify);
+    edit->OnChange = TNotifyEvent();
+    delete data;
 }

@@ -191,6 +191,36 @@ TEST_F(Memo, AMemoFreedByItsOnChangeInUndoCutClearOrPasteIsLeftAlone) {
     }
 }
 
+// The record moves under a bound memo, which shows the next record's text, a BLOB loaded in full or the mask of a
+// field its protection hides: the memo's OnChange of that text may free it (a change that closes its form).
+// Nothing of the memo is touched afterwards.
+TEST_F(Memo, ABoundMemoFreedByItsOnChangeAsTheRecordMovesIsLeftAlone) {
+    const struct {
+        const char* Name;
+        const char16_t* Field;
+        bool Hidden;
+    } kCases[] = {
+        {"a text field", u"Name", false},
+        {"a BLOB shown in full", u"Note", false},
+        {"a text field its protection hides", u"Name", true},
+        {"a BLOB its protection hides", u"Note", true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        ds.Hidden = {u"Amount"};
+        ds.First();
+        TQCLMemo* m = PlaceMemo(c.Field);
+        ASSERT_TRUE(m->MemoLoaded());
+        if (c.Hidden) ds.Hidden.insert(c.Field);
+        TFreeingAtFiring<TQCLMemo> freer(&m, 1);
+        m->OnChange = freer.Handler<TNotifyEvent>();
+        ds.Next();
+        EXPECT_EQ(m, nullptr) << "the move fired OnChange " << freer.Fired << " times";
+        delete m;
+    }
+    ds.Hidden = {u"Amount"};
+}
+
 TEST_F(Memo, WordWrapBreaksAtSpacesWithinTheWidthAndTheCaretMovesByShownLines) {
     TMemo m(Form);
     m.SetParent(Form);

@@ -2,8 +2,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
-#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -36,51 +38,51 @@ void CloseAsWindowManager(const std::string& ADisplay, unsigned long AWindow) {
 
 // The shown top-level window whose _NET_WM_NAME is this UTF-8 text (SDL's WM_NAME is Latin-1 in the C
 // locale, which xdotool's search cannot match), 0 when none.
-namespace {
-// A window may go between the listing and the question about it (a hint does): the error of the
-// question is no failure of this connection, Xlib's own handler would end the process.
-// The handler is the process's, and the display's library sets and restores handlers of its own on the UI
-// thread meanwhile: it may hand ours back as the one before it, which must never become the one we pass to.
-std::atomic<Display*> gListing{nullptr};
-std::atomic<XErrorHandler> gOtherHandler{nullptr};
-int IgnoreListingErrors(Display* ADisplay, XErrorEvent* AError) {
-    if (ADisplay == gListing.load()) return 0;
-    const XErrorHandler other = gOtherHandler.load();
-    return other && other != &IgnoreListingErrors ? other(ADisplay, AError) : 0;
-}
-} // namespace
-
+// Asked through xcb, whose errors come back with each answer: a window may go between the listing and the
+// question about it, and Xlib would hand that error to the process's handler, which this thread must not
+// set (the display's library sets and restores handlers of its own on the UI thread meanwhile, and a handler
+// restored out of turn there made a later error of the library call itself for ever).
 unsigned long FindShownWindow(const std::string& ADisplay, const std::string& AName) {
-    Display* d = XOpenDisplay(ADisplay.c_str());
-    if (!d) return 0;
-    gListing = d;
-    const XErrorHandler before = XSetErrorHandler(&IgnoreListingErrors);
-    if (before != &IgnoreListingErrors) gOtherHandler = before;
-    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    unsigned long found = 0;
-    if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; ++i) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-            Atom type;
-            int format;
-            unsigned long items, after;
-            unsigned char* value = nullptr;
-            if (XGetWindowProperty(d, children[i], netName, 0, 1024, False, utf8, &type, &format, &items, &after,
-                                   &value) == Success &&
-                value) {
-                if (std::string(reinterpret_cast<char*>(value), items) == AName) found = children[i];
-                XFree(value);
-            }
-        }
-        if (children) XFree(children);
+    xcb_connection_t* c = xcb_connect(ADisplay.c_str(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return 0;
     }
-    XSync(d, False);
-    XSetErrorHandler(gOtherHandler);
-    gListing = nullptr;
-    XCloseDisplay(d);
+    auto atom = [c](const char* AText) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(AText)), AText), nullptr);
+        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+        free(r);
+        return a;
+    };
+    const xcb_atom_t netName = atom("_NET_WM_NAME"), utf8 = atom("UTF8_STRING");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    unsigned long found = 0;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int n = xcb_query_tree_children_length(tree);
+        for (int i = 0; i < n && !found; ++i) {
+            xcb_generic_error_t* error = nullptr;
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), &error);
+            free(error);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+            if (!viewable) continue;
+            error = nullptr;
+            xcb_get_property_reply_t* p =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], netName, utf8, 0, 1024), &error);
+            free(error);
+            if (p && p->type == utf8 && p->format == 8) {
+                const std::string name(static_cast<const char*>(xcb_get_property_value(p)),
+                                       static_cast<size_t>(xcb_get_property_value_length(p)));
+                if (name == AName) found = children[i];
+            }
+            free(p);
+        }
+        free(tree);
+    }
+    xcb_disconnect(c);
     return found;
 }
 

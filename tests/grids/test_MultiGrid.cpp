@@ -1549,6 +1549,36 @@ TEST_F(MultiGridMarkedItems, MarkingCopyingOrDeletingWhoseMovesFreeTheGridGoNoFu
     grid->SetDataSource(&itemSource);
 }
 
+// The texts of the copied rows come from the columns' fields, whose OnGetText frees the grid or its form at each
+// of its firings in turn: the copy goes no further.
+TEST_F(MultiGridMarkedItems, ACopyWhoseFieldsTextHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    const auto set = [&](TQxMultiGrid*, TFieldGetTextEvent AHandler) {
+        for (const char16_t* f : {u"ID", u"Name"}) ds->FieldByName(f)->OnGetText = AHandler;
+    };
+    const auto make = [&] {
+        set(nullptr, TFieldGetTextEvent());  // the last round's handler is gone
+        delete form;
+        MakeForm();
+        auto o = grid->Options();
+        o.Include(TQxMultiGrid::goMultiSelect);
+        grid->SetOptions(o);
+        AddColumn(u"ID");
+        AddColumn(u"Name");
+        ds->First();
+        for (const Integer step : {1, 2}) {
+            ds->MoveBy(step);
+            grid->SelectedRows()->AddItem(ds->Bookmark());
+        }
+        ds->First();
+    };
+    FreeAtEachFiring<TFieldGetTextEvent>({{"the marked rows copied", [&] { grid->SaveSelectedRowsToClipboard(); }}},
+                                         make, grid, form, set);
+    set(nullptr, TFieldGetTextEvent());
+    delete form;
+    MakeForm();  // the fixture's end takes a grid over the items down
+    grid->SetDataSource(&itemSource);
+}
+
 TEST_F(MultiGridMarkedItems, MarksOfFreedItemsAreDroppedByEveryListAndTheRestKeepTheirOrder) {
     struct Case {
         const char16_t* name;

@@ -1,5 +1,6 @@
 // Code-list columns over a roll of firms in an SQLite file: the shown texts, completion and exact validation
 // against the roll, the choice list answered at once or later through the site request messenger.
+#include "FreeingAtFiring.h"
 #include "MultiGridFixture.h"
 
 #include "composite/RollDoubles.h"
@@ -393,4 +394,18 @@ TEST_F(RealGridRoll, KeysAndTheWheelOverOpenSuggestionsTakeTheSuggestionOrLeaveT
     real->InplaceEdit()->CloseUp(false);
     SendMessage(real->Handle(), WM_MOUSEWHEEL, WPARAM(Word(-120)) << 16, 0);
     EXPECT_EQ(Id(), 2);
+}
+
+// Refreshing a roll column's text asks the class's handler twice (for the stored value, then for the roll's text);
+// the handler frees the column at either. Nothing of the column is touched afterwards.
+TEST_F(MultiGridCodeList, AColumnFreedByItsClassHandlerAsItsTextIsRefreshedIsLeftAlone) {
+    for (const Integer at : {1, 2}) {
+        SCOPED_TRACE(at);
+        auto* c = AddColumn<TQxMultiGridRollColumn>(u"cFreed" + IntToStr(at), u"FirmID");
+        c->SetClassIDValue(cFirmRoll);
+        TFreeingAtFiring<TQxMultiGridRollColumn> freer(&c, at);
+        c->OnCheckClassID = freer.Handler<TNotifyEvent>();
+        c->RefreshColumnText();
+        EXPECT_EQ(c, nullptr) << "the handler fired " << freer.Fired << " times";
+    }
 }

@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "FreeingAtFiring.h"
 #include "TestTempFolder.h"
 #include "backend/iTCPComm.h"
 #include "controls/uQCLLabel.h"
@@ -1116,6 +1117,88 @@ TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
     EXPECT_FALSE(grid->SelectedRows()->Contains(ds.Item(1)->AsDataBookmark())) << "ID1002 was marked";
 }
 
+// The list of marks tells its handler of each row marked or unmarked in bulk; the handler frees the grid at the
+// first such row, or at the 100th or 101st, where the marking shows how far it got. The marking ends there, on
+// the collection's path and on the one that walks the rows under a filter.
+TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    TQxParameters firstIds;
+    String idText;
+    for (Integer i = 1; i <= 150; ++i) {
+        const String id = u"ID" + IntToStr(1000 + i);
+        firstIds.NewFromDataType(dtString, u"P" + IntToStr(i))->SetAsString(id);
+        idText += id + u";";
+    }
+    const struct {
+        const char* Name;
+        bool Filtered, MarkedBefore;
+        std::function<void()> Work;
+    } works[] = {
+        {"all marked", false, false, [&] { grid->SelectAll(); }},
+        {"marked by IDs", false, false, [&] { grid->SelectRows(idText); }},
+        {"unmarked by IDs", false, true, [&] { grid->UnSelectRows(&firstIds); }},
+        {"the marks inverted", false, false, [&] { grid->InvertSelectedRows(); }},
+        {"all marked under a filter", true, false, [&] { grid->SelectAll(); }},
+        {"unmarked by IDs under a filter", true, true, [&] { grid->UnSelectRows(&firstIds); }},
+        {"the marks inverted under a filter", true, true, [&] { grid->InvertSelectedRows(); }},
+    };
+    const auto filter = [&](bool AOn) {
+        ds.SetOnFilterRecord(AOn ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+        ds.SetFiltered(AOn);
+    };
+    for (const auto& w : works)
+        for (const Integer at : {1, 100, 101}) {
+            SCOPED_TRACE(testing::Message() << w.Name << " at " << at);
+            filter(false);
+            delete form;
+            MakeForm();
+            if (w.MarkedBefore) ASSERT_EQ(grid->SelectAll(), 500);
+            filter(w.Filtered);
+            ASSERT_EQ(grid->IsDataSetSequenced(), !w.Filtered);
+            TFreeingAtFiring<TQxDBGrid> freer(&grid, at);
+            grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+            w.Work();
+            EXPECT_EQ(grid, nullptr) << "the handler fired " << freer.Fired << " times";
+        }
+    filter(false);
+}
+
+// Marking keys mark or unmark the rows they pass, each telling the list's handler, which frees the grid or its
+// form at each of its firings in turn: the key goes no further, whether the rows come from the collection or
+// from a walk under a filter.
+TEST_F(QxGridData, AMarkingKeyWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    const auto key = [this](Word AKey, TShiftState AShift) {
+        return [this, AKey, AShift] {
+            SetKeyboardShiftState(AShift);
+            grid->Perform(WM_KEYDOWN, AKey, 0);
+            SetKeyboardShiftState(0);
+        };
+    };
+    const std::vector<TFreeingWork> works{{"Shift+Down", key(VK_DOWN, kShift)},
+                                          {"Shift+Page Down", key(VK_NEXT, kShift)},
+                                          {"Ctrl+Shift+Down", key(VK_DOWN, kCtrl | kShift)},
+                                          {"Insert", key(VK_INSERT, 0)}};
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "under a filter" : "the collection");
+        const std::function<void()> make = [&] {
+            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetFiltered(filtered);
+            delete form;
+            MakeForm();
+            GoTo(10);
+        };
+        FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                       [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    }
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
+}
+
 namespace {
 // Changes the columns' definition handler's answer at one of its firings: refuses it, or frees the grid.
 struct TColumnsChangeHandler : TObject {
@@ -1268,4 +1351,107 @@ TEST_F(QxGrid, MarkingAllWhoseAfterScrollFreesTheDatasetStopsTheWalk) {
     EXPECT_EQ(closer.Form, nullptr) << "the handler ran";
     EXPECT_EQ(source.DataSet(), nullptr);
     EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+}
+
+// Unmarking every row at once (by the call, by Ctrl+Delete or Ctrl+Shift+A, or by switching the marking off) tells
+// the list's handler, which frees the grid or its form at each of its firings in turn: nothing of the grid is
+// touched afterwards, on the collection and under a filter.
+TEST_F(QxGridData, UnmarkingEveryRowWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    const auto key = [this](Word AKey, TShiftState AShift) {
+        return [this, AKey, AShift] {
+            SetKeyboardShiftState(AShift);
+            grid->Perform(WM_KEYDOWN, AKey, 0);
+            SetKeyboardShiftState(0);
+        };
+    };
+    const std::vector<TFreeingWork> works{{"all unmarked", [this] { grid->UnselectAll(); }},
+                                          {"Ctrl+Delete", key(VK_DELETE, kCtrl)},
+                                          {"Ctrl+Shift+A", key('A', kCtrl | kShift)},
+                                          {"the marking switched off", [this] { grid->SetMultiSelect(false); }}};
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "under a filter" : "the collection");
+        const std::function<void()> make = [&] {
+            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetFiltered(filtered);
+            delete form;
+            MakeForm();
+            ASSERT_EQ(grid->SelectRows(u"ID1003;ID1007"), 2);
+        };
+        FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                       [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    }
+    ds.SetFiltered(false);
+    ds.SetOnFilterRecord(TFilterRecordEvent());
+}
+
+// Two marked items leave the collection unseen; the next change of the dataset drops both marks, each telling the
+// list's handler, which frees the grid or its form at either firing: the second mark is not dropped from a freed
+// list, nor the grid's selection event handed back to a freed grid.
+TEST_F(QxGridData, MarksOfGoneRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) {
+    Integer next = 9000;
+    const std::function<void()> make = [&] {
+        delete form;
+        MakeForm();
+        const String a = u"ID" + IntToStr(++next), b = u"ID" + IntToStr(++next);
+        ds.Add(u"k" + a, a, u"gone", next - 1);
+        ds.Add(u"k" + b, b, u"gone", next);
+        ds.First();
+        ASSERT_EQ(grid->SelectRows(u"ID1002;" + a + u";" + b), 3);
+        for (Integer i = ds.Collection()->GetCount() - 1; i >= 0; --i)
+            if (ds.Item(i)->GetID() == a || ds.Item(i)->GetID() == b) ds.Collection()->Remove(ds.Item(i));
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    FreeAtEachFiring<TNotifyEvent>({{"the dataset changed", [this] { ds.Last(); }}}, make, grid, form,
+                                   [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+    ds.First();
+}
+
+// The lists of the marked rows drop first the marks whose items left the collection unseen; the list's handler frees
+// the dataset at the first or second such drop (one marked item may still be there). The list comes out empty and
+// nothing is read from the freed dataset, nor any failure raised.
+TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
+    std::vector<TQxDataItem*> items;
+    String text;
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"the IDs as a text", [&] { grid->FillStringFromSelectedRows(text, true); }},
+        {"the items", [&] { grid->FillListFromSelectedRows(items, true); }},
+        {"the items in order", [&] { grid->FillSortedListFromSelectedRows(items); }},
+    };
+    for (const auto& w : works)
+        for (const bool oneLeft : {false, true})
+            for (const Integer at : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << w.Name << (oneLeft ? ", one item left" : "") << " at " << at);
+                auto* d = new TTestDataDataSet();
+                for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
+                d->Open();
+                TDataSource src;
+                src.SetDataSet(d);
+                grid->SetDataSource(&src);
+                ASSERT_EQ(grid->SelectRows(oneLeft ? u"X1;X2;X3" : u"X2;X3"), oneLeft ? 3 : 2);
+                d->First();
+                for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
+                    if (d->Item(i)->GetID() == u"X2" || d->Item(i)->GetID() == u"X3") d->Collection()->Remove(d->Item(i));
+                items.clear();
+                text.clear();
+                TFreeingAtFiring<TTestDataDataSet> freer(&d, at);
+                grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+                try {
+                    w.Run();
+                } catch (const Exception& E) {
+                    ADD_FAILURE() << "raised " << ToUtf8(E.Message());
+                }
+                EXPECT_EQ(d, nullptr) << "the handler fired " << freer.Fired << " times";
+                EXPECT_TRUE(items.empty());
+                EXPECT_EQ(text, u"");
+                EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+                grid->SelectedRows()->OnChange = TNotifyEvent();
+                grid->SetDataSource(&source);
+                delete d;
+            }
 }

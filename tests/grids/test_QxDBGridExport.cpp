@@ -1176,6 +1176,97 @@ TEST_F(ExportGrid, ABulkDeleteWhoseWalkFreesTheFormOrTheDatasetGoesNoFurther) {
         }
 }
 
+// The texts of the copied or exported rows come from the fields, whose OnGetText frees the grid or its form at
+// each of its firings in turn: the copy or the export goes no further.
+TEST_F(ExportGrid, ACopyOrExportWhoseFieldsTextHandlerFreesTheGridOrItsFormGoesNoFurther) {
+    const auto set = [this](TQxDBGrid*, TFieldGetTextEvent e) {
+        for (const char16_t* f : {u"Name", u"Note"}) ds->FieldByName(f)->OnGetText = e;
+    };
+    const std::function<void()> make = [&] {
+        set(nullptr, TFieldGetTextEvent());  // the last round's handler is gone
+        delete form;
+        MakeForm();
+        Mark({3, 1});
+        GoTo(4);
+    };
+    FreeAtEachFiring<TFieldGetTextEvent>(
+        {{"the second clipboard copy", [this] { grid->SaveDataToClipboard2(false, 0); }},
+         {"the export", [this] { grid->ExportData(false, 0); }}},
+        make, grid, form, set);
+    set(nullptr, TFieldGetTextEvent());
+}
+
+// A computed column shows the Name field, so the field's OnGetText runs for it too (after the field's own column):
+// at each of its firings in turn it frees the grid or its form. The copy, the export or the copy of the computed
+// cell goes no further into the freed column or grid.
+TEST_F(ExportGrid, ACopyOrExportWhoseComputedColumnsFieldTextFreesTheGridOrItsFormGoesNoFurther) {
+    const auto set = [this](TQxDBGrid*, TFieldGetTextEvent e) { ds->FieldByName(u"Name")->OnGetText = e; };
+    const std::function<void()> make = [&] {
+        set(nullptr, TFieldGetTextEvent());  // the last round's handler is gone
+        delete form;
+        MakeForm();
+        auto& x = AddColumn(u"", u"Linked")->ColExtender()->Settings();
+        x.Active = true, x.ColumnID = u"NAMECOL", x.FieldName = u"Name", x.DisplayMask = u"#,##0";
+        Mark({3, 1});
+        GoTo(4);
+        TDBGridOptions o = grid->Options();
+        o.Exclude(dgRowSelect);
+        grid->SetOptions(o);
+        grid->SetSelectedIndex(grid->Columns()->Count() - 1);  // the computed cell
+    };
+    FreeAtEachFiring<TFieldGetTextEvent>({{"the second clipboard copy", [this] { grid->SaveDataToClipboard2(false, 0); }},
+                                          {"the export", [this] { grid->ExportData(false, 0); }},
+                                          {"the computed cell copied", [this] { grid->CopyCellContentToClipboard(); }}},
+                                         make, grid, form, set);
+    set(nullptr, TFieldGetTextEvent());
+}
+
+// The marked rows deleted one by one: each is gone to and deleted, and the dataset's handlers of the moves and the
+// deletes free the grid or its form at each of their firings in turn. The delete goes no further.
+TEST_F(ExportGrid, ABulkDeleteWhoseMovesOrDeletesFreeTheGridOrItsFormGoesNoFurther) {
+    InitializeQCLDialogs();
+    TScriptedDialogs::Install();
+    const std::function<void()> make = [this] {
+        ds->AfterScroll = ds->AfterDelete = TDataSetNotifyEvent();  // the last round's handler is gone
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        MakeData();
+        MakeForm();
+        grid->SetQxOptions({qgoAllowDelete});
+        Mark({3, 1, 2});
+        GoTo(4);
+        TScriptedDialogs::Answers = {mrYes};
+    };
+    FreeAtEachFiring<TDataSetNotifyEvent>({{"the marked rows deleted", [this] { grid->DoDelete(); }}}, make, grid,
+                                          form, [this](TQxDBGrid*, TDataSetNotifyEvent e) {
+                                              ds->AfterScroll = ds->AfterDelete = e;
+                                          });
+    ds->AfterScroll = ds->AfterDelete = TDataSetNotifyEvent();
+}
+
+// Two marked records deleted while the dataset's controls are off: when they come back, the grid drops both marks,
+// each telling the list's handler, which frees the grid or its form at either firing. The second mark is not
+// dropped from a freed list.
+TEST_F(ExportGrid, MarksOfDeletedRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) {
+    const std::function<void()> make = [this] {
+        delete form;
+        source.SetDataSet(nullptr);
+        ds.reset();
+        MakeData();
+        MakeForm();
+        Mark({3, 1, 2});
+        ds->DisableControls();
+        for (const Integer id : {1, 2}) {
+            GoTo(id);
+            ds->Delete();
+        }
+        ASSERT_EQ(grid->SelectedRows()->Count(), 3);
+    };
+    FreeAtEachFiring<TNotifyEvent>({{"the controls back on", [this] { ds->EnableControls(); }}}, make, grid, form,
+                                   [](TQxDBGrid* g, TNotifyEvent e) { g->SelectedRows()->OnChange = e; });
+}
+
 // On a filtered list the marked rows are put in order by the dataset's own walk: its AfterScroll frees the grid's
 // form at the 1st, 2nd or 3rd firing of that walk. The copy, or the move to the next or previous marked row, goes
 // no further and touches nothing of the grid.
