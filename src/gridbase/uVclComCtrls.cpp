@@ -337,7 +337,10 @@ void TQVclPageControl::UpdateTabs() {
     tabs->Clear();
     for (TQvclTabSheet* p : FPages)
         if (p->TabVisible()) tabs->AddObject(p->Caption(), p);
+    // the tabs' change realigns the pages, whose resize handlers may free this control
+    const TSurvival alive(this);
     tabs->EndUpdate();
+    if (!alive) return;
     TCustomTabControl::SetTabIndex(FActivePage ? TabIndexOfPage(FActivePage) : -1);
     // The tabs were made anew: their highlight comes from the pages again.
     for (TQvclTabSheet* p : FPages)
@@ -351,7 +354,10 @@ void TQVclPageControl::InsertPage(TQvclTabSheet* APage) {
     APage->TWinControl::SetVisible(false);
     APage->TWinControl::SetParent(this);
     if (APage->TabVisible()) fLastInsertedPage = APage;
+    // a page's resize handler may free this control or the new page
+    const TSurvival alive(this), page(APage);
     UpdateTabs();
+    if (!alive || !page) return;
     if (!FActivePage) SetActivePage(APage);
 }
 

@@ -1227,3 +1227,33 @@ TEST(PageControl, AFormFreedAsATabSetterMakesTheWindowAnewEndsThere) {
         delete form;
     }
 }
+
+// A page put on a page control whose resize handler, run by the realign of the new tabs, frees the page control,
+// the page or the form: the insertion ends there.
+TEST_F(DockPages, APageWhoseResizeFreesItsPageControlOrItselfAsItIsPutOnEndsThere) {
+    enum TFrees { frPages, frPage, frForm };
+    for (const TFrees frees : {frPages, frPage, frForm}) {
+        SCOPED_TRACE(frees == frPages ? "the page control" : frees == frPage ? "the page" : "the form");
+        auto* host = new TForm();
+        host->SetBounds(0, 0, 300, 200);
+        auto* target = new TQVclPageControl(host);
+        target->SetParent(host);
+        target->SetBounds(5, 5, 250, 150);
+        host->Show();
+        auto* sheet = new TFreeingSheet(host);
+        const TSurvival hostAlive(host), targetAlive(target), sheetAlive(sheet);
+        bool fired = false;
+        gResizeAction = [&] {
+            fired = true;
+            if (frees == frPages) delete target;
+            else if (frees == frPage) delete sheet;
+            else delete host;
+        };
+        sheet->SetPageControl(target);
+        gResizeAction = nullptr;
+        EXPECT_TRUE(fired);
+        if (frees == frPage && targetAlive) EXPECT_EQ(target->PageCount(), 0);
+        if (hostAlive) delete host;
+        ProcessWindowMessages();
+    }
+}

@@ -84,8 +84,10 @@ TCustomTabControl::~TCustomTabControl() {
 void TCustomTabControl::TabsListChanged(TObject*) {
     if (fTabIndex >= fTabs->Count()) fTabIndex = fTabs->Count() - 1;
     if (fFirstVisible >= std::max<Integer>(1, fTabs->Count())) fFirstVisible = 0;
+    // the realign's handlers (a page's resize) may free this control
+    const TSurvival alive(this);
     TabsChanged();
-    Invalidate();
+    if (alive) Invalidate();
 }
 
 void TCustomTabControl::TabsChanged() { Realign(); }
