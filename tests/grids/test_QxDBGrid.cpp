@@ -770,6 +770,19 @@ TEST_F(QxGrid, CtrlClickTogglesAndRecordStateColoursPaint) {
 // ---- a data dataset: marking by IDs, Shift+click, next and previous marked row --------------------------------------
 namespace {
 struct QxGridData : ::testing::Test {
+    // a filter that takes every row: the grid walks the rows instead of the collection
+    struct TAll : TObject {
+        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
+    } all;
+    TFilterRecordEvent AcceptAll() { return TFilterRecordEvent(&all, &TAll::Filter); }
+    // a key pressed in the grid with these shift keys held
+    std::function<void()> KeyWork(Word AKey, TShiftState AShift) {
+        return [this, AKey, AShift] {
+            SetKeyboardShiftState(AShift);
+            grid->Perform(WM_KEYDOWN, AKey, 0);
+            SetKeyboardShiftState(0);
+        };
+    }
     TTestDataDataSet ds;
     TDataSource source;
     TForm* form = nullptr;
@@ -1121,9 +1134,6 @@ TEST_F(QxGridData, MarksWhoseItemsWentAreDroppedInsteadOfReadThrough) {
 // first such row, or at the 100th or 101st, where the marking shows how far it got. The marking ends there, on
 // the collection's path and on the one that walks the rows under a filter.
 TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
-    struct TAll : TObject {
-        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
-    } all;
     TQxParameters firstIds;
     String idText;
     for (Integer i = 1; i <= 150; ++i) {
@@ -1145,7 +1155,7 @@ TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
         {"the marks inverted under a filter", true, true, [&] { grid->InvertSelectedRows(); }},
     };
     const auto filter = [&](bool AOn) {
-        ds.SetOnFilterRecord(AOn ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+        ds.SetOnFilterRecord(AOn ? AcceptAll() : TFilterRecordEvent());
         ds.SetFiltered(AOn);
     };
     for (const auto& w : works)
@@ -1169,24 +1179,14 @@ TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
 // form at each of its firings in turn: the key goes no further, whether the rows come from the collection or
 // from a walk under a filter.
 TEST_F(QxGridData, AMarkingKeyWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
-    struct TAll : TObject {
-        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
-    } all;
-    const auto key = [this](Word AKey, TShiftState AShift) {
-        return [this, AKey, AShift] {
-            SetKeyboardShiftState(AShift);
-            grid->Perform(WM_KEYDOWN, AKey, 0);
-            SetKeyboardShiftState(0);
-        };
-    };
-    const std::vector<TFreeingWork> works{{"Shift+Down", key(VK_DOWN, kShift)},
-                                          {"Shift+Page Down", key(VK_NEXT, kShift)},
-                                          {"Ctrl+Shift+Down", key(VK_DOWN, kCtrl | kShift)},
-                                          {"Insert", key(VK_INSERT, 0)}};
+    const std::vector<TFreeingWork> works{{"Shift+Down", KeyWork(VK_DOWN, kShift)},
+                                          {"Shift+Page Down", KeyWork(VK_NEXT, kShift)},
+                                          {"Ctrl+Shift+Down", KeyWork(VK_DOWN, kCtrl | kShift)},
+                                          {"Insert", KeyWork(VK_INSERT, 0)}};
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "under a filter" : "the collection");
         const std::function<void()> make = [&] {
-            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetOnFilterRecord(filtered ? AcceptAll() : TFilterRecordEvent());
             ds.SetFiltered(filtered);
             delete form;
             MakeForm();
@@ -1357,24 +1357,14 @@ TEST_F(QxGrid, MarkingAllWhoseAfterScrollFreesTheDatasetStopsTheWalk) {
 // the list's handler, which frees the grid or its form at each of its firings in turn: nothing of the grid is
 // touched afterwards, on the collection and under a filter.
 TEST_F(QxGridData, UnmarkingEveryRowWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurther) {
-    struct TAll : TObject {
-        void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
-    } all;
-    const auto key = [this](Word AKey, TShiftState AShift) {
-        return [this, AKey, AShift] {
-            SetKeyboardShiftState(AShift);
-            grid->Perform(WM_KEYDOWN, AKey, 0);
-            SetKeyboardShiftState(0);
-        };
-    };
     const std::vector<TFreeingWork> works{{"all unmarked", [this] { grid->UnselectAll(); }},
-                                          {"Ctrl+Delete", key(VK_DELETE, kCtrl)},
-                                          {"Ctrl+Shift+A", key('A', kCtrl | kShift)},
+                                          {"Ctrl+Delete", KeyWork(VK_DELETE, kCtrl)},
+                                          {"Ctrl+Shift+A", KeyWork('A', kCtrl | kShift)},
                                           {"the marking switched off", [this] { grid->SetMultiSelect(false); }}};
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "under a filter" : "the collection");
         const std::function<void()> make = [&] {
-            ds.SetOnFilterRecord(filtered ? TFilterRecordEvent(&all, &TAll::Filter) : TFilterRecordEvent());
+            ds.SetOnFilterRecord(filtered ? AcceptAll() : TFilterRecordEvent());
             ds.SetFiltered(filtered);
             delete form;
             MakeForm();
