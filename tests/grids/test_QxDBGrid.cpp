@@ -775,6 +775,13 @@ struct QxGridData : ::testing::Test {
         void Filter(TDataSet*, bool& AAccept) { AAccept = true; }
     } all;
     TFilterRecordEvent AcceptAll() { return TFilterRecordEvent(&all, &TAll::Filter); }
+    // the form made anew over the rows as they come, under the filter or from the collection
+    void RemakeForm(bool AFiltered) {
+        ds.SetOnFilterRecord(AFiltered ? AcceptAll() : TFilterRecordEvent());
+        ds.SetFiltered(AFiltered);
+        delete form;
+        MakeForm();
+    }
     // a key pressed in the grid with these shift keys held
     std::function<void()> KeyWork(Word AKey, TShiftState AShift) {
         return [this, AKey, AShift] {
@@ -1186,10 +1193,7 @@ TEST_F(QxGridData, AMarkingKeyWhoseMarksHandlerFreesTheGridOrItsFormGoesNoFurthe
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "under a filter" : "the collection");
         const std::function<void()> make = [&] {
-            ds.SetOnFilterRecord(filtered ? AcceptAll() : TFilterRecordEvent());
-            ds.SetFiltered(filtered);
-            delete form;
-            MakeForm();
+            RemakeForm(filtered);
             GoTo(10);
         };
         FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
@@ -1364,10 +1368,7 @@ TEST_F(QxGridData, UnmarkingEveryRowWhoseMarksHandlerFreesTheGridOrItsFormGoesNo
     for (const bool filtered : {false, true}) {
         SCOPED_TRACE(filtered ? "under a filter" : "the collection");
         const std::function<void()> make = [&] {
-            ds.SetOnFilterRecord(filtered ? AcceptAll() : TFilterRecordEvent());
-            ds.SetFiltered(filtered);
-            delete form;
-            MakeForm();
+            RemakeForm(filtered);
             ASSERT_EQ(grid->SelectRows(u"ID1003;ID1007"), 2);
         };
         FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
