@@ -250,3 +250,55 @@ TEST_F(DataLinkControls, AControlsOwnChangeHandlerMayFreeItOrItsFormWhileARecord
                 }
             }
 }
+
+// A control whose change handler raises as a record change is shown stops it for none of the others: the controls
+// told after it, of its source and of another source over the dataset, show the change too (they kept the former
+// record), and the error reaches the caller.
+TEST_F(DataLinkControls, TheControlsAfterOneWhoseChangeHandlerRaisesShowTheChangeToo) {
+    struct TRaising : TObject {
+        bool On = false;
+        void Change(TObject*) {
+            if (On) throw Exception(u"refused");
+        }
+    } raising;
+    const struct {
+        const char* Name;
+        std::function<void()> Before, Change;
+        const char16_t* Shown;
+    } changes[] = {
+        {"the next record", [this] { ds.First(); }, [this] { ds.Next(); }, u"Bob"},
+        {"the first record", [this] { ds.Last(); }, [this] { ds.First(); }, u"Ada"},
+        {"the field set", [this] { ds.Edit(); }, [this] { ds.FieldByName(u"Name")->SetAsString(u"Zed"); }, u"Zed"},
+        {"the edit cancelled",
+         [this] {
+             ds.Edit();
+             ds.FieldByName(u"Name")->SetAsString(u"Zed");
+         },
+         [this] { ds.Cancel(); }, u"Ada"},
+    };
+    other.SetDataSet(&ds);
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.Name);
+        ds.First();
+        // the last bound is told first
+        auto* later = Bound<TQCLEdit>(Place<TQCLEdit>(10, 10, 100, 23), &source, u"Name");
+        auto* label = Bound<TQCLLabel>(Place<TQCLLabel>(10, 40, 100, 20), &source, u"Name");
+        auto* elsewhere = Bound<TQCLEdit>(Place<TQCLEdit>(10, 70, 100, 23), &other, u"Name");
+        auto* refusing = Place<TQCLEdit>(10, 100, 100, 23);
+        refusing->OnChange = TNotifyEvent(&raising, &TRaising::Change);
+        Bound<TQCLEdit>(refusing, &source, u"Name");
+        c.Before();
+        raising.On = true;
+        EXPECT_THROW(c.Change(), Exception);
+        raising.On = false;
+        EXPECT_EQ(ToUtf8(later->Text()), ToUtf8(c.Shown));
+        EXPECT_EQ(ToUtf8(label->GetLabelText()), ToUtf8(c.Shown));
+        EXPECT_EQ(ToUtf8(elsewhere->Text()), ToUtf8(c.Shown));
+        if (ds.State() != dsBrowse) ds.Cancel();
+        delete refusing;
+        delete elsewhere;
+        delete label;
+        delete later;
+    }
+    other.SetDataSet(nullptr);
+}

@@ -356,9 +356,9 @@ void TDataSet::RestoreState(TDataSetState value) {
 
 void TDataSet::NotifyDataSources(TDataEvent event, NativeInt info) {
     // a source may leave the list while it is told, and a handler behind it may free the data set; every source
-    // hears of a change of state, also after one's link refused it (as its links do)
+    // hears of a change, also after one's link refused it (as its links do)
     const std::vector<TDataSource*> sources = fDataSources;
-    TellListed(this, sources.begin(), sources.end(), fDataSources, event == deUpdateState,
+    TellListed(this, sources.begin(), sources.end(), fDataSources, IsToldToAll(event),
                [event, info](TDataSource* s) { s->DataEvent(event, info); });
 }
 

@@ -113,6 +113,12 @@ enum TDataEvent : uint8_t {
     deReconcileError,
     deDisabledStateChange
 };
+// An event that tells the listeners what the data set now is, not one that asks them for something (the record's
+// values, a check before the state changes, the focus): every listener hears of it, also after one refused it, or
+// the ones not told would show the former record, or keep a field that is gone.
+inline bool IsToldToAll(TDataEvent e) {
+    return e != deUpdateRecord && e != deCheckBrowseMode && e != deFocusControl;
+}
 
 // The field types; ordinals are those of the platform (files store them).
 enum TFieldType : uint8_t {

@@ -81,9 +81,9 @@ void TDataSource::RemoveDataLink(TDataLink* link) {
 
 void TDataSource::NotifyDataLinks(TDataEvent event, NativeInt info) {
     // links may leave while they are told, the last come first; a link's control may free the source or the form
-    // with it. Every link hears of a change of state, also after one refused it.
+    // with it. Every link hears of a change, also after one refused it.
     const std::vector<TDataLink*> links = fDataLinks;
-    TellListed(this, links.rbegin(), links.rend(), fDataLinks, event == deUpdateState,
+    TellListed(this, links.rbegin(), links.rend(), fDataLinks, IsToldToAll(event),
                [event, info](TDataLink* l) { l->DataEvent(event, info); });
 }
 
