@@ -1479,3 +1479,51 @@ TEST_F(DataEdits, AnEditWhoseOnChangeFreesTheDatasetAsItTakesItsFieldsAlignmentT
     edit->OnChange = TNotifyEvent();
     delete data;
 }
+
+// The edit empties its text as it takes a field aligned otherwise. A handler that raises there (the edit's OnChange)
+// or right after (the field's text) leaves nothing marked for the record: the emptied text was written over the
+// field's value when the record was posted or the edit left.
+TEST_F(DataEdits, AnEditWhoseShowingOfAFieldAlignedOtherwiseFailsWritesNothingOverIt) {
+    struct TRaising : TObject {
+        void Change(TObject*) { throw Exception(u"refused"); }
+        void Get(TField*, String&, bool) { throw Exception(u"no text"); }
+    } raising;
+    const struct {
+        const char* Name;
+        const char16_t* Field;
+        const char* Value; // of the last record
+        std::function<void(TQCLEdit*)> Show;
+    } roads[] = {
+        {"switched to the field", u"Flag", "5", [](TQCLEdit* e) { e->SetDataField(u"Flag"); }},
+        {"its field aligned anew", u"Name", "Bob",
+         [this](TQCLEdit*) { ds.FieldByName(u"Name")->SetAlignment(taRightJustify); }},
+    };
+    for (const auto& r : roads)
+        for (const bool onChange : {true, false})
+            for (const bool focused : {false, true}) {
+                SCOPED_TRACE(testing::Message() << r.Name << (onChange ? ", OnChange raises" : ", the text raises")
+                                                << (focused ? ", focused" : ""));
+                ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+                auto* edit = Place<TQCLEdit>(10, 10, 150, 23);
+                edit->SetDataSource(&source);
+                edit->SetDataField(u"Name");
+                if (focused) edit->SetFocus();
+                ds.Last();
+                ds.Edit();
+                TField* field = ds.FieldByName(r.Field);
+                if (onChange) edit->OnChange = TNotifyEvent(&raising, &TRaising::Change);
+                else field->OnGetText = TFieldGetTextEvent(&raising, &TRaising::Get);
+                EXPECT_ANY_THROW(r.Show(edit));
+                edit->OnChange = TNotifyEvent();
+                field->OnGetText = TFieldGetTextEvent();
+                Form->FocusControl(nullptr);
+                if (ds.State() == dsEdit) ds.Post();
+                EXPECT_EQ(ToUtf8(field->AsString()), r.Value);
+                delete edit;
+                ds.Last();
+                ds.Edit();
+                field->SetAsString(FromUtf8(r.Value));
+                ds.Post();
+            }
+    ds.FieldByName(u"Name")->SetAlignment(taLeftJustify);
+}

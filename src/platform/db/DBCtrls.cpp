@@ -92,9 +92,16 @@ void TFieldDataLink::EditingChanged() {
 
 void TFieldDataLink::RecordChanged(TField* field) {
     if (!field || field == fField) {
-        // showing the value may free the control, and this link with it
+        // showing the value may free the control, and this link with it. What the control marked before or while
+        // it showed the record is no change of the user's, also when the showing failed halfway: an edit that
+        // emptied its text for the field's alignment would write that empty text at the next post.
         const TSurvival self(this);
-        DoDataChange();
+        try {
+            DoDataChange();
+        } catch (...) {
+            if (self) fModified = false;
+            throw;
+        }
         if (!self) return;
         fModified = false;
     }
