@@ -217,6 +217,11 @@ bool LinkDataField(TComponent* AControl, TQxFieldDataLink* ADataLink, const Stri
     return alive && HandReadOnly(AControl, ADataLink, AReadOnly);
 }
 
+bool ProtectionLifted(TComponent* AControl, TDataLink* ADataLink, bool AEffective, bool ASetting) {
+    return AEffective && !ASetting && !AControl->ComponentState().Contains(csDestroying) &&
+           TComponentHelper::IsDataLinkFieldAccessible(AControl, ADataLink);
+}
+
 bool TComponentHelper::IsDataLinkBound(TComponent* AComponent, TDataLink* ADataLink) {
     if (auto* field = dynamic_cast<TQxFieldDataLink*>(ADataLink))
         return HasDataSource(AComponent, field) && !field->FieldName().empty() && field->DataSource()->DataSet();

@@ -81,6 +81,10 @@ bool LinkDataSource(TComponent* AControl, TDataLink* ADataLink, TDataSource* AVa
 // the field's text runs, freed it. A name the dataset refuses (it raises) still takes the former field's protection
 // off the link.
 bool LinkDataField(TComponent* AControl, TQxFieldDataLink* ADataLink, const String& AValue, bool AReadOnly);
+// Whether a control that its former field's protection made read-only (AEffective, against the user's ASetting)
+// now shows an open field, or none: the combo box, check box and radio group then write their setting again, so that
+// they are no longer disabled over a field the user may change.
+bool ProtectionLifted(TComponent* AControl, TDataLink* ADataLink, bool AEffective, bool ASetting);
 
 // The data-link questions of data-aware controls (bound, enabled, read-only, accessible) and the caption
 // rules that depend on the link.

@@ -87,12 +87,16 @@ bool TQCLCustCheckBox::Bound() const {
 String TQCLCustCheckBox::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 void TQCLCustCheckBox::SetDataField(const String& Value) {
     CreateDataLink();
-    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, FDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TDataSource* TQCLCustCheckBox::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLCustCheckBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, FDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TField* TQCLCustCheckBox::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

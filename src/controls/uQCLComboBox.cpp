@@ -88,12 +88,16 @@ bool TQCLCustComboBox::DataSetEditing() const {
 String TQCLCustComboBox::DataField() const { return fDataLink ? fDataLink->FieldName() : String(); }
 void TQCLCustComboBox::SetDataField(const String& Value) {
     CreateDataLink();
-    LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataField(this, fDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, fDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TDataSource* TQCLCustComboBox::DataSource() const { return fDataLink ? fDataLink->DataSource() : nullptr; }
 void TQCLCustComboBox::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, fDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataSource(this, fDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, fDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TField* TQCLCustComboBox::Field() const { return Bound() ? fDataLink->Field() : nullptr; }
 

@@ -58,12 +58,16 @@ bool TQCLRadioGroup::Bound() const {
 String TQCLRadioGroup::DataField() const { return FDataLink ? FDataLink->FieldName() : String(); }
 void TQCLRadioGroup::SetDataField(const String& Value) {
     CreateDataLink();
-    LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataField(this, FDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, FDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TDataSource* TQCLRadioGroup::DataSource() const { return FDataLink ? FDataLink->DataSource() : nullptr; }
 void TQCLRadioGroup::SetDataSource(TDataSource* Value) {
     CreateDataLink();
-    LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly);
+    if (LinkDataSource(this, FDataLink.get(), Value, fBaseReadOnly) &&
+        ProtectionLifted(this, FDataLink.get(), FReadOnly, fBaseReadOnly))
+        SetReadOnly(fBaseReadOnly);
 }
 TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nullptr; }
 

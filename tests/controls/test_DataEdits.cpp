@@ -367,6 +367,58 @@ TEST_F(DataEdits, AControlSwitchedToAnotherFieldOrSourceTakesTheProtectionOfTheN
     openSource.SetDataSet(nullptr);
 }
 
+// A combo box, check box or radio group that a protected field disabled (read-only whatever its setting, once that
+// was written) is enabled again when it shows an open field, or none: it stayed disabled, while it read writable,
+// over a field the user may change. Its own read-only setting, or a program's disabling, stays.
+TEST_F(DataEdits, AControlThatAProtectedFieldDisabledIsEnabledOverAnOpenOne) {
+    TProtectedDataSet openData;
+    OpenProtectingNothing(openData);
+    TDataSource openSource;
+    openSource.SetDataSet(&openData);
+    const struct {
+        const char* Name;
+        std::function<void(const TReadOnlyKind&, TWinControl*)> Switch;
+    } switches[] = {
+        {"switched to an open field", [](const TReadOnlyKind& k, TWinControl* c) { k.SetField(c, k.Field); }},
+        {"bound to a dataset that protects nothing",
+         [&openSource](const TReadOnlyKind& k, TWinControl* c) { k.SetSource(c, &openSource); }},
+        {"unbound", [](const TReadOnlyKind& k, TWinControl* c) { k.SetSource(c, nullptr); }},
+    };
+    const std::vector<TReadOnlyKind> kinds = ReadOnlyKinds();
+    for (const TReadOnlyKind& k : {kinds[2], kinds[3], kinds[4]})
+        for (const auto& s : switches)
+            for (const bool readOnly : {false, true}) {
+                SCOPED_TRACE(testing::Message() << k.Name << ", " << s.Name << (readOnly ? ", read-only" : ""));
+                TWinControl* control = k.Place();
+                k.SetSource(control, &source);
+                k.SetField(control, u"Amount");
+                k.SetReadOnly(control, readOnly);
+                ASSERT_FALSE(control->Enabled());
+                s.Switch(k, control);
+                EXPECT_EQ(k.ReadOnly(control), readOnly);
+                EXPECT_EQ(control->Enabled(), !readOnly);
+                if (auto* combo = dynamic_cast<TQCLComboBox*>(control)) {
+                    EXPECT_EQ(combo->Color(), readOnly ? cl3DLight : clWindow);
+                    EXPECT_EQ(combo->TabStop(), !readOnly);
+                }
+                delete control;
+            }
+    // a control the program disabled over an open field stays so
+    for (const TReadOnlyKind& k : {kinds[2], kinds[3], kinds[4]})
+        for (const auto& s : switches) {
+            SCOPED_TRACE(testing::Message() << k.Name << ", disabled by the program, " << s.Name);
+            TWinControl* control = k.Place();
+            k.SetSource(control, &source);
+            k.SetField(control, u"ID");
+            k.SetReadOnly(control, false);
+            control->SetEnabled(false);
+            s.Switch(k, control);
+            EXPECT_FALSE(control->Enabled());
+            delete control;
+        }
+    openSource.SetDataSet(nullptr);
+}
+
 // A field name the dataset refuses (it raises) leaves the link without the field shown before, and a field (or
 // source) whose text raises as it is shown is the link's all the same: the former field's protection goes. It
 // stayed, and the field found under that name later (the dataset opened again with it) took no typing.
