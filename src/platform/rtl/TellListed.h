@@ -8,7 +8,8 @@
 
 // Tells each of [AFirst, ALast), a copy of AOwner's AListed, that is still listed when its turn comes, and stops
 // once a handler freed AOwner. With AToldToAll the ones after a handler that raises are told too, the first error
-// going on afterwards (a data set's change of state: its closing frees the fields a listener not told would keep).
+// going on afterwards (a data set's change of state or record: its closing frees the fields a listener not told
+// would keep, and one not told of a move shows the former record).
 template <class TIter, class TListed, class TTell>
 void TellListed(const TObject* AOwner, TIter AFirst, TIter ALast, const TListed& AListed, bool AToldToAll,
                 TTell ATell) {
