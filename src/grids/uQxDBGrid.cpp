@@ -919,7 +919,21 @@ void TQxDBGrid::SelectedRowsChanged(TObject* Sender) {
 void TQxDBGrid::DoSelectedRowsChange() {
     if (!AfterSelectionChanged.Assigned()) return;
     TStringList list;
-    if (CheckSelectedRows()) FillListFromSelectedRows(&list, false);
+    if (CheckSelectedRows()) {
+        // Marks of rows gone, dropped on the way, are no change of their own: the event stays quiet for them and
+        // tells this change once. Their handlers may free the grid: nothing is told then.
+        const TSurvival self(this);
+        const TQxDbGridAfterSelectionChangedEvent keep = AfterSelectionChanged;
+        AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+        try {
+            FillListFromSelectedRows(&list, false);
+        } catch (...) {
+            if (self) AfterSelectionChanged = keep;
+            throw;
+        }
+        if (!self) return;
+        AfterSelectionChanged = keep;
+    }
     AfterSelectionChanged(this, &list);
 }
 

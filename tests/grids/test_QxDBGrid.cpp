@@ -1446,3 +1446,69 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
                 delete d;
             }
 }
+
+namespace {
+// Hears AfterSelectionChanged: the IDs it is given, sorted; frees its victim, when it has one, at the first firing.
+struct TSelectionHeard : TObject {
+    std::vector<String> Lists;
+    TObject* Victim = nullptr;
+    void Heard(TObject*, TStrings* AList) {
+        std::vector<String> ids;
+        for (Integer i = 0; i < AList->Count(); ++i) ids.push_back(AList->Strings(i));
+        std::sort(ids.begin(), ids.end());
+        String text;
+        for (const String& id : ids) text += id + u";";
+        Lists.push_back(text);
+        delete Victim;
+        Victim = nullptr;
+    }
+};
+}  // namespace
+
+// A change of the marks tells AfterSelectionChanged the IDs of the marked rows. A mark whose item left the collection
+// unseen is dropped as that list is made, which is no change of its own: the event fires once, without it. A
+// handler that frees the grid or its form there leaves both alone.
+TEST_F(QxGridData, AMarkChangeWithAMarkOfARowGoneIsToldOnceWithoutIt) {
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        const char16_t* Told;
+    } works[] = {
+        {"all marked", [&] { grid->SelectAll(); }, u"X1;X3;X4;X5;"},
+        {"marked by IDs", [&] { grid->SelectRows(u"X1;X4"); }, u"X1;X3;X4;"},
+        {"Insert", KeyWork(VK_INSERT, 0), u"X3;X5;"},
+        {"the current row marked", [&] { grid->SelectedRows()->SetCurrentRowSelected(true); }, u"X3;X5;"},
+    };
+    for (const auto& w : works)
+        for (const char* victim : {"nothing", "the grid", "the form"}) {
+            SCOPED_TRACE(testing::Message() << w.Name << ", freeing " << victim);
+            delete form;
+            MakeForm();
+            auto* d = new TTestDataDataSet();
+            for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
+            d->Open();
+            TDataSource src;
+            src.SetDataSet(d);
+            grid->SetDataSource(&src);
+            ASSERT_EQ(grid->SelectRows(u"X2;X3"), 2);
+            d->Last();
+            for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
+                if (d->Item(i)->GetID() == u"X2") d->Collection()->Remove(d->Item(i));
+            TSelectionHeard heard;
+            const bool freesForm = std::string(victim) == "the form";
+            if (std::string(victim) != "nothing") heard.Victim = freesForm ? static_cast<TObject*>(form) : grid;
+            grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent(&heard, &TSelectionHeard::Heard);
+            w.Run();
+            EXPECT_EQ(heard.Lists.size(), 1u);
+            if (!heard.Lists.empty()) EXPECT_EQ(heard.Lists.back(), String(w.Told));
+            if (std::string(victim) == "nothing") {
+                grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+                grid->SetDataSource(&source);
+            } else {
+                grid = nullptr;
+                if (freesForm) form = nullptr;
+            }
+            delete d;
+            if (!form) MakeForm();
+        }
+}
