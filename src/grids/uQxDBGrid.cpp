@@ -1143,9 +1143,9 @@ Integer TQxDBGrid::InvertSelectedRows() {
         TQxDataDataSet* d = DataDataSet();
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
-        const TSurvival self(this);  // a mark dropped may free the grid
+        const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
         const std::vector<TBytes> selected = ReachableSelectedRows();
-        if (!self) return 0;
+        if (!self || !data) return 0;
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);
@@ -1983,7 +1983,11 @@ void TQxDBGrid::ProfilerExit(const String& AName) {
 
 void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
     if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    TDataSet* ds = GridDataSet();
+    // a mark dropped may free the grid, its form and the dataset: nothing is added then
+    const TSurvival self(this), data(ds);
     const std::vector<TBytes> selected = ReachableSelectedRows();
+    if (!self || (ds && !data)) return;
     Integer n = 0;
     for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
 }

@@ -1401,11 +1401,14 @@ TEST_F(QxGridData, MarksOfGoneRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) 
 }
 
 // The lists of the marked rows drop first the marks whose items left the collection unseen; the list's handler frees
-// the dataset at the first or second such drop (one marked item may still be there). The list comes out empty and
-// nothing is read from the freed dataset, nor any failure raised.
+// the dataset at the first or second such drop (some marked items may still be there). The list comes out empty and
+// nothing is read from the freed dataset, nor any failure raised; so do the IDs as parameters, and inverting the
+// marks leaves none.
 TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
     std::vector<TQxDataItem*> items;
     String text;
+    TQxParameters params;
+    Integer marked = 0;
     const struct {
         const char* Name;
         std::function<void()> Run;
@@ -1413,23 +1416,28 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
         {"the IDs as a text", [&] { grid->FillStringFromSelectedRows(text, true); }},
         {"the items", [&] { grid->FillListFromSelectedRows(items, true); }},
         {"the items in order", [&] { grid->FillSortedListFromSelectedRows(items); }},
+        {"the IDs as parameters", [&] { grid->SelectedToParam(&params); }},
+        {"the marks inverted", [&] { marked = grid->InvertSelectedRows(); }},
     };
     for (const auto& w : works)
-        for (const bool oneLeft : {false, true})
+        for (const Integer left : {0, 1, 3})
             for (const Integer at : {1, 2}) {
-                SCOPED_TRACE(testing::Message() << w.Name << (oneLeft ? ", one item left" : "") << " at " << at);
+                SCOPED_TRACE(testing::Message() << w.Name << ", " << left << " marked items left at " << at);
                 auto* d = new TTestDataDataSet();
                 for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
                 d->Open();
                 TDataSource src;
                 src.SetDataSet(d);
                 grid->SetDataSource(&src);
-                ASSERT_EQ(grid->SelectRows(oneLeft ? u"X1;X2;X3" : u"X2;X3"), oneLeft ? 3 : 2);
+                const char16_t* marks[] = {u"X2;X3", u"X1;X2;X3", u"X1;X2;X3;X4;X5"};
+                ASSERT_EQ(grid->SelectRows(marks[left == 3 ? 2 : left]), left + 2);
                 d->First();
                 for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
                     if (d->Item(i)->GetID() == u"X2" || d->Item(i)->GetID() == u"X3") d->Collection()->Remove(d->Item(i));
                 items.clear();
                 text.clear();
+                params.Clear();
+                marked = 0;
                 TFreeingAtFiring<TTestDataDataSet> freer(&d, at);
                 grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
                 try {
@@ -1440,6 +1448,8 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
                 EXPECT_EQ(d, nullptr) << "the handler fired " << freer.Fired << " times";
                 EXPECT_TRUE(items.empty());
                 EXPECT_EQ(text, u"");
+                EXPECT_EQ(params.Count(), 0);
+                EXPECT_EQ(marked, 0);
                 EXPECT_EQ(grid->SelectedRows()->Count(), 0);
                 grid->SelectedRows()->OnChange = TNotifyEvent();
                 grid->SetDataSource(&source);
