@@ -1044,8 +1044,8 @@ Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, T
         if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         ds->Next();
     }
-    if (!self) return 0;
-    if (!data) return rows->Count();
+    if (!data) return self ? rows->Count() : 0;
+    // the dataset goes back to its row also when the grid went: other controls may show it
     if (!saved.empty() && ds->BookmarkValid(saved)) {
         if (ds->CompareBookmarks(saved, ds->Bookmark()) != 0) ds->GotoBookmark(saved);
     } else {

@@ -1182,6 +1182,39 @@ TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
     filter(false);
 }
 
+// Marking by a walk over the rows (under a filter) puts the dataset back on its row afterwards. When the list's
+// handler frees the grid or its form at one of the marks, the marking ends there and the dataset, which other
+// controls may show, still goes back to the row it was on.
+TEST_F(QxGridData, AMarkingWalkEndedByAFreedGridLeavesTheDatasetOnItsRow) {
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"all marked", [&] { grid->SelectAll(); }},
+        {"marked by IDs", [&] { grid->SelectRows(u"ID1001;ID1200;ID1300"); }},
+        {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+    };
+    for (const auto& w : works)
+        for (const bool freesForm : {false, true})
+            for (const Integer at : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << w.Name << (freesForm ? ", the form" : ", the grid") << " at " << at);
+                RemakeForm(true);
+                GoTo(10);
+                TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+                TFreeingAtFiring<TObject> freer(&victim, at);
+                grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+                w.Run();
+                EXPECT_EQ(victim, nullptr) << "the handler fired " << freer.Fired << " times";
+                if (!victim) {
+                    grid = nullptr;
+                    if (freesForm) form = nullptr;
+                }
+                EXPECT_EQ(ds.FieldByName(u"Amount")->AsInteger(), 10);
+                EXPECT_FALSE(ds.ControlsDisabled());
+            }
+    RemakeForm(false);
+}
+
 // Marking keys mark or unmark the rows they pass, each telling the list's handler, which frees the grid or its
 // form at each of its firings in turn: the key goes no further, whether the rows come from the collection or
 // from a walk under a filter.
