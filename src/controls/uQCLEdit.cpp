@@ -332,7 +332,13 @@ void TQCLCustEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (Bound() && (Key == VK_DELETE || (Key == VK_INSERT && (Shift & (1u << ssShift)))) &&
         FieldProtected(this, fDataLink.get()))
         Key = 0;
+    // the key that starts the edit runs the data's handlers, which may free the edit: the key goes no further
+    const TSurvival self(this);
     DataLinkKeyDown(this, fDataLink.get(), Key, Shift);
+    if (!self) {
+        Key = 0;
+        return;
+    }
     TCustomMaskEdit::KeyDown(Key, Shift);
 }
 

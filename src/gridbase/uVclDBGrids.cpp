@@ -193,7 +193,12 @@ void TQVclCustomDBGrid::SetOptions(TDBGridOptions Value) {
     if (Value.Contains(dgTitleClick)) base.Include(goFixedRowClick);
     if (Value.Contains(dgTitleHotTrack)) base.Include(goFixedHotTrack);
     TQVclCustomGrid::SetOptions(base);
-    if (FOptions.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect)) FBookmarks->Clear();
+    if (FOptions.Contains(dgMultiSelect) && !Value.Contains(dgMultiSelect)) {
+        // the marks' handler may free the grid
+        const TSurvival self(this);
+        FBookmarks->Clear();
+        if (!self) return;
+    }
     const uint32_t changed = (FOptions.Bits() ^ Value.Bits()) & cLayoutOptionsMask;
     FOptions = Value;
     if (changed) LayoutChanged();

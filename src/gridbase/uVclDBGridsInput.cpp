@@ -25,8 +25,10 @@ bool TQVclCustomDBGrid::TryTakeFocus() {
 
 void TQVclCustomDBGrid::ClearSelection() {
     if (FOptions.Contains(dgMultiSelect)) {
+        // the marks' handler may free the grid
+        const TSurvival self(this);
         FBookmarks->Clear();
-        FSelecting = false;
+        if (self) FSelecting = false;
     }
 }
 
@@ -392,11 +394,13 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         case start:
             FSelectionAnchor = here;
             FBookmarks->SetSelected(here, true);
-            FSelecting = true;
+            if (self) FSelecting = true;
             break;
         case unselect: FBookmarks->SetSelected(here, false); break;
         case keep: break;
         }
+        // the marks' handler may free the grid too
+        if (!self) return;
         // the row left behind may have scrolled away from where it was invalidated
         if (change == start || change == unselect) Invalidate();
         if (selectReached) FBookmarks->SetCurrentRowSelected(true);
@@ -404,7 +408,7 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         if (self) DecUpdateLock();
         throw;
     }
-    DecUpdateLock();
+    if (self) DecUpdateLock();
 }
 
 void TQVclCustomDBGrid::NextRow(bool Select) {
@@ -625,11 +629,13 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
         if (!self) return;
         if (Button == mbLeft && FOptions.Contains(dgMultiSelect) && FDataLink->Active()) {
             FSelecting = false;
+            // the marks' handler may free the grid
             if (InShiftState(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
             else {
                 FBookmarks->Clear();
-                FBookmarks->SetCurrentRowSelected(true);
+                if (self) FBookmarks->SetCurrentRowSelected(true);
             }
+            if (!self) return;
         }
         if (Button != mbLeft || (!FOptions.Contains(dgAlwaysShowEditor) && (cell.X != oldCol || cell.Y != oldRow)))
             InvalidateEditorWindow();

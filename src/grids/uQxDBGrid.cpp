@@ -919,7 +919,21 @@ void TQxDBGrid::SelectedRowsChanged(TObject* Sender) {
 void TQxDBGrid::DoSelectedRowsChange() {
     if (!AfterSelectionChanged.Assigned()) return;
     TStringList list;
-    if (CheckSelectedRows()) FillListFromSelectedRows(&list, false);
+    if (CheckSelectedRows()) {
+        // Marks of rows gone, dropped on the way, are no change of their own: the event stays quiet for them and
+        // tells this change once. Their handlers may free the grid: nothing is told then.
+        const TSurvival self(this);
+        const TQxDbGridAfterSelectionChangedEvent keep = AfterSelectionChanged;
+        AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+        try {
+            FillListFromSelectedRows(&list, false);
+        } catch (...) {
+            if (self) AfterSelectionChanged = keep;
+            throw;
+        }
+        if (!self) return;
+        AfterSelectionChanged = keep;
+    }
     AfterSelectionChanged(this, &list);
 }
 
@@ -1030,8 +1044,8 @@ Integer TQxDBGrid::SelectRowsInCommonDataSet(TQxHowToSelectCommonDataSet AHow, T
         if (++n % 100 == 0) SetWaitWinText(ProgressText(cWaitTextMark, rows->Count()));
         ds->Next();
     }
-    if (!self) return 0;
-    if (!data) return rows->Count();
+    if (!data) return self ? rows->Count() : 0;
+    // the dataset goes back to its row also when the grid went: other controls may show it
     if (!saved.empty() && ds->BookmarkValid(saved)) {
         if (ds->CompareBookmarks(saved, ds->Bookmark()) != 0) ds->GotoBookmark(saved);
     } else {
@@ -1129,9 +1143,9 @@ Integer TQxDBGrid::InvertSelectedRows() {
         TQxDataDataSet* d = DataDataSet();
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
-        const TSurvival self(this);  // a mark dropped may free the grid
+        const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
         const std::vector<TBytes> selected = ReachableSelectedRows();
-        if (!self) return 0;
+        if (!self || !data) return 0;
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
         TSelectionBracket bracket(this);
@@ -1969,7 +1983,11 @@ void TQxDBGrid::ProfilerExit(const String& AName) {
 
 void TQxDBGrid::SelectedToParam(TQxParameters* AParam) {
     if (!AParam) RaiseAssertion(u"Assertion failure", __FILE__, __LINE__);
+    TDataSet* ds = GridDataSet();
+    // a mark dropped may free the grid, its form and the dataset: nothing is added then
+    const TSurvival self(this), data(ds);
     const std::vector<TBytes> selected = ReachableSelectedRows();
+    if (!self || (ds && !data)) return;
     Integer n = 0;
     for (const TBytes& b : selected) AParam->NewFromDataType(dtString, u"ID" + IntToStr(n++))->SetAsString(GetID(b));
 }

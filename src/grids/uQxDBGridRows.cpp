@@ -43,9 +43,10 @@ TQxGridRowsWalk::~TQxGridRowsWalk() {
             for (const TBytes& b : fBookmarks)
                 if (both() && fDataSet->BookmarkValid(b))
                     THelperTBookMarkList::SelectBookmark(fGrid->SelectedRows(), b);
-        if (both() && fSequenced) {
+        // the dataset goes back to its row also when the grid went: other controls may show it
+        if (fDataAlive && fSequenced) {
             if (fRecNo > 0) fDataSet->SetRecNo(fRecNo);
-        } else if (both() && !fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
+        } else if (fDataAlive && !fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
             fDataSet->GotoBookmark(fBookmark);
         }
         if (fGridAlive) fGrid->SetLeftCol(fLeftCol);

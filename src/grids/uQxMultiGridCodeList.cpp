@@ -126,7 +126,10 @@ void TQxMultiGridCustomRollColumn::FillValidateParams(TQxParameters* AParams, TQ
         rect[3] = tl.Y + editor->Height();
     }
     AParams->GetOrCreateParam(dtBytes, u"_Rect")->SetData(rect, sizeof(rect));
+    // the roll loaded for its text field tells the column's handler, which may free the column
+    const TSurvival self(this);
     const String textField = TextField();
+    if (!self) return;
     if (!textField.empty()) SetStr(AParams, u"_TextField", textField);
     for (Integer i = 0; i < FParameters->Count(); ++i) {
         const String line = FParameters->Strings(i);
@@ -138,8 +141,10 @@ void TQxMultiGridCustomRollColumn::FillValidateParams(TQxParameters* AParams, TQ
 }
 
 void TQxMultiGridCustomRollColumn::ApplyValidateResult(TQxParameters* AParams) {
+    // the class's handler may free the column
+    const TSurvival self(this);
     if (AParams->IndexOfName(u"_ID") >= 0) SetDataText(GetStr(AParams, u"_ID"));
-    if (AParams->IndexOfName(u"_Text") >= 0) FText = GetStr(AParams, u"_Text");
+    if (self && AParams->IndexOfName(u"_Text") >= 0) FText = GetStr(AParams, u"_Text");
 }
 
 void TQxMultiGridCustomRollColumn::DoBeforeValidate(bool AResult, TQxParameters* AParams, TQxValidate AKind) {
@@ -251,20 +256,24 @@ void TQxMultiGridCustomRollColumn::SiteRequestMessage(TMessage& message) {
     const bool result = validate->GetResult();
     // a list closed without a choice changes nothing
     if (fAsyncType == vkList && !result) return;
+    // the handlers of the choice may free the column
+    const TSurvival self(this);
     AfterValidate(fAsyncType, validate->GetParams(), result);
-    ValidateDone(result);
+    if (self) ValidateDone(result);
 }
 
 void TQxMultiGridCustomRollColumn::ValidateDone(bool) {
     if (fInAsyncRequest || !FColumnLink || !FColumnLink->DataSource()) return;
+    // writing the record validates the text again, whose handlers may free the column
+    const TSurvival self(this);
     try {
         FColumnLink->Modified();
         FColumnLink->UpdateRecord();
     } catch (...) {
-        if (TQxInplaceEdit* editor = FGrid ? FGrid->InplaceEditor() : nullptr) editor->SelectAll();
+        if (TQxInplaceEdit* editor = self && FGrid ? FGrid->InplaceEditor() : nullptr) editor->SelectAll();
         throw;
     }
-    fIDSelectedFromRoll = false;
+    if (self) fIDSelectedFromRoll = false;
 }
 
 void TQxMultiGridCustomRollColumn::UserAction() {
@@ -356,6 +365,7 @@ String TQxMultiGridCustomRollColumn::GetDisplayText() {
     if (id == cEmptyOID || Trim(id).empty()) return String();
     TQxParameters params;
     FillValidateParams(&params, vkLookUp);
+    if (!self) return String();
     SetStr(&params, u"_ID", id);
     const String textField = TextField();
     SetStr(&params, u"_TextField", textField);
@@ -442,8 +452,9 @@ const TPublishedInfo* TQxMultiGridRollColumn::QxPublishedInfo() {
 }
 
 void TQxMultiGridRollColumn::FillValidateParams(TQxParameters* AParams, TQxValidate AKind) {
+    const TSurvival self(this);
     TQxMultiGridCustomRollColumn::FillValidateParams(AParams, AKind);
-    if (fAllowRollInitParams)
+    if (self && fAllowRollInitParams)
         if (auto roll = Roll()) roll->InitParams(AParams);
 }
 
@@ -515,7 +526,9 @@ bool TQxMultiGridObjectRollColumn::GetForcedField() {
 }
 
 void TQxMultiGridObjectRollColumn::FillValidateParams(TQxParameters* AParams, TQxValidate AKind) {
+    const TSurvival self(this);
     TQxMultiGridCustomRollColumn::FillValidateParams(AParams, AKind);
+    if (!self) return;
     Integer code = 0;
     auto holder = Supports<IQxBusinessFieldAccess>(FieldHolder(code));
     if (!holder) return;
@@ -527,7 +540,10 @@ void TQxMultiGridObjectRollColumn::FillValidateParams(TQxParameters* AParams, TQ
 }
 
 void TQxMultiGridObjectRollColumn::DoAfterValidate(bool AResult, TQxParameters* AParams, TQxValidate AKind) {
+    // the handler may free the column
+    const TSurvival self(this);
     TQxMultiGridCustomRollColumn::DoAfterValidate(AResult, AParams, AKind);
+    if (!self) return;
     Integer code = 0;
     auto holder = Supports<IQxBusinessFieldAccess>(FieldHolder(code));
     if (!holder) return;

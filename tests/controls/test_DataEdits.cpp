@@ -1399,7 +1399,7 @@ TEST_F(StyledEdits, TheFrameTakesTheNamedColourOfTheEditsState) {
 }
 
 // An edit bound to a field whose dataset's or field's handler frees it while it takes a key (a handler that
-// removes its own edit): the key goes no further.
+// removes its own edit), typed or pressed: the key goes no further.
 TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
     struct TFreer : TObject {
         TQCLEdit* Edit = nullptr;
@@ -1414,9 +1414,13 @@ TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
         const char* name;
         Char key;
         bool inChange; // freed by the field's OnChange as the text is written (else by BeforeEdit)
+        Cardinal msg = WM_CHAR;
+        TShiftState shift = 0;
     } kCases[] = {{"a letter starts the edit", u'q', false},
                   {"Backspace starts the edit", Char(8), false},
-                  {"Enter writes the text", Char(13), true}};
+                  {"Enter writes the text", Char(13), true},
+                  {"Delete starts the edit", Char(VK_DELETE), false, WM_KEYDOWN},
+                  {"Shift+Insert starts the edit", Char(VK_INSERT), false, WM_KEYDOWN, 1u << ssShift}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         TFreer freer;
@@ -1431,7 +1435,9 @@ TEST_F(DataEdits, AnEditFreedByItsDataWhileItTakesAKeyTakesItNoFurther) {
         } else {
             ds.BeforeEdit = TDataSetNotifyEvent(&freer, &TFreer::BeforeEdit);
         }
-        SendMessage(edit->Handle(), WM_CHAR, c.key, 0);
+        SetKeyboardShiftState(c.shift);
+        SendMessage(edit->Handle(), c.msg, c.key, 0);
+        SetKeyboardShiftState(0);
         EXPECT_FALSE(freer.Edit) << "not freed";
         ds.BeforeEdit = TDataSetNotifyEvent();
         ds.FieldByName(u"Name")->OnChange = TFieldNotifyEvent();

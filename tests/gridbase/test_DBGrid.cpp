@@ -1877,3 +1877,58 @@ TEST_F(DBGridFixture, APickByMouseInTheLookupListOrThePickListMayFreeTheGridOrIt
         }
     MakeForm();
 }
+
+// The marks' handler frees the grid or its form at each of its firings in turn while keys, clicks or the options
+// change the marks: the grid goes no further into what was freed.
+TEST_F(DBGridFixture, AMarksHandlerThatFreesTheGridOrItsFormEndsTheKeyClickOrOptionThere) {
+    OpenPeople(10);
+    TObject* victim = nullptr;
+    // a press whose release reaches only a grid that lives
+    const auto press = [&](Integer col, Integer row, TShiftState shift) {
+        const TRect r = grid->CellRect(col, row);
+        const HWND h = grid->Handle();
+        SetKeyboardShiftState(shift);
+        const WPARAM mk = (shift & (1 << ssCtrl)) ? 0x8 : 0;
+        SendMessage(h, WM_LBUTTONDOWN, 1 | mk, At(r.Left + 4, r.Top + 4));
+        if (victim) SendMessage(h, WM_LBUTTONUP, mk, At(r.Left + 4, r.Top + 4));
+        SetKeyboardShiftState(0);
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"Shift+Down", [&] { Key(VK_DOWN, 1 << ssShift); }},
+        {"Down", [&] { Key(VK_DOWN); }},
+        {"Ctrl+click", [&] { press(1, 2, 1 << ssCtrl); }},
+        {"click", [&] { press(1, 4, 0); }},
+        {"marking switched off", [&] { grid->SetOptions(grid->Options() - TDBGridOptions{dgMultiSelect}); }},
+    };
+    for (const auto& w : works)
+        for (const bool freesForm : {false, true})
+            for (Integer at = 1;; ++at) {
+                SCOPED_TRACE(testing::Message() << w.Name << (freesForm ? ", the form" : ", the grid") << " at " << at);
+                delete form;
+                form = new TForm();
+                form->SetBounds(0, 0, 520, 320);
+                form->Show();
+                grid = new TQVclDBGrid(form);
+                grid->SetParent(form);
+                grid->SetBounds(0, 0, 500, 300);
+                grid->SetDataSource(&source);
+                grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+                grid->SetFocus();
+                ds->First();
+                Key(VK_DOWN, 1 << ssShift);  // two rows marked, the marking going on
+                ASSERT_EQ(grid->SelectedRows()->Count(), 2);
+                victim = freesForm ? static_cast<TObject*>(form) : grid;
+                TFreeingAtFiring<TObject> freer(&victim, at);
+                grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+                w.Run();
+                if (victim) {
+                    grid->SelectedRows()->OnChange = TNotifyEvent();
+                    break;
+                }
+                grid = nullptr;
+                if (freesForm) form = nullptr;
+            }
+}

@@ -409,3 +409,83 @@ TEST_F(MultiGridCodeList, AColumnFreedByItsClassHandlerAsItsTextIsRefreshedIsLef
         EXPECT_EQ(c, nullptr) << "the handler fired " << freer.Fired << " times";
     }
 }
+
+namespace {
+// The choice list answering later: the column waits for the site's request, which picks the firm with this ID.
+void AnswerLater(TQxMultiGridCustomRollColumn* AColumn, const String& AID) {
+    auto* request = QxNew<TQxValidateRequest>();
+    IPtr<IQxValidateRequest> keep(request);
+    request->GetParams()->GetOrCreateParam(dtString, u"_ID")->SetAsString(AID);
+    request->GetParams()->GetOrCreateParam(dtString, u"_Text")->SetAsString(u"picked");
+    request->SetResult(true);
+    const TGUID site = QxGuid("{11111111-2222-3333-4444-555555555555}");
+    SiteRequestMessenger()->Add(IPtr<IQxSiteRequest>(keep), site, QM_SITEREQUEST, AColumn);
+    SiteRequestMessenger()->Proceed(site);
+}
+
+// Each work on a new column of this kind, with the handler freeing the column at each of its firings in turn.
+template <class C>
+void FreeTheRollColumnAtEachFiring(const std::function<C*()>& AMake, TDataSet* ADataSet) {
+    const struct {
+        const char* Name;
+        bool Editing, Later;
+        std::function<void(C*)> Run;
+    } works[] = {
+        {"the shown text", false, false, [](C* c) { c->DisplayText(); }},
+        {"the exact validation", false, false, [](C* c) { c->Validate(vkFindExact); }},
+        {"a typed text", true, false, [](C* c) { c->SetTextValue(u"beta"); }},
+        {"a typed text of no firm", true, false, [](C* c) { c->SetTextValue(u"nobody"); }},
+        {"the choice from the list", true, false, [](C* c) { c->UserAction(); }},
+        {"the choice answered later", true, true, [](C* c) { AnswerLater(c, u"0000000004"); }},
+    };
+    const struct {
+        const char* Name;
+        std::function<void(C*, TFreeingAtFiring<C>&)> Set;
+    } events[] = {
+        {"OnCheckClassID", [](C* c, TFreeingAtFiring<C>& f) { c->OnCheckClassID = f.template Handler<TNotifyEvent>(); }},
+        {"OnAfterLoadRoll", [](C* c, TFreeingAtFiring<C>& f) { c->OnAfterLoadRoll = f.template Handler<TEventRoll>(); }},
+        {"OnAfterValidate", [](C* c, TFreeingAtFiring<C>& f) { c->OnAfterValidate = f.template Handler<TEventValidate>(); }},
+    };
+    for (const auto& w : works)
+        for (const auto& e : events)
+            for (Integer at = 1;; ++at) {
+                SCOPED_TRACE(testing::Message() << w.Name << ", " << e.Name << " at " << at);
+                C* c = AMake();
+                if (w.Editing) ADataSet->Edit();
+                TPickList::PickID = u"0000000006";
+                TPickList::Async = w.Later;
+                if (w.Later) c->UserAction();
+                TFreeingAtFiring<C> freer(&c, at);
+                e.Set(c, freer);
+                try {
+                    w.Run(c);
+                } catch (const Exception& E) {
+                    // a lookup whose roll went with the column fails naming nothing
+                    EXPECT_TRUE(!c && E.Message().empty()) << "raised " << ToUtf8(E.Message());
+                }
+                if (ADataSet->State() != dsBrowse) ADataSet->Cancel();
+                const bool freed = !c;
+                delete c;
+                if (!freed) break;
+            }
+    TPickList::Async = false;
+}
+}  // namespace
+
+// The handlers a code-list column calls as it shows its text, validates a typed text or takes a choice (the
+// class's, the loaded roll's, the validation's) free the column at each of their firings in turn: nothing of the
+// column is touched afterwards, whether it is a roll column or one whose roll comes from its business object.
+TEST_F(MultiGridCodeList, AColumnFreedByItsHandlersAsItValidatesOrShowsItsTextIsLeftAlone) {
+    FreeTheRollColumnAtEachFiring<TQxMultiGridRollColumn>([this] {
+        auto* c = AddColumn<TQxMultiGridRollColumn>(u"cFreed", u"FirmID");
+        c->SetClassIDValue(cFirmRoll);
+        c->SetTextField(String());  // asked of the roll, which is loaded then
+        return c;
+    }, ds.get());
+    FreeTheRollColumnAtEachFiring<TQxMultiGridObjectRollColumn>([this] {
+        auto* c = AddColumn<TQxMultiGridObjectRollColumn>(u"cFreed", u"FirmID");
+        c->SetClassIDValue(cFirmRoll);
+        c->SetTextField(String());  // asked of the roll, which is loaded then
+        return c;
+    }, ds.get());
+}

@@ -1182,6 +1182,39 @@ TEST_F(QxGridData, MarkingInBulkWhoseMarksHandlerFreesTheGridEndsThere) {
     filter(false);
 }
 
+// Marking by a walk over the rows (under a filter) puts the dataset back on its row afterwards. When the list's
+// handler frees the grid or its form at one of the marks, the marking ends there and the dataset, which other
+// controls may show, still goes back to the row it was on.
+TEST_F(QxGridData, AMarkingWalkEndedByAFreedGridLeavesTheDatasetOnItsRow) {
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"all marked", [&] { grid->SelectAll(); }},
+        {"marked by IDs", [&] { grid->SelectRows(u"ID1001;ID1200;ID1300"); }},
+        {"the marks inverted", [&] { grid->InvertSelectedRows(); }},
+    };
+    for (const auto& w : works)
+        for (const bool freesForm : {false, true})
+            for (const Integer at : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << w.Name << (freesForm ? ", the form" : ", the grid") << " at " << at);
+                RemakeForm(true);
+                GoTo(10);
+                TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+                TFreeingAtFiring<TObject> freer(&victim, at);
+                grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+                w.Run();
+                EXPECT_EQ(victim, nullptr) << "the handler fired " << freer.Fired << " times";
+                if (!victim) {
+                    grid = nullptr;
+                    if (freesForm) form = nullptr;
+                }
+                EXPECT_EQ(ds.FieldByName(u"Amount")->AsInteger(), 10);
+                EXPECT_FALSE(ds.ControlsDisabled());
+            }
+    RemakeForm(false);
+}
+
 // Marking keys mark or unmark the rows they pass, each telling the list's handler, which frees the grid or its
 // form at each of its firings in turn: the key goes no further, whether the rows come from the collection or
 // from a walk under a filter.
@@ -1401,11 +1434,14 @@ TEST_F(QxGridData, MarksOfGoneRowsDroppedByAHandlerThatFreesTheGridGoNoFurther) 
 }
 
 // The lists of the marked rows drop first the marks whose items left the collection unseen; the list's handler frees
-// the dataset at the first or second such drop (one marked item may still be there). The list comes out empty and
-// nothing is read from the freed dataset, nor any failure raised.
+// the dataset at the first or second such drop (some marked items may still be there). The list comes out empty and
+// nothing is read from the freed dataset, nor any failure raised; so do the IDs as parameters, and inverting the
+// marks leaves none.
 TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
     std::vector<TQxDataItem*> items;
     String text;
+    TQxParameters params;
+    Integer marked = 0;
     const struct {
         const char* Name;
         std::function<void()> Run;
@@ -1413,23 +1449,28 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
         {"the IDs as a text", [&] { grid->FillStringFromSelectedRows(text, true); }},
         {"the items", [&] { grid->FillListFromSelectedRows(items, true); }},
         {"the items in order", [&] { grid->FillSortedListFromSelectedRows(items); }},
+        {"the IDs as parameters", [&] { grid->SelectedToParam(&params); }},
+        {"the marks inverted", [&] { marked = grid->InvertSelectedRows(); }},
     };
     for (const auto& w : works)
-        for (const bool oneLeft : {false, true})
+        for (const Integer left : {0, 1, 3})
             for (const Integer at : {1, 2}) {
-                SCOPED_TRACE(testing::Message() << w.Name << (oneLeft ? ", one item left" : "") << " at " << at);
+                SCOPED_TRACE(testing::Message() << w.Name << ", " << left << " marked items left at " << at);
                 auto* d = new TTestDataDataSet();
                 for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
                 d->Open();
                 TDataSource src;
                 src.SetDataSet(d);
                 grid->SetDataSource(&src);
-                ASSERT_EQ(grid->SelectRows(oneLeft ? u"X1;X2;X3" : u"X2;X3"), oneLeft ? 3 : 2);
+                const char16_t* marks[] = {u"X2;X3", u"X1;X2;X3", u"X1;X2;X3;X4;X5"};
+                ASSERT_EQ(grid->SelectRows(marks[left == 3 ? 2 : left]), left + 2);
                 d->First();
                 for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
                     if (d->Item(i)->GetID() == u"X2" || d->Item(i)->GetID() == u"X3") d->Collection()->Remove(d->Item(i));
                 items.clear();
                 text.clear();
+                params.Clear();
+                marked = 0;
                 TFreeingAtFiring<TTestDataDataSet> freer(&d, at);
                 grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
                 try {
@@ -1440,9 +1481,77 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
                 EXPECT_EQ(d, nullptr) << "the handler fired " << freer.Fired << " times";
                 EXPECT_TRUE(items.empty());
                 EXPECT_EQ(text, u"");
+                EXPECT_EQ(params.Count(), 0);
+                EXPECT_EQ(marked, 0);
                 EXPECT_EQ(grid->SelectedRows()->Count(), 0);
                 grid->SelectedRows()->OnChange = TNotifyEvent();
                 grid->SetDataSource(&source);
                 delete d;
             }
+}
+
+namespace {
+// Hears AfterSelectionChanged: the IDs it is given, sorted; frees its victim, when it has one, at the first firing.
+struct TSelectionHeard : TObject {
+    std::vector<String> Lists;
+    TObject* Victim = nullptr;
+    void Heard(TObject*, TStrings* AList) {
+        std::vector<String> ids;
+        for (Integer i = 0; i < AList->Count(); ++i) ids.push_back(AList->Strings(i));
+        std::sort(ids.begin(), ids.end());
+        String text;
+        for (const String& id : ids) text += id + u";";
+        Lists.push_back(text);
+        delete Victim;
+        Victim = nullptr;
+    }
+};
+}  // namespace
+
+// A change of the marks tells AfterSelectionChanged the IDs of the marked rows. A mark whose item left the collection
+// unseen is dropped as that list is made, which is no change of its own: the event fires once, without it. A
+// handler that frees the grid or its form there leaves both alone.
+TEST_F(QxGridData, AMarkChangeWithAMarkOfARowGoneIsToldOnceWithoutIt) {
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+        const char16_t* Told;
+    } works[] = {
+        {"all marked", [&] { grid->SelectAll(); }, u"X1;X3;X4;X5;"},
+        {"marked by IDs", [&] { grid->SelectRows(u"X1;X4"); }, u"X1;X3;X4;"},
+        {"Insert", KeyWork(VK_INSERT, 0), u"X3;X5;"},
+        {"the current row marked", [&] { grid->SelectedRows()->SetCurrentRowSelected(true); }, u"X3;X5;"},
+    };
+    for (const auto& w : works)
+        for (const char* victim : {"nothing", "the grid", "the form"}) {
+            SCOPED_TRACE(testing::Message() << w.Name << ", freeing " << victim);
+            delete form;
+            MakeForm();
+            auto* d = new TTestDataDataSet();
+            for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
+            d->Open();
+            TDataSource src;
+            src.SetDataSet(d);
+            grid->SetDataSource(&src);
+            ASSERT_EQ(grid->SelectRows(u"X2;X3"), 2);
+            d->Last();
+            for (Integer i = d->Collection()->GetCount() - 1; i >= 0; --i)
+                if (d->Item(i)->GetID() == u"X2") d->Collection()->Remove(d->Item(i));
+            TSelectionHeard heard;
+            const bool freesForm = std::string(victim) == "the form";
+            if (std::string(victim) != "nothing") heard.Victim = freesForm ? static_cast<TObject*>(form) : grid;
+            grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent(&heard, &TSelectionHeard::Heard);
+            w.Run();
+            EXPECT_EQ(heard.Lists.size(), 1u);
+            if (!heard.Lists.empty()) EXPECT_EQ(heard.Lists.back(), String(w.Told));
+            if (std::string(victim) == "nothing") {
+                grid->AfterSelectionChanged = TQxDbGridAfterSelectionChangedEvent();
+                grid->SetDataSource(&source);
+            } else {
+                grid = nullptr;
+                if (freesForm) form = nullptr;
+            }
+            delete d;
+            if (!form) MakeForm();
+        }
 }

@@ -1196,6 +1196,26 @@ TEST_F(ExportGrid, ACopyOrExportWhoseFieldsTextHandlerFreesTheGridOrItsFormGoesN
     set(nullptr, TFieldGetTextEvent());
 }
 
+// A copy or an export walks the marked rows and puts the dataset back on its row afterwards. When the fields'
+// OnGetText frees the grid or its form at one of its firings, the walk ends there and the dataset, which other
+// controls may show, still goes back to the row it was on.
+TEST_F(ExportGrid, ACopyOrExportEndedByAFreedGridLeavesTheDatasetOnItsRow) {
+    const auto set = [this](TQxDBGrid*, TFieldGetTextEvent e) { ds->FieldByName(u"Name")->OnGetText = e; };
+    const std::function<void()> make = [&] {
+        set(nullptr, TFieldGetTextEvent());  // the last round's handler is gone
+        delete form;
+        MakeForm();
+        Mark({3, 1});
+        GoTo(4);
+    };
+    const auto onItsRow = [this] { EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 4); };
+    FreeAtEachFiring<TFieldGetTextEvent>(
+        {{"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); onItsRow(); }},
+         {"the export", [&] { grid->ExportData(false, 0); onItsRow(); }}},
+        make, grid, form, set);
+    set(nullptr, TFieldGetTextEvent());
+}
+
 // A computed column shows the Name field, so the field's OnGetText runs for it too (after the field's own column):
 // at each of its firings in turn it frees the grid or its form. The copy, the export or the copy of the computed
 // cell goes no further into the freed column or grid.
