@@ -60,21 +60,25 @@ bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
 }
 
 void TQVclCustomTabControl::UpdateTabSize() {
+    // each new size lays the pages out again, whose resize handlers may free this control
+    const TSurvival alive(this);
     Perform(TCM_SETITEMSIZE, 0, MakeLParam(TabWidth(), DetermineTabHeight()));
+    if (!alive) return;
     // Under a custom style the padding is the room a tab has on each side of its caption; the system style
     // keeps the tab control's own.
     if (TStyleManager::IsCustomStyleActive())
         Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
     else
         Perform(TCM_SETPADDING, 0, MakeLParam(TCustomTabControl::DefaultTabPadding, 0));
-    Realign();
+    if (alive) Realign();
 }
 
 void TQVclCustomTabControl::CreateWnd() {
     TCustomTabControl::CreateWnd();
     if (!HandleAllocated()) return;
+    const TSurvival alive(this);
     if (TStyleManager::IsCustomStyleActive()) Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
-    if (TabWidth() != 0 || TabHeight() != 0) UpdateTabSize();
+    if (alive && (TabWidth() != 0 || TabHeight() != 0)) UpdateTabSize();
 }
 
 void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
@@ -83,8 +87,7 @@ void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
     if (!HandleAllocated()) return;
     const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
     SetWindowLong(Handle(), GWL_STYLE, AValue ? style | NativeInt(TCS_RAGGEDRIGHT) : style & ~NativeInt(TCS_RAGGEDRIGHT));
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TQVclCustomTabControl::SetHotTrack(bool AValue) {
@@ -137,8 +140,10 @@ constexpr Integer cMaxTabSize = 32767;
 
 void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
     if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    // the pages laid out again may run resize handlers that free this control
+    const TSurvival alive(this);
     TCustomTabControl::SetTabHeight(AValue);
-    UpdateTabSize();
+    if (alive) UpdateTabSize();
 }
 
 // A custom style decides its own tab height: a form keeps only the one set under the system style.
@@ -149,20 +154,24 @@ bool TQVclCustomTabControl::IsTabHeightStored() const {
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
     if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     const Integer old = TabWidth();
+    const TSurvival alive(this);
     TCustomTabControl::SetTabWidth(AValue);
+    if (!alive) return;
     // From or to automatic widths the tabs change their style: the window is made again.
     if (old != 0 && AValue != 0) UpdateTabSize();
     else if (RecreateWndSurvived()) UpdateTabSize();
 }
 
 void TQVclCustomTabControl::ChangeScale(Integer M, Integer D) {
+    // the scaled sizes lay the pages out again, whose resize handlers may free this control
+    const TSurvival alive(this);
     TCustomTabControl::ChangeScale(M, D);
-    if (M == D || D == 0) return;
+    if (!alive || M == D || D == 0) return;
     const Integer width = TabWidth(), height = DetermineTabHeight();
     if (width == 0 && height == 0) return;
     TCustomTabControl::SetTabWidth(MulDiv(width, M, D));
-    TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
-    UpdateTabSize();
+    if (alive) TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
+    if (alive) UpdateTabSize();
 }
 
 Integer TQVclCustomTabControl::GetImageIndex(Integer ATabIndex) {

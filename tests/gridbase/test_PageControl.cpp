@@ -1280,10 +1280,24 @@ TEST(PageControl, APagesHandlerThatFreesThePagesTheFormOrAPageAtAnyFiringEndsThe
         {"the active page taken off", [](TQVclPageControl*, TSheets& s) { s[0]->SetPageControl(nullptr); }},
         {"another page taken off", [](TQVclPageControl*, TSheets& s) { s[1]->SetPageControl(nullptr); }},
         {"the active page's tab hidden", [](TQVclPageControl*, TSheets& s) { s[0]->SetTabVisible(false); }},
+        {"the active page's tab hidden, one row of tabs less",
+         [](TQVclPageControl* pc, TSheets& s) {
+             const TSurvival alive(pc), page(s[0]);
+             pc->SetMultiLine(true);
+             if (alive) pc->SetTabWidth(150);
+             if (alive && page) s[0]->SetTabVisible(false);
+         }},
         {"a page moved", [](TQVclPageControl*, TSheets& s) { s[2]->SetPageIndex(0); }},
         {"a page renamed", [](TQVclPageControl*, TSheets& s) { s[1]->SetCaption(u"Nový"); }},
         {"the control resized", [](TQVclPageControl* pc, TSheets&) { pc->SetBounds(10, 10, 300, 150); }},
         {"the tabs moved down", [](TQVclPageControl* pc, TSheets&) { pc->SetTabPosition(tpBottom); }},
+        {"the tabs made higher", [](TQVclPageControl* pc, TSheets&) { pc->SetTabHeight(40); }},
+        {"the tabs made wider, in rows", [](TQVclPageControl* pc, TSheets&) {
+             const TSurvival alive(pc);
+             pc->SetMultiLine(true);
+             if (alive) pc->SetTabWidth(100);
+             if (alive) pc->SetTabWidth(150);
+         }},
         {"another page made active", [](TQVclPageControl* pc, TSheets& s) { pc->SetActivePage(s[2]); }},
     };
     const char* const victimNames[] = {"the page control", "the form", "the active page", "the third page"};
