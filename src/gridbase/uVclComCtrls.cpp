@@ -60,21 +60,25 @@ bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
 }
 
 void TQVclCustomTabControl::UpdateTabSize() {
+    // each new size lays the pages out again, whose resize handlers may free this control
+    const TSurvival alive(this);
     Perform(TCM_SETITEMSIZE, 0, MakeLParam(TabWidth(), DetermineTabHeight()));
+    if (!alive) return;
     // Under a custom style the padding is the room a tab has on each side of its caption; the system style
     // keeps the tab control's own.
     if (TStyleManager::IsCustomStyleActive())
         Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
     else
         Perform(TCM_SETPADDING, 0, MakeLParam(TCustomTabControl::DefaultTabPadding, 0));
-    Realign();
+    if (alive) Realign();
 }
 
 void TQVclCustomTabControl::CreateWnd() {
     TCustomTabControl::CreateWnd();
     if (!HandleAllocated()) return;
+    const TSurvival alive(this);
     if (TStyleManager::IsCustomStyleActive()) Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
-    if (TabWidth() != 0 || TabHeight() != 0) UpdateTabSize();
+    if (alive && (TabWidth() != 0 || TabHeight() != 0)) UpdateTabSize();
 }
 
 void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
@@ -83,8 +87,7 @@ void TQVclCustomTabControl::SetRaggedRight(bool AValue) {
     if (!HandleAllocated()) return;
     const NativeInt style = GetWindowLong(Handle(), GWL_STYLE);
     SetWindowLong(Handle(), GWL_STYLE, AValue ? style | NativeInt(TCS_RAGGEDRIGHT) : style & ~NativeInt(TCS_RAGGEDRIGHT));
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TQVclCustomTabControl::SetHotTrack(bool AValue) {
@@ -137,8 +140,10 @@ constexpr Integer cMaxTabSize = 32767;
 
 void TQVclCustomTabControl::SetTabHeight(Integer AValue) {
     if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
+    // the pages laid out again may run resize handlers that free this control
+    const TSurvival alive(this);
     TCustomTabControl::SetTabHeight(AValue);
-    UpdateTabSize();
+    if (alive) UpdateTabSize();
 }
 
 // A custom style decides its own tab height: a form keeps only the one set under the system style.
@@ -149,20 +154,24 @@ bool TQVclCustomTabControl::IsTabHeightStored() const {
 void TQVclCustomTabControl::SetTabWidth(Integer AValue) {
     if (AValue < 0 || AValue > cMaxTabSize) throw EInvalidOperation(Format(u"%s property out of range", {ClassName()}));
     const Integer old = TabWidth();
+    const TSurvival alive(this);
     TCustomTabControl::SetTabWidth(AValue);
+    if (!alive) return;
     // From or to automatic widths the tabs change their style: the window is made again.
     if (old != 0 && AValue != 0) UpdateTabSize();
     else if (RecreateWndSurvived()) UpdateTabSize();
 }
 
 void TQVclCustomTabControl::ChangeScale(Integer M, Integer D) {
+    // the scaled sizes lay the pages out again, whose resize handlers may free this control
+    const TSurvival alive(this);
     TCustomTabControl::ChangeScale(M, D);
-    if (M == D || D == 0) return;
+    if (!alive || M == D || D == 0) return;
     const Integer width = TabWidth(), height = DetermineTabHeight();
     if (width == 0 && height == 0) return;
     TCustomTabControl::SetTabWidth(MulDiv(width, M, D));
-    TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
-    UpdateTabSize();
+    if (alive) TCustomTabControl::SetTabHeight(MulDiv(height, M, D));
+    if (alive) UpdateTabSize();
 }
 
 Integer TQVclCustomTabControl::GetImageIndex(Integer ATabIndex) {
@@ -372,9 +381,15 @@ void TQVclPageControl::RemovePage(TQvclTabSheet* APage) {
         TQvclTabSheet* next = FindNextPage(APage, true, !ComponentState().Contains(csDesigning), false);
         if (next == APage) next = nullptr;
         if (APage->Destroying()) FActivePage = nullptr;
+        // the pages' OnShow or OnHide may free this control
+        const TSurvival alive(this);
         SetActivePage(next);
+        if (!alive) return;
     }
-    FPages.erase(std::find(FPages.begin(), FPages.end(), APage));
+    // the page switch's handlers may have freed the page, or taken it off already
+    it = std::find(FPages.begin(), FPages.end(), APage);
+    if (it == FPages.end()) return;
+    FPages.erase(it);
     APage->FPageControl = nullptr;
     if (fLastInsertedPage == APage) fLastInsertedPage = nullptr;
     UpdateTabs();
@@ -392,12 +407,15 @@ void TQVclPageControl::SetActivePage(TQvclTabSheet* APage) {
     if (APage && APage->FPageControl != this) return;
     if (APage != FActivePage) FSwitchRefused = false;
     FInSetActivePage = true;
+    // the switch's handlers may free this control
+    const TSurvival alive(this);
     try {
         SwitchActivePage(APage);
     } catch (...) {
-        FInSetActivePage = false;
+        if (alive) FInSetActivePage = false;
         throw;
     }
+    if (!alive) return;
     FInSetActivePage = false;
     if (!APage) SetTabIndex(-1);
     else if (APage == FActivePage) SetTabIndex(TabIndexOfPage(APage));
@@ -449,10 +467,12 @@ TQvclTabSheet* TQVclPageControl::FindNextPage(TQvclTabSheet* CurPage, bool GoFor
 
 void TQVclPageControl::SelectNextPage(bool GoForward, bool CheckTabVisible) {
     TQvclTabSheet* p = FindNextPage(FActivePage, GoForward, CheckTabVisible, false);
-    if (p && p != FActivePage && CanChange()) {
-        SetActivePage(p);
-        ChangeAndActivate();
-    }
+    if (!p || p == FActivePage) return;
+    // OnChanging may free the page it is to go to, or this control; the switch's handlers may free this control
+    const TSurvival alive(this), page(p);
+    if (!CanChange() || !alive || !page) return;
+    SetActivePage(p);
+    if (alive) ChangeAndActivate();
 }
 
 bool TQVclPageControl::CanSelectTab(Integer ATabIndex) {
@@ -492,32 +512,42 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
     }
     if (old)
         if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
+    // the pages' OnShow and OnHide, their resize and the focus moves may free this control, either page or the
+    // form: the switch ends there (a page freed leaves the list, and the control picks its active page anew)
+    const TSurvival alive(this), pageAlive(APage), oldAlive(old), formAlive(form);
+    const auto gone = [&] { return !alive || (APage && !pageAlive) || (old && !oldAlive) || (form && !formAlive); };
     bool shown = false;
     try {
         if (APage) {
             APage->BringToFront();
             shown = !APage->Visible();
             APage->SetVisible(true);
+            if (gone()) return;
             if (form && old && form->ActiveControl() == old) {
                 if (APage->CanFocus()) form->SetActiveControl(APage);
                 else if (CanFocus()) form->SetActiveControl(this);
+                if (gone()) return;
             }
             if (!APage->TabVisible() && !ComponentState().Contains(csDesigning) &&
                 TStyleManager::IsCustomStyleActive()) {
                 APage->Invalidate();
                 APage->Update();
+                if (gone()) return;
             }
         }
         if (old) old->SetVisible(false);
+        if (gone()) return;
     } catch (...) {
+        if (!alive) throw;
         // One page stays shown, the old one, as if the switch had not begun.
-        if (APage && APage != old && shown) APage->SetVisible(false);
-        if (old && !old->Visible()) old->SetVisible(true);
-        backToOld();
+        if (APage && pageAlive && APage != old && shown) APage->SetVisible(false);
+        if (alive && old && oldAlive && !old->Visible()) old->SetVisible(true);
+        if (alive) backToOld();
         throw;
     }
     FActivePage = APage;
     LayoutPages();
+    if (gone()) return;
     // The focus came with the page: its first control takes it.
     if (form && APage && form->ActiveControl() == APage)
         if (TWinControl* first = APage->FindNextControl(nullptr, true, true, false))
@@ -601,7 +631,12 @@ TRect TQVclPageControl::DisplayRect() { return TQVclCustomTabControl::DisplayRec
 void TQVclPageControl::LayoutPages() {
     if (Destroying()) return;
     const TRect area = DisplayRect();
-    for (TQvclTabSheet* p : FPages) {
+    // a page's resize handler may free this control, the form, or another page (which leaves the list)
+    const TSurvival alive(this);
+    for (const TKept<TQvclTabSheet>& k : Kept<TQvclTabSheet>(FPages)) {
+        if (!alive) return;
+        TQvclTabSheet* p = k.Object;
+        if (!k.Alive || p->FPageControl != this) continue;
         TRect r = area;
         if (p->AlignWithMargins()) {
             r.Left += p->Margins().Left;
@@ -854,7 +889,10 @@ TQvclTabSheet::~TQvclTabSheet() {
 
 void TQvclTabSheet::SetPageControl(TQVclPageControl* AValue) {
     if (AValue == FPageControl) return;
+    // the page switch as it leaves runs the pages' handlers, which may free this page or the new page control
+    const TSurvival self(this), to(AValue);
     if (FPageControl) FPageControl->RemovePage(this);
+    if (!self || (AValue && !to)) return;
     // the parent follows: a sheet taken off its page control does not stay in its window
     if (AValue) AValue->InsertPage(this);
     else TWinControl::SetParent(nullptr);
@@ -865,7 +903,9 @@ void TQvclTabSheet::SetParent(TControl* AValue) {
         SetPageControl(pc);
         return;
     }
+    const TSurvival self(this), to(AValue);
     if (FPageControl) FPageControl->RemovePage(this);
+    if (!self || (AValue && !to)) return;
     TWinControl::SetParent(AValue);
 }
 
@@ -876,7 +916,10 @@ void TQvclTabSheet::SetTabVisible(bool AValue) {
     FTabVisible = AValue;
     if (!pc) return;
     if (AValue) pc->fLastInsertedPage = this;
+    // the pages' resize handlers may free the page control or this page
+    const TSurvival pcAlive(pc), self(this);
     pc->UpdateTabs();
+    if (!pcAlive || !self) return;
     // The active page lost its tab: the selection stays at its place (or the last tab) and its page shows.
     if (!AValue && pc->FActivePage == this && !pc->Destroying()) {
         const Integer tab = std::min(oldTab, pc->Tabs()->Count() - 1);

@@ -1257,3 +1257,110 @@ TEST_F(DockPages, APageWhoseResizeFreesItsPageControlOrItselfAsItIsPutOnEndsTher
         ProcessWindowMessages();
     }
 }
+
+// The pages' OnResize, OnShow and OnHide run inside every change of the pages (one put on or taken off, its tab
+// hidden, moved, renamed, the control resized, a switch); at any firing one may free the page control, the form,
+// or a page: the change ends there, touching nothing freed.
+namespace {
+enum TPageEvent { peResize, peShow, peHide };
+void SetPageHandler(TQvclTabSheet* ASheet, TPageEvent AEvent, TNotifyEvent AHandler) {
+    if (AEvent == peResize) ASheet->OnResize = AHandler;
+    else if (AEvent == peShow) ASheet->OnShow = AHandler;
+    else ASheet->OnHide = AHandler;
+}
+} // namespace
+
+TEST(PageControl, APagesHandlerThatFreesThePagesTheFormOrAPageAtAnyFiringEndsTheChange) {
+    using TSheets = std::vector<TQvclTabSheet*>;
+    const struct {
+        const char* Name;
+        std::function<void(TQVclPageControl*, TSheets&)> Run;
+    } works[] = {
+        {"a page put on", [](TQVclPageControl* pc, TSheets& s) { s[3]->SetPageControl(pc); }},
+        {"the active page taken off", [](TQVclPageControl*, TSheets& s) { s[0]->SetPageControl(nullptr); }},
+        {"another page taken off", [](TQVclPageControl*, TSheets& s) { s[1]->SetPageControl(nullptr); }},
+        {"the active page's tab hidden", [](TQVclPageControl*, TSheets& s) { s[0]->SetTabVisible(false); }},
+        {"the active page's tab hidden, one row of tabs less",
+         [](TQVclPageControl* pc, TSheets& s) {
+             const TSurvival alive(pc), page(s[0]);
+             pc->SetMultiLine(true);
+             if (alive) pc->SetTabWidth(150);
+             if (alive && page) s[0]->SetTabVisible(false);
+         }},
+        {"a page moved", [](TQVclPageControl*, TSheets& s) { s[2]->SetPageIndex(0); }},
+        {"a page renamed", [](TQVclPageControl*, TSheets& s) { s[1]->SetCaption(u"Nový"); }},
+        {"the control resized", [](TQVclPageControl* pc, TSheets&) { pc->SetBounds(10, 10, 300, 150); }},
+        {"the tabs moved down", [](TQVclPageControl* pc, TSheets&) { pc->SetTabPosition(tpBottom); }},
+        {"the tabs made higher", [](TQVclPageControl* pc, TSheets&) { pc->SetTabHeight(40); }},
+        {"the tabs made wider, in rows", [](TQVclPageControl* pc, TSheets&) {
+             const TSurvival alive(pc);
+             pc->SetMultiLine(true);
+             if (alive) pc->SetTabWidth(100);
+             if (alive) pc->SetTabWidth(150);
+         }},
+        {"another page made active", [](TQVclPageControl* pc, TSheets& s) { pc->SetActivePage(s[2]); }},
+    };
+    const char* const victimNames[] = {"the page control", "the form", "the active page", "the third page"};
+    for (const TPageEvent event : {peResize, peShow, peHide})
+        for (const auto& w : works)
+            for (int victimKind = 0; victimKind < 4; ++victimKind)
+                for (Integer at = 1; at <= 4; ++at) {
+                    SCOPED_TRACE(testing::Message() << (event == peResize ? "OnResize" : event == peShow ? "OnShow" : "OnHide")
+                                                    << ", " << w.Name << ", frees " << victimNames[victimKind] << " at " << at);
+                    auto* form = new TForm();
+                    form->SetBounds(0, 0, 500, 300);
+                    auto* pc = new TQVclPageControl(form);
+                    pc->SetParent(form);
+                    pc->SetBounds(10, 10, 400, 220);
+                    TSheets s;
+                    for (int i = 0; i < 4; ++i) {
+                        auto* sheet = new TQvclTabSheet(form);
+                        sheet->SetCaption(u"Strana " + IntToStr(i));
+                        if (i < 3) sheet->SetPageControl(pc);
+                        s.push_back(sheet);
+                    }
+                    form->Show();
+                    TObject* const victims[] = {pc, form, s[0], s[2]};
+                    TObject* victim = victims[victimKind];
+                    const TSurvival formAlive(form);
+                    TFreeingAtFiring<TObject> freer(&victim, at);
+                    for (TQvclTabSheet* sheet : s) SetPageHandler(sheet, event, freer.Handler<TNotifyEvent>());
+                    w.Run(pc, s);
+                    if (!formAlive) continue;
+                    freer.Firing = 0; // frees nothing more as the form goes
+                    delete form;
+                    ProcessWindowMessages();
+                }
+}
+
+// A page control whose docked control floats: the page after it is made active, and an OnChanging that frees that
+// page (or the page control) ends the change there; the control still floats.
+TEST_F(DockPages, AnOnChangingThatFreesThePageToComeAsADockedControlLeavesEndsTheChange) {
+    for (const bool freesPages : {false, true}) {
+        SCOPED_TRACE(freesPages ? "the page control" : "the next page");
+        TPanel* panels[2];
+        for (TPanel*& p : panels) {
+            p = new TPanel(form);
+            p->SetParent(form);
+            p->SetDragKind(dkDock);
+            ASSERT_TRUE(p->ManualDock(pages));
+        }
+        TPanel* const first = panels[0];
+        TQvclTabSheet* next = Last();
+        pages->SetActivePage(pages->Pages(3));
+        TObject* victim = freesPages ? static_cast<TObject*>(pages) : next;
+        TFreeingAtFiring<TObject> freer(&victim, 1);
+        pages->OnChanging = freer.Handler<TTabChangingEvent>();
+        EXPECT_TRUE(first->ManualDock(nullptr));
+        EXPECT_EQ(victim, nullptr);
+        EXPECT_TRUE(first->Floating());
+        delete first->HostDockSite(); // and the control on it
+        if (freesPages) {
+            pages = nullptr;
+            continue;
+        }
+        pages->OnChanging = TTabChangingEvent();
+        EXPECT_EQ(pages->PageCount(), 3);
+        ProcessWindowMessages();
+    }
+}

@@ -530,6 +530,72 @@ TEST(Forms, AFormShownAgainBeforeItsReleaseCameStays) {
     }
 }
 
+// A form whose release is on its way when its window is made anew (its border changed, or it is placed into
+// another form and back): the release goes with the old window's messages, and still comes; the form is freed
+// once, also when it was released twice.
+TEST(Forms, AReleaseOnItsWayOutlivesTheFormsNewWindow) {
+    ScriptGuard guard;
+    struct TCloser {
+        void Closing(TObject*, TCloseAction& AAction) { AAction = caFree; }
+    } closer;
+    enum TRenew { rnBorderStyle, rnBorderIcons, rnRecreate, rnPlacedAndBack, rnNothing };
+    const struct {
+        const char* Name;
+        bool Modal;
+        bool Twice;
+        TRenew Renew;
+    } cases[] = {
+        {"plain close, border style", false, false, rnBorderStyle},
+        {"modal close, border style", true, false, rnBorderStyle},
+        {"modal close, border icons", true, false, rnBorderIcons},
+        {"plain close, new window", false, false, rnRecreate},
+        {"plain close, placed into a panel and back", false, false, rnPlacedAndBack},
+        {"released twice, new window", false, true, rnRecreate},
+        {"released twice", false, true, rnNothing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormScript script;
+        script.CloseWith(mrOk);
+        SetFormScript(&script);
+        auto* dlg = new TNameDialog();
+        dlg->OnClose = TCloseEvent(&closer, &TCloser::Closing);
+        const TSurvival alive(dlg);
+        if (c.Modal) {
+            EXPECT_EQ(dlg->ShowModal(), mrOk);
+        } else {
+            dlg->Show();
+            dlg->Close();
+        }
+        ASSERT_TRUE(alive);
+        if (c.Twice) dlg->Release();
+        const HWND before = dlg->Handle();
+        switch (c.Renew) {
+        case rnBorderStyle: dlg->SetBorderStyle(bsSizeable); break;
+        case rnBorderIcons: dlg->SetBorderIcons(TBorderIcons{biSystemMenu}); break;
+        case rnRecreate: dlg->RecreateWnd(); break;
+        case rnPlacedAndBack: {
+            auto* other = new TForm();
+            auto* panel = new TPanel(other);
+            panel->SetParent(other);
+            other->Show();
+            dlg->SetParent(panel);
+            dlg->SetParent(nullptr);
+            dlg->HandleNeeded();
+            delete other;
+            break;
+        }
+        case rnNothing: break;
+        }
+        ASSERT_TRUE(alive);
+        if (c.Renew != rnNothing) EXPECT_NE(dlg->Handle(), before);
+        Application()->ProcessMessages();
+        EXPECT_FALSE(alive);
+        if (alive) delete dlg;
+        SetFormScript(nullptr);
+    }
+}
+
 namespace showingfreeing {
 // A panel that tells when it starts or stops showing, as a page does, and runs its handler once.
 class TShowingPage : public TPanel {

@@ -84,13 +84,19 @@ TCustomTabControl::~TCustomTabControl() {
 void TCustomTabControl::TabsListChanged(TObject*) {
     if (fTabIndex >= fTabs->Count()) fTabIndex = fTabs->Count() - 1;
     if (fFirstVisible >= std::max<Integer>(1, fTabs->Count())) fFirstVisible = 0;
-    // the realign's handlers (a page's resize) may free this control
-    const TSurvival alive(this);
-    TabsChanged();
-    if (alive) Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::TabsChanged() { Realign(); }
+
+bool TCustomTabControl::RelayTabs() {
+    // the realign's handlers (a page's resize) may free this control
+    const TSurvival alive(this);
+    TabsChanged();
+    if (!alive) return false;
+    Invalidate();
+    return true;
+}
 
 void TCustomTabControl::SetTabIndex(Integer value) {
     if (value < -1 || value >= fTabs->Count() || value == fTabIndex) return;
@@ -101,16 +107,14 @@ void TCustomTabControl::SetTabIndex(Integer value) {
 void TCustomTabControl::SetTabPosition(TTabPosition value) {
     if (value == fTabPosition) return;
     fTabPosition = value;
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::SetMultiLine(bool value) {
     if (value == fMultiLine) return;
     fMultiLine = value;
     fFirstVisible = 0;
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::SetImages(TCustomImageList* value) {
@@ -118,8 +122,7 @@ void TCustomTabControl::SetImages(TCustomImageList* value) {
     if (fImages) fImages->RemoveFreeNotification(this);
     fImages = value;
     if (fImages) fImages->FreeNotification(this);
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::Notification(TComponent* component, TOperation operation) {
@@ -129,14 +132,12 @@ void TCustomTabControl::Notification(TComponent* component, TOperation operation
 
 void TCustomTabControl::SetTabHeight(Integer value) {
     fTabHeight = std::max(0, value);
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::SetTabWidth(Integer value) {
     fTabWidth = std::max(0, value);
-    TabsChanged();
-    Invalidate();
+    RelayTabs();
 }
 
 void TCustomTabControl::Layout() {
@@ -323,14 +324,12 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         m.Result = LRESULT((fItemHeight << 16) | (fItemWidth & 0xFFFF));
         fItemWidth = LowWord(m.LParam);
         fItemHeight = HighWord(m.LParam);
-        TabsChanged();
-        Invalidate();
+        RelayTabs();
         return;
     }
     case TCM_SETPADDING:
         fPadding = std::max(0, LowWord(m.LParam));
-        TabsChanged();
-        Invalidate();
+        RelayTabs();
         return;
     case WM_LBUTTONDOWN: {
         const Integer hit = IndexOfTabAt(LowWord(m.LParam), HighWord(m.LParam));
@@ -345,7 +344,12 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         break;
     }
     case CM_FONTCHANGED:
-    case WM_SIZE: TabsChanged(); break;
+    case WM_SIZE: {
+        const TSurvival alive(this);
+        TabsChanged();
+        if (!alive) return;
+        break;
+    }
     default: break;
     }
     TWinControl::Dispatch(m);

@@ -79,6 +79,8 @@ protected:
     virtual void Change();
     // The strip was laid out anew.
     virtual void TabsChanged();
+    // TabsChanged, then the control painted again; false when the realign's handlers (a page's resize) freed it.
+    bool RelayTabs();
     void PaintWindow(HDC dc) override;
     void Notification(TComponent* component, TOperation operation) override;
 

@@ -317,6 +317,8 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
 
 void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
+    // a release on its way went with the old window's messages: the new window takes it
+    if (fReleasing && HandleAllocated()) PostMessage(Handle(), CM_RELEASE, 0, 0);
     fMenuBarHeight = 0;
     UpdateMenuBar();
 }
@@ -534,8 +536,13 @@ bool TCustomForm::CloseModal() {
 TModalResult TCustomForm::TakeAnswer(const TInteractionQuestion&, Integer answer, const String&) { return answer; }
 
 void TCustomForm::Release() {
+    // making the window may run handlers that free the form; a form that cannot have one yet (in a parent
+    // without a window) is released once it has one
+    const TSurvival self(this);
+    const HWND wnd = Handle();
+    if (!self) return;
     fReleasing = true;
-    PostMessage(Handle(), CM_RELEASE, 0, 0);
+    if (wnd) PostMessage(wnd, CM_RELEASE, 0, 0);
 }
 
 void TCustomForm::Dispatch(TMessage& m) {
