@@ -318,7 +318,10 @@ void TQCLCustComboBox::KeyDown(Word& Key, TShiftState Shift) {
     TWinControl::KeyDown(Key, Shift);
     if (!self) return;
     if (Key != 0 && Bound() && (Key == 8 || (Key >= 32 && Key <= 255))) {
-        if (!fDataLink->Edit() && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
+        // the data's handlers as the edit starts may free the box: the key goes no further
+        const bool editing = fDataLink->Edit();
+        if (!self) return;
+        if (!editing && (Key == VK_UP || Key == VK_DOWN)) Key = 0;
     }
     if (Key != 0) WithoutEvent(this, OnKeyDown, [&] { TCustomComboBox::KeyDown(Key, Shift); });
 }

@@ -277,8 +277,11 @@ void TQCLCustMemo::KeyDown(Word& Key, TShiftState Shift) {
     const TSurvival self(this);
     TWinControl::KeyDown(Key, Shift);
     if (!self || Key == 0) return;
-    if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift))))
+    if (Bound() && FMemoLoaded && (Key == VK_DELETE || (Key == VK_INSERT && Shift == (1u << ssShift)))) {
+        // the data's handlers as the edit starts may free the memo: the key goes no further
         FDataLink->Edit();
+        if (!self) return;
+    }
     // Over a caption or the mask Delete deletes nothing.
     if (Bound() && !FMemoLoaded && Key == VK_DELETE) return;
     WithoutEvent(this, OnKeyDown, [&] { TCustomMemo::KeyDown(Key, Shift); });

@@ -138,10 +138,8 @@ void TQCLRadioGroup::UpdateData(TObject*) {
 }
 
 bool TQCLRadioGroup::CanModify() {
-    if (Bound()) {
-        FDataLink->Edit();
-        return FDataLink->Editing();
-    }
+    // the data's handlers as the edit starts may free the group: the link's answer says no then
+    if (Bound()) return FDataLink->Edit();
     return !ReadOnly();
 }
 

@@ -403,7 +403,8 @@ void TQVclCustomDBGrid::MoveWithSelection(bool Select, Integer Direction) {
         if (!self) return;
         // the row left behind may have scrolled away from where it was invalidated
         if (change == start || change == unselect) Invalidate();
-        if (selectReached) FBookmarks->SetCurrentRowSelected(true);
+        // a dataset the marks' handler freed or closed has no row left to mark
+        if (selectReached && FDataLink->Active()) FBookmarks->SetCurrentRowSelected(true);
     } catch (...) {
         if (self) DecUpdateLock();
         throw;
@@ -633,7 +634,8 @@ void TQVclCustomDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Intege
             if (InShiftState(Shift, ssCtrl)) FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
             else {
                 FBookmarks->Clear();
-                if (self) FBookmarks->SetCurrentRowSelected(true);
+                // nor a dataset freed or closed by it a row to mark
+                if (self && FDataLink->Active()) FBookmarks->SetCurrentRowSelected(true);
             }
             if (!self) return;
         }

@@ -1144,11 +1144,12 @@ Integer TQxDBGrid::InvertSelectedRows() {
         if (!d) return SelectRowsInCommonDataSet(hsInverse, nullptr);
         TQxParameters params;
         const TSurvival self(this), data(d);  // a mark dropped may free the grid, its form and the dataset
+        // marks of rows gone, dropped on the way, belong to this one change: the event tells it once
+        TSelectionBracket bracket(this);
         const std::vector<TBytes> selected = ReachableSelectedRows();
         if (!self || !data) return 0;
         Integer n = 0;
         for (const TBytes& b : selected) params.NewFromDataType(dtString, u"P" + IntToStr(n++))->SetAsString(GetID(b));
-        TSelectionBracket bracket(this);
         SelectAll();
         if (!self) return 0;
         if (n > 0) UnSelectRows(&params);

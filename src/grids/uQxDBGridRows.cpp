@@ -27,8 +27,24 @@ bool TQxGridRowsWalk::Detach() {
     return true;
 }
 
+void TQxGridRowsWalk::RestoreRow() {
+    if (fSequenced) {
+        if (fRecNo > 0) fDataSet->SetRecNo(fRecNo);
+    } else if (!fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
+        fDataSet->GotoBookmark(fBookmark);
+    }
+}
+
 TQxGridRowsWalk::~TQxGridRowsWalk() {
-    if (!fDetached) return;
+    if (!fDetached) {
+        // Putting the marks in order walks the dataset before the grid detaches; a handler that freed the grid
+        // or raised there ends the work: the dataset still goes back to its row, other controls may show it.
+        try {
+            if (fDataAlive) RestoreRow();
+        } catch (...) {
+        }
+        return;
+    }
     if (fDataAlive && fScrollDropped) fDataSet->AfterScroll = fAfterScroll;
     const auto both = [this] { return fGridAlive && fDataAlive; };
     // A destructor must not throw: whatever fails here leaves the rest to be restored.
@@ -44,11 +60,7 @@ TQxGridRowsWalk::~TQxGridRowsWalk() {
                 if (both() && fDataSet->BookmarkValid(b))
                     THelperTBookMarkList::SelectBookmark(fGrid->SelectedRows(), b);
         // the dataset goes back to its row also when the grid went: other controls may show it
-        if (fDataAlive && fSequenced) {
-            if (fRecNo > 0) fDataSet->SetRecNo(fRecNo);
-        } else if (fDataAlive && !fBookmark.empty() && fDataSet->BookmarkValid(fBookmark)) {
-            fDataSet->GotoBookmark(fBookmark);
-        }
+        if (fDataAlive) RestoreRow();
         if (fGridAlive) fGrid->SetLeftCol(fLeftCol);
     } catch (...) {
     }

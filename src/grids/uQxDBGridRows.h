@@ -23,6 +23,7 @@ public:
     void RemarkBookmarks(std::vector<TBytes> ABookmarks) { fBookmarks = std::move(ABookmarks), fRemarkBookmarks = true; }
 
 private:
+    void RestoreRow();
     TQxDBGrid* fGrid;
     TDataSet* fDataSet;
     TDataSource* fSource;

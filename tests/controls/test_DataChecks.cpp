@@ -8,6 +8,7 @@
 #include "platform/vcl/ActnList.h"
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
+#include "FreeingAtFiring.h"
 #include "platform/vcl/RadioButton.h"
 #include "styles/uQCLRadioButtonStyleHook.h"
 
@@ -591,4 +592,23 @@ TEST_F(DataChecks, TheActionsEnabledReachesTheBoxByTheDefaultsRule) {
     action->SetEnabled(true);
     box->Change(action, true);
     EXPECT_TRUE(box->Enabled());
+}
+
+// A bound group whose dataset's BeforeEdit frees it (a handler that removes its own group) as a click on a button
+// starts the edit: the click goes no further into the freed group.
+TEST_F(DataChecks, ABoundGroupFreedByItsDataAsAClickStartsTheEditTakesItNoFurther) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"Ano\nNie\n");
+    group->Values()->SetText(u"yes\nN\n");
+    group->SetDataSource(&source);
+    group->SetDataField(u"Answer");
+    ASSERT_EQ(group->ItemIndex(), 0);
+    TFreeingAtFiring<TQCLRadioGroup> freer(&group, 1);
+    ds.BeforeEdit = freer.Handler<TDataSetNotifyEvent>();
+    group->Buttons(1)->Click();
+    ds.BeforeEdit = TDataSetNotifyEvent();
+    EXPECT_EQ(group, nullptr) << "BeforeEdit fired " << freer.Fired << " times";
+    EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"yes");
+    if (ds.State() != dsBrowse) ds.Cancel();
+    delete group;
 }

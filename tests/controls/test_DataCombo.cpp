@@ -725,3 +725,29 @@ TEST_F(DataCombo, TheFirstArrowInABrowsedRecordMovesTheSelection) {
         delete box;
     }
 }
+
+// A bound box whose dataset's BeforeEdit frees it (a handler that removes its own box) as a key starts the edit:
+// the key goes no further into the freed box.
+TEST_F(DataCombo, ABoundBoxFreedByItsDataAsAKeyStartsTheEditTakesItNoFurther) {
+    const struct {
+        const char* Name;
+        TComboBoxStyle Style;
+        Word Key;
+    } kCases[] = {{"Delete", csDropDown, VK_DELETE}, {"a letter in a list", csDropDownList, u'Q'}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        auto* box = Place<TQCLComboBox>(10, 10, 120, 23);
+        box->SetStyle(c.Style);
+        box->Items()->SetText(u"yes\nno\n");
+        box->SetDataSource(&source);
+        box->SetDataField(u"Answer");
+        box->SetFocus();
+        TFreeingAtFiring<TQCLComboBox> freer(&box, 1);
+        ds.BeforeEdit = freer.Handler<TDataSetNotifyEvent>();
+        SendMessage(box->Handle(), WM_KEYDOWN, c.Key, 0);
+        ds.BeforeEdit = TDataSetNotifyEvent();
+        EXPECT_EQ(box, nullptr) << "BeforeEdit fired " << freer.Fired << " times";
+        if (ds.State() != dsBrowse) ds.Cancel();
+        delete box;
+    }
+}

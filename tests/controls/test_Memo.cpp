@@ -578,3 +578,26 @@ TEST(MemoHooks, TheFrameworkMemoUnitRegistersTheMemoHookForItsClassCounted) {
     hooks = TCustomStyleEngine::RegisteredHooks(&TQxMemo::StaticClassInfo());
     EXPECT_TRUE(hooks == nullptr || hooks->empty());
 }
+
+// A bound memo whose dataset's BeforeEdit frees it (a handler that removes its own memo) as Delete or Shift+Insert
+// starts the edit: the key goes no further into the freed memo.
+TEST_F(Memo, ABoundMemoFreedByItsDataAsAKeyStartsTheEditTakesItNoFurther) {
+    const struct {
+        const char* Name;
+        Word Key;
+        TShiftState Shift;
+    } kCases[] = {{"Delete", VK_DELETE, 0}, {"Shift+Insert", VK_INSERT, 1u << ssShift}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        TQCLMemo* m = PlaceMemo(u"Note");
+        m->SetFocus();
+        ASSERT_TRUE(m->MemoLoaded());
+        TFreeingAtFiring<TQCLMemo> freer(&m, 1);
+        ds.BeforeEdit = freer.Handler<TDataSetNotifyEvent>();
+        Key(m, c.Key, c.Shift);
+        ds.BeforeEdit = TDataSetNotifyEvent();
+        EXPECT_EQ(m, nullptr) << "BeforeEdit fired " << freer.Fired << " times";
+        if (ds.State() != dsBrowse) ds.Cancel();
+        delete m;
+    }
+}

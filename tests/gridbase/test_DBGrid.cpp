@@ -1932,3 +1932,49 @@ TEST_F(DBGridFixture, AMarksHandlerThatFreesTheGridOrItsFormEndsTheKeyClickOrOpt
                 if (freesForm) form = nullptr;
             }
 }
+
+// The marks' handler frees the dataset at each of its firings in turn while keys or clicks change the marks: the
+// key or the click ends there quietly, with no row left to mark and no failure shown.
+TEST_F(DBGridFixture, AMarksHandlerThatFreesTheDatasetEndsTheKeyOrClickQuietly) {
+    struct TRaising : TObject {
+        std::vector<String> Heard;
+        void OnException(TObject*, Exception* e) { Heard.push_back(e->Message()); }
+    } raising;
+    SetApplicationOnException(TExceptionEvent(&raising, &TRaising::OnException));
+    const struct {
+        const char* Name;
+        bool Marking;  // two rows marked first, the marking going on
+        std::function<void()> Run;
+    } works[] = {
+        {"Shift+Down", false, [&] { Key(VK_DOWN, 1 << ssShift); }},
+        {"Shift+Down going on", true, [&] { Key(VK_DOWN, 1 << ssShift); }},
+        {"Shift+Up going back", true, [&] { Key(VK_UP, 1 << ssShift); }},
+        {"Down", true, [&] { Key(VK_DOWN); }},
+        {"click", true, [&] { Click(1, 4); }},
+        {"Ctrl+click", true, [&] { Click(1, 4, 1 << ssCtrl); }},
+    };
+    for (const auto& w : works)
+        for (Integer at = 1;; ++at) {
+            SCOPED_TRACE(testing::Message() << w.Name << " at " << at);
+            delete form;
+            MakeForm();
+            OpenPeople(10);
+            grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
+            grid->SetFocus();
+            ds->First();
+            if (w.Marking) Key(VK_DOWN, 1 << ssShift);
+            TRxMemoryData* victim = ds.release();
+            TFreeingAtFiring<TRxMemoryData> freer(&victim, at);
+            grid->SelectedRows()->OnChange = freer.Handler<TNotifyEvent>();
+            raising.Heard.clear();
+            EXPECT_NO_THROW(w.Run());
+            EXPECT_TRUE(raising.Heard.empty()) << ToUtf8(raising.Heard.empty() ? String() : raising.Heard[0]);
+            grid->SelectedRows()->OnChange = TNotifyEvent();
+            if (victim) {
+                ds.reset(victim);
+                break;
+            }
+            EXPECT_EQ(grid->SelectedRows()->Count(), 0);
+        }
+    SetApplicationOnException(TExceptionEvent());
+}

@@ -1521,6 +1521,7 @@ TEST_F(QxGridData, AMarkChangeWithAMarkOfARowGoneIsToldOnceWithoutIt) {
         {"marked by IDs", [&] { grid->SelectRows(u"X1;X4"); }, u"X1;X3;X4;"},
         {"Insert", KeyWork(VK_INSERT, 0), u"X3;X5;"},
         {"the current row marked", [&] { grid->SelectedRows()->SetCurrentRowSelected(true); }, u"X3;X5;"},
+        {"the marks inverted", [&] { grid->InvertSelectedRows(); }, u"X1;X4;X5;"},
     };
     for (const auto& w : works)
         for (const char* victim : {"nothing", "the grid", "the form"}) {

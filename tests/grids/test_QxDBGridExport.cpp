@@ -1216,6 +1216,55 @@ TEST_F(ExportGrid, ACopyOrExportEndedByAFreedGridLeavesTheDatasetOnItsRow) {
     set(nullptr, TFieldGetTextEvent());
 }
 
+// The copy and the export first put the marked rows in the dataset's order, a walk over its rows. When the
+// dataset's AfterScroll frees the grid's form, or raises, at any of its firings (each in turn), there or later, the
+// work ends and the dataset, which other controls may show, still goes back to the row it was on.
+TEST_F(ExportGrid, ACopyOrExportEndedByAScrollHandlerLeavesTheDatasetOnItsRow) {
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } works[] = {
+        {"the second clipboard copy", [&] { grid->SaveDataToClipboard2(false, 0); }},
+        {"the export", [&] { grid->ExportData(false, 0); }},
+    };
+    for (const auto& w : works) {
+        if (!form) MakeForm();
+        Mark({3, 1});
+        GoTo(4);
+        dbtests::TLaterCloser counter;
+        counter.At = 0;
+        ds->AfterScroll = TDataSetNotifyEvent(&counter, &dbtests::TLaterCloser::DataSet);
+        w.Run();
+        ds->AfterScroll = TDataSetNotifyEvent();
+        ASSERT_GE(counter.Calls, 2) << w.Name;
+        for (const bool raising : {false, true})
+            for (Integer at = 1; at <= counter.Calls; ++at) {
+                SCOPED_TRACE(testing::Message() << w.Name << (raising ? ", raising" : ", the form freed") << " at " << at);
+                if (!form) MakeForm();
+                Mark({3, 1});
+                GoTo(4);
+                dbtests::TLaterCloser closer;
+                closer.At = at;
+                closer.Raising = raising;
+                closer.Form = raising ? nullptr : form;
+                ds->AfterScroll = TDataSetNotifyEvent(&closer, &dbtests::TLaterCloser::DataSet);
+                try {
+                    w.Run();
+                } catch (const Exception& e) {
+                    EXPECT_TRUE(raising) << ToUtf8(e.Message());
+                }
+                ds->AfterScroll = TDataSetNotifyEvent();
+                EXPECT_EQ(Id(), 4);
+                EXPECT_FALSE(ds->ControlsDisabled());
+                if (!raising) {
+                    EXPECT_EQ(closer.Form, nullptr) << "the handler ran " << closer.Calls << " times";
+                    form = nullptr;
+                    grid = nullptr;
+                }
+            }
+    }
+}
+
 // A computed column shows the Name field, so the field's OnGetText runs for it too (after the field's own column):
 // at each of its firings in turn it frees the grid or its form. The copy, the export or the copy of the computed
 // cell goes no further into the freed column or grid.
