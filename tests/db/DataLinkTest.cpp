@@ -487,3 +487,58 @@ TEST_F(DbTest, ALinkThatFreesItsSourceEndsTheTelling) {
     EXPECT_EQ(link.DataSource(), nullptr);
     ds.Close();
 }
+
+namespace refusing {
+// A control that refuses showing its field while it is switched on (its handler raises).
+struct TRefusingControl : TObject {
+    bool On = false;
+    void DataChange(TObject*) {
+        if (On) throw EDatabaseError(u"refused");
+    }
+};
+} // namespace refusing
+
+// A control that refuses showing its field as the dataset's controls are enabled again stops none of the others:
+// the links of its source and of another source hear of the record, the state and the layout the dataset has now
+// (they showed the former ones), and the error reaches the caller.
+TEST_F(DbTest, TheLinksAfterOneThatRefusesTheEnablingHearWhatTheDatasetNowIs) {
+    using namespace refusing;
+    const struct {
+        const char* Name;
+        std::function<void(TTestDataSet&)> Do;
+        std::vector<std::string> Heard;
+    } cases[] = {
+        {"moved", [](TTestDataSet& d) { d.Next(); }, {"DataSetChanged"}},
+        {"edited", [](TTestDataSet& d) { d.Edit(); }, {"Editing on", "DataSetChanged"}},
+        {"fields moved", [](TTestDataSet& d) { d.FieldByName(u"Amount")->SetIndex(0); }, {"LayoutChanged"}},
+    };
+    Fill(3);
+    TDataSource src, other;
+    src.SetDataSet(&ds);
+    other.SetDataSet(&ds);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordingLink same, elsewhere;
+        same.SetDataSource(&src);
+        elsewhere.SetDataSource(&other);
+        // bound last: told first
+        TFieldDataLink refusing;
+        TRefusingControl control;
+        refusing.OnDataChange = {&control, &TRefusingControl::DataChange};
+        refusing.SetFieldName(u"Name");
+        refusing.SetDataSource(&src);
+        same.Take();
+        elsewhere.Take();
+        ds.DisableControls();
+        c.Do(ds);
+        control.On = true;
+        EXPECT_THROW(ds.EnableControls(), EDatabaseError);
+        control.On = false;
+        EXPECT_FALSE(ds.ControlsDisabled());
+        EXPECT_EQ(same.Take(), c.Heard);
+        EXPECT_EQ(elsewhere.Take(), c.Heard);
+        if (ds.State() != dsBrowse) ds.Cancel();
+        ds.First();
+    }
+    ds.Close();
+}
