@@ -542,3 +542,27 @@ TEST_F(DbTest, TheLinksAfterOneThatRefusesTheEnablingHearWhatTheDatasetNowIs) {
     }
     ds.Close();
 }
+
+// A field freed while its dataset is open, whose control refuses letting go of it: the error cannot leave the
+// field's destructor, it goes to the dataset's error handler, and the field is gone.
+TEST_F(DbTest, AFieldFreedWhileItsControlRefusesLettingGoReportsTheError) {
+    using namespace refusing;
+    static std::vector<String> handled;
+    handled.clear();
+    SetDBExceptionHandler([](TObject*, const Exception& e) { handled.push_back(e.Message()); });
+    Fill(2);
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TFieldDataLink link;
+    TRefusingControl control;
+    link.OnDataChange = {&control, &TRefusingControl::DataChange};
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    control.On = true;
+    delete ds.FieldByName(u"Name");
+    control.On = false;
+    EXPECT_EQ(handled, std::vector<String>{u"refused"});
+    EXPECT_EQ(ds.FindField(u"Name"), nullptr);
+    EXPECT_EQ(link.Field(), nullptr);
+    ds.Close();
+}
