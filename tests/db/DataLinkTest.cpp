@@ -487,3 +487,82 @@ TEST_F(DbTest, ALinkThatFreesItsSourceEndsTheTelling) {
     EXPECT_EQ(link.DataSource(), nullptr);
     ds.Close();
 }
+
+namespace refusing {
+// A control that refuses showing its field while it is switched on (its handler raises).
+struct TRefusingControl : TObject {
+    bool On = false;
+    void DataChange(TObject*) {
+        if (On) throw EDatabaseError(u"refused");
+    }
+};
+} // namespace refusing
+
+// A control that refuses showing its field as the dataset's controls are enabled again stops none of the others:
+// the links of its source and of another source hear of the record, the state and the layout the dataset has now
+// (they showed the former ones), and the error reaches the caller.
+TEST_F(DbTest, TheLinksAfterOneThatRefusesTheEnablingHearWhatTheDatasetNowIs) {
+    using namespace refusing;
+    const struct {
+        const char* Name;
+        std::function<void(TTestDataSet&)> Do;
+        std::vector<std::string> Heard;
+    } cases[] = {
+        {"moved", [](TTestDataSet& d) { d.Next(); }, {"DataSetChanged"}},
+        {"edited", [](TTestDataSet& d) { d.Edit(); }, {"Editing on", "DataSetChanged"}},
+        {"fields moved", [](TTestDataSet& d) { d.FieldByName(u"Amount")->SetIndex(0); }, {"LayoutChanged"}},
+    };
+    Fill(3);
+    TDataSource src, other;
+    src.SetDataSet(&ds);
+    other.SetDataSet(&ds);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecordingLink same, elsewhere;
+        same.SetDataSource(&src);
+        elsewhere.SetDataSource(&other);
+        // bound last: told first
+        TFieldDataLink refusing;
+        TRefusingControl control;
+        refusing.OnDataChange = {&control, &TRefusingControl::DataChange};
+        refusing.SetFieldName(u"Name");
+        refusing.SetDataSource(&src);
+        same.Take();
+        elsewhere.Take();
+        ds.DisableControls();
+        c.Do(ds);
+        control.On = true;
+        EXPECT_THROW(ds.EnableControls(), EDatabaseError);
+        control.On = false;
+        EXPECT_FALSE(ds.ControlsDisabled());
+        EXPECT_EQ(same.Take(), c.Heard);
+        EXPECT_EQ(elsewhere.Take(), c.Heard);
+        if (ds.State() != dsBrowse) ds.Cancel();
+        ds.First();
+    }
+    ds.Close();
+}
+
+// A field freed while its dataset is open, whose control refuses letting go of it: the error cannot leave the
+// field's destructor, it goes to the dataset's error handler, and the field is gone.
+TEST_F(DbTest, AFieldFreedWhileItsControlRefusesLettingGoReportsTheError) {
+    using namespace refusing;
+    static std::vector<String> handled;
+    handled.clear();
+    SetDBExceptionHandler([](TObject*, const Exception& e) { handled.push_back(e.Message()); });
+    Fill(2);
+    TDataSource src;
+    src.SetDataSet(&ds);
+    TFieldDataLink link;
+    TRefusingControl control;
+    link.OnDataChange = {&control, &TRefusingControl::DataChange};
+    link.SetFieldName(u"Name");
+    link.SetDataSource(&src);
+    control.On = true;
+    delete ds.FieldByName(u"Name");
+    control.On = false;
+    EXPECT_EQ(handled, std::vector<String>{u"refused"});
+    EXPECT_EQ(ds.FindField(u"Name"), nullptr);
+    EXPECT_EQ(link.Field(), nullptr);
+    ds.Close();
+}

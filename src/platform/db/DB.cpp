@@ -404,12 +404,21 @@ void TDataSet::DisableControls() {
 void TDataSet::EnableControls() {
     if (fDisableCount == 0) return;
     if (--fDisableCount == 0) {
+        // a control that refuses hearing it is enabled again stops none of these: the controls not told of the
+        // state, the record or the layout the data set has now would show the former ones (the first error goes on)
         const TSurvival alive(this);
-        NotifyDataSources(deDisabledStateChange, 1);
-        if (!alive) return;
-        if (fDisableState != fState) DataEvent(deUpdateState, 0);
-        if (!alive) return;
-        if (fDisableState != dsInactive && fState != dsInactive) DataEvent(fEnableEvent, 0);
+        std::exception_ptr refused;
+        const auto tell = [&refused](const auto& ATell) {
+            try {
+                ATell();
+            } catch (...) {
+                if (!refused) refused = std::current_exception();
+            }
+        };
+        tell([this] { NotifyDataSources(deDisabledStateChange, 1); });
+        if (alive && fDisableState != fState) tell([this] { DataEvent(deUpdateState, 0); });
+        if (alive && fDisableState != dsInactive && fState != dsInactive) tell([this] { DataEvent(fEnableEvent, 0); });
+        if (refused) std::rethrow_exception(refused);
     }
 }
 

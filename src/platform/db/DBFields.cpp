@@ -556,7 +556,16 @@ TField::TField(TComponent* owner) : TComponent(owner) {}
 TField::~TField() {
     BeginDestroy();
     if (fLookupDataSet) fLookupDataSet->RemoveFreeNotification(this);
-    if (fDataSet) fDataSet->RemoveField(this);
+    if (TDataSet* ds = fDataSet) {
+        // a destructor lets nothing out: a control that raises as it lets go of this field is reported, as the
+        // dataset reports its other errors where nobody can be handed them
+        const TSurvival alive(ds);
+        try {
+            ds->RemoveField(this);
+        } catch (...) {
+            if (alive) ds->InternalHandleException();
+        }
+    }
 }
 
 void TField::Notification(TComponent* component, TOperation operation) {
