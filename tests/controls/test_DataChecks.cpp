@@ -14,7 +14,17 @@
 
 namespace {
 
-using DataChecks = DataControlsFixtureOf<ControlsFixture>;
+struct DataChecks : DataControlsFixtureOf<ControlsFixture> {
+    // a group of two buttons bound to the Answer field ("yes" and "N")
+    TQCLRadioGroup* PlaceAnswerGroup() {
+        auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+        group->Items()->SetText(u"Ano\nNie\n");
+        group->Values()->SetText(u"yes\nN\n");
+        group->SetDataSource(&source);
+        group->SetDataField(u"Answer");
+        return group;
+    }
+};
 
 struct TCount : TObject {
     Integer Count = 0;
@@ -223,11 +233,7 @@ TEST_F(DataChecks, AnUnboundGroupReadsAMissingValueAsTheCaption) {
 }
 
 TEST_F(DataChecks, ABoundGroupWritesAClickAtOnce) {
-    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-    group->Items()->SetText(u"Ano\nNie\n");
-    group->Values()->SetText(u"yes\nN\n");
-    group->SetDataSource(&source);
-    group->SetDataField(u"Answer");
+    auto* group = PlaceAnswerGroup();
     EXPECT_EQ(group->ItemIndex(), 0);
     group->Buttons(1)->SetFocus();
     group->Buttons(1)->Click();
@@ -270,11 +276,7 @@ TEST_F(DataChecks, KeysOnAGroupsButtonGoToTheGroupFirst) {
             if (key == SwallowDown) key = 0;
         }
     } groupKeys, buttonKeys;
-    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-    group->Items()->SetText(u"Ano\nNie\n");
-    group->Values()->SetText(u"yes\nN\n");
-    group->SetDataSource(&source);
-    group->SetDataField(u"Answer");
+    auto* group = PlaceAnswerGroup();
     group->OnKeyPress = TKeyPressEvent(&groupKeys, &TKeys::Press);
     group->OnKeyDown = TKeyboardEvent(&groupKeys, &TKeys::Down);
     group->Buttons(0)->OnKeyPress = TKeyPressEvent(&buttonKeys, &TKeys::Press);
@@ -312,11 +314,7 @@ TEST_F(DataChecks, KeysOnAGroupsButtonGoToTheGroupFirst) {
 }
 
 TEST_F(DataChecks, LeavingABoundGroupWhileTheRecordIsEditedWritesItAndStillReportsTheExit) {
-    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-    group->Items()->SetText(u"Ano\nNie\n");
-    group->Values()->SetText(u"yes\nN\n");
-    group->SetDataSource(&source);
-    group->SetDataField(u"Answer");
+    auto* group = PlaceAnswerGroup();
     TCount exits;
     group->OnExit = TNotifyEvent(&exits, &TCount::Hit);
     group->Buttons(1)->SetFocus();
@@ -546,11 +544,7 @@ TEST_F(StyledChecks, TheCheckBoxGlyphShowsPressedWhileTheButtonOrTheSpaceIsDown)
 // New values or items of a bound group select the item that now carries the field's value (the value itself is
 // unchanged, so no OnChange).
 TEST_F(DataChecks, ABoundGroupGivenNewValuesSelectsTheFieldsItem) {
-    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-    group->Items()->SetText(u"Ano\nNie\n");
-    group->Values()->SetText(u"yes\nN\n");
-    group->SetDataSource(&source);
-    group->SetDataField(u"Answer");
+    auto* group = PlaceAnswerGroup();
     ASSERT_EQ(group->ItemIndex(), 0);
     TCount changes;
     group->OnChange = TNotifyEvent(&changes, &TCount::Hit);
@@ -597,11 +591,7 @@ TEST_F(DataChecks, TheActionsEnabledReachesTheBoxByTheDefaultsRule) {
 // A bound group whose dataset's BeforeEdit frees it (a handler that removes its own group) as a click on a button
 // starts the edit: the click goes no further into the freed group.
 TEST_F(DataChecks, ABoundGroupFreedByItsDataAsAClickStartsTheEditTakesItNoFurther) {
-    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
-    group->Items()->SetText(u"Ano\nNie\n");
-    group->Values()->SetText(u"yes\nN\n");
-    group->SetDataSource(&source);
-    group->SetDataField(u"Answer");
+    auto* group = PlaceAnswerGroup();
     ASSERT_EQ(group->ItemIndex(), 0);
     TFreeingAtFiring<TQCLRadioGroup> freer(&group, 1);
     ds.BeforeEdit = freer.Handler<TDataSetNotifyEvent>();

@@ -1908,12 +1908,7 @@ TEST_F(DBGridFixture, AMarksHandlerThatFreesTheGridOrItsFormEndsTheKeyClickOrOpt
             for (Integer at = 1;; ++at) {
                 SCOPED_TRACE(testing::Message() << w.Name << (freesForm ? ", the form" : ", the grid") << " at " << at);
                 delete form;
-                form = new TForm();
-                form->SetBounds(0, 0, 520, 320);
-                form->Show();
-                grid = new TQVclDBGrid(form);
-                grid->SetParent(form);
-                grid->SetBounds(0, 0, 500, 300);
+                MakeForm();
                 grid->SetDataSource(&source);
                 grid->SetOptions(grid->Options() + TDBGridOptions{dgMultiSelect});
                 grid->SetFocus();

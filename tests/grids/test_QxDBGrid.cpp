@@ -790,6 +790,13 @@ struct QxGridData : ::testing::Test {
             SetKeyboardShiftState(0);
         };
     }
+    // an open dataset of five rows X1 to X5, which a handler may free
+    static TTestDataDataSet* FiveRowsOfTheirOwn() {
+        auto* d = new TTestDataDataSet();
+        for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
+        d->Open();
+        return d;
+    }
     TTestDataDataSet ds;
     TDataSource source;
     TForm* form = nullptr;
@@ -1456,9 +1463,7 @@ TEST_F(QxGridData, ListsOfMarkedRowsWhoseDropFreesTheDatasetComeOutEmpty) {
         for (const Integer left : {0, 1, 3})
             for (const Integer at : {1, 2}) {
                 SCOPED_TRACE(testing::Message() << w.Name << ", " << left << " marked items left at " << at);
-                auto* d = new TTestDataDataSet();
-                for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
-                d->Open();
+                auto* d = FiveRowsOfTheirOwn();
                 TDataSource src;
                 src.SetDataSet(d);
                 grid->SetDataSource(&src);
@@ -1528,9 +1533,7 @@ TEST_F(QxGridData, AMarkChangeWithAMarkOfARowGoneIsToldOnceWithoutIt) {
             SCOPED_TRACE(testing::Message() << w.Name << ", freeing " << victim);
             delete form;
             MakeForm();
-            auto* d = new TTestDataDataSet();
-            for (Integer i = 1; i <= 5; ++i) d->Add(u"kX" + IntToStr(i), u"X" + IntToStr(i), u"r", i);
-            d->Open();
+            auto* d = FiveRowsOfTheirOwn();
             TDataSource src;
             src.SetDataSet(d);
             grid->SetDataSource(&src);
