@@ -385,6 +385,13 @@ void TQVclPageControl::RemovePage(TQvclTabSheet* APage) {
         const TSurvival alive(this);
         SetActivePage(next);
         if (!alive) return;
+        // the page to come went on the way (a handler freed it): the next one that lives takes over
+        for (Integer tries = PageCount(); tries > 0 && (!FActivePage || FActivePage == APage) && !FSwitchRefused; --tries) {
+            next = FindNextPage(APage, true, !ComponentState().Contains(csDesigning), false);
+            if (!next || next == APage) break;
+            SetActivePage(next);
+            if (!alive) return;
+        }
     }
     // the page switch's handlers may have freed the page, or taken it off already
     it = std::find(FPages.begin(), FPages.end(), APage);
@@ -407,18 +414,39 @@ void TQVclPageControl::SetActivePage(TQvclTabSheet* APage) {
     if (APage && APage->FPageControl != this) return;
     if (APage != FActivePage) FSwitchRefused = false;
     FInSetActivePage = true;
-    // the switch's handlers may free this control
-    const TSurvival alive(this);
+    // the switch's handlers may free this control, or either page (the switch ends there)
+    TQvclTabSheet* const old = FActivePage;
+    const TSurvival alive(this), page(APage), oldAlive(old);
+    const auto cut = [&] { return (APage && !page) || (old && !oldAlive); };
     try {
         SwitchActivePage(APage);
+        // the old page went on the way and its removal chose a page of its own: the page asked for still comes
+        if (alive && cut() && (!APage || page) && APage != FActivePage && !FSwitchRefused) SwitchActivePage(APage);
     } catch (...) {
         if (alive) FInSetActivePage = false;
         throw;
     }
     if (!alive) return;
     FInSetActivePage = false;
+    // a switch cut short may have left the page asked for, or the old one, shown beside the active one
+    if (cut()) {
+        ShowActivePageOnly();
+        if (!alive) return;
+    }
     if (!APage) SetTabIndex(-1);
-    else if (APage == FActivePage) SetTabIndex(TabIndexOfPage(APage));
+    else if (page && APage == FActivePage) SetTabIndex(TabIndexOfPage(APage));
+}
+
+void TQVclPageControl::ShowActivePageOnly() {
+    // each page's OnShow or OnHide may free this control or a page
+    const TSurvival alive(this);
+    for (const TKept<TQvclTabSheet>& k : Kept<TQvclTabSheet>(FPages)) {
+        if (!alive) return;
+        if (k.Alive && k.Object != FActivePage && k.Object->FPageControl == this && !k.Object->Destroying() &&
+            k.Object->Visible())
+            k.Object->SetVisible(false);
+    }
+    if (alive && FActivePage && !FActivePage->Visible()) FActivePage->SetVisible(true);
 }
 
 Integer TQVclPageControl::ActivePageIndex() const { return FActivePage ? FActivePage->PageIndex() : -1; }

@@ -175,6 +175,8 @@ protected:
     void RemovePage(TQvclTabSheet* APage);
     void MovePage(TQvclTabSheet* APage, Integer ANewIndex);
     void LayoutPages();
+    // Only the active page shows (after a switch that a handler cut short).
+    void ShowActivePageOnly();
 
     std::vector<TQvclTabSheet*> FPages;
     TQvclTabSheet* FActivePage = nullptr;

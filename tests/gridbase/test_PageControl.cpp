@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <utility>
 
 #include "FreeingAtFiring.h"
@@ -1361,6 +1362,64 @@ TEST_F(DockPages, AnOnChangingThatFreesThePageToComeAsADockedControlLeavesEndsTh
         }
         pages->OnChanging = TTabChangingEvent();
         EXPECT_EQ(pages->PageCount(), 3);
+        ProcessWindowMessages();
+    }
+}
+
+// A switch of pages that a page's OnShow or OnHide cuts short by freeing the old page or the page to come: the
+// page asked for becomes active if it lives, else the old one stays; only the active page shows, its tab
+// selected, and no page that left stays active.
+namespace {
+std::string PagesOutOfStep(TQVclPageControl* pc) {
+    std::ostringstream o;
+    TQvclTabSheet* a = pc->ActivePage();
+    for (Integer i = 0; i < pc->PageCount(); ++i)
+        if (pc->Pages(i)->Visible() != (pc->Pages(i) == a)) o << "page " << i << (a == pc->Pages(i) ? " hidden; " : " shown; ");
+    if (a && a->PageIndex() < 0) o << "the active page left; ";
+    if (pc->TabIndex() != (a ? pc->TabIndexOfPage(a) : -1)) o << "tab " << pc->TabIndex() << " selected; ";
+    return o.str();
+}
+} // namespace
+
+TEST(PageControl, ASwitchThatAPagesHandlerCutsShortShowsTheActivePageOnly) {
+    using TSheets = std::vector<TQvclTabSheet*>;
+    const struct {
+        const char* Name;
+        Integer On;        // the page whose handler frees
+        TPageEvent Event;
+        Integer Frees;     // the page it frees
+        std::function<void(TQVclPageControl*, TSheets&)> Run;
+        Integer Active;    // the page then active
+    } cases[] = {
+        {"switch, the new page's OnShow frees the old", 2, peShow, 0, [](TQVclPageControl* pc, TSheets& s) { pc->SetActivePage(s[2]); }, 2},
+        {"switch, the old page's OnHide frees the new", 0, peHide, 2, [](TQVclPageControl* pc, TSheets& s) { pc->SetActivePage(s[2]); }, 0},
+        {"switch, the old page's OnHide frees itself", 0, peHide, 0, [](TQVclPageControl* pc, TSheets& s) { pc->SetActivePage(s[2]); }, 2},
+        {"active page taken off, the next one's OnShow frees it", 1, peShow, 1, [](TQVclPageControl*, TSheets& s) { s[0]->SetPageControl(nullptr); }, 2},
+        {"active page freed, the next one's OnShow frees it", 1, peShow, 1, [](TQVclPageControl*, TSheets& s) { delete s[0]; s[0] = nullptr; }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* form = new TForm();
+        form->SetBounds(0, 0, 500, 300);
+        auto* pc = new TQVclPageControl(form);
+        pc->SetParent(form);
+        pc->SetBounds(10, 10, 400, 220);
+        TSheets s;
+        for (int i = 0; i < 3; ++i) {
+            s.push_back(new TQvclTabSheet(form));
+            s.back()->SetCaption(u"Strana " + IntToStr(i));
+            s.back()->SetPageControl(pc);
+        }
+        form->Show();
+        TObject* victim = s[size_t(c.Frees)];
+        TQvclTabSheet* const active = s[size_t(c.Active)];
+        TFreeingAtFiring<TObject> freer(&victim, 1);
+        SetPageHandler(s[size_t(c.On)], c.Event, freer.Handler<TNotifyEvent>());
+        c.Run(pc, s);
+        EXPECT_EQ(victim, nullptr);
+        EXPECT_EQ(pc->ActivePage(), active);
+        EXPECT_EQ(PagesOutOfStep(pc), "");
+        delete form;
         ProcessWindowMessages();
     }
 }
