@@ -486,13 +486,25 @@ TEST(Forms, AModalFormClosedWithCaFreeIsReleasedAfterItsShowing) {
     }
 }
 
+// Closes the shown form, modally (its script answers) or not, with an OnClose that answers caFree: its release
+// is then on its way.
+static void CloseWithCaFree(TCustomForm* AForm, bool AModal) {
+    static struct TCloser {
+        void Closing(TObject*, TCloseAction& AAction) { AAction = caFree; }
+    } closer;
+    AForm->OnClose = TCloseEvent(&closer, &TCloser::Closing);
+    if (AModal) {
+        EXPECT_EQ(AForm->ShowModal(), mrOk);
+    } else {
+        AForm->Show();
+        AForm->Close();
+    }
+}
+
 // A form whose close answered caFree and that is shown again, modally closed or not, by Show or Visible, before
 // the release came: the form stays shown for whoever showed it; its next close decides anew.
 TEST(Forms, AFormShownAgainBeforeItsReleaseCameStays) {
     ScriptGuard guard;
-    struct TCloser {
-        void Closing(TObject*, TCloseAction& AAction) { AAction = caFree; }
-    } closer;
     const struct {
         const char* Name;
         bool Modal;
@@ -509,14 +521,8 @@ TEST(Forms, AFormShownAgainBeforeItsReleaseCameStays) {
         script.CloseWith(mrOk);
         SetFormScript(&script);
         auto* dlg = new TNameDialog();
-        dlg->OnClose = TCloseEvent(&closer, &TCloser::Closing);
         const TSurvival alive(dlg);
-        if (c.Modal) {
-            EXPECT_EQ(dlg->ShowModal(), mrOk);
-        } else {
-            dlg->Show();
-            dlg->Close();
-        }
+        CloseWithCaFree(dlg, c.Modal);
         ASSERT_TRUE(alive);
         if (c.ByVisible) dlg->SetVisible(true);
         else dlg->Show();
@@ -535,9 +541,6 @@ TEST(Forms, AFormShownAgainBeforeItsReleaseCameStays) {
 // once, also when it was released twice.
 TEST(Forms, AReleaseOnItsWayOutlivesTheFormsNewWindow) {
     ScriptGuard guard;
-    struct TCloser {
-        void Closing(TObject*, TCloseAction& AAction) { AAction = caFree; }
-    } closer;
     enum TRenew { rnBorderStyle, rnBorderIcons, rnRecreate, rnPlacedAndBack, rnNothing };
     const struct {
         const char* Name;
@@ -559,14 +562,8 @@ TEST(Forms, AReleaseOnItsWayOutlivesTheFormsNewWindow) {
         script.CloseWith(mrOk);
         SetFormScript(&script);
         auto* dlg = new TNameDialog();
-        dlg->OnClose = TCloseEvent(&closer, &TCloser::Closing);
         const TSurvival alive(dlg);
-        if (c.Modal) {
-            EXPECT_EQ(dlg->ShowModal(), mrOk);
-        } else {
-            dlg->Show();
-            dlg->Close();
-        }
+        CloseWithCaFree(dlg, c.Modal);
         ASSERT_TRUE(alive);
         if (c.Twice) dlg->Release();
         const HWND before = dlg->Handle();
