@@ -1271,6 +1271,15 @@ void SetPageHandler(TQvclTabSheet* ASheet, TPageEvent AEvent, TNotifyEvent AHand
 }
 } // namespace
 
+// The form sized for the page-control tables, with an empty page control on it.
+static TQVclPageControl* PageControlOn(TForm* AForm) {
+    AForm->SetBounds(0, 0, 500, 300);
+    auto* pc = new TQVclPageControl(AForm);
+    pc->SetParent(AForm);
+    pc->SetBounds(10, 10, 400, 220);
+    return pc;
+}
+
 TEST(PageControl, APagesHandlerThatFreesThePagesTheFormOrAPageAtAnyFiringEndsTheChange) {
     using TSheets = std::vector<TQvclTabSheet*>;
     const struct {
@@ -1309,10 +1318,7 @@ TEST(PageControl, APagesHandlerThatFreesThePagesTheFormOrAPageAtAnyFiringEndsThe
                     SCOPED_TRACE(testing::Message() << (event == peResize ? "OnResize" : event == peShow ? "OnShow" : "OnHide")
                                                     << ", " << w.Name << ", frees " << victimNames[victimKind] << " at " << at);
                     auto* form = new TForm();
-                    form->SetBounds(0, 0, 500, 300);
-                    auto* pc = new TQVclPageControl(form);
-                    pc->SetParent(form);
-                    pc->SetBounds(10, 10, 400, 220);
+                    auto* pc = PageControlOn(form);
                     TSheets s;
                     for (int i = 0; i < 4; ++i) {
                         auto* sheet = new TQvclTabSheet(form);
@@ -1400,10 +1406,7 @@ TEST(PageControl, ASwitchThatAPagesHandlerCutsShortShowsTheActivePageOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto* form = new TForm();
-        form->SetBounds(0, 0, 500, 300);
-        auto* pc = new TQVclPageControl(form);
-        pc->SetParent(form);
-        pc->SetBounds(10, 10, 400, 220);
+        auto* pc = PageControlOn(form);
         TSheets s;
         for (int i = 0; i < 3; ++i) {
             s.push_back(new TQvclTabSheet(form));
