@@ -524,6 +524,8 @@ public:
     void SetAsGUID(const TGUID& AValue) override { StoreOne(valGUID, [&](const IPtr<IQxValue>& v) { v->SetAsGUID(AValue); }); }
     void SetAsBytes(const TBytes& AValue) override { StoreOne(valBinaryData, [&](const IPtr<IQxValue>& v) { v->SetAsBytes(AValue); }); }
     void SetAsList(const IPtr<IQxValueList>& AValue) override {
+        // a list that holds this value, at any depth, would come to hold itself
+        CheckNoValueRing(AValue, nullptr, this);
         if (AValue)
             fValue = AValue;
         else

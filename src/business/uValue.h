@@ -134,3 +134,7 @@ TQxValueType StrToValueType(const String& AText);
 IPtr<IQxWeakRef> NewWeakRef(IInterface* AObj);
 // An empty list: not sorted, duplicates ignored.
 IPtr<IQxValueList> NewValueList();
+// Raises when AList is, or holds at any depth through list values, the list AHolderList or the value
+// AHolderValue (either may be nil): put there, AList would make a list that holds itself, which its text, its
+// copy and its forms would follow without end. Every member that puts a list into a list or a value asks it.
+void CheckNoValueRing(const IPtr<IQxValueList>& AList, const IQxValueList* AHolderList, const IQxValue* AHolderValue);

@@ -10,21 +10,29 @@
 
 namespace {
 
-// Whether the value is, or holds at any depth, the list: a list that holds itself is a ring that its text,
-// its copy and its comparisons would follow without end.
-bool HoldsList(const IPtr<IQxValue>& AItem, const IQxValueList* AList, std::vector<const IQxValueList*>& ASeen) {
-    if (!AItem || AItem->GetDataType() != valList) return false;
-    const IPtr<IQxValueList> inner = AItem->GetAsList();
-    if (!inner) return false;
-    if (inner.get() == AList) return true;
-    if (std::find(ASeen.begin(), ASeen.end(), inner.get()) != ASeen.end()) return false;
-    ASeen.push_back(inner.get());
-    for (Integer i = 0; i < inner->GetCount(); ++i)
-        if (HoldsList(inner->GetItem(i), AList, ASeen)) return true;
+// Whether the list is, or holds at any depth through list values, ATargetList or the value ATargetValue.
+bool Reaches(IQxValueList* AList, const IQxValueList* ATargetList, const IQxValue* ATargetValue,
+             std::vector<const IQxValueList*>& ASeen) {
+    if (AList == ATargetList) return true;
+    if (std::find(ASeen.begin(), ASeen.end(), AList) != ASeen.end()) return false;
+    ASeen.push_back(AList);
+    for (Integer i = 0; i < AList->GetCount(); ++i) {
+        const IPtr<IQxValue> item = AList->GetItem(i);
+        if (item.get() == ATargetValue) return true;
+        if (item->GetDataType() != valList) continue;
+        const IPtr<IQxValueList> inner = item->GetAsList();
+        if (inner && Reaches(inner.get(), ATargetList, ATargetValue, ASeen)) return true;
+    }
     return false;
 }
 
 } // namespace
+
+void CheckNoValueRing(const IPtr<IQxValueList>& AList, const IQxValueList* AHolderList, const IQxValue* AHolderValue) {
+    if (!AList) return;
+    std::vector<const IQxValueList*> seen;
+    if (Reaches(AList.get(), AHolderList, AHolderValue, seen)) throw Exception(u"A value list cannot hold itself");
+}
 
 class TQxValueList : public TInterfacedObject, public IQxValueList, public IQxValueEventListener {
     QX_CLASS(TQxValueList, TInterfacedObject)
@@ -41,6 +49,7 @@ public:
     void SetItem(Integer AIndex, const IPtr<IQxValue>& AValue) override {
         QX_ASSERT(AValue);
         const size_t i = CheckIndex(AIndex);
+        CheckNoRing(AValue);
         IPtr<IQxValue> replaced = fItems[i];
         fItems[i] = AValue; // not listened to at this place
         StopListening(replaced, i);
@@ -281,9 +290,7 @@ public:
 
 private:
     void CheckNoRing(const IPtr<IQxValue>& AItem) {
-        std::vector<const IQxValueList*> seen;
-        if (HoldsList(AItem, static_cast<IQxValueList*>(this), seen))
-            throw Exception(u"A value list cannot hold itself");
+        if (AItem->GetDataType() == valList) CheckNoValueRing(AItem->GetAsList(), this, nullptr);
     }
 
     // A value that keeps another place in the list is still listened to there (removing a listener removes

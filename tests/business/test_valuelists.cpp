@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "business/uValue.h"
@@ -296,4 +299,67 @@ TEST(ValueLists, ClearingALongListTakesLinearTime) {
     l->SetSorted(true);
     kept->SetAsInteger(8); // no longer listened to
     EXPECT_EQ(l->GetCount(), 0);
+}
+
+// No member makes a list hold itself, directly or through nested list values: each that puts a list into a
+// list or a value refuses a ring as Add does, and the family stays as it was, so that its copy, its forms and
+// its comparisons end. SetItem and a list value's SetAsList made the ring, and Clone ran past the stack.
+TEST(ValueLists, NoMemberMakesAListHoldItself) {
+    // r holds a letter and a list value of p, p of s, s an empty list value: r > p > s; the members are given
+    // s's own list, its holder p and the root r
+    struct TFamily {
+        std::vector<IPtr<IQxValueList>> Lists; // r p s
+        TFamily() {
+            for (const char16_t* n : {u"r", u"p", u"s"}) {
+                IPtr<IQxValueList> l = NewValueList();
+                l->Add(String(n));
+                if (!Lists.empty()) Lists.back()->Add(l);
+                Lists.push_back(l);
+            }
+            Lists.back()->Add(valList);
+        }
+        // the family as text; "!" for a runaway
+        static std::string Text(const IPtr<IQxValueList>& AList, int ADepth) {
+            if (ADepth > 10) return "!";
+            std::string out;
+            for (Integer i = 0; i < AList->GetCount(); ++i) {
+                IPtr<IQxValue> v = AList->GetItem(i);
+                out += v->GetDataType() == valList ? "(" + Text(v->GetAsList(), ADepth + 1) + ")" : ToUtf8(v->GetAsString());
+            }
+            return out;
+        }
+        ~TFamily() {
+            for (auto& l : Lists) l->Clear(); // a ring made by a fault is broken before it goes
+        }
+    };
+    using TPut = std::function<void(TFamily&, const IPtr<IQxValueList>&)>;
+    const std::pair<const char*, TPut> members[] = {
+        {"SetItem", [](TFamily& f, const IPtr<IQxValueList>& a) { f.Lists[2]->SetItem(0, NewListValue(a)); }},
+        {"Add", [](TFamily& f, const IPtr<IQxValueList>& a) { f.Lists[2]->Add(a); }},
+        {"Insert", [](TFamily& f, const IPtr<IQxValueList>& a) { f.Lists[2]->Insert(a, 0); }},
+        // the list value of p that holds s is given s's holder or the root
+        {"SetAsList of its holder's item", [](TFamily& f, const IPtr<IQxValueList>& a) { f.Lists[1]->GetItem(1)->SetAsList(a); }},
+        // s's own empty list value, given s, its holder or the root
+        {"SetAsList of its own item", [](TFamily& f, const IPtr<IQxValueList>& a) { f.Lists[2]->GetItem(1)->SetAsList(a); }},
+    };
+    const std::pair<const char*, size_t> args[] = {{"itself", 2}, {"its holder", 1}, {"the root", 0}};
+    for (const auto& [member, put] : members)
+        for (const auto& [arg, at] : args) {
+            if (std::string(member) == "SetAsList of its holder's item" && at == 2) continue; // p holds s already
+            SCOPED_TRACE(std::string(member) + " given " + arg);
+            TFamily f;
+            const std::string before = TFamily::Text(f.Lists[0], 0);
+            bool raised = false;
+            try {
+                put(f, f.Lists[at]);
+            } catch (const Exception& e) {
+                raised = true;
+                EXPECT_EQ(e.Message(), u"A value list cannot hold itself");
+            }
+            const std::string after = TFamily::Text(f.Lists[0], 0);
+            EXPECT_TRUE(raised) << after;
+            if (after.find('!') != std::string::npos) continue; // a ring: copying it would not end
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(TFamily::Text(f.Lists[0]->Clone(), 0), after);
+        }
 }
