@@ -430,6 +430,12 @@ void TQxCustomLog::AfterConstruction() {
     LoadConfiguration(true);
 }
 
+void TQxCustomLog::SetSuperiorLog(TQxCustomLog* ALog) {
+    for (TQxCustomLog* l = ALog; l; l = l->SuperiorLog())
+        if (l == this) throw Exception(u"A log cannot be its own superior");
+    fSuperiorLog = ALog;
+}
+
 bool TQxCustomLog::GetActive() {
     TQxCustomLog* superior = fSuperiorLog.load();
     if (superior) return superior->GetActive() && GetEnabled();

@@ -178,7 +178,9 @@ public:
     bool CanFormatText() const { return fCanFormatText; }
     bool CanReadConfiguration() const { return fCanReadConfiguration; }
     TQxCustomLog* SuperiorLog() const { return fSuperiorLog; }
-    void SetSuperiorLog(TQxCustomLog* ALog) { fSuperiorLog = ALog; }
+    // Raises for the log itself or one of its members at any depth: a log over itself asked itself without end
+    // whether it is active.
+    void SetSuperiorLog(TQxCustomLog* ALog);
     TQxLogTargets Targets() const {
         TQxLogTargets t;
         t.Bits = fTargets.load();

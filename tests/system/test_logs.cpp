@@ -484,6 +484,28 @@ TEST_F(LogsTest, GroupMembersFollowTheirGroup) {
     EXPECT_FALSE(GetNamedLog(u"ZelvorBI")->Active());
 }
 
+// A log is never its own superior, directly or through its members: asked whether it is active, such a log
+// asked itself without end.
+TEST_F(LogsTest, ALogIsNeverItsOwnSuperior) {
+    WriteConfig("Target=file", "[Log.PersistLoad]\nEnabled=1\n[Log.SQL]\nEnabled=1\n");
+    Start();
+    TQxCustomLog* member = GetNamedLog(u"PersistLoad");
+    TQxCustomLog* sql = GetNamedLog(u"SQL");
+    ASSERT_EQ(member->SuperiorLog(), sql);
+    TQxCustomLog* before = sql->SuperiorLog();
+    for (TQxCustomLog* superior : {sql, member}) {
+        EXPECT_THROW(sql->SetSuperiorLog(superior), Exception) << ToUtf8(superior->Name());
+        if (sql->SuperiorLog() != before) {
+            sql->SetSuperiorLog(before); // the ring let through is broken before it is followed
+            continue;
+        }
+        EXPECT_TRUE(member->Active());
+    }
+    member->SetSuperiorLog(nullptr);
+    member->SetSuperiorLog(sql); // a member may leave its group and come back
+    EXPECT_EQ(member->SuperiorLog(), sql);
+}
+
 TEST_F(LogsTest, NamedLogsHaveTheirClasses) {
     Start();
     struct Case {
