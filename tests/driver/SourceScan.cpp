@@ -104,10 +104,51 @@ std::set<std::string> EventTypes(const std::vector<TTokens>& AFiles) {
     return events;
 }
 
+bool PutsByName(std::string_view AName) {
+    for (std::string_view p : {"Set", "Add", "Insert", "Put", "Replace", "Assign", "Append", "Merge"})
+        if (StartsWith(AName, p) && (AName.size() == p.size() || !(AName[p.size()] >= 'a' && AName[p.size()] <= 'z')))
+            return true;
+    return false;
+}
+
+// The names a member at AName takes by pointer or counted reference: in each parameter with a "*" or an IPtr,
+// every name but the last (the parameter's own).
+void ReadPut(const TTokens& AT, size_t AName, TSourceClass& AOut) {
+    const size_t close = Closing(AT, AName + 1, "(", ")");
+    std::set<std::string>& names = AOut.Puts[std::string(AT[AName])];
+    std::vector<std::string_view> idents;
+    bool pointer = false;
+    int depth = 0;
+    auto flush = [&] {
+        if (pointer && idents.size() > 1)
+            for (size_t i = 0; i + 1 < idents.size(); ++i) names.emplace(idents[i]);
+        idents.clear();
+        pointer = false;
+    };
+    for (size_t p = AName + 2; p < close; ++p) {
+        const std::string_view t = AT[p];
+        if (t == "<" || t == "(") ++depth;
+        else if (t == ">" || t == ")") --depth;
+        else if (t == "=" && depth == 0) {
+            // a default: the parameter ends before it
+            while (p + 1 < close && !(AT[p + 1] == "," && depth == 0)) {
+                ++p;
+                if (AT[p] == "(" || AT[p] == "<") ++depth;
+                else if (AT[p] == ")" || AT[p] == ">") --depth;
+            }
+        } else if (t == "," && depth == 0) flush();
+        else if (t == "*" || t == "IPtr") pointer = true;
+        else if (Ident(t) && t != "const" && t != "std" && t != "IPtr") idents.push_back(t);
+    }
+    flush();
+}
+
 // The members of a class's body (between its braces) at its own level, by their access.
 void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const std::set<std::string>& AEvents,
               TSourceClass& AOut) {
     bool isPublic = APublic;
+    // an interface's identifier keeps its members public (the members the other lists read stay as they were)
+    bool putsPublic = APublic;
     auto typeEnd = [&](size_t k) {
         // past a type's template arguments (std::function<...>, TMethodEvent<...>)
         if (AT[k] == "std" && k + 3 < ATo && AT[k + 1] == "::") k += 2;
@@ -121,14 +162,18 @@ void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const s
             continue;
         }
         if ((t == "public" || t == "protected" || t == "private") && k + 1 < ATo && AT[k + 1] == ":") {
-            isPublic = t == "public";
+            isPublic = putsPublic = t == "public";
             continue;
         }
         // the class macros end in the class's private part
         if (StartsWith(t, "QX_")) {
             isPublic = false;
+            if (t != "QX_INTERFACE_ID") putsPublic = false;
             continue;
         }
+        if (!isPublic && putsPublic && Ident(t) && k + 2 < ATo && AT[k + 1] == "(" && PutsByName(t) &&
+            k > AFrom && AT[k - 1] != "." && AT[k - 1] != "->" && AT[k - 1] != "~" && AT[k - 1] != "operator")
+            ReadPut(AT, k, AOut);
         if (!isPublic || !Ident(t)) continue;
         const std::string_view before = k > AFrom ? AT[k - 1] : std::string_view(";");
         const bool declStart = before == ";" || before == "}" || before == ":" || before == "{" || before == "mutable";
@@ -148,6 +193,7 @@ void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const s
         }
         if (k + 2 < ATo && AT[k + 1] == "(" && before != "~" && before != "." && before != "->") {
             if (before != "operator") AOut.Publics.insert(std::string(t));
+            if (before != "operator" && PutsByName(t)) ReadPut(AT, k, AOut);
             if (StartsWith(t, "SetOn")) {
                 const size_t close = Closing(AT, k + 1, "(", ")");
                 for (size_t p = k + 2; p < close; ++p)

@@ -24,6 +24,10 @@ struct TSourceClass {
     // the public members whose definition outside the class's body runs a handler (RunsHandler in
     // SourceScan.cpp tells how far it looks)
     std::set<std::string> Runs;
+    // public members that put something into the object (named Set..., Add..., Insert..., Put..., Replace...,
+    // Assign..., Append... or Merge...), each with the names in its parameters taken by pointer or counted
+    // reference (TX*, IPtr<IX>; the caller keeps only those that name a class)
+    std::map<std::string, std::set<std::string>> Puts;
 };
 
 struct TSources {

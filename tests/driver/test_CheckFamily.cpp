@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,9 +17,11 @@
 #include "CheckFamilyFound.h"
 #include "CheckFamilyLines.h"
 #include "CheckFamilyRings.h"
+#include "CheckFamilyValues.h"
 #include "CheckGuard.h"
 #include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
+#include "SourceScan.h"
 #include "persist/uParams.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Survival.h"
@@ -831,6 +835,124 @@ const char* const kNotDriven[] = {
 const std::set<std::string> kFamilyMendedElsewhere = {
 };
 
+// ---- (d) the members that put a value or an object into an object, as the sources list them
+
+// Bases that every class shares: a parameter of one of them takes any object, which makes no family.
+const std::set<std::string> kRoots = {"TObject", "IInterface", "IUnknown", "TPersistent", "TInterfacedObject",
+                                      "TComponent"};
+
+// Public members that put into a class an object of its own kind (the class, a base or a derived one, no root)
+// or of a kind that takes the class's own kind back (a list value holds a list that holds values), as
+// "Class::Member", each with what it takes.
+std::map<std::string, std::string> PutMembers() {
+    const source_scan::TSources& s = source_scan::Sources();
+    auto kin = [&](const std::string& AClass, const std::string& AType) {
+        return !kRoots.count(AType) && (s.Derives(AClass, AType) || s.Derives(AType, AClass));
+    };
+    std::map<std::string, std::string> out;
+    for (const auto& [cls, c] : s.Classes)
+        for (const auto& [member, takes] : c.Puts)
+            for (const std::string& t : takes) {
+                const auto held = s.Classes.find(t);
+                if (held == s.Classes.end()) continue;
+                bool family = kin(cls, t);
+                for (const auto& [back, backTakes] : held->second.Puts)
+                    for (const std::string& b : backTakes) family = family || (s.Classes.count(b) && kin(cls, b));
+                if (family) out[cls + "::" + member] = t;
+            }
+    return out;
+}
+
+// Members of the kind that the check does not walk, and why; each line names them, space-separated.
+struct TPutsNotWalked {
+    const char* Members;
+    const char* Reason;
+};
+const std::vector<TPutsNotWalked> kPutsNotWalked = {
+    {"IQxBusinessObject::Assign", "the project implements no business object; the host's objects do"},
+    {"IQxCustomDataCollection::AddItem IQxCustomDataCollection::InsertItem TQxDataCollection::AddItem "
+     "TQxDataCollection::InsertItem TQxDataItem::SetCollection",
+     "an item joins a collection, which holds items and no collection: no ring of its own kind; a collection "
+     "given itself is refused by the types; not yet walked for an item given twice"},
+    {"IQxGridLayout::Assign IQxGridLayout::AssignColumns",
+     "its only implementation is the dummy columns manager's layout, whose members do nothing"},
+    {"IQxManagedCache::Assign TQxManagedCache::Assign TQxManagedCacheForgetWhen::Assign",
+     "copies keys and values (a copy of itself is guarded by TQxBusinessObjectCache.Assign(self), walked); "
+     "holds no cache of its kind; not yet walked alone"},
+    {"IQxSite::SetContainer IQxSiteContainer::SetSite TQxCustomSiteContainer::SetSite",
+     "a site and its container name each other by design (one link each way, no walk follows it round); not "
+     "yet walked"},
+    {"IQxTokenizerChain::SetNext TQxTokenizerChain::SetNext TXmlNamespaceSignalGenerator::SetNextHandler "
+     "TXmlWFTestHandler::SetNextHandler TfsCustomEvent::SetNext",
+     "a chain's next link, set by the parsers that build the chain; a chain given itself would loop: not yet "
+     "walked (left for the next step of this check)"},
+    {"IQxXMLDOMDocument::AppendDocument TQxXMLDOMDocument::AppendDocument",
+     "copies the other document's root under the cursor (CopyNode makes new nodes); not yet walked given itself"},
+    {"TControl::SetParent TWinControl::SetParent TQCLCustPanel::SetParent TQCLPageControl::SetParent "
+     "TQCLTabSheet::SetParent TQvclTabSheet::SetParent TQxMultiGrid::SetParent",
+     "reached through SetParentComponent, which the walk over every registered class gives itself, a child, "
+     "the deepest descendant and nil"},
+    {"TCustomForm::SetActiveControl TCustomForm::SetFocusedControl TCustomLabel::SetFocusControl "
+     "TQCLCustAction::SetToolControl TQVclInplaceEditList::SetActiveList TQxCodeComplForm::SetPosition "
+     "TQxCustRollComboEdit::SetConnectedControl TQxProfilerAreaForm::SetDockTo "
+     "TQxProfilingHandlerFrame::SetDockTo TSynCompletionProposal::SetEditor",
+     "a reference to a control that is not held as a child and that no walk follows from control to control"},
+    {"TCustomForm::SetPopupParent TQxCustomModalDialog::SetParentForm",
+     "a form above another: not yet walked given itself or a form it owns"},
+    {"TDataSet::SetFieldData TDataSet::SetStateFieldValue TQxCustomDataSet::SetFieldData "
+     "TQxCustomObjectDataSet::SetFieldData TRxMemoryData::SetFieldData",
+     "writes a field's bytes into the current record; the field is read, not held"},
+    {"TDataSetField::SetNestedDataSet TField::SetDataSet TField::SetLookupDataSet TField::SetParentField",
+     "a field and its dataset; not yet walked given the field's own dataset's field or its parent field"},
+    {"TDomCustomDocument::InsertBefore TDomCustomDocument::ReplaceChild TDomNode::AppendNewChild",
+     "the same checks as TDomNode's AppendChild and InsertBefore, walked on elements and the document"},
+    {"TDomXPathStep::AddStep TDomXPathSyntaxNode::SetLeft TDomXPathSyntaxNode::SetRight",
+     "the XPath compiler's own tree, built once by the parser from a text; not yet walked given itself"},
+    {"TQRLWriteBufferedStream::SetStream", "the stream it writes to; not yet walked given itself"},
+    {"TQVclPageControl::SetActivePage TQvclTabSheet::SetPageControl TQxCustomPageControl::SetFrameController "
+     "TQxTabSheet::SetFrameController TQxFrame::SetFrameController TQxFrameController::SetFrameController "
+     "TQxFrameController::Add",
+     "pages and their control hold each other by design, one link each way; the frame controllers' frames come "
+     "from the host (see IQxFrameController.Add above)"},
+    {"TQxBasicCollection::Add TQxBasicCollection::Insert TQxCollection::Add TQxCollection::Insert",
+     "a bucket joins a collection; TQxBucket.SetOwner given its own collection and nil is walked"},
+    {"TQxBatchRowsBuffer::AssignFrom TQxRowBufferStructure::AssignFrom",
+     "the same copy as TQxInputRowBuffer.AssignFrom and TQxMultiRowsBuffer.AssignFrom, walked given themselves; "
+     "not yet walked alone"},
+    {"TQxColumn::SetColExtender", "an extender named by the column, holding no column"},
+    {"TQxContainerPinList::Add", "a pin list of a container; not yet walked given a pin twice"},
+    {"TQxCustomLog::SetSuperiorLog",
+     "refuses the log itself and its members at any depth; walked by LogsTest.ALogIsNeverItsOwnSuperior (the "
+     "logs are made by the log list, which this check does not start)"},
+    {"TQxCustomObjectDataSet::AssignGrouping TQxCustomObjectDataSet::AssignSorting TQxDataDataSet::AssignLinks",
+     "copies settings of another dataset; not yet walked given itself"},
+    {"TQxInterfaceParameter::Assign TQxObjectParameter::Assign",
+     "the same Assign as TQxParameter's, walked on the parameter lists; holds an interface or an object it "
+     "does not walk"},
+    {"TQxList::AddList TQxListString::AddList TQxObjectList::AddList",
+     "adds a snapshot of the other list's items: given itself it copies itself once (no ring of lists)"},
+    {"TQxMainMenu::Merge TQxPopupMenu::Merge", "the menu merger, walked given itself (TQxMenuMerger.Merge)"},
+    {"TQxMethodStatistics::AddChildCall",
+     "makes a new entry from the call's data (CreateMethodStatistics); the entry given is not held"},
+    {"TQxNotPositionedRowsObjectDataSet::SetHeaderDataSet", "the same link as SetHeaderSource, walked"},
+    {"TQxStructure::AddAllFields TQxStructure::AddAllKeys TQxStructure::AddField TQxStructure::AddKey",
+     "copies descriptions from another structure; not yet walked given itself"},
+    {"TXmlDomBuilder::AppendText", "reads the reader's current text; holds no reader"},
+    {"TfsClassVariable::SetDefProperty TfsClassVariable::SetProgram TfsCustomHelper::SetParentRef "
+     "TfsCustomVariable::SetRefItem TfsExpression::AppendParts TfsScript::AddRegisteredClass "
+     "TfsScript::SetProgRunning",
+     "the script compiler's own links, set while a script compiles or runs; SetParentRef is read one step "
+     "(see above); not yet walked given themselves"},
+};
+
+// The class and member a case walks, from its name "Class.Member(argument)".
+std::pair<std::string, std::string> Walks(const std::string& ACase) {
+    const size_t dot = ACase.find('.');
+    if (dot == std::string::npos) return {};
+    const size_t end = ACase.find_first_of("( ", dot);
+    return {ACase.substr(0, dot), ACase.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1)};
+}
+
 class CheckFamilyTest : public ModuleStartupTest {
 protected:
     // Runs the cases under the watchdog; what they find, less what is mended elsewhere, fails the test.
@@ -893,6 +1015,56 @@ TEST_F(CheckFamilyTest, EverySerialisableContainerHoldingItself) {
         FinalizeContainers();
         FinalizeMarshal();
     }
+}
+
+// Every member that puts a value or an object of its family into an object, read from the sources, is walked by
+// a case of this check (by its class, a class derived from it, or the interface it implements) or listed with
+// its reason; a new one fails here by name until it is one or the other.
+TEST_F(CheckFamilyTest, EveryMemberPuttingItsFamilyIsWalkedOrListedWithItsReason) {
+    const source_scan::TSources& s = source_scan::Sources();
+    ASSERT_GT(s.Classes.size(), 1000u) << "the sources were not found from " << source_scan::SourceRoot();
+    std::set<std::pair<std::string, std::string>> walked;
+    std::string ownerMade;
+    for (TClass cls : CreatableClasses(ownerMade))
+        for (const TGenericCall& call : kGenericCalls) walked.emplace(ToUtf8(cls->Name), call.Member);
+    RegisterClass<TFamilyNode>();
+    for (const guarded::TCase& c : TableCases()) walked.insert(Walks(c.Name));
+    UnRegisterClass(&TFamilyNode::StaticClassInfo());
+    for (const guarded::TCase& c : family_lines::ValuePutCases()) walked.insert(Walks(c.Name));
+    std::map<std::string, std::string> listed;
+    for (const TPutsNotWalked& entry : kPutsNotWalked) {
+        std::istringstream names(entry.Members);
+        for (std::string n; names >> n;) listed[n] = entry.Reason;
+    }
+    const std::map<std::string, std::string> puts = PutMembers();
+    std::string missing, stale;
+    size_t byCase = 0;
+    for (const auto& [member, takes] : puts) {
+        const std::string cls = member.substr(0, member.find("::")), name = member.substr(member.find("::") + 2);
+        const bool isWalked = std::any_of(walked.begin(), walked.end(), [&](const auto& w) {
+            return w.second == name && (w.first == cls || s.Derives(w.first, cls) ||
+                                        (cls.starts_with("T") && w.first.starts_with("I") && s.Derives(cls, w.first)));
+        });
+        if (isWalked) {
+            ++byCase;
+            if (listed.count(member)) stale += "\n  " + member + " (walked)";
+        } else if (!listed.count(member)) {
+            missing += "\n  " + member + " (takes " + takes + ")";
+        }
+    }
+    for (const auto& [member, reason] : listed)
+        if (!puts.count(member)) stale += "\n  " + member + " (puts nothing of its family)";
+    EXPECT_TRUE(missing.empty()) << "members putting a value or an object of their family into an object, neither "
+                                    "walked nor listed with a reason (kPutsNotWalked):"
+                                 << missing;
+    EXPECT_TRUE(stale.empty()) << "listed in kPutsNotWalked:" << stale;
+    std::cout << "members putting their family: " << puts.size() << ", walked: " << byCase
+              << ", listed: " << listed.size() << "\n";
+}
+
+TEST_F(CheckFamilyTest, EveryValueAndValueListGivenItselfItsHolderOrAnAncestor) {
+    const std::vector<guarded::TCase> cases = family_lines::ValuePutCases();
+    Verdict(cases, "values and value lists given their family");
 }
 
 } // namespace
