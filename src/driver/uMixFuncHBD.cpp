@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "driver/JclFileUtils.h"
 #include "driver/iZipFileFactory.h"
@@ -134,19 +135,39 @@ std::array<String, 5> PlaceholderValues(const String& APath, const String& AFile
             ext.empty() ? String() : ext.substr(1)};
 }
 
+// A command cut at its placeholders: each piece is text and then the placeholder %1..%5 (Value 0..4), or
+// nothing (Value -1, the last piece). A placeholder is "%" and a digit 1..5 wherever they stand: in quotes,
+// after a backslash; "%%1" is a percent sign and the value. Substituting and running read a command alike.
+struct TCommandPiece {
+    String Text;
+    int Value;
+};
+
+std::vector<TCommandPiece> SplitAtPlaceholders(const String& ACommand) {
+    std::vector<TCommandPiece> pieces;
+    String text;
+    for (size_t i = 0; i < ACommand.size(); ++i) {
+        const Char c = ACommand[i];
+        if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
+            pieces.push_back({std::move(text), static_cast<int>(ACommand[i + 1] - u'1')});
+            text.clear();
+            ++i;
+        } else
+            text += c;
+    }
+    pieces.push_back({std::move(text), -1});
+    return pieces;
+}
+
 } // namespace
 
 String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName) {
     const std::array<String, 5> values = PlaceholderValues(APath, AFileName);
     String r;
     r.reserve(ACommand.size());
-    for (size_t i = 0; i < ACommand.size(); ++i) {
-        const Char c = ACommand[i];
-        if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
-            r += values[static_cast<size_t>(ACommand[i + 1] - u'1')];
-            ++i;
-        } else
-            r += c;
+    for (const TCommandPiece& piece : SplitAtPlaceholders(ACommand)) {
+        r += piece.Text;
+        if (piece.Value >= 0) r += values[static_cast<size_t>(piece.Value)];
     }
     return r;
 }
@@ -155,24 +176,27 @@ String ShellCommand(const String& ACommand) {
     enum { qsNone, qsSingle, qsDouble } state = qsNone;
     String r;
     r.reserve(ACommand.size() + 16);
-    for (size_t i = 0; i < ACommand.size(); ++i) {
-        const Char c = ACommand[i];
-        if (c == u'%' && i + 1 < ACommand.size() && ACommand[i + 1] >= u'1' && ACommand[i + 1] <= u'5') {
-            const String parameter = String(u"${") + ACommand[i + 1] + u"}";
-            if (state == qsNone) r += u'"' + parameter + u'"';
-            else if (state == qsDouble) r += parameter;
-            else r += u"'\"" + parameter + u"\"'";
-            ++i;
-            continue;
+    for (const TCommandPiece& piece : SplitAtPlaceholders(ACommand)) {
+        const String& text = piece.Text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const Char c = text[i];
+            r += c;
+            if (c == u'\\' && state != qsSingle) {
+                if (i + 1 < text.size()) r += text[++i];
+                // before a value the backslash is a character of the command, as in the substituted text:
+                // a value is never shell text, so nothing of it is escaped
+                else if (piece.Value >= 0) r += u'\\';
+            } else if (c == u'\'' && state != qsDouble) {
+                state = state == qsSingle ? qsNone : qsSingle;
+            } else if (c == u'"' && state != qsSingle) {
+                state = state == qsDouble ? qsNone : qsDouble;
+            }
         }
-        r += c;
-        if (c == u'\\' && state != qsSingle && i + 1 < ACommand.size()) {
-            r += ACommand[++i];
-        } else if (c == u'\'' && state != qsDouble) {
-            state = state == qsSingle ? qsNone : qsSingle;
-        } else if (c == u'"' && state != qsSingle) {
-            state = state == qsDouble ? qsNone : qsDouble;
-        }
+        if (piece.Value < 0) break;
+        const String parameter = String(u"${") + static_cast<Char>(u'1' + piece.Value) + u"}";
+        if (state == qsNone) r += u'"' + parameter + u'"';
+        else if (state == qsDouble) r += parameter;
+        else r += u"'\"" + parameter + u"\"'";
     }
     return r;
 }

@@ -38,12 +38,16 @@ public:
 };
 
 // Placeholders of configured commands: %1 folder + file, %2 folder, %3 file, %4 file without its
-// extension, %5 the extension without its dot. Substituted in one pass: a value is never searched again.
+// extension, %5 the extension without its dot. Each is replaced wherever it stands (in quotes, after a
+// backslash; there is no escape: "%%1" is "%" and the value). Substituted in one pass: a value is never
+// searched again.
 String SubstituteCommand(const String& ACommand, const String& APath, const String& AFileName);
-// The command for /bin/sh -c with each placeholder %1..%5 replaced by its positional parameter ${1}..${5},
-// quoted as the shell's quoting at that place needs it (inside single quotes the quotes are left and
-// entered again), so that a value is always one word and never shell syntax. A backslash outside single
-// quotes keeps the character after it as it is.
+// The command for /bin/sh -c with each placeholder %1..%5 (found as SubstituteCommand finds them) replaced
+// by its positional parameter ${1}..${5}, quoted as the shell's quoting at that place needs it (inside
+// single quotes the quotes are left and entered again), so that a value is always one word and never shell
+// syntax. A backslash outside single quotes keeps the character after it as it is; one right before a
+// placeholder is a character of its own, so the word is the text SubstituteCommand gives. A literal "%1"
+// is written with something the shell drops between the two characters: %""1.
 String ShellCommand(const String& ACommand);
 // Runs a configured command through /bin/sh -c with the placeholders' values (those of
 // SubstituteCommand) passed as the positional parameters $1..$5, so that pipes, "&&" and redirections

@@ -342,8 +342,13 @@ TQREvResult EvaluateObjectPath(const IPtr<IQxReportChannel>& AChannel, const Str
     IPtr<IQxBusinessData> data = Supports<IQxBusinessData>(object);
     if (!data) throw Exception(u"Interface not supported");
     TQxBusinessFieldDescRecord desc = data->GetFieldDescription(path);
+    // The parameter list has no class for BCD: its value is read as a float, the double the result is. Any
+    // other type without a class (auto-increment, unknown) is no value a path gives, as a type the switch
+    // below does not take.
+    const TQxDataType paramType = desc.DataType == dtBCD ? dtFloat : desc.DataType;
+    if (!TQxParameter::DataTypeClass(paramType)) return TQREvResult::Error(String());
     auto params = std::make_unique<TQxParameters>();
-    params->NewFromDataType(desc.DataType, path);
+    params->NewFromDataType(paramType, path);
     data->GetFieldValues(params.get(), false);
     TQxParameter* p = params->Params(0);
     if (!p) return TQREvResult::Error(String());

@@ -407,9 +407,42 @@ TDtdElementDecl::TDtdElementDecl(TDtdModel* aOwner, const String& aName, TDtdCon
 TDtdElementDecl::~TDtdElementDecl() { TDtdElementDecl::Clear(); }
 
 void TDtdElementDecl::Clear() {
+    // A model made here may be another declaration's top model or sit in another's group, and a group made
+    // here may hold another's models: every link across goes before the models do, or the other declaration
+    // reads freed memory. What another declaration made and this one used is detached and stays its maker's.
+    if (FContentModel) {
+        FContentModel->FInuse = false;
+        FContentModel->FTopOf = nullptr;
+        FContentModel = nullptr;
+    }
+    bool othersHold = false;
+    for (Integer i = 0; i < FCreatedContentModels.Length(); ++i) {
+        auto* m = static_cast<TDtdContentModel*>(FCreatedContentModels.Item(i));
+        if (m->FTopOf) {
+            m->FTopOf->FContentModel = nullptr;
+            m->FTopOf = nullptr;
+        }
+        if (m->FParentModel && m->FParentModel->FOwnerElementDecl != this) othersHold = true;
+        for (Integer k = 0; k < m->FSubModels.Length(); ++k) {
+            auto* sub = static_cast<TDtdContentModel*>(m->FSubModels.Item(k));
+            if (sub->FOwnerElementDecl == this) continue;
+            sub->FInuse = false;
+            sub->FParentModel = nullptr;
+        }
+    }
+    if (othersHold) {
+        // each group of another declaration is cleaned in one pass, however many of these models it holds
+        std::unordered_set<const TDtdObject*> gone;
+        std::unordered_set<TDtdContentModel*> groups;
+        for (Integer i = 0; i < FCreatedContentModels.Length(); ++i) {
+            auto* m = static_cast<TDtdContentModel*>(FCreatedContentModels.Item(i));
+            gone.insert(m);
+            if (m->FParentModel && m->FParentModel->FOwnerElementDecl != this) groups.insert(m->FParentModel);
+        }
+        for (TDtdContentModel* g : groups) g->FSubModels.RemoveAll(gone);
+    }
     for (Integer i = 0; i < FCreatedContentModels.Length(); ++i) delete FCreatedContentModels.Item(i);
     FCreatedContentModels.Clear();
-    FContentModel = nullptr;
 }
 
 TDtdContentModel* TDtdElementDecl::CreateContentModel(const String& name, TDtdContentModelType contentModelType) {
@@ -427,9 +460,13 @@ TDtdContentModel* TDtdElementDecl::ReplaceContentModel(TDtdContentModel* newCont
             throw ENot_Supported_Err(u"Not supported error.");
         if (newContentModel->FInuse) throw EInuse_Err(u"Content model in use error.");
         newContentModel->FInuse = true;
+        newContentModel->FTopOf = this;
     }
     TDtdContentModel* old = FContentModel;
-    if (old) old->FInuse = false;
+    if (old) {
+        old->FInuse = false;
+        old->FTopOf = nullptr;
+    }
     FContentModel = newContentModel;
     return old;
 }
@@ -540,7 +577,6 @@ bool TDtdEntityDecl::CheckNoRecursionFrom(const TUtilsWideStringList* visited) c
     TRecursionWalk walk{FOwnerModel, !visited, {}, {}, {}};
     if (visited)
         for (Integer i = 0; i < visited->Count(); ++i) walk.Path.insert(visited->Strings(i));
-    if (walk.Path.count(FName)) return false;
     if (!walk.NoRecursion(this)) return false;
     if (!visited)
         for (const TDtdEntityDecl* d : walk.Freed) d->FNoRecursionVersion = FOwnerModel->EntityGraphVersion();

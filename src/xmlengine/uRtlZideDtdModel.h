@@ -148,6 +148,8 @@ protected:
     TDtdObjectList FSubModels;
     // the group that holds this model as a sub-model (nil: a top model)
     TDtdContentModel* FParentModel = nullptr;
+    // the declaration whose top model this is (nil: none)
+    TDtdElementDecl* FTopOf = nullptr;
 
 private:
     // Refuses nil, a model in use and this model or a group it lies in (which would hold itself).

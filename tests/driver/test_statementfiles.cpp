@@ -108,7 +108,10 @@ TEST_F(TempDirTest, ShellCommandQuotesEachPlaceholderForItsPlace) {
         {u"printf '[%s]' \"x=%3\"", u"printf '[%s]' \"x=${3}\"", "[x=a 'b' \"c\"; $(x) d]"},
         {u"printf '[%s]' 'in single %3 quotes'", u"printf '[%s]' 'in single '\"${3}\"' quotes'",
          "[in single a 'b' \"c\"; $(x) d quotes]"},
-        {u"printf '[%s]' \\%3 %2", u"printf '[%s]' \\%3 \"${2}\"", "[%3][/p/]"},
+        // no escape: after a backslash too the value comes in, the backslash a character of its own
+        {u"printf '[%s]' \\%3 %2", u"printf '[%s]' \\\\\"${3}\" \"${2}\"", "[\\a 'b' \"c\"; $(x) d][/p/]"},
+        {u"printf '[%s]' \"\\%3\"", u"printf '[%s]' \"\\\\${3}\"", "[\\a 'b' \"c\"; $(x) d]"},
+        {u"printf '[%s]' %\"\"3 '%'2", u"printf '[%s]' %\"\"3 '%'2", "[%3][%2]"},
         {u"printf '[%s]' %2%3%9", u"printf '[%s]' \"${2}\"\"${3}\"%9", "[/p/a 'b' \"c\"; $(x) d%9]"},
     };
     const String value = u"a 'b' \"c\"; $(x) d";
@@ -120,6 +123,32 @@ TEST_F(TempDirTest, ShellCommandQuotesEachPlaceholderForItsPlace) {
         EXPECT_EQ(ReadFile(out), c.Printed);
     }
     EXPECT_FALSE(fs::exists("x")) << "nothing of a value runs";
+}
+
+// A placeholder is replaced wherever it stands, and the word the command gets is the text SubstituteCommand
+// gives for it.
+TEST_F(TempDirTest, RunCommandReplacesPlaceholdersAsSubstituteCommandDoes) {
+    const String path = u"/out/";
+    const String name = u"T0000517.CSV";
+    struct Case {
+        const char16_t* Word;
+        const char* Printed;
+    } cases[] = {
+        {u"%2archive\\%4.%5", "[/out/archive\\T0000517.CSV]"},
+        {u"\"%2archive\\%4.%5\"", "[/out/archive\\T0000517.CSV]"},
+        {u"'%2archive\\%4.%5'", "[/out/archive\\T0000517.CSV]"},
+        {u"%%3", "[%T0000517.CSV]"},
+        {u"%1%9", "[/out/T0000517.CSV%9]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.Word));
+        const fs::path out = fDir / "printed";
+        ASSERT_TRUE(RunCommand(u"printf '[%s]' " + String(c.Word) + u" > " + S(out), path, name));
+        EXPECT_EQ(ReadFile(out), c.Printed);
+        if (c.Word[0] != u'"' && c.Word[0] != u'\'') {
+            EXPECT_EQ("[" + ToUtf8(SubstituteCommand(c.Word, path, name)) + "]", c.Printed);
+        }
+    }
 }
 
 TEST_F(TempDirTest, CommandsWithPipesAndConditions) {

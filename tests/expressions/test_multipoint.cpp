@@ -124,6 +124,8 @@ TEST(ObjectPath, ValuesByDataType) {
         {__LINE__, dtInt64, [](TQxParameter* p) { p->SetAsInt64(8000000000LL); }, resInt, u"", 8000000000LL, 0, false},
         {__LINE__, dtBoolean, [](TQxParameter* p) { p->SetAsBoolean(true); }, resBool, u"", 0, 0, true},
         {__LINE__, dtFloat, [](TQxParameter* p) { p->SetAsFloat(2.5); }, resDouble, u"", 0, 2.5, false},
+        // the parameter list has no BCD class: the value comes as a float
+        {__LINE__, dtBCD, [](TQxParameter* p) { p->SetAsFloat(12.25); }, resDouble, u"", 0, 12.25, false},
         {__LINE__, dtDate, [](TQxParameter* p) { p->SetAsDateTime(0); }, resString, u"", 0, 0, false},
         {__LINE__, dtDate, [](TQxParameter* p) { p->SetAsDateTime(45000); }, resString, u"2023-03-15", 0, 0, false},
     };
@@ -165,9 +167,11 @@ TEST(ObjectPath, UnreachableObjectsGiveEmptyText) {
         EXPECT_TRUE(empty(fx.Eval()));
         EXPECT_EQ(fx.Space().Loads, 0); // a null class loads nothing
     }
-    {
+    // not types a path reads, whether the parameter list has a class for them or not
+    for (TQxDataType type : {dtList, dtAutoInc, dtUnknown}) {
+        SCOPED_TRACE(static_cast<int>(type));
         PathFixture fx;
-        fx.Object().Type = dtList; // not a type a path reads
+        fx.Object().Type = type;
         fx.Object().Fill = [](TQxParameter*) {};
         TQREvResult r = fx.Eval();
         EXPECT_EQ(r.Kind, resError);

@@ -1,5 +1,7 @@
 #include "ZideTestSupport.h"
 
+#include <functional>
+
 #include "xmlengine/uRtlZideDtdModel.h"
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideValidationAgent.h"
@@ -87,6 +89,7 @@ TEST(ZideDtdModel, EntityReferencesAndRecursion) {
     EXPECT_EQ(e->EntityRefs().Strings(2), u"a");
     m.SetEntityDecl(u"self", u"x&self;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, e);
     EXPECT_FALSE(e->CheckNoRecursion());
+    TDtdEntityDecl* self_ = e;
     TDtdEntityDecl *p, *q;
     m.SetEntityDecl(u"p", u"&q;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, p);
     m.SetEntityDecl(u"q", u"&p;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, q);
@@ -97,6 +100,23 @@ TEST(ZideDtdModel, EntityReferencesAndRecursion) {
     m.SetEntityDecl(u"y", u"&z;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, y);
     m.SetEntityDecl(u"top", u"&x;&y;&undeclared;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, top);
     EXPECT_TRUE(top->CheckNoRecursion());
+    // only the references are compared with the names visited: the entity's own name among them is no ring
+    TDtdEntityDecl* loose;
+    m.SetEntityDecl(u"loose", u"&undeclared;", u"", u"", u"", u"", DTD_INTERNALLY_DECLARED, loose);
+    const struct {
+        TDtdEntityDecl* Entity;
+        std::vector<String> Visited;
+        bool Free;
+    } chains[] = {
+        {loose, {u"loose"}, true}, {top, {u"top"}, true},  {top, {u"other", u"top"}, true},
+        {top, {u"z"}, false},      {self_, {u"self"}, false}, {x, {u"q", u"x"}, true},
+    };
+    for (const auto& c : chains) {
+        TUtilsWideStringList visited;
+        for (const String& v : c.Visited) visited.Add(v);
+        EXPECT_EQ(c.Entity->CheckNoRecursionFrom(&visited), c.Free) << ToUtf8(c.Entity->Name()) << " from "
+                                                                     << ToUtf8(visited.Strings(0));
+    }
     TDtdEntityDecl* ext;
     m.SetEntityDecl(u"ext", u"", u"", u"ext.xml", u"", u"", DTD_EXTERNALLY_DECLARED, ext);
     EXPECT_EQ(ext->EntityType(), DTD_EXTERNAL_ENTITY);
@@ -235,6 +255,55 @@ TEST(ZideDtdModel, ContentModelOwnership) {
     group->AppendSubModel(b->CreateContentModel(u"y", DTD_ELEMENT_CM));
     a->FreeAndNilContentModel(group);
     EXPECT_EQ(b->CreatedContentModels().Length(), bBefore);
+}
+
+// A declaration may lend the models it made to another one (its top model, a sub-model of its group) and
+// hold another's in its own groups. Whichever way it goes, the other declaration is left with no link into
+// what was freed, and what it made itself is detached and stays its own.
+TEST(ZideDtdModel, AFreedDeclarationLeavesNoModelBehindInAnother) {
+    const struct {
+        const char* Name;
+        std::function<void(TDtdModel&, TDtdElementDecl*)> Free;
+    } ways[] = {
+        {"removed", [](TDtdModel& m, TDtdElementDecl*) { EXPECT_TRUE(m.RemoveElementDecl(u"b")); }},
+        {"cleared", [](TDtdModel&, TDtdElementDecl* b) { b->Clear(); }},
+    };
+    TUtilsWideStringList y;
+    y.Add(u"y");
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        TDtdModel m;
+        TDtdElementDecl *a, *b, *c;
+        m.SetElementDecl(u"a", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, a);
+        m.SetElementDecl(u"b", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, b);
+        m.SetElementDecl(u"c", DTD_ELEMENT_CONTENTTYPE, DTD_INTERNALLY_DECLARED, c);
+        // a's top model is b's sequence (x)
+        TDtdContentModel* made = b->CreateContentModel(u"", DTD_SEQUENCE_CM);
+        made->AppendSubModel(b->CreateContentModel(u"x", DTD_ELEMENT_CM));
+        a->ReplaceContentModel(made);
+        // c's top model is its own choice (b's x | y), and b's top model is a group holding c's z
+        TDtdContentModel* choice = c->CreateContentModel(u"", DTD_CHOICE_CM);
+        choice->AppendSubModel(b->CreateContentModel(u"x", DTD_ELEMENT_CM));
+        choice->AppendSubModel(c->CreateContentModel(u"y", DTD_ELEMENT_CM));
+        c->ReplaceContentModel(choice);
+        TDtdContentModel* z = c->CreateContentModel(u"z", DTD_ELEMENT_CM);
+        TDtdContentModel* own = b->CreateContentModel(u"", DTD_SEQUENCE_CM);
+        own->AppendSubModel(z);
+        b->ReplaceContentModel(own);
+
+        way.Free(m, b);
+        EXPECT_EQ(a->ContentModel(), nullptr);
+        ASSERT_EQ(c->ContentModel(), choice);
+        ASSERT_EQ(choice->SubModels().Length(), 1);
+        Integer p = 0;
+        bool nd = false;
+        EXPECT_TRUE(choice->Match(y, p, nd));
+        EXPECT_EQ(p, 1);
+        EXPECT_FALSE(z->Inuse());
+        // detached, z serves again and goes with its maker
+        choice->AppendSubModel(z);
+        EXPECT_EQ(choice->SubModels().Length(), 2);
+    }
 }
 
 // A model nested as deep as a long text is freed without a call per level, whichever declaration made its
