@@ -124,7 +124,7 @@ void TQCLCustControlBox::Loaded() {
     TQCLPanel::Loaded();
     // the pass lays the controls out in the box's own area: its place in the parent (the bounds) would
     // shift every control by the box's position, and nothing lays them out again before they are seen
-    AlignChildren();
+    static_cast<void>(AlignChildren());
 }
 
 void TQCLCustControlBox::Paint() {
@@ -176,7 +176,7 @@ void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
     Realign();
 }
 
-void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
+bool TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     const Integer ld = Bounded(fLayoutDistance), off = Bounded(fMoreButtonOffset), size = Bounded(fMoreButtonSize);
     // a child's alignment handler may free the box: the pass then leaves nothing behind
     const TSurvival self(this);
@@ -192,19 +192,20 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     Rect.Top += Bounded(fTopOffset);
     const TRect r0 = Rect;
     if (fMoreButtonShow) CreateMoreControls();
-    TQCLPanel::AlignControls(AControl, Rect);
-    if (!self) return;
+    if (!TQCLPanel::AlignControls(AControl, Rect)) return false;
     TControlState state = ControlState();
     state.Include(csAligning);
     SetControlState(state);
     struct Done {
         TQCLCustControlBox* Box;
+        const TSurvival& Alive;
         ~Done() {
+            if (!Alive) return;
             TControlState s = Box->ControlState();
             s.Exclude(csAligning);
             Box->SetControlState(s);
         }
-    } done{this};
+    } done{this, self};
     // The area the client adjustment leaves is Rect already; where aligned controls took room, a gap of
     // LD separates them from the laid-out controls.
     if (!(Rect == r0)) {
@@ -236,8 +237,11 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
         return c->Align() == alNone && c->Anchors() == TAnchors{akLeft, akTop} &&
                (c->Visible() || c->ComponentState().Contains(csDesigning));
     };
-    auto place = [&](TControl* c) {
-        if (!takesPart(c)) return;
+    // a control's OnResize may free the box, or a control placed later
+    const std::vector<TKept<TControl>> kept = Kept<TControl>(l);
+    auto place = [&](const TKept<TControl>& k) {
+        TControl* c = k.Object;
+        if (!self || !k.Alive || !takesPart(c)) return;
         TRect r = Rect;
         if (vertical) {
             r.Left += ld;
@@ -275,9 +279,10 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
         c->SetBoundsRect(r);
     };
     if (reversed)
-        for (auto it = l.rbegin(); it != l.rend(); ++it) place(*it);
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) place(*it);
     else
-        for (TControl* c : l) place(c);
+        for (const TKept<TControl>& k : kept) place(k);
+    if (!self) return false;
 
     if (fMoreButtonShow && fMoreCB) {
         switch (fLayoutDirection) {
@@ -304,8 +309,10 @@ void TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
             PlaceMoreButton(c, br, Rect, l);
         }
         fMoreCB->EnableAlign();
+        if (!self) return false;
     }
     if (Showing()) AdjustSize();
+    return static_cast<bool>(self);
 }
 
 bool TQCLCustControlBox::MoveToMoreBox(TControl* C, const TRect& Rect) {

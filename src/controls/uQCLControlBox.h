@@ -52,7 +52,7 @@ public:
     void ShowMoreForm(TObject* Sender);
 
     virtual void SortControls(std::vector<TControl*>& AList);
-    void AlignControls(TControl* AControl, TRect& Rect) override;
+    [[nodiscard]] bool AlignControls(TControl* AControl, TRect& Rect) override;
     void Loaded() override;
     void Dispatch(TMessage& message) override;
 

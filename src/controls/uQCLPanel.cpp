@@ -563,20 +563,22 @@ void TQCLCustPanel::NonAlignedChildChanged(TControl* AChild) {
     if (fAutoSize && !fAutoSizing) Realign();
 }
 
-void TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
-    // a child's alignment handler may free the panel
+bool TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {
+    // a child's alignment handler, or the panel's own OnResize, may free the panel
     const TSurvival self(this);
-    TCustomPanel::AlignControls(AControl, ARect);
-    if (!self || !fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return;
+    if (!TCustomPanel::AlignControls(AControl, ARect)) return false;
+    if (!fAutoSize || fAutoSizing || ComponentState().Contains(csLoading)) return true;
     const TSize size = AutoSizeExtent();
-    if (size.cx == Width() && size.cy == Height()) return;
+    if (size.cx == Width() && size.cy == Height()) return true;
     // sizing lays the children out again: once is enough
     fAutoSizing = true;
     try {
         SetBounds(Left(), Top(), size.cx, size.cy);
     } catch (...) {
-        fAutoSizing = false;
+        if (self) fAutoSizing = false;
         throw;
     }
+    if (!self) return false;
     fAutoSizing = false;
+    return true;
 }

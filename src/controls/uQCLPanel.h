@@ -140,7 +140,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void PaintNonClient(HDC dc) override;
-    void AlignControls(TControl* AControl, TRect& ARect) override;
+    [[nodiscard]] bool AlignControls(TControl* AControl, TRect& ARect) override;
     void NonAlignedChildChanged(TControl* AChild) override;
     void ActionChange(TObject* Sender, bool CheckDefaults) override;
 

@@ -340,9 +340,11 @@ void TQCLCustActionPopupMenuEx::LoadMenu(std::vector<TQCLPopupEntry>& Clients, T
             action->OnExecute = item->OnClick;
             action->SetImageIndex(item->ImageIndex());
             action->SetVisible(item->Visible());
-            action->SetChecked(item->Checked());
+            // a new action: no handler of its own runs yet
+            static_cast<void>(action->SetChecked(item->Checked()));
             action->SetHint(item->Hint());
-            action->SetGroupIndex(item->RadioItem() && item->GroupIndex() == 0 ? kRadioGroup : item->GroupIndex());
+            static_cast<void>(
+                action->SetGroupIndex(item->RadioItem() && item->GroupIndex() == 0 ? kRadioGroup : item->GroupIndex()));
             action->SetShortCut(item->ShortCut());
             action->SetEnabled(item->Enabled());
             c.Action = action;
@@ -353,7 +355,8 @@ void TQCLCustActionPopupMenuEx::LoadMenu(std::vector<TQCLPopupEntry>& Clients, T
         if (c.Action) {
             if (EndsWithRadioSuffix(c.Caption)) {
                 c.Action->SetCaption(WithoutRadioSuffix(c.Caption));
-                if (c.Action->GroupIndex() == 0) c.Action->SetGroupIndex(kRadioGroup);
+                // the last of the action's settings here
+                if (c.Action->GroupIndex() == 0) static_cast<void>(c.Action->SetGroupIndex(kRadioGroup));
             } else {
                 c.Action->SetCaption(c.Caption);
             }

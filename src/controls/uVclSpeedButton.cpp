@@ -595,8 +595,13 @@ void TVCLCustomSpeedButton::BroadcastGroupDown() {
     if (fGroupIndex == 0 || !Parent()) return;
     std::vector<TControl*> siblings;
     for (Integer i = 0; i < Parent()->ControlCount(); ++i) siblings.push_back(Parent()->Controls(i));
-    for (TControl* c : siblings)
-        c->Perform(CM_BUTTONPRESSED, static_cast<WPARAM>(fGroupIndex), reinterpret_cast<LPARAM>(this));
+    // a sibling's action may run a handler that frees a sibling, or this button with its form
+    const TSurvival self(this);
+    for (const TKept<TControl>& c : Kept<TControl>(siblings)) {
+        if (!self) return;
+        if (c.Alive)
+            c.Object->Perform(CM_BUTTONPRESSED, static_cast<WPARAM>(fGroupIndex), reinterpret_cast<LPARAM>(this));
+    }
 }
 
 void TVCLCustomSpeedButton::ButtonPressed(Integer AGroup, TVCLCustomSpeedButton* ASender) {
@@ -604,7 +609,10 @@ void TVCLCustomSpeedButton::ButtonPressed(Integer AGroup, TVCLCustomSpeedButton*
     if (ASender->fDown && fDown) {
         fDown = false;
         fState = bsUp;
-        if (auto* action = dynamic_cast<TCustomAction*>(Action())) action->SetChecked(false);
+        // the action's handlers may free the action, or this button with its form
+        const TSurvival self(this);
+        if (auto* action = dynamic_cast<TCustomAction*>(Action())) static_cast<void>(action->SetChecked(false));
+        if (!self) return;
         Invalidate();
     }
     fAllowAllUp = ASender->fAllowAllUp;

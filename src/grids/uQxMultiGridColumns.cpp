@@ -260,8 +260,9 @@ void TQxMultiGridCustomColumn::ActiveChanged() {
     const TSurvival self(this);
     if (FColumnLink->Active()) FColumnLink->SetFieldName(FFieldName);
     if (!self) return;
+    // nothing of the column follows: whether the editor lived does not matter here
     if (FGrid && FGrid->GetEditMode())
-        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) editor->UpdateContents();
+        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
 }
 
 void TQxMultiGridCustomColumn::DataChanged() {
@@ -278,7 +279,8 @@ void TQxMultiGridCustomColumn::DataChanged() {
         const bool selected = FGrid && FGrid->SelectedColumn() == this;
         if (!self) return;
         if (selected && FGrid && FGrid->GetEditMode())
-            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) editor->UpdateContents();
+            // the column's own survival is asked next: the editor's death frees it only with the grid
+            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
         if (!self) return;
     }
     if (IsDestroying()) return;

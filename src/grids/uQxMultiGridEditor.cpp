@@ -240,7 +240,7 @@ void TQxInplaceEdit::SetEditStyle(TQxEditStyle AStyle) {
     SetReadOnly(column && column->ReadOnly());
 }
 
-void TQxInplaceEdit::UpdateContents() {
+bool TQxInplaceEdit::UpdateContents() {
     TQxMultiGridCustomColumn* column = SelectedColumn();
     TQxEditStyle style = esSimple;
     if (column) {
@@ -273,16 +273,18 @@ void TQxInplaceEdit::UpdateContents() {
         SetText(String());
         fBlock = false;
         SetMaxLength(0);
-        return;
+        return true;
     }
     SetEditMask(column->GetEditMask());
     // the column's and the grid's handlers may free the column, or the grid with this editor
     const TSurvival self(this), alive(column);
     const String text = EditTextOf(column);
-    if (!self || !alive || !FGrid) return;
+    if (!self) return false;
+    if (!alive || !FGrid) return true;
     // text handed to the grid but not yet written stays the grid's
     if (!FGrid->EditTextModified()) FGrid->SetGridEditText(text);
-    InitValue(text);
+    // the loaded text's change handler may free the column, or the grid with this editor
+    if (!InitValue(text) || !alive || !FGrid) return false;
     fDecimalPlaces = 0;
     TField* field = column->Field();
     if (field && field->InheritsFrom(TFloatField::StaticClassInfo()) &&
@@ -290,7 +292,8 @@ void TQxInplaceEdit::UpdateContents() {
         Byte places = Byte(std::clamp(static_cast<TFloatField*>(field)->Precision(), 0, 255));
         TQxMultiGridCustomColumn* asked = column;
         if (FGrid->GetCellDecimalPlaces(this, asked, places)) {
-            if (!self || !alive) return;
+            if (!self) return false;
+            if (!alive) return true;
         } else if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(field->DataSet())) {
             // the business object's own field information knows the decimals, not the dataset's field
             if (IPtr<IQxFieldInfo> info = CFxBOExt::FindFieldInfo(objects->CurrentObject(), field->FieldName()))
@@ -304,6 +307,7 @@ void TQxInplaceEdit::UpdateContents() {
         fDecimalPlaces = places;
     }
     SetMaxLength(column->GetEditLimit());
+    return true;
 }
 
 void TQxInplaceEdit::ShowFieldValue() {
@@ -315,7 +319,7 @@ void TQxInplaceEdit::ShowFieldValue() {
     // the column's text handlers may free the grid with this editor
     const TSurvival self(this);
     const String text = EditTextOf(column);
-    if (self) InitValue(text);
+    if (self) static_cast<void>(InitValue(text));
 }
 
 String TQxInplaceEdit::EditTextOf(TQxMultiGridCustomColumn* AColumn) {
@@ -331,11 +335,11 @@ void TQxInplaceEdit::UpdateFieldText() {
     if (TQxMultiGridCustomColumn* column = SelectedColumn()) column->SetTextValue(Text());
 }
 
-void TQxInplaceEdit::InitValue(const String& AValue) {
+bool TQxInplaceEdit::InitValue(const String& AValue) {
     // a loaded value is nobody's change: Escape goes to the grid again, as after a native window's new text
     SetModified(false);
     // reloading the same value keeps the caret and the selection
-    if (AValue == Text()) return;
+    if (AValue == Text()) return true;
     // the column's change handler may free the grid with this editor
     const TSurvival self(this);
     fBlock = true;
@@ -345,7 +349,9 @@ void TQxInplaceEdit::InitValue(const String& AValue) {
         if (self) fBlock = false;
         throw;
     }
-    if (self) fBlock = false;
+    if (!self) return false;
+    fBlock = false;
+    return true;
 }
 
 void TQxInplaceEdit::Deselect() { Perform(EM_SETSEL, 0x7FFFFFFF, LPARAM(-1)); }
@@ -392,9 +398,7 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
     }
     const bool wasHidden = !EditorVisible();
     // the column's and the grid's handlers may free the grid with this editor
-    const TSurvival self(this);
-    UpdateContents();
-    if (!self) return;
+    if (!UpdateContents()) return;
     SetBoundsRect(ALoc);
     SetVisible(true);
     if (ARedraw || wasHidden) Invalidate();
@@ -543,8 +547,7 @@ void TQxInplaceEdit::CloseUp(bool AAccept) {
         if (!self) return;
         const String text = FGrid->GetEditText(column);
         if (!self) return;
-        InitValue(text);
-        if (!self) return;
+        if (!InitValue(text)) return;
         FGrid->SetGridEditText(text);
         FGrid->ClearEditTextModified();
         FGrid->RepaintCurrentRow();
@@ -945,10 +948,9 @@ void TQxInplaceEdit::KeyPress(Char& Key) {
     }
     case VK_ESCAPE: {
         // the column's and the grid's handlers may free the grid with this editor
-        const TSurvival self(this);
-        UpdateContents();
+        const bool lived = UpdateContents();
         Key = 0;
-        if (self) SelectAll();
+        if (lived) SelectAll();
         return;
     }
     case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 11: case 12: case 14: case 15:
@@ -1295,8 +1297,7 @@ void TQxInplaceEdit::ApplyWhispererItem(const IPtr<IQxWhispererItem>& AItem) {
         FGrid->UpdateData();
         if (!self) return;
     }
-    InitValue(text);
-    if (self) Invalidate();
+    if (InitValue(text)) Invalidate();
 }
 
 void TQxInplaceEdit::ResetWhisperer() {

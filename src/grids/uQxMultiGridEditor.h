@@ -90,13 +90,15 @@ public:
     bool PosEqual(const TRect& ARect);
     bool EditorVisible() const;
     void SetFocus() override;
-    void InitValue(const String& AValue);
+    // Loads a value as nobody's change; false when the column's change handler freed this editor.
+    [[nodiscard]] bool InitValue(const String& AValue);
     void Deselect();
     void Invalidate() override;
     void SetShowCaret();
     void SetHideCaret();
     void ResetColors(bool AUseTransparent);
-    virtual void UpdateContents();
+    // Takes the selected column's style and value; false when a handler freed this editor.
+    [[nodiscard]] virtual bool UpdateContents();
     void DropDown(bool ADisableEdit = false) override;
     void CloseUp(bool AAccept) override;
     bool IsDroppedDown() override;

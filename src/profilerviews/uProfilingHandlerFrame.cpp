@@ -522,13 +522,12 @@ void TQxProfilingHandlerFrame::ApplyPaneActions() {
 }
 
 void TQxProfilingHandlerFrame::ShowCallersExecute(TObject*) {
-    actShowCallers->SetChecked(!actShowCallers->Checked());
-    ApplyPaneActions();
+    // the frame owns the action: a handler that freed the frame freed it too
+    if (actShowCallers->SetChecked(!actShowCallers->Checked())) ApplyPaneActions();
 }
 
 void TQxProfilingHandlerFrame::ShowChildrenCallsExecute(TObject*) {
-    actShowChildrenCalls->SetChecked(!actShowChildrenCalls->Checked());
-    ApplyPaneActions();
+    if (actShowChildrenCalls->SetChecked(!actShowChildrenCalls->Checked())) ApplyPaneActions();
 }
 
 // ---- text export

@@ -519,7 +519,7 @@ TEST_F(Controller, BuildsTheControlBoxAndTheMenuFromTheActions) {
     close->SetKeepApart(true);
     NewAction<TQCLCustSeparatorAction>(u"Line");
     auto* check = NewAction<TQCLCustCheckAction>(u"Check");
-    check->SetChecked(true);
+    ASSERT_TRUE(check->SetChecked(true));
     NewMulti(u"Print", {u"Print", u"Preview"});
     auto* hidden = NewAction<TQCLAction>(u"Hidden");
     hidden->SetCategory(u"*");

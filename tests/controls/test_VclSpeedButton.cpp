@@ -376,19 +376,19 @@ TEST_F(VCLSpeedButton, ActionLinkFollowsCheckedAndGroup) {
     TActionList list(fForm.get());
     TAction action(fForm.get());
     action.SetActionList(&list);
-    action.SetGroupIndex(5);
+    ASSERT_TRUE(action.SetGroupIndex(5));
     TVCLSpeedButton* b = fButtons[0];
     b->SetAction(&action);
     EXPECT_EQ(b->GroupIndex(), 5);
     b->SetAllowAllUp(true);
-    action.SetChecked(true);
+    ASSERT_TRUE(action.SetChecked(true));
     EXPECT_TRUE(b->Down());
-    action.SetChecked(false);
+    ASSERT_TRUE(action.SetChecked(false));
     EXPECT_FALSE(b->Down());
     // a second button of the group going down unchecks the first one's action
     fButtons[1]->SetGroupIndex(5);
     b->SetDown(true);
-    action.SetChecked(true);
+    ASSERT_TRUE(action.SetChecked(true));
     fButtons[1]->SetDown(true);
     EXPECT_FALSE(b->Down());
     EXPECT_FALSE(action.Checked());

@@ -474,10 +474,15 @@ void AddLaterControlSteps(TSteps& ASteps) {
                               other->SetActionList(a->ActionList());
                               const TSurvival kept(other);
                               const std::vector<std::function<void()>> sets = {
-                                  [a] { a->SetAutoCheck(true); },   [a] { a->SetGroupIndex(1); },
-                                  [&] { if (kept) other->SetGroupIndex(1); }, [a] { a->SetChecked(true); },
-                                  [&] { if (kept) other->SetChecked(true); }, [a] { a->SetEnabled(false); },
-                                  [a] { a->SetEnabled(true); },    [a] { a->SetGroupIndex(0); },
+                                  // whether the action lived is asked of the stage after each
+                                  [a] { a->SetAutoCheck(true); },
+                                  [a] { static_cast<void>(a->SetGroupIndex(1)); },
+                                  [&] { if (kept) static_cast<void>(other->SetGroupIndex(1)); },
+                                  [a] { static_cast<void>(a->SetChecked(true)); },
+                                  [&] { if (kept) static_cast<void>(other->SetChecked(true)); },
+                                  [a] { a->SetEnabled(false); },
+                                  [a] { a->SetEnabled(true); },
+                                  [a] { static_cast<void>(a->SetGroupIndex(0)); },
                                   [a] { a->SetAutoCheck(false); },
                               };
                               for (const auto& set : sets)

@@ -158,7 +158,11 @@ protected:
 
     // The check frees at the first, the second and the third firing of an event: a handler runs inside other
     // calls far more often on a later firing (a realign inside a layout, the same key asked about twice).
-    static constexpr int kFirings = 3;
+    // KB_CHECK_FIRINGS walks later ones too (scripts/check-firings.sh: the 4th and the 5th).
+    static inline const size_t kFirings = [] {
+        const char* n = std::getenv("KB_CHECK_FIRINGS");
+        return n ? std::max<size_t>(3, std::strtoul(n, nullptr, 10)) : size_t(3);
+    }();
 
     std::string CaseName(TClass AClass, const String& AEvent, int AFiring, size_t AVictim) {
         return ToUtf8(AClass->Name) + "." + ToUtf8(AEvent) + (AFiring > 1 ? "#" + std::to_string(AFiring) : "") +
@@ -559,5 +563,35 @@ constexpr size_t kPlacedShards = 4;
     }
 KB_PLACED(1) KB_PLACED(2) KB_PLACED(3) KB_PLACED(4)
 #undef KB_PLACED
+
+// The 4th and the 5th firing, beyond what CI's time takes: scripts/check-firings.sh runs them with
+// KB_CHECK_FIRINGS=5, the object's and the form's cases with the style and without, and what else users free.
+// Without it they are skipped in the program's shared processes before anything starts.
+template <class TRun> class TLaterFirings : public TRun {
+protected:
+    void SetUp() override {
+        if (this->kFirings <= 3) GTEST_SKIP() << "KB_CHECK_FIRINGS walks the firings after the third";
+        fStarted = true;
+        TRun::SetUp();
+    }
+    void TearDown() override {
+        if (fStarted) TRun::TearDown();
+    }
+    void RunLater(int AFiring, size_t APart, size_t AParts) {
+        if (static_cast<size_t>(AFiring) > this->kFirings) GTEST_SKIP() << "KB_CHECK_FIRINGS is below " << AFiring;
+        this->Run(AFiring, APart, AParts);
+    }
+    bool fStarted = false;
+};
+using FreeingLaterFirings = TLaterFirings<CheckFreeingHandlers>;
+using FreeingLaterFiringsStyled = TLaterFirings<CheckFreeingHandlersStyled>;
+using FreeingLaterFiringsOthers = TLaterFirings<CheckFreeingHandlersOthers>;
+#define KB_LATER(F, P)                                                                               \
+    TEST_F(FreeingLaterFirings, Firing##F##Part##P) { RunLater(F, P - 1, kShards); }                 \
+    TEST_F(FreeingLaterFiringsStyled, Firing##F##Part##P) { RunLater(F, P - 1, kShards); }           \
+    TEST_F(FreeingLaterFiringsOthers, Firing##F##Part##P) { RunLater(F, P - 1, kOthersShards); }
+KB_LATER(4, 1) KB_LATER(4, 2) KB_LATER(4, 3) KB_LATER(4, 4)
+KB_LATER(5, 1) KB_LATER(5, 2) KB_LATER(5, 3) KB_LATER(5, 4)
+#undef KB_LATER
 
 } // namespace

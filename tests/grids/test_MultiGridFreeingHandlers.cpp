@@ -201,6 +201,60 @@ TEST_F(MultiGridFreeing, AColumnsHandlerMayFreeTheFormWhileTheTypedTextIsWritten
         }
 }
 
+// Loading a value into the editor (shown over the cell, Escape over typed text, the record moved) runs the
+// column's change handler, which may free the column, or the form with the grid and its editor, at any of its
+// firings: the editor then takes nothing more from the column (its text limit was read from the freed one).
+TEST_F(MultiGridFreeing, TheColumnsChangeHandlerMayFreeTheColumnOrTheFormWhileTheEditorLoadsAValue) {
+    using TMake = TQxMultiGridCustomColumn* (*)(MultiGridFreeing&);
+    const struct {
+        const char* Case;
+        TMake Make;
+    } kColumns[] = {
+        {"yes/no column", [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+             return t.Column<TQxMultiGridBooleanColumn>(u"Done", 0);
+         }},
+        {"lookup column", [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* { return t.LookupColumn(); }},
+        {"numeric-time column", [](MultiGridFreeing& t) -> TQxMultiGridCustomColumn* {
+             return t.Column<TQxMultiGridNumericTimeColumn>(u"Hours", 0);
+         }},
+    };
+    // the editor shown, then three rounds of a typed digit undone by Escape and the next record
+    const auto walk = [this] {
+        grid->SetFocus();
+        if (form) grid->SetEditMode(true);
+        for (Integer round = 0; round < 3 && form && grid->InplaceEdit(); ++round) {
+            TypeToEditor(u"1");
+            KeyToEditor(VK_ESCAPE);
+            if (form && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 27, 0);
+            if (form) ds->Next();
+        }
+    };
+    bool first = true;
+    for (const auto& c : kColumns) {
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TQxMultiGridCustomColumn* counted = c.Make(*this);
+        TObject* none = nullptr;
+        TFreeingAtFiring<TObject> counter(&none, 0);
+        counted->OnChangeEvent = counter.Handler<TQxColumnEvent>();
+        walk();
+        ASSERT_GE(counter.Fired, 5) << c.Case << ": the walk loads fewer values than the firings to free at";
+        for (const bool freesForm : {false, true})
+            for (Integer firing = 1; firing <= 5; ++firing) {
+                SCOPED_TRACE(AtFiring(std::string(c.Case) + (freesForm ? ", the form" : ", the column"), firing));
+                TearDown(), SetUp();
+                TQxMultiGridCustomColumn* column = c.Make(*this);
+                TFreeingAtFiring<TForm> formFreer(&form, firing);
+                TFreeingAtFiring<TQxMultiGridCustomColumn> columnFreer(&column, firing);
+                column->OnChangeEvent = freesForm ? formFreer.Handler<TQxColumnEvent>()
+                                                  : columnFreer.Handler<TQxColumnEvent>();
+                walk();
+                if (freesForm) EXPECT_EQ(form, nullptr);
+                else EXPECT_EQ(column, nullptr);
+            }
+    }
+}
+
 // A text picked from the list is completed as typed text is: the completion's handler may free the form.
 TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
     for (Integer firing = 1; firing <= 3; ++firing) {

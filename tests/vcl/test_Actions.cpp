@@ -105,9 +105,9 @@ TEST(Actions, ActionListHandlesShortCutsGroupsAndFreeing) {
     EXPECT_EQ(h.executed, 1);
 
     // radio group: checking one unchecks the others; auto-check flips through Execute
-    a->SetGroupIndex(1);
-    c->SetGroupIndex(1);
-    a->SetChecked(true);
+    ASSERT_TRUE(a->SetGroupIndex(1));
+    ASSERT_TRUE(c->SetGroupIndex(1));
+    ASSERT_TRUE(a->SetChecked(true));
     c->SetAutoCheck(true);
     EXPECT_TRUE(c->Execute());
     EXPECT_TRUE(c->Checked());
@@ -246,6 +246,45 @@ TEST(Actions, AnUpdateOfTheWholeListPassesOverWhatAnEarlierUpdateFreed) {
         list->UpdateActions();
         EXPECT_EQ(h.Victim, nullptr);
         EXPECT_EQ(h.Updated, 1);
+        if (formAlive) delete form;
+    }
+}
+
+// Checking an action of a group unchecks the others, whose OnChange may free the form with the list and every
+// action: checked directly, through Execute of an auto-check action, and by joining a group that has a checked one.
+// Nothing writes into or calls through the freed actions, and the setter says the action is gone.
+TEST(Actions, AGroupsChangeHandlerMayFreeTheFormWhileAnActionIsChecked) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        void Change(TObject*) { delete std::exchange(Victim, nullptr); }
+    };
+    const struct {
+        std::string Way;
+        bool ChangerIsTheOther;  // else the action's own OnChange frees the form
+    } cases[] = {{"checked", true}, {"checked", false}, {"executed", true}, {"executed", false},
+                 {"joins the group", false}};
+    for (const auto& [way, changerIsTheOther] : cases) {
+        SCOPED_TRACE(way + (changerIsTheOther ? ", the other's OnChange" : ", its own OnChange"));
+        auto* form = new TForm(nullptr);
+        const TSurvival formAlive(form);
+        auto* list = new TActionList(form);
+        auto* a = new TAction(form);
+        auto* other = new TAction(form);
+        a->SetActionList(list);
+        other->SetActionList(list);
+        ASSERT_TRUE(other->SetGroupIndex(1));
+        ASSERT_TRUE(other->SetChecked(true));
+        if (way == "joins the group") ASSERT_TRUE(a->SetChecked(true));
+        else ASSERT_TRUE(a->SetGroupIndex(1));
+        a->SetAutoCheck(way == "executed");
+        TFreeing h;
+        h.Victim = form;
+        (changerIsTheOther ? other : a)->OnChange = TNotifyEvent(&h, &TFreeing::Change);
+        if (way == "checked") EXPECT_FALSE(a->SetChecked(true));
+        else if (way == "executed") EXPECT_FALSE(a->Execute());
+        else EXPECT_FALSE(a->SetGroupIndex(1));
+        EXPECT_EQ(h.Victim, nullptr) << "the handler did not run";
+        EXPECT_FALSE(formAlive);
         if (formAlive) delete form;
     }
 }

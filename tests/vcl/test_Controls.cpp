@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "FreeingExit.h"
 #include "platform/rtl/ComponentStream.h"
@@ -141,6 +142,38 @@ TEST_F(ControlsFixture, AlignmentAndAnchors) {
     EXPECT_EQ(anchored->BoundsRect(), TRect(200, 150, 250, 170));
     EXPECT_EQ(stretched->BoundsRect(), TRect(10, 10, 210, 30));
     EXPECT_EQ(client->BoundsRect(), TRect(40, 20, 350, 220));
+}
+
+// The anchored children of a panel follow its new width, each one's OnResize running as it is placed: the last
+// one's may free the panel, or the form, and the layout then leaves it alone (it cleared its aligning flag in
+// the freed panel).
+TEST_F(ControlsFixture, TheLastAnchoredChildsResizeMayFreeWhatIsBeingLaidOut) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        void Resize(TObject*) { delete std::exchange(Victim, nullptr); }
+    };
+    for (const bool freeForm : {false, true}) {
+        SCOPED_TRACE(freeForm ? "the form" : "the panel");
+        if (!form) form = new TForm();
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 200, 100);
+        const TSurvival panelAlive(panel);
+        TPanel* last = nullptr;
+        for (Integer i = 0; i < 2; ++i) {
+            last = new TPanel(form);
+            last->SetParent(panel);
+            last->SetBounds(10, 10 + 30 * i, 100, 20);
+            last->SetAnchors(TAnchors{akLeft, akTop, akRight});
+        }
+        TFreeing h;
+        h.Victim = freeForm ? static_cast<TObject*>(form) : panel;
+        last->OnResize = TNotifyEvent(&h, &TFreeing::Resize);
+        panel->SetWidth(260);
+        EXPECT_EQ(h.Victim, nullptr) << "the last child was not resized";
+        EXPECT_FALSE(panelAlive);
+        if (freeForm) form = nullptr;
+    }
 }
 
 TEST_F(ControlsFixture, SizeConstraintsHoldForEveryWayOfSizing) {

@@ -262,7 +262,7 @@ TEST(Menus, ItemFollowsItsAction) {
     EXPECT_EQ(item->Caption(), u"Tlačiť");
     EXPECT_EQ(item->ShortCut(), scCtrl | 'P');
     EXPECT_EQ(item->ImageIndex(), 3);
-    action->SetChecked(true);
+    ASSERT_TRUE(action->SetChecked(true));
     action->SetEnabled(false);
     action->SetImageIndex(5);
     EXPECT_TRUE(item->Checked());

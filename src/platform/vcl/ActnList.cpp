@@ -150,12 +150,15 @@ bool TContainedAction::Update() {
 }
 
 // Each setter tells the links before it stores the value: a link compares the client with the old value to
-// know whether the client still follows the action.
+// know whether the client still follows the action. A client's handler may free the action.
 #define QX_ACTION_SETTER(Method, Type, field)                                                                \
     void TContainedAction::Method(Type v) {                                                                  \
         if (v == field) return;                                                                              \
-        for (TBasicActionLink * link : std::vector<TBasicActionLink*>(fClients))                             \
+        const TSurvival self(this);                                                                          \
+        for (TBasicActionLink * link : std::vector<TBasicActionLink*>(fClients)) {                           \
             if (auto* al = dynamic_cast<TActionLink*>(link)) al->Method(v);                                  \
+            if (!self) return;                                                                               \
+        }                                                                                                    \
         field = v;                                                                                           \
         Change();                                                                                            \
     }
@@ -168,36 +171,52 @@ QX_ACTION_SETTER(SetShortCut, TShortCut, fShortCut)
 QX_ACTION_SETTER(SetHelpContext, Integer, fHelpContext)
 #undef QX_ACTION_SETTER
 
-void TContainedAction::SetChecked(bool v) {
-    if (v == fChecked || fChecking) return;
+// The clients' and the group's handlers (OnChange of an action, a client's click) may free this action with its
+// list and form: each step asks whether it lived, and so does the caller.
+bool TContainedAction::SetChecked(bool v) {
+    if (v == fChecked || fChecking) return true;
+    const TSurvival self(this);
     fChecking = true;
     struct Done {
         bool& f;
-        ~Done() { f = false; }
-    } done{fChecking};
-    for (TBasicActionLink* link : std::vector<TBasicActionLink*>(fClients))
+        const TSurvival& alive;
+        ~Done() {
+            if (alive) f = false;
+        }
+    } done{fChecking, self};
+    for (TBasicActionLink* link : std::vector<TBasicActionLink*>(fClients)) {
         if (auto* al = dynamic_cast<TActionLink*>(link)) al->SetChecked(v);
+        if (!self) return false;
+    }
     fChecked = v;
     // one checked action per group of the list
     if (v && fGroupIndex > 0 && fActionList)
-        for (TContainedAction* other : std::vector<TContainedAction*>(fActionList->fActions))
-            if (other != this && other->fGroupIndex == fGroupIndex) other->SetChecked(false);
+        for (const TKept<TContainedAction>& other : Kept<TContainedAction>(fActionList->fActions)) {
+            if (other.Object == this || !other.Alive || other.Object->fGroupIndex != fGroupIndex) continue;
+            static_cast<void>(other.Object->SetChecked(false));
+            if (!self) return false;
+        }
     Change();
+    return static_cast<bool>(self);
 }
 
-void TContainedAction::SetGroupIndex(Integer v) {
-    if (v == fGroupIndex) return;
-    for (TBasicActionLink* link : std::vector<TBasicActionLink*>(fClients))
+bool TContainedAction::SetGroupIndex(Integer v) {
+    if (v == fGroupIndex) return true;
+    const TSurvival self(this);
+    for (TBasicActionLink* link : std::vector<TBasicActionLink*>(fClients)) {
         if (auto* al = dynamic_cast<TActionLink*>(link)) al->SetGroupIndex(v);
+        if (!self) return false;
+    }
     fGroupIndex = v;
     // joining a group with a checked action already in it gives up this action's check
     if (fChecked && v > 0 && fActionList)
         for (TContainedAction* other : fActionList->fActions)
             if (other != this && other->fGroupIndex == v && other->fChecked) {
-                SetChecked(false);
+                if (!SetChecked(false)) return false;
                 break;
             }
     Change();
+    return static_cast<bool>(self);
 }
 
 void TContainedAction::SetAutoCheck(bool v) {
@@ -223,7 +242,7 @@ bool TCustomAction::Execute() {
     }
     if (!Enabled()) return false;
     // a grouped auto-check action checks itself; it does not uncheck the group's choice
-    if (AutoCheck() && (!Checked() || GroupIndex() == 0)) SetChecked(!Checked());
+    if (AutoCheck() && (!Checked() || GroupIndex() == 0) && !SetChecked(!Checked())) return false;
     return TContainedAction::Execute();
 }
 

@@ -102,7 +102,8 @@ public:
     const String& Caption() const { return fCaption; }
     void SetCaption(const String& v);
     bool Checked() const { return fChecked; }
-    void SetChecked(bool v);
+    // Setting the check or the group runs the clients' and the actions' handlers: false when they freed this action.
+    [[nodiscard]] bool SetChecked(bool v);
     bool Enabled() const { return fEnabled; }
     virtual void SetEnabled(bool v);
     bool Visible() const { return fVisible; }
@@ -117,7 +118,7 @@ public:
     void SetHelpContext(Integer v);
     // Checking one action of a group (GroupIndex > 0) unchecks the others of its list.
     Integer GroupIndex() const { return fGroupIndex; }
-    void SetGroupIndex(Integer v);
+    [[nodiscard]] bool SetGroupIndex(Integer v);
     bool AutoCheck() const { return fAutoCheck; }
     void SetAutoCheck(bool v);
     // OnHint may change the hint a client shows or refuse to show one.

@@ -1161,7 +1161,8 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::Realign() {
     if (fAlignLevel > 0 || fControlState.Contains(csAligning)) return;
-    AlignChildren();
+    // the callers ask their own survival: a realign is the last thing most of them do
+    static_cast<void>(AlignChildren());
 }
 
 TPadding* TWinControl::Padding() {
@@ -1174,7 +1175,7 @@ TPadding* TWinControl::Padding() {
 
 void TWinControl::PaddingChanged(TObject*) { Realign(); }
 
-void TWinControl::AlignChildren() {
+bool TWinControl::AlignChildren() {
     TRect r = AlignArea();
     if (fPadding) {
         r.Left += fPadding->Left();
@@ -1182,7 +1183,7 @@ void TWinControl::AlignChildren() {
         r.Right = std::max(r.Left, r.Right - fPadding->Right());
         r.Bottom = std::max(r.Top, r.Bottom - fPadding->Bottom());
     }
-    AlignControls(nullptr, r);
+    return AlignControls(nullptr, r);
 }
 
 namespace {
@@ -1193,14 +1194,14 @@ Integer ClampExtent(Int64 v) {
 }
 } // namespace
 
-void TWinControl::AlignControls(TControl*, TRect& rect) {
+bool TWinControl::AlignControls(TControl*, TRect& rect) {
     // a child's OnResize may free the child, or this control with it
     const TSurvival alive(this);
     fControlState.Include(csAligning);
     try {
         static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
         for (TAlign a : order) {
-            if (!alive) return;
+            if (!alive) return false;
             std::vector<TControl*> list;
             for (TControl* c : fControls)
                 if (c->Align() == a && c->Visible()) list.push_back(c);
@@ -1215,7 +1216,7 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
             });
             // a child's OnResize may free a sibling further down the list too
             for (const TKeptControl& k : KeptControls(list)) {
-                if (!alive) return;
+                if (!alive) return false;
                 const TSurvival& kept = k.Alive;
                 if (!kept) continue;
                 TControl* c = k.Object;
@@ -1240,13 +1241,11 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
                 }
             }
         }
-        if (!alive) return;
-        AlignCustomControls(rect);
-        if (!alive) return;
+        if (!alive || !AlignCustomControls(rect)) return false;
         // Anchored controls keep their distance to the right and bottom sides they are anchored to.
         TRect client = ClientRect();
         for (const TKeptControl& k : KeptControls(fControls)) {
-            if (!alive) return;
+            if (!alive) return false;
             if (!k.Alive) continue;
             TControl* c = k.Object;
             if (c->Align() != alNone) continue;
@@ -1266,17 +1265,20 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
         if (alive) fControlState.Exclude(csAligning);
         throw;
     }
+    // the last child's bounds ran its handlers too
+    if (!alive) return false;
     fControlState.Exclude(csAligning);
+    return true;
 }
 
 // alCustom children: ordered by OnAlignInsertBefore and placed by OnAlignPosition (they stay where they are
 // without handlers); they take nothing from the remaining area.
-void TWinControl::AlignCustomControls(const TRect& rect) {
+bool TWinControl::AlignCustomControls(const TRect& rect) {
     // the handlers may free this control or any of its children
     const TSurvival alive(this);
     std::vector<TKeptControl> list;
     for (const TKeptControl& k : KeptControls(fControls)) {
-        if (!alive) return;
+        if (!alive) return false;
         TControl* c = k.Object;
         if (!k.Alive || c->Align() != alCustom || !c->Visible()) continue;
         auto at = list.size();
@@ -1285,7 +1287,7 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
                 if (!list[i].Alive) continue;
                 bool before = false;
                 OnAlignInsertBefore(this, c, list[i].Object, before);
-                if (!alive) return;
+                if (!alive) return false;
                 if (before) {
                     at = i;
                     break;
@@ -1293,9 +1295,9 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
             }
         list.insert(list.begin() + std::ptrdiff_t(at), k);
     }
-    if (!OnAlignPosition.Assigned()) return;
+    if (!OnAlignPosition.Assigned()) return true;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (!alive) return;
+        if (!alive) return false;
         if (!list[i].Alive) continue;
         TControl* c = list[i].Object;
         Integer l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
@@ -1303,9 +1305,10 @@ void TWinControl::AlignCustomControls(const TRect& rect) {
         TAlignInfo info;
         info.ControlIndex = static_cast<Integer>(i);
         OnAlignPosition(this, c, l, t, w, h, area, info);
-        if (!alive) return;
+        if (!alive) return false;
         if (list[i].Alive) c->SetBounds(l, t, w, h);
     }
+    return static_cast<bool>(alive);
 }
 
 Integer TWinControl::TabOrder() const {

@@ -502,8 +502,9 @@ public:
     void DisableAlign() { ++fAlignLevel; }
     void EnableAlign();
     void Realign();
-    // Places the aligned children in Rect and leaves in it the area they did not take.
-    virtual void AlignControls(TControl* control, TRect& rect);
+    // Places the aligned children in Rect and leaves in it the area they did not take. The children's handlers
+    // (OnResize, OnConstrainedResize) may free this control: false then.
+    [[nodiscard]] virtual bool AlignControls(TControl* control, TRect& rect);
     // A child that is not aligned came, went, moved or changed its size outside a layout: a control that
     // sizes itself to its children lays them out again.
     virtual void NonAlignedChildChanged(TControl* child) { (void)child; }
@@ -604,8 +605,9 @@ protected:
     virtual bool WantsKey(Word key) const;
     // Mouse messages go to the graphic child under the point, if any.
     bool RouteMouseToGraphicChild(TMessage& message);
-    void AlignChildren();
-    void AlignCustomControls(const TRect& rect);
+    // false when a child's handler freed this control
+    [[nodiscard]] bool AlignChildren();
+    [[nodiscard]] bool AlignCustomControls(const TRect& rect);
     // Sends CM_SHOWINGCHANGED to the control and its windowed children whose showing (window made, visible
     // up to a shown form) changed; not to a control without a parent.
     void UpdateShowing();

@@ -132,8 +132,9 @@ TToolButton* TToolBar::Buttons(Integer Index) const {
     return Index >= 0 && Index < Integer(buttons.size()) ? buttons[size_t(Index)] : nullptr;
 }
 
-void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
-    TWinControl::AlignControls(AControl, Rect);
+bool TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
+    // a child's handler may free the bar
+    if (!TWinControl::AlignControls(AControl, Rect)) return false;
     std::vector<TToolButton*> buttons;
     for (Integer i = 0; i < ButtonCount(); ++i) buttons.push_back(Buttons(i));
     Integer x = Rect.Left;
@@ -153,6 +154,7 @@ void TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
         b->SetBounds(x, Rect.Top, w, fButtonHeight);
         x += w;
     }
+    return true;
 }
 
 void TToolBar::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {

@@ -91,7 +91,7 @@ public:
     Integer HotItem() const { return fHotItem; }
     // Sends the drop-down notification of a button (as the arrow part's click does).
     void DropDownButton(TToolButton* AButton);
-    void AlignControls(TControl* AControl, TRect& Rect) override;
+    [[nodiscard]] bool AlignControls(TControl* AControl, TRect& Rect) override;
     void Dispatch(TMessage& message) override;
 
 protected:
