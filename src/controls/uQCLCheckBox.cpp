@@ -387,7 +387,9 @@ TRect TQCLCustCheckBoxStyleHook::CaptionRect(TCanvas* ACanvas) {
 }
 
 namespace {
-const TStyleHookMessages kQCLCustCheckBoxStyleHookMessages(&TQCLCustCheckBoxStyleHook::StaticClassInfo(), {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP, WM_KILLFOCUS});
+const TStyleHookMessages kQCLCustCheckBoxStyleHookMessages(&TQCLCustCheckBoxStyleHook::StaticClassInfo(),
+                                                           {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                                                            WM_KEYDOWN, WM_KEYUP, WM_KILLFOCUS});
 }  // namespace
 
 void TQCLCustCheckBoxStyleHook::WndProc(TMessage& message) {

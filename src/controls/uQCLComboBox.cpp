@@ -747,7 +747,11 @@ void TQCLCustComboBoxStyleHook::PaintBorder(HDC dc) {
 }
 
 namespace {
-const TStyleHookMessages kQCLCustComboBoxStyleHookMessages(&TQCLCustComboBoxStyleHook::StaticClassInfo(), {WM_PAINT, WM_MOUSEMOVE, CM_MOUSELEAVE, WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, CN_CTLCOLOREDIT, CN_CTLCOLORSTATIC, CM_ENABLEDCHANGED, WM_PARENTNOTIFY, WM_COMMAND, CN_COMMAND});
+const TStyleHookMessages kQCLCustComboBoxStyleHookMessages(&TQCLCustComboBoxStyleHook::StaticClassInfo(),
+                                                           {WM_PAINT, WM_MOUSEMOVE, CM_MOUSELEAVE, WM_CTLCOLOREDIT,
+                                                            WM_CTLCOLORSTATIC, CN_CTLCOLOREDIT, CN_CTLCOLORSTATIC,
+                                                            CM_ENABLEDCHANGED, WM_PARENTNOTIFY, WM_COMMAND,
+                                                            CN_COMMAND});
 }  // namespace
 
 void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {

@@ -1165,7 +1165,10 @@ void TQCLCustEditStyleHook::PaintNC(HDC dc) {
 }
 
 namespace {
-const TStyleHookMessages kQCLCustEditStyleHookMessages(&TQCLCustEditStyleHook::StaticClassInfo(), {EM_SETREADONLY, CM_ENABLEDCHANGED, CM_COLORCHANGED, CM_FONTCHANGED, 0x014E, WM_NCPAINT, WM_ERASEBKGND, {0x0132, 0x0138}, {0xBD32, 0xBD38}});
+const TStyleHookMessages kQCLCustEditStyleHookMessages(&TQCLCustEditStyleHook::StaticClassInfo(),
+                                                       {EM_SETREADONLY, CM_ENABLEDCHANGED, CM_COLORCHANGED,
+                                                        CM_FONTCHANGED, 0x014E, WM_NCPAINT, WM_ERASEBKGND,
+                                                        {0x0132, 0x0138}, {0xBD32, 0xBD38}});
 }  // namespace
 
 void TQCLCustEditStyleHook::WndProc(TMessage& message) {

@@ -496,7 +496,9 @@ void TQCLCustMemoStyleHook::PaintNC(HDC dc) {
 }
 
 namespace {
-const TStyleHookMessages kQCLCustMemoStyleHookMessages(&TQCLCustMemoStyleHook::StaticClassInfo(), {WM_NCPAINT, CM_ENABLEDCHANGED, CM_COLORCHANGED, {0xBD32, 0xBD38}});
+const TStyleHookMessages kQCLCustMemoStyleHookMessages(&TQCLCustMemoStyleHook::StaticClassInfo(),
+                                                       {WM_NCPAINT, CM_ENABLEDCHANGED, CM_COLORCHANGED,
+                                                        {0xBD32, 0xBD38}});
 }  // namespace
 
 void TQCLCustMemoStyleHook::WndProc(TMessage& message) {

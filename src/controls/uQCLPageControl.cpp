@@ -383,7 +383,8 @@ TCustomImageList* TQCLPageControlStyleHook::Images() const {
 }
 
 namespace {
-const TStyleHookMessages kQCLPageControlStyleHookMessages(&TQCLPageControlStyleHook::StaticClassInfo(), {WM_ERASEBKGND});
+const TStyleHookMessages kQCLPageControlStyleHookMessages(&TQCLPageControlStyleHook::StaticClassInfo(),
+                                                          {WM_ERASEBKGND});
 }  // namespace
 
 void TQCLPageControlStyleHook::WndProc(TMessage& message) {

@@ -139,7 +139,9 @@ void TQCLScrollingStyleHook::DrawScroll(HDC dc, bool AVert) {
 }
 
 namespace {
-const TStyleHookMessages kQCLScrollingStyleHookMessages(&TQCLScrollingStyleHook::StaticClassInfo(), {WM_HSCROLL, WM_VSCROLL, WM_LBUTTONUP, WM_NCLBUTTONUP, CM_CHILDKEY});
+const TStyleHookMessages kQCLScrollingStyleHookMessages(&TQCLScrollingStyleHook::StaticClassInfo(),
+                                                        {WM_HSCROLL, WM_VSCROLL, WM_LBUTTONUP, WM_NCLBUTTONUP,
+                                                         CM_CHILDKEY});
 }  // namespace
 
 void TQCLScrollingStyleHook::WndProc(TMessage& message) {

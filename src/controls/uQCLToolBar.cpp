@@ -211,7 +211,9 @@ void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
 }
 
 namespace {
-const TStyleHookMessages kQCLToolBarStyleHookMessages(&TQCLToolBarStyleHook::StaticClassInfo(), {WM_MOUSEMOVE, CN_NOTIFY, TB_SETHOTITEM, WM_ERASEBKGND, WM_SIZE, WM_NCPAINT, WM_PAINT});
+const TStyleHookMessages kQCLToolBarStyleHookMessages(&TQCLToolBarStyleHook::StaticClassInfo(),
+                                                      {WM_MOUSEMOVE, CN_NOTIFY, TB_SETHOTITEM, WM_ERASEBKGND,
+                                                       WM_SIZE, WM_NCPAINT, WM_PAINT});
 }  // namespace
 
 void TQCLToolBarStyleHook::WndProc(TMessage& message) {

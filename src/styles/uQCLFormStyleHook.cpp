@@ -37,7 +37,8 @@ bool TQCLFormStyleHook::HandleMessage(TMessage& message) {
 }
 
 namespace {
-const TStyleHookMessages kQCLFormStyleHookMessages(&TQCLFormStyleHook::StaticClassInfo(), {WM_NCHITTEST, WM_NCMOUSEMOVE, WM_SYSCOMMAND, WM_NCLBUTTONDOWN});
+const TStyleHookMessages kQCLFormStyleHookMessages(&TQCLFormStyleHook::StaticClassInfo(),
+                                                   {WM_NCHITTEST, WM_NCMOUSEMOVE, WM_SYSCOMMAND, WM_NCLBUTTONDOWN});
 }  // namespace
 
 void TQCLFormStyleHook::WndProc(TMessage& message) {

@@ -101,7 +101,11 @@ bool TVclButtonStyleHook::ButtonDown(TMessage& message) {
 }
 
 namespace {
-const TStyleHookMessages kVclButtonStyleHookMessages(&TVclButtonStyleHook::StaticClassInfo(), {WM_KEYDOWN, WM_KEYUP, CN_NOTIFY, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_CAPTURECHANGED, WM_CANCELMODE, WM_MOUSEMOVE, CM_ENABLEDCHANGED, CM_TEXTCHANGED});
+const TStyleHookMessages kVclButtonStyleHookMessages(&TVclButtonStyleHook::StaticClassInfo(),
+                                                     {WM_KEYDOWN, WM_KEYUP, CN_NOTIFY, WM_LBUTTONDOWN,
+                                                      WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_CAPTURECHANGED,
+                                                      WM_CANCELMODE, WM_MOUSEMOVE, CM_ENABLEDCHANGED,
+                                                      CM_TEXTCHANGED});
 }  // namespace
 
 void TVclButtonStyleHook::WndProc(TMessage& message) {

@@ -6,7 +6,10 @@
 // reaches it afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "platform/rtl/StrUtils.h"
 #include "platform/vcl/ComboBox.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/ScrollBars.h"
 #include "platform/vcl/StyleHooks.h"
 #include "platform/vcl/Themes.h"
 #include "platform/vcl/ToolBar.h"
@@ -60,7 +64,8 @@ std::string MessageName(Cardinal AMsg) {
         {WM_SYSCOMMAND, "WM_SYSCOMMAND"}, {WM_MOUSEMOVE, "WM_MOUSEMOVE"}, {WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
         {WM_LBUTTONUP, "WM_LBUTTONUP"}, {WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"}, {WM_KEYDOWN, "WM_KEYDOWN"},
         {WM_KEYUP, "WM_KEYUP"}, {CN_NOTIFY, "CN_NOTIFY"}, {WM_COMMAND, "WM_COMMAND"}, {CN_COMMAND, "CN_COMMAND"},
-        {WM_VSCROLL, "WM_VSCROLL"}, {WM_HSCROLL, "WM_HSCROLL"}, {cWmParentNotify, "WM_PARENTNOTIFY"}, {cWmNcMouseMove, "WM_NCMOUSEMOVE"}, {cWmNcLButtonDown, "WM_NCLBUTTONDOWN"}, {cWmNcLButtonUp, "WM_NCLBUTTONUP"},
+        {WM_VSCROLL, "WM_VSCROLL"}, {WM_HSCROLL, "WM_HSCROLL"}, {cWmParentNotify, "WM_PARENTNOTIFY"},
+        {cWmNcMouseMove, "WM_NCMOUSEMOVE"}, {cWmNcLButtonDown, "WM_NCLBUTTONDOWN"}, {cWmNcLButtonUp, "WM_NCLBUTTONUP"},
         {CM_ENABLEDCHANGED, "CM_ENABLEDCHANGED"}, {CM_COLORCHANGED, "CM_COLORCHANGED"},
         {CM_FONTCHANGED, "CM_FONTCHANGED"}, {CM_TEXTCHANGED, "CM_TEXTCHANGED"}, {CM_CHILDKEY, "CM_CHILDKEY"},
         {WM_CAPTURECHANGED, "WM_CAPTURECHANGED"}, {WM_CANCELMODE, "WM_CANCELMODE"}, {BM_SETSTYLE, "BM_SETSTYLE"},

@@ -90,7 +90,9 @@ void TFormStyleHook::InvalidateNC() {
 }
 
 namespace {
-const TStyleHookMessages kFormStyleHookMessages(&TFormStyleHook::StaticClassInfo(), {WM_NCPAINT, WM_NCACTIVATE, WM_NCCALCSIZE, WM_NCHITTEST, WM_SETTEXT, WM_SIZE, CM_DIALOGCHAR, WM_THEMECHANGED});
+const TStyleHookMessages kFormStyleHookMessages(&TFormStyleHook::StaticClassInfo(),
+                                                {WM_NCPAINT, WM_NCACTIVATE, WM_NCCALCSIZE, WM_NCHITTEST, WM_SETTEXT,
+                                                 WM_SIZE, CM_DIALOGCHAR, WM_THEMECHANGED});
 }  // namespace
 
 void TFormStyleHook::WndProc(TMessage& message) {

@@ -618,7 +618,8 @@ void TMemoStyleHook::PaintBackground(TCanvas* canvas) {
 }
 
 namespace {
-const TStyleHookMessages kMemoStyleHookMessages(&TMemoStyleHook::StaticClassInfo(), {CM_ENABLEDCHANGED, CM_COLORCHANGED, CN_CTLCOLOREDIT});
+const TStyleHookMessages kMemoStyleHookMessages(&TMemoStyleHook::StaticClassInfo(),
+                                                {CM_ENABLEDCHANGED, CM_COLORCHANGED, CN_CTLCOLOREDIT});
 }  // namespace
 
 void TMemoStyleHook::WndProc(TMessage& message) {

@@ -128,7 +128,9 @@ void TRadioButtonStyleHook::Paint(TCanvas* canvas) {
 }
 
 namespace {
-const TStyleHookMessages kRadioButtonStyleHookMessages(&TRadioButtonStyleHook::StaticClassInfo(), {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_MOUSEMOVE, CM_ENABLEDCHANGED, CM_TEXTCHANGED});
+const TStyleHookMessages kRadioButtonStyleHookMessages(&TRadioButtonStyleHook::StaticClassInfo(),
+                                                       {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                                                        WM_MOUSEMOVE, CM_ENABLEDCHANGED, CM_TEXTCHANGED});
 }  // namespace
 
 void TRadioButtonStyleHook::WndProc(TMessage& message) {

@@ -94,7 +94,8 @@ void TScrollingStyleHook::Paint(TCanvas*) {}
 void TScrollingStyleHook::PaintBackground(TCanvas*) {}
 
 namespace {
-const TStyleHookMessages kScrollingStyleHookMessages(&TScrollingStyleHook::StaticClassInfo(), {WM_NCPAINT, WM_VSCROLL, WM_HSCROLL});
+const TStyleHookMessages kScrollingStyleHookMessages(&TScrollingStyleHook::StaticClassInfo(),
+                                                     {WM_NCPAINT, WM_VSCROLL, WM_HSCROLL});
 }  // namespace
 
 void TScrollingStyleHook::WndProc(TMessage& message) {
