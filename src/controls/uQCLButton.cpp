@@ -333,8 +333,12 @@ TQCLButtonStyleHook::TQCLButtonStyleHook(TWinControl* AControl) : TVclButtonStyl
     fDefaultByStyle = -1;
 }
 
+namespace {
+const TStyleHookMessages kQCLButtonStyleHookMessages(&TQCLButtonStyleHook::StaticClassInfo(), {BM_SETSTYLE});
+}  // namespace
+
 void TQCLButtonStyleHook::WndProc(TMessage& message) {
-    if (message.Msg != BM_SETSTYLE) {
+    if (!kQCLButtonStyleHookMessages.Contains(message.Msg)) {
         TVclButtonStyleHook::WndProc(message);
         return;
     }

@@ -386,7 +386,17 @@ TRect TQCLCustCheckBoxStyleHook::CaptionRect(TCanvas* ACanvas) {
     return Bounds(left, top, calc.Width(), calc.Height());
 }
 
+namespace {
+const TStyleHookMessages kQCLCustCheckBoxStyleHookMessages(&TQCLCustCheckBoxStyleHook::StaticClassInfo(),
+                                                           {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                                                            WM_KEYDOWN, WM_KEYUP, WM_KILLFOCUS});
+}  // namespace
+
 void TQCLCustCheckBoxStyleHook::WndProc(TMessage& message) {
+    if (!kQCLCustCheckBoxStyleHookMessages.Contains(message.Msg)) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     bool pressed = FPressed;
     switch (message.Msg) {
     case WM_LBUTTONDOWN:

@@ -739,15 +739,27 @@ void TQCLCustComboBoxStyleHook::PaintBorder(HDC dc) {
         TRect text = c->ClientRect();
         text.Inflate(-3, -3);
         text.Right = ButtonRect().Left - 2;
-        const TSurvival alive(this);
+        const TAlive alive(this);
         DrawItem(bc, combo->ItemIndex(), text, c->Focused());
         if (!alive) return;
     }
     BitBlt(dc, 0, 0, b.Width(), b.Height(), bc->Handle(), 0, 0, SRCCOPY);
 }
 
+namespace {
+const TStyleHookMessages kQCLCustComboBoxStyleHookMessages(&TQCLCustComboBoxStyleHook::StaticClassInfo(),
+                                                           {WM_PAINT, WM_MOUSEMOVE, CM_MOUSELEAVE, WM_CTLCOLOREDIT,
+                                                            WM_CTLCOLORSTATIC, CN_CTLCOLOREDIT, CN_CTLCOLORSTATIC,
+                                                            CM_ENABLEDCHANGED, WM_PARENTNOTIFY, WM_COMMAND,
+                                                            CN_COMMAND});
+}  // namespace
+
 void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
     if (!QCLCustomStyleActive()) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    if (!kQCLCustComboBoxStyleHookMessages.Contains(message.Msg)) {
         TMouseTrackControlStyleHook::WndProc(message);
         return;
     }
@@ -758,7 +770,7 @@ void TQCLCustComboBoxStyleHook::WndProc(TMessage& message) {
         const HWND wnd = Control()->Handle();
         if (!dc) dc = BeginPaint(wnd, ps);
         // the item's drawing handler may free the box with this hook
-        const TSurvival alive(this);
+        const TAlive alive(this);
         if (dc) {
             Integer saved = SaveDC(dc);
             PaintBorder(dc);
@@ -988,7 +1000,7 @@ void TQCLCustComboBoxStyleHook::ListRepeatStep(UINT_PTR APart) {
 void TQCLCustComboBoxStyleHook::ListBoxWndProc(TMessage& m) {
     // the list's own handling runs the box's handlers (an item drawn), which may free the box with this hook:
     // what follows a pass runs only while the hook is there
-    const TSurvival alive(this);
+    const TAlive alive(this);
     auto passOn = [&] {
         if (FDefListBoxProc) FDefListBoxProc(m);
         return static_cast<bool>(alive);

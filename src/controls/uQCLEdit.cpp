@@ -1164,8 +1164,19 @@ void TQCLCustEditStyleHook::PaintNC(HDC dc) {
     canvas.SetHandle(nullptr);
 }
 
+namespace {
+const TStyleHookMessages kQCLCustEditStyleHookMessages(&TQCLCustEditStyleHook::StaticClassInfo(),
+                                                       {EM_SETREADONLY, CM_ENABLEDCHANGED, CM_COLORCHANGED,
+                                                        CM_FONTCHANGED, 0x014E, WM_NCPAINT, WM_ERASEBKGND,
+                                                        {0x0132, 0x0138}, {0xBD32, 0xBD38}});
+}  // namespace
+
 void TQCLCustEditStyleHook::WndProc(TMessage& message) {
     if (!QCLCustomStyleActive()) {
+        TStyleHook::WndProc(message);
+        return;
+    }
+    if (!kQCLCustEditStyleHookMessages.Contains(message.Msg)) {
         TStyleHook::WndProc(message);
         return;
     }

@@ -495,9 +495,19 @@ void TQCLCustMemoStyleHook::PaintNC(HDC dc) {
     RestoreDC(dc, saved);
 }
 
+namespace {
+const TStyleHookMessages kQCLCustMemoStyleHookMessages(&TQCLCustMemoStyleHook::StaticClassInfo(),
+                                                       {WM_NCPAINT, CM_ENABLEDCHANGED, CM_COLORCHANGED,
+                                                        {0xBD32, 0xBD38}});
+}  // namespace
+
 void TQCLCustMemoStyleHook::WndProc(TMessage& message) {
     if (!QCLCustomStyleActive()) {
         TStyleHook::WndProc(message);
+        return;
+    }
+    if (!kQCLCustMemoStyleHookMessages.Contains(message.Msg)) {
+        TMemoStyleHook::WndProc(message);
         return;
     }
     switch (message.Msg) {

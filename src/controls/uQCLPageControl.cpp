@@ -382,8 +382,13 @@ TCustomImageList* TQCLPageControlStyleHook::Images() const {
     return pc ? pc->Images() : nullptr;
 }
 
+namespace {
+const TStyleHookMessages kQCLPageControlStyleHookMessages(&TQCLPageControlStyleHook::StaticClassInfo(),
+                                                          {WM_ERASEBKGND});
+}  // namespace
+
 void TQCLPageControlStyleHook::WndProc(TMessage& message) {
-    if (message.Msg == WM_ERASEBKGND) {
+    if (kQCLPageControlStyleHookMessages.Contains(message.Msg)) {
         if (StyleServices()->Available() && message.WParam) {
             TCanvas canvas;
             canvas.SetHandle(reinterpret_cast<HDC>(message.WParam));
@@ -423,7 +428,7 @@ void TQCLPageControlStyleHook::Paint(TCanvas* Canvas) {
     PaintBackground(Canvas);
     RestoreDC(dc, saved);
     // a tab's image handler may free the control with this hook
-    const TSurvival alive(this);
+    const TAlive alive(this);
     for (Integer i = 0; alive && i < TabCount(); ++i)
         if (i != TabIndex()) DrawTab(Canvas, i);
     if (alive && TabIndex() != -1) DrawTab(Canvas, TabIndex());
@@ -502,7 +507,7 @@ void TQCLPageControlStyleHook::DrawTab(TCanvas* Canvas, Integer Index) {
     const bool available = s->Available(), custom = CustomStyle();
     // 1. The image
     TCustomImageList* images = Images();
-    const TSurvival alive(this);
+    const TAlive alive(this);
     const Integer imageIndex = pc->GetImageIndex(Index);
     if (!alive) return;
     Integer iw = 0, ih = 0;

@@ -138,13 +138,19 @@ void TQCLScrollingStyleHook::DrawScroll(HDC dc, bool AVert) {
     }
 }
 
+namespace {
+const TStyleHookMessages kQCLScrollingStyleHookMessages(&TQCLScrollingStyleHook::StaticClassInfo(),
+                                                        {WM_HSCROLL, WM_VSCROLL, WM_LBUTTONUP, WM_NCLBUTTONUP,
+                                                         CM_CHILDKEY});
+}  // namespace
+
 void TQCLScrollingStyleHook::WndProc(TMessage& message) {
     TQxCustomLog* log = ActiveLog();
     if (log) ++FNumberMessage;
     const String number = log ? Control()->Name() + u"_" + IntToStr(FNumberMessage - 1) : String();
     if (log) log->WriteWndMessage(String(cHook) + u"WndProc_Before:" + number, message, logDebug);
     try {
-        switch (message.Msg) {
+        switch (kQCLScrollingStyleHookMessages.Contains(message.Msg) ? message.Msg : WM_NULL) {
         case WM_HSCROLL:
         case WM_VSCROLL: {
             const bool vert = message.Msg == WM_VSCROLL;

@@ -118,7 +118,7 @@ void TQCLToolBarStyleHook::PaintClient(HDC dc) {
         const TThemedElementDetails root = s->GetElementDetails(ttbToolBarRoot);
         if (s->HasTransparentParts(root)) {
             // the parent's painting behind the bar may reach a handler that frees the parent with the bar
-            const TSurvival alive(this);
+            const TAlive alive(this);
             s->DrawParentBackground(bar, dc, &root, false, &client);
             if (!alive) return;
         }
@@ -195,7 +195,7 @@ void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
     TBitmap buffer(client.Width(), client.Height());
     HDC bdc = buffer.Canvas()->Handle();
     // the painting (the parent's behind the bar, a child's) may reach a handler that frees the bar with this hook
-    const TSurvival alive(this);
+    const TAlive alive(this);
     PaintClient(bdc);
     // The other children (not the buttons, painted above).
     for (Integer i = 0; alive && i < Control()->ControlCount(); ++i) {
@@ -210,9 +210,19 @@ void TQCLToolBarStyleHook::PaintBuffered(HDC dc) {
     if (alive) BitBlt(dc, 0, 0, client.Width(), client.Height(), bdc, 0, 0, SRCCOPY);
 }
 
+namespace {
+const TStyleHookMessages kQCLToolBarStyleHookMessages(&TQCLToolBarStyleHook::StaticClassInfo(),
+                                                      {WM_MOUSEMOVE, CN_NOTIFY, TB_SETHOTITEM, WM_ERASEBKGND,
+                                                       WM_SIZE, WM_NCPAINT, WM_PAINT});
+}  // namespace
+
 void TQCLToolBarStyleHook::WndProc(TMessage& message) {
     TCustomStyleServices* s = StyleServices();
     if (!s || !s->Available() || s->IsSystemStyle()) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
+    if (!kQCLToolBarStyleHookMessages.Contains(message.Msg)) {
         TMouseTrackControlStyleHook::WndProc(message);
         return;
     }
@@ -242,7 +252,7 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
             FHotButtonIndex = -1;
             Repaint();
             // the drop-down's handler may free the bar with this hook
-            const TSurvival alive(this);
+            const TAlive alive(this);
             try {
                 (void)CallDefaultProc(message);
             } catch (...) {
@@ -286,7 +296,7 @@ void TQCLToolBarStyleHook::WndProc(TMessage& message) {
     case WM_PAINT: {
         // A picture or print hands a context over; an on-screen repaint paints the update region. The painting
         // may free the bar with this hook.
-        const TSurvival alive(this);
+        const TAlive alive(this);
         if (message.WParam) PaintBuffered(reinterpret_cast<HDC>(message.WParam));
         else if (Control()->HandleAllocated()) {
             PAINTSTRUCT ps;

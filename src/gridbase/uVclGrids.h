@@ -247,7 +247,8 @@ public:
     // ---- scrolling
     void SetTopLeftCell(Integer ALeft, Integer ATop);
     void ClampToView(const TGridCoord& Coord);
-    void ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
+    // False when a handler it ran (the focus taken, the view moved) freed the grid.
+    [[nodiscard]] bool ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
     void SyncScrollRanges();
     void SyncScrollThumbs();
     void TopLeftShifted(const TGridCoord& OldTopLeft);

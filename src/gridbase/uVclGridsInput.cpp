@@ -642,8 +642,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
     const TSurvival self(this);
     if (Mouse < axis->FixedBoundary) {
         if (FMovePos > axis->FixedCellCount) {
-            ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false);
-            if (!self) return;
+            if (!ApplyScrollAction(ScrollBar, SB_LINEUP, 0, false)) return;
             Update();
             if (!self) return;
             ComputeDrawGeometry(DrawInfo);
@@ -651,8 +650,7 @@ void TQVclCustomGrid::SetCurrentAndScroll(Integer Mouse, Integer CellHit, TGridD
         target = axis->FirstGridCell;
     } else if (Mouse >= axis->FullVisBoundary) {
         if (FMovePos == axis->LastFullVisibleCell && FMovePos < count - 1) {
-            ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false);
-            if (!self) return;
+            if (!ApplyScrollAction(ScrollBar, SB_LINEDOWN, 0, false)) return;
             Update();
             if (!self) return;
             ComputeDrawGeometry(DrawInfo);
@@ -914,7 +912,7 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-        ApplyScrollAction(m.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, Integer(m.WParam & 0xFFFF),
+        (void)ApplyScrollAction(m.Msg == WM_HSCROLL ? SB_HORZ : SB_VERT, Integer(m.WParam & 0xFFFF),
                           Integer((m.WParam >> 16) & 0xFFFF), true);
         return;
     case WM_SIZE: {

@@ -783,14 +783,17 @@ void TQVclCustomGrid::ScrollCellAreaBy(Integer DX, Integer DY, const TGridDrawIn
     }
 }
 
-void TQVclCustomGrid::ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft) {
+bool TQVclCustomGrid::ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft) {
     const Integer direction = UseRightToLeft && UseRightToLeftAlignment() ? -1 : 1;
+    // the focus taken runs the grid's OnEnter, the view moved its OnTopLeftChanged: either may free it
+    const TSurvival self(this);
     if (Visible() && CanFocus() && TabStop() && !Designing() && !Focused()) SetFocus();
+    if (!self) return false;
     TGridDrawInfo info;
     ComputeDrawGeometry(info);
     if (ScrollBar == SB_HORZ && FColCount == 1) {
         ScrollOneColumn(ScrollCode, Pos, direction, info);
-        return;
+        return static_cast<bool>(self);
     }
     const TGridCoord maxTopLeft = LargestTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
     auto calc = [&](const TGridAxisDrawInfo& a, Integer maxCell, Integer current, Integer dir) {
@@ -832,6 +835,7 @@ void TQVclCustomGrid::ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, I
     next.X = std::clamp(next.X, FFixedCols, std::max(FFixedCols, maxTopLeft.X));
     next.Y = std::clamp(next.Y, FFixedRows, std::max(FFixedRows, maxTopLeft.Y));
     if (!(next == FTopLeft)) SetTopLeftCell(next.X, next.Y);
+    return static_cast<bool>(self);
 }
 
 void TQVclCustomGrid::ScrollOneColumn(Integer ScrollCode, Integer Pos, Integer Direction, const TGridDrawInfo& DrawInfo) {
@@ -876,9 +880,9 @@ void TQVclCustomGrid::SyncScrollThumbs() {
         if (FColCount == 1) {
             const Integer page = ClientWidth() - info.Horz.FixedBoundary;
             const Integer width = GetColWidths(0);
-            if (FColOffset > 0 && width - FColOffset < page)
-                ApplyScrollAction(SB_HORZ, SB_THUMBPOSITION, width - page, true);
-            else setPos(SB_HORZ, UseRightToLeftAlignment() ? std::max(0, width - page) - FColOffset : FColOffset);
+            if (FColOffset > 0 && width - FColOffset < page) {
+                if (!ApplyScrollAction(SB_HORZ, SB_THUMBPOSITION, width - page, true)) return;
+            } else setPos(SB_HORZ, UseRightToLeftAlignment() ? std::max(0, width - page) - FColOffset : FColOffset);
         } else {
             Integer pos = maxTopLeft.X - FFixedCols > 0
                               ? MulDiv(LeftCol() - FFixedCols, 127, maxTopLeft.X - FFixedCols)
@@ -966,7 +970,8 @@ void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handle
         Integer h = 0;
         for (Integer r = TopRow(); r < FRowCount && h == 0; ++r) h = GetRowHeights(r);
         if (h <= 0 || std::abs(dy) < h) return;
-        for (Integer i = 0; i < std::abs(dy) / h; ++i) ApplyScrollAction(SB_VERT, dy > 0 ? SB_LINEUP : SB_LINEDOWN, 0, true);
+        for (Integer i = 0; i < std::abs(dy) / h; ++i)
+            if (!ApplyScrollAction(SB_VERT, dy > 0 ? SB_LINEUP : SB_LINEDOWN, 0, true)) return;
         FPanPoint = EventInfo.Location;
         FPanPoint.Y += dy % h;
         return;
@@ -976,7 +981,8 @@ void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handle
         Integer w = 0;
         for (Integer c = LeftCol(); c < FColCount && w == 0; ++c) w = GetColWidths(c);
         if (w <= 0 || std::abs(dx) < w) return;
-        for (Integer i = 0; i < std::abs(dx) / w; ++i) ApplyScrollAction(SB_HORZ, dx > 0 ? SB_LINEUP : SB_LINEDOWN, 0, true);
+        for (Integer i = 0; i < std::abs(dx) / w; ++i)
+            if (!ApplyScrollAction(SB_HORZ, dx > 0 ? SB_LINEUP : SB_LINEDOWN, 0, true)) return;
         FPanPoint = EventInfo.Location;
         FPanPoint.X += dx % w;
     }

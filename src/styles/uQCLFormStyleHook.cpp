@@ -27,13 +27,25 @@ bool TQCLFormStyleHook::HandleMessage(TMessage& message) {
     if (message.Msg != WM_NCACTIVATE) return TFormStyleHook::HandleMessage(message);
     const bool outer = Handled;
     Handled = false;
+    // the activation may run a handler that frees the form, and the engine lets this hook go with it
+    const TAlive alive(this);
     if (StyleServices()->Available()) WndProc(message);
+    if (!alive) return true;
     const bool handled = Handled;
     Handled = outer;
     return handled;
 }
 
+namespace {
+const TStyleHookMessages kQCLFormStyleHookMessages(&TQCLFormStyleHook::StaticClassInfo(),
+                                                   {WM_NCHITTEST, WM_NCMOUSEMOVE, WM_SYSCOMMAND, WM_NCLBUTTONDOWN});
+}  // namespace
+
 void TQCLFormStyleHook::WndProc(TMessage& message) {
+    if (!kQCLFormStyleHookMessages.Contains(message.Msg)) {
+        TFormStyleHook::WndProc(message);
+        return;
+    }
     TCustomForm* f = Form();
     if (f) {
         bool normal = f->WindowState() == wsNormal, maximized = f->WindowState() == wsMaximized;

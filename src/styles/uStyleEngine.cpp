@@ -4,7 +4,12 @@
 #include <memory>
 
 namespace {
-std::map<TComponent*, std::unique_ptr<TStyleHook>>* gControlHooks = nullptr;
+// A hook let go while its handling runs (a handler in it freed the control) is freed when that handling returns.
+struct TReleaseHook {
+    void operator()(TStyleHook* hook) const { TStyleHook::Release(hook); }
+};
+using THooks = std::map<TComponent*, std::unique_ptr<TStyleHook, TReleaseHook>>;
+THooks* gControlHooks = nullptr;
 bool gFinalized = false;
 
 struct TEngine : IStyleEngine {
@@ -35,7 +40,7 @@ bool TStyleEngine::HandleMessage(TWinControl* control, TMessage& message) {
             break;
         }
     }
-    return hook && hook->HandleMessage(message);
+    return hook && TStyleHook::Run(hook, message);
 }
 
 void TStyleEngine::Notification(TStyleEngineNotification operation, void* data) {
@@ -81,7 +86,7 @@ TStyleHook* TStyleEngine::FindHook(TControl* control) {
 }
 
 void TStyleEngine::Initialize() {
-    if (!gControlHooks) gControlHooks = new std::map<TComponent*, std::unique_ptr<TStyleHook>>();
+    if (!gControlHooks) gControlHooks = new THooks();
     gFinalized = false;
     TCustomStyleEngine::SetEngine(&gEngine);
 }

@@ -90,7 +90,7 @@ bool TVclButtonStyleHook::ButtonDown(TMessage& message) {
     }
     if (accept) {
         // OnEnter may free the button with this hook
-        const TSurvival alive(this);
+        const TAlive alive(this);
         c->SetFocus();
         if (!alive) return false;
         SetCapture(c->Handle());
@@ -100,7 +100,19 @@ bool TVclButtonStyleHook::ButtonDown(TMessage& message) {
     return true;
 }
 
+namespace {
+const TStyleHookMessages kVclButtonStyleHookMessages(&TVclButtonStyleHook::StaticClassInfo(),
+                                                     {WM_KEYDOWN, WM_KEYUP, CN_NOTIFY, WM_LBUTTONDOWN,
+                                                      WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_CAPTURECHANGED,
+                                                      WM_CANCELMODE, WM_MOUSEMOVE, CM_ENABLEDCHANGED,
+                                                      CM_TEXTCHANGED});
+}  // namespace
+
 void TVclButtonStyleHook::WndProc(TMessage& message) {
+    if (!kVclButtonStyleHookMessages.Contains(message.Msg)) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     TWinControl* c = Control();
     switch (message.Msg) {
     case WM_KEYDOWN:

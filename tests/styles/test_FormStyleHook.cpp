@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "WindowStyleFixture.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/Windows.h"
@@ -209,6 +210,28 @@ TEST_F(FormHook, MenuBarFollowsTheMenu) {
     Form->SetMenu(nullptr);
     Form->Perform(WM_NCCALCSIZE, 0, 0);
     EXPECT_EQ(Hook()->Bar(), nullptr);
+}
+
+// An item that frees the form, chosen by its Alt letter through the styled bar: the form's hook is let go with
+// the form while its handling of the character still runs, and nothing of the hook is touched after it.
+TEST_F(FormHook, AnItemThatFreesTheFormChosenThroughTheBar) {
+    struct TCloser : TObject {
+        TCustomForm* Form = nullptr;
+        void Click(TObject*) { delete Form; }
+    } closer;
+    closer.Form = Form;
+    auto* menu = new TMainMenu(Form);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(u"&Zavrieť");
+    item->OnClick = TNotifyEvent(&closer, &TCloser::Click);
+    menu->Items()->Add(item);
+    Form->SetMenu(menu);
+    Form->Perform(WM_NCCALCSIZE, 0, 0);
+    ASSERT_NE(Hook()->Bar(), nullptr);
+    const TSurvival alive(Form);
+    Form->Perform(CM_DIALOGCHAR, u'z', 0x20000000);
+    EXPECT_FALSE(alive);
+    Form = nullptr;
 }
 
 TEST_F(FormHook, SizesOfMinimisedAndMaximisedForms) {

@@ -391,8 +391,12 @@ TTabPosition TTabControlStyleHook::TabPosition() const { return TabControl() ? T
 TRect TTabControlStyleHook::TabRect(Integer index) const { return TabControl() ? TabControl()->TabRect(index) : TRect(); }
 TRect TTabControlStyleHook::DisplayRect() const { return TabControl() ? TabControl()->DisplayRect() : TRect(); }
 
+namespace {
+const TStyleHookMessages kTabControlStyleHookMessages(&TTabControlStyleHook::StaticClassInfo(), {WM_MOUSEMOVE});
+}  // namespace
+
 void TTabControlStyleHook::WndProc(TMessage& message) {
-    if (message.Msg == WM_MOUSEMOVE && TabControl()) {
+    if (kTabControlStyleHookMessages.Contains(message.Msg) && TabControl()) {
         const Integer hot = TabControl()->IndexOfTabAt(LowWord(message.LParam), HighWord(message.LParam));
         if (hot != fHotTabIndex) {
             fHotTabIndex = hot;

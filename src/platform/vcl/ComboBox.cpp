@@ -434,10 +434,13 @@ void TCustomComboBox::Dispatch(TMessage& m) {
         if (self) DefaultKeyPress(ch);
         return;
     }
-    case WM_KILLFOCUS:
+    case WM_KILLFOCUS: {
+        // the OnExit may free the combo box with its list
+        const TSurvival self(this);
         TWinControl::Dispatch(m);
-        ShowList(false);
+        if (self) ShowList(false);
         return;
+    }
     case EM_SETREADONLY:
     case WM_CUT:
     case WM_COPY:

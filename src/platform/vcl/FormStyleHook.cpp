@@ -89,8 +89,18 @@ void TFormStyleHook::InvalidateNC() {
         RedrawWindow(Control()->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }
 
+namespace {
+const TStyleHookMessages kFormStyleHookMessages(&TFormStyleHook::StaticClassInfo(),
+                                                {WM_NCPAINT, WM_NCACTIVATE, WM_NCCALCSIZE, WM_NCHITTEST, WM_SETTEXT,
+                                                 WM_SIZE, CM_DIALOGCHAR, WM_THEMECHANGED});
+}  // namespace
+
 void TFormStyleHook::WndProc(TMessage& message) {
     if (!fFrameApplied && message.Msg != WM_NCCALCSIZE && message.Msg != WM_DESTROY) ApplyFrame();
+    if (!kFormStyleHookMessages.Contains(message.Msg)) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
     case WM_NCPAINT: {
         HDC dc = message.LParam ? reinterpret_cast<HDC>(message.LParam) : nullptr;

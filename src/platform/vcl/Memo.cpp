@@ -617,7 +617,16 @@ void TMemoStyleHook::PaintBackground(TCanvas* canvas) {
     FillRectColor(canvas->Handle(), Control()->ClientRect(), BrushColor);
 }
 
+namespace {
+const TStyleHookMessages kMemoStyleHookMessages(&TMemoStyleHook::StaticClassInfo(),
+                                                {CM_ENABLEDCHANGED, CM_COLORCHANGED, CN_CTLCOLOREDIT});
+}  // namespace
+
 void TMemoStyleHook::WndProc(TMessage& message) {
+    if (!kMemoStyleHookMessages.Contains(message.Msg)) {
+        TStyleHook::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:

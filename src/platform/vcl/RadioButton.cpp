@@ -127,7 +127,17 @@ void TRadioButtonStyleHook::Paint(TCanvas* canvas) {
     s->DrawText(canvas->Handle(), d, Control()->Caption(), tr, DT_SINGLELINE | DT_VCENTER, o, 0);
 }
 
+namespace {
+const TStyleHookMessages kRadioButtonStyleHookMessages(&TRadioButtonStyleHook::StaticClassInfo(),
+                                                       {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                                                        WM_MOUSEMOVE, CM_ENABLEDCHANGED, CM_TEXTCHANGED});
+}  // namespace
+
 void TRadioButtonStyleHook::WndProc(TMessage& message) {
+    if (!kRadioButtonStyleHookMessages.Contains(message.Msg)) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -93,7 +93,16 @@ void TScrollingStyleHook::PaintNC(TCanvas*) {
 void TScrollingStyleHook::Paint(TCanvas*) {}
 void TScrollingStyleHook::PaintBackground(TCanvas*) {}
 
+namespace {
+const TStyleHookMessages kScrollingStyleHookMessages(&TScrollingStyleHook::StaticClassInfo(),
+                                                     {WM_NCPAINT, WM_VSCROLL, WM_HSCROLL});
+}  // namespace
+
 void TScrollingStyleHook::WndProc(TMessage& message) {
+    if (!kScrollingStyleHookMessages.Contains(message.Msg)) {
+        TMouseTrackControlStyleHook::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
     case WM_NCPAINT: {
         if (!CallDefaultProc(message)) return;

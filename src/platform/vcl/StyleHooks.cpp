@@ -1,5 +1,6 @@
 #include "platform/vcl/StyleHooks.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/rtl/Survival.h"
@@ -39,16 +40,79 @@ bool SystemHook(TControl* control, TMessage& message) {
 }
 }  // namespace
 
+namespace {
+std::map<TClass, const TStyleHookMessages*>& MessageLists() {
+    static std::map<TClass, const TStyleHookMessages*> lists;
+    return lists;
+}
+
+const TStyleHookMessages kStyleHookMessages(&TStyleHook::StaticClassInfo(),
+                                            {WM_PAINT, WM_ERASEBKGND, WM_SETFOCUS, WM_KILLFOCUS});
+const TStyleHookMessages kMouseTrackMessages(&TMouseTrackControlStyleHook::StaticClassInfo(),
+                                             {WM_MOUSELEAVE, CM_MOUSELEAVE, CM_MOUSEENTER});
+}  // namespace
+
+TStyleHookMessages::TStyleHookMessages(TClass hookClass, std::initializer_list<TRange> ranges) : fRanges(ranges) {
+    MessageLists()[hookClass] = this;
+}
+
+bool TStyleHookMessages::Contains(Cardinal msg) const {
+    return std::any_of(fRanges.begin(), fRanges.end(),
+                       [msg](const TRange& r) { return msg >= r.First && msg <= r.Last; });
+}
+
+const TStyleHookMessages* TStyleHookMessages::Of(TClass hookClass) {
+    auto it = MessageLists().find(hookClass);
+    return it == MessageLists().end() ? nullptr : it->second;
+}
+
+std::vector<Cardinal> TStyleHook::HandledMessages(TClass hookClass) {
+    std::vector<Cardinal> messages;
+    for (TClass c = hookClass; c; c = c->Parent)
+        if (const TStyleHookMessages* list = TStyleHookMessages::Of(c))
+            for (const TStyleHookMessages::TRange& r : list->Ranges()) {
+                messages.push_back(r.First);
+                if (r.Last != r.First) messages.push_back(r.Last);
+            }
+    std::sort(messages.begin(), messages.end());
+    messages.erase(std::unique(messages.begin(), messages.end()), messages.end());
+    return messages;
+}
+
 TStyleHook::TStyleHook(TWinControl* control) : fControl(control) {}
 TStyleHook::~TStyleHook() = default;
+
+bool TStyleHook::Run(TStyleHook* hook, TMessage& message) {
+    ++hook->fRunning;
+    struct TLeaving {
+        TStyleHook* Hook;
+        ~TLeaving() {
+            if (--Hook->fRunning == 0 && Hook->fReleased) delete Hook;
+        }
+    } leaving{hook};
+    const bool handled = hook->HandleMessage(message);
+    return handled || hook->fReleased;
+}
+
+void TStyleHook::Release(TStyleHook* hook) {
+    if (!hook) return;
+    if (hook->fRunning == 0) {
+        delete hook;
+        return;
+    }
+    // a handler inside the hook's handling freed the control (or the hook class went): the hook stays until
+    // that handling returns, and touches the control no more, which may be gone by then
+    hook->fReleased = true;
+    hook->fControl = nullptr;
+}
 
 bool TStyleHook::HandleMessage(TMessage& message) {
     // A message sent while another is handled (a repaint forced by a text change) answers for itself only.
     const bool outer = Handled;
     Handled = false;
-    // the control's handlers run inside the hook's handling; one that frees the control frees its hook too,
+    // the control's handlers run inside the hook's handling; one that frees the control lets its hook go too,
     // and then nothing is left to hand the message on to
-    const TSurvival alive(this);
+    const TAlive alive(this);
     WndProc(message);
     if (!alive) return true;
     const bool handled = Handled;
@@ -57,7 +121,7 @@ bool TStyleHook::HandleMessage(TMessage& message) {
 }
 
 bool TStyleHook::CallDefaultProc(TMessage& message) {
-    const TSurvival alive(this);
+    const TAlive alive(this);
     if (fControl) fControl->CallWindowProc(message);
     return static_cast<bool>(alive);
 }
@@ -80,7 +144,7 @@ void TStyleHook::PaintControl(HDC dc) {
     if (w <= 0 || h <= 0) return;
     // the parent's painting behind a see-through control may reach a handler that frees the parent, with the
     // control and this hook
-    const TSurvival alive(this);
+    const TAlive alive(this);
     if (DoubleBuffered) {
         TBitmap buffer(w, h);
         PaintBackground(buffer.Canvas());
@@ -97,12 +161,13 @@ void TStyleHook::PaintControl(HDC dc) {
 }
 
 void TStyleHook::WndProc(TMessage& message) {
+    if (!kStyleHookMessages.Contains(message.Msg)) return;
     switch (message.Msg) {
     case WM_PAINT:
         if (!OverridePaint) return;
     {
         // a drawing handler (an image's index asked) may free the control with this hook
-        const TSurvival alive(this);
+        const TAlive alive(this);
         if (message.WParam) {
             PaintControl(reinterpret_cast<HDC>(message.WParam));
         } else if (fControl->HandleAllocated()) {
@@ -133,6 +198,10 @@ void TMouseTrackControlStyleHook::TrackMouseMove() {
 }
 
 void TMouseTrackControlStyleHook::WndProc(TMessage& message) {
+    if (!kMouseTrackMessages.Contains(message.Msg)) {
+        TStyleHook::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
     case WM_MOUSELEAVE:
     case CM_MOUSELEAVE:

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Themes.h"
 
 class TStyleHook : public TObject {
@@ -19,6 +21,16 @@ public:
     TWinControl* Control() const { return fControl; }
     // Answers whether the message is handled here (and so does not reach the control).
     virtual bool HandleMessage(TMessage& message);
+    // The engine's way into a hook: its handling of the message, with the hook kept while it runs. A handler
+    // inside may free the control, and the engine lets the control's hook go then; the hook is freed when its
+    // outermost handling returns, and the message counts as handled (nothing is left to hand it on to).
+    static bool Run(TStyleHook* hook, TMessage& message);
+    // How the engine lets a hook go: freed now, or marked and freed when its running handling returns.
+    static void Release(TStyleHook* hook);
+    // Whether the hook was let go while one of its handlers ran (its control is gone).
+    bool Released() const { return fReleased; }
+    // The messages a hook class handles, with those of the classes it derives from: what a check sends it.
+    static std::vector<Cardinal> HandledMessages(TClass hookClass);
     virtual void WndProc(TMessage& message);
     // The control's own window procedure, without the hook. False when a handler it ran freed the control,
     // and this hook with it: the caller touches nothing of either afterwards.
@@ -32,6 +44,17 @@ public:
     bool DoubleBuffered = false;
 
 protected:
+    // Whether the hook and its control outlived a call that runs a handler: taken before, asked after. The hook
+    // may still be there, let go and waiting for its handling to return.
+    class TAlive {
+    public:
+        explicit TAlive(const TStyleHook* hook) : fHook(hook), fSurvival(hook) {}
+        explicit operator bool() const { return fSurvival && !fHook->fReleased; }
+
+    private:
+        const TStyleHook* fHook;
+        TSurvival fSurvival;
+    };
     // False when nothing was painted, so that the buffered background-then-face path runs.
     virtual bool InternalPaint(HDC) { return false; }
     virtual void PaintBackground(TCanvas*) {}
@@ -42,6 +65,28 @@ protected:
 
 private:
     TWinControl* fControl;
+    Integer fRunning = 0; // handlings of the engine under way
+    bool fReleased = false;
+};
+
+// The messages a hook class handles itself, each alone or a range (first, last): its WndProc runs its own
+// handling for these and hands every other message to the class it derives from, so the list is the one the
+// dispatch follows. Made once per class, at load.
+class TStyleHookMessages {
+public:
+    struct TRange {
+        TRange(Cardinal msg) : First(msg), Last(msg) {} // NOLINT(google-explicit-constructor): a list of messages
+        TRange(Cardinal first, Cardinal last) : First(first), Last(last) {}
+        Cardinal First, Last;
+    };
+    TStyleHookMessages(TClass hookClass, std::initializer_list<TRange> ranges);
+    bool Contains(Cardinal msg) const;
+    // The list of a hook class, nullptr when it has none of its own.
+    static const TStyleHookMessages* Of(TClass hookClass);
+    const std::vector<TRange>& Ranges() const { return fRanges; }
+
+private:
+    std::vector<TRange> fRanges;
 };
 
 class TMouseTrackControlStyleHook : public TStyleHook {
