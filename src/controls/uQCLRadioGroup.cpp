@@ -74,15 +74,18 @@ TField* TQCLRadioGroup::Field() const { return Bound() ? FDataLink->Field() : nu
 // New lists keep the bound value: the item that now carries it is selected (the value being the same, the
 // field's reading alone would leave the old selection standing over another item's value).
 void TQCLRadioGroup::SetItems(TStrings* Value) {
+    // the field's reading and OnChange may free the group
+    const TSurvival self(this);
     Items()->Assign(Value);
     DataChange(this);
-    if (Bound()) SelectValue(FValue);
+    if (self && Bound()) (void)SelectValue(FValue);
 }
 
 void TQCLRadioGroup::SetValues(TStrings* Value) {
+    const TSurvival self(this);
     FValues->Assign(Value);
     DataChange(this);
-    if (Bound()) SelectValue(FValue);
+    if (self && Bound()) (void)SelectValue(FValue);
 }
 
 String TQCLRadioGroup::GetItemValue(Integer AIndex) {
@@ -98,7 +101,9 @@ String TQCLRadioGroup::GetValue() {
     return GetItemValue(ItemIndex());
 }
 
-void TQCLRadioGroup::SelectValue(const String& AValue) {
+bool TQCLRadioGroup::SelectValue(const String& AValue) {
+    // the focus's handlers may free the group
+    const TSurvival self(this);
     FInSetValue = true;
     try {
         bool hadFocus = ItemIndex() >= 0 && ItemIndex() < ButtonCount() && Buttons(ItemIndex())->Focused();
@@ -106,19 +111,23 @@ void TQCLRadioGroup::SelectValue(const String& AValue) {
         for (Integer i = 0; i < Items()->Count() && found < 0; ++i)
             if (GetItemValue(i) == AValue) found = i;
         SetItemIndex(found);
-        if (hadFocus && ItemIndex() >= 0 && Buttons(ItemIndex())->CanFocus()) Buttons(ItemIndex())->SetFocus();
+        if (self && hadFocus && ItemIndex() >= 0 && Buttons(ItemIndex())->CanFocus()) Buttons(ItemIndex())->SetFocus();
     } catch (...) {
-        FInSetValue = false;
+        if (self) FInSetValue = false;
         throw;
     }
+    if (!self) return false;
     FInSetValue = false;
+    return true;
 }
 
-void TQCLRadioGroup::SetValue(const String& AValue) {
-    if (AValue == FValue) return;
-    SelectValue(AValue);
+bool TQCLRadioGroup::SetValue(const String& AValue) {
+    if (AValue == FValue) return true;
+    const TSurvival self(this);
+    if (!SelectValue(AValue)) return false;
     FValue = AValue;
     Change();
+    return static_cast<bool>(self);
 }
 
 void TQCLRadioGroup::DataChange(TObject*) {
@@ -128,8 +137,8 @@ void TQCLRadioGroup::DataChange(TObject*) {
         const TSurvival self(this);
         const String text =
             TComponentHelper::IsDataLinkFieldAccessible(this, FDataLink.get()) ? f->Text() : String(cQCLRadioGroupMask);
-        if (self) SetValue(text);
-    } else SetValue(String());
+        if (self) (void)SetValue(text);
+    } else (void)SetValue(String());
 }
 
 void TQCLRadioGroup::UpdateData(TObject*) {
@@ -145,10 +154,13 @@ bool TQCLRadioGroup::CanModify() {
 
 void TQCLRadioGroup::RadioClick() {
     if (FInSetValue) return;
-    if (ItemIndex() >= 0) SetValue(GetItemValue(ItemIndex()));
+    // OnChange, and the field's handlers as the record takes the value, may free the group: no OnClick then
+    if (ItemIndex() >= 0 && !SetValue(GetItemValue(ItemIndex()))) return;
     if (Bound() && FDataLink->Editing()) {
+        const TSurvival self(this);
         FDataLink->Modified();
         FDataLink->UpdateRecord();
+        if (!self) return;
     }
     TCustomRadioGroup::RadioClick();
 }
@@ -172,8 +184,15 @@ void TQCLRadioGroup::KeyPress(Char& Key) {
 bool TQCLRadioGroup::GetItemEnabled(Integer AIndex) { return Buttons(AIndex)->Enabled(); }
 
 void TQCLRadioGroup::SetItemEnabled(Integer AIndex, bool AValue) {
-    if (!AValue && AIndex == ItemIndex()) SetItemIndex(-1);
-    Buttons(AIndex)->SetEnabled(AValue);
+    // an index of no item changes nothing
+    TRadioButton* button = Buttons(AIndex);
+    if (!AValue && AIndex == ItemIndex()) {
+        // the cleared selection's OnChange and OnClick may free the group
+        const TSurvival self(this);
+        SetItemIndex(-1);
+        if (!self) return;
+    }
+    button->SetEnabled(AValue);
 }
 
 void TQCLRadioGroup::SetItemFocus(Integer AIndex) { Buttons(AIndex)->SetFocus(); }
@@ -228,10 +247,13 @@ void TQCLRadioGroup::Dispatch(TMessage& message) {
     case CM_EXIT: {
         TDataSet* ds = Bound() ? FDataLink->DataSource()->DataSet() : nullptr;
         if (ds && (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) && !ReadOnly()) {
+            // the field's handlers as the record takes the value may free the group
+            const TSurvival self(this);
             try {
                 FDataLink->UpdateRecord();
             } catch (const EAbort&) {
             }
+            if (!self) return;
             // the record took the value: leaving goes on as usual (OnExit); a failed update raised above
         }
         TCustomRadioGroup::Dispatch(message);

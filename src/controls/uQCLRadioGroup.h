@@ -30,7 +30,9 @@ public:
     void SetValues(TStrings* Value);
     String Value() { return GetValue(); }
     String GetValue();
-    void SetValue(const String& AValue);
+    // Selects the first item carrying the value and fires OnChange. False when a handler freed the group: the
+    // caller touches nothing of it afterwards.
+    [[nodiscard]] bool SetValue(const String& AValue);
     String GetItemValue(Integer AIndex);
     bool GetItemEnabled(Integer AIndex);
     void SetItemEnabled(Integer AIndex, bool AValue);
@@ -65,8 +67,9 @@ private:
     String FValue;
     std::unique_ptr<TStringList> FValues;
     bool FInSetValue = false;
-    // Selects the first item carrying the value (none: -1), without the click notification.
-    void SelectValue(const String& AValue);
+    // Selects the first item carrying the value (none: -1), without the click notification. False when a handler
+    // freed the group.
+    [[nodiscard]] bool SelectValue(const String& AValue);
     bool FReadOnly = false;
     bool fBaseReadOnly = false;
 };

@@ -146,6 +146,10 @@ bool QxInputDialog(TCustomForm* AParentForm, const String& ACaption, const Strin
         f->SetCaption(ACaption);
         f->edInput->SetMaxLength(AEditMaxLength);
         f->edInput->SetPasswordChar(APasswordChar);
+        // the edit's gaps as designed: the anchored edit moves with the form as the form grows
+        TQCLLabel* label = f->lblDescription;
+        const Integer leftGap = f->edInput->Left() - (label->Left() + label->Width());
+        const Integer rightGap = f->pnInput->Width() - (f->edInput->Left() + f->edInput->Width());
         if (AWidthAddition != 0) {
             f->SetWidth(f->Width() + AWidthAddition);
             f->pnInput->SetWidth(f->pnInput->Width() + AWidthAddition);
@@ -156,9 +160,6 @@ bool QxInputDialog(TCustomForm* AParentForm, const String& ACaption, const Strin
             f->pnInput->SetHeight(f->pnInput->Height() + AHeightAddition);
             f->lblDescription->SetHeight(f->lblDescription->Height() + AHeightAddition);
         }
-        TQCLLabel* label = f->lblDescription;
-        const Integer leftGap = f->edInput->Left() - (label->Left() + label->Width());
-        const Integer rightGap = f->pnInput->Width() - (f->edInput->Left() + f->edInput->Width());
         f->fHelpContext = AHelpContext;
         if (AHelpContext <= 0) f->pnHelp->SetVisible(false);
         label->SetAutoSize(true);

@@ -1294,13 +1294,15 @@ void TQxDataDataSet::RemoveEvent(const IPtr<IQxDataSetNotifyEventHandler>& AEven
     if (list && h) list->Remove(h);
 }
 
+// A typed handler may free the dataset: the event's other handlers are left out then.
 void TQxDataDataSet::InvokeHandlers(TQxDataSetNotifyEventType AType) {
     fEventHandlers->Invoke(AType, this);
 }
 
 void TQxDataDataSet::DoBeforeOpen() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeOpen);
-    TQxCustomDataSet::DoBeforeOpen();
+    if (alive) TQxCustomDataSet::DoBeforeOpen();
 }
 void TQxDataDataSet::DoAfterOpen() {
     const TSurvival alive(this);
@@ -1308,8 +1310,9 @@ void TQxDataDataSet::DoAfterOpen() {
     if (alive) InvokeHandlers(neAfterOpen);
 }
 void TQxDataDataSet::DoBeforeClose() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeClose);
-    TQxCustomDataSet::DoBeforeClose();
+    if (alive) TQxCustomDataSet::DoBeforeClose();
 }
 void TQxDataDataSet::DoAfterClose() {
     const TSurvival alive(this);
@@ -1317,8 +1320,9 @@ void TQxDataDataSet::DoAfterClose() {
     if (alive) InvokeHandlers(neAfterClose);
 }
 void TQxDataDataSet::DoBeforeInsert() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeInsert);
-    TQxCustomDataSet::DoBeforeInsert();
+    if (alive) TQxCustomDataSet::DoBeforeInsert();
 }
 void TQxDataDataSet::DoAfterInsert() {
     fAfterInsertCalcFields = true;
@@ -1334,8 +1338,9 @@ void TQxDataDataSet::DoAfterInsert() {
     if (alive) InvokeHandlers(neAfterInsert);
 }
 void TQxDataDataSet::DoBeforeEdit() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeEdit);
-    TQxCustomDataSet::DoBeforeEdit();
+    if (alive) TQxCustomDataSet::DoBeforeEdit();
 }
 void TQxDataDataSet::DoAfterEdit() {
     const TSurvival alive(this);
@@ -1343,8 +1348,9 @@ void TQxDataDataSet::DoAfterEdit() {
     if (alive) InvokeHandlers(neAfterEdit);
 }
 void TQxDataDataSet::DoBeforePost() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforePost);
-    TQxCustomDataSet::DoBeforePost();
+    if (alive) TQxCustomDataSet::DoBeforePost();
 }
 void TQxDataDataSet::DoAfterPost() {
     const TSurvival alive(this);
@@ -1352,8 +1358,9 @@ void TQxDataDataSet::DoAfterPost() {
     if (alive) InvokeHandlers(neAfterPost);
 }
 void TQxDataDataSet::DoBeforeCancel() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeCancel);
-    TQxCustomDataSet::DoBeforeCancel();
+    if (alive) TQxCustomDataSet::DoBeforeCancel();
 }
 void TQxDataDataSet::DoAfterCancel() {
     const TSurvival alive(this);
@@ -1361,8 +1368,9 @@ void TQxDataDataSet::DoAfterCancel() {
     if (alive) InvokeHandlers(neAfterCancel);
 }
 void TQxDataDataSet::DoBeforeDelete() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeDelete);
-    TQxCustomDataSet::DoBeforeDelete();
+    if (alive) TQxCustomDataSet::DoBeforeDelete();
 }
 void TQxDataDataSet::DoAfterDelete() {
     const TSurvival alive(this);
@@ -1370,8 +1378,9 @@ void TQxDataDataSet::DoAfterDelete() {
     if (alive) InvokeHandlers(neAfterDelete);
 }
 void TQxDataDataSet::DoBeforeScroll() {
+    const TSurvival alive(this);
     InvokeHandlers(neBeforeScroll);
-    TQxCustomDataSet::DoBeforeScroll();
+    if (alive) TQxCustomDataSet::DoBeforeScroll();
 }
 void TQxDataDataSet::DoAfterScroll() {
     const TSurvival alive(this);

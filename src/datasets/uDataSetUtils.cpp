@@ -4,6 +4,7 @@
 
 #include "datasets/uDataDataSet.h"
 #include "persist/uParams.h"
+#include "platform/rtl/Survival.h"
 
 TQxParameter* FieldToParameter(TField* AField) {
     std::unique_ptr<TQxParameter> p(TQxCustomDataSet::CreateParameterForFieldType(AField->DataType(), AField->FieldName()));
@@ -32,7 +33,10 @@ void PostDataSet(TDataSet* ADataSet, TQxForm* AParentForm, Integer AReserved, bo
     TQxDataDataSetOptions options = data->Options();
     options.Include(doNoSoftValidate);
     data->SetOptions(options);
-    auto restore = [data] {
+    // the post's handlers may free the dataset: its options went with it
+    const TSurvival alive(data);
+    auto restore = [data, &alive] {
+        if (!alive) return;
         TQxDataDataSetOptions o = data->Options();
         o.Exclude(doNoSoftValidate);
         data->SetOptions(o);

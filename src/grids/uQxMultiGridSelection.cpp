@@ -749,8 +749,10 @@ void TQxMultiGrid::DoDelete() {
 
 void TQxMultiGrid::FindValueInGrid() {
     TDataSet* ds = FGridLink->DataSet();
+    // the post's handlers may free the grid with its form: no dialog then
+    const TSurvival self(this);
     if (ds && (ds->State() == dsEdit || ds->State() == dsInsert)) PostDataSet(ds, ParentForm(), 0, false);
-    CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
+    if (self) CFxGridFindDialog::ExecuteMultiGridFindDialog(this);
 }
 
 // ---- marking by keyboard ---------------------------------------------------------------------------------------

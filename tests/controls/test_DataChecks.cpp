@@ -182,12 +182,12 @@ TEST_F(DataChecks, TheRadioGroupMapsItemValues) {
     EXPECT_EQ(group->GetItemValue(1), u"B");
     EXPECT_EQ(group->GetItemValue(2), u"Z");
     EXPECT_EQ(group->GetItemValue(3), u"");
-    group->SetValue(u"B");
+    EXPECT_TRUE(group->SetValue(u"B"));
     EXPECT_EQ(group->ItemIndex(), 1);
     EXPECT_EQ(changes.Count, 1);
-    group->SetValue(u"B");
+    EXPECT_TRUE(group->SetValue(u"B"));
     EXPECT_EQ(changes.Count, 1);
-    group->SetValue(u"nothing");
+    EXPECT_TRUE(group->SetValue(u"nothing"));
     EXPECT_EQ(group->ItemIndex(), -1);
     EXPECT_EQ(changes.Count, 2);
     EXPECT_EQ(group->Value(), u""); // unbound: the selection's value
@@ -195,7 +195,7 @@ TEST_F(DataChecks, TheRadioGroupMapsItemValues) {
     // Two items with the same value: the first. Disabling the selected item clears the selection first.
     group->Items()->SetText(u"P\nQ\n");
     group->Values()->SetText(u"same\nsame\n");
-    group->SetValue(u"same");
+    EXPECT_TRUE(group->SetValue(u"same"));
     EXPECT_EQ(group->ItemIndex(), 0);
     group->SetItemEnabled(0, false);
     EXPECT_EQ(group->ItemIndex(), -1);
@@ -601,4 +601,116 @@ TEST_F(DataChecks, ABoundGroupFreedByItsDataAsAClickStartsTheEditTakesItNoFurthe
     EXPECT_EQ(ds.FieldByName(u"Answer")->AsString(), u"yes");
     if (ds.State() != dsBrowse) ds.Cancel();
     delete group;
+}
+
+// A group freed by a handler in the middle of a click (its OnChange, or the bound field's OnChange as the click
+// writes the record), of a cleared selection or of leaving it: what was under way goes no further into the freed
+// group (no OnClick, no OnExit, nothing read of its link; the sanitizer sees every touch).
+TEST_F(DataChecks, AGroupFreedByAHandlerMidClickTakesItNoFurther) {
+    enum TFreedBy : uint8_t { byChange, byFieldChange, byClick, byKeyDown };
+    struct TCase {
+        const char* Name;
+        bool Bound;
+        TFreedBy By;
+        std::function<void(TQCLRadioGroup*)> Run;
+        Integer At = 1; // the firing that frees
+    };
+    const auto click = [](TQCLRadioGroup* g) { g->Buttons(1)->Click(); };
+    const TCase cases[] = {
+        {"unbound click, OnChange", false, byChange, click},
+        {"bound click, OnChange", true, byChange, click},
+        {"bound click, the field's OnChange", true, byFieldChange, click},
+        {"unbound ItemIndex, OnChange", false, byChange, [](TQCLRadioGroup* g) { g->SetItemIndex(1); }},
+        {"selected item disabled, OnClick", false, byClick, [](TQCLRadioGroup* g) { g->SetItemEnabled(0, false); }},
+        {"bound selected item disabled, OnClick", true, byClick,
+         [](TQCLRadioGroup* g) { g->SetItemEnabled(0, false); }},
+        {"leaving with a value to write, the field's OnChange", true, byFieldChange,
+         [this](TQCLRadioGroup* g) {
+             ds.Edit();
+             // a value taken and not yet written (a refused write leaves it so): leaving writes it
+             ASSERT_TRUE(g->SetValue(u"N"));
+             g->DataLink()->Modified();
+             g->Perform(CM_EXIT, 0, 0);
+         }},
+        // the group hears its buttons' keys first
+        {"Escape on a button puts the field's value back, OnChange", true, byChange,
+         [this](TQCLRadioGroup* g) {
+             ds.Edit();
+             ASSERT_TRUE(g->SetValue(u"N"));
+             g->Buttons(1)->Perform(WM_CHAR, 27, 0);
+         },
+         2},
+        {"a key down on a button, the group's OnKeyDown", false, byKeyDown,
+         [](TQCLRadioGroup* g) { g->Buttons(0)->Perform(WM_KEYDOWN, 'A', 0); }},
+        // new lists read the value anew: an unbound group's is empty
+        {"new items, OnChange", false, byChange,
+         [](TQCLRadioGroup* g) {
+             TStringList items;
+             items.SetText(u"X\nY\n");
+             g->SetItems(&items);
+         }},
+        {"new values, OnChange", false, byChange,
+         [](TQCLRadioGroup* g) {
+             TStringList values;
+             values.SetText(u"x\ny\n");
+             g->SetValues(&values);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQCLRadioGroup* group = nullptr;
+        if (c.Bound) {
+            group = PlaceAnswerGroup();
+        } else {
+            group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+            group->Items()->SetText(u"Ano\nNie\n");
+            group->SetItemIndex(0);
+        }
+        ASSERT_EQ(group->ItemIndex(), 0);
+        TCount heard;
+        TFreeingAtFiring<TQCLRadioGroup> freer(&group, c.At);
+        TField* answer = ds.FieldByName(u"Answer");
+        switch (c.By) {
+        case byChange: group->OnChange = freer.Handler<TNotifyEvent>(); break;
+        case byFieldChange: answer->OnChange = freer.Handler<TFieldNotifyEvent>(); break;
+        case byClick: group->OnClick = freer.Handler<TNotifyEvent>(); break;
+        case byKeyDown: group->OnKeyDown = freer.Handler<TKeyboardEvent>(); break;
+        }
+        if (c.By != byClick) group->OnClick = TNotifyEvent(&heard, &TCount::Hit);
+        group->OnExit = TNotifyEvent(&heard, &TCount::Hit);
+        c.Run(group);
+        answer->OnChange = TFieldNotifyEvent();
+        EXPECT_EQ(group, nullptr) << "the freeing handler fired " << freer.Fired << " times";
+        EXPECT_EQ(heard.Count, 0);
+        if (ds.State() != dsBrowse) ds.Cancel();
+        ds.First();
+        delete group;
+    }
+}
+
+// An index of no item raises the list's index error, as every list does, and changes nothing.
+TEST_F(DataChecks, AGroupAskedForAnItemItDoesNotHaveRaisesTheListIndexError) {
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"A\nB\nC\n");
+    group->SetItemIndex(1);
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"GetItemEnabled(3)", [&] { (void)group->GetItemEnabled(3); }},
+        {"SetItemEnabled(-1, false)", [&] { group->SetItemEnabled(-1, false); }},
+        {"SetItemEnabled(3, false)", [&] { group->SetItemEnabled(3, false); }},
+        {"SetItemFocus(5)", [&] { group->SetItemFocus(5); }},
+        {"Buttons(-1)", [&] { (void)group->Buttons(-1); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_TRUE(e.Message().starts_with(u"List index out of bounds (")) << ToUtf8(e.Message());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a bare " << e.what();
+        }
+        EXPECT_EQ(group->ItemIndex(), 1);
+        for (Integer i = 0; i < group->ButtonCount(); ++i) EXPECT_TRUE(group->GetItemEnabled(i));
+    }
 }

@@ -424,6 +424,46 @@ TEST_F(StandardDialogs, InputDialogWrapsALongDescriptionAndGrowsForIt) {
     EXPECT_EQ(long_.PanelWidth - long_.EditRight, short_.PanelWidth - short_.EditRight);
 }
 
+// Pixels added to the width widen the edit by as much, in the designed gaps: behind the label and before the
+// panel's right edge, inside the panel (the edit, anchored to the right, had already moved with the form when the
+// gaps were measured: 100 more put its right edge 89 pixels beyond the panel, 100 less its left edge over the label).
+TEST_F(StandardDialogs, InputDialogWidensTheEditByTheWidthAdditionInItsDesignedGaps) {
+    struct TLayout {
+        Integer FormWidth = 0, LabelRight = 0, EditLeft = 0, EditRight = 0, PanelWidth = 0;
+    };
+    // the layout as the person sees it, read when the Help button is pressed on the shown dialog
+    auto shown = [&](Integer AWidthAddition) {
+        TLayout layout;
+        SetHelpHandler([&](Integer) {
+            for (Integer i = 0; i < Screen()->FormCount(); ++i)
+                if (auto* f = dynamic_cast<TQxInputDialog*>(Screen()->Forms(i)))
+                    layout = {f->Width(), f->lblDescription->Left() + f->lblDescription->Width(), f->edInput->Left(),
+                              f->edInput->Left() + f->edInput->Width(), f->pnInput->Width()};
+        });
+        TFormScript script;
+        script.Click(u"btnHelp").Click(u"btnOK");
+        SetFormScript(&script);
+        String value = u"AB";
+        EXPECT_TRUE(QxInputDialog(nullptr, u"C", u"Desc:", value, 5, AWidthAddition, 0, 0, 0));
+        SetFormScript(nullptr);
+        SetHelpHandler(nullptr);
+        return layout;
+    };
+    const TLayout designed = shown(0);
+    // the designed gaps: the label is 63 wide at 12, the edit 217 wide at 84, the panel 312 wide
+    const Integer leftGap = 84 - (12 + 63), rightGap = 312 - (84 + 217);
+    EXPECT_EQ(designed.PanelWidth, 312);
+    for (const Integer addition : {0, 1, 100, -100, 300, -130}) {
+        SCOPED_TRACE(addition);
+        const TLayout l = shown(addition);
+        EXPECT_EQ(l.FormWidth, designed.FormWidth + addition);
+        EXPECT_EQ(l.PanelWidth, 312 + addition);
+        EXPECT_EQ(l.EditLeft - l.LabelRight, leftGap);
+        EXPECT_EQ(l.PanelWidth - l.EditRight, rightGap);
+        EXPECT_EQ(l.EditRight - l.EditLeft, designed.EditRight - designed.EditLeft + addition);
+    }
+}
+
 TEST_F(StandardDialogs, InputDialogIsMadeOfTheFrameworksPublishedControls) {
     TQxInputDialog dialog(nullptr);
     const std::pair<const char16_t*, const char16_t*> parts[] = {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
@@ -367,6 +368,70 @@ TEST_F(DataDataSetEngine, Utilities) {
     EXPECT_EQ(ds.SortBookmarkList({b, a}), (std::vector<TBytes>{a, b}));
     TTestItem gone(u"x");
     EXPECT_EQ(ds.GetInvalidBookmarks({a, gone.AsDataBookmark()}), (std::vector<TBytes>{gone.AsDataBookmark()}));
+}
+
+// A post without soft validation whose handlers free the dataset (a handler that closes its form): the option is
+// put back only on a dataset that lived, the handlers after the freeing one do not hear of the freed dataset, and
+// an error raised on the way still comes through (the sanitizer sees every touch of the freed dataset).
+TEST_F(DataDataSetEngine, PostingWithoutSoftValidationADatasetItsHandlersFree) {
+    struct TFreer {
+        bool Raise = false;
+        Integer Freed = 0, HeardAfter = 0;
+        void Free(TDataSet* d) {
+            delete d;
+            ++Freed;
+            if (Raise) throw Exception(u"freed");
+        }
+        void Hear(TDataSet*) { ++HeardAfter; }
+    };
+    using TKeptHandlers = std::vector<IPtr<IQxDataSetNotifyEventHandler>>;
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestDataDataSet*, TFreer&, TKeptHandlers&)> Set;
+        bool Raises;
+    };
+    // a typed handler that frees the dataset, and one after it
+    const auto typed = [](TQxDataSetNotifyEventType AType) {
+        return [AType](TTestDataDataSet* d, TFreer& f, TKeptHandlers& kept) {
+            for (auto event : {TDataSetNotifyEvent(&f, &TFreer::Free), TDataSetNotifyEvent(&f, &TFreer::Hear)}) {
+                kept.push_back(MakeIntf<IQxDataSetNotifyEventHandler, TQxDataSetNotifyEventHandler>(AType, true, event));
+                d->AddEvent(kept.back());
+            }
+        };
+    };
+    const auto after = [](TTestDataDataSet* d, TFreer& f, TKeptHandlers&) {
+        d->AfterPost = TDataSetNotifyEvent(&f, &TFreer::Free);
+    };
+    const auto before = [](TTestDataDataSet* d, TFreer& f, TKeptHandlers&) {
+        d->BeforePost = TDataSetNotifyEvent(&f, &TFreer::Free);
+    };
+    const TCase cases[] = {
+        {"AfterPost", after, false},
+        {"AfterPost that raises", after, true},
+        {"BeforePost", before, false},
+        {"BeforePost that raises", before, true},
+        {"typed BeforePost", typed(neBeforePost), false},
+        {"typed AfterPost", typed(neAfterPost), false},
+        {"typed AfterPost that raises", typed(neAfterPost), true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* d = new TTestDataDataSet();
+        d->Add(u"a", u"0000000001", u"Anna", 10);
+        d->Open();
+        d->Edit();
+        d->FieldByName(u"Amount")->SetAsInteger(11);
+        TFreer freer;
+        freer.Raise = c.Raises;
+        TKeptHandlers kept;
+        c.Set(d, freer, kept);
+        if (c.Raises)
+            EXPECT_THROW(PostDataSet(d, nullptr, 0, true), Exception);
+        else
+            EXPECT_NO_THROW(PostDataSet(d, nullptr, 0, true));
+        EXPECT_EQ(freer.Freed, 1);
+        EXPECT_EQ(freer.HeardAfter, 0);
+    }
 }
 
 TEST_F(DataDataSetEngine, RecordsWithoutDataLinkedDatasetsAndSelection) {

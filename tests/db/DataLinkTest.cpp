@@ -566,3 +566,24 @@ TEST_F(DbTest, AFieldFreedWhileItsControlRefusesLettingGoReportsTheError) {
     EXPECT_EQ(link.Field(), nullptr);
     ds.Close();
 }
+
+// A source asked for a link it does not have raises the list's index error, as every list does (a bare
+// std::out_of_range passed every `catch (const Exception&)`).
+TEST_F(DbTest, ASourceAskedForALinkItDoesNotHaveRaisesTheListIndexError) {
+    TDataSource src;
+    TDataLink link;
+    link.SetDataSource(&src);
+    ASSERT_EQ(src.DataLinkCount(), 1);
+    EXPECT_EQ(src.DataLinks(0), &link);
+    for (const Integer index : {1, -1}) {
+        SCOPED_TRACE(index);
+        try {
+            (void)src.DataLinks(index);
+            ADD_FAILURE() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_EQ(e.Message(), u"List index out of bounds (" + IntToStr(index) + u")");
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a bare " << e.what();
+        }
+    }
+}

@@ -79,6 +79,29 @@ TEST_F(NavigatorWithMultiGrid, DeleteIsTheReadOnlyGridsAndFindOpensItsDialog) {
     EXPECT_EQ(fDialogs->Asked, std::vector<TObject*>{grid});
 }
 
+// The post of a pending edit before the find dialog whose AfterPost frees the grid's form (a handler that closes
+// it) shows no dialog for the freed grid.
+TEST_F(NavigatorWithMultiGrid, APostBeforeTheFindThatFreesTheGridsFormShowsNoDialog) {
+    struct TFreer {
+        TForm** Form;
+        void On(TDataSet*) {
+            delete *Form;
+            *Form = nullptr;
+        }
+    } freer{&form};
+    ds->Edit();
+    ds->FieldByName(u"Name")->SetAsString(u"Changed");
+    ds->AfterPost = TDataSetNotifyEvent(&freer, &TFreer::On);
+    grid->FindValueInGrid();
+    ds->AfterPost = TDataSetNotifyEvent();
+    EXPECT_EQ(form, nullptr);
+    EXPECT_TRUE(fDialogs->Asked.empty());
+    EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Changed");
+    // the navigator and the grid went with the form
+    nav = nullptr;
+    grid = nullptr;
+}
+
 // The marked rows move together and stay marked; the current record stays where it was.
 TEST_F(NavigatorWithMultiGrid, TheMarkedRowsMoveTogether) {
     TMovableItems items;

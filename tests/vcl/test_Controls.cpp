@@ -15,6 +15,9 @@
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/Splitter.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ActnList.h"
+#include "platform/vcl/SynEdit.h"
+#include "platform/vcl/TreeView.h"
 
 namespace {
 
@@ -762,4 +765,50 @@ TEST_F(ControlsFixture, AClickFocusesAnUncheckedRadioButton) {
     }
     EXPECT_FALSE(first->Checked());
     EXPECT_EQ(group->ItemIndex(), 1);
+}
+
+// The lists of the controls, actions and the code editor raise the list's index error for an index of no item,
+// as the string lists and the components do: a bare std::out_of_range passed every `catch (const Exception&)`.
+TEST_F(ControlsFixture, ListsRaiseTheListIndexErrorForAnIndexOfNoItem) {
+    auto* group = new TRadioGroup(form);
+    group->SetParent(form);
+    group->Items()->SetText(u"A\nB\nC\n");
+    auto* tree = new TTreeView(form);
+    tree->SetParent(form);
+    TTreeNode* root = tree->Items()->Add(nullptr, u"root");
+    tree->Items()->AddChild(root, u"child");
+    TActionList list(nullptr);
+    auto* action = new TAction(&list);
+    action->SetActionList(&list);
+    TSynEditSearch search(nullptr);
+    search.SetPattern(u"a");
+    ASSERT_EQ(search.FindAll(u"a b a"), 2);
+    TSynEditKeyStrokes keys;
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"radio group's Buttons(3)", [&] { (void)group->Buttons(3); }},
+        {"radio group's Buttons(-1)", [&] { (void)group->Buttons(-1); }},
+        {"tree's Root(1)", [&] { (void)tree->Items()->Root(1); }},
+        {"tree node's Item(1)", [&] { (void)root->Item(1); }},
+        {"tree node's Item(-1)", [&] { (void)root->Item(-1); }},
+        {"action list's Actions(1)", [&] { (void)list.Actions(1); }},
+        {"action's Clients(0)", [&] { (void)action->Clients(0); }},
+        {"search's Results(2)", [&] { (void)search.Results(2); }},
+        {"key strokes' Items(Count)", [&] { (void)keys.Items(keys.Count()); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const EListError& e) {
+            EXPECT_TRUE(e.Message().starts_with(u"List index out of bounds (")) << ToUtf8(e.Message());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "a bare " << e.what();
+        }
+    }
+    // the items that are there are given
+    EXPECT_EQ(group->Buttons(2)->Caption(), u"C");
+    EXPECT_EQ(root->Item(0)->Text(), u"child");
+    EXPECT_EQ(list.Actions(0), action);
+    EXPECT_EQ(search.Results(1), 5);
 }

@@ -1441,7 +1441,8 @@ public:
     void Edit();
     bool IsLinkedTo(TDataSet* dataSet) const;
     Integer DataLinkCount() const { return static_cast<Integer>(fDataLinks.size()); }
-    TDataLink* DataLinks(Integer index) const { return fDataLinks.at(static_cast<size_t>(index)); }
+    // Raises EListError for an index of no link.
+    TDataLink* DataLinks(Integer index) const;
 
     TDataChangeEvent OnDataChange; // (Sender, Field): Field null for a whole-record change
     TNotifyEvent OnStateChange;

@@ -24,6 +24,11 @@ void TDataSource::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component == fDataSet) SetDataSet(nullptr);
 }
 
+TDataLink* TDataSource::DataLinks(Integer index) const {
+    if (index < 0 || index >= DataLinkCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fDataLinks[static_cast<size_t>(index)];
+}
+
 bool TDataSource::IsLinkedTo(TDataSet* dataSet) const {
     // the dataset's master chain leads back to this source
     while (dataSet) {

@@ -84,6 +84,11 @@ bool TBasicAction::Update() {
     return true;
 }
 
+TBasicActionLink* TBasicAction::Clients(Integer index) const {
+    if (index < 0 || index >= ClientCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fClients[static_cast<size_t>(index)];
+}
+
 void TBasicAction::Change() {
     OnChange(this);
 }
@@ -343,6 +348,11 @@ TCustomActionList::~TCustomActionList() {
     SetImages(nullptr);
     for (TContainedAction* a : fActions) a->fActionList = nullptr;
     fActions.clear();
+}
+
+TContainedAction* TCustomActionList::Actions(Integer index) const {
+    if (index < 0 || index >= ActionCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fActions[static_cast<size_t>(index)];
 }
 
 Integer TCustomActionList::IndexOf(const TContainedAction* action) const {

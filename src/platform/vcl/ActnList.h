@@ -64,7 +64,8 @@ public:
     virtual void ExecuteTarget(TObject* target) { (void)target; }
     virtual void UpdateTarget(TObject* target) { (void)target; }
     Integer ClientCount() const { return static_cast<Integer>(fClients.size()); }
-    TBasicActionLink* Clients(Integer index) const { return fClients.at(static_cast<size_t>(index)); }
+    // Raises EListError for an index of no link.
+    TBasicActionLink* Clients(Integer index) const;
     // The component whose click runs the action at the moment (nullptr outside Execute of a link).
     TComponent* ActionComponent() const { return fActionComponent; }
     void SetActionComponent(TComponent* value) { fActionComponent = value; }
@@ -223,7 +224,8 @@ public:
     explicit TCustomActionList(TComponent* owner = nullptr);
     ~TCustomActionList() override;
     Integer ActionCount() const { return static_cast<Integer>(fActions.size()); }
-    TContainedAction* Actions(Integer index) const { return fActions.at(static_cast<size_t>(index)); }
+    // Raises EListError for an index of no action.
+    TContainedAction* Actions(Integer index) const;
     Integer IndexOf(const TContainedAction* action) const;
     // True when the list's OnExecute (or OnUpdate) handled the action.
     bool ExecuteAction(TBasicAction* action) override;

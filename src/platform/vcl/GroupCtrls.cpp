@@ -83,13 +83,16 @@ public:
 
 protected:
     // The group hears the button's keys first (its own key handling runs); what it swallows goes no further.
+    // The group's handlers may free it, and its buttons with it.
     void KeyDown(Word& key, TShiftState shift) override {
+        const TSurvival self(this);
         fGroup->KeyDown(key, shift);
-        if (key != 0) TRadioButton::KeyDown(key, shift);
+        if (self && key != 0) TRadioButton::KeyDown(key, shift);
     }
     void KeyPress(Char& key) override {
+        const TSurvival self(this);
         fGroup->KeyPress(key);
-        if (key != 0) TRadioButton::KeyPress(key);
+        if (self && key != 0) TRadioButton::KeyPress(key);
     }
 
 private:
@@ -177,6 +180,11 @@ void TCustomRadioGroup::SetItemIndex(Integer v) {
 }
 
 void TCustomRadioGroup::ButtonClick(Integer index) { SetItemIndex(index); }
+
+TRadioButton* TCustomRadioGroup::Buttons(Integer index) const {
+    if (index < 0 || index >= ButtonCount()) throw EListError(Format(SListIndexError, {index}));
+    return fButtons[size_t(index)];
+}
 
 std::vector<String> TCustomRadioGroup::TextRoleItems() const {
     std::vector<String> out;

@@ -55,7 +55,8 @@ public:
     Integer Columns() const { return fColumns; }
     void SetColumns(Integer v);
     Integer ButtonCount() const { return Integer(fButtons.size()); }
-    TRadioButton* Buttons(Integer index) const { return fButtons.at(size_t(index)); }
+    // Raises EListError for an index of no button.
+    TRadioButton* Buttons(Integer index) const;
     TTextRole TextRole() const override { return TTextRole::trList; }
     std::vector<String> TextRoleItems() const override;
     Integer TextRoleValue() const override { return fItemIndex; }

@@ -95,6 +95,11 @@ void TSynCustomHighlighter::UnhookEditor(TCustomSynEdit* AEditor) {
 }
 
 // ---- Search ------------------------------------------------------------------------------------------------------
+Integer TSynEditSearch::Results(Integer AIndex) const {
+    if (AIndex < 0 || AIndex >= ResultCount()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+    return fResults[size_t(AIndex)];
+}
+
 Integer TSynEditSearch::FindAll(const String& ANewText) {
     fResults.clear();
     if (fPattern.empty()) return 0;
@@ -204,6 +209,11 @@ bool TSynEditKeyStrokes::StartsChord(Word AKey, TShiftState AShift) const {
     for (const TSynEditKeyStroke& k : fItems)
         if (k.Key == AKey && k.Shift == relevant && k.ShortCut2 != 0) return true;
     return false;
+}
+
+const TSynEditKeyStroke& TSynEditKeyStrokes::Items(Integer AIndex) const {
+    if (AIndex < 0 || AIndex >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(AIndex) + u")");
+    return fItems[size_t(AIndex)];
 }
 
 bool TSynEditKeyStrokes::IsDefault() const {

@@ -171,7 +171,8 @@ public:
     // Finds in a text; the count of results. Results are 1-based positions.
     Integer FindAll(const String& ANewText);
     Integer ResultCount() const { return Integer(fResults.size()); }
-    Integer Results(Integer AIndex) const { return fResults.at(size_t(AIndex)); }
+    // Raises EListError for an index of no result.
+    Integer Results(Integer AIndex) const;
     Integer Lengths(Integer) const { return Integer(fPattern.size()); }
     // The replacement of a found text (the pattern's replacement is literal).
     String Replace(const String&, const String& AReplacement) const { return AReplacement; }
@@ -222,7 +223,8 @@ public:
     // Whether a key begins a two-key chord.
     bool StartsChord(Word AKey, TShiftState AShift) const;
     Integer Count() const { return Integer(fItems.size()); }
-    const TSynEditKeyStroke& Items(Integer AIndex) const { return fItems.at(size_t(AIndex)); }
+    // Raises EListError for an index of no key stroke.
+    const TSynEditKeyStroke& Items(Integer AIndex) const;
     bool IsDefault() const;
     void ReadCollection(TReader& R);
     void WriteCollection(TWriter& W) const;

@@ -84,6 +84,16 @@ TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const String& text) {
     return list.back().get();
 }
 
+TTreeNode* TTreeNode::Item(Integer index) const {
+    if (index < 0 || index >= Count()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fChildren[size_t(index)].get();
+}
+
+TTreeNode* TTreeNodes::Root(Integer index) const {
+    if (index < 0 || index >= RootCount()) throw EListError(u"List index out of bounds (" + IntToStr(index) + u")");
+    return fRoots[size_t(index)].get();
+}
+
 void TTreeNodes::Clear() {
     fOwner->SetSelected(nullptr);
     fRoots.clear();

@@ -23,7 +23,8 @@ public:
     void SetText(const String& v);
     TTreeNode* Parent() const { return fParent; }
     Integer Count() const { return Integer(fChildren.size()); }
-    TTreeNode* Item(Integer index) const { return fChildren.at(size_t(index)).get(); }
+    // Raises EListError for an index of no child.
+    TTreeNode* Item(Integer index) const;
     bool HasChildren() const { return !fChildren.empty(); }
     Integer Level() const;
     bool Expanded() const { return fExpanded; }
@@ -56,7 +57,8 @@ public:
     TTreeNode* AddChild(TTreeNode* parent, const String& text);
     void Clear();
     Integer RootCount() const { return Integer(fRoots.size()); }
-    TTreeNode* Root(Integer index) const { return fRoots.at(size_t(index)).get(); }
+    // Raises EListError for an index of no root.
+    TTreeNode* Root(Integer index) const;
     // The visible nodes from the top, in order.
     std::vector<TTreeNode*> VisibleNodes() const;
 
