@@ -870,19 +870,6 @@ void UntilTheServerHasRead(uint16_t AServerPort, const std::string& AClient) {
     });
 }
 
-// Waits until the server has accepted every connection made to it so far: its listening socket has none
-// waiting and none is still between the handshake's steps. A busy machine may finish the handshakes of
-// connections made one after another in another order (each processor's queue of packets goes on its own).
-void UntilTheServerHasTakenEveryConnection(uint16_t AServerPort) {
-    UntilTrue([&] {
-        bool waiting = false;
-        ForEachSocketOn(AServerPort, [&](const std::string& AState, unsigned long AQueued, const std::string&) {
-            if (AState == "03" || (AState == "0A" && AQueued > 0)) waiting = true; // SYN_RECV; LISTEN with a queue
-        });
-        return !waiting;
-    });
-}
-
 // Reads until the server hangs up (or a generous time passes).
 void UntilHungUp(const IPtr<TQxTCPSocket>& ASocket) {
     char scratch[256];
@@ -1026,20 +1013,29 @@ TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
         for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) ++n;
         return n;
     };
-    IPtr<TQxRemoteBackendService>(new TQxRemoteBackendService(u"127.0.0.1", port))->Run(TNopeCmd::New(), NewConnectionInKbserver());
+    // the first client stays connected: one that hangs up still counts as served until its thread has
+    // noted its end, which a server busy taking the idle ones below may do only after the last of them
+    // came (and was refused as one past the bound)
+    IPtr<TQxRemoteBackendService> first(new TQxRemoteBackendService(u"127.0.0.1", port));
+    first->Run(TNopeCmd::New(), NewConnectionInKbserver());
     const int before = threads();
 
-    // the idle ones fill the bound
+    // the idle ones fill the bound; each one the server takes gets a thread, so the past ones come only
+    // once every idle one is taken (a refused one would get none and leave its place to one past the bound)
     std::vector<IPtr<TQxTCPSocket>> idle;
-    for (int i = 0; i < kBound; ++i) idle.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
-    UntilTheServerHasTakenEveryConnection(port);
+    for (int i = 0; i < kBound - 1; ++i) idle.push_back(TQxTCPSocket::Connect(u"127.0.0.1", port));
+    UntilTrue([&] { return threads() >= before + kBound - 1; });
+    ASSERT_EQ(threads(), before + kBound - 1) << LoggedIn(dir.Path() / "logs");
     std::vector<std::string> refused;
     for (int i = 0; i < 20; ++i) {
         IPtr<TQxRemoteBackendService> client(new TQxRemoteBackendService(u"127.0.0.1", port));
         const auto start = std::chrono::steady_clock::now();
         try {
             client->Run(TNopeCmd::New(), NewConnectionInKbserver());
-            ADD_FAILURE() << "client " << i << " past the bound was served";
+            std::string told; // idle ones the server refused: readable, since it told them why
+            for (const auto& c : idle)
+                if (c->WaitReadable(0)) told += " " + AddressOf(c);
+            ADD_FAILURE() << "client " << i << " past the bound was served; idle ones refused:" << told;
         } catch (const ETCPRemoteError& E) {
             refused.push_back(ToUtf8(E.Message()));
         }
@@ -1048,7 +1044,7 @@ TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
     ASSERT_EQ(refused.size(), 20u) << LoggedIn(dir.Path() / "logs");
     EXPECT_EQ(refused.front(), "ETCPDisconnected: The server serves at most 256 connections at a time and all are taken: "
                                "try again later.");
-    EXPECT_LE(threads(), before + kBound + 2);
+    EXPECT_EQ(threads(), before + kBound - 1);
 
     // one goes: another client is served in its place
     idle.pop_back();
@@ -1063,6 +1059,7 @@ TEST(KbServer, ClientsPastTheBoundAreRefusedInWordsWithoutAThreadEach) {
     }
     EXPECT_TRUE(served);
     idle.clear();
+    first = nullptr;
     server.Signal(SIGTERM);
     EXPECT_EQ(server.Wait(), 0) << server.Err();
     const std::string logged = LoggedIn(dir.Path() / "logs");
