@@ -63,12 +63,6 @@ PVirtualNode TQxComponentTreeView::NodeOf(TQxHierarchicalComponent* AComponent) 
     return nullptr;
 }
 
-bool TQxComponentTreeView::ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent) {
-    std::unique_ptr<TComponent> probe(CreateComponent(AClass, nullptr));
-    auto* component = dynamic_cast<TQxHierarchicalComponent*>(probe.get());
-    return component && component->CanAcceptParent(AParent);
-}
-
 void TQxComponentTreeView::Load(TQxHierarchicalComponent* ARootComponent) {
     // the handlers of the nodes freed and made may free the view
     const TSurvival alive(this);
@@ -207,7 +201,8 @@ PVirtualNode TQxComponentTreeView::AddComponentToNode(PVirtualNode ANode, TClass
     QX_ASSERT_MSG(AClass != nullptr, u"base\\lib\\cmpl\\uQxComponentTreeView");
     if (fReadOnly) return nullptr;
     TQxHierarchicalComponent* parent = ComponentOf(ANode);
-    if (!ClassCanAcceptParent(AClass, parent))
+    // the class answers before anything is made: a refused add creates nothing
+    if (!TQxHierarchicalComponent::ClassCanAcceptParent(AClass, parent))
         throw QxError(2603,
                       Format(u"Triedu %s nie je možné zaradiť do triedy %s!",
                              {String(AClass->Name), parent ? parent->ClassName() : String()}),

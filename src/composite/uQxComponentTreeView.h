@@ -31,8 +31,6 @@ public:
     TQxHierarchicalComponent* ComponentOf(PVirtualNode ANode);
     // The node that carries a component (searched among the nodes made so far).
     PVirtualNode NodeOf(TQxHierarchicalComponent* AComponent);
-    // May a component of AClass be a child of AParent (asked of a probe instance of the class).
-    static bool ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent);
 
     TQxAfterAddComponentEvent AfterAddComponent;
     TQxAfterCreateComponentEvent AfterCreateComponent;

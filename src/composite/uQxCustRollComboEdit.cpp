@@ -726,13 +726,8 @@ void TQxCustRollComboEdit::Dispatch(TMessage& message) {
             message.Result = 1;
             return;
         }
-        if (fRollPopupMenu) {
-            const TPoint at = ClientToScreen(TPoint(0, Height()));
-            fRollPopupMenu->SetPopupComponent(this);
-            fRollPopupMenu->Popup(at.X, at.Y);
-            message.Result = 1;
-            return;
-        }
+        // the roll's menu, when it was built, is the edit's PopupMenu: the inherited handling pops whichever
+        // menu the edit has
         break;
     }
     case QM_SITEREQUEST: {
@@ -1121,7 +1116,8 @@ void TQxCustRollComboEdit::SetWhisperer(bool AValue) {
 // ---- context menu and extra properties
 
 void TQxCustRollComboEdit::CreateRollPopupMenu() {
-    if (fRollPopupMenu) return;
+    // a menu the host gave the edit stays its menu
+    if (fRollPopupMenu || PopupMenu()) return;
     fRollPopupMenu = new TQxPopupMenu(this);
     fRollPopupMenu->FreeNotification(this);
     auto add = [this](const String& ACaption, void (TQxCustRollComboEdit::*AHandler)(TObject*)) {
@@ -1142,6 +1138,7 @@ void TQxCustRollComboEdit::CreateRollPopupMenu() {
     clear->Tag = 100;
     clear->SetShortCut(ShortCut(VK_DELETE, TShiftState(1u << ssCtrl)));
     fRollPopupMenu->OnPopup = TNotifyEvent(this, &TQxCustRollComboEdit::RollMenuPopup);
+    SetPopupMenu(fRollPopupMenu);
     UpdateButtonHint();
     SetReadOnly(fBaseReadOnly);
 }

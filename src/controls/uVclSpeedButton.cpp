@@ -330,6 +330,7 @@ TRect TVCLButtonGlyph::Draw(TCanvas* Canvas, const TRect& Client, const TPoint& 
 // ---- TVCLCustomSpeedButton ----------------------------------------------------------------------------------
 const TPublishedInfo* TVCLSpeedButton::QxPublishedInfo() {
     return QxPublish<TVCLSpeedButton>([](TPublisher<TVCLSpeedButton>& p) {
+        p.Property(u"Caption", &TVCLSpeedButton::Caption, &TVCLSpeedButton::SetCaption);
         // made in the button face colour: only another colour is written
         p.Property(u"Color", &TVCLSpeedButton::Color, &TVCLSpeedButton::SetColor)
             .Default(clBtnFace)

@@ -1,6 +1,8 @@
 #include "system/uHierarchicalComponent.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
@@ -104,7 +106,38 @@ void TQxHierarchicalComponent::Clear() {
     }
 }
 
-bool TQxHierarchicalComponent::CanAcceptParent(TQxHierarchicalComponent*) { return true; }
+namespace {
+struct TAcceptsParentRegistry {
+    std::mutex Lock;
+    std::unordered_map<TClass, TQxAcceptsParentQuery> Queries;
+};
+TAcceptsParentRegistry& AcceptsParentRegistry() {
+    static TAcceptsParentRegistry registry;
+    return registry;
+}
+} // namespace
+
+void TQxHierarchicalComponent::RegisterAcceptsParent(TClass AClass, TQxAcceptsParentQuery AQuery) {
+    TAcceptsParentRegistry& r = AcceptsParentRegistry();
+    const std::lock_guard<std::mutex> guard(r.Lock);
+    if (AQuery) r.Queries[AClass] = AQuery;
+    else r.Queries.erase(AClass);
+}
+
+bool TQxHierarchicalComponent::ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent) {
+    TQxAcceptsParentQuery query = &TQxHierarchicalComponent::AcceptsParent;
+    {
+        TAcceptsParentRegistry& r = AcceptsParentRegistry();
+        const std::lock_guard<std::mutex> guard(r.Lock);
+        for (TClass c = AClass; c; c = c->Parent)
+            if (auto it = r.Queries.find(c); it != r.Queries.end()) {
+                query = it->second;
+                break;
+            }
+    }
+    // the answer may itself ask other classes: it runs outside the lock
+    return query(AParent);
+}
 
 Integer TQxHierarchicalComponent::GetImageIndex() { return -1; }
 

@@ -7,9 +7,12 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Events.h"
+#include "platform/rtl/TypInfo.h"
 
 class TQxHierarchicalComponent;
 using TQxHierarchicalComponentClassArray = std::vector<TClass>;
+// A class's own answer whether its instances may be children of AParent.
+using TQxAcceptsParentQuery = bool (*)(TQxHierarchicalComponent* AParent);
 
 class TQxHierarchicalComponent : public TComponent {
     QX_CLASS(TQxHierarchicalComponent, TComponent)
@@ -38,7 +41,14 @@ public:
     // Frees the children, last first.
     virtual void Clear();
     virtual String GetDisplayName() = 0;
-    virtual bool CanAcceptParent(TQxHierarchicalComponent* AParent);
+    // Asked of the class, not of the instance: a tree asks it before it makes a component to add, and makes
+    // none when refused. A class that restricts its parents declares a static AcceptsParent of its own and is
+    // registered by RegisterHierarchicalClass; a class without a registered answer answers as its nearest
+    // ancestor that has one (this class: any parent).
+    bool CanAcceptParent(TQxHierarchicalComponent* AParent) const { return ClassCanAcceptParent(ClassType(), AParent); }
+    static bool AcceptsParent(TQxHierarchicalComponent*) { return true; }
+    static bool ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent);
+    static void RegisterAcceptsParent(TClass AClass, TQxAcceptsParentQuery AQuery);
     virtual Integer GetImageIndex();
     virtual void AppendChildComponents(TQxHierarchicalComponentClassArray& AClassArray);
     virtual bool CanChangePosition();
@@ -66,6 +76,12 @@ private:
     std::unique_ptr<std::vector<TQxHierarchicalComponent*>> fItems;
     TQxHierarchicalComponent* fParent = nullptr;
 };
+
+// Makes a hierarchical class known by name together with its class-level answer of CanAcceptParent.
+template <class C> void RegisterHierarchicalClass() {
+    RegisterClass<C>();
+    TQxHierarchicalComponent::RegisterAcceptsParent(&C::StaticClassInfo(), &C::AcceptsParent);
+}
 
 using TQxFreeNotifyEvent = TMethodEvent<TObject*, TComponent*>;
 

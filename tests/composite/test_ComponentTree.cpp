@@ -34,8 +34,10 @@ public:
 class TLeaf : public TFolder {
     QX_CLASS(TLeaf, TFolder)
 public:
-    using TFolder::TFolder;
-    bool CanAcceptParent(TQxHierarchicalComponent* AParent) override { return AParent && !AParent->Is<TLeaf>(); }
+    explicit TLeaf(TComponent* AOwner = nullptr) : TFolder(AOwner) { ++Made; }
+    // leaves made so far: the tree asks the class, and makes only the leaves it adds
+    static inline Integer Made = 0;
+    static bool AcceptsParent(TQxHierarchicalComponent* AParent) { return AParent && !AParent->Is<TLeaf>(); }
     Integer GetImageIndex() override { return 2; }
 };
 
@@ -72,7 +74,7 @@ protected:
         ControlsFixture::SetUp();
         InitializeQCLDialogs();
         RegisterClass<TFolder>();
-        RegisterClass<TLeaf>();
+        RegisterHierarchicalClass<TLeaf>();
         RegisterClass<TGroup>();
         RegisterClass<TPinned>();
         Root = new TFolder(nullptr);
@@ -354,8 +356,10 @@ TEST_F(ComponentTree, LoadShowsTheComponentsWithImagesAndHiddenOnesHaveNoNode) {
 TEST_F(ComponentTree, AddingMakesTheComponentWithItsDefaultChildren) {
     Tree->Load(Root);
     Focus(B);
+    TLeaf::Made = 0;
     PVirtualNode node = Tree->AddComponentToFocusedNode(&TGroup::StaticClassInfo());
     ASSERT_NE(node, nullptr);
+    EXPECT_EQ(TLeaf::Made, 2);
     TQxHierarchicalComponent* group = Tree->ComponentOf(node);
     ASSERT_TRUE(group->Is<TGroup>());
     EXPECT_EQ(group->Owner(), Root);
@@ -375,6 +379,7 @@ TEST_F(ComponentTree, AddingMakesTheComponentWithItsDefaultChildren) {
         EXPECT_EQ(e.Message(), u"Triedu TLeaf nie je možné zaradiť do triedy TLeaf!");
     }
     EXPECT_EQ(Root->ComponentCount(), owned);
+    EXPECT_EQ(TLeaf::Made, 2);
     // read-only: nothing
     Tree->SetReadOnly(true);
     Focus(B);

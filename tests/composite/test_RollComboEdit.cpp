@@ -18,8 +18,13 @@
 #include "platform/rtl/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Survival.h"
+#include "controls/uQCLEdit.h"
+#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/GroupCtrls.h"
 #include "platform/vcl/Hints.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/RadioButton.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/iQRLGuids.h"
@@ -1170,6 +1175,100 @@ TEST_F(RollComboEdit, ContextMenuOffersTheEditsActionsAndClears) {
     auto* plain = NewEdit(Panel, u"Plain", 60);
     plain->GetRoll();
     EXPECT_EQ(plain->RollPopupMenu(), nullptr);
+}
+
+// The roll's menu is the edit's own only where the host gave the edit none: then it becomes the edit's
+// PopupMenu and a right click pops it; a host's menu stays the edit's and pops in its place.
+TEST_F(RollComboEdit, TheRollsMenuBecomesTheEditsPopupMenuOnlyWhereItHasNone) {
+    std::vector<TPopupMenu*> popped;
+    SetPopupMenuHook([&popped](TPopupMenu* AMenu, const TPoint&) { popped.push_back(AMenu); });
+    auto rightClick = [&popped](TControl* AControl) {
+        popped.clear();
+        AControl->Perform(WM_CONTEXTMENU, 0, -1);
+    };
+    // no menu of the host's: the roll's is built and is the edit's
+    rightClick(Edit);
+    ASSERT_NE(Edit->RollPopupMenu(), nullptr);
+    EXPECT_EQ(Edit->PopupMenu(), Edit->RollPopupMenu());
+    EXPECT_EQ(popped, std::vector<TPopupMenu*>{Edit->RollPopupMenu()});
+    // the host's menu set before the roll is loaded: no roll's menu, the host's pops
+    auto* hostMenu = new TPopupMenu(Form);
+    auto* hosted = NewEdit(Panel, u"Hosted", 100);
+    hosted->SetPopupMenu(hostMenu);
+    rightClick(hosted);
+    EXPECT_EQ(hosted->RollPopupMenu(), nullptr);
+    EXPECT_EQ(hosted->PopupMenu(), hostMenu);
+    EXPECT_EQ(popped, std::vector<TPopupMenu*>{hostMenu});
+    // the host frees its menu: the edit is left without one, and a right click pops nothing
+    delete hostMenu;
+    EXPECT_EQ(hosted->PopupMenu(), nullptr);
+    rightClick(hosted);
+    EXPECT_TRUE(popped.empty());
+    // the host sets its menu over the roll's later: the host's pops, the roll's stays the edit's to free
+    auto* later = new TPopupMenu(Form);
+    TQxPopupMenu* rollMenu = Edit->RollPopupMenu();
+    Edit->SetPopupMenu(later);
+    rightClick(Edit);
+    EXPECT_EQ(popped, std::vector<TPopupMenu*>{later});
+    EXPECT_EQ(rollMenu->Owner(), Edit);
+    // the roll's menu freed from outside is forgotten by the edit
+    Edit->SetPopupMenu(rollMenu);
+    delete rollMenu;
+    EXPECT_EQ(Edit->PopupMenu(), nullptr);
+    EXPECT_EQ(Edit->RollPopupMenu(), nullptr);
+    SetPopupMenuHook(nullptr);
+}
+
+// Only a control whose caption is its own shows the connected field. An edit, a memo, a list or a combo
+// publishes its edited text only: the looked-up name would overwrite what was typed there, so it is refused
+// and the edit keeps the control it had.
+TEST_F(RollComboEdit, OnlyAControlWithACaptionOfItsOwnIsConnected) {
+    struct TCase {
+        const char* Kind;
+        std::function<TControl*(TComponent*)> Make;
+        bool Accepted;
+    };
+    const TCase cases[] = {
+        {"label", [](TComponent* AOwner) { return new TLabel(AOwner); }, true},
+        {"button", [](TComponent* AOwner) { return new TButton(AOwner); }, true},
+        {"check box", [](TComponent* AOwner) { return new TCheckBox(AOwner); }, true},
+        {"radio button", [](TComponent* AOwner) { return new TRadioButton(AOwner); }, true},
+        {"group box", [](TComponent* AOwner) { return new TGroupBox(AOwner); }, true},
+        {"panel", [](TComponent* AOwner) { return new TPanel(AOwner); }, true},
+        {"edit", [](TComponent* AOwner) { return new TEdit(AOwner); }, false},
+        {"framework edit", [](TComponent* AOwner) { return new TQCLEdit(AOwner); }, false},
+        {"memo", [](TComponent* AOwner) { return new TMemo(AOwner); }, false},
+        {"list", [](TComponent* AOwner) { return new TListBox(AOwner); }, false},
+        {"combo", [](TComponent* AOwner) { return new TComboBox(AOwner); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        std::unique_ptr<TControl> control(c.Make(Form));
+        control->SetName(u"Other");
+        control->SetParent(Panel);
+        control->SetText(u"typed");
+        Edit->SetDataText(String());
+        if (c.Accepted) {
+            Edit->SetConnectedControl(control.get());
+            EXPECT_EQ(Edit->ConnectedControl(), control.get());
+            Edit->SetDataText(u"0000000003");
+            EXPECT_EQ(control->Caption(), u"Beta a.s.");
+            Edit->SetConnectedControl(Label);
+            EXPECT_EQ(control->Caption(), u"");
+            continue;
+        }
+        try {
+            Edit->SetConnectedControl(control.get());
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), u"Prvok " + control->ClassName() +
+                                       u".Other nie je možné použiť, pretože nemá zverejnenú vlastnosť caption");
+        }
+        EXPECT_EQ(Edit->ConnectedControl(), Label);
+        Edit->SetDataText(u"0000000003");
+        EXPECT_EQ(control->Text(), u"typed");
+        EXPECT_EQ(Label->Caption(), u"Beta a.s.");
+    }
 }
 
 TEST_F(RollComboEdit, ExtraPropertiesPackApplyAndAreStoredPerPath) {

@@ -160,8 +160,6 @@ const TException kNoRoundTrip[] = {
     {u"TQCLToolBar", u"Left", "a bar aligned to the top takes its place and width from its parent"},
     {u"TQCLToolBar", u"Top", "a bar aligned to the top takes its place and width from its parent"},
     {u"TQCLToolBar", u"Width", "a bar aligned to the top takes its place and width from its parent"},
-    {u"TCustomMemo", u"Caption", "a memo's caption is the text of its lines, which ends with a line break"},
-    {u"TCustomSynEdit", u"Caption", "the editor has no caption: its text is its lines, written as Lines"},
     {u"TQALSynEdit", u"DataField", "reads the field's name only while bound to a data source, and a new editor has none"},
     {u"TQxMultiGridRollColumn", u"ClassID", "the packed text of a class identifier: other text is refused"},
     {u"TQCLDirectoryEdit", u"Height",

@@ -194,6 +194,8 @@ const TPublishedInfo* TCustomComboBox::QxPublishedInfo() {
         p.Property(u"ItemHeight", &TCustomComboBox::ItemHeight, &TCustomComboBox::SetItemHeight).Default(17);
         p.Property(u"OnDrawItem", &TCustomComboBox::OnDrawItem, &TCustomComboBox::OnDrawItem);
         p.Property(u"OnMeasureItem", &TCustomComboBox::OnMeasureItem, &TCustomComboBox::OnMeasureItem);
+        // after the list and the index: the text typed in a drop-down combo that matches no item stays
+        p.Property(u"Text", &TCustomComboBox::Text, &TCustomComboBox::SetText);
     });
 }
 

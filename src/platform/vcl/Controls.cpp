@@ -102,7 +102,6 @@ const TPublishedInfo* TControl::QxPublishedInfo() {
         p.Property(u"Height", &TControl::Height, &TControl::SetHeight);
         p.Property(u"Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
         p.Property(u"Anchors", &TControl::Anchors, &TControl::SetAnchors).Stored(&TControl::IsAnchorsStored);
-        p.Property(u"Caption", &TControl::Caption, &TControl::SetCaption);
         p.Property(u"Color", &TControl::Color, &TControl::SetColor).Stored(&TControl::IsColorStored).Idents(ColorToIdent, IdentToColor);
         p.Property(u"Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
         p.Property(u"Font", &TControl::Font, &TControl::SetFont).Stored(&TControl::IsFontStored);

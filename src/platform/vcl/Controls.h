@@ -149,8 +149,10 @@ TStyleEngineHook StyleEngineHook();
 
 // A control sits in its parent control, which frees it when it goes (as the platform's windowed controls
 // free their children). The owner (who frees it otherwise) is independent of the parent.
-// Published: Align, Anchors, Caption... as each class publishes them; here Left, Top, Width, Height,
-// Enabled, Visible, Color, Font, ParentColor, ParentFont, Hint, ShowHint.
+// Published: Align, Anchors... as each class publishes them; here Left, Top, Width, Height, Enabled,
+// Visible, Color, Font, ParentColor, ParentFont, Hint, ShowHint. Caption is published only by the controls
+// whose caption is their own (labels, buttons, check boxes, panels, group boxes, forms...): an edit, a memo,
+// a list or a combo shows the text it edits, published as Text or Lines where at all.
 class TControl : public TComponent {
     QX_CLASS(TControl, TComponent)
     QX_PUBLISHED

@@ -45,6 +45,7 @@ QX_DEFINE_ENUM_TYPEINFO(TBevelCut, bvNone, bvLowered, bvRaised, bvSpace)
 
 const TPublishedInfo* TCustomPanel::QxPublishedInfo() {
     return QxPublish<TCustomPanel>([](TPublisher<TCustomPanel>& p) {
+        p.Property(u"Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
         // made with a colour of its own: only another colour is written
         p.Property(u"Color", &TCustomPanel::Color, &TCustomPanel::SetColor).Default(clBtnFace).Stored(&TCustomPanel::IsColorStored).Idents(ColorToIdent, IdentToColor);
         p.Property(u"ParentColor", &TCustomPanel::ParentColor, &TCustomPanel::SetParentColor).Default(false);

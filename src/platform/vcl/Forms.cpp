@@ -123,6 +123,7 @@ void Collect(TControl* c, std::vector<TControl*>& out) {
 // ---- Form --------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomForm::QxPublishedInfo() {
     return QxPublish<TCustomForm>([](TPublisher<TCustomForm>& p) {
+        p.Property(u"Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
         p.Property(u"BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
             .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
         // a form is made hidden, in the button face colour and with a font of its own: only other settings are

@@ -8,6 +8,12 @@ QX_DEFINE_ENUM_TYPEINFO(TBevelShape, bsBox, bsFrame, bsTopLine, bsBottomLine, bs
 QX_DEFINE_ENUM_TYPEINFO(TBevelStyle, bsLowered, bsRaised)
 
 // ---- Group box ---------------------------------------------------------------------------------------------------
+const TPublishedInfo* TCustomGroupBox::QxPublishedInfo() {
+    return QxPublish<TCustomGroupBox>([](TPublisher<TCustomGroupBox>& p) {
+        p.Property(u"Caption", &TCustomGroupBox::Caption, &TCustomGroupBox::SetCaption);
+    });
+}
+
 TCustomGroupBox::TCustomGroupBox(TComponent* owner) : TCustomControl(owner) {
     SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
     SetBounds(0, 0, 185, 105);

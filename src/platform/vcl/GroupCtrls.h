@@ -13,6 +13,7 @@
 // A frame with a caption at its top left; children sit inside.
 class TCustomGroupBox : public TCustomControl {
     QX_CLASS(TCustomGroupBox, TCustomControl)
+    QX_PUBLISHED
 public:
     explicit TCustomGroupBox(TComponent* owner = nullptr);
     TRect AlignArea() const override;

@@ -10,6 +10,7 @@
 
 const TPublishedInfo* TRadioButton::QxPublishedInfo() {
     return QxPublish<TRadioButton>([](TPublisher<TRadioButton>& p) {
+        p.Property(u"Caption", &TRadioButton::Caption, &TRadioButton::SetCaption);
         p.Property(u"Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
     });
 }

@@ -28,6 +28,7 @@ QX_DEFINE_ENUM_TYPEINFO(TBevelEdge, beLeft, beTop, beRight, beBottom)
 // ---- Label -------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TCustomLabel::QxPublishedInfo() {
     return QxPublish<TCustomLabel>([](TPublisher<TCustomLabel>& p) {
+        p.Property(u"Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption);
         p.Property(u"Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment).Default(taLeftJustify);
         p.Property(u"AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize).Default(true);
         p.Property(u"Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout).Default(tlTop);
@@ -209,6 +210,10 @@ const TPublishedInfo* TCustomEdit::QxPublishedInfo() {
         p.Property(u"PasswordChar", &TCustomEdit::PasswordChar, &TCustomEdit::SetPasswordChar).Default(Char(0));
         p.Property(u"ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false);
     });
+}
+
+const TPublishedInfo* TEdit::QxPublishedInfo() {
+    return QxPublish<TEdit>([](TPublisher<TEdit>& p) { p.Property(u"Text", &TEdit::Text, &TEdit::SetText); });
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
@@ -668,6 +673,7 @@ void TCustomEdit::PaintWindow(HDC dc) {
 // ---- Button ------------------------------------------------------------------------------------------------------
 const TPublishedInfo* TButton::QxPublishedInfo() {
     return QxPublish<TButton>([](TPublisher<TButton>& p) {
+        p.Property(u"Caption", &TButton::Caption, &TButton::SetCaption);
         // made with a colour of its own: only another colour is written
         p.Property(u"Color", &TButton::Color, &TButton::SetColor).Default(clBtnFace).Stored(&TButton::IsColorStored).Idents(ColorToIdent, IdentToColor);
         p.Property(u"ParentColor", &TButton::ParentColor, &TButton::SetParentColor).Default(false);
@@ -910,6 +916,7 @@ QX_DEFINE_ENUM_TYPEINFO(TCheckBoxState, cbUnchecked, cbChecked, cbGrayed)
 
 const TPublishedInfo* TCustomCheckBox::QxPublishedInfo() {
     return QxPublish<TCustomCheckBox>([](TPublisher<TCustomCheckBox>& p) {
+        p.Property(u"Caption", &TCustomCheckBox::Caption, &TCustomCheckBox::SetCaption);
         // made with a tab stop: only a control without one is written
         p.Property(u"TabStop", &TCustomCheckBox::TabStop, &TCustomCheckBox::SetTabStop).Default(true);
         p.Property(u"AllowGrayed", &TCustomCheckBox::AllowGrayed, &TCustomCheckBox::SetAllowGrayed).Default(false);

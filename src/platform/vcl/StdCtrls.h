@@ -283,8 +283,10 @@ private:
     std::unique_ptr<TFont> fCaretFont;
 };
 
+// Publishes its text, which a memo (whose text is its lines) does not.
 class TEdit : public TCustomEdit {
     QX_CLASS(TEdit, TCustomEdit)
+    QX_PUBLISHED
 public:
     using TCustomEdit::TCustomEdit;
 };
