@@ -185,7 +185,10 @@ void TSparseList::Move(Integer ACurIndex, Integer ANewIndex) {
 TStringSparseList::TStringSparseList(TSPAQuantum AQuantum) : FList(std::make_unique<TSparseList>(AQuantum)) {}
 
 TStringSparseList::~TStringSparseList() {
-    if (FList) Clear();
+    // This class's own clear and notice: a descendant's overrides are gone by now.
+    if (!FList) return;
+    FreeItems();
+    TStringSparseList::Changed();
 }
 
 String TStringSparseList::Get(Integer AIndex) const {
@@ -240,12 +243,16 @@ void TStringSparseList::Delete(Integer AIndex) {
 
 void TStringSparseList::Exchange(Integer AIndex1, Integer AIndex2) { FList->Exchange(AIndex1, AIndex2); }
 
-void TStringSparseList::Clear() {
+void TStringSparseList::FreeItems() {
     FList->ForAll([](Integer, void* p) {
         delete static_cast<TStrItem*>(p);
         return 0;
     });
     FList->Clear();
+}
+
+void TStringSparseList::Clear() {
+    FreeItems();
     Changed();
 }
 

@@ -108,6 +108,8 @@ protected:
 
 private:
     TStrItem* Item(Integer AIndex) const { return static_cast<TStrItem*>(FList->Get(AIndex)); }
+    // Frees every item and empties the list, without the notice.
+    void FreeItems();
     std::unique_ptr<TSparseList> FList;
 };
 
