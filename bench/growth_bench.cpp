@@ -1,6 +1,7 @@
 // Work whose cost must grow in step with its size, at three sizes each: typing into a wrapping memo key by key,
 // emptying a hashed list from its end, putting a selection of bookmarks into dataset order, cutting a long text
-// into tokens, loading an XML text that comes in many pieces, and running commands for contexts opened in turn.
+// into tokens, loading an XML text that comes in many pieces, running commands for contexts opened in turn, and
+// filling a string grid; one cell written far out in a string grid costs the same wherever it lies.
 // Each doubled size should take about twice the time; work that redoes everything for each step takes four times.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "backend/uSql.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataset.h"
+#include "gridbase/uVclStringGrid.h"
 #include "persist/uParamsStream.h"
 #include "runtime/iQRLEncodings.h"
 #include "system/QALPcre.h"
@@ -388,5 +390,38 @@ void BM_CommandsOfContextsDisposedInTurn(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_CommandsOfContextsDisposedInTurn)->Arg(20000)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// One cell written at row N of an empty string grid, then one at column N: only the written cells cost, so
+// the time stays flat however far out they lie.
+void BM_StringGridOneCellFarOut(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    for (auto _ : state) {
+        TQVclStringGrid grid(nullptr);
+        grid.SetCells(0, n, u"x");
+        grid.SetCells(n, 0, u"y");
+        benchmark::DoNotOptimize(grid.GetCells(n, 0));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_StringGridOneCellFarOut)->Arg(1000000)->Arg(100000000)->Arg(2147483646)->Unit(benchmark::kMicrosecond)->Complexity();
+
+// Filling an N x N string grid cell by cell and reading every cell back, as a grid that shows a whole table does.
+void BM_StringGridDenseCells(benchmark::State& state) {
+    const Integer n = Integer(state.range(0));
+    const String text = u"cell";
+    for (auto _ : state) {
+        TQVclStringGrid grid(nullptr);
+        grid.SetColCount(n);
+        grid.SetRowCount(n);
+        for (Integer r = 0; r < n; ++r)
+            for (Integer c = 0; c < n; ++c) grid.SetCells(c, r, text);
+        size_t total = 0;
+        for (Integer r = 0; r < n; ++r)
+            for (Integer c = 0; c < n; ++c) total += grid.GetCells(c, r).size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetComplexityN(Int64(n) * n);
+}
+BENCHMARK(BM_StringGridDenseCells)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

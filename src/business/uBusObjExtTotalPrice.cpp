@@ -121,11 +121,12 @@ bool TQxTotalPriceValidationExtension::FieldValidate(Integer ACode) {
         return false;
     }
     const String unitPriceText = FormatFloatGrouped(unitPrice, 15, fFldUnitPricePrecision);
-    const String qunit = HardCast<IQxBusinessObject>(fObj)->GetFieldValueAsString(u"QUnit");
+    // The unit is read only for the message: a total that matches passes even when it cannot be read.
+    auto qunit = [this] { return HardCast<IQxBusinessObject>(fObj)->GetFieldValueAsString(u"QUnit"); };
     // A unit rate of zero prices no quantity at all: the total cannot be right, whatever it is.
     if (CFxFloat::IsZero(unitRate, std::max(fFldUnitRatePrecision, 0))) {
-        AddError(sTotalPriceMismatch,
-                 {totalText, unitPriceText, FormatFloatGrouped(quantity, 15, std::max(fFldQuantityPrecision, 0)), qunit});
+        AddError(sTotalPriceMismatch, {totalText, unitPriceText,
+                                       FormatFloatGrouped(quantity, 15, std::max(fFldQuantityPrecision, 0)), qunit()});
         return false;
     }
     const Integer decimals = fFldQuantityPrecision - CFxFloat::DecimalPlacesCount(unitRate);
@@ -134,7 +135,7 @@ bool TQxTotalPriceValidationExtension::FieldValidate(Integer ACode) {
     if (kind != -1) expected = RoundByKind(expected, kind);
     if (CFxFloat::Equal(expected, total, fFldTotalPricePrecision)) return true;
     AddError(sTotalPriceMismatch, {totalText, unitPriceText,
-                                   FormatFloatGrouped(quantity / unitRate, 15, std::max(decimals, 0)), qunit});
+                                   FormatFloatGrouped(quantity / unitRate, 15, std::max(decimals, 0)), qunit()});
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The data-aware grid's model and layout: options, the layout lock and the deferred layout, binding columns to
 // fields, row counts and heights, and the overrides of the base grid that keep them in step.
 #include <algorithm>
+#include <limits>
 
 #include "gridbase/uVclDBGrids.h"
 #include "gridbase/uVclGridsPositions.h"
@@ -445,13 +446,19 @@ TCanvas* TQVclCustomDBGrid::MeasureCanvas() {
     return FMeasureBitmap->Canvas();
 }
 
+namespace {
+// A padding as large as the application likes: the height is held at the largest integer, not wrapped round.
+Integer ClampedRowHeight(Int64 AHeight) {
+    return Integer(std::clamp<Int64>(AHeight, std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()));
+}
+} // namespace
+
 void TQVclCustomDBGrid::UpdateRowHeights() {
     TCanvas* canvas = MeasureCanvas();
     canvas->Font()->Assign(Font());
-    Integer h = canvas->TextHeight(u"Wg") + FVerticalRowPadding;
+    Int64 h = Int64(canvas->TextHeight(u"Wg")) + FVerticalRowPadding;
     if (FOptions.Contains(dgRowLines)) h += GridLineWidth();
-    h = std::max(h, GetMinDataRowHeight());
-    SetDefaultRowHeight(h);
+    SetDefaultRowHeight(std::max(ClampedRowHeight(h), GetMinDataRowHeight()));
     if (!FOptions.Contains(dgTitles)) return;
     std::vector<Integer> heights(size_t(FTitleOffset) + 1, 0);
     for (Integer i = 0; i < FColumns->Count(); ++i) {
@@ -459,13 +466,13 @@ void TQVclCustomDBGrid::UpdateRowHeights() {
         const Integer d = c->Depth();
         if (d >= Integer(heights.size())) continue;
         canvas->Font()->Assign(c->Title()->Font());
-        Integer th = canvas->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+        Integer th = ClampedRowHeight(Int64(canvas->TextHeight(u"Wg")) + FVerticalRowPadding + 1);
         if (c->Expandable()) th = std::max(th, GetSystemMetrics(SM_CYHSCROLL));
         heights[size_t(d)] = std::max(heights[size_t(d)], th);
     }
     if (heights[0] == 0) {
         canvas->Font()->Assign(FTitleFont.get());
-        heights[0] = canvas->TextHeight(u"Wg") + FVerticalRowPadding + 1;
+        heights[0] = ClampedRowHeight(Int64(canvas->TextHeight(u"Wg")) + FVerticalRowPadding + 1);
     }
     heights[0] = std::max(heights[0], GetMinTitleRowHeight());
     for (Integer r = 0; r < FTitleOffset && r < RowCount(); ++r)

@@ -1,5 +1,6 @@
 #include "gridbase/uVclSparseList.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,19 +21,56 @@ TSparsePointerArray::TSparsePointerArray(TSPAQuantum AQuantum) {
 TSparsePointerArray::~TSparsePointerArray() {
     for (Cardinal i = 0; i < slotsInDir; ++i) std::free(secDir[i]);
     std::free(secDir);
+    for (auto& [sec, section] : farSections) std::free(section);
 }
 
-Integer TSparsePointerArray::SectionCount() const {
-    Integer n = 0;
-    for (Cardinal i = 0; i < slotsInDir; ++i) n += secDir[i] != nullptr;
-    return n;
+namespace {
+// A directory this short costs less than one large section, whatever is written.
+constexpr Cardinal cDirectoryFloor = 64;
+} // namespace
+
+void** TSparsePointerArray::Section(Cardinal ASec) const {
+    if (ASec < slotsInDir) return secDir[ASec];
+    if (farSections.empty()) return nullptr;
+    auto it = farSections.find(ASec);
+    return it == farSections.end() ? nullptr : it->second;
+}
+
+void** TSparsePointerArray::NextSection(Cardinal& ASec) const {
+    for (; ASec < slotsInDir; ++ASec)
+        if (secDir[ASec]) return secDir[ASec];
+    auto it = farSections.lower_bound(ASec);
+    if (it == farSections.end()) return nullptr;
+    ASec = it->first;
+    return it->second;
+}
+
+// The directory grows only while it costs no more than the sections it would point to: a write far out
+// takes one section of its own, not a directory as long as its index.
+bool TSparsePointerArray::DirectoryMayReach(Cardinal ASec) const {
+    const uint64_t limit = std::max<uint64_t>(cDirectoryFloor, (uint64_t(FSectionCount) + 1) * FSectionSize);
+    return uint64_t(ASec) + 1 <= limit;
+}
+
+void TSparsePointerArray::GrowDirectory(Cardinal ASlots) {
+    // Grown to the needed size only; on failure the array stays as it was.
+    auto* grown = static_cast<void***>(std::realloc(secDir, size_t(ASlots) * sizeof(void**)));
+    if (!grown) throw std::bad_alloc();
+    std::memset(grown + slotsInDir, 0, size_t(ASlots - slotsInDir) * sizeof(void**));
+    secDir = grown;
+    slotsInDir = ASlots;
+    // Far sections the directory now reaches move into it.
+    for (auto it = farSections.begin(); it != farSections.end() && it->first < slotsInDir;) {
+        secDir[it->first] = it->second;
+        it = farSections.erase(it);
+    }
 }
 
 void* TSparsePointerArray::GetAt(Integer AIndex) {
     if (AIndex == cachedIndex) return cachedValue;
     const Cardinal sec = Cardinal(AIndex) >> secShift;
-    void* result = nullptr;
-    if (sec < slotsInDir && secDir[sec]) result = secDir[sec][Cardinal(AIndex) & indexMask];
+    void** section = sec < slotsInDir ? secDir[sec] : Section(sec);
+    void* result = section ? section[Cardinal(AIndex) & indexMask] : nullptr;
     cachedIndex = AIndex;
     cachedValue = result;
     return result;
@@ -40,22 +78,20 @@ void* TSparsePointerArray::GetAt(Integer AIndex) {
 
 void** TSparsePointerArray::EnsureSlot(Integer AIndex) {
     const Cardinal sec = Cardinal(AIndex) >> secShift;
-    if (sec >= slotsInDir) {
-        // Grown to the needed size only; on failure the array stays as it was.
-        auto* grown = static_cast<void***>(std::realloc(secDir, (size_t(sec) + 1) * sizeof(void**)));
-        if (!grown) throw std::bad_alloc();
-        std::memset(grown + slotsInDir, 0, (size_t(sec) + 1 - slotsInDir) * sizeof(void**));
-        secDir = grown;
-        slotsInDir = sec + 1;
-    }
-    if (!secDir[sec]) {
-        void** section = static_cast<void**>(std::calloc(FSectionSize, sizeof(void*)));
-        if (!section) throw std::bad_alloc();
-        secDir[sec] = section;
+    if (sec >= slotsInDir && DirectoryMayReach(sec)) GrowDirectory(sec + 1);
+    void** section = Section(sec);
+    if (!section) {
+        std::unique_ptr<void*, decltype(&std::free)> made(static_cast<void**>(std::calloc(FSectionSize, sizeof(void*))),
+                                                          &std::free);
+        if (!made) throw std::bad_alloc();
+        if (sec < slotsInDir) secDir[sec] = made.get();
+        else farSections.emplace(sec, made.get());
+        section = made.release();
+        ++FSectionCount;
     }
     if (AIndex > FHighBound) FHighBound = AIndex;
     cachedIndex = -1;
-    return &secDir[sec][Cardinal(AIndex) & indexMask];
+    return &section[Cardinal(AIndex) & indexMask];
 }
 
 void TSparsePointerArray::PutAt(Integer AIndex, void* AItem) {
@@ -66,14 +102,15 @@ void TSparsePointerArray::PutAt(Integer AIndex, void* AItem) {
 
 Integer TSparsePointerArray::ForAll(const TSPAApply& AApplyFunction) {
     const TSPAApply apply = AApplyFunction; // held for the duration of the walk
-    for (Cardinal sec = 0; sec < slotsInDir; ++sec) {
-        void** section = secDir[sec];
-        if (!section) continue;
+    // The next section is looked up afresh each time: the function may write to the array.
+    Cardinal sec = 0;
+    while (void** section = NextSection(sec)) {
         for (Cardinal slot = 0; slot < FSectionSize; ++slot) {
             if (!section[slot]) continue;
             const Integer index = Integer((sec << secShift) | slot);
             if (Integer r = apply(index, section[slot])) return r;
         }
+        ++sec;
     }
     return 0;
 }
@@ -148,7 +185,10 @@ void TSparseList::Move(Integer ACurIndex, Integer ANewIndex) {
 TStringSparseList::TStringSparseList(TSPAQuantum AQuantum) : FList(std::make_unique<TSparseList>(AQuantum)) {}
 
 TStringSparseList::~TStringSparseList() {
-    if (FList) Clear();
+    // This class's own clear and notice: a descendant's overrides are gone by now.
+    if (!FList) return;
+    FreeItems();
+    TStringSparseList::Changed();
 }
 
 String TStringSparseList::Get(Integer AIndex) const {
@@ -203,12 +243,16 @@ void TStringSparseList::Delete(Integer AIndex) {
 
 void TStringSparseList::Exchange(Integer AIndex1, Integer AIndex2) { FList->Exchange(AIndex1, AIndex2); }
 
-void TStringSparseList::Clear() {
+void TStringSparseList::FreeItems() {
     FList->ForAll([](Integer, void* p) {
         delete static_cast<TStrItem*>(p);
         return 0;
     });
     FList->Clear();
+}
+
+void TStringSparseList::Clear() {
+    FreeItems();
     Changed();
 }
 

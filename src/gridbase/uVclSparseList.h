@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/rtl/StringList.h"
@@ -31,9 +32,15 @@ public:
     Integer HighBound() const { return FHighBound; }
     // Entries of the directory and sections allocated (for the memory rules).
     Cardinal SlotsInDir() const { return slotsInDir; }
-    Integer SectionCount() const;
+    Integer SectionCount() const { return FSectionCount; }
 
 private:
+    void** Section(Cardinal ASec) const;
+    // The first allocated section at or after ASec (its number in ASec), or null.
+    void** NextSection(Cardinal& ASec) const;
+    bool DirectoryMayReach(Cardinal ASec) const;
+    void GrowDirectory(Cardinal ASlots);
+
     void*** secDir = nullptr;
     Cardinal slotsInDir = 0;
     Word indexMask;
@@ -42,6 +49,9 @@ private:
     Word FSectionSize;
     Integer cachedIndex = -1;
     void* cachedValue = nullptr;
+    // Sections past the directory, by number; every one lies beyond the directory's last entry.
+    std::map<Cardinal, void**> farSections;
+    Integer FSectionCount = 0;
 };
 
 class TSparseList : public TObject {
@@ -98,6 +108,8 @@ protected:
 
 private:
     TStrItem* Item(Integer AIndex) const { return static_cast<TStrItem*>(FList->Get(AIndex)); }
+    // Frees every item and empties the list, without the notice.
+    void FreeItems();
     std::unique_ptr<TSparseList> FList;
 };
 

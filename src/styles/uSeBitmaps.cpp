@@ -144,15 +144,22 @@ void TseBitmap::TileClip(TCanvas* canvas, const TRect& dst, const TRect& clip, c
 }
 
 void TseBitmap::LoadFromStream(TStream* stream) {
-    FName = ReadStyleString(stream);
+    // All is read before anything is taken: a refused load leaves the bitmap as it was, name included.
+    String name = ReadStyleString(stream);
     int32_t w = 0, h = 0;
     stream->ReadBuffer(&w, 4);
     stream->ReadBuffer(&h, 4);
-    if (h <= 0) return; // a bitmap without height carries no pixels
+    if (h <= 0) { // a bitmap without height carries no pixels
+        FName = std::move(name);
+        return;
+    }
     if (w < 0 || w > cMaxBitmapSide || h > cMaxBitmapSide || Int64(w) * h * 4 > StreamRemaining(stream))
-        throw EReadError(u"Invalid style bitmap size " + IntToStr(w) + u" x " + IntToStr(h) + u" of \"" + FName + u"\"");
+        throw EReadError(u"Invalid style bitmap size " + IntToStr(w) + u" x " + IntToStr(h) + u" of \"" + name + u"\"");
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    if (w > 0) stream->ReadBuffer(pixels.data(), Int64(w) * h * 4);
     SetSize(w, h);
-    if (Width() == w && Height() == h && w > 0) stream->ReadBuffer(Memory(), Int64(w) * h * 4);
+    if (Width() == w && Height() == h && w > 0) std::memcpy(Memory(), pixels.data(), pixels.size() * 4);
+    FName = std::move(name);
 }
 
 void TseBitmap::SaveToStream(TStream* stream) {
@@ -253,10 +260,12 @@ void TseBitmapLink::Assign(TPersistent* source) {
 }
 
 void TseBitmapLink::LoadFromStream(TStream* stream) {
-    FName = ReadStyleString(stream);
+    // Both read first: a refused load keeps the old name with the old rectangle.
+    String name = ReadStyleString(stream);
     TRect r;
     stream->ReadBuffer(&r, 16);
     SetRect(r);
+    FName = std::move(name);
 }
 
 void TseBitmapLink::SaveToStream(TStream* stream) {

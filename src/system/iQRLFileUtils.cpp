@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/rtl/FileUtils.h"
@@ -78,9 +79,9 @@ void QRLFile::SplitPathToParts(const String& AFullPath, String& ADrive, String& 
 String QRLFile::TrimPathWithEllipsis(const String& APath, Integer ACount) {
     String drive, path, file;
     SplitPathToParts(APath, drive, path, file);
-    Integer keep = ACount - Length(drive) - Length(file) - 3;
-    if (keep < 0) keep = 0;
-    return drive + Copy(path, 1, keep) + u"..." + file;
+    // In 64 bits: a width near the integer's bounds must not wrap round into keeping the whole folder.
+    const Int64 keep = std::clamp<Int64>(Int64(ACount) - Length(drive) - Length(file) - 3, 0, Length(path));
+    return drive + Copy(path, 1, Integer(keep)) + u"..." + file;
 }
 
 bool QRLFile::Exists(const String& AName) { return FileExists(AName); }

@@ -129,8 +129,10 @@ public:
     }
     TQxBusinessObjectStates GetState() override { return State; }
     bool IsFieldChange(Integer ACode) override { return Changed.count(ACode) != 0; }
+    bool QUnitUnreadable = false;
     String GetFieldValueAsString(const String& AName) override {
         EXPECT_EQ(AName, u"QUnit");
+        if (QUnitUnreadable) throw Exception(u"QUnit unreadable");
         return u"ks";
     }
     IPtr<IQxBusinessMoniker> GetHeader() override { return Header; }
@@ -254,6 +256,31 @@ TEST_F(TotalPrice, ANestedHeaderTakesTheRoundingOfTheHeaderAbove) {
     EXPECT_TRUE(ext->FieldValidate(cTotalPrice));
     EXPECT_EQ(upper->CodeLookups, 1);
     EXPECT_EQ(nested->CodeLookups, 0);
+}
+
+// The unit is read only for the mismatch's message: a matching total never needs it.
+TEST_F(TotalPrice, AnUnreadableUnitFailsOnlyAMismatch) {
+    struct Case {
+        const char* what;
+        double Q, R, U, T;
+        bool matches;
+    } cases[] = {
+        {"matching total", 10, 1, 2.5, 25, true},
+        {"no unit price", 10, 1, 0, 99, true},
+        {"mismatch", 10, 1, 2.5, 25.01, false},
+        {"unit rate of zero", 10, 0, 2.5, 25, false},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.row->Set(c.Q, c.R, c.U, c.T);
+        f.row->QUnitUnreadable = true;
+        auto ext = f.Make();
+        if (c.matches)
+            EXPECT_TRUE(ext->FieldValidate(cTotalPrice)) << c.what;
+        else
+            EXPECT_THROW(ext->FieldValidate(cTotalPrice), Exception) << c.what;
+        EXPECT_TRUE(f.row->Errors.empty()) << c.what;
+    }
 }
 
 TEST_F(TotalPrice, TheMismatchIsAFieldErrorOnTheTotalPrice) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "FreeingExit.h"
@@ -246,6 +247,27 @@ TEST_F(DBGridFixture, OptionsRelayTheLayout) {
     grid->SetReadOnly(true);
     EXPECT_EQ(grid->Columns()->Items(0)->Color(), ColorToRGB(cl3DLight));
     EXPECT_TRUE(grid->Columns()->Items(0)->ReadOnly());
+}
+
+// The row heights add the padding to the text: a padding near the integer's end holds them at the largest
+// height instead of wrapping round (the title row came out 0 high), with row lines or without.
+TEST_F(DBGridFixture, APaddingAsLargeAsAnIntegerHoldsTheRowHeightsAtTheLargest) {
+    OpenPeople(3);
+    for (bool rowLines : {false, true}) {
+        grid->SetOptions(rowLines ? cDefaultDBGridOptions : cDefaultDBGridOptions - TDBGridOptions{dgRowLines});
+        grid->SetVerticalRowPadding(std::numeric_limits<Integer>::max());
+        grid->LayoutChanged();
+        EXPECT_EQ(grid->DefaultRowHeight(), std::numeric_limits<Integer>::max()) << rowLines;
+        EXPECT_EQ(grid->GetRowHeights(0), std::numeric_limits<Integer>::max()) << rowLines;
+        // the dataset moving scrolls the grid by whole rows; the grid paints what it can show
+        ds->Next();
+        EXPECT_EQ(Id(), 2);
+        grid->Repaint();
+        Key(VK_DOWN);
+        EXPECT_EQ(Id(), 3);
+        ds->First();
+        grid->Repaint();
+    }
 }
 
 TEST(DBGridColumns, AColumnTakesTheGridsColourBeforeTheGridFirstPaints) {

@@ -32,6 +32,56 @@ TEST(SparsePointerArray, SectionsAppearOnFirstWriteAndTheHighBoundFollowsClears)
     EXPECT_EQ(large.SlotsInDir(), 4u);
 }
 
+// One item far out costs one section, not a directory as long as its index; the items still read, walk
+// in order and clear as near ones do.
+TEST(SparsePointerArray, AFarWriteCostsASectionNotADirectoryToItsIndex) {
+    for (TSPAQuantum quantum : {SPASmall, SPALarge})
+        for (Integer far : {100000000, 0x7FFFFFFE, 0x7FFFFFFF}) {
+            TSparsePointerArray a(quantum);
+            a.PutAt(5, P(1));
+            a.PutAt(far, P(2));
+            ASSERT_LE(a.SlotsInDir(), 64u) << far;
+            EXPECT_EQ(a.SectionCount(), 2) << far;
+            EXPECT_EQ(a.HighBound(), far);
+            EXPECT_EQ(a.GetAt(far), P(2));
+            EXPECT_EQ(a.GetAt(far - 1), nullptr);
+            EXPECT_EQ(a.GetAt(far - 256), nullptr);
+            std::vector<Integer> seen;
+            a.ForAll([&](Integer i, void*) {
+                seen.push_back(i);
+                return 0;
+            });
+            EXPECT_EQ(seen, (std::vector<Integer>{5, far}));
+            a.PutAt(far, nullptr);
+            EXPECT_EQ(a.HighBound(), 5);
+            EXPECT_EQ(a.GetAt(far), nullptr);
+        }
+}
+
+// Sections written far out before the near ones: once the near ones fill up to them, all read and walk as one.
+TEST(SparsePointerArray, FarSectionsJoinTheDirectoryAsItFillsUpToThem) {
+    TSparsePointerArray a(SPASmall);
+    const Integer farOnes[] = {5000, 3000, 70000};
+    for (Integer i : farOnes) a.PutAt(i, P(i + 1));
+    EXPECT_LE(a.SlotsInDir(), 64u);
+    for (Integer i = 0; i < 6000; ++i)
+        if (i != 3000 && i != 5000) a.PutAt(i, P(i + 1));
+    EXPECT_GE(a.SlotsInDir(), 313u) << "the directory reaches the sections written first";
+    EXPECT_EQ(a.SectionCount(), 376);
+    Integer expected = 0, walked = 0;
+    a.ForAll([&](Integer i, void* p) {
+        EXPECT_EQ(i, expected == 6000 ? 70000 : expected);
+        EXPECT_EQ(p, P(i + 1));
+        ++expected;
+        ++walked;
+        return 0;
+    });
+    EXPECT_EQ(walked, 6001);
+    for (Integer i : {0, 2999, 3000, 5000, 5999, 70000}) EXPECT_EQ(a.GetAt(i), P(i + 1)) << i;
+    EXPECT_EQ(a.GetAt(6000), nullptr);
+    EXPECT_EQ(a.HighBound(), 70000);
+}
+
 TEST(SparsePointerArray, ForAllWalksInOrderAndStopsAtTheFirstNonZeroAnswer) {
     TSparsePointerArray a(SPASmall);
     for (Integer i : {40, 3, 17, 900}) a.PutAt(i, P(i));

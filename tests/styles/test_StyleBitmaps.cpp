@@ -43,6 +43,46 @@ TEST(StyleBitmaps, StreamFormAndItsDamage) {
     }
 }
 
+// A refused load leaves the bitmap or link as it was: the new name never goes with the old pixels or rectangle.
+TEST(StyleBitmaps, ARefusedLoadLeavesTheBitmapAndTheLinkAsTheyWere) {
+    struct Case {
+        const char* what;
+        int32_t W, H;
+        Integer PixelBytes; // -1: the stream ends before the height
+    } bitmaps[] = {
+        {"negative width", -5, 3, 60}, {"pixels missing", 3, 2, 4}, {"no height", 3, 0, -1}, {"too wide", 20000, 1, 0},
+    };
+    for (const Case& k : bitmaps) {
+        std::unique_ptr<TseBitmap> b(SolidBitmap(u"Pôvodný", 2, 1, 0x11223344));
+        TBytesStream d;
+        WriteStyleString(&d, u"nový");
+        d.WriteBuffer(&k.W, 4);
+        if (k.PixelBytes >= 0) {
+            d.WriteBuffer(&k.H, 4);
+            d.WriteBuffer(TBytes(size_t(k.PixelBytes), 0xEE).data(), k.PixelBytes);
+        }
+        d.SetPosition(0);
+        EXPECT_THROW(b->LoadFromStream(&d), EReadError) << k.what;
+        EXPECT_EQ(b->Name(), u"Pôvodný") << k.what;
+        EXPECT_EQ(b->Width(), 2) << k.what;
+        EXPECT_EQ(b->Height(), 1) << k.what;
+        EXPECT_EQ(b->PixelValue(1, 0), 0x11223344u) << k.what;
+    }
+    for (Integer rectBytes : {0, 4, 15}) {
+        TseBitmapLink link;
+        link.SetName(u"pôvodný");
+        link.SetRect(TRect(1, 2, 3, 4));
+        TBytesStream d;
+        WriteStyleString(&d, u"nový");
+        const int32_t r[4] = {10, 20, 30, 40};
+        d.WriteBuffer(r, rectBytes);
+        d.SetPosition(0);
+        EXPECT_THROW(link.LoadFromStream(&d), EReadError) << rectBytes;
+        EXPECT_EQ(link.Name(), u"pôvodný") << rectBytes;
+        EXPECT_EQ(link.Rect(), TRect(1, 2, 3, 4)) << rectBytes;
+    }
+}
+
 TEST(StyleBitmaps, MaskAnalysis) {
     std::unique_ptr<TseBitmap> b(SolidBitmap(u"m", 12, 12, Opaque(0x808080)));
     std::unique_ptr<TseBitmapLink> link(b->GetBitmapLink(TRect(0, 0, 12, 12)));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -76,6 +77,10 @@ TEST(QRLFile, SplitAndTrimPaths) {
     EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"C:/a/b.txt", 100), u"C:/a/...b.txt");
     EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"/long/folder/f.txt", 10), u"/l...f.txt");
     EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"/long/folder/f.txt", 0), u"...f.txt");
+    // Widths at the integer's bounds keep nothing or everything of the folder, never wrap round.
+    EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"/long/folder/f.txt", INT_MIN), u"...f.txt");
+    EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"C:/long/folder/f.txt", INT_MIN + 2), u"C:/...f.txt");
+    EXPECT_EQ(QRLFile::TrimPathWithEllipsis(u"/long/folder/f.txt", INT_MAX), u"/long/folder/...f.txt");
 }
 
 TEST(QRLFile, NamesMasksAndRelativePaths) {
