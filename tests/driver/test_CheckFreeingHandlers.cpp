@@ -560,4 +560,7 @@ constexpr size_t kPlacedShards = 4;
 KB_PLACED(1) KB_PLACED(2) KB_PLACED(3) KB_PLACED(4)
 #undef KB_PLACED
 
+// the runs through the children and with the logs on, on this fixture
+#include "FreeingRunsChildrenLogs.h"
+
 } // namespace
