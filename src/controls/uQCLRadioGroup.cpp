@@ -145,10 +145,14 @@ bool TQCLRadioGroup::CanModify() {
 
 void TQCLRadioGroup::RadioClick() {
     if (FInSetValue) return;
+    // OnChange as the value is set, and the field's handlers as the record takes it, may free the group
+    const TSurvival self(this);
     if (ItemIndex() >= 0) SetValue(GetItemValue(ItemIndex()));
+    if (!self) return;
     if (Bound() && FDataLink->Editing()) {
         FDataLink->Modified();
         FDataLink->UpdateRecord();
+        if (!self) return;
     }
     TCustomRadioGroup::RadioClick();
 }

@@ -77,7 +77,7 @@ void MouseOn(TControl* AChild, Cardinal AMsg, WPARAM AKeys) {
     Integer x = AChild->Width() / 2, y = AChild->Height() / 2;
     auto* w = dynamic_cast<TWinControl*>(AChild);
     if (!w) {
-        w = AChild->Parent();
+        w = AChild->ParentWin();
         x += AChild->Left();
         y += AChild->Top();
     }

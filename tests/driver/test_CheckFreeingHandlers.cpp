@@ -36,6 +36,7 @@
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
 #include "FreeingMenus.h"
+#include "FreeingChildren.h"
 
 namespace {
 

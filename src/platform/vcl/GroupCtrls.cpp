@@ -83,13 +83,16 @@ public:
 
 protected:
     // The group hears the button's keys first (its own key handling runs); what it swallows goes no further.
+    // (the group's key handlers may free the group, and the button with it)
     void KeyDown(Word& key, TShiftState shift) override {
+        const TSurvival self(this);
         fGroup->KeyDown(key, shift);
-        if (key != 0) TRadioButton::KeyDown(key, shift);
+        if (self && key != 0) TRadioButton::KeyDown(key, shift);
     }
     void KeyPress(Char& key) override {
+        const TSurvival self(this);
         fGroup->KeyPress(key);
-        if (key != 0) TRadioButton::KeyPress(key);
+        if (self && key != 0) TRadioButton::KeyPress(key);
     }
 
 private:
