@@ -453,10 +453,14 @@ void TQCLDBGrid::WndProc(TMessage& Message) {
     }
     const Integer n = fNumberMessage;
     fNumberMessage += 100001;
+    // a handler inside the message may free the grid: the count goes back only into a grid that lives
     struct TShrink {
         Integer& Counter;
-        ~TShrink() { Counter -= 100000; }
-    } shrink{fNumberMessage};
+        TSurvival Alive;
+        ~TShrink() {
+            if (Alive) Counter -= 100000;
+        }
+    } shrink{fNumberMessage, TSurvival(this)};
     const String tag = Name() + u"_" + IntToStr(n);
     Traced(log, tag, Message, u"TQCLDBGrid.WndProc_Before:", u"TQCLDBGrid.WndProc_After :",
            u"TQCLDBGrid.WndProc.ExceptMessage:", u"TQCLDBGrid.WndProc.Exception:", [&] {

@@ -1091,7 +1091,10 @@ void TQxInplaceEdit::Dispatch(TMessage& message) {
             SaveIme();
             FNeedRestoreImeName = !FImeName.empty();
         }
+        // the focus's handlers may free the editor with its grid
+        const TSurvival self(this);
         TQCLCustButtonedEdit::Dispatch(message);
+        if (!self) return;
         fIsFocusing = true;
         if (Screen()->OnActiveControlChange) Screen()->OnActiveControlChange(this);
         return;

@@ -36,6 +36,7 @@
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
 #include "FreeingMenus.h"
+#include "FreeingChildren.h"
 
 namespace {
 
@@ -593,5 +594,8 @@ using FreeingLaterFiringsOthers = TLaterFirings<CheckFreeingHandlersOthers>;
 KB_LATER(4, 1) KB_LATER(4, 2) KB_LATER(4, 3) KB_LATER(4, 4)
 KB_LATER(5, 1) KB_LATER(5, 2) KB_LATER(5, 3) KB_LATER(5, 4)
 #undef KB_LATER
+
+// the runs through the children and with the logs on, on this fixture
+#include "FreeingRunsChildrenLogs.h"
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "grids/uQxInfoGridPanel.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Themes.h"
@@ -281,6 +282,36 @@ TEST_F(GridBase, MessagesAreHandledAlikeWhileThePaintLogIsActive) {
     EXPECT_THROW(grid->Perform(WM_KEYDOWN, VK_DOWN, 0), Exception);
     ds->AfterScroll = TDataSetNotifyEvent();
     for (TQxCustomLog* l : {GetSysLog(), log}) l->SetEnabled(false);
+    FinalizeLogs();
+    SetLogsModuleFileNameForTests(String());
+    std::filesystem::remove_all(tmpl);
+}
+
+// A handler may free the grid inside a message the paint log traces: the trace's count of nested messages goes
+// with the grid, not written into it afterwards.
+TEST_F(GridBase, AHandlerMayFreeTheGridInsideATracedMessage) {
+    std::string tmpl = TestTempTemplate("kb_grids_");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    SetLogsModuleFileNameForTests(FromUtf8(tmpl + "/KelvaraBank.hbd"));
+    InitializeLogs();
+    TQxCustomLog* log = GetNamedLog(u"GridPaintMsg");
+    ASSERT_NE(log, nullptr);
+    log->SetLevel(logDebug);
+    log->SetEnabled(true);
+    struct TFreeing : TObject {
+        TQCLDBGrid* Grid = nullptr;
+        void KeyDown(TObject*, Word&, TShiftState) {
+            delete Grid;
+            Grid = nullptr;
+        }
+    } freeing;
+    freeing.Grid = grid;
+    grid->OnKeyDown = TKeyboardEvent(&freeing, &TFreeing::KeyDown);
+    const TSurvival alive(grid);
+    grid->Perform(WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_FALSE(alive);
+    grid = nullptr;
+    log->SetEnabled(false);
     FinalizeLogs();
     SetLogsModuleFileNameForTests(String());
     std::filesystem::remove_all(tmpl);

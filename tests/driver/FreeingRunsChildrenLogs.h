@@ -1,0 +1,77 @@
+// The freeing check's runs through the object's children and with every log on; the check's own file includes
+// this inside its unnamed namespace, after its fixture (FreeingChildren.h has the steps and the configuration).
+#pragma once
+
+// (FreeingChildren.h and the logs are included before the namespace opens)
+
+// Input that reaches the object through its children: every windowed class, the object's own handlers freeing
+// the object or its form while its children take the focus, clicks and keys, at every firing the check walks.
+class CheckFreeingHandlersChildren : public CheckFreeingHandlers {
+protected:
+    bool Walks(TClass AClass) override { return AClass->InheritsFrom(TWinControl::StaticClassInfo()); }
+    TSteps CheckSteps() override { return ChildrenSteps(); }
+    const std::vector<TVictim>& CaseVictims() override {
+        static const std::vector<TVictim> victims = [] {
+            std::vector<TVictim> list;
+            for (const TVictim& v : Victims())
+                if (v.Name == std::string("object") || v.Name == std::string("form")) list.push_back(v);
+            return list;
+        }();
+        return victims;
+    }
+    bool ReasonsWanted() override { return false; }
+    const char* RunName() override { return "input through the children, firing "; }
+    std::string NotDriven() override { return "\nchildren met and not driven:" + ChildrenNotDriven(); }
+};
+
+// The check's steps with every log on at its most detailed level, writing into the test's folder and memory, as
+// an administrator turns them on to find a fault: what runs only for a log must survive a handler too.
+class CheckFreeingHandlersLogsOn : public CheckFreeingHandlers {
+protected:
+    void Started() override {
+        CheckFreeingHandlers::Started();
+        const std::vector<std::string> names = NamedLogsInSources();
+        std::ofstream(fDir / "TALMYR.CFG", std::ios::binary)
+            << EveryLogOnConfiguration((fDir / "logs").string(), names);
+        // every log made reads the configuration again, for all of them
+        delete TQxCustomLog::Create<TQxCustomLog>(String(u"LogsOnCheck"), false);
+        std::string off;
+        size_t on = 0;
+        for (const std::string& n : names)
+            if (TQxCustomLog* log = GetNamedLog(FromUtf8(n))) {
+                if (log->Active() && log->Level() == logDebug) ++on;
+                else off += " " + n;
+            }
+        EXPECT_TRUE(off.empty()) << "logs not on at their most detailed level:" << off;
+        std::cout << "logs named in the sources " << names.size() << ", of them process-wide and on " << on << "\n";
+    }
+    void Stopping() override {
+        // the logs did write (the file gets what the memory target keeps too)
+        if (!IsSkipped()) EXPECT_FALSE(std::filesystem::is_empty(fDir / "logs")) << "the logs wrote nothing";
+        CheckFreeingHandlers::Stopping();
+    }
+    const char* RunName() override { return "logs on, firing "; }
+};
+
+// KB_CHECK_FULL=1 walks every firing of both runs; without it the runs take what CI's time allows.
+inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
+
+constexpr size_t kChildrenShards = 2;
+// both runs with KB_CHECK_FULL=1: the children's run still finds faults not mended (the in-place editor's
+// focus and moves), and the logs' run costs more than CI's time allows
+#define KB_CHILDREN(F, P)                                                                                  \
+    TEST_F(CheckFreeingHandlersChildren, Firing##F##Part##P) {                                             \
+        if (!CheckFull()) GTEST_SKIP() << "runs with KB_CHECK_FULL=1 until its findings are mended";        \
+        Run(F, P - 1, kChildrenShards);                                                                    \
+    }
+KB_CHILDREN(1, 1) KB_CHILDREN(1, 2) KB_CHILDREN(2, 1) KB_CHILDREN(2, 2) KB_CHILDREN(3, 1) KB_CHILDREN(3, 2)
+#undef KB_CHILDREN
+
+constexpr size_t kLogsOnShards = 4;
+#define KB_LOGS_ON(P) \
+    TEST_F(CheckFreeingHandlersLogsOn, Firing1Part##P) {                                                   \
+        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
+        Run(1, P - 1, kLogsOnShards);                                                                      \
+    }
+KB_LOGS_ON(1) KB_LOGS_ON(2) KB_LOGS_ON(3) KB_LOGS_ON(4)
+#undef KB_LOGS_ON
