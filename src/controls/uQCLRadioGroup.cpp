@@ -185,14 +185,15 @@ bool TQCLRadioGroup::GetItemEnabled(Integer AIndex) { return Buttons(AIndex)->En
 
 void TQCLRadioGroup::SetItemEnabled(Integer AIndex, bool AValue) {
     // an index of no item changes nothing
-    TRadioButton* button = Buttons(AIndex);
+    (void)Buttons(AIndex);
     if (!AValue && AIndex == ItemIndex()) {
-        // the cleared selection's OnChange and OnClick may free the group
+        // the cleared selection's OnChange and OnClick may free the group, or refill its items (its buttons made
+        // anew): the button is asked for after them
         const TSurvival self(this);
         SetItemIndex(-1);
         if (!self) return;
     }
-    button->SetEnabled(AValue);
+    Buttons(AIndex)->SetEnabled(AValue);
 }
 
 void TQCLRadioGroup::SetItemFocus(Integer AIndex) { Buttons(AIndex)->SetFocus(); }

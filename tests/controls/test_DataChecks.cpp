@@ -688,6 +688,25 @@ TEST_F(DataChecks, AGroupFreedByAHandlerMidClickTakesItNoFurther) {
     }
 }
 
+// The selected item disabled, the cleared selection's OnClick refilling the items: the buttons are made anew,
+// and the item is disabled on the new button, not on the freed one.
+TEST_F(DataChecks, ASelectedItemDisabledWhileItsOnClickRefillsTheItems) {
+    struct TRefill : TObject {
+        TQCLRadioGroup* Group = nullptr;
+        void Click(TObject*) { Group->Items()->SetText(u"X\nY\nZ\n"); }
+    } refill;
+    auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);
+    group->Items()->SetText(u"A\nB\n");
+    group->SetItemIndex(0);
+    refill.Group = group;
+    group->OnClick = TNotifyEvent(&refill, &TRefill::Click);
+    group->SetItemEnabled(0, false);
+    EXPECT_EQ(group->ButtonCount(), 3);
+    EXPECT_FALSE(group->GetItemEnabled(0));
+    EXPECT_TRUE(group->GetItemEnabled(1));
+    group->OnClick = TNotifyEvent();
+}
+
 // An index of no item raises the list's index error, as every list does, and changes nothing.
 TEST_F(DataChecks, AGroupAskedForAnItemItDoesNotHaveRaisesTheListIndexError) {
     auto* group = Place<TQCLRadioGroup>(10, 10, 200, 120);

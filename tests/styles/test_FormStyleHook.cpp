@@ -7,6 +7,7 @@
 #include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
+#include "platform/vcl/StandardScrollBars.h"
 #include "platform/vcl/Windows.h"
 #include "styles/uQCLForm.h"
 #include "styles/uQCLFormStyleHook.h"
@@ -232,6 +233,30 @@ TEST_F(FormHook, AnItemThatFreesTheFormChosenThroughTheBar) {
     Form->Perform(CM_DIALOGCHAR, u'z', 0x20000000);
     EXPECT_FALSE(alive);
     Form = nullptr;
+}
+
+// The engine let go by a handler that runs inside the form hook's handling (an item chosen through the bar):
+// the form, which lives on, gets its own frame back then, as when the engine is let go from outside.
+TEST_F(FormHook, EngineLetGoInsideTheHooksHandlingGivesTheFrameBack) {
+    struct TFinalizer : TObject {
+        void Click(TObject*) { TStyleEngine::Finalize(); }
+    } finalizer;
+    auto* menu = new TMainMenu(Form);
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(u"&Zavrieť");
+    item->OnClick = TNotifyEvent(&finalizer, &TFinalizer::Click);
+    menu->Items()->Add(item);
+    Form->SetMenu(menu);
+    Form->Perform(WM_NCCALCSIZE, 0, 0);
+    ASSERT_NE(Hook()->Bar(), nullptr);
+    const TRect styled = GetWindowFrameMargins(Form->Handle());
+    Form->Perform(CM_DIALOGCHAR, u'z', 0x20000000);
+    EXPECT_EQ(TStyleEngine::FindHook(Form), nullptr);
+    const TRect left = GetWindowFrameMargins(Form->Handle());
+    SetWindowFrame(Form->Handle(), nullptr);
+    const TRect own = GetWindowFrameMargins(Form->Handle());
+    ASSERT_NE(styled, own);
+    EXPECT_EQ(left, own);
 }
 
 TEST_F(FormHook, SizesOfMinimisedAndMaximisedForms) {

@@ -48,8 +48,13 @@ TFormStyleHook::TFormStyleHook(TWinControl* control) : TMouseTrackControlStyleHo
 
 TFormStyleHook::~TFormStyleHook() {
     delete FMainMenuBarHook;
-    // The window gets the frame of its styles back.
+    TFormStyleHook::GiveBackControl();
+}
+
+// The window gets the frame of its styles back, also when the hook is let go while its handling runs.
+void TFormStyleHook::GiveBackControl() {
     if (Control() && Control()->HandleAllocated() && fFrameApplied) SetWindowFrame(Control()->Handle(), nullptr);
+    fFrameApplied = false;
 }
 
 TCustomForm* TFormStyleHook::Form() const { return dynamic_cast<TCustomForm*>(Control()); }

@@ -47,6 +47,7 @@ protected:
     virtual void WMSize(TMessage& message);
     virtual void CMDialogChar(TMessage& message);
     void InvalidateNC();
+    void GiveBackControl() override;
     // The style's frame: left, caption (top), right and bottom widths; zero without style or border.
     TRect StyleFrame();
     bool ToolWindowBorder() const;

@@ -102,6 +102,7 @@ void TStyleHook::Release(TStyleHook* hook) {
     }
     // a handler inside the hook's handling freed the control (or the hook class went): the hook stays until
     // that handling returns, and touches the control no more, which may be gone by then
+    hook->GiveBackControl();
     hook->fReleased = true;
     hook->fControl = nullptr;
 }

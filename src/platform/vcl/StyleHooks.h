@@ -55,6 +55,9 @@ protected:
         const TStyleHook* fHook;
         TSurvival fSurvival;
     };
+    // What the hook set on its control, given back while the control is still there: called when the engine
+    // lets the hook go during its handling, before the hook forgets the control.
+    virtual void GiveBackControl() {}
     // False when nothing was painted, so that the buffered background-then-face path runs.
     virtual bool InternalPaint(HDC) { return false; }
     virtual void PaintBackground(TCanvas*) {}
