@@ -1,8 +1,8 @@
-// Functions outside classes that drive an object (a dataset posted, a form placed, a control's helpers, a grid's
-// columns) run its handlers as its own members do. Read from the sources, each that does is called here on a
-// staged object whose every event frees the object, then its form, at the first, second or third firing of any
-// of them, or is listed with the reason it is not. Nothing may touch what the handler freed, and a key sent to
-// another form still reaches it afterwards.
+// Functions outside classes that drive an object (a dataset posted, a form placed, a control's helpers, a
+// grid's columns) run its handlers as its own members do. Read from the sources, each that does is called
+// here on a staged object whose every event frees the object, then its form, at the first, second or third
+// firing of any of them, or is listed with the reason it is not. Nothing may touch what the handler freed,
+// and a key sent to another form still reaches it afterwards.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,21 +26,21 @@
 #include "composite/uCtlFunc.h"
 #include "controls/uEditFunc.h"
 #include "controls/uQCLEdit.h"
-#include "persist/uParams.h"
-#include "platform/vcl/FocusChain.h"
-#include "profilerviews/uProfilingForm.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataSetUtils.h"
 #include "gridbase/uVclDBGrids.h"
+#include "persist/uParams.h"
 #include "platform/vcl/ComboBox.h"
+#include "platform/vcl/FocusChain.h"
 #include "platform/vcl/Forms.h"
+#include "profilerviews/uProfilingForm.h"
 
 namespace {
 
 using namespace registered;
+using setups::TStage;
 using source_scan::Sources;
 using source_scan::TSources;
-using setups::TStage;
 
 // One call of a helper on an object of a class, staged: the call gets the stage while its object lives; what
 // readies the object for it (the focus given) runs before the handlers free.
@@ -65,7 +65,9 @@ std::vector<TControl*> ObjectAndNeighbour(TStage& AStage) {
 
 const std::vector<THelperCase> kHelperCases = {
     {"SetFormPlacement", u"TQCLForm",
-     [](TStage& s) { SetFormPlacement(static_cast<TCustomForm*>(s.Object()), 10, 20, 500, 400, SW_SHOWMAXIMIZED); }},
+     [](TStage& s) {
+         SetFormPlacement(static_cast<TCustomForm*>(s.Object()), 10, 20, 500, 400, SW_SHOWMAXIMIZED);
+     }},
     {"GetFormPlacement", u"TQCLForm",
      [](TStage& s) {
          Integer top = 0, left = 0, width = 0, height = 0, state = 0;
@@ -87,8 +89,8 @@ const std::vector<THelperCase> kHelperCases = {
     {"ControlPicture", u"TQCLPanel", [](TStage& s) { ControlPicture(s.Control()); }},
     {"SaveControlPicture", u"TQCLPanel",
      [](TStage& s) {
-         const std::filesystem::path file =
-             std::filesystem::temp_directory_path() / ("kb_helper_picture_" + std::to_string(::getpid()) + ".png");
+         const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                            ("kb_helper_picture_" + std::to_string(::getpid()) + ".png");
          try {
              SaveControlPicture(s.Control(), FromUtf8(file.string()));
          } catch (...) {
@@ -103,12 +105,16 @@ const std::vector<THelperCase> kHelperCases = {
          ForgetLeftWindows();
      },
      Focused},
-    {"ShowProfilingForm", u"TQxProfilingForm", [](TStage& s) { ShowProfilingForm(static_cast<TQxProfilingForm*>(s.Object())); }},
-    {"SetControlsVisible", u"TQCLEdit", [](TStage& s) { SetControlsVisible(ObjectAndNeighbour(s), false); }, Focused},
-    {"SetControlsReadOnly", u"TQCLButton", [](TStage& s) { SetControlsReadOnly(ObjectAndNeighbour(s), true); },
+    {"ShowProfilingForm", u"TQxProfilingForm",
+     [](TStage& s) { ShowProfilingForm(static_cast<TQxProfilingForm*>(s.Object())); }},
+    {"SetControlsVisible", u"TQCLEdit", [](TStage& s) { SetControlsVisible(ObjectAndNeighbour(s), false); },
      Focused},
+    {"SetControlsReadOnly", u"TQCLButton",
+     [](TStage& s) { SetControlsReadOnly(ObjectAndNeighbour(s), true); }, Focused},
     {"FillComboBoxItems", u"TQCLComboBox",
-     [](TStage& s) { FillComboBoxItems(static_cast<TCustomComboBox*>(s.Object()), {u"a", u"b", u"c"}, true); }},
+     [](TStage& s) {
+         FillComboBoxItems(static_cast<TCustomComboBox*>(s.Object()), {u"a", u"b", u"c"}, true);
+     }},
     {"AssignRecord", u"TRxMemoryData",
      [](TStage& s) {
          auto* source = new TRxMemoryData(s.Form());
@@ -117,8 +123,17 @@ const std::vector<THelperCase> kHelperCases = {
          AssignRecord(source, static_cast<TDataSet*>(s.Object()), true);
      },
      [](TStage& s) { static_cast<TDataSet*>(s.Object())->Edit(); }},
+    {"PostDataSet", u"TRxMemoryData",
+     [](TStage& s) { PostDataSet(static_cast<TDataSet*>(s.Object()), nullptr, 0, true); },
+     [](TStage& s) {
+         auto* data = static_cast<TDataSet*>(s.Object());
+         data->Edit();
+         data->FieldByName(u"Name")->SetAsString(u"posted");
+     }},
     {"DataSetLocateThrough", u"TRxMemoryData",
-     [](TStage& s) { DataSetLocateThrough(static_cast<TDataSet*>(s.Object()), u"Name", Variant(u"Name 4"), 0); }},
+     [](TStage& s) {
+         DataSetLocateThrough(static_cast<TDataSet*>(s.Object()), u"Name", Variant(u"Name 4"), 0);
+     }},
     // Escape over a changed text takes the field's value back into the edit
     {"DataLinkKeyPress", u"TQCLEdit",
      [](TStage& s) {
@@ -147,39 +162,50 @@ struct THelperNotCalled {
     const char* Why;
 };
 const std::vector<THelperNotCalled> kHelpersNotCalled = {
-    {"NewControl", "makes a control on the parent: the handlers it runs are the new control's, which no user set yet"},
-    {"NewLabel", "makes a label on the parent: the handlers it runs are the new label's, which no user set yet"},
-    {"ApplyWinBevel", "a bevelled control's own frame, applied from its window's making and its bevel's setters, "
-                      "which the steps drive (shown, recreated, resized)"},
+    {"NewControl",
+     "makes a control on the parent: the handlers it runs are the new control's, which no user set yet"},
+    {"NewLabel",
+     "makes a label on the parent: the handlers it runs are the new label's, which no user set yet"},
+    {"ApplyWinBevel",
+     "a bevelled control's own frame, applied from its window's making and its bevel's setters, "
+     "which the steps drive (shown, recreated, resized)"},
     {"WinBevelRect", "a bevelled control's frame measured for its painting, which the steps drive"},
     {"PaintCheckControl", "called from a check control's painting with the painting's device context"},
     {"PaintParentBackground", "called from a control's painting with the painting's device context"},
-    {"QCLRadioButtonCaptionRect", "called from a radio button's painting and its clicks, which the steps drive"},
-    {"DefaultDockMessage", "the dock site's own message handling, reached from the messages the dock steps send"},
+    {"QCLRadioButtonCaptionRect",
+     "called from a radio button's painting and its clicks, which the steps drive"},
+    {"DefaultDockMessage",
+     "the dock site's own message handling, reached from the messages the dock steps send"},
     {"SendDockNotification", "the docking's own notice to a docked control, reached from the dock steps"},
-    {"QxChoiceDialog", "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
-                       "or the interaction script answers"},
-    {"QxInputDialog", "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
-                      "or the interaction script answers"},
-    {"QxFileSelectionDialog", "shows a modal dialog of its own over the form given as its parent, whose loop only a "
-                              "display or the interaction script answers"},
-    {"ShowConfirmationMessage", "shows a modal message of its own over the form given as its parent, whose loop only "
-                                "a display or the interaction script answers"},
+    {"QxChoiceDialog",
+     "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
+     "or the interaction script answers"},
+    {"QxInputDialog",
+     "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
+     "or the interaction script answers"},
+    {"QxFileSelectionDialog",
+     "shows a modal dialog of its own over the form given as its parent, whose loop only a "
+     "display or the interaction script answers"},
+    {"ShowConfirmationMessage",
+     "shows a modal message of its own over the form given as its parent, whose loop only "
+     "a display or the interaction script answers"},
     {"RunModalOnDisplay", "the modal loop of a form on a display: the headless run has none"},
     {"ShowFormOnTerminal", "the modal loop of a form on a terminal, answered by the form script alone"},
 };
 
-// Helpers whose faults of this kind are being mended in their own change: their cases are not run until that
-// change lands (then they leave this list).
+// Helpers whose faults of this kind are being mended in their own change, on a class the cases here do not
+// stage until that change lands (then they leave this list).
 const std::vector<THelperNotCalled> kHelpersMendedElsewhere = {
-    {"PostDataSet", "a freeing AfterPost: mended in its own change"},
+    {"PostDataSet",
+     "a data dataset posted without soft validation whose AfterPost frees it: mended in its own "
+     "change (the case here posts a memory dataset)"},
 };
 
 class CheckFreeingHandlersHelpers : public TCheckHarness {};
 class CheckReachHelpers : public TCheckHarness {};
 
-// The helpers read from the sources that take first an object of a walked class (or of a base of one) and run a
-// handler: each is called by a case here or listed with its reason.
+// The helpers read from the sources that take first an object of a walked class (or of a base of one) and run
+// a handler: each is called by a case here or listed with its reason.
 TEST_F(CheckReachHelpers, EveryHelperThatRunsAHandlerIsCalledOrListedWithItsReason) {
     const TSources& s = Sources();
     ASSERT_GT(s.Functions.size(), 100u) << "the sources were not found from " << source_scan::SourceRoot();
@@ -204,9 +230,13 @@ TEST_F(CheckReachHelpers, EveryHelperThatRunsAHandlerIsCalledOrListedWithItsReas
         if (!(cased.count(name) && called.count(name)) && !listed.count(name))
             missing[name] = classes + "; " + *f.Headers.begin();
     }
+    for (const THelperNotCalled& h : kHelpersNotCalled)
+        if (cased.count(h.Function)) stale[h.Function] = "a case calls it";
     for (const std::string& name : listed)
-        if (cased.count(name)) stale[name] = "a case calls it";
-        else if (!found.count(name)) stale[name] = "runs no handler of a walked class";
+        if (stale.count(name))
+            continue;
+        else if (!found.count(name))
+            stale[name] = "runs no handler of a walked class";
     std::string text;
     for (const auto& [name, why] : missing) text += "\n  " + name + " (" + why + ")";
     EXPECT_TRUE(missing.empty()) << "helpers that run a handler, neither called by a case (kHelperCases) nor "
@@ -214,13 +244,15 @@ TEST_F(CheckReachHelpers, EveryHelperThatRunsAHandlerIsCalledOrListedWithItsReas
                                  << text;
     text.clear();
     for (const auto& [name, why] : stale) text += "\n  " + name + " (" + why + ")";
-    EXPECT_TRUE(stale.empty()) << "listed:" << text;
+    EXPECT_TRUE(stale.empty())
+        << "entries of kHelpersNotCalled and kHelpersMendedElsewhere that name nothing to list:" << text;
     std::cout << "helpers that take an object first: " << s.Functions.size()
               << ", run a handler of a walked class: " << found.size() << ", called: " << cased.size()
               << ", listed: " << listed.size() << "\n";
 }
 
-// Each helper on an object whose every event frees the object (then its form) at the n-th firing of any of them.
+// Each helper on an object whose every event frees the object (then its form) at the n-th firing of any of
+// them.
 TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> findings;
@@ -237,9 +269,8 @@ TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
         }
         for (const auto& [victimName, pick] : victims)
             for (int firing = 1; firing <= 3; ++firing) {
-                const std::string label =
-                    std::string(c.Function) + " on " + ToUtf8(c.ClassName) + " (" + victimName + " #" +
-                    std::to_string(firing) + ")";
+                const std::string label = std::string(c.Function) + " on " + ToUtf8(c.ClassName) + " (" +
+                                          victimName + " #" + std::to_string(firing) + ")";
                 if (fTrace) std::cerr << "case " << label << std::endl;
                 TEventCheck check;
                 // one target for every event: the n-th firing of any of them frees; they outlive the stage
@@ -281,7 +312,9 @@ TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
     for (const std::string& f : findings) text += "\n  " + f;
     EXPECT_TRUE(findings.empty()) << text;
     std::cout << "helper cases walked: " << cases << " in "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                       start)
+                     .count()
               << " ms\n";
 }
 
