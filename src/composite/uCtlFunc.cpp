@@ -175,7 +175,10 @@ bool CFxCtrls::SetReadOnly(TControl* AControl, bool AReadOnly) {
                 QRLProperty::SetBooleanProp(AControl, u"TabStop", editable);
             result = true;
         } else {
+            // disabled, the control loses the focus: its exit handler may free it
+            const TSurvival alive(AControl);
             AControl->SetEnabled(editable);
+            if (!alive) return false;
             result = false;
         }
         ColorControl(AControl, editable);
@@ -248,26 +251,31 @@ void FillComboBoxItems(TCustomComboBox* AComboBox, const std::vector<String>& AI
     if (auto* combo = dynamic_cast<TQCLComboBox*>(AComboBox))
         if (AIgnoreDataBinding || (!combo->DataField().empty() && combo->DataSource())) values = combo->Values();
     TStrings* items = AComboBox->Items();
+    // the combo's change handlers may free it (and its lists): the filling ends there
+    const TSurvival alive(AComboBox);
     items->BeginUpdate();
     try {
         items->Clear();
-        if (values) values->Clear();
+        if (alive && values) values->Clear();
         Integer index = 0;
         for (const String& item : AItems) {
+            if (!alive) return;
             items->Add(item);
             // a bound field stores the index of the chosen item
-            if (values) values->Add(IntToStr(index));
+            if (alive && values) values->Add(IntToStr(index));
             ++index;
         }
     } catch (...) {
-        items->EndUpdate();
+        if (alive) items->EndUpdate();
         throw;
     }
-    items->EndUpdate();
+    if (alive) items->EndUpdate();
 }
 
 void SetControlsReadOnly(const std::vector<TControl*>& AControls, bool AReadOnly) {
-    for (TControl* c : AControls) CFxCtrls::SetReadOnly(c, AReadOnly);
+    // a control's handlers (its focus leaving as it is disabled) may free the others, or their form
+    for (const TKept<TControl>& c : Kept<TControl>(AControls))
+        if (c.Alive) CFxCtrls::SetReadOnly(c.Object, AReadOnly);
 }
 
 namespace {
@@ -286,7 +294,9 @@ void FinalizeCtlFunc() {
 }
 
 void SetControlsVisible(const std::vector<TControl*>& AControls, bool AVisible) {
-    for (TControl* c : AControls) c->SetVisible(AVisible);
+    // a control's handlers (its focus leaving as it hides) may free the others, or their form
+    for (const TKept<TControl>& c : Kept<TControl>(AControls))
+        if (c.Alive) c.Object->SetVisible(AVisible);
 }
 
 namespace {

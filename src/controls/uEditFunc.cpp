@@ -1,6 +1,7 @@
 #include "controls/uEditFunc.h"
 
 #include "controls/uDataSetLinks.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -43,11 +44,18 @@ void DataLinkKeyPress(TControl* AControl, TFieldDataLink* ALink, Char& Key, bool
     case 24:
         if (!ALink->Edit()) Key = 0;
         break;
-    case 27:
+    case 27: {
+        // the field's value taken back runs the control's change handler, which may free the control
+        const TSurvival alive(AControl);
         ALink->Reset();
+        if (!alive) {
+            Key = 0;
+            break;
+        }
         if (auto* edit = dynamic_cast<TCustomEdit*>(AControl)) edit->SelectAll();
         Key = 0;
         break;
+    }
     default:
         if (Key >= 32 && !ALink->Edit()) Key = 0;
         break;

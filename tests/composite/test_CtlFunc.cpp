@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "composite/iCmplTalmyr.h"
 #include "composite/uCtlFunc.h"
@@ -210,6 +211,39 @@ TEST_F(CtlFunc, ReadOnlyByKindOfControl) {
     EXPECT_EQ(edit->Color(), clWindow);
     SetControlsVisible({edit, list}, false);
     EXPECT_FALSE(edit->Visible());
+}
+
+// The focus leaving the first control of the list runs its exit handler, which frees the next one: the helpers go
+// on with the controls that are left.
+TEST_F(CtlFunc, ListHelpersSkipAControlAnExitHandlerFreed) {
+    struct TFreeing : TObject {
+        TControl* Victim = nullptr;
+        void Exit(TObject*) {
+            delete Victim;
+            Victim = nullptr;
+        }
+    };
+    const std::pair<const char*, std::function<void(const std::vector<TControl*>&)>> helpers[] = {
+        {"SetControlsVisible", [](const std::vector<TControl*>& c) { SetControlsVisible(c, false); }},
+        {"SetControlsReadOnly", [](const std::vector<TControl*>& c) { SetControlsReadOnly(c, true); }},
+    };
+    for (const auto& [name, helper] : helpers) {
+        auto* button = new TButton(Form.get());
+        button->SetParent(Form.get());
+        auto* victim = new TListBox(Form.get());
+        victim->SetParent(Form.get());
+        auto* last = new TEdit(Form.get());
+        last->SetParent(Form.get());
+        TFreeing freeing;
+        freeing.Victim = victim;
+        button->OnExit = TNotifyEvent(&freeing, &TFreeing::Exit);
+        Form->Show();
+        button->SetFocus();
+        helper({button, victim, last});
+        EXPECT_EQ(freeing.Victim, nullptr) << name;
+        EXPECT_TRUE(name == std::string("SetControlsVisible") ? !last->Visible() : last->ReadOnly()) << name;
+        button->OnExit = TNotifyEvent();
+    }
 }
 
 TEST_F(CtlFunc, MeasuresTextsInTheControlsFont) {

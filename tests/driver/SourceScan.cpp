@@ -318,6 +318,132 @@ void RunsHandler(const std::vector<TDefinition>& ADefinitions, TSources& AOut) {
     }
 }
 
+// The functions declared outside classes in a header (at its top level or in a namespace) whose first
+// parameter takes an object of a class the sources declare, by pointer or reference.
+void ReadFunctions(const TTokens& AT, const std::string& AFile, TSources& AOut) {
+    static const std::set<std::string_view> notType = {"return",  "new",      "delete", "throw",
+                                                       "case",    "operator", "sizeof", "decltype",
+                                                       "typedef", "using",    "else"};
+    for (size_t i = 0; i + 1 < AT.size(); ++i) {
+        const std::string_view t = AT[i];
+        if (t == "{") {
+            // a namespace's body (or an extern block's) is read as the top level; any other body is passed
+            // over
+            size_t k = i;
+            while (k > 0 && (Ident(AT[k - 1]) || AT[k - 1] == "::") && AT[k - 1] != "namespace") --k;
+            const bool open = (k > 0 && AT[k - 1] == "namespace") || (i > 0 && AT[i - 1] == "extern");
+            if (!open) i = Closing(AT, i, "{", "}");
+            continue;
+        }
+        if (t == "(" || t == "[") {
+            i = Closing(AT, i, t, t == "(" ? ")" : "]");
+            continue;
+        }
+        if (!Ident(t) || AT[i + 1] != "(" || i == 0) continue;
+        const std::string_view before = AT[i - 1];
+        if (!(Ident(before) || before == "*" || before == "&" || before == ">") || notType.count(before))
+            continue;
+        const size_t close = Closing(AT, i + 1, "(", ")");
+        bool byRef = false;
+        std::string cls;
+        int depth = 0;
+        for (size_t p = i + 2; p < close; ++p) {
+            const std::string_view a = AT[p];
+            if (a == "<" || a == "(")
+                ++depth;
+            else if (a == ">" || a == ")")
+                --depth;
+            else if (a == "," && depth == 0)
+                break;
+            else if (a == "*" || a == "&")
+                byRef = true;
+            else if (cls.empty() && Ident(a) && AOut.Classes.count(std::string(a)))
+                cls = a;
+        }
+        if (byRef && !cls.empty()) {
+            TSourceFunction& f = AOut.Functions[std::string(t)];
+            f.Classes.insert(cls);
+            f.Headers.insert(AFile);
+        }
+        i = close;
+    }
+}
+
+// Which of the functions run a handler: a definition (outside classes, its first parameter of the declared
+// class) that calls an event, a member of that class or of a base that runs one, or another such function. A
+// member runs one when its body calls an event (On... or an event member of its classes) or a member that
+// runs one, followed through the class and its bases to the end (by names, as RunsHandler).
+void FunctionsRun(const std::vector<TTokens>& AFiles, const std::vector<TDefinition>& ADefinitions,
+                  TSources& AOut) {
+    std::map<std::string, std::vector<const TDefinition*>> byClass;
+    for (const TDefinition& d : ADefinitions) byClass[d.Class].push_back(&d);
+    std::map<std::string, std::set<std::string>>
+        runningOf; // per class, the names of its members that run one
+    const auto running = [&](const std::string& AClass) -> const std::set<std::string>& {
+        const auto known = runningOf.find(AClass);
+        if (known != runningOf.end()) return known->second;
+        std::set<std::string>& r = runningOf[AClass];
+        std::set<std::string> events;
+        std::vector<const TDefinition*> defs;
+        for (const std::string& b : AOut.WithBases(AClass)) {
+            if (const auto c = AOut.Classes.find(b); c != AOut.Classes.end())
+                events.insert(c->second.Events.begin(), c->second.Events.end());
+            if (const auto d = byClass.find(b); d != byClass.end())
+                defs.insert(defs.end(), d->second.begin(), d->second.end());
+        }
+        for (const TDefinition* d : defs)
+            if (d->Direct || std::any_of(d->Calls.begin(), d->Calls.end(),
+                                         [&](const std::string& n) { return events.count(n) > 0; }))
+                r.insert(d->Member);
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const TDefinition* d : defs)
+                if (!r.count(d->Member) && std::any_of(d->Calls.begin(), d->Calls.end(),
+                                                       [&](const std::string& n) { return r.count(n) > 0; }))
+                    grew = r.insert(d->Member).second || grew;
+        }
+        r.insert(events.begin(), events.end());
+        return r;
+    };
+    std::map<std::string, std::set<std::string>> calls; // per function, the names its definitions call
+    for (const TTokens& t : AFiles)
+        for (size_t i = 1; i + 1 < t.size(); ++i) {
+            if (!Ident(t[i]) || t[i + 1] != "(" || t[i - 1] == "::" || t[i - 1] == "." || t[i - 1] == "->")
+                continue;
+            const auto f = AOut.Functions.find(std::string(t[i]));
+            if (f == AOut.Functions.end()) continue;
+            const size_t close = Closing(t, i + 1, "(", ")");
+            bool ofClass = false;
+            for (size_t p = i + 2; p < close && !ofClass; ++p)
+                ofClass = f->second.Classes.count(std::string(t[p])) > 0;
+            size_t j = close + 1;
+            while (j < t.size() && (t[j] == "noexcept" || t[j] == "const")) ++j;
+            if (!ofClass || j >= t.size() || t[j] != "{") continue;
+            const size_t end = Closing(t, j, "{", "}");
+            if (CallsEvent(t, j, end)) f->second.Runs = true;
+            for (size_t k = j + 1; k + 1 < end; ++k)
+                if (Ident(t[k]) && t[k + 1] == "(") calls[f->first].emplace(t[k]);
+            i = end;
+        }
+    for (auto& [name, f] : AOut.Functions) {
+        const std::set<std::string>& called = calls[name];
+        for (const std::string& cls : f.Classes) {
+            const std::set<std::string>& r = running(cls);
+            for (const std::string& n : called) f.Runs = f.Runs || r.count(n) > 0;
+        }
+    }
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto& [name, f] : AOut.Functions) {
+            if (f.Runs) continue;
+            for (const std::string& n : calls[name]) {
+                const auto g = AOut.Functions.find(n);
+                if (n != name && g != AOut.Functions.end() && g->second.Runs) f.Runs = grew = true;
+            }
+        }
+    }
+}
+
 TSources Read() {
     const std::filesystem::path src = SourceRoot() / "src";
     std::vector<std::string> texts, names;
@@ -342,6 +468,9 @@ TSources Read() {
     std::vector<TDefinition> definitions;
     for (const TTokens& t : tokens) ReadDefinitions(t, out, definitions);
     RunsHandler(definitions, out);
+    for (size_t f = 0; f < tokens.size(); ++f)
+        if (names[f].ends_with(".h")) ReadFunctions(tokens[f], names[f], out);
+    FunctionsRun(tokens, definitions, out);
     return out;
 }
 

@@ -30,12 +30,23 @@ struct TSourceClass {
     std::map<std::string, std::set<std::string>> Puts;
 };
 
+// A function outside classes, declared in a header under src/, whose first parameter is an object of a class the
+// sources declare (by pointer or reference): a helper that drives the object.
+struct TSourceFunction {
+    std::set<std::string> Classes; // its first parameter's class, in each declaration of the name
+    std::set<std::string> Headers; // where it is declared
+    // its definition calls an event, or a member of its parameter's class (or of a base) that runs a handler
+    bool Runs = false;
+};
+
 struct TSources {
     // by name; classes of one name in several places are taken together
     std::map<std::string, TSourceClass> Classes;
     // the classes made in code (new, or a template that makes one: New..., Make..., Create..., make_unique),
     // and the files that make them
     std::map<std::string, std::set<std::string>> Made;
+    // the functions outside classes that take an object first, by name (overloads taken together)
+    std::map<std::string, TSourceFunction> Functions;
 
     // The class and every class it derives from, as the sources declare them.
     std::vector<std::string> WithBases(const std::string& AName) const;

@@ -1126,8 +1126,12 @@ void TWinControl::SetVisible(bool value) {
 
 void TWinControl::SetEnabled(bool value) {
     if (value == Enabled()) return;
+    // the focus leaving runs the exit handlers, which may free this control
+    const TSurvival alive(this);
     if (!value) DefocusHiddenControl(this);
+    if (!alive) return;
     TControl::SetEnabled(value);
+    if (!alive) return;
     if (fHandle) EnableWindow(fHandle, value);
 }
 
@@ -1529,7 +1533,7 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     fControlState.Include(csPaintCopy);
     try {
         Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-        Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        if (alive) Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     } catch (...) {
         if (alive) fControlState.Exclude(csPaintCopy);
         RestoreDC(dc, -1);
@@ -1543,6 +1547,10 @@ void TWinControl::PaintTo(HDC dc, Integer x, Integer y) {
     }
     fControlState.Exclude(csPaintCopy);
     Perform(WM_NCPAINT, 0, reinterpret_cast<LPARAM>(dc));
+    if (!alive) {
+        RestoreDC(dc, -1);
+        return;
+    }
     for (const TKeptControl& k : KeptControls(fControls)) {
         auto* w = k.Alive ? dynamic_cast<TWinControl*>(k.Object) : nullptr;
         if (!w || !w->Visible()) continue;

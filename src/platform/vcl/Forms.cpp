@@ -177,7 +177,10 @@ void TCustomForm::SetWindowState(TWindowState v) {
     fWindowState = v;
     if (v == wsMaximized) {
         TRect wa = Screen()->MonitorFromWindow(this).WorkareaRect;
+        // the resize's handlers may free the form
+        const TSurvival alive(this);
         SetBoundsRect(wa);
+        if (!alive) return;
     }
     if (HandleAllocated()) ShowWindow(Handle(), v == wsMaximized ? SW_SHOWMAXIMIZED : v == wsMinimized ? SW_MINIMIZE : SW_RESTORE);
 }
