@@ -607,6 +607,8 @@ void TVCLCustomSpeedButton::BroadcastGroupDown() {
 
 void TVCLCustomSpeedButton::ButtonPressed(Integer AGroup, TVCLCustomSpeedButton* ASender) {
     if (AGroup != fGroupIndex || !ASender || ASender == this) return;
+    // the action's handlers may free the sender: what this button takes from it is read first
+    const bool allowAllUp = ASender->fAllowAllUp;
     if (ASender->fDown && fDown) {
         fDown = false;
         fState = bsUp;
@@ -616,7 +618,7 @@ void TVCLCustomSpeedButton::ButtonPressed(Integer AGroup, TVCLCustomSpeedButton*
         if (!self) return;
         Invalidate();
     }
-    fAllowAllUp = ASender->fAllowAllUp;
+    fAllowAllUp = allowAllUp;
 }
 
 bool TVCLCustomSpeedButton::InsideForClick(Integer X, Integer Y) const {

@@ -395,6 +395,36 @@ TEST_F(VCLSpeedButton, ActionLinkFollowsCheckedAndGroup) {
     b->SetAction(nullptr);
 }
 
+// A button of the group going down unchecks another button's action, whose OnChange may free the button that
+// went down: the other button then takes nothing more from it.
+TEST_F(VCLSpeedButton, TheUncheckedActionsChangeMayFreeTheButtonThatWentDown) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        void Change(TObject*) { delete std::exchange(Victim, nullptr); }
+    } freeing;
+    TActionList list(fForm.get());
+    auto* action = new TAction(fForm.get());
+    action->SetActionList(&list);
+    ASSERT_TRUE(action->SetGroupIndex(5));
+    TVCLSpeedButton* b = fButtons[0];
+    b->SetAction(action);
+    b->SetAllowAllUp(true);
+    ASSERT_TRUE(action->SetChecked(true));
+    ASSERT_TRUE(b->Down());
+    TVCLSpeedButton* sender = fButtons[1];
+    sender->SetGroupIndex(5);
+    sender->SetAllowAllUp(true);
+    const TSurvival senderAlive(sender);
+    freeing.Victim = sender;
+    action->OnChange = TNotifyEvent(&freeing, &TFreeing::Change);
+    sender->SetDown(true);
+    EXPECT_EQ(freeing.Victim, nullptr) << "the action's OnChange did not run";
+    EXPECT_FALSE(senderAlive);
+    EXPECT_FALSE(b->Down());
+    EXPECT_FALSE(action->Checked());
+    b->SetAction(nullptr);
+}
+
 TEST_F(VCLSpeedButton, ActionImageBecomesTheGlyph) {
     TImageList images(16, 16);
     auto pics = Strip(32, 16, {0x000000FF, 0x0000FF00});

@@ -18,6 +18,7 @@
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/SynEdit.h"
 #include "platform/vcl/TreeView.h"
+#include "platform/vcl/ToolBar.h"
 
 namespace {
 
@@ -176,6 +177,48 @@ TEST_F(ControlsFixture, TheLastAnchoredChildsResizeMayFreeWhatIsBeingLaidOut) {
         EXPECT_EQ(h.Victim, nullptr) << "the last child was not resized";
         EXPECT_FALSE(panelAlive);
         if (freeForm) form = nullptr;
+    }
+}
+
+// A tool bar lays its buttons out one by one, each one's OnResize running as it is sized: the first one's may free
+// the form, the bar or the button placed after it, and the layout then touches none of them.
+TEST_F(ControlsFixture, AToolButtonsResizeMayFreeTheBarOrTheNextButtonWhileTheBarLaysThemOut) {
+    struct TFreeing : TObject {
+        TObject* Victim = nullptr;
+        void Resize(TObject*) { delete std::exchange(Victim, nullptr); }
+    };
+    for (const char* victim : {"the form", "the bar", "the next button"}) {
+        SCOPED_TRACE(victim);
+        if (!form) form = new TForm();
+        auto* bar = new TToolBar(form);
+        bar->SetParent(form);
+        bar->SetBounds(0, 0, 300, 30);
+        TToolButton* buttons[2] = {};
+        for (Integer i = 0; i < 2; ++i) {
+            buttons[i] = new TToolButton(form);
+            buttons[i]->SetParent(bar);
+            buttons[i]->SetBounds(30 * i, 0, 23, 22);
+        }
+        const TSurvival barAlive(bar), nextAlive(buttons[1]);
+        TFreeing h;
+        h.Victim = victim == std::string("the form") ? static_cast<TObject*>(form)
+                   : victim == std::string("the bar") ? static_cast<TObject*>(bar)
+                                                      : static_cast<TObject*>(buttons[1]);
+        buttons[0]->OnResize = TNotifyEvent(&h, &TFreeing::Resize);
+        bar->SetButtonWidth(40);
+        EXPECT_EQ(h.Victim, nullptr) << "the first button was not resized";
+        if (victim == std::string("the next button")) {
+            EXPECT_FALSE(nextAlive);
+            ASSERT_TRUE(barAlive);
+            // what lived is laid out as before
+            EXPECT_EQ(buttons[0]->Width(), 40);
+            EXPECT_FALSE(bar->ControlState().Contains(csAligning));
+            buttons[0]->OnResize = TNotifyEvent();
+        } else {
+            EXPECT_FALSE(barAlive);
+        }
+        // the bar takes its buttons with it
+        if (victim == std::string("the form")) form = nullptr;
     }
 }
 

@@ -140,8 +140,12 @@ bool TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
     Integer x = Rect.Left;
     TMeasureCanvas m(Font());
     TCanvas& measure = m.c;
-    for (TToolButton* b : buttons) {
-        if (!b->Visible()) continue;
+    // a button's OnResize may free the bar, or a button placed later
+    const TSurvival self(this);
+    for (const TKept<TToolButton>& k : Kept<TToolButton>(buttons)) {
+        if (!self) return false;
+        TToolButton* b = k.Object;
+        if (!k.Alive || !b->Visible()) continue;
         Integer w = fButtonWidth;
         if (b->Style() == tbsSeparator || b->Style() == tbsDivider) w = 8;
         else {
@@ -154,7 +158,7 @@ bool TToolBar::AlignControls(TControl* AControl, TRect& Rect) {
         b->SetBounds(x, Rect.Top, w, fButtonHeight);
         x += w;
     }
-    return true;
+    return static_cast<bool>(self);
 }
 
 void TToolBar::SetImageList(TCustomImageList*& AField, TCustomImageList* AValue) {
