@@ -9,6 +9,7 @@
 #include "controls/uQCLRadioButton.h"
 #include "controls/uQCLRadioGroup.h"
 #include "FreeingAtFiring.h"
+#include "ListIndexErrors.h"
 #include "platform/vcl/RadioButton.h"
 #include "styles/uQCLRadioButtonStyleHook.h"
 
@@ -719,17 +720,8 @@ TEST_F(DataChecks, AGroupAskedForAnItemItDoesNotHaveRaisesTheListIndexError) {
         {"SetItemFocus(5)", [&] { group->SetItemFocus(5); }},
         {"Buttons(-1)", [&] { (void)group->Buttons(-1); }},
     };
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const EListError& e) {
-            EXPECT_TRUE(e.Message().starts_with(u"List index out of bounds (")) << ToUtf8(e.Message());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "a bare " << e.what();
-        }
+    ExpectListIndexErrors(calls, [&] {
         EXPECT_EQ(group->ItemIndex(), 1);
         for (Integer i = 0; i < group->ButtonCount(); ++i) EXPECT_TRUE(group->GetItemEnabled(i));
-    }
+    });
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltStyle.h"
 #include "ClassSetups.h"
 #include "ModuleStartupFixture.h"
 #include "RegisteredClasses.h"
@@ -90,19 +91,13 @@ bool setups::TStage::KeyReachesAnotherForm() {
 
 namespace {
 
-// The style manager of a styled application, reading the style the build wrote.
-class TBuiltStyleManager : public TQxZelvorStyleManagerACe {
-public:
-    String GetStylesFolder() override { return FromUtf8(std::string(KB_STYLES_DIR) + "/"); }
-};
-
 class CheckFreeingHandlers : public TCheckHarness {
 protected:
     void Started() override {
-        if (fStyled) Style();
+        if (fStyled) fStyle.Apply();
     }
     void Stopping() override {
-        if (fStyleContext) Unstyle();
+        fStyle.Remove();
     }
     void SetUp() override {
         TCheckHarness::SetUp();
@@ -123,30 +118,7 @@ protected:
     // it, its parent, a child, a component the event hands) is freed there in runs of their own, in parts that
     // spread over the cores beside the others.
     bool fOthers = false;
-    IPtr<IQxApplicationContext> fStyleContext, fOldStyleContext;
-    void Style() {
-        InitializeZelvorStylesACe();
-        fStyleContext = IPtr<IQxApplicationContext>(new TQxApplicationContext);
-        auto* manager = new TBuiltStyleManager;
-        IPtr<IQxApplicationContextInternals> internals = Supports<IQxApplicationContextInternals>(fStyleContext);
-        internals->RegisterExtension(IQxImageListACe::IID,
-                                     IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe)));
-        internals->RegisterExtension(IQxZelvorStyleManagerACe::IID,
-                                     IPtr<IInterface>(static_cast<IQxDisposable*>(manager)));
-        fOldStyleContext = StyleContext();
-        SetStyleContext(fStyleContext);
-        // asked through the context, the service starts (its engine, its hooks) before the style is set
-        AppContextGet<IQxZelvorStyleManagerACe>(fStyleContext)->SetZelvorStyle();
-        ASSERT_EQ(TStyleManager::ActiveStyle(), manager->ZelvorStyle());
-    }
-    void Unstyle() {
-        SetStyleContext(fOldStyleContext);
-        fOldStyleContext = nullptr;
-        Supports<IQxDisposable>(fStyleContext)->Dispose();
-        fStyleContext = nullptr;
-        TStyleManager::SetStyle(nullptr);
-        FinalizeZelvorStylesACe();
-    }
+    TBuiltStyle fStyle;
 
 
     void RunStep(TStage& AStage, const TStep& AStep) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BuiltStyle.h"
 #include "CheckHarness.h"
 #include "ClassSetups.h"
 #include "FreeingCheck.h"
@@ -49,11 +50,6 @@ constexpr Cardinal cWmNcMouseMove = 0x00A0, cWmNcLButtonDown = 0x00A1, cWmNcLBut
 const std::vector<std::string> kHookMessagesNotMendedYet = {};
 
 // The style manager of a styled application, reading the style the build wrote.
-class THookRunStyleManager : public TQxZelvorStyleManagerACe {
-public:
-    String GetStylesFolder() override { return FromUtf8(std::string(KB_STYLES_DIR) + "/"); }
-};
-
 std::string MessageName(Cardinal AMsg) {
     static const std::map<Cardinal, const char*> names = {
         {WM_PAINT, "WM_PAINT"}, {WM_ERASEBKGND, "WM_ERASEBKGND"}, {WM_SETFOCUS, "WM_SETFOCUS"},
@@ -96,8 +92,8 @@ struct TSent {
 
 class CheckFreeingHandlersHookMessages : public TCheckHarness {
 protected:
-    void Started() override { Style(); }
-    void Stopping() override { Unstyle(); }
+    void Started() override { fStyle.Apply(); }
+    void Stopping() override { fStyle.Remove(); }
     void SetUp() override {
         TCheckHarness::SetUp();
         fFaceBitmap = std::make_unique<TBitmap>(200, 100);
@@ -110,30 +106,7 @@ protected:
         TCheckHarness::TearDown();
     }
 
-    IPtr<IQxApplicationContext> fStyleContext, fOldStyleContext;
-    void Style() {
-        InitializeZelvorStylesACe();
-        fStyleContext = IPtr<IQxApplicationContext>(new TQxApplicationContext);
-        auto* manager = new THookRunStyleManager;
-        IPtr<IQxApplicationContextInternals> internals = Supports<IQxApplicationContextInternals>(fStyleContext);
-        internals->RegisterExtension(IQxImageListACe::IID,
-                                     IPtr<IInterface>(static_cast<IQxDisposable*>(new TQxImageListACe)));
-        internals->RegisterExtension(IQxZelvorStyleManagerACe::IID,
-                                     IPtr<IInterface>(static_cast<IQxDisposable*>(manager)));
-        fOldStyleContext = StyleContext();
-        SetStyleContext(fStyleContext);
-        AppContextGet<IQxZelvorStyleManagerACe>(fStyleContext)->SetZelvorStyle();
-        ASSERT_EQ(TStyleManager::ActiveStyle(), manager->ZelvorStyle());
-    }
-    void Unstyle() {
-        if (!fStyleContext) return;
-        SetStyleContext(fOldStyleContext);
-        fOldStyleContext = nullptr;
-        Supports<IQxDisposable>(fStyleContext)->Dispose();
-        fStyleContext = nullptr;
-        TStyleManager::SetStyle(nullptr);
-        FinalizeZelvorStylesACe();
-    }
+    TBuiltStyle fStyle;
 
     std::unique_ptr<TBitmap> fFaceBitmap;
     NMTOOLBAR fNotify, fToolNotify;

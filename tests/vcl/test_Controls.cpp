@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ListIndexErrors.h"
+
 #include <functional>
 #include <utility>
 
@@ -838,17 +840,7 @@ TEST_F(ControlsFixture, ListsRaiseTheListIndexErrorForAnIndexOfNoItem) {
         {"search's Results(2)", [&] { (void)search.Results(2); }},
         {"key strokes' Items(Count)", [&] { (void)keys.Items(keys.Count()); }},
     };
-    for (const auto& [name, call] : calls) {
-        SCOPED_TRACE(name);
-        try {
-            call();
-            ADD_FAILURE() << "no error";
-        } catch (const EListError& e) {
-            EXPECT_TRUE(e.Message().starts_with(u"List index out of bounds (")) << ToUtf8(e.Message());
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << "a bare " << e.what();
-        }
-    }
+    ExpectListIndexErrors(calls);
     // the items that are there are given
     EXPECT_EQ(group->Buttons(2)->Caption(), u"C");
     EXPECT_EQ(root->Item(0)->Text(), u"child");
