@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/SysUtils.h"
@@ -67,12 +69,13 @@ void TSparsePointerArray::GrowDirectory(Cardinal ASlots) {
 }
 
 void* TSparsePointerArray::GetAt(Integer AIndex) {
-    if (AIndex == cachedIndex) return cachedValue;
+    if (cacheValid && AIndex == cachedIndex) return cachedValue;
     const Cardinal sec = Cardinal(AIndex) >> secShift;
     void** section = sec < slotsInDir ? secDir[sec] : Section(sec);
     void* result = section ? section[Cardinal(AIndex) & indexMask] : nullptr;
     cachedIndex = AIndex;
     cachedValue = result;
+    cacheValid = true;
     return result;
 }
 
@@ -90,7 +93,7 @@ void** TSparsePointerArray::EnsureSlot(Integer AIndex) {
         ++FSectionCount;
     }
     if (AIndex > FHighBound) FHighBound = AIndex;
-    cachedIndex = -1;
+    cacheValid = false; // the caller writes through the slot
     return &section[Cardinal(AIndex) & indexMask];
 }
 
@@ -155,7 +158,7 @@ void TSparseList::Put(Integer AIndex, void* AItem) {
 
 void TSparseList::Insert(Integer AIndex, void* AItem) {
     if (AIndex < 0 || AIndex == cSparseMaxIndex || FCount == cSparseMaxIndex) SparseListIndexError(AIndex);
-    for (Integer i = FCount - 1; i >= AIndex; --i) FList->PutAt(i + 1, FList->GetAt(i));
+    Shift(AIndex, 1);
     FList->PutAt(AIndex, AItem);
     if (AIndex > FCount) FCount = AIndex;
     ++FCount;
@@ -163,19 +166,52 @@ void TSparseList::Insert(Integer AIndex, void* AItem) {
 
 void TSparseList::Delete(Integer AIndex) {
     if (AIndex < 0 || AIndex >= FCount) return;
-    for (Integer i = AIndex; i < FCount; ++i) FList->PutAt(i, FList->GetAt(i + 1));
-    FList->PutAt(FCount, nullptr);
+    FList->PutAt(AIndex, nullptr);
+    Shift(AIndex + 1, -1);
     --FCount;
 }
 
+// Moves the items at AFrom and after by ADelta places. Only the items are walked, not every index up to the
+// last: one item far out makes an insert or a delete before it no dearer than a near one.
+void TSparseList::Shift(Integer AFrom, Integer ADelta) {
+    std::vector<std::pair<Integer, void*>> moved;
+    FList->ForAll([&](Integer index, void* p) {
+        if (index >= AFrom) moved.emplace_back(index, p);
+        return 0;
+    });
+    if (moved.empty()) return;
+    // Every slot is made before any is written: a failed allocation leaves the items where they were.
+    std::vector<void**> from, to;
+    from.reserve(moved.size());
+    to.reserve(moved.size());
+    try {
+        for (const auto& [index, p] : moved) {
+            from.push_back(FList->EnsureSlot(index));
+            to.push_back(FList->EnsureSlot(index + ADelta));
+        }
+    } catch (...) {
+        FList->ResetHighBound();
+        throw;
+    }
+    for (void** slot : from) *slot = nullptr;
+    for (size_t i = 0; i < moved.size(); ++i) *to[i] = moved[i].second;
+    FList->ResetHighBound();
+}
+
 void TSparseList::Exchange(Integer AIndex1, Integer AIndex2) {
-    void* item = Get(AIndex1);
-    Put(AIndex1, Get(AIndex2));
-    Put(AIndex2, item);
+    void* item1 = Get(AIndex1);
+    void* item2 = Get(AIndex2);
+    // Both checked before either is written: a refused exchange loses neither item.
+    if (item2 && AIndex1 == cSparseMaxIndex) SparseListIndexError(AIndex1);
+    if (item1 && AIndex2 == cSparseMaxIndex) SparseListIndexError(AIndex2);
+    Put(AIndex1, item2);
+    Put(AIndex2, item1);
 }
 
 void TSparseList::Move(Integer ACurIndex, Integer ANewIndex) {
     if (ACurIndex == ANewIndex) return;
+    // The target is checked before the item is taken out: a refused move loses nothing.
+    if (ANewIndex < 0 || ANewIndex == cSparseMaxIndex) SparseListIndexError(ANewIndex);
     void* item = Get(ACurIndex);
     Delete(ACurIndex);
     Insert(ANewIndex, item);
@@ -188,7 +224,11 @@ TStringSparseList::~TStringSparseList() {
     // This class's own clear and notice: a descendant's overrides are gone by now.
     if (!FList) return;
     FreeItems();
-    TStringSparseList::Changed();
+    try {
+        TStringSparseList::Changed();
+    } catch (...) {
+        // a destructor cannot raise: a handler that refuses the end cannot stop it either
+    }
 }
 
 String TStringSparseList::Get(Integer AIndex) const {

@@ -47,8 +47,10 @@ private:
     Word secShift;
     Integer FHighBound = -1;
     Word FSectionSize;
+    // The last index read; no index, not even -1, is cached before the first read or after a write.
     Integer cachedIndex = -1;
     void* cachedValue = nullptr;
+    bool cacheValid = false;
     // Sections past the directory, by number; every one lies beyond the directory's last entry.
     std::map<Cardinal, void**> farSections;
     Integer FSectionCount = 0;
@@ -72,6 +74,7 @@ public:
     TSparsePointerArray* Array() const { return FList.get(); }
 
 private:
+    void Shift(Integer AFrom, Integer ADelta);
     std::unique_ptr<TSparsePointerArray> FList;
     Integer FCount = 0;
     TSPAQuantum FQuantum;

@@ -149,16 +149,13 @@ void TseBitmap::LoadFromStream(TStream* stream) {
     int32_t w = 0, h = 0;
     stream->ReadBuffer(&w, 4);
     stream->ReadBuffer(&h, 4);
-    if (h <= 0) { // a bitmap without height carries no pixels
-        FName = std::move(name);
-        return;
-    }
-    if (w < 0 || w > cMaxBitmapSide || h > cMaxBitmapSide || Int64(w) * h * 4 > StreamRemaining(stream))
+    // A bitmap without height carries no pixels, and takes the place of the old ones all the same.
+    if (w < 0 || h < 0 || w > cMaxBitmapSide || h > cMaxBitmapSide || Int64(w) * h * 4 > StreamRemaining(stream))
         throw EReadError(u"Invalid style bitmap size " + IntToStr(w) + u" x " + IntToStr(h) + u" of \"" + name + u"\"");
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    if (w > 0) stream->ReadBuffer(pixels.data(), Int64(w) * h * 4);
+    if (!pixels.empty()) stream->ReadBuffer(pixels.data(), Int64(w) * h * 4);
     SetSize(w, h);
-    if (Width() == w && Height() == h && w > 0) std::memcpy(Memory(), pixels.data(), pixels.size() * 4);
+    if (Width() == w && Height() == h && !pixels.empty()) std::memcpy(Memory(), pixels.data(), pixels.size() * 4);
     FName = std::move(name);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+
 #include "gridbase/uVclSparseList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -163,4 +166,75 @@ TEST(StringSparseList, EmptyStringsFreeItemsUnlessAnObjectIsHeld) {
     EXPECT_EQ(changes, 5);
     s.Clear();
     EXPECT_EQ(s.Count(), 0);
+}
+
+// A refused exchange or move changes nothing: the item that would have gone to an index the list cannot
+// hold stays where it was, and so do the others.
+TEST(SparseList, RefusedExchangesAndMovesKeepEveryItem) {
+    constexpr Integer top = 0x7FFFFFFF;
+    const struct {
+        bool move;
+        Integer a, b;
+    } cases[] = {{false, 0, top}, {false, top, 0}, {true, 0, top}, {true, 0, -1}, {true, -1, 0}};
+    for (const auto& c : cases) {
+        TSparseList l(SPASmall);
+        l.Put(0, P(7));
+        l.Put(1, P(8));
+        EXPECT_THROW(c.move ? l.Move(c.a, c.b) : l.Exchange(c.a, c.b), EListError) << c.move << ' ' << c.a << ' ' << c.b;
+        EXPECT_EQ(l.Get(0), P(7)) << c.move << ' ' << c.a << ' ' << c.b;
+        EXPECT_EQ(l.Get(1), P(8));
+        EXPECT_EQ(l.Count(), 2);
+    }
+    TStringSparseList s(SPASmall);
+    s.SetStrings(0, u"a");
+    EXPECT_THROW(s.Exchange(0, top), EListError);
+    EXPECT_EQ(s.Strings(0), u"a");
+}
+
+// An insert or a delete before one item far out moves that item, not every index up to it (about four
+// minutes for the last index when every place was walked).
+TEST(SparseList, InsertAndDeleteBeforeAFarItemCostNoMoreThanNearOnes) {
+    for (TSPAQuantum quantum : {SPASmall, SPALarge}) {
+        TSparseList l(quantum);
+        constexpr Integer far = 0x7FFFFFFD;
+        l.Put(3, P(1));
+        l.Put(far, P(2));
+        const auto start = std::chrono::steady_clock::now();
+        l.Insert(0, P(3));
+        EXPECT_EQ(l.Get(4), P(1));
+        EXPECT_EQ(l.Get(far + 1), P(2));
+        EXPECT_EQ(l.Get(far), nullptr);
+        EXPECT_EQ(l.Count(), far + 2);
+        l.Delete(0);
+        l.Delete(1);
+        EXPECT_EQ(l.Get(2), P(1));
+        EXPECT_EQ(l.Get(far - 1), P(2));
+        EXPECT_EQ(l.Count(), far);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+}
+
+// The read cache knows no index before the first read or after a write, -1 included.
+TEST(SparsePointerArray, AReadAfterAWriteIsNotAnsweredFromTheCache) {
+    TSparsePointerArray a(SPASmall);
+    a.PutAt(3, P(9));
+    EXPECT_EQ(a.GetAt(3), P(9));
+    a.PutAt(4, P(10));
+    EXPECT_EQ(a.GetAt(-1), nullptr);
+}
+
+// A handler that raises at the list's end cannot take the program with it: the end goes on.
+TEST(StringSparseListDeathTest, ARaisingHandlerAtTheEndDoesNotEndTheProgram) {
+    struct Raiser {
+        void Hit(TObject*) { throw Exception(u"no"); }
+    } raiser;
+    EXPECT_EXIT(
+        {
+            auto* s = new TStringSparseList(SPASmall);
+            s->SetStrings(0, u"a");
+            s->OnChange = TNotifyEvent(&raiser, &Raiser::Hit);
+            delete s;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

@@ -83,6 +83,34 @@ TEST(StyleBitmaps, ARefusedLoadLeavesTheBitmapAndTheLinkAsTheyWere) {
     }
 }
 
+// A load replaces the whole bitmap: one without height leaves no pixels of the one before, and a negative
+// height is as damaged as a negative width.
+TEST(StyleBitmaps, ALoadWithoutHeightLeavesNoOldPixelsAndANegativeHeightIsRefused) {
+    const struct {
+        int32_t W, H;
+        bool refused;
+    } cases[] = {{5, 0, false}, {0, 0, false}, {3, -5, true}, {-3, 0, true}};
+    for (const auto& k : cases) {
+        std::unique_ptr<TseBitmap> b(SolidBitmap(u"Pôvodný", 2, 1, 0x11223344));
+        TBytesStream d;
+        WriteStyleString(&d, u"nový");
+        d.WriteBuffer(&k.W, 4);
+        d.WriteBuffer(&k.H, 4);
+        d.SetPosition(0);
+        if (k.refused) {
+            EXPECT_THROW(b->LoadFromStream(&d), EReadError) << k.W << "x" << k.H;
+            EXPECT_EQ(b->Name(), u"Pôvodný");
+            EXPECT_EQ(b->Width(), 2);
+            EXPECT_EQ(b->PixelValue(1, 0), 0x11223344u);
+            continue;
+        }
+        b->LoadFromStream(&d);
+        EXPECT_EQ(b->Name(), u"nový");
+        EXPECT_EQ(b->Height(), 0) << k.W << "x" << k.H;
+        EXPECT_EQ(d.Position(), d.Size());
+    }
+}
+
 TEST(StyleBitmaps, MaskAnalysis) {
     std::unique_ptr<TseBitmap> b(SolidBitmap(u"m", 12, 12, Opaque(0x808080)));
     std::unique_ptr<TseBitmapLink> link(b->GetBitmapLink(TRect(0, 0, 12, 12)));
