@@ -27,6 +27,7 @@
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/ToolBar.h"
 #include "runtime/iQRLGuids.h"
 
 using namespace rolltest;
@@ -1235,6 +1236,7 @@ TEST_F(RollComboEdit, OnlyAControlWithACaptionOfItsOwnIsConnected) {
         {"radio button", [](TComponent* AOwner) { return new TRadioButton(AOwner); }, true},
         {"group box", [](TComponent* AOwner) { return new TGroupBox(AOwner); }, true},
         {"panel", [](TComponent* AOwner) { return new TPanel(AOwner); }, true},
+        {"tool button", [](TComponent* AOwner) { return new TToolButton(AOwner); }, true},
         {"edit", [](TComponent* AOwner) { return new TEdit(AOwner); }, false},
         {"framework edit", [](TComponent* AOwner) { return new TQCLEdit(AOwner); }, false},
         {"memo", [](TComponent* AOwner) { return new TMemo(AOwner); }, false},
@@ -1646,3 +1648,4 @@ TEST_F(RollComboEdit, MultiChoiceFollowsTheFieldsDescriptionOfAClosedObjectDatas
     EXPECT_FALSE(Edit->MultiChoice());
     Edit->SetDataSource(nullptr);
 }
+

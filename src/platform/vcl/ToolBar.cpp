@@ -11,6 +11,13 @@
 QX_DEFINE_ENUM_TYPEINFO(TToolButtonStyle, tbsButton, tbsCheck, tbsDropDown, tbsSeparator, tbsDivider, tbsTextButton)
 
 // ---- button ------------------------------------------------------------------------------------------------------
+// a button's caption is its own, painted with its image: a roll edit may show its connected field there
+const TPublishedInfo* TToolButton::QxPublishedInfo() {
+    return QxPublish<TToolButton>([](TPublisher<TToolButton>& p) {
+        p.Property(u"Caption", &TToolButton::Caption, &TToolButton::SetCaption);
+    });
+}
+
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 23, 22); }
 
 TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }

@@ -24,9 +24,10 @@ struct NMTOOLBAR {
     Integer iItem = -1;
 };
 
-// Published: Style, ImageIndex, Down, DropdownMenu and TControl's.
+// Published: Caption (shown beside or under its image) and TControl's.
 class TToolButton : public TGraphicControl {
     QX_CLASS(TToolButton, TGraphicControl)
+    QX_PUBLISHED
 public:
     explicit TToolButton(TComponent* AOwner = nullptr);
     TToolButtonStyle Style() const { return fStyle; }
