@@ -288,13 +288,7 @@ TSteps Steps() {
         add(std::string("key ") + k.Name, [k](TStage& s) {
             if (TWinControl* w = Focusable(s)) w->SetFocus();
             if (!s.Object()) return;
-            if (k.Alt) SetKeyboardShiftState(1u << ssAlt);
-            struct TUp {
-                bool Alt;
-                ~TUp() {
-                    if (Alt) SetKeyboardShiftState(0);
-                }
-            } up{k.Alt};
+            const TAltHeld alt(k.Alt);
             Key(s, k.Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.Key);
             if (k.Alt && s.Object()) Key(s, WM_KEYDOWN, k.Key);
             if (k.Typed && s.Object()) Key(s, WM_CHAR, k.Typed);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClassSetups.h"
+#include "platform/vcl/Controls.h"
 
 namespace freeing {
 
@@ -79,5 +80,18 @@ void AddGridNotReached(TLeftOuts& AList);
 void AddMultiGridNotReached(TLeftOuts& AList);
 void AddTreeNotReached(TLeftOuts& AList);
 void AddDataNotReached(TLeftOuts& AList);
+
+// Alt held down for a key sent with it, let go however the key ends (its handler may raise or free the object).
+struct TAltHeld {
+    explicit TAltHeld(bool AAlt) : Alt(AAlt) {
+        if (Alt) SetKeyboardShiftState(1u << ssAlt);
+    }
+    ~TAltHeld() {
+        if (Alt) SetKeyboardShiftState(0);
+    }
+    TAltHeld(const TAltHeld&) = delete;
+    TAltHeld& operator=(const TAltHeld&) = delete;
+    const bool Alt;
+};
 
 } // namespace freeing

@@ -107,13 +107,7 @@ void KeysTo(TStage& AStage, TControl* AChild) {
         if (!alive || !AStage.Object()) return;
         if (w->CanFocus()) w->SetFocus();
         if (!alive || !AStage.Object()) return;
-        if (k.Alt) SetKeyboardShiftState(1u << ssAlt);
-        struct TUp {
-            bool Alt;
-            ~TUp() {
-                if (Alt) SetKeyboardShiftState(0);
-            }
-        } up{k.Alt};
+        const TAltHeld alt(k.Alt);
         SendMessage(w->Handle(), k.Alt ? WM_SYSKEYDOWN : WM_KEYDOWN, k.Key, 0);
         if (k.Typed && alive && AStage.Object()) SendMessage(w->Handle(), WM_CHAR, k.Typed, 0);
         if (alive && AStage.Object()) SendMessage(w->Handle(), k.Alt ? WM_SYSKEYUP : WM_KEYUP, k.Key, 0);
