@@ -53,6 +53,22 @@ protected:
     const char* RunName() override { return "logs on, firing "; }
 };
 
+// The later firings with the logs on, for the classes whose own code writes a log as they handle their events:
+// the data grid traces its messages, a data dataset its opening and closing, a script its runs.
+class CheckFreeingHandlersLogsOnLater : public CheckFreeingHandlersLogsOn {
+protected:
+    bool Walks(TClass AClass) override {
+        return Inherits(AClass, u"TQCLDBGrid") || Inherits(AClass, u"TQxDataDataSet") || Inherits(AClass, u"TfsScript");
+    }
+    bool ReasonsWanted() override { return false; }
+};
+
+// The same classes under the module's style, whose hooks trace the grids' messages and painting for the log.
+class CheckFreeingHandlersLogsOnStyled : public CheckFreeingHandlersLogsOnLater {
+protected:
+    CheckFreeingHandlersLogsOnStyled() { fStyled = true; }
+};
+
 // KB_CHECK_FULL=1 walks every firing of both runs; without it the runs take what CI's time allows.
 inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
 
@@ -75,3 +91,17 @@ constexpr size_t kLogsOnShards = 4;
     }
 KB_LOGS_ON(1) KB_LOGS_ON(2) KB_LOGS_ON(3) KB_LOGS_ON(4)
 #undef KB_LOGS_ON
+#define KB_LOGS_ON_LATER(F) \
+    TEST_F(CheckFreeingHandlersLogsOnLater, Firing##F) {                                                   \
+        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
+        Run(F, 0, 1);                                                                                      \
+    }
+KB_LOGS_ON_LATER(2) KB_LOGS_ON_LATER(3)
+#undef KB_LOGS_ON_LATER
+#define KB_LOGS_ON_STYLED(F) \
+    TEST_F(CheckFreeingHandlersLogsOnStyled, Firing##F) {                                                  \
+        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
+        Run(F, 0, 1);                                                                                      \
+    }
+KB_LOGS_ON_STYLED(1) KB_LOGS_ON_STYLED(2) KB_LOGS_ON_STYLED(3)
+#undef KB_LOGS_ON_STYLED
