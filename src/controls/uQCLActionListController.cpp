@@ -208,7 +208,9 @@ void TQCLCustActionListController::RefreshActions() {
     auto finish = [&] {
         if (TQCLControlBox* box = fAlignStoppedBox) {
             fAlignStoppedBox = nullptr;
+            // the box's realign runs its controls' handlers, which may free the controller
             box->EnableAlign();
+            if (!self) return;
         }
         fRefreshActionsIsRunning = false;
     };

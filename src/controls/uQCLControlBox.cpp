@@ -63,8 +63,8 @@ TQCLCustControlBox::~TQCLCustControlBox() {
 }
 
 void TQCLCustControlBox::Changed() {
-    Realign();
-    Invalidate();
+    // the realign's handlers (a child's resize) may free the box
+    if (Realign()) Invalidate();
 }
 
 void TQCLCustControlBox::SetLayoutType(TLayoutType Value) {
@@ -173,7 +173,7 @@ void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
     const TComponentState s = ComponentState();
     if (fLayingOut || s.Contains(csLoading) || s.Contains(csReading) || s.Contains(csDestroying) || Destroying())
         return;
-    Realign();
+    static_cast<void>(Realign()); // the last thing done
 }
 
 bool TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {

@@ -288,7 +288,12 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
             return;
         }
         if (alignOff) {
+            // the realign held so far runs the children's handlers, which may free the control
             AControl->EnableAlign();
+            if (!watch.Living()) {
+                AntiFlickerSet().erase(AControl);
+                return;
+            }
             if (overrideAlign) overrideAlign->AfterEnableAlign();
         }
         AntiFlickerSet().erase(AControl);

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
     for (const char16_t* c : {u"Nový", u"Opraviť", u"Zmazať"}) Add(c);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(Buttons[0]->BoundsRect(), TRect(8, 0, 72, 25));
     EXPECT_EQ(Buttons[1]->BoundsRect(), TRect(8, 33, 72, 58));
     EXPECT_EQ(Buttons[2]->BoundsRect(), TRect(8, 66, 72, 91));
@@ -75,7 +75,7 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
     Box->SetLayoutDirection(TQCLCustControlBox::ldVertical);
     Box->SetTopOffset(5);
     Box->SetTopOffsetColor(0x00336699);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(Buttons[0]->Top(), 5);
     auto picture = ControlPicture(Box);
     EXPECT_EQ(PixelOf(picture.get(), 2, 3), TColor(0x00336699));
@@ -108,13 +108,13 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     header->SetParent(Box);
     header->SetHeight(20);
     header->SetAlign(alTop);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(header->BoundsRect(), TRect(0, 0, 80, 20));
     EXPECT_EQ(first->Top(), 28);
     // Controls anchored otherwise are not moved.
     second->SetAnchors(TAnchors{akRight, akTop});
     second->SetTop(3);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(second->Top(), 3);
 }
 

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "ControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQRLPlatformMessageBox.h"
 #include "controls/iShowWindowsACe.h"
@@ -365,6 +366,32 @@ TEST_F(ModalShowing, AntiFlickerActsOnceForNestedRunsAndSuspendsRedrawOnlyWhileT
     bool ran = false;
     CFxAntiFlicker::Run(nullptr, [&] { ran = true; }, true, true);
     EXPECT_TRUE(ran);
+}
+
+// The realign held during the work runs at its end; a child's limits asked for there may free the control or its
+// form: nothing of it is touched afterwards (its redrawing is not switched on again).
+TEST_F(ModalShowing, AntiFlickerWhoseRealignFreesTheControlOrItsFormTouchesItNoMore) {
+    const bool saved = TalmyrSettings().AntiFlickerRedrawWindow;
+    TalmyrSettings().AntiFlickerRedrawWindow = true;
+    for (const bool freesForm : {false, true}) {
+        SCOPED_TRACE(freesForm ? "the form" : "the control");
+        auto* form = new TTestDialog();
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 200);
+        auto* child = new TPanel(form);
+        child->SetParent(panel);
+        child->SetAlign(alTop);
+        form->Show();
+        TComponent* victim = freesForm ? static_cast<TComponent*>(form) : panel;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        CFxAntiFlicker::Run(panel, [&] { child->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>(); },
+                            true, true);
+        EXPECT_EQ(victim, nullptr) << "the realign at the end did not run";
+        EXPECT_FALSE(CFxAntiFlicker::Active());
+        if (!freesForm) delete form;
+    }
+    TalmyrSettings().AntiFlickerRedrawWindow = saved;
 }
 
 // ---- DPI -----------------------------------------------------------------------------------------------------------

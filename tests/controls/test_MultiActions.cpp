@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLCheckBox.h"
@@ -686,6 +687,28 @@ TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
     Ctl->RefreshActions();
     EXPECT_EQ(Ctl->ActionList(), nullptr);
     EXPECT_EQ(Ctl->CreatedControlCount(), 0);
+}
+
+// The box aligns again at the rebuild's end; a control of the box asked for its limits there may free the
+// controller or its form: the rebuild ends there.
+TEST_F(Controller, TheBoxRealignedAtTheRebuildsEndMayFreeTheControllerOrItsForm) {
+    NewAction<TQCLAction>(u"Open");
+    auto* own = new TPanel(Form);
+    own->SetParent(Box);
+    own->SetAlign(alTop);
+    for (const bool freesForm : {false, true}) {
+        SCOPED_TRACE(freesForm ? "the form" : "the controller");
+        auto* ctl = new TQCLActionListController(Form);
+        ctl->SetControlBox(Box);
+        ctl->SetActionList(List);
+        TComponent* victim = freesForm ? static_cast<TComponent*>(Form) : ctl;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        own->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        ctl->RefreshActions();
+        EXPECT_EQ(victim, nullptr) << "the box did not align again";
+        if (freesForm) Form = nullptr;
+        else own->OnConstrainedResize = nullptr;
+    }
 }
 
 // A prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later

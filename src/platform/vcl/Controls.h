@@ -503,7 +503,8 @@ public:
     // Alignment of the children.
     void DisableAlign() { ++fAlignLevel; }
     void EnableAlign();
-    void Realign();
+    // Aligns the children again unless alignment is held; their handlers may free this control: false then.
+    [[nodiscard]] bool Realign();
     // Places the aligned children in Rect and leaves in it the area they did not take. The children's handlers
     // (OnResize, OnConstrainedResize) may free this control: false then.
     [[nodiscard]] virtual bool AlignControls(TControl* control, TRect& rect);

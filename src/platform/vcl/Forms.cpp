@@ -165,7 +165,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
     // the new window's making realigns, whose handlers may free the form
     const TSurvival self(this);
     RecreateWnd();
-    if (self) Realign();
+    if (self) static_cast<void>(Realign()); // the last thing done
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons v) {
