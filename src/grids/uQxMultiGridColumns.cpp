@@ -262,7 +262,7 @@ void TQxMultiGridCustomColumn::ActiveChanged() {
     if (!self) return;
     // nothing of the column follows: whether the editor lived does not matter here
     if (FGrid && FGrid->GetEditMode())
-        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
+        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->ReloadContents());
 }
 
 void TQxMultiGridCustomColumn::DataChanged() {
@@ -280,7 +280,7 @@ void TQxMultiGridCustomColumn::DataChanged() {
         if (!self) return;
         if (selected && FGrid && FGrid->GetEditMode())
             // the column's own survival is asked next: the editor's death frees it only with the grid
-            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
+            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->ReloadContents());
         if (!self) return;
     }
     if (IsDestroying()) return;
@@ -797,22 +797,27 @@ void TQxMultiGridDateColumn::ClosePopup(bool AAccept) {
     }
     fPopupVisible = false;
     if (editor) editor->SetDatePopupVisible(false);
+    // the grid's OnEnter as the editor takes the focus, and the field's handlers as the date is written, may
+    // free the grid with its editor and this column
+    const TSurvival self(this), editorAlive(editor);
     if (editor) {
         try {
             if (editor->CanFocus()) {
                 editor->SetFocus();
-                editor->SetShowCaret();
+                if (editorAlive) editor->SetShowCaret();
             }
         } catch (const Exception&) {
         }
     }
+    if (!self) return;
     if (AAccept) {
         ApplyDate(date);
-        if (editor) {
+        if (!self) return;
+        if (editor && editorAlive) {
             editor->SetText(CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
-            editor->SelectAll();
+            if (editorAlive) editor->SelectAll();
         }
-        if (FGrid) FGrid->RepaintCurrentRow();
+        if (self && FGrid) FGrid->RepaintCurrentRow();
     }
 }
 

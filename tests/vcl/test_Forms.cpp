@@ -437,6 +437,30 @@ TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
     }
 }
 
+// A form shown while another is active deactivates that one first, whose OnDeactivate may free the form being
+// shown (a dialog it owns): the showing goes no further, a modal one without an answer.
+TEST(Forms, AFormFreedByTheDeactivatedOwnersHandlerAsItShowsGoesNoFurther) {
+    using namespace modalfreeing;
+    ScriptGuard guard;
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "shown modally" : "shown");
+        TFormScript script;
+        SetFormScript(&script);
+        auto* owner = new TForm(nullptr);
+        owner->Show();
+        ASSERT_TRUE(owner->Active());
+        auto* dlg = new TNameDialog(owner);
+        const TSurvival dlgAlive(dlg);
+        TFormFreer freer{owner};
+        owner->OnDeactivate = TNotifyEvent(&freer, &TFormFreer::Notify);
+        if (modal) EXPECT_EQ(dlg->ShowModal(), mrCancel);
+        else dlg->Show();
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_FALSE(dlgAlive);
+        EXPECT_EQ(Application()->ModalLevel(), 0);
+    }
+}
+
 // A modal form whose OnClose answers caFree goes once its showing is over and the messages waiting then are
 // handled: the caller reads its answer first, may free it itself before, or show it again (whose close decides
 // anew; the release of the first close does not free the form while it shows).

@@ -417,15 +417,16 @@ void TCustomForm::SetVisible(bool value) {
 
 void TCustomForm::Activate(bool active) {
     if (active == fActive) return;
+    // the form left's OnDeactivate may free this one too (a dialog it owns), as may this form's own handlers
+    const TSurvival self(this);
     fActive = active;
     if (active) {
         if (Screen()->fActiveForm && Screen()->fActiveForm != this) Screen()->fActiveForm->Activate(false);
+        if (!self) return;
         Screen()->fActiveForm = this;
     } else if (Screen()->fActiveForm == this) {
         Screen()->fActiveForm = nullptr;
     }
-    // the OnActivate or OnDeactivate may free the form
-    const TSurvival self(this);
     if (active) OnActivate(this);
     else OnDeactivate(this);
     if (!self) return;
