@@ -161,9 +161,12 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
         }
     }
 
-    // the dialog look; only the border style is given back
+    // the dialog look; only the border style is given back, to a form its own handlers (its OnDeactivate as it
+    // ends, say) or its owner's did not free
     const TFormBorderStyle borderStyle = AForm->BorderStyle();
-    undo.Add([AForm, borderStyle] { AForm->SetBorderStyle(borderStyle); });
+    undo.Add([AForm, formAlive = TSurvival(AForm), borderStyle] {
+        if (formAlive) AForm->SetBorderStyle(borderStyle);
+    });
     if (borderStyle == bsSingle || borderStyle == bsToolWindow) AForm->SetBorderStyle(bsDialog);
     else if (borderStyle == bsSizeToolWin) AForm->SetBorderStyle(bsSizeable);
     AForm->SetBorderIcons(TBorderIcons{biSystemMenu});
