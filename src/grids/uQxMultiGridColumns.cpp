@@ -262,7 +262,7 @@ void TQxMultiGridCustomColumn::ActiveChanged() {
     if (!self) return;
     // nothing of the column follows: whether the editor lived does not matter here
     if (FGrid && FGrid->GetEditMode())
-        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->ReloadContents());
+        if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
 }
 
 void TQxMultiGridCustomColumn::DataChanged() {
@@ -280,7 +280,7 @@ void TQxMultiGridCustomColumn::DataChanged() {
         if (!self) return;
         if (selected && FGrid && FGrid->GetEditMode())
             // the column's own survival is asked next: the editor's death frees it only with the grid
-            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->ReloadContents());
+            if (TQxInplaceEdit* editor = FGrid->InplaceEditor()) static_cast<void>(editor->UpdateContents());
         if (!self) return;
     }
     if (IsDestroying()) return;

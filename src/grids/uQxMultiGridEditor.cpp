@@ -311,16 +311,6 @@ TEditorLoad TQxInplaceEdit::UpdateContents() {
     return TEditorLoad::Loaded;
 }
 
-bool TQxInplaceEdit::ReloadContents() {
-    // the text shown is the freed column's until the column now selected (or none) is loaded; every round
-    // that comes back here freed a column
-    for (;;) switch (UpdateContents()) {
-        case TEditorLoad::Loaded: return true;
-        case TEditorLoad::EditorFreed: return false;
-        case TEditorLoad::ColumnFreed: break;
-        }
-}
-
 void TQxInplaceEdit::ShowFieldValue() {
     TQxMultiGridCustomColumn* column = SelectedColumn();
     if (!column || !FGrid) {
@@ -411,7 +401,7 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
     }
     const bool wasHidden = !EditorVisible();
     // the column's and the grid's handlers may free the grid with this editor
-    if (!ReloadContents()) return;
+    if (UpdateContents() == TEditorLoad::EditorFreed) return;
     SetBoundsRect(ALoc);
     SetVisible(true);
     if (ARedraw || wasHidden) Invalidate();
@@ -961,7 +951,7 @@ void TQxInplaceEdit::KeyPress(Char& Key) {
     }
     case VK_ESCAPE: {
         // the column's and the grid's handlers may free the grid with this editor
-        const bool lived = ReloadContents();
+        const bool lived = UpdateContents() != TEditorLoad::EditorFreed;
         Key = 0;
         if (lived) SelectAll();
         return;

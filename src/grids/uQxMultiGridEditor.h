@@ -101,11 +101,9 @@ public:
     void SetShowCaret();
     void SetHideCaret();
     void ResetColors(bool AUseTransparent);
-    // Takes the selected column's style and value, once; what a handler freed on the way is told apart.
+    // Takes the selected column's style and value; what a handler freed on the way is told apart. A column
+    // freed as it loads has left the grid, which loaded the column selected then into this editor already.
     [[nodiscard]] virtual TEditorLoad UpdateContents();
-    // Takes the selected column's style and value, anew while a handler frees the column being loaded; false
-    // when a handler freed this editor.
-    [[nodiscard]] bool ReloadContents();
     void DropDown(bool ADisableEdit = false) override;
     void CloseUp(bool AAccept) override;
     bool IsDroppedDown() override;
