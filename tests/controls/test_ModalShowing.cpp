@@ -543,6 +543,37 @@ TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {
     StopWaitWin(0);
 }
 
+// The dialog freed by its own handlers while it shows (its button's click, its OnDeactivate as it ends): the
+// undo of its dialog look leaves it alone, with a parent or without; an answer given before it stands.
+TEST_F(ModalShowing, ADialogFreedByItsOwnHandlerIsLeftAloneAsItsLookIsUndone) {
+    const struct {
+        std::string Way;
+        Integer Answer;
+    } ways[] = {{"OnClick", mrCancel}, {"OnDeactivate", mrOk}};
+    for (const bool withParent : {false, true})
+        for (const auto& [way, expected] : ways) {
+            SCOPED_TRACE(testing::Message() << way << (withParent ? ", with a parent" : ""));
+            TTestDialog parent;
+            parent.SetCaption(u"Hlavné");
+            if (withParent) parent.Show();
+            auto* dialog = new TTestDialog;
+            dialog->SetBorderStyle(bsSingle);
+            TFreeingAtFiring<TTestDialog> freer(&dialog, 1);
+            if (way == "OnClick")
+                dynamic_cast<TButton*>(dialog->FindComponent(u"OK"))->OnClick = freer.Handler<TNotifyEvent>();
+            else
+                dialog->OnDeactivate = freer.Handler<TNotifyEvent>();
+            TFormScript script;
+            script.Click(u"OK");
+            SetFormScript(&script);
+            const Integer answer = QCLDialog::ShowModal(dialog, withParent ? &parent : nullptr);
+            SetFormScript(nullptr);
+            EXPECT_EQ(dialog, nullptr) << "the handler fired " << freer.Fired << " times";
+            if (dialog) delete dialog;
+            else EXPECT_EQ(answer, expected);
+        }
+}
+
 TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts) {
     TTestDialog form;
     form.Show();

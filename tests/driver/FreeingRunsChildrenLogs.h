@@ -73,13 +73,10 @@ protected:
 inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
 
 constexpr size_t kChildrenShards = 2;
-// both runs with KB_CHECK_FULL=1: the children's run still finds faults not mended (the in-place editor's
-// focus and moves), and the logs' run costs more than CI's time allows
+// the children's run walks its three firings in CI; the logs' run
+// costs more than CI's time allows and runs with KB_CHECK_FULL=1
 #define KB_CHILDREN(F, P)                                                                                  \
-    TEST_F(CheckFreeingHandlersChildren, Firing##F##Part##P) {                                             \
-        if (!CheckFull()) GTEST_SKIP() << "runs with KB_CHECK_FULL=1 until its findings are mended";        \
-        Run(F, P - 1, kChildrenShards);                                                                    \
-    }
+    TEST_F(CheckFreeingHandlersChildren, Firing##F##Part##P) { Run(F, P - 1, kChildrenShards); }
 KB_CHILDREN(1, 1) KB_CHILDREN(1, 2) KB_CHILDREN(2, 1) KB_CHILDREN(2, 2) KB_CHILDREN(3, 1) KB_CHILDREN(3, 2)
 #undef KB_CHILDREN
 

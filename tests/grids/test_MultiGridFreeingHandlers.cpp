@@ -255,12 +255,45 @@ TEST_F(MultiGridFreeing, TheColumnsChangeHandlerMayFreeTheColumnOrTheFormWhileTh
     }
 }
 
+// The column's change handler frees only the column the editor loads (the record moved, or Escape over typed
+// text): the editor lives on and shows the column selected now, never the freed one's text.
+TEST_F(MultiGridFreeing, AnEditorWhoseColumnAloneIsFreedAsItLoadsShowsTheColumnSelectedNow) {
+    const char* ways[] = {"the next record", "Escape over typed text"};
+    bool first = true;
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TQxMultiGridCustomColumn* done = Column<TQxMultiGridBooleanColumn>(u"Done", 0);
+        Column<TQxMultiGridColumn>(u"ID", 1);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        if (way != "the next record") {
+            grid->SetSelectedColumn(done);
+            TypeToEditor(u"x");
+        }
+        TFreeingAtFiring<TQxMultiGridCustomColumn> freer(&done, 1);
+        done->OnChangeEvent = freer.Handler<TQxColumnEvent>();
+        if (way == "the next record") {
+            ds->Next();
+        } else {
+            KeyToEditor(VK_ESCAPE);
+            if (done && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 27, 0);
+        }
+        ASSERT_EQ(done, nullptr) << way << " did not load a value";
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor);
+        TQxMultiGridCustomColumn* now = grid->SelectedColumn();
+        EXPECT_EQ(editor->Text(), now ? grid->GetEditText(now) : String());
+    }
+}
+
 // A text picked from the list is completed as typed text is: the completion's handler may free the form.
 TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
     for (Integer firing = 1; firing <= 3; ++firing) {
         SCOPED_TRACE(AtFiring("OnCompletionEvent", firing));
         if (firing > 1) TearDown(), SetUp();
-        auto* name = Column<TQxMultiGridColumn>(u"Name", 0);
+        TQxMultiGridCustomColumn* name = Column<TQxMultiGridColumn>(u"Name", 0);
         name->SetKind(ckLookup);
         for (const char16_t* entry : {u"Alpha", u"Beta", u"Gamma"}) name->PickList()->Add(entry);
         TFreeingAtFiring<TForm> freer(&form, firing);

@@ -1707,10 +1707,12 @@ void TWinControl::Dispatch(TMessage& m) {
         const TSurvival self(this);
         if (IsApplicationShortCut(key, KeyboardShiftState()) || !self) return;
         if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
+        if (!self) return;
         if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
+            // the form offers the key to each of its controls, whose handlers may free this one
             TCustomForm* f = ParentForm();
-            if (f && f != this && f->Perform(CM_DIALOGKEY, key, 0) != 0) return;
-            if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
+            if (f && f != this && (f->Perform(CM_DIALOGKEY, key, 0) != 0 || !self)) return;
+            if (f == this && (Perform(CM_DIALOGKEY, key, 0) != 0 || !self)) return;
         }
         if (!FormPreviewsKey(this, key, true)) return;
         KeyDown(key, KeyboardShiftState());
