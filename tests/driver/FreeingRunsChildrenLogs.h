@@ -24,10 +24,23 @@ protected:
     std::string NotDriven() override { return "\nchildren met and not driven:" + ChildrenNotDriven(); }
 };
 
+// KB_CHECK_FULL=1 walks the run with the logs on, which costs more than CI's time allows.
+inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
+
 // The check's steps with every log on at its most detailed level, writing into the test's folder and memory, as
 // an administrator turns them on to find a fault: what runs only for a log must survive a handler too.
 class CheckFreeingHandlersLogsOn : public CheckFreeingHandlers {
 protected:
+    // skipped before the module starts: a skip that started it cost seconds of CI for each entry
+    void SetUp() override {
+        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";
+        fStarted = true;
+        CheckFreeingHandlers::SetUp();
+    }
+    void TearDown() override {
+        if (fStarted) CheckFreeingHandlers::TearDown();
+    }
+    bool fStarted = false;
     void Started() override {
         CheckFreeingHandlers::Started();
         const std::vector<std::string> names = NamedLogsInSources();
@@ -69,9 +82,6 @@ protected:
     CheckFreeingHandlersLogsOnStyled() { fStyled = true; }
 };
 
-// KB_CHECK_FULL=1 walks every firing of both runs; without it the runs take what CI's time allows.
-inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
-
 constexpr size_t kChildrenShards = 2;
 // the children's run walks its three firings in CI; the logs' run
 // costs more than CI's time allows and runs with KB_CHECK_FULL=1
@@ -83,21 +93,18 @@ KB_CHILDREN(1, 1) KB_CHILDREN(1, 2) KB_CHILDREN(2, 1) KB_CHILDREN(2, 2) KB_CHILD
 constexpr size_t kLogsOnShards = 4;
 #define KB_LOGS_ON(P) \
     TEST_F(CheckFreeingHandlersLogsOn, Firing1Part##P) {                                                   \
-        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
         Run(1, P - 1, kLogsOnShards);                                                                      \
     }
 KB_LOGS_ON(1) KB_LOGS_ON(2) KB_LOGS_ON(3) KB_LOGS_ON(4)
 #undef KB_LOGS_ON
 #define KB_LOGS_ON_LATER(F) \
     TEST_F(CheckFreeingHandlersLogsOnLater, Firing##F) {                                                   \
-        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
         Run(F, 0, 1);                                                                                      \
     }
 KB_LOGS_ON_LATER(2) KB_LOGS_ON_LATER(3)
 #undef KB_LOGS_ON_LATER
 #define KB_LOGS_ON_STYLED(F) \
     TEST_F(CheckFreeingHandlersLogsOnStyled, Firing##F) {                                                  \
-        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
         Run(F, 0, 1);                                                                                      \
     }
 KB_LOGS_ON_STYLED(1) KB_LOGS_ON_STYLED(2) KB_LOGS_ON_STYLED(3)
