@@ -35,21 +35,27 @@ void TQxFormSiteContainer::AddComponent(Integer AType, TComponent* AComponent) {
     }
 }
 
-void TQxFormSiteContainer::LinkSite() {
-    TQxCustomSiteContainer::LinkSite();
+bool TQxFormSiteContainer::LinkSite() {
+    if (!TQxCustomSiteContainer::LinkSite()) return false;
+    // the form reads its settings through a descendant's code, which may free the form and the container
+    const TSurvival self(this);
     fForm->LinkContainer(this);
+    return static_cast<bool>(self);
 }
 
-void TQxFormSiteContainer::UnlinkSite() {
+bool TQxFormSiteContainer::UnlinkSite() {
     // the site leaves the form even when its settings cannot be stored; the failure is told afterwards
+    const TSurvival self(this);
     std::exception_ptr failure;
     try {
         fForm->UnlinkContainer(this);
     } catch (...) {
         failure = std::current_exception();
     }
-    TQxCustomSiteContainer::UnlinkSite();
+    // the form's close may have freed the form and the container with it
+    const bool lived = self && TQxCustomSiteContainer::UnlinkSite();
     if (failure) std::rethrow_exception(failure);
+    return lived;
 }
 
 void TQxFormSiteContainer::BeforeActivatePins() {
@@ -213,21 +219,24 @@ void TSiteContainerForm::DoShow() {
     const TSurvival self(this);
     TForm::DoShow();
     if (!self || !fContainer) return;
-    fContainer->SetVisible(true);
-    if (!self) return;
+    const bool shown = fContainer->SetVisible(true);
+    if (!self || !shown) return;
     if (IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr) {
         site->ApplySiteCommand(fSiteCommand);
         if (!self) return;
         site->OpenDone();
         if (!self) return;
     }
-    if (fContainer) fContainer->SetFocused(true);
+    // the last step: nothing follows it
+    if (fContainer) static_cast<void>(fContainer->SetFocused(true));
 }
 
 void TSiteContainerForm::DoHide() {
+    // the site's deactivation and hiding may free the form with its container
+    const TSurvival self(this);
     if (fContainer && !fContainer->GetFrozen()) {
-        fContainer->SetFocused(false);
-        fContainer->SetVisible(false);
+        if (fContainer->SetFocused(false)) static_cast<void>(fContainer->SetVisible(false));
+        if (!self) return;
     }
     TForm::DoHide();
 }

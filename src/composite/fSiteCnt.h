@@ -38,8 +38,8 @@ public:
 
 protected:
     void AddComponent(Integer AType, TComponent* AComponent) override;
-    void LinkSite() override;
-    void UnlinkSite() override;
+    bool LinkSite() override;
+    bool UnlinkSite() override;
     void BeforeActivatePins() override;
     TWinControl* GetFocusedControl() override;
     TControl* FindControl(const String& AName, TClass AClass) override;
