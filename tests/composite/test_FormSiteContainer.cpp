@@ -16,7 +16,12 @@ class TCountingForm : public TSiteContainerForm {
 public:
     using TSiteContainerForm::TSiteContainerForm;
     Integer Shown = 0;
-    void ReadContainerProperties(TQxParameters* AParams) override { Shown = AParams->ParamAsInteger(u"Shown", 0); }
+    // The host's code run as the settings are read.
+    std::function<void()> OnRead;
+    void ReadContainerProperties(TQxParameters* AParams) override {
+        Shown = AParams->ParamAsInteger(u"Shown", 0);
+        if (OnRead) OnRead();
+    }
     void WriteContainerProperties(TQxParameters* AParams) override {
         AParams->GetOrCreateParam(dtInteger, u"Shown")->SetAsInteger(Shown + 1);
     }
@@ -265,6 +270,59 @@ TEST_F(FormSiteContainer, AFormFreedByItsOwnKeyHandlerIsLeftAlone) {
         EXPECT_FALSE(Form);
         for (const char16_t* handed : {u"site: KeyDown", u"site: KeyUp", u"site: KeyPress"})
             EXPECT_EQ(std::find(Log.begin(), Log.end(), handed), Log.end());
+    }
+}
+
+// The host's code run as a site is linked or let go may delete the form while the site still holds the container:
+// the site's parts come back whole before the form's panels go, and the container reaches into the form no more.
+TEST_F(FormSiteContainer, AFormDeletedAsItsSiteIsLinkedOrLetGoGivesThePartsBack) {
+    struct TCloser {
+        std::function<void()> Run;
+        void Close(TObject*, TCloseAction&) { Run(); }
+    } closer;
+    const auto remove = [&] { Form.reset(); };
+    closer.Run = remove;
+    enum TWhen { whLinked, whUnlinked, whReplaced };
+    const struct {
+        const char* Name;
+        TWhen When;
+    } cases[] = {
+        {"its settings read as the site is linked (the site refusing to close)", whLinked},
+        {"closed as its site is let go", whUnlinked},
+        {"closed as the site is let go for another", whReplaced},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        TLog otherLog;
+        auto* other = new TFakeSite(otherLog, u"other");
+        const IPtr<IQxSite> otherRef = AsSite(other);
+        other->Context = Context;
+        Site->MayClose = c.When != whLinked;
+        if (c.When == whLinked) {
+            Form->OnRead = remove;
+            Form->InitSite(SiteRef, u"");
+        } else {
+            Form->InitSite(SiteRef, u"");
+            Form->Show();
+            ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+            ASSERT_GT(Form->mnuMenu->Items()->Count(), 0); // the site's menu merged
+            Form->OnClose = TCloseEvent(&closer, &TCloser::Close);
+            const IPtr<IQxSiteContainer> keep = Site->Container;
+            if (c.When == whUnlinked)
+                Site->Container->SetSite(nullptr);
+            else
+                Form->InitSite(otherRef, u"");
+        }
+        EXPECT_FALSE(Form);
+        // a site linked to a container without a form is let go as usual
+        if (Site->Container) Site->Container->SetSite(nullptr);
+        Site->Container = nullptr;
+        EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+        EXPECT_EQ(Site->Parts.Statusbar->Parent(), Site->Parts.Form.get());
+        EXPECT_EQ(Site->Parts.Menu->Items()->Count(), 1);
+        EXPECT_FALSE(other->Container); // the replacing site never came to the deleted form
+        Log.clear();
     }
 }
 
