@@ -257,10 +257,10 @@ void TSiteContainerForm::DoShow() {
 }
 
 void TSiteContainerForm::DoHide() {
-    // the site's deactivation and hiding may free the form with its container
+    // the site's deactivation and hiding may free the form, and the container with it unless another holds it
     const TSurvival self(this);
     if (fContainer && !fContainer->GetFrozen()) {
-        if (fContainer->SetFocused(false)) static_cast<void>(fContainer->SetVisible(false));
+        if (fContainer->SetFocused(false) && self) static_cast<void>(fContainer->SetVisible(false));
         if (!self) return;
     }
     TForm::DoHide();

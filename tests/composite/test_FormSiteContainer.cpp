@@ -273,46 +273,64 @@ TEST_F(FormSiteContainer, AFormFreedByItsOwnKeyHandlerIsLeftAlone) {
     }
 }
 
-// The host's code run as a site is linked or let go may delete the form while the site still holds the container:
-// the site's parts come back whole before the form's panels go, and the container reaches into the form no more.
-TEST_F(FormSiteContainer, AFormDeletedAsItsSiteIsLinkedOrLetGoGivesThePartsBack) {
+// The host's code run as a site is linked, let go or told of its window's events may delete the form while the
+// container lives on (the site or the host holds it): the site's parts come back whole before the form's panels
+// go, and neither the form nor the container reaches into the deleted form.
+TEST_F(FormSiteContainer, AFormDeletedByTheHostsCodeOnTheWayGivesThePartsBack) {
     struct TCloser {
         std::function<void()> Run;
         void Close(TObject*, TCloseAction&) { Run(); }
     } closer;
     const auto remove = [&] { Form.reset(); };
     closer.Run = remove;
-    enum TWhen { whLinked, whUnlinked, whReplaced };
+    enum TAction { acLink, acUnlink, acReplace, acShow, acHide, acClose };
     const struct {
-        const char* Name;
-        TWhen When;
+        const char* Step; // the site's step that deletes the form; empty: the form's own close or settings read
+        TAction Action;
     } cases[] = {
-        {"its settings read as the site is linked (the site refusing to close)", whLinked},
-        {"closed as its site is let go", whUnlinked},
-        {"closed as the site is let go for another", whReplaced},
+        {"", acLink},    // the settings read (the site refuses to close as the form goes)
+        {"", acUnlink},  // the form's close as its site leaves
+        {"", acReplace}, // the same, as another site comes
+        {"Show", acShow},       {"Activate", acShow}, {"Deactivate", acHide},
+        {"Hide", acHide},       {"CloseQuery", acClose},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(c.Step) + " " + std::to_string(c.Action));
         if (!Form) Form = std::make_unique<TCountingForm>();
         TLog otherLog;
         auto* other = new TFakeSite(otherLog, u"other");
         const IPtr<IQxSite> otherRef = AsSite(other);
         other->Context = Context;
-        Site->MayClose = c.When != whLinked;
-        if (c.When == whLinked) {
+        Site->MayClose = c.Action != acLink;
+        if (c.Action == acLink) {
             Form->OnRead = remove;
-            Form->InitSite(SiteRef, u"");
+            Form->InitSite(SiteRef, u"cmd");
         } else {
-            Form->InitSite(SiteRef, u"");
-            Form->Show();
-            ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
-            ASSERT_GT(Form->mnuMenu->Items()->Count(), 0); // the site's menu merged
-            Form->OnClose = TCloseEvent(&closer, &TCloser::Close);
-            const IPtr<IQxSiteContainer> keep = Site->Container;
-            if (c.When == whUnlinked)
-                Site->Container->SetSite(nullptr);
+            Form->InitSite(SiteRef, u"cmd");
+            if (c.Action != acShow) {
+                Form->Show();
+                ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+                ASSERT_GT(Form->mnuMenu->Items()->Count(), 0); // the site's menu merged
+            }
+            const String step = FromUtf8(c.Step);
+            bool fired = false;
+            if (step.empty())
+                Form->OnClose = TCloseEvent(&closer, &TCloser::Close);
             else
-                Form->InitSite(otherRef, u"");
+                Site->OnStep = [&](const String& AStep) {
+                    if (fired || AStep != step) return;
+                    fired = true;
+                    remove();
+                };
+            const IPtr<IQxSiteContainer> keep = Site->Container; // the host holds the container meanwhile
+            switch (c.Action) {
+            case acUnlink: Site->Container->SetSite(nullptr); break;
+            case acReplace: Form->InitSite(otherRef, u""); break;
+            case acShow: Form->Show(); break;
+            case acHide: Form->Hide(); break;
+            default: Form->Close(); break;
+            }
+            Site->OnStep = nullptr;
         }
         EXPECT_FALSE(Form);
         // a site linked to a container without a form is let go as usual
