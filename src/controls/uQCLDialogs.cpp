@@ -294,8 +294,7 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
         }
         if (alignOff) {
             // the realign held so far runs the children's handlers, which may free the control
-            AControl->EnableAlign();
-            if (!watch.Living()) {
+            if (!AControl->EnableAlign()) {
                 AntiFlickerSet().erase(AControl);
                 return;
             }

@@ -711,6 +711,51 @@ TEST_F(Controller, TheBoxRealignedAtTheRebuildsEndMayFreeTheControllerOrItsForm)
     }
 }
 
+// A box replaced from OnPrepare realigns at once; a control of it asked for its limits there may free the
+// controller, its form or the box that replaces it: the replacement goes no further into what was freed.
+TEST_F(Controller, ABoxReplacedWhileBuildingMayFreeTheControllerItsFormOrTheNewBoxAsItRealigns) {
+    NewAction<TQCLAction>(u"Open");
+    auto* own = new TPanel(Form);
+    own->SetParent(Box);
+    own->SetAlign(alTop);
+    struct Swap : TObject {
+        TQCLActionListController* Ctl = nullptr;
+        TQCLControlBox* To = nullptr;
+        void Prepare(TObject*, TContainedAction*, bool&) {
+            if (Ctl->ControlBox() != To) Ctl->SetControlBox(To);
+        }
+    };
+    enum TVictim { vController, vNewBox, vForm };
+    for (const TVictim v : {vController, vNewBox, vForm}) {
+        SCOPED_TRACE(int(v));
+        auto* other = new TQCLControlBox(Form);
+        other->SetParent(Form);
+        auto* ctl = new TQCLActionListController(Form);
+        ctl->SetControlBox(Box);
+        Swap swap;
+        swap.Ctl = ctl;
+        swap.To = other;
+        ctl->OnPrepare = TQCLPrepareActionEvent(&swap, &Swap::Prepare);
+        TComponent* victim = v == vController ? static_cast<TComponent*>(ctl)
+                             : v == vNewBox   ? static_cast<TComponent*>(other)
+                                              : static_cast<TComponent*>(Form);
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        own->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        ctl->SetActionList(List);
+        EXPECT_EQ(victim, nullptr) << "the old box did not realign";
+        if (v == vForm) {
+            Form = nullptr;
+            break;
+        }
+        own->OnConstrainedResize = nullptr;
+        if (v == vNewBox) {
+            EXPECT_EQ(ctl->ControlBox(), nullptr);
+            delete ctl;
+        } else
+            delete other;
+    }
+}
+
 // A prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later
 // action shares: the action handed still gets its control, and the later one's shortcut is the only one.
 TEST_F(Controller, APrepareEventMayFreeAnEarlierActionWhoseShortCutALaterOneShares) {

@@ -8,6 +8,7 @@
 
 #include "FreeingAtFiring.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/iFormatSettings.h"
 
@@ -130,6 +131,26 @@ TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedD
         }
         EXPECT_EQ(grid, nullptr) << "the digits fired the handler " << freer.Fired << " times";
     }
+}
+
+// A grid placed on a panel is aligned there at once: its handler asked for its limits may free the grid or the
+// form at any firing, and the grid goes no further into what was freed.
+TEST_F(MultiGridFreeing, TheLimitsHandlerMayFreeTheGridOrTheFormAsTheGridIsPlacedOnAPanel) {
+    TPanel* panel = nullptr;
+    auto make = [&] {
+        delete form;
+        MakeForm();
+        Column<TQxMultiGridColumn>(u"Name", 0);
+        panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 200);
+        grid->SetParent(nullptr);
+        grid->SetAlign(alClient);
+    };
+    FreeAtEachFiring<TConstrainedResizeEvent>({{"placed on a panel", [&] { grid->SetParent(panel); }}}, make, grid,
+                                              form, [](TQxMultiGrid* g, TConstrainedResizeEvent e) {
+                                                  g->OnConstrainedResize = e;
+                                              });
 }
 
 // The bounds handler is handed the editor that asks and may free it: the grid forgets it, the key goes nowhere,

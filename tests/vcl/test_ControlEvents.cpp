@@ -930,3 +930,40 @@ TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
         EXPECT_EQ(edit->Text(), u"z");
     }
 }
+
+// Scaling a panel resizes and realigns each child in turn; a grandchild asked for its limits there may free a
+// later child, its own parent, the scaled panel or the form: nothing freed is scaled or touched afterwards.
+TEST_F(ControlEvents, ScalingWhoseGrandchildFreesASiblingOrAParentStops) {
+    using namespace parentfreeing;
+    enum TVictim { vLater, vFirst, vHost, vForm };
+    for (const TVictim v : {vLater, vFirst, vHost, vForm}) {
+        SCOPED_TRACE(int(v));
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(0, 0, 120, 140);
+        auto* first = new TPanel(form);
+        first->SetParent(host);
+        first->SetBounds(0, 0, 100, 60);
+        auto* inner = new TPanel(form);
+        inner->SetParent(first);
+        inner->SetAlign(alTop);
+        auto* later = new TPanel(form);
+        later->SetParent(host);
+        later->SetBounds(0, 70, 100, 60);
+        TControl* victims[] = {later, first, host, form};
+        TParentFreer freer{victims[v]};
+        inner->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TParentFreer::Constrained);
+        host->ScaleBy(2, 1);
+        EXPECT_EQ(freer.Victim, nullptr);
+        if (v == vForm) {
+            form = nullptr;
+            break;
+        }
+        if (v != vHost) {
+            EXPECT_EQ(host->Width(), 240);
+            EXPECT_EQ(host->ControlCount(), 1);
+            EXPECT_EQ(host->Controls(0)->Width(), 200); // the one left is scaled all the same
+            delete host;
+        }
+    }
+}

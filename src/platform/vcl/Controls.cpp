@@ -248,8 +248,10 @@ void TControl::SetStyleElements(TStyleElements v) {
 
 void TControl::ChangeScale(Integer M, Integer D) {
     if (M == D || D == 0) return;
+    // the resize handlers may free the control
+    const TSurvival self(this);
     SetBounds(MulDiv(fLeft, M, D), MulDiv(fTop, M, D), MulDiv(fWidth, M, D), MulDiv(fHeight, M, D));
-    if (!fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
+    if (self && !fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
 }
 
 TSizeConstraints* TControl::Constraints() {
@@ -953,15 +955,21 @@ Integer MouseCursorOf(HWND wnd, LRESULT hit) {
 
 void TWinControl::ChangeScale(Integer M, Integer D) {
     if (M == D || D == 0) return;
+    // each child's resize and realign run handlers, which may free a sibling, this control or its form
+    const TSurvival self(this);
     DisableAlign();
     try {
         TControl::ChangeScale(M, D);
-        for (TControl* c : std::vector<TControl*>(fControls)) c->ChangeScale(M, D);
+        if (!self) return;
+        for (const TKeptControl& k : KeptControls(fControls)) {
+            if (!self) return;
+            if (k.Alive) k.Object->ChangeScale(M, D);
+        }
     } catch (...) {
-        EnableAlign();
+        if (self) static_cast<void>(EnableAlign()); // rethrown: nothing more is done here
         throw;
     }
-    EnableAlign();
+    if (self) static_cast<void>(EnableAlign()); // the last thing done
 }
 
 void TWinControl::CreateWnd() {
@@ -1161,8 +1169,9 @@ void TWinControl::SetText(const String& v) {
     TControl::SetText(v);
 }
 
-void TWinControl::EnableAlign() {
-    if (fAlignLevel > 0 && --fAlignLevel == 0) static_cast<void>(Realign()); // the last thing done
+bool TWinControl::EnableAlign() {
+    if (fAlignLevel > 0 && --fAlignLevel == 0) return Realign();
+    return true;
 }
 
 bool TWinControl::Realign() {
