@@ -782,7 +782,7 @@ void TQxMultiGridDateColumn::ShowPopup() {
     }
 }
 
-void TQxMultiGridDateColumn::ClosePopup(bool AAccept) {
+void TQxMultiGridDateColumn::ClosePopup(bool AAccept, bool ATakeFocus) {
     if (!fPopup || !fPopupVisible) return;
     TQxInplaceEdit* editor = FGrid ? FGrid->InplaceEditor() : nullptr;
     TDateTime date = 0;
@@ -800,7 +800,7 @@ void TQxMultiGridDateColumn::ClosePopup(bool AAccept) {
     // the grid's OnEnter as the editor takes the focus, and the field's handlers as the date is written, may
     // free the grid with its editor and this column
     const TSurvival self(this), editorAlive(editor);
-    if (editor) {
+    if (editor && ATakeFocus) {
         try {
             if (editor->CanFocus()) {
                 editor->SetFocus();
@@ -841,7 +841,7 @@ void TQxMultiGridDateColumn::ApplyDate(TDateTime ADate) {
 }
 
 void TQxMultiGridDateColumn::CancelPopup() {
-    if (fPopupVisible) ClosePopup(false);
+    if (fPopupVisible) ClosePopup(false, false);
 }
 
 void TQxMultiGridDateColumn::CancelMode(TControl* ASender) {

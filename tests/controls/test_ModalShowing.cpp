@@ -544,7 +544,8 @@ TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {
 }
 
 // The dialog freed by its own handlers while it shows (its button's click, its OnDeactivate as it ends): the
-// undo of its dialog look leaves it alone, with a parent or without; an answer given before it stands.
+// undo of its dialog look leaves it alone, with a parent or without; an answer given before it stands. So does the
+// undo of its popup parent when the parent that owned it went.
 TEST_F(ModalShowing, ADialogFreedByItsOwnHandlerIsLeftAloneAsItsLookIsUndone) {
     const struct {
         std::string Way;
@@ -572,6 +573,20 @@ TEST_F(ModalShowing, ADialogFreedByItsOwnHandlerIsLeftAloneAsItsLookIsUndone) {
             if (dialog) delete dialog;
             else EXPECT_EQ(answer, expected);
         }
+    // the dialog's click frees the parent that owns it: the undo finds the parent gone and the dialog with it
+    auto* owner = new TTestDialog;
+    owner->Show();
+    auto* dialog = new TTestDialog(owner);
+    const TSurvival dialogAlive(dialog);
+    TFreeingAtFiring<TTestDialog> freer(&owner, 1);
+    dynamic_cast<TButton*>(dialog->FindComponent(u"OK"))->OnClick = freer.Handler<TNotifyEvent>();
+    TFormScript script;
+    script.Click(u"OK");
+    SetFormScript(&script);
+    QCLDialog::ShowModal(dialog, owner);
+    SetFormScript(nullptr);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(dialogAlive);
 }
 
 TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts) {

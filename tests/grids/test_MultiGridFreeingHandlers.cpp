@@ -10,7 +10,9 @@
 #include "platform/rtl/FormatSettings.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "runtime/EnvPins.h"
 #include "runtime/iFormatSettings.h"
+#include "system/QALPcre.h"
 
 namespace multigrid_test {
 namespace {
@@ -504,6 +506,68 @@ TEST_F(MultiGridFreeing, TheMouseHandlerMayFreeTheGridAtARightClick) {
             if (grid) SendMessage(grid->Handle(), WM_RBUTTONUP, 0, AtPoint(4, 4));
         }
         EXPECT_EQ(grid, nullptr) << "the clicks fired the handler " << freer.Fired << " times";
+    }
+}
+
+
+// The date calendar of the edited column, open while the user turns to another control. A press on that control
+// cancels the calendar and leaves the focus there: the grid is left, not entered again (its OnEnter was fired and
+// the focus lost). With the editor always shown, its button closes the calendar from outside and the editor
+// takes the focus: the grid's OnEnter then may free the form, and the editor and the column go no further.
+TEST_F(MultiGridFreeing, TheDateCalendarClosedWhileAnotherControlIsFocused) {
+    pcre::LoadPCRE();
+    UserLocalePin locale("sk_SK");
+    const struct {
+        const char* Way;
+        bool AlwaysShown;
+        Integer Firing; // 0: the handler only counts
+    } ways[] = {{"a press on another control", false, 0},
+                {"the editor's button pressed twice", true, 1},
+                {"the editor's button pressed twice", true, 2}};
+    bool first = true;
+    for (const auto& [way, alwaysShown, firing] : ways) {
+        SCOPED_TRACE(AtFiring(std::string(way) + ", OnEnter", firing));
+        if (!first) TearDown(), SetUp();
+        first = false;
+        if (alwaysShown) {
+            auto options = grid->Options();
+            options.Include(TQxMultiGrid::goAlwaysShowEditor);
+            grid->SetOptions(options);
+        }
+        auto* day = Column<TQxMultiGridDateColumn>(u"Day", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        auto* other = new TEdit(form);
+        other->SetParent(form);
+        other->SetBounds(0, 302, 100, 16);
+        const TDateTime stored = ds->FieldByName(u"Day")->AsDateTime();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor && editor->EditorVisible());
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        grid->OnEnter = freer.Handler<TNotifyEvent>();
+        if (alwaysShown) {
+            other->SetFocus();
+            ASSERT_TRUE(editor->EditorVisible());
+            day->UserAction();
+            ASSERT_TRUE(day->PopupVisible());
+            // the editor takes the focus as the calendar closes, at each press
+            for (Integer press = 0; press < 2 && form; ++press) {
+                if (press > 0) other->SetFocus();
+                if (form && !day->PopupVisible()) day->UserAction();
+                if (form) day->UserAction();
+            }
+            EXPECT_EQ(form, nullptr) << "the editor's focus fired OnEnter " << freer.Fired << " times";
+            continue;
+        }
+        day->UserAction();
+        ASSERT_TRUE(day->PopupVisible());
+        SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(5, 5));
+        SendMessage(other->Handle(), WM_LBUTTONUP, 0, AtPoint(5, 5));
+        EXPECT_FALSE(day->PopupVisible());
+        EXPECT_TRUE(other->Focused());
+        EXPECT_EQ(freer.Fired, 0);
+        EXPECT_DOUBLE_EQ(ds->FieldByName(u"Day")->AsDateTime(), stored);
     }
 }
 
