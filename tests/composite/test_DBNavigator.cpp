@@ -115,6 +115,10 @@ protected:
         for (Integer i = 1; i <= 5; ++i) Data.AppendRecord({Format(u"%d", {i}), Format(u"Riadok %d", {i})});
         Data.First();
         Source.SetDataSet(&Data);
+        MakeForm();
+    }
+    // the shown form with its navigator, again after a handler freed them
+    void MakeForm() {
         Form = new TForm();
         Form->SetBounds(0, 0, 600, 120);
         Form->SetColor(clWhite);
@@ -426,14 +430,7 @@ TEST_F(DBNavigator, ANavigatorFreedAtAnyCallOfItsLayoutOrEnablingHandlersIsLeftA
         [this] { Nav->SetDataSource(nullptr); },
     };
     auto stage = [this] {
-        if (!Form) {
-            Form = new TForm();
-            Form->SetBounds(0, 0, 600, 120);
-            Nav = new TQxDBNavigator(Form);
-            Nav->SetParent(Form);
-            Nav->SetBounds(8, 8, 560, 25);
-            Form->Show();
-        }
+        if (!Form) MakeForm();
         // two of the navigator's own controls placed by its handlers, as a form may add them
         for (Integer i = 0; i < 2; ++i) {
             auto* extra = new TPanel(Nav);
@@ -481,12 +478,7 @@ TEST_F(DBNavigator, ANavigatorFreedByItsWindowProcedureAsAMoveChangesItsButtonsI
     for (Integer at = 1; at <= counter.Calls; ++at) {
         SCOPED_TRACE("at call " + std::to_string(at));
         if (!Form) {
-            Form = new TForm();
-            Form->SetBounds(0, 0, 600, 120);
-            Nav = new TQxDBNavigator(Form);
-            Nav->SetParent(Form);
-            Nav->SetBounds(8, 8, 560, 25);
-            Form->Show();
+            MakeForm();
             Nav->SetDataSource(&Source);
         }
         Data.First();
