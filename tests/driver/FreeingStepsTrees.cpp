@@ -136,7 +136,7 @@ void Press(TStage& AStage, Word AKey, Cardinal AShift = 0) {
     auto* w = static_cast<TWinControl*>(c);
     if (w->CanFocus()) w->SetFocus();
     if (!AStage.Object()) return;
-    const TShiftHeld held(TShiftState(AShift));
+    const TShiftHeld held{TShiftState(AShift)};
     Key(AStage, WM_KEYDOWN, AKey);
     if (AStage.Object()) Key(AStage, WM_KEYUP, AKey);
 }
