@@ -422,6 +422,7 @@ struct TLinkedDataSets {
         }
         R->SetHeaderDataSet(H);
         R->Collection()->SetDescendingOrder(true);
+        R->Collection()->SetSorted(true);
         R->SetKeyTitle(u"k");
         R->SetGroupFieldName(u"g");
     }
@@ -435,7 +436,8 @@ struct TLinkedDataSets {
         R->NotifyLinkedDatasets(2);
         std::string out = Heard;
         for (auto* ds : {H, R})
-            out += ToUtf8(ds->Name()) + (ds->Collection()->GetDescendingOrder() ? " desc " : " asc ") +
+            out += ToUtf8(ds->Name()) + (ds->Collection()->GetSorted() ? " sorted" : "") +
+                   (ds->Collection()->GetDescendingOrder() ? " desc " : " asc ") +
                    ToUtf8(ds->KeyTitle()) + " " + ToUtf8(ds->GroupFieldName()) + ";";
         for (const char* self : {"h<h", "r<r"})
             if (out.find(self) != std::string::npos) out += "!told by itself";
@@ -465,7 +467,8 @@ inline std::vector<TFlatRow> DataSetAssignRows() {
     rows.push_back({"TQxCustomObjectDataSet.AssignSorting(its header)", [] {
                         TLinkedDataSets d;
                         d.R->AssignSorting(d.H);
-                        const bool took = !d.R->Collection()->GetDescendingOrder() && d.R->KeyTitle().empty();
+                        const bool took = !d.R->Collection()->GetSorted() && !d.R->Collection()->GetDescendingOrder() &&
+                                          d.R->KeyTitle().empty();
                         return took ? std::string() : "did not take its header's sorting: " + ToUtf8(d.Text());
                     }});
     return rows;
