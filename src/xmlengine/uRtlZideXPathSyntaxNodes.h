@@ -42,6 +42,7 @@ public:
     TDomXPathSyntaxTree* OwnerSyntaxTree() const { return GetOwnerSyntaxTree(); }
 
 protected:
+    friend class TDomXPathSyntaxTree; // links the nodes it has just made
     // Raises EHierarchy_Request_Err when a link from this node to v would close a ring.
     void RefuseRing(const TDomXPathSyntaxNode* v) const;
 
