@@ -63,9 +63,10 @@ TQxContainerPinList::~TQxContainerPinList() {
 // the lists it holds, would pass every call round without end and free itself.
 bool TQxContainerPinList::Holds(const TQxCustomContainerPin* APin) const {
     if (APin == this) return true;
-    for (TQxCustomContainerPin* pin : fPins)
+    for (TQxCustomContainerPin* pin : fPins) {
         if (pin == APin) return true;
-        else if (auto* list = dynamic_cast<TQxContainerPinList*>(pin); list && list->Holds(APin)) return true;
+        if (auto* list = dynamic_cast<TQxContainerPinList*>(pin); list && list->Holds(APin)) return true;
+    }
     return false;
 }
 

@@ -67,7 +67,7 @@ public:
     // The context's object space; the context must be set.
     IPtr<IQxObjectSpace> ObjectSpace() const;
     TCustomForm* ParentForm() const { return fParentForm; }
-    // Followed to its end: a parent form freed first is forgotten, so that a message never reaches it.
+    // Watched: a parent form freed first is forgotten, so that a message never reaches it.
     void SetParentForm(TCustomForm* AValue);
 
     void InitContext(const IPtr<IQxContext>& AContext) override;

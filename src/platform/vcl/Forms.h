@@ -69,7 +69,7 @@ public:
     TPopupMode PopupMode() const { return fPopupMode; }
     void SetPopupMode(TPopupMode v) { fPopupMode = v; }
     TCustomForm* PopupParent() const { return fPopupParent; }
-    // Followed to its end: a popup parent freed first is forgotten, so that showing never reaches it.
+    // Watched: a popup parent freed first is forgotten, so that showing never reaches it.
     void SetPopupParent(TCustomForm* v);
     // Translucency: a form in a parent is blended over the parent's picture; a top-level form keeps the values.
     bool AlphaBlend() const { return fAlphaBlend; }
