@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     } catch (const Exception&) {
         return 0; // malformed: refused with the reader's or the parser's error
     }
-    form->Realign();
+    // a form read from a file has no handler that could free it as it is laid out
+    static_cast<void>(form->Realign());
     TBytesStream out;
     try {
         WriteComponentToStream(&out, form.get());

@@ -47,7 +47,10 @@ void TRollForm::SetWaitWinBoard() {
 }
 
 void TRollForm::LinkContainer(TQxFormSiteContainer* AContainer) {
+    // reading the settings runs a descendant's code, which may delete the form
+    const TSurvival self(this);
     TSiteContainerForm::LinkContainer(AContainer);
+    if (!self) return;
     if (IPtr<IQxRollInjection> injection = Supports<IQxRollInjection>(IPtr<IQxSiteContainer>(AContainer)))
         injection->SetRoll(fRoll);
 }

@@ -26,7 +26,15 @@ TQxFormSiteContainer::~TQxFormSiteContainer() {
     }
 }
 
+void TQxFormSiteContainer::FormGone() {
+    const TSurvival self(this);
+    GetPins()->Reset();
+    if (self) fForm = nullptr;
+}
+
 void TQxFormSiteContainer::AddComponent(Integer AType, TComponent* AComponent) {
+    // without the form there is nowhere to place a part
+    if (!fForm) return;
     switch (AType) {
     case 0: fMenu->SetMenu(dynamic_cast<TMenu*>(AComponent)); break;
     case 1: fPanel->SetControl(dynamic_cast<TControl*>(AComponent)); break;
@@ -35,53 +43,62 @@ void TQxFormSiteContainer::AddComponent(Integer AType, TComponent* AComponent) {
     }
 }
 
-void TQxFormSiteContainer::LinkSite() {
-    TQxCustomSiteContainer::LinkSite();
-    fForm->LinkContainer(this);
+bool TQxFormSiteContainer::LinkSite() {
+    if (!TQxCustomSiteContainer::LinkSite()) return false;
+    // the form reads its settings through a descendant's code, which may free the form and the container
+    const TSurvival self(this);
+    if (fForm) fForm->LinkContainer(this);
+    return static_cast<bool>(self);
 }
 
-void TQxFormSiteContainer::UnlinkSite() {
+bool TQxFormSiteContainer::UnlinkSite() {
     // the site leaves the form even when its settings cannot be stored; the failure is told afterwards
+    const TSurvival self(this);
     std::exception_ptr failure;
     try {
-        fForm->UnlinkContainer(this);
+        if (fForm) fForm->UnlinkContainer(this);
     } catch (...) {
         failure = std::current_exception();
     }
-    TQxCustomSiteContainer::UnlinkSite();
+    // the form's close may have freed the form and the container with it
+    const bool lived = self && TQxCustomSiteContainer::UnlinkSite();
     if (failure) std::rethrow_exception(failure);
+    return lived;
 }
 
 void TQxFormSiteContainer::BeforeActivatePins() {
+    if (!fForm) return;
     TControl* bar = fStatusbar->Control();
     fStatusbar->HostControl()->SetHeight(Visible() && bar ? bar->Height() : 0);
 }
 
-TWinControl* TQxFormSiteContainer::GetFocusedControl() { return fForm->ActiveControl(); }
+TWinControl* TQxFormSiteContainer::GetFocusedControl() { return fForm ? fForm->ActiveControl() : nullptr; }
 
 TControl* TQxFormSiteContainer::FindControl(const String& AName, TClass AClass) {
-    return FindControlByName(fForm, AName, AClass);
+    return fForm ? FindControlByName(fForm, AName, AClass) : nullptr;
 }
 
 TMenuItem* TQxFormSiteContainer::MenuItemByName(const String& AName) {
     // A hidden container's menu is not merged: its own items are searched first.
     if (!Visible() && fMenu->Menu())
         if (TMenuItem* item = FindMenuItemByName(AName, fMenu->Menu()->Items())) return item;
+    if (!fForm) return nullptr;
     return FindMenuItemByName(AName, fForm->mnuMenu->Items());
 }
 
 void TQxFormSiteContainer::PostNotify(Integer ACode) {
-    PostMessage(fForm->Handle(), QM_SITECONTAINERNOTIFY, static_cast<WPARAM>(ACode), 0);
+    if (fForm) PostMessage(fForm->Handle(), QM_SITECONTAINERNOTIFY, static_cast<WPARAM>(ACode), 0);
 }
 
 void TQxFormSiteContainer::UpdateContainer() {
     TQxCustomSiteContainer::UpdateContainer();
-    if (GetSite()) fForm->SetHelpContext(GetSite()->GetHelpContext());
+    if (fForm && GetSite()) fForm->SetHelpContext(GetSite()->GetHelpContext());
 }
 
 void TQxFormSiteContainer::Freeze(const String&, const TNotifyEvent&) {
     if (fFrozen) throw QxError(4700, u"SiteContainerAlreadyFrozen", esSerious);
     fFrozen = true;
+    if (!fForm) return;
     // A docked form's site is frozen with it.
     if (TWinControl* site = fForm->HostDockSite()) {
         fFormHostDockSiteEnabled = site->Enabled();
@@ -94,7 +111,7 @@ void TQxFormSiteContainer::Freeze(const String&, const TNotifyEvent&) {
 }
 
 void TQxFormSiteContainer::UnFreeze() {
-    if (fFrozen) {
+    if (fFrozen && fForm) {
         if (TWinControl* site = fForm->HostDockSite()) site->SetEnabled(fFormHostDockSiteEnabled);
         fPanel->HostControl()->SetEnabled(fPanelHostControlEnabled);
         fStatusbar->HostControl()->SetEnabled(fStatusbarHostControlEnabled);
@@ -139,6 +156,14 @@ void TSiteContainerForm::ReleaseContainer() {
     if (fContainerRef) {
         try {
             fContainerRef->SetSite(nullptr);
+        } catch (...) {
+        }
+    }
+    // A site whose link or unlink is freeing this form still holds the container: its parts leave the menu and
+    // panels now, and the container no longer reaches into the form.
+    if (auto* container = dynamic_cast<TQxFormSiteContainer*>(fContainerRef.get())) {
+        try {
+            if (container->Form() == this) container->FormGone();
         } catch (...) {
         }
     }
@@ -197,10 +222,16 @@ IPtr<IQxSiteContainer> TSiteContainerForm::CreateContainer() {
 }
 
 void TSiteContainerForm::InitSite(const IPtr<IQxSite>& ASite, const String& ASiteCommand) {
+    // the old site's unlink closes the form and the new one's link reads its settings: either may free it
+    const TSurvival self(this);
+    const IPtr<IQxSite> site = ASite;
+    const String command = ASiteCommand;
     if (fContainerRef) fContainerRef->SetSite(nullptr);
+    if (!self) return;
     fContainerRef = CreateContainer();
-    ASite->SetContainer(fContainerRef);
-    fSiteCommand = ASiteCommand;
+    fSiteCommand = command;
+    const IPtr<IQxSiteContainer> container = fContainerRef;
+    site->SetContainer(container);
 }
 
 IPtr<IQxSite> TSiteContainerForm::ActiveSite() const {
@@ -213,21 +244,24 @@ void TSiteContainerForm::DoShow() {
     const TSurvival self(this);
     TForm::DoShow();
     if (!self || !fContainer) return;
-    fContainer->SetVisible(true);
-    if (!self) return;
+    const bool shown = fContainer->SetVisible(true);
+    if (!self || !shown) return;
     if (IPtr<IQxSite> site = fContainer ? fContainer->GetSite() : nullptr) {
         site->ApplySiteCommand(fSiteCommand);
         if (!self) return;
         site->OpenDone();
         if (!self) return;
     }
-    if (fContainer) fContainer->SetFocused(true);
+    // the last step: nothing follows it
+    if (fContainer) static_cast<void>(fContainer->SetFocused(true));
 }
 
 void TSiteContainerForm::DoHide() {
+    // the site's deactivation and hiding may free the form, and the container with it unless another holds it
+    const TSurvival self(this);
     if (fContainer && !fContainer->GetFrozen()) {
-        fContainer->SetFocused(false);
-        fContainer->SetVisible(false);
+        if (fContainer->SetFocused(false) && self) static_cast<void>(fContainer->SetVisible(false));
+        if (!self) return;
     }
     TForm::DoHide();
 }

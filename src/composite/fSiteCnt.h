@@ -23,7 +23,11 @@ public:
     explicit TQxFormSiteContainer(TSiteContainerForm* AForm);
     // Lets a site still linked go while this class's unlink (the form's part) still runs.
     ~TQxFormSiteContainer() override;
+    // Nil once the form has gone.
     TSiteContainerForm* Form() const { return fForm; }
+    // Told by the form as it goes: the site's parts go back from its menu and panels while they exist, and the
+    // container touches the form no more (the site may still hold it, its unlink under way).
+    void FormGone();
     TQxControlContainerPin* Panel() const { return fPanel; }
     TQxControlContainerPin* Statusbar() const { return fStatusbar; }
 
@@ -38,8 +42,8 @@ public:
 
 protected:
     void AddComponent(Integer AType, TComponent* AComponent) override;
-    void LinkSite() override;
-    void UnlinkSite() override;
+    bool LinkSite() override;
+    bool UnlinkSite() override;
     void BeforeActivatePins() override;
     TWinControl* GetFocusedControl() override;
     TControl* FindControl(const String& AName, TClass AClass) override;

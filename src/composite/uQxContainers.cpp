@@ -4,6 +4,7 @@
 
 #include "composite/uQxMainMenu.h"
 #include "controls/uHelperTWinControl.h"
+#include "platform/rtl/Survival.h"
 
 // Forgets a pinned part that is destroyed while pinned, so that the pin never reaches into freed memory.
 class TQxPinWatch : public TComponent {
@@ -101,16 +102,27 @@ TQxCustomContainerPin* TQxContainerPinList::GetPin(Integer AIndex) const {
 }
 
 void TQxContainerPinList::Reset() {
+    // a part moved back may run its handlers, which may free the list's owner and the list with it
+    const TSurvival self(this);
     TQxCustomContainerPin::Reset();
-    if (fDestroying) return;
-    if (fAutoDelete)
+    if (!self || fDestroying) return;
+    if (fAutoDelete) {
         DeleteAll();
-    else
-        for (TQxCustomContainerPin* pin : fPins) pin->Reset();
+        return;
+    }
+    for (size_t i = 0; i < fPins.size(); ++i) {
+        fPins[i]->Reset();
+        if (!self) return;
+    }
 }
 
 void TQxContainerPinList::ActiveChanged(bool AActive) {
-    for (TQxCustomContainerPin* pin : fPins) pin->SetActive(AActive);
+    // as in Reset: a moved part's handlers may free the list
+    const TSurvival self(this);
+    for (size_t i = 0; i < fPins.size(); ++i) {
+        fPins[i]->SetActive(AActive);
+        if (!self) return;
+    }
 }
 
 bool TQxContainerPinList::ContainsObject(TObject* AObject) {
@@ -146,8 +158,9 @@ void TQxCustomMenuContainerPin::SetMenu(TMenu* Value) {
 }
 
 void TQxCustomMenuContainerPin::Reset() {
+    const TSurvival self(this);
     TQxCustomContainerPin::Reset();
-    SetMenu(nullptr);
+    if (self) SetMenu(nullptr);
 }
 
 namespace {
@@ -204,8 +217,9 @@ void TQxControlContainerPin::SetControl(TControl* Value) {
 }
 
 void TQxControlContainerPin::Reset() {
+    const TSurvival self(this);
     TQxCustomContainerPin::Reset();
-    SetControl(nullptr);
+    if (self) SetControl(nullptr);
 }
 
 namespace {
@@ -233,9 +247,11 @@ void TQxControlContainerPin::ActiveChanged(bool AActive) {
     if (!fControl) return;
     if (AActive) {
         fControl->SetParent(fHostControl);
-    } else if (fParent) {
-        fControl->SetParent(fParent);
-        ReleaseHandles(fParent);
+    } else if (TWinControl* parent = fParent) {
+        // the part's handlers may free the pin (with its container) as the part goes back
+        const TSurvival parentAlive(parent);
+        fControl->SetParent(parent);
+        if (parentAlive) ReleaseHandles(parent);
     } else {
         fControl->SetParent(nullptr);
     }

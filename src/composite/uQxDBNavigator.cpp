@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "composite/uQxPopupMenu.h"
 #include "business/iBusinessObjects.h"
@@ -121,8 +122,10 @@ void TQxNavButton::Paint() {
 }
 
 void TQxNavButton::Dispatch(TMessage& message) {
+    // the message's handlers may free the button with its navigator
+    const TSurvival self(this);
     TQxSpeedButton::Dispatch(message);
-    if (message.Msg == CM_ENABLEDCHANGED && OnEnabledChanged) OnEnabledChanged(this);
+    if (self && message.Msg == CM_ENABLEDCHANGED && OnEnabledChanged) OnEnabledChanged(this);
 }
 
 // ---- TQxNavMenuItem --------------------------------------------------------------------------------------------
@@ -554,9 +557,13 @@ bool TQxDBNavigator::HasRecord() const {
     return ds && !ds->IsEmpty();
 }
 
-void TQxDBNavigator::EnableButton(TQxNavigateBtn AButton, bool AEnabled) {
+bool TQxDBNavigator::EnableButton(TQxNavigateBtn AButton, bool AEnabled) {
     // a button freed from outside is left out
-    if (fButtons[AButton]) fButtons[AButton]->SetEnabled(AEnabled);
+    if (!fButtons[AButton]) return true;
+    // the button's handlers, and this navigator's as the button changes, may free the navigator
+    const TSurvival self(this);
+    fButtons[AButton]->SetEnabled(AEnabled);
+    return static_cast<bool>(self);
 }
 
 void TQxDBNavigator::DataChanged() {
@@ -566,24 +573,27 @@ void TQxDBNavigator::DataChanged() {
     const bool dn = a && ds && !ds->Eof();
     const bool hasRec = HasRecord();
     const bool m = !fReadOnly && a && ds && ds->CanModify();
-    EnableButton(qxnbFirst, up);
-    EnableButton(qxnbPrior, up);
-    EnableButton(qxnbNext, dn);
-    EnableButton(qxnbLast, dn);
-    EnableButton(qxnbUp, up && !fReadOnly);
-    EnableButton(qxnbDown, dn && !fReadOnly);
-    EnableButton(qxnbFind, hasRec && (fQxMultiGrid || fQxDBGrid));
-    EnableButton(qxnbDelete, m && hasRec);
-    EnableButton(qxnbInsert, !fReadOnly);
-    EnableButton(qxnbAppend, !fReadOnly);
+    const std::pair<TQxNavigateBtn, bool> states[] = {
+        {qxnbFirst, up},
+        {qxnbPrior, up},
+        {qxnbNext, dn},
+        {qxnbLast, dn},
+        {qxnbUp, up && !fReadOnly},
+        {qxnbDown, dn && !fReadOnly},
+        {qxnbFind, hasRec && (fQxMultiGrid || fQxDBGrid)},
+        {qxnbDelete, m && hasRec},
+        {qxnbInsert, !fReadOnly},
+        {qxnbAppend, !fReadOnly},
+    };
+    for (const auto& [button, enabled] : states)
+        if (!EnableButton(button, enabled)) return;
     if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
 void TQxDBNavigator::EditingChanged() {
     TDataSet* ds = fDataLink->DataSet();
     const bool m = !fReadOnly && Enabled() && fDataLink->Active() && ds && ds->CanModify();
-    EnableButton(qxnbInsert, m);
-    EnableButton(qxnbAppend, m);
+    if (!EnableButton(qxnbInsert, m) || !EnableButton(qxnbAppend, m)) return;
     if (OnChangeEnabled) OnChangeEnabled(this);
 }
 
@@ -596,12 +606,13 @@ void TQxDBNavigator::ActiveChanged() {
         EditingChanged();
         if (!self) return;
     } else {
-        for (Integer i = qxnbFirst; i <= qxnbDelete; ++i) EnableButton(TQxNavigateBtn(i), false);
+        for (Integer i = qxnbFirst; i <= qxnbDelete; ++i)
+            if (!EnableButton(TQxNavigateBtn(i), false)) return;
     }
     for (Integer n = 1; n <= 9; ++n)
-        if (fAllwaysEnabledUser[size_t(n - 1)]) EnableButton(TQxNavigateBtn(qxnbUser1 + n - 1), true);
+        if (fAllwaysEnabledUser[size_t(n - 1)] && !EnableButton(TQxNavigateBtn(qxnbUser1 + n - 1), true)) return;
     if (fDropDownButton) fDropDownButton->SetEnabled(true);
-    if (OnChangeEnabled) OnChangeEnabled(this);
+    if (self && OnChangeEnabled) OnChangeEnabled(this);
 }
 
 // ---- actions

@@ -213,7 +213,8 @@ private:
     IQxNavigatorGrid* LinkedMultiGrid() const;
     IQxNavigatorGrid* LinkedDBGrid() const;
     bool HasRecord() const;
-    void EnableButton(TQxNavigateBtn AButton, bool AEnabled);
+    // False when a handler freed this navigator as the button changed.
+    [[nodiscard]] bool EnableButton(TQxNavigateBtn AButton, bool AEnabled);
     bool ButtonVisible(TQxNavigateBtn AButton) const;
     bool Designing() const { return ComponentState().Contains(csDesigning); }
     bool LoadingNow() const { return ComponentState().Contains(csLoading); }

@@ -2,6 +2,7 @@
 
 #include "composite/uCtlFunc.h"
 #include "controls/uHelperTWinControl.h"
+#include "platform/rtl/Survival.h"
 #include "system/uHierarchicalComponent.h"
 #include "system/uLogs.h"
 
@@ -26,68 +27,90 @@ TQxCustomSiteContainer::~TQxCustomSiteContainer() {
 }
 
 void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
+    // The site's code and the handlers of the parts it places may free the container (a site that lets its last
+    // holder go, a handler freeing the container's form): after each of them the container goes no further
+    // when it died, and a site it was linking or letting go is still let go whole.
+    const TSurvival self(this);
     CFxLog::WithLogProc(SiteLog(), ClassName() + u".SetSite", [&] {
         if (fConnecting || AValue.get() == fSite.get()) return;
+        const IPtr<IQxSite> next = AValue;
         fConnecting = true;
         try {
-            if (fSite) {
+            if (const IPtr<IQxSite> old = fSite) {
+                bool lived = false;
                 try {
-                    UnlinkSite();
+                    lived = UnlinkSite();
                 } catch (...) {
                     // the old site is let go whole: an empty container, never a half-linked one
-                    IPtr<IQxSite> old = std::move(fSite);
-                    fSite = nullptr;
+                    if (self) fSite = nullptr;
                     try {
                         old->SetContainer(nullptr);
                     } catch (...) {
                     }
                     throw;
                 }
-                fSite->SetContainer(nullptr);
+                if (!lived) {
+                    old->SetContainer(nullptr);
+                    return;
+                }
+                old->SetContainer(nullptr);
+                if (!self) return;
             }
-            fSite = AValue;
+            fSite = next;
             fSiteClosed = false;
-            if (fSite) {
+            if (next) {
                 try {
-                    fSite->SetContainer(IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(this)));
+                    next->SetContainer(IPtr<IQxSiteContainer>(static_cast<IQxSiteContainer*>(this)));
+                    if (!self) return;
+                    bool lived = false;
                     TQxCustomLog* log = SiteLog();
                     if (log && log->Active()) {
                         CFxLog::WithLogProc(log, ClassName() + u".SetSite.Link", [&] {
-                            IPtr<IQxSiteFormClassName> form = Supports<IQxSiteFormClassName>(fSite);
+                            IPtr<IQxSiteFormClassName> form = Supports<IQxSiteFormClassName>(next);
                             if (!form) throw EInvalidCast(u"Invalid class typecast");
                             CFxLog::Log(log, llText, u"FormClass: " + form->GetFormClassName());
-                            LinkSite();
+                            if (self) lived = LinkSite();
                         });
                     } else {
-                        LinkSite();
+                        lived = LinkSite();
                     }
+                    if (!lived) return;
                 } catch (...) {
-                    IPtr<IQxSite> failed = fSite;
                     // The failed site's form is destroyed below: the container must not keep it.
-                    fSite = nullptr;
+                    if (self) fSite = nullptr;
                     try {
-                        failed->SetContainer(nullptr);
+                        next->SetContainer(nullptr);
                     } catch (...) {
                     }
-                    failed->DestroyForm(true);
+                    next->DestroyForm(true);
                     throw;
                 }
             }
         } catch (...) {
-            fConnecting = false;
+            if (self) fConnecting = false;
             throw;
         }
         fConnecting = false;
     });
 }
 
-void TQxCustomSiteContainer::LinkSite() {
-    fSite->EnumComponents(-1, [this](Integer AType, TComponent* AComponent) { AddComponent(AType, AComponent); });
-    fSite->AfterContainerLink();
+bool TQxCustomSiteContainer::LinkSite() {
+    // placing a part may run its handlers, and the site's own code runs: either may free the container
+    const TSurvival self(this);
+    const IPtr<IQxSite> site = fSite;
+    site->EnumComponents(-1, [this, &self](Integer AType, TComponent* AComponent) {
+        if (self) AddComponent(AType, AComponent);
+    });
+    if (!self) return false;
+    site->AfterContainerLink();
+    return static_cast<bool>(self);
 }
 
-void TQxCustomSiteContainer::UnlinkSite() {
-    // every step runs: a site that fails on the way still gets its menu and panels back
+bool TQxCustomSiteContainer::UnlinkSite() {
+    // every step runs: a site that fails on the way still gets its menu and panels back; a container that one of
+    // them freed stops there
+    const TSurvival self(this);
+    const IPtr<IQxSite> site = fSite;
     std::exception_ptr failure;
     auto step = [&failure](auto AStep) {
         try {
@@ -96,12 +119,15 @@ void TQxCustomSiteContainer::UnlinkSite() {
             if (!failure) failure = std::current_exception();
         }
     };
-    if (fVisible) step([this] { SetVisible(false); });
-    step([this] { fSite->BeforeContainerUnlink(); });
-    if (fPins) step([this] { fPins->Reset(); });
-    fClosePrepared = false;
-    fActiveControl->SetComponent(nullptr);
+    if (fVisible) step([this] { static_cast<void>(SetVisible(false)); });
+    if (self) step([&site] { site->BeforeContainerUnlink(); });
+    if (self && fPins) step([this] { fPins->Reset(); });
+    if (self) {
+        fClosePrepared = false;
+        fActiveControl->SetComponent(nullptr);
+    }
     if (failure) std::rethrow_exception(failure);
+    return static_cast<bool>(self);
 }
 
 void TQxCustomSiteContainer::GetDefaultSize(Integer& AWidth, Integer& AHeight) {
@@ -112,31 +138,44 @@ void TQxCustomSiteContainer::GetDefaultSize(Integer& AWidth, Integer& AHeight) {
 
 TControl* TQxCustomSiteContainer::FindControl(const String&, TClass) { return nullptr; }
 
-void TQxCustomSiteContainer::SetVisible(bool AValue) {
-    if (AValue == fVisible) return;
-    if (!AValue && fFocused) SetFocused(false);
+bool TQxCustomSiteContainer::SetVisible(bool AValue) {
+    if (AValue == fVisible) return true;
+    // the site's window events and the handlers of the parts the pins move may free the container
+    const TSurvival self(this);
+    if (!AValue && fFocused && !SetFocused(false)) return false;
     fVisible = AValue;
     IPtr<IQxWindowEvents> events = fSite ? Supports<IQxWindowEvents>(fSite) : nullptr;
-    if (!fVisible && events) events->Hide();
+    if (!fVisible && events) {
+        events->Hide();
+        if (!self) return false;
+    }
     BeforeActivatePins();
+    if (!self) return false;
     try {
         if (fPins) fPins->SetActive(fVisible);
     } catch (...) {
-        AfterActivatePins();
+        if (self) AfterActivatePins();
         throw;
     }
+    if (!self) return false;
     AfterActivatePins();
+    if (!self) return false;
     if (fVisible && events) events->Show();
+    return static_cast<bool>(self);
 }
 
-void TQxCustomSiteContainer::SetFocused(bool AValue) {
-    if (AValue == fFocused) return;
-    if (AValue && !fVisible) SetVisible(true);
+bool TQxCustomSiteContainer::SetFocused(bool AValue) {
+    if (AValue == fFocused) return true;
+    const TSurvival self(this);
+    if (AValue && !fVisible && !SetVisible(true)) return false;
     fFocused = AValue;
-    if (!fSite) return;
+    if (!fSite) return true;
     IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(fSite);
     if (fFocused) {
-        if (events) events->Activate();
+        if (events) {
+            events->Activate();
+            if (!self) return false;
+        }
         if (auto* control = dynamic_cast<TWinControl*>(fActiveControl->Component())) {
             FocusControlIfPossible(control);
         } else if (!fActiveControl->Component() && !fActiveControl->ComponentName().empty()) {
@@ -147,6 +186,7 @@ void TQxCustomSiteContainer::SetFocused(bool AValue) {
         fActiveControl->SetComponent(GetFocusedControl());
         if (events) events->Deactivate();
     }
+    return static_cast<bool>(self);
 }
 
 TWinControl* TQxCustomSiteContainer::GetActiveControl() {
@@ -163,9 +203,12 @@ void TQxCustomSiteContainer::SetActiveControl(TWinControl* AValue) {
 }
 
 bool TQxCustomSiteContainer::CanCloseSiteNow() {
+    const TSurvival self(this);
     bool result = true;
     if (fSite)
         if (IPtr<IQxWindowEvents> events = Supports<IQxWindowEvents>(fSite)) events->CloseQuery(result);
+    // a container that the site's answer freed has gone: it closes nothing more
+    if (!self) return false;
     result = result && !GetFrozen();
     fClosePrepared = result;
     return result;

@@ -48,10 +48,12 @@ public:
 
     String GetCaption();
     bool Visible() const { return fVisible; }
-    void SetVisible(bool AValue);
+    // Both run the site's window events and move its parts: they answer whether the container lived.
+    [[nodiscard]] bool SetVisible(bool AValue);
     bool Focused() const { return fFocused; }
-    void SetFocused(bool AValue);
-    // Asks the site; a frozen container never closes. Remembered for CloseSite.
+    [[nodiscard]] bool SetFocused(bool AValue);
+    // Asks the site; a frozen container never closes. Remembered for CloseSite. False when the site's answer
+    // freed the container.
     bool CanCloseSiteNow();
     // Parks the site in the kept roll when the roll has none, else closes it (when it may close).
     void CloseSite();
@@ -59,8 +61,9 @@ public:
 
 protected:
     virtual void AddComponent(Integer AType, TComponent* AComponent) = 0;
-    virtual void LinkSite();
-    virtual void UnlinkSite();
+    // Run the site's code and place or take back its parts: they answer whether the container lived.
+    [[nodiscard]] virtual bool LinkSite();
+    [[nodiscard]] virtual bool UnlinkSite();
     virtual void BeforeActivatePins() {}
     virtual void AfterActivatePins() {}
     virtual TWinControl* GetFocusedControl() { return nullptr; }

@@ -39,7 +39,8 @@ TQCLCustActionListController::~TQCLCustActionListController() {
     // freed during a rebuild: the box stopped for it aligns again
     if (TQCLControlBox* box = fAlignStoppedBox) {
         fAlignStoppedBox = nullptr;
-        box->EnableAlign();
+        // the box's answer says nothing of us; a box freed there is dropped by its free notification
+        static_cast<void>(box->EnableAlign());
     }
     if (fActionList) fActionList->RemoveFreeNotification(this);
     if (fControlBox) fControlBox->RemoveFreeNotification(this);
@@ -132,9 +133,14 @@ void TQCLCustActionListController::SetControlBox(TQCLControlBox* Value) {
     if (fControlBox) fControlBox->RemoveFreeNotification(this);
     // replaced during a rebuild (from OnPrepare): the old box realigns again, the new one waits for the end
     const bool stopped = fAlignStoppedBox != nullptr;
-    if (fAlignStoppedBox) {
+    if (TQCLControlBox* old = fAlignStoppedBox) {
         fAlignStoppedBox = nullptr;
-        fControlBox->EnableAlign();
+        fControlBox = nullptr; // no longer told of its freeing
+        // the old box's realign runs its controls' handlers, which may free us, our form or the new box
+        const TSurvival self(this), next(Value);
+        static_cast<void>(old->EnableAlign()); // the old box is ours no more: its answer says nothing of us
+        if (!self) return;
+        if (!next) Value = nullptr;
     }
     FreeControls();
     fControlBox = Value;
@@ -208,7 +214,9 @@ void TQCLCustActionListController::RefreshActions() {
     auto finish = [&] {
         if (TQCLControlBox* box = fAlignStoppedBox) {
             fAlignStoppedBox = nullptr;
-            box->EnableAlign();
+            // the box's realign runs its controls' handlers, which may free the controller
+            static_cast<void>(box->EnableAlign()); // the box's answer says nothing of us: ours is asked
+            if (!self) return;
         }
         fRefreshActionsIsRunning = false;
     };

@@ -63,8 +63,8 @@ TQCLCustControlBox::~TQCLCustControlBox() {
 }
 
 void TQCLCustControlBox::Changed() {
-    Realign();
-    Invalidate();
+    // the realign's handlers (a child's resize) may free the box
+    if (Realign()) Invalidate();
 }
 
 void TQCLCustControlBox::SetLayoutType(TLayoutType Value) {
@@ -173,7 +173,7 @@ void TQCLCustControlBox::NonAlignedChildChanged(TControl* AChild) {
     const TComponentState s = ComponentState();
     if (fLayingOut || s.Contains(csLoading) || s.Contains(csReading) || s.Contains(csDestroying) || Destroying())
         return;
-    Realign();
+    static_cast<void>(Realign()); // the last thing done
 }
 
 bool TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
@@ -218,16 +218,24 @@ bool TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
     if (fMoreButtonShow && fMoreCB) {
         fMoreCB->DisableAlign();
         for (Integer i = fMoreCB->ControlCount() - 1; i >= 0; --i) {
+            // a control's handlers (asked for its limits as it moves) may free it, another one, this box or
+            // its form
+            if (!self) return false;
+            if (i >= fMoreCB->ControlCount()) continue;
             TControl* c = fMoreCB->Controls(i);
             if (c == static_cast<TControl*>(fMoreBtn) || c == fMoreCB) continue;
+            const TSurvival alive(c);
+            auto* w = dynamic_cast<TWinControl*>(c);
             c->SetParent(this);
-            c->SetHeight(CFxDPIScaling::ScaleByFont(dynamic_cast<TQCLPanel*>(c) ? 2 : 25));
-            if (reversed) {
+            if (alive) c->SetHeight(CFxDPIScaling::ScaleByFont(dynamic_cast<TQCLPanel*>(c) ? 2 : 25));
+            if (alive && reversed) {
                 c->SetLeft(-1);
-                if (auto* w = dynamic_cast<TWinControl*>(c)) w->SetTabOrder(0);
+                if (w && alive) w->SetTabOrder(0);
             }
         }
-        fMoreCB->EnableAlign();
+        if (!self) return false;
+        // the popup box's realign resizes it and its form, whose handlers may free this box (the popup box with it)
+        if (!fMoreCB->EnableAlign() && !self) return false;
     }
     std::vector<TControl*> l;
     for (Integer i = 0; i < ControlCount(); ++i) l.push_back(Controls(i));
@@ -295,21 +303,28 @@ bool TQCLCustControlBox::AlignControls(TControl* AControl, TRect& Rect) {
         }
         fMoreCB->DisableAlign();
         // From the control placed last to the one placed first.
-        std::vector<TControl*> order = l;
+        std::vector<TKept<TControl>> order = kept;
         if (!reversed) std::reverse(order.begin(), order.end());
-        for (TControl* c : order) {
+        // a control moved to the popup is asked for its limits: the handler may free it, another one or this box
+        for (const TKept<TControl>& k : order) {
+            if (!self) return false;
+            if (!k.Alive) continue;
+            TControl* c = k.Object;
             const TRect br = c->BoundsRect();
-            if (MoveToMoreBox(c, Rect)) continue;
+            if (MoveToMoreBox(c, Rect) || !self) continue;
+            std::vector<TControl*> living;
+            for (const TKept<TControl>& o : kept)
+                if (o.Alive) living.push_back(o.Object);
             switch (fLayoutDirection) {
             case ldVertical: Rect.Top = br.Top - ld; break;
             case ldHorizontal: Rect.Left = br.Left - ld; break;
             case ldVerticalBottom: Rect.Bottom = br.Bottom + ld; break;
             case ldHorizontalRight: Rect.Right = br.Right + ld; break;
             }
-            PlaceMoreButton(c, br, Rect, l);
+            PlaceMoreButton(c, br, Rect, living);
         }
-        fMoreCB->EnableAlign();
         if (!self) return false;
+        if (!fMoreCB->EnableAlign() && !self) return false;
     }
     if (Showing()) AdjustSize();
     return static_cast<bool>(self);
@@ -341,13 +356,17 @@ bool TQCLCustControlBox::MoveToMoreBox(TControl* C, const TRect& Rect) {
         fMoreCB->SetHeight(std::max(fMoreCB->Height(), C->Height() + 2 * ld));
         fMoreCB->SetWidth(fMoreCB->Width() + C->Width() + ld);
     }
+    // the control's handlers may free it, or this box: the caller asks its own survival
+    const TSurvival alive(C);
+    auto* w = dynamic_cast<TWinControl*>(C);
     C->SetParent(fMoreCB);
-    C->SetHeight(CFxDPIScaling::ScaleByFont(dynamic_cast<TQCLPanel*>(C) ? 2 : 25));
-    if (fLayoutDirection == ldVertical || fLayoutDirection == ldHorizontal) {
+    if (alive) C->SetHeight(CFxDPIScaling::ScaleByFont(dynamic_cast<TQCLPanel*>(C) ? 2 : 25));
+    if (alive && (fLayoutDirection == ldVertical || fLayoutDirection == ldHorizontal)) {
         if (fLayoutDirection == ldVertical) C->SetTop(-1);
         else C->SetLeft(-1);
-        if (auto* w = dynamic_cast<TWinControl*>(C)) w->SetTabOrder(0);
+        if (w && alive) w->SetTabOrder(0);
     }
+    if (!alive) return true;
     if (Vertical()) fMoreFrm->SetWidth(std::max(fMoreFrm->Width(), C->Width() + 2 * ld));
     else fMoreFrm->SetHeight(std::max(fMoreFrm->Height(), C->Height() + 2 * ld));
     return false;

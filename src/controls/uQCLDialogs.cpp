@@ -16,6 +16,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/SysInfo.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/AppExceptions.h"
 #include "system/uLogs.h"
 
@@ -160,9 +161,12 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
         }
     }
 
-    // the dialog look; only the border style is given back
+    // the dialog look; only the border style is given back, to a form its own handlers (its OnDeactivate as it
+    // ends, say) or its owner's did not free
     const TFormBorderStyle borderStyle = AForm->BorderStyle();
-    undo.Add([AForm, borderStyle] { AForm->SetBorderStyle(borderStyle); });
+    undo.Add([AForm, formAlive = TSurvival(AForm), borderStyle] {
+        if (formAlive) AForm->SetBorderStyle(borderStyle);
+    });
     if (borderStyle == bsSingle || borderStyle == bsToolWindow) AForm->SetBorderStyle(bsDialog);
     else if (borderStyle == bsSizeToolWin) AForm->SetBorderStyle(bsSizeable);
     AForm->SetBorderIcons(TBorderIcons{biSystemMenu});
@@ -200,9 +204,10 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
 
     // the steps of the undo list share it, so that it watches until the last of them has run
     auto parentWatch = std::make_shared<TLivingWatch<TCustomForm>>(parent);
-    if (parent) undo.Add([parentWatch, AForm, parent] {
-        // a freed parent is no popup parent the form could show over again
-        if (!parentWatch->Living() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
+    if (parent) undo.Add([parentWatch, AForm, formAlive = TSurvival(AForm), parent] {
+        // a freed parent is no popup parent the form could show over again; a parent that owned the form took
+        // it along
+        if (formAlive && !parentWatch->Living() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
     });
     if (parent && !FormInterface<IQxNoVeilForm>(AForm)) {
         IPtr<IQxApplicationContext> context = GetTopAppContext();
@@ -288,7 +293,11 @@ void CFxAntiFlicker::Run(TWinControl* AControl, const std::function<void()>& APr
             return;
         }
         if (alignOff) {
-            AControl->EnableAlign();
+            // the realign held so far runs the children's handlers, which may free the control
+            if (!AControl->EnableAlign()) {
+                AntiFlickerSet().erase(AControl);
+                return;
+            }
             if (overrideAlign) overrideAlign->AfterEnableAlign();
         }
         AntiFlickerSet().erase(AControl);

@@ -170,7 +170,8 @@ void TQCLCustPanel::CreateParams(TCreateParams& params) {
 
 void TQCLCustPanel::Loaded() {
     TCustomPanel::Loaded();
-    if (fAutoSize) Realign();
+    // the realign's handlers may free the panel
+    if (fAutoSize && !Realign()) return;
     if (ComponentState().Contains(csDesigning) || fPanelColor != pcDefault) return;
     if (Color() == clWhite || Color() == clWindow) fPanelColor = pcWizardWhite;
     else if (Color() == clAppWorkSpace) fPanelColor = pcTabSheetGray;
@@ -510,7 +511,7 @@ void TQCLCustPanel::PaintNonClient(HDC dc) {
 void TQCLCustPanel::SetAutoSize(bool Value) {
     if (Value == fAutoSize) return;
     fAutoSize = Value;
-    if (fAutoSize) Realign();
+    if (fAutoSize) static_cast<void>(Realign()); // the last thing done
 }
 
 TSize TQCLCustPanel::AutoSizeExtent() {
@@ -560,7 +561,7 @@ TSize TQCLCustPanel::AutoSizeExtent() {
 void TQCLCustPanel::NonAlignedChildChanged(TControl* AChild) {
     TCustomPanel::NonAlignedChildChanged(AChild);
     // a child placed by its own bounds is followed at once, as an aligned one is
-    if (fAutoSize && !fAutoSizing) Realign();
+    if (fAutoSize && !fAutoSizing) static_cast<void>(Realign()); // the last thing done
 }
 
 bool TQCLCustPanel::AlignControls(TControl* AControl, TRect& ARect) {

@@ -70,7 +70,7 @@ void TQVclCustomTabControl::UpdateTabSize() {
         Perform(TCM_SETPADDING, 0, MakeLParam(DetermineTabPadding(), 7));
     else
         Perform(TCM_SETPADDING, 0, MakeLParam(TCustomTabControl::DefaultTabPadding, 0));
-    if (alive) Realign();
+    if (alive) static_cast<void>(Realign()); // the last thing done
 }
 
 void TQVclCustomTabControl::CreateWnd() {
@@ -642,9 +642,11 @@ void TQVclPageControl::SetChildOrder(TComponent* AChild, Integer AOrder) {
     if (auto* page = dynamic_cast<TQvclTabSheet*>(AChild); page && page->FPageControl == this) page->SetPageIndex(AOrder);
 }
 
-void TQVclPageControl::TabsChanged() {
-    TQVclCustomTabControl::TabsChanged();
+bool TQVclPageControl::TabsChanged() {
+    if (!TQVclCustomTabControl::TabsChanged()) return false;
+    const TSurvival alive(this);
     LayoutPages();
+    return static_cast<bool>(alive);
 }
 
 void TQVclPageControl::Resize() {
@@ -1085,8 +1087,8 @@ void TQvclTabSheet::SetBorderWidth(Integer AValue) {
     AValue = std::max(0, AValue);
     if (AValue == FBorderWidth) return;
     FBorderWidth = AValue;
-    Realign();
-    Invalidate();
+    // the realign's handlers (a child's constrained resize) may free the sheet
+    if (Realign()) Invalidate();
 }
 
 TRect TQvclTabSheet::AlignArea() const {

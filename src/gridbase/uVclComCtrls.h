@@ -168,7 +168,7 @@ protected:
     bool CanChangeActivePage() override;
     bool CanChange() override;
     void Change() override;
-    void TabsChanged() override;
+    [[nodiscard]] bool TabsChanged() override;
     // The pages follow the control's size.
     void Resize() override;
     void InsertPage(TQvclTabSheet* APage);

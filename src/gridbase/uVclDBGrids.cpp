@@ -603,7 +603,10 @@ void TQVclCustomDBGrid::ChangeScale(Integer M, Integer D) {
         FIndicatorWidth = MulDiv(FIndicatorWidth, M, D);
         FillIndicatorList(FIndicators.get(), MulDiv(FIndicators->Width(), M, D));
     }
+    // the new size's handlers may free the grid
+    const TSurvival self(this);
     TQVclCustomGrid::ChangeScale(M, D);
+    if (!self) return;
     if (M != D) {
         FColumns->BeginUpdate();
         for (Integer i = 0; i < FColumns->Count(); ++i) {

@@ -581,20 +581,25 @@ Integer TQVclCustomGrid::DoTextWidthToColWidth(Integer ATextLength, const String
 }
 
 void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
+    // the new size's handlers may free the grid
+    const TSurvival self(this);
     ++FAligningDisabled;
     try {
         FDefaultColWidth = MulDiv(FDefaultColWidth, M, D);
         if (FColWidths)
-            for (Integer i = 0; i < FColCount; ++i) SetColWidths(i, ScaleExtent(GetColWidths(i), M, D));
+            for (Integer i = 0; self && i < FColCount; ++i) SetColWidths(i, ScaleExtent(GetColWidths(i), M, D));
+        if (!self) return;
         FDefaultRowHeight = MulDiv(FDefaultRowHeight, M, D);
         if (FRowHeights)
-            for (Integer i = 0; i < FRowCount; ++i) SetRowHeights(i, ScaleExtent(GetRowHeights(i), M, D));
+            for (Integer i = 0; self && i < FRowCount; ++i) SetRowHeights(i, ScaleExtent(GetRowHeights(i), M, D));
+        if (!self) return;
         TCustomControl::ChangeScale(M, D);
-        if (FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+        if (self && FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
     } catch (...) {
-        --FAligningDisabled;
+        if (self) --FAligningDisabled;
         throw;
     }
+    if (!self) return;
     --FAligningDisabled;
     SyncScrollRanges();
     Invalidate();

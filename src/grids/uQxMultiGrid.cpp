@@ -611,8 +611,11 @@ void TQxMultiGrid::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TQxMultiGrid::SetParent(TControl* Value) {
+    // the parents' realigns run handlers (the grid's own, asked for its limits) that may free the grid; a new
+    // parent freed there leaves it without one
+    const TSurvival self(this);
     TCustomControl::SetParent(Value);
-    if (!Value) return;
+    if (!self || !Parent()) return;
     UpdateRowCount();
     FActiveRows->SetWidth(Width());
     ArrangeColumns();

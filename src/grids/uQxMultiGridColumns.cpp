@@ -782,7 +782,7 @@ void TQxMultiGridDateColumn::ShowPopup() {
     }
 }
 
-void TQxMultiGridDateColumn::ClosePopup(bool AAccept) {
+void TQxMultiGridDateColumn::ClosePopup(bool AAccept, bool ATakeFocus) {
     if (!fPopup || !fPopupVisible) return;
     TQxInplaceEdit* editor = FGrid ? FGrid->InplaceEditor() : nullptr;
     TDateTime date = 0;
@@ -797,22 +797,27 @@ void TQxMultiGridDateColumn::ClosePopup(bool AAccept) {
     }
     fPopupVisible = false;
     if (editor) editor->SetDatePopupVisible(false);
-    if (editor) {
+    // the grid's OnEnter as the editor takes the focus, and the field's handlers as the date is written, may
+    // free the grid with its editor and this column
+    const TSurvival self(this), editorAlive(editor);
+    if (editor && ATakeFocus) {
         try {
             if (editor->CanFocus()) {
                 editor->SetFocus();
-                editor->SetShowCaret();
+                if (editorAlive) editor->SetShowCaret();
             }
         } catch (const Exception&) {
         }
     }
+    if (!self) return;
     if (AAccept) {
         ApplyDate(date);
-        if (editor) {
+        if (!self) return;
+        if (editor && editorAlive) {
             editor->SetText(CFxDateTime::FormatDateTime(CFxDateTime::DefDateFormat(), date));
-            editor->SelectAll();
+            if (editorAlive) editor->SelectAll();
         }
-        if (FGrid) FGrid->RepaintCurrentRow();
+        if (self && FGrid) FGrid->RepaintCurrentRow();
     }
 }
 
@@ -836,7 +841,7 @@ void TQxMultiGridDateColumn::ApplyDate(TDateTime ADate) {
 }
 
 void TQxMultiGridDateColumn::CancelPopup() {
-    if (fPopupVisible) ClosePopup(false);
+    if (fPopupVisible) ClosePopup(false, false);
 }
 
 void TQxMultiGridDateColumn::CancelMode(TControl* ASender) {

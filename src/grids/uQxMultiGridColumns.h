@@ -334,7 +334,9 @@ public:
     void AfterSetInplaceEdit(TQxInplaceEdit* AEditor) override;
     String GetEditMask() override;
     void ShowPopup();
-    void ClosePopup(bool AAccept);
+    // ATakeFocus false: the calendar is cancelled because the focus or the mouse went elsewhere, where the focus
+    // stays (taken back, it would leave the grid's exit for its enter and the press's control without focus).
+    void ClosePopup(bool AAccept, bool ATakeFocus = true);
     void ApplyDate(TDateTime ADate);
     // CM_CANCELMODE from ASender: closes the calendar unless the sender is the popup or inside it.
     void CancelMode(TControl* ASender);

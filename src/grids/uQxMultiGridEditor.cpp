@@ -240,7 +240,7 @@ void TQxInplaceEdit::SetEditStyle(TQxEditStyle AStyle) {
     SetReadOnly(column && column->ReadOnly());
 }
 
-bool TQxInplaceEdit::UpdateContents() {
+TEditorLoad TQxInplaceEdit::UpdateContents() {
     TQxMultiGridCustomColumn* column = SelectedColumn();
     TQxEditStyle style = esSimple;
     if (column) {
@@ -273,18 +273,19 @@ bool TQxInplaceEdit::UpdateContents() {
         SetText(String());
         fBlock = false;
         SetMaxLength(0);
-        return true;
+        return TEditorLoad::Loaded;
     }
     SetEditMask(column->GetEditMask());
     // the column's and the grid's handlers may free the column, or the grid with this editor
     const TSurvival self(this), alive(column);
     const String text = EditTextOf(column);
-    if (!self) return false;
-    if (!alive || !FGrid) return true;
+    if (!self) return TEditorLoad::EditorFreed;
+    if (!alive || !FGrid) return TEditorLoad::ColumnFreed;
     // text handed to the grid but not yet written stays the grid's
     if (!FGrid->EditTextModified()) FGrid->SetGridEditText(text);
     // the loaded text's change handler may free the column, or the grid with this editor
-    if (!InitValue(text) || !alive || !FGrid) return false;
+    if (!InitValue(text)) return TEditorLoad::EditorFreed;
+    if (!alive || !FGrid) return TEditorLoad::ColumnFreed;
     fDecimalPlaces = 0;
     TField* field = column->Field();
     if (field && field->InheritsFrom(TFloatField::StaticClassInfo()) &&
@@ -292,8 +293,8 @@ bool TQxInplaceEdit::UpdateContents() {
         Byte places = Byte(std::clamp(static_cast<TFloatField*>(field)->Precision(), 0, 255));
         TQxMultiGridCustomColumn* asked = column;
         if (FGrid->GetCellDecimalPlaces(this, asked, places)) {
-            if (!self) return false;
-            if (!alive) return true;
+            if (!self) return TEditorLoad::EditorFreed;
+            if (!alive || !FGrid) return TEditorLoad::ColumnFreed;
         } else if (auto* objects = dynamic_cast<TQxCustomObjectDataSet*>(field->DataSet())) {
             // the business object's own field information knows the decimals, not the dataset's field
             if (IPtr<IQxFieldInfo> info = CFxBOExt::FindFieldInfo(objects->CurrentObject(), field->FieldName()))
@@ -307,7 +308,7 @@ bool TQxInplaceEdit::UpdateContents() {
         fDecimalPlaces = places;
     }
     SetMaxLength(column->GetEditLimit());
-    return true;
+    return TEditorLoad::Loaded;
 }
 
 void TQxInplaceEdit::ShowFieldValue() {
@@ -374,8 +375,10 @@ bool TQxInplaceEdit::PosEqual(const TRect& ARect) { return BoundsRect() == ARect
 
 void TQxInplaceEdit::SetFocus() {
     if (!EditorVisible()) return;
+    // the grid's OnEnter, as the focus comes, may free the grid with this editor
+    const TSurvival self(this);
     TQCLCustButtonedEdit::SetFocus();
-    if (FGrid) FGrid->RepaintGrid();
+    if (self && FGrid) FGrid->RepaintGrid();
 }
 
 void TQxInplaceEdit::Hide() {
@@ -398,7 +401,7 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
     }
     const bool wasHidden = !EditorVisible();
     // the column's and the grid's handlers may free the grid with this editor
-    if (!UpdateContents()) return;
+    if (UpdateContents() == TEditorLoad::EditorFreed) return;
     SetBoundsRect(ALoc);
     SetVisible(true);
     if (ARedraw || wasHidden) Invalidate();
@@ -948,7 +951,7 @@ void TQxInplaceEdit::KeyPress(Char& Key) {
     }
     case VK_ESCAPE: {
         // the column's and the grid's handlers may free the grid with this editor
-        const bool lived = UpdateContents();
+        const bool lived = UpdateContents() != TEditorLoad::EditorFreed;
         Key = 0;
         if (lived) SelectAll();
         return;

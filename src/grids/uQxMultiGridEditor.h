@@ -57,6 +57,10 @@ protected:
     void PaintNC(HDC) override {}
 };
 
+// What loading the selected column into the editor came to: a handler it runs may free the editor (with its grid)
+// or only the column, which leaves the editor over another column or none.
+enum class TEditorLoad { Loaded, ColumnFreed, EditorFreed };
+
 class TQxInplaceEdit : public TQCLCustButtonedEdit {
     QX_CLASS(TQxInplaceEdit, TQCLCustButtonedEdit)
 public:
@@ -97,8 +101,9 @@ public:
     void SetShowCaret();
     void SetHideCaret();
     void ResetColors(bool AUseTransparent);
-    // Takes the selected column's style and value; false when a handler freed this editor.
-    [[nodiscard]] virtual bool UpdateContents();
+    // Takes the selected column's style and value; what a handler freed on the way is told apart. A column
+    // freed as it loads has left the grid, which loaded the column selected then into this editor already.
+    [[nodiscard]] virtual TEditorLoad UpdateContents();
     void DropDown(bool ADisableEdit = false) override;
     void CloseUp(bool AAccept) override;
     bool IsDroppedDown() override;

@@ -348,7 +348,10 @@ void TQxProfilingForm::actShowStatisticsExecute(TObject*) {
 
 void TQxProfilingForm::actProfileThreadsExecute(TObject*) {
     const String kept = fThreadsEdit->memThreads->Text();
-    if (QCLDialog::ShowModal(fThreadsEdit, this) != mrOk) fThreadsEdit->memThreads->SetText(kept);
+    // the dialog's handlers, or this form's as it is left, may free this form with its editor
+    const TSurvival self(this);
+    const Integer answer = QCLDialog::ShowModal(fThreadsEdit, this);
+    if (self && answer != mrOk) fThreadsEdit->memThreads->SetText(kept);
 }
 
 void TQxProfilingForm::actLoadExecute(TObject*) {
@@ -358,7 +361,9 @@ void TQxProfilingForm::actLoadExecute(TObject*) {
     dialog->Options = TOpenOptions{ofPathMustExist, ofFileMustExist};
     dialog->SetFolder(String());
     dialog->SetFilter(cProfileFilter, 1);
-    if (QCLDialog::ShowModal(dialog.get(), this) != mrOk) return;
+    // this form's handlers, as the dialog deactivates it, may free it
+    const TSurvival self(this);
+    if (QCLDialog::ShowModal(dialog.get(), this) != mrOk || !self) return;
     LoadFromFile(dialog->FileName());
 }
 
@@ -395,8 +400,11 @@ void TQxProfilingForm::SaveToFile(const String& AFileName) {
 void TQxProfilingForm::actSaveExecute(TObject*) {
     String name;
     Integer filterIndex = 1;
+    // this form's handlers, as the dialog deactivates it, may free it
+    const TSurvival self(this);
     if (!TQCLSaveDialog::ExecuteDialog(cProfileFilter, u"ap", String(), String(),
-                                       TOpenOptions{ofOverwritePrompt, ofPathMustExist}, filterIndex, name, this))
+                                       TOpenOptions{ofOverwritePrompt, ofPathMustExist}, filterIndex, name, this) ||
+        !self)
         return;
     SaveToFile(name);
 }

@@ -42,13 +42,19 @@ public:
     virtual void Clear();
     virtual String GetDisplayName() = 0;
     // Asked of the class, not of the instance: a tree asks it before it makes a component to add, and makes
-    // none when refused. A class that restricts its parents declares a static AcceptsParent of its own and is
-    // registered by RegisterHierarchicalClass; a class without a registered answer answers as its nearest
-    // ancestor that has one (this class: any parent).
+    // none when refused. A class that restricts its parents declares a static AcceptsParent of its own; its
+    // registration (RegisterClass or RegisterHierarchicalClass) records it. A class without a recorded answer
+    // answers as its nearest ancestor that has one (this class: any parent).
     bool CanAcceptParent(TQxHierarchicalComponent* AParent) const { return ClassCanAcceptParent(ClassType(), AParent); }
     static bool AcceptsParent(TQxHierarchicalComponent*) { return true; }
     static bool ClassCanAcceptParent(TClass AClass, TQxHierarchicalComponent* AParent);
     static void RegisterAcceptsParent(TClass AClass, TQxAcceptsParentQuery AQuery);
+    // RegisterClass<C> calls it: C's AcceptsParent, its own or inherited by name from an ancestor that may not
+    // be registered, is recorded unless it is this class's (which leaves an answer recorded for an ancestor).
+    template <class C> static void QxClassRegistered() {
+        if (&C::AcceptsParent != &TQxHierarchicalComponent::AcceptsParent)
+            RegisterAcceptsParent(&C::StaticClassInfo(), &C::AcceptsParent);
+    }
     virtual Integer GetImageIndex();
     virtual void AppendChildComponents(TQxHierarchicalComponentClassArray& AClassArray);
     virtual bool CanChangePosition();
@@ -77,11 +83,9 @@ private:
     TQxHierarchicalComponent* fParent = nullptr;
 };
 
-// Makes a hierarchical class known by name together with its class-level answer of CanAcceptParent.
-template <class C> void RegisterHierarchicalClass() {
-    RegisterClass<C>();
-    TQxHierarchicalComponent::RegisterAcceptsParent(&C::StaticClassInfo(), &C::AcceptsParent);
-}
+// Makes a hierarchical class known by name together with its class-level answer of CanAcceptParent (as
+// RegisterClass does).
+template <class C> void RegisterHierarchicalClass() { RegisterClass<C>(); }
 
 using TQxFreeNotifyEvent = TMethodEvent<TObject*, TComponent*>;
 

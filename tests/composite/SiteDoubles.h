@@ -81,8 +81,13 @@ public:
     Integer SmallWidth = 420, SmallHeight = 320;
     // Called by InitRequest: the test answers the request here.
     std::function<void(IQxValidateRequest*)> OnRequest;
+    // Called after each step is logged, with the step's text: the host's code run at that point.
+    std::function<void(const String&)> OnStep;
 
-    void Write(const String& AText) { Log.push_back(Tag + u": " + AText); }
+    void Write(const String& AText) {
+        Log.push_back(Tag + u": " + AText);
+        if (OnStep) OnStep(AText);
+    }
     String GetCaption() override { return u"Zoznam firiem"; }
     void GetDefaultSize(Integer& AWidth, Integer& AHeight) override { AWidth = 640; AHeight = 480; }
     Integer GetHelpContext() override { return 77; }

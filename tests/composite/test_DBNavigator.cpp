@@ -467,6 +467,40 @@ TEST_F(DBNavigator, ANavigatorFreedAtAnyCallOfItsLayoutOrEnablingHandlersIsLeftA
     }
 }
 
+// A move through the records enables and disables the buttons, each change reaching the navigator's own window
+// procedure: at any of its calls it may free the navigator, which then goes no further (nor does the button).
+TEST_F(DBNavigator, ANavigatorFreedByItsWindowProcedureAsAMoveChangesItsButtonsIsLeftAlone) {
+    Nav->SetDataSource(&Source);
+    TFreeAtCall counter;
+    counter.Nav = &Nav;
+    counter.Form = &Form;
+    FreeAtCall(Nav->OnWndProc, &counter);
+    Data.Last();
+    Nav->OnWndProc = {};
+    ASSERT_GE(counter.Calls, 1) << "the move reaches no window procedure";
+    for (Integer at = 1; at <= counter.Calls; ++at) {
+        SCOPED_TRACE("at call " + std::to_string(at));
+        if (!Form) {
+            Form = new TForm();
+            Form->SetBounds(0, 0, 600, 120);
+            Nav = new TQxDBNavigator(Form);
+            Nav->SetParent(Form);
+            Nav->SetBounds(8, 8, 560, 25);
+            Form->Show();
+            Nav->SetDataSource(&Source);
+        }
+        Data.First();
+        TFreeAtCall freer;
+        freer.Nav = &Nav;
+        freer.Form = &Form;
+        freer.At = at;
+        FreeAtCall(Nav->OnWndProc, &freer);
+        Data.Last();
+        EXPECT_EQ(Nav, nullptr);
+        if (Nav) Nav->OnWndProc = {};
+    }
+}
+
 TEST_F(DBNavigator, MovingSeveralSelectedRows) {
     Nav->SetDataSource(&Source);
     TGridDouble grid;

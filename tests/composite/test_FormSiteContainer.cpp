@@ -16,7 +16,12 @@ class TCountingForm : public TSiteContainerForm {
 public:
     using TSiteContainerForm::TSiteContainerForm;
     Integer Shown = 0;
-    void ReadContainerProperties(TQxParameters* AParams) override { Shown = AParams->ParamAsInteger(u"Shown", 0); }
+    // The host's code run as the settings are read.
+    std::function<void()> OnRead;
+    void ReadContainerProperties(TQxParameters* AParams) override {
+        Shown = AParams->ParamAsInteger(u"Shown", 0);
+        if (OnRead) OnRead();
+    }
     void WriteContainerProperties(TQxParameters* AParams) override {
         AParams->GetOrCreateParam(dtInteger, u"Shown")->SetAsInteger(Shown + 1);
     }
@@ -265,6 +270,77 @@ TEST_F(FormSiteContainer, AFormFreedByItsOwnKeyHandlerIsLeftAlone) {
         EXPECT_FALSE(Form);
         for (const char16_t* handed : {u"site: KeyDown", u"site: KeyUp", u"site: KeyPress"})
             EXPECT_EQ(std::find(Log.begin(), Log.end(), handed), Log.end());
+    }
+}
+
+// The host's code run as a site is linked, let go or told of its window's events may delete the form while the
+// container lives on (the site or the host holds it): the site's parts come back whole before the form's panels
+// go, and neither the form nor the container reaches into the deleted form.
+TEST_F(FormSiteContainer, AFormDeletedByTheHostsCodeOnTheWayGivesThePartsBack) {
+    struct TCloser {
+        std::function<void()> Run;
+        void Close(TObject*, TCloseAction&) { Run(); }
+    } closer;
+    const auto remove = [&] { Form.reset(); };
+    closer.Run = remove;
+    enum TAction { acLink, acUnlink, acReplace, acShow, acHide, acClose };
+    const struct {
+        const char* Step; // the site's step that deletes the form; empty: the form's own close or settings read
+        TAction Action;
+    } cases[] = {
+        {"", acLink},    // the settings read (the site refuses to close as the form goes)
+        {"", acUnlink},  // the form's close as its site leaves
+        {"", acReplace}, // the same, as another site comes
+        {"Show", acShow},       {"Activate", acShow}, {"Deactivate", acHide},
+        {"Hide", acHide},       {"CloseQuery", acClose},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + " " + std::to_string(c.Action));
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        TLog otherLog;
+        auto* other = new TFakeSite(otherLog, u"other");
+        const IPtr<IQxSite> otherRef = AsSite(other);
+        other->Context = Context;
+        Site->MayClose = c.Action != acLink;
+        if (c.Action == acLink) {
+            Form->OnRead = remove;
+            Form->InitSite(SiteRef, u"cmd");
+        } else {
+            Form->InitSite(SiteRef, u"cmd");
+            if (c.Action != acShow) {
+                Form->Show();
+                ASSERT_EQ(Site->Parts.Toolbar->Parent(), Form->pnPanel);
+                ASSERT_GT(Form->mnuMenu->Items()->Count(), 0); // the site's menu merged
+            }
+            const String step = FromUtf8(c.Step);
+            bool fired = false;
+            if (step.empty())
+                Form->OnClose = TCloseEvent(&closer, &TCloser::Close);
+            else
+                Site->OnStep = [&](const String& AStep) {
+                    if (fired || AStep != step) return;
+                    fired = true;
+                    remove();
+                };
+            const IPtr<IQxSiteContainer> keep = Site->Container; // the host holds the container meanwhile
+            switch (c.Action) {
+            case acUnlink: Site->Container->SetSite(nullptr); break;
+            case acReplace: Form->InitSite(otherRef, u""); break;
+            case acShow: Form->Show(); break;
+            case acHide: Form->Hide(); break;
+            default: Form->Close(); break;
+            }
+            Site->OnStep = nullptr;
+        }
+        EXPECT_FALSE(Form);
+        // a site linked to a container without a form is let go as usual
+        if (Site->Container) Site->Container->SetSite(nullptr);
+        Site->Container = nullptr;
+        EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+        EXPECT_EQ(Site->Parts.Statusbar->Parent(), Site->Parts.Form.get());
+        EXPECT_EQ(Site->Parts.Menu->Items()->Count(), 1);
+        EXPECT_FALSE(other->Container); // the replacing site never came to the deleted form
+        Log.clear();
     }
 }
 

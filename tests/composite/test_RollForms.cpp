@@ -194,6 +194,27 @@ TEST_F(RollForms, AFormReleasedWithItsSiteLinkedStoresItsSizesAndClosesTheSiteOn
     }
 }
 
+// The host's code run as a roll form reads its settings may delete the form while the site, refusing to close,
+// still holds the container: the roll form's own link goes no further, and the site is let go as usual.
+TEST_F(RollForms, AFormDeletedAsItsSettingsAreReadIsLeftAlone) {
+    struct TDeletingForm : TRollForm {
+        std::function<void()> OnRead;
+        void ReadContainerProperties(TQxParameters* AParams) override {
+            TRollForm::ReadContainerProperties(AParams);
+            if (OnRead) OnRead();
+        }
+    };
+    Site->MayClose = false;
+    auto* form = new TDeletingForm;
+    form->SetRoll(RollRef);
+    form->OnRead = [form] { delete form; };
+    form->InitSite(SiteRef, u"");
+    ASSERT_TRUE(Site->Container);
+    Site->Container->SetSite(nullptr);
+    Site->Container = nullptr;
+    EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+}
+
 // Form A takes the board over, B takes it from A, A goes: when B closes it hands back A's board, which must
 // no longer write the freed form's caption.
 TEST_F(RollForms, TheBoardOfAFreedFormNoLongerWritesItsCaption) {

@@ -1,7 +1,10 @@
 // The site container: linking, showing, focusing, closing and parking a site in a kept roll.
 #include "SiteDoubles.h"
 
+#include "TestTempFolder.h"
 #include "composite/uQxMainMenu.h"
+#include "platform/rtl/Survival.h"
+#include "system/uLogs.h"
 
 using namespace sitetest;
 
@@ -66,7 +69,7 @@ TEST_F(SiteContainer, LinksShowsFocusesAndUnlinksInOrder) {
     EXPECT_EQ(Container->GetCaption(), u"Zoznam firiem");
     Log.clear();
 
-    Container->SetFocused(true);
+    EXPECT_TRUE(Container->SetFocused(true));
     EXPECT_EQ(Log, (TLog{u"site: Show", u"site: Activate"}));
     EXPECT_EQ(Site->Parts.Toolbar->Parent(), Container->HostPanel);
     EXPECT_EQ(Container->GetStatus(), (1 << scActive) | (1 << scVisible) | (1 << scFocused));
@@ -74,7 +77,7 @@ TEST_F(SiteContainer, LinksShowsFocusesAndUnlinksInOrder) {
 
     // Hiding a focused container first deactivates the site, then hides it.
     Container->Focused = Site->Parts.Edit;
-    Container->SetVisible(false);
+    EXPECT_TRUE(Container->SetVisible(false));
     EXPECT_EQ(Log, (TLog{u"site: Deactivate", u"site: Hide"}));
     EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
     EXPECT_EQ(Container->GetActiveControl(), Site->Parts.Edit);
@@ -91,7 +94,7 @@ TEST_F(SiteContainer, LinksShowsFocusesAndUnlinksInOrder) {
 
 TEST_F(SiteContainer, TheActiveControlIsRememberedOnlyFromThePins) {
     Link();
-    Container->SetVisible(true);
+    EXPECT_TRUE(Container->SetVisible(true));
     TEdit outside(nullptr);
     Container->SetActiveControl(Site->Parts.Edit);
     EXPECT_EQ(Container->GetActiveControl(), Site->Parts.Edit);
@@ -177,7 +180,7 @@ TEST_F(SiteContainer, ASiteIsParkedInAKeptRollThatHasNoneElseClosed) {
 // A site that fails while it is let go still gets its parts back and leaves the container empty.
 TEST_F(SiteContainer, AFailingUnlinkStillEmptiesTheContainer) {
     Link();
-    Container->SetVisible(true);
+    ASSERT_TRUE(Container->SetVisible(true));
     ASSERT_EQ(Site->Parts.Toolbar->Parent(), Container->HostPanel);
     EXPECT_TRUE(Container->CanCloseSiteNow()); // the answer is remembered for the close
     Site->FailUnlink = true;
@@ -217,6 +220,110 @@ TEST_F(SiteContainer, AFailingLinkLeavesTheContainerEmpty) {
     Log.clear();
     Site->SetContainer(ContainerRef);
     EXPECT_EQ(Container->GetSite(), SiteRef);
+}
+
+// The site's code and the handlers of the parts it places may free the container (its last holder lets it go):
+// the container goes no further into freed memory, with the site log off and on.
+TEST(SiteContainerFreed, ACodeThatFreesTheContainerOnTheWayEndsItsWork) {
+    enum TStart { stNone, stLinked, stVisible, stFocused };
+    struct TCase {
+        const char* Name;
+        TStart Start;
+        String Step; // the site's step whose code frees the container; empty: a placed part's resize
+        bool Raise;  // the code fails after freeing it
+        std::function<void(TTestContainer*, const IPtr<IQxSite>&)> Run;
+    };
+    const auto unlink = [](TTestContainer* AContainer, const IPtr<IQxSite>&) { AContainer->SetSite(nullptr); };
+    // each answers that the container died
+    const auto hide = [](TTestContainer* AContainer, const IPtr<IQxSite>&) { EXPECT_FALSE(AContainer->SetVisible(false)); };
+    const auto focus = [](TTestContainer* AContainer, const IPtr<IQxSite>&) { EXPECT_FALSE(AContainer->SetFocused(true)); };
+    const auto ask = [](TTestContainer* AContainer, const IPtr<IQxSite>&) {
+        EXPECT_FALSE(AContainer->CanCloseSiteNow()); // a freed container does not close again
+    };
+    const std::vector<TCase> cases = {
+        {"linked", stNone, u"AfterContainerLink", false, nullptr},
+        {"linked, failing", stNone, u"AfterContainerLink", true, nullptr},
+        {"placing", stNone, u"EnumComponents", false, nullptr},
+        {"unlinked", stLinked, u"BeforeContainerUnlink", false, unlink},
+        {"unlinked, failing", stLinked, u"BeforeContainerUnlink", true, unlink},
+        {"hidden as it is unlinked", stVisible, u"Hide", false, unlink},
+        {"let go by its site", stLinked, u"SetContainer nil", false, unlink},
+        {"hidden", stVisible, u"Hide", false, hide},
+        {"deactivated as it is hidden", stFocused, u"Deactivate", false, hide},
+        {"shown as it is focused", stLinked, u"Show", false, focus},
+        {"activated", stVisible, u"Activate", false, focus},
+        {"a placed part resized as it is shown", stLinked, u"", false, focus},
+        {"asked to close", stLinked, u"CloseQuery", false, ask},
+    };
+    for (const bool logged : {false, true}) {
+        std::string folder = TestTempTemplate("kb_sites_");
+        if (logged) {
+            ASSERT_NE(mkdtemp(folder.data()), nullptr);
+            SetLogsModuleFileNameForTests(FromUtf8(folder + "/KelvaraBank.hbd"));
+            InitializeLogs();
+            TQxCustomLog* log = GetNamedLog(u"SiteOperation");
+            ASSERT_NE(log, nullptr);
+            log->SetLevel(logDebug);
+            log->SetEnabled(true);
+            ASSERT_TRUE(log->Active());
+        }
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (logged ? ", logs on" : ""));
+            TLog log;
+            auto* site = new TFakeSite(log);
+            IPtr<IQxSite> siteRef = AsSite(site);
+            auto* container = QxNew<TTestContainer>(log);
+            IPtr<IQxSiteContainer> containerRef(static_cast<IQxSiteContainer*>(container));
+            const TSurvival alive(container);
+            // the host form stays: only the container goes
+            const std::unique_ptr<TForm> host = std::move(container->Host);
+            if (c.Start != stNone) site->SetContainer(containerRef);
+            if (c.Start == stVisible) ASSERT_TRUE(container->SetVisible(true));
+            if (c.Start == stFocused) ASSERT_TRUE(container->SetFocused(true));
+            // the last holders let the container go: the site and the host
+            const auto release = [&] {
+                site->OnStep = nullptr;
+                site->Parts.Toolbar->OnResize = TNotifyEvent();
+                site->Container = nullptr;
+                containerRef = nullptr;
+                if (c.Raise) throw Exception(u"the site failed");
+            };
+            struct TResized : TObject {
+                std::function<void()> Run;
+                void Resized(TObject*) { Run(); }
+            } resized;
+            resized.Run = release;
+            if (c.Step.empty()) {
+                site->Parts.Toolbar->SetAlign(alClient);
+                site->Parts.Toolbar->OnResize = TNotifyEvent(&resized, &TResized::Resized);
+            } else {
+                site->OnStep = [&](const String& AStep) {
+                    if (AStep == c.Step) release();
+                };
+            }
+            const auto run = [&] {
+                if (c.Run)
+                    c.Run(container, siteRef);
+                else
+                    site->SetContainer(containerRef);
+            };
+            if (c.Raise)
+                EXPECT_THROW(run(), Exception);
+            else
+                EXPECT_NO_THROW(run());
+            EXPECT_FALSE(alive);
+            // a site whose link failed is let go whole
+            if (c.Raise && c.Start == stNone) EXPECT_EQ(log.back(), u"site: DestroyForm");
+            site->OnStep = nullptr;
+            site->Container = nullptr;
+            containerRef = nullptr;
+        }
+        if (logged) {
+            FinalizeLogs();
+            SetLogsModuleFileNameForTests(String());
+            std::filesystem::remove_all(folder);
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The control box: its column and row layouts by rectangles, the order by position and tab order, aligned
 // controls beside it, the more button with the popup of the controls that do not fit, and the top strip.
+#include "FreeingAtFiring.h"
 #include "StyledControls.h"
 #include "controls/uQCLAction.h"
 #include "controls/uQCLControlBox.h"
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
     for (const char16_t* c : {u"Nový", u"Opraviť", u"Zmazať"}) Add(c);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(Buttons[0]->BoundsRect(), TRect(8, 0, 72, 25));
     EXPECT_EQ(Buttons[1]->BoundsRect(), TRect(8, 33, 72, 58));
     EXPECT_EQ(Buttons[2]->BoundsRect(), TRect(8, 66, 72, 91));
@@ -75,7 +76,7 @@ TEST_F(ControlBox, AColumnAndItsPlacesAcross) {
     Box->SetLayoutDirection(TQCLCustControlBox::ldVertical);
     Box->SetTopOffset(5);
     Box->SetTopOffsetColor(0x00336699);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(Buttons[0]->Top(), 5);
     auto picture = ControlPicture(Box);
     EXPECT_EQ(PixelOf(picture.get(), 2, 3), TColor(0x00336699));
@@ -97,7 +98,7 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     second->SetBounds(0, 10, 60, 20);
     second->SetTabOrder(1);
     first->SetTabOrder(0);
-    Box->EnableAlign();
+    ASSERT_TRUE(Box->EnableAlign());
     // The first edit by tab order comes first though it sat lower; the label stays behind it.
     EXPECT_EQ(first->Top(), 0);
     EXPECT_EQ(label->Top(), 28);
@@ -108,13 +109,13 @@ TEST_F(ControlBox, OrderByTabOrderAndAlignedNeighbours) {
     header->SetParent(Box);
     header->SetHeight(20);
     header->SetAlign(alTop);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(header->BoundsRect(), TRect(0, 0, 80, 20));
     EXPECT_EQ(first->Top(), 28);
     // Controls anchored otherwise are not moved.
     second->SetAnchors(TAnchors{akRight, akTop});
     second->SetTop(3);
-    Box->Realign();
+    EXPECT_TRUE(Box->Realign());
     EXPECT_EQ(second->Top(), 3);
 }
 
@@ -190,6 +191,34 @@ TEST_F(ControlBox, TheMoreButtonAndItsPopup) {
     Box->SetHeight(200);
     EXPECT_EQ(print->Parent(), Box);
     EXPECT_EQ(Box->MoreBox()->ControlCount(), 0);
+}
+
+// The controls taken back from the popup by a taller box are asked for their limits as they move; a handler
+// there may free the control or the form at any firing: the pass goes no further into what was freed.
+TEST_F(ControlBox, AControlTakenBackFromThePopupMayFreeItselfOrTheForm) {
+    for (const auto direction : {TQCLCustControlBox::ldVertical, TQCLCustControlBox::ldVerticalBottom}) {
+        SCOPED_TRACE(int(direction));
+        TQCLButton* moved = nullptr;
+        auto make = [&] {
+            delete Form;
+            Buttons.clear();
+            Form = new TForm();
+            Form->SetBounds(100, 100, 400, 300);
+            Box = new TQCLControlBox(Form);
+            Box->SetParent(Form);
+            Box->SetBounds(10, 10, 80, 120);
+            Box->SetLayoutDirection(direction);
+            Form->Show();
+            for (const char16_t* c : {u"A", u"B", u"C", u"D", u"E"}) Add(c);
+            Box->SetMoreButtonShow(true);
+            moved = Buttons[direction == TQCLCustControlBox::ldVertical ? 4 : 0];
+            EXPECT_EQ(moved->Parent(), Box->MoreBox());
+        };
+        FreeAtEachFiring<TConstrainedResizeEvent>({{"a taller box", [&] { Box->SetHeight(250); }}}, make, moved,
+                                                  Form, [](TQCLButton* b, TConstrainedResizeEvent e) {
+                                                      b->OnConstrainedResize = e;
+                                                  });
+    }
 }
 
 // The popup opened by a click on the more button takes the keyboard: Escape, sent where keys go, closes it

@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "ControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/iDPIScaling.h"
 #include "controls/iQRLPlatformMessageBox.h"
 #include "controls/iShowWindowsACe.h"
@@ -367,6 +368,32 @@ TEST_F(ModalShowing, AntiFlickerActsOnceForNestedRunsAndSuspendsRedrawOnlyWhileT
     EXPECT_TRUE(ran);
 }
 
+// The realign held during the work runs at its end; a child's limits asked for there may free the control or its
+// form: nothing of it is touched afterwards (its redrawing is not switched on again).
+TEST_F(ModalShowing, AntiFlickerWhoseRealignFreesTheControlOrItsFormTouchesItNoMore) {
+    const bool saved = TalmyrSettings().AntiFlickerRedrawWindow;
+    TalmyrSettings().AntiFlickerRedrawWindow = true;
+    for (const bool freesForm : {false, true}) {
+        SCOPED_TRACE(freesForm ? "the form" : "the control");
+        auto* form = new TTestDialog();
+        auto* panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 200);
+        auto* child = new TPanel(form);
+        child->SetParent(panel);
+        child->SetAlign(alTop);
+        form->Show();
+        TComponent* victim = freesForm ? static_cast<TComponent*>(form) : panel;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        CFxAntiFlicker::Run(panel, [&] { child->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>(); },
+                            true, true);
+        EXPECT_EQ(victim, nullptr) << "the realign at the end did not run";
+        EXPECT_FALSE(CFxAntiFlicker::Active());
+        if (!freesForm) delete form;
+    }
+    TalmyrSettings().AntiFlickerRedrawWindow = saved;
+}
+
 // ---- DPI -----------------------------------------------------------------------------------------------------------
 TEST_F(ControlsFixture, DPIScalingAt96_120_144And72) {
     struct Case {
@@ -514,6 +541,52 @@ TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {
     EXPECT_EQ(dialog.PopupParent(), nullptr);
     EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown);
     StopWaitWin(0);
+}
+
+// The dialog freed by its own handlers while it shows (its button's click, its OnDeactivate as it ends): the
+// undo of its dialog look leaves it alone, with a parent or without; an answer given before it stands. So does the
+// undo of its popup parent when the parent that owned it went.
+TEST_F(ModalShowing, ADialogFreedByItsOwnHandlerIsLeftAloneAsItsLookIsUndone) {
+    const struct {
+        std::string Way;
+        Integer Answer;
+    } ways[] = {{"OnClick", mrCancel}, {"OnDeactivate", mrOk}};
+    for (const bool withParent : {false, true})
+        for (const auto& [way, expected] : ways) {
+            SCOPED_TRACE(testing::Message() << way << (withParent ? ", with a parent" : ""));
+            TTestDialog parent;
+            parent.SetCaption(u"Hlavné");
+            if (withParent) parent.Show();
+            auto* dialog = new TTestDialog;
+            dialog->SetBorderStyle(bsSingle);
+            TFreeingAtFiring<TTestDialog> freer(&dialog, 1);
+            if (way == "OnClick")
+                dynamic_cast<TButton*>(dialog->FindComponent(u"OK"))->OnClick = freer.Handler<TNotifyEvent>();
+            else
+                dialog->OnDeactivate = freer.Handler<TNotifyEvent>();
+            TFormScript script;
+            script.Click(u"OK");
+            SetFormScript(&script);
+            const Integer answer = QCLDialog::ShowModal(dialog, withParent ? &parent : nullptr);
+            SetFormScript(nullptr);
+            EXPECT_EQ(dialog, nullptr) << "the handler fired " << freer.Fired << " times";
+            if (dialog) delete dialog;
+            else EXPECT_EQ(answer, expected);
+        }
+    // the dialog's click frees the parent that owns it: the undo finds the parent gone and the dialog with it
+    auto* owner = new TTestDialog;
+    owner->Show();
+    auto* dialog = new TTestDialog(owner);
+    const TSurvival dialogAlive(dialog);
+    TFreeingAtFiring<TTestDialog> freer(&owner, 1);
+    dynamic_cast<TButton*>(dialog->FindComponent(u"OK"))->OnClick = freer.Handler<TNotifyEvent>();
+    TFormScript script;
+    script.Click(u"OK");
+    SetFormScript(&script);
+    QCLDialog::ShowModal(dialog, owner);
+    SetFormScript(nullptr);
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_FALSE(dialogAlive);
 }
 
 TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLCheckBox.h"
@@ -686,6 +687,73 @@ TEST_F(Controller, APrepareEventMayDropTheListOrFreeItsAction) {
     Ctl->RefreshActions();
     EXPECT_EQ(Ctl->ActionList(), nullptr);
     EXPECT_EQ(Ctl->CreatedControlCount(), 0);
+}
+
+// The box aligns again at the rebuild's end; a control of the box asked for its limits there may free the
+// controller or its form: the rebuild ends there.
+TEST_F(Controller, TheBoxRealignedAtTheRebuildsEndMayFreeTheControllerOrItsForm) {
+    NewAction<TQCLAction>(u"Open");
+    auto* own = new TPanel(Form);
+    own->SetParent(Box);
+    own->SetAlign(alTop);
+    for (const bool freesForm : {false, true}) {
+        SCOPED_TRACE(freesForm ? "the form" : "the controller");
+        auto* ctl = new TQCLActionListController(Form);
+        ctl->SetControlBox(Box);
+        ctl->SetActionList(List);
+        TComponent* victim = freesForm ? static_cast<TComponent*>(Form) : ctl;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        own->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        ctl->RefreshActions();
+        EXPECT_EQ(victim, nullptr) << "the box did not align again";
+        if (freesForm) Form = nullptr;
+        else own->OnConstrainedResize = nullptr;
+    }
+}
+
+// A box replaced from OnPrepare realigns at once; a control of it asked for its limits there may free the
+// controller, its form or the box that replaces it: the replacement goes no further into what was freed.
+TEST_F(Controller, ABoxReplacedWhileBuildingMayFreeTheControllerItsFormOrTheNewBoxAsItRealigns) {
+    NewAction<TQCLAction>(u"Open");
+    auto* own = new TPanel(Form);
+    own->SetParent(Box);
+    own->SetAlign(alTop);
+    struct Swap : TObject {
+        TQCLActionListController* Ctl = nullptr;
+        TQCLControlBox* To = nullptr;
+        void Prepare(TObject*, TContainedAction*, bool&) {
+            if (Ctl->ControlBox() != To) Ctl->SetControlBox(To);
+        }
+    };
+    enum TVictim { vController, vNewBox, vForm };
+    for (const TVictim v : {vController, vNewBox, vForm}) {
+        SCOPED_TRACE(int(v));
+        auto* other = new TQCLControlBox(Form);
+        other->SetParent(Form);
+        auto* ctl = new TQCLActionListController(Form);
+        ctl->SetControlBox(Box);
+        Swap swap;
+        swap.Ctl = ctl;
+        swap.To = other;
+        ctl->OnPrepare = TQCLPrepareActionEvent(&swap, &Swap::Prepare);
+        TComponent* victim = v == vController ? static_cast<TComponent*>(ctl)
+                             : v == vNewBox   ? static_cast<TComponent*>(other)
+                                              : static_cast<TComponent*>(Form);
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        own->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        ctl->SetActionList(List);
+        EXPECT_EQ(victim, nullptr) << "the old box did not realign";
+        if (v == vForm) {
+            Form = nullptr;
+            break;
+        }
+        own->OnConstrainedResize = nullptr;
+        if (v == vNewBox) {
+            EXPECT_EQ(ctl->ControlBox(), nullptr);
+            delete ctl;
+        } else
+            delete other;
+    }
 }
 
 // A prepare event frees an action prepared before it (not the one it is handed), whose shortcut a later

@@ -2,9 +2,11 @@
 // colour it gives labels, the overlap of bands through its border, and the bottom button bar's layout.
 #include <utility>
 
+#include "FreeingAtFiring.h"
 #include "FreeingBehind.h"
 #include "StyledControls.h"
 #include "controls/uQCLButton.h"
+#include "controls/uQCLControlBox.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLToolBar.h"
 #include "gridbase/uVclComCtrls.h"
@@ -323,4 +325,36 @@ TEST_F(Panel, AFormFreedAsAnInnerPanelFollowsTheCtl3DIsNotUsedAfter) {
     });
     outer->SetCtl3D(!outer->Ctl3D());
     EXPECT_EQ(Form, nullptr) << "nothing freed the form";
+}
+
+// An auto-sized panel loaded, or a control box given a new layout, realigns its children, whose limits asked for
+// may free the panel or the form: the panel touches nothing of itself afterwards.
+TEST_F(Panel, ARealignWhoseChildFreesThePanelOrTheFormEndsThere) {
+    const struct {
+        const char* Name;
+        bool Box; // a control box given a new layout, else an auto-sized panel loaded
+        bool FreesForm;
+    } cases[] = {{"loaded, the panel", false, false},
+                 {"loaded, the form", false, true},
+                 {"layout, the box", true, false},
+                 {"layout, the form", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!Form) Form = new TForm();
+        TQCLPanel* panel = c.Box ? new TQCLControlBox(Form) : new TQCLPanel(Form);
+        panel->SetParent(Form);
+        panel->SetBounds(0, 0, 200, 100);
+        if (!c.Box) panel->SetAutoSize(true);
+        auto* child = new TQCLButton(Form);
+        child->SetParent(panel);
+        child->SetBounds(5, 5, 60, 25);
+        Form->Show();
+        TComponent* victim = c.FreesForm ? static_cast<TComponent*>(Form) : panel;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        child->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        if (c.Box) static_cast<TQCLControlBox*>(panel)->SetLayoutDistance(12);
+        else panel->Loaded();
+        EXPECT_EQ(victim, nullptr);
+        if (c.FreesForm) Form = nullptr;
+    }
 }

@@ -191,7 +191,7 @@ TEST_F(PublishedMembers, PanelAutoSizeTakesTheSizeItsChildrenNeed) {
     EXPECT_EQ(panel->Height(), 70);
     // a child that grows makes the panel follow at the next layout
     a->SetBounds(10, 10, 150, 20);
-    panel->Realign();
+    EXPECT_TRUE(panel->Realign());
     EXPECT_EQ(panel->Width(), 160);
     // with a frame bevel the panel is larger by the bevel's room
     panel->SetBevelKind(bkFlat);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "FreeingHandler.h"
+#include "FreeingSteps.h"
 #include "RegisteredClasses.h"
 #include "controls/uQCLPopupMenu.h"
 #include "platform/vcl/Accelerators.h"
@@ -90,10 +91,7 @@ void KeyAsked(TStage& AStage, Word AKey, TShiftState AShift, TChoice AChoice) {
     const TSurvival alive(w);
     w->SetFocus();
     if (!alive || !AStage.ObjectAlive()) return;
-    SetKeyboardShiftState(AShift);
-    struct TUp {
-        ~TUp() { SetKeyboardShiftState(0); }
-    } up;
+    const TShiftHeld held(AShift);
     const bool alt = AShift & (1u << ssAlt);
     SendMessage(w->Handle(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, AKey, 0);
     if (alt && alive && AStage.ObjectAlive()) SendMessage(w->Handle(), WM_SYSCHAR, AKey, 0);

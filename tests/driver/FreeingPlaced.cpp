@@ -60,10 +60,7 @@ void FocusOn(TControl* AControl) {
 // A key pressed and released as the user's keyboard sends it: to the window with the focus; the character
 // follows where the key was not taken as a dialog key (the focus stayed), the release goes where the focus is then.
 void PressKey(Word AKey, TShiftState AShift) {
-    SetKeyboardShiftState(AShift);
-    struct TUp {
-        ~TUp() { SetKeyboardShiftState(0); }
-    } up;
+    const TShiftHeld held(AShift);
     const HWND down = GetFocus();
     if (!down) return;
     SendMessage(down, WM_KEYDOWN, AKey, 0);

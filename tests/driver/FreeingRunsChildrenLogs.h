@@ -24,10 +24,23 @@ protected:
     std::string NotDriven() override { return "\nchildren met and not driven:" + ChildrenNotDriven(); }
 };
 
+// KB_CHECK_FULL=1 walks the run with the logs on, which costs more than CI's time allows.
+inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
+
 // The check's steps with every log on at its most detailed level, writing into the test's folder and memory, as
 // an administrator turns them on to find a fault: what runs only for a log must survive a handler too.
 class CheckFreeingHandlersLogsOn : public CheckFreeingHandlers {
 protected:
+    // skipped before the module starts: a skip that started it cost seconds of CI for each entry
+    void SetUp() override {
+        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";
+        fStarted = true;
+        CheckFreeingHandlers::SetUp();
+    }
+    void TearDown() override {
+        if (fStarted) CheckFreeingHandlers::TearDown();
+    }
+    bool fStarted = false;
     void Started() override {
         CheckFreeingHandlers::Started();
         const std::vector<std::string> names = NamedLogsInSources();
@@ -53,25 +66,46 @@ protected:
     const char* RunName() override { return "logs on, firing "; }
 };
 
-// KB_CHECK_FULL=1 walks every firing of both runs; without it the runs take what CI's time allows.
-inline bool CheckFull() { return std::getenv("KB_CHECK_FULL") != nullptr; }
+// The later firings with the logs on, for the classes whose own code writes a log as they handle their events:
+// the data grid traces its messages, a data dataset its opening and closing, a script its runs.
+class CheckFreeingHandlersLogsOnLater : public CheckFreeingHandlersLogsOn {
+protected:
+    bool Walks(TClass AClass) override {
+        return Inherits(AClass, u"TQCLDBGrid") || Inherits(AClass, u"TQxDataDataSet") || Inherits(AClass, u"TfsScript");
+    }
+    bool ReasonsWanted() override { return false; }
+};
+
+// The same classes under the module's style, whose hooks trace the grids' messages and painting for the log.
+class CheckFreeingHandlersLogsOnStyled : public CheckFreeingHandlersLogsOnLater {
+protected:
+    CheckFreeingHandlersLogsOnStyled() { fStyled = true; }
+};
 
 constexpr size_t kChildrenShards = 2;
-// both runs with KB_CHECK_FULL=1: the children's run still finds faults not mended (the in-place editor's
-// focus and moves), and the logs' run costs more than CI's time allows
+// the children's run walks its three firings in CI; the logs' run
+// costs more than CI's time allows and runs with KB_CHECK_FULL=1
 #define KB_CHILDREN(F, P)                                                                                  \
-    TEST_F(CheckFreeingHandlersChildren, Firing##F##Part##P) {                                             \
-        if (!CheckFull()) GTEST_SKIP() << "runs with KB_CHECK_FULL=1 until its findings are mended";        \
-        Run(F, P - 1, kChildrenShards);                                                                    \
-    }
+    TEST_F(CheckFreeingHandlersChildren, Firing##F##Part##P) { Run(F, P - 1, kChildrenShards); }
 KB_CHILDREN(1, 1) KB_CHILDREN(1, 2) KB_CHILDREN(2, 1) KB_CHILDREN(2, 2) KB_CHILDREN(3, 1) KB_CHILDREN(3, 2)
 #undef KB_CHILDREN
 
 constexpr size_t kLogsOnShards = 4;
 #define KB_LOGS_ON(P) \
     TEST_F(CheckFreeingHandlersLogsOn, Firing1Part##P) {                                                   \
-        if (!CheckFull()) GTEST_SKIP() << "the run with the logs on runs with KB_CHECK_FULL=1";             \
         Run(1, P - 1, kLogsOnShards);                                                                      \
     }
 KB_LOGS_ON(1) KB_LOGS_ON(2) KB_LOGS_ON(3) KB_LOGS_ON(4)
 #undef KB_LOGS_ON
+#define KB_LOGS_ON_LATER(F) \
+    TEST_F(CheckFreeingHandlersLogsOnLater, Firing##F) {                                                   \
+        Run(F, 0, 1);                                                                                      \
+    }
+KB_LOGS_ON_LATER(2) KB_LOGS_ON_LATER(3)
+#undef KB_LOGS_ON_LATER
+#define KB_LOGS_ON_STYLED(F) \
+    TEST_F(CheckFreeingHandlersLogsOnStyled, Firing##F) {                                                  \
+        Run(F, 0, 1);                                                                                      \
+    }
+KB_LOGS_ON_STYLED(1) KB_LOGS_ON_STYLED(2) KB_LOGS_ON_STYLED(3)
+#undef KB_LOGS_ON_STYLED

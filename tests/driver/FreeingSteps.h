@@ -81,16 +81,23 @@ void AddMultiGridNotReached(TLeftOuts& AList);
 void AddTreeNotReached(TLeftOuts& AList);
 void AddDataNotReached(TLeftOuts& AList);
 
-// Alt held down for a key sent with it, let go however the key ends (its handler may raise or free the object).
-struct TAltHeld {
-    explicit TAltHeld(bool AAlt) : Alt(AAlt) {
-        if (Alt) SetKeyboardShiftState(1u << ssAlt);
+// Shift keys (Alt, Ctrl, Shift) held down for a key sent with them, let go however the key ends (its handler may
+// raise or free the object). None given, nothing is held.
+struct TShiftHeld {
+    explicit TShiftHeld(TShiftState AShift) : Shift(AShift) {
+        if (Shift) SetKeyboardShiftState(Shift);
     }
-    ~TAltHeld() {
-        if (Alt) SetKeyboardShiftState(0);
+    ~TShiftHeld() {
+        if (Shift) SetKeyboardShiftState(0);
     }
-    TAltHeld(const TAltHeld&) = delete;
-    TAltHeld& operator=(const TAltHeld&) = delete;
+    TShiftHeld(const TShiftHeld&) = delete;
+    TShiftHeld& operator=(const TShiftHeld&) = delete;
+    const TShiftState Shift;
+};
+
+// Alt alone, held where asked.
+struct TAltHeld : TShiftHeld {
+    explicit TAltHeld(bool AAlt) : TShiftHeld(AAlt ? TShiftState(1u << ssAlt) : TShiftState(0)), Alt(AAlt) {}
     const bool Alt;
 };
 

@@ -70,14 +70,6 @@ TPoint Centre(TQVclCustomGrid* AGrid, Integer ACol, Integer ARow) {
     return TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-// Keys held down for the length of a step.
-struct THeld {
-    explicit THeld(TShiftState AShift) { SetKeyboardShiftState(AShift); }
-    ~THeld() { SetKeyboardShiftState(0); }
-    THeld(const THeld&) = delete;
-    THeld& operator=(const THeld&) = delete;
-};
-
 // The grid's cell editor while it shows (asked again after anything that may have freed the grid).
 TQVclInplaceEdit* Editor(TStage& AStage) {
     TQVclCustomGrid* g = Grid(AStage);
@@ -170,7 +162,7 @@ void AddGridSteps(TSteps& ASteps) {
         if (!s.Object()) return;
         TQVclInplaceEdit* e = OpenEditor(s);
         if (!e || !e->Is<TQVclInplaceEditList>() || static_cast<TQVclInplaceEditList*>(e)->EditStyle() != esEllipsis) return;
-        const THeld ctrl(1u << ssCtrl);
+        const TShiftHeld ctrl(1u << ssCtrl);
         SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0);
         if ((e = Editor(s))) SendMessage(e->Handle(), WM_KEYUP, VK_RETURN, 0);
     });
@@ -203,7 +195,7 @@ void AddGridSteps(TSteps& ASteps) {
         TQVclCustomDBGrid* g = DataGrid(s);
         if (!g || g->TopRow() + 1 >= g->RowCount() || g->LeftCol() >= g->ColCount()) return;
         const TPoint p = Centre(g, g->LeftCol(), g->TopRow() + 1);
-        const THeld ctrl(1u << ssCtrl);
+        const TShiftHeld ctrl(1u << ssCtrl);
         Mouse(s, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, p.X, p.Y);
         if (s.Object()) Mouse(s, WM_LBUTTONUP, MK_CONTROL, p.X, p.Y);
     });
@@ -215,7 +207,7 @@ void AddGridSteps(TSteps& ASteps) {
         if (!g || !g->CanFocus()) return;
         g->SetFocus();
         if (!s.Object()) return;
-        const THeld ctrl(1u << ssCtrl);
+        const TShiftHeld ctrl(1u << ssCtrl);
         Key(s, WM_KEYDOWN, u'F');
         if (s.Object()) Key(s, WM_KEYUP, u'F');
     });

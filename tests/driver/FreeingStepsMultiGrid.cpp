@@ -166,10 +166,7 @@ void Press(setups::TStage& AStage, TQxMultiGrid* AGrid, Word AKey, Char ATyped, 
         if (editor && editor->HandleAllocated() && GetFocus() == editor->Handle()) return editor->Handle();
         return AGrid->Handle();
     };
-    SetKeyboardShiftState(AShift);
-    struct TUp {
-        ~TUp() { SetKeyboardShiftState(0); }
-    } up;
+    const TShiftHeld held(AShift);
     const bool alt = (AShift & (1u << ssAlt)) != 0;
     SendMessage(target(), alt ? WM_SYSKEYDOWN : WM_KEYDOWN, AKey, 0);
     // a key with Alt reaches a control as the platform's key-down too

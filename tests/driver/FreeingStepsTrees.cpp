@@ -136,10 +136,7 @@ void Press(TStage& AStage, Word AKey, Cardinal AShift = 0) {
     auto* w = static_cast<TWinControl*>(c);
     if (w->CanFocus()) w->SetFocus();
     if (!AStage.Object()) return;
-    SetKeyboardShiftState(AShift);
-    struct TUp {
-        ~TUp() { SetKeyboardShiftState(0); }
-    } up;
+    const TShiftHeld held(TShiftState(AShift));
     Key(AStage, WM_KEYDOWN, AKey);
     if (AStage.Object()) Key(AStage, WM_KEYUP, AKey);
 }
@@ -298,10 +295,7 @@ void AddTreeSteps(TSteps& ASteps) {
         if (!p) return;
         if (p->CanFocus()) p->SetFocus();
         if (!s.Object()) return;
-        SetKeyboardShiftState(1u << ssCtrl);
-        struct TUp {
-            ~TUp() { SetKeyboardShiftState(0); }
-        } up;
+        const TShiftHeld ctrl(1u << ssCtrl);
         SendMessage(p->Handle(), CM_DIALOGKEY, VK_TAB, 0);
     });
     add("the next page chosen while another control has the focus", [](TStage& s) {

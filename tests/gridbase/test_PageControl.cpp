@@ -74,6 +74,7 @@ struct PageFixture : ::testing::Test {
     }
     void TearDown() override {
         delete form;
+        sheets.clear();
         gLog = nullptr;
         EXPECT_EQ(WindowCount(), 0);
     }
@@ -817,6 +818,42 @@ TEST_F(DockPages, ATabsDoubleClickEndsWhereThePageChangeFreesTheClientThePagesOr
         // what floats goes with its floating form
         if (toolsAlive && tools->Floating()) delete tools->HostDockSite();
         ProcessWindowMessages();
+    }
+}
+
+// The pages laid out anew, or a sheet's new border, realign their children, whose limits asked for may free the
+// page control, the sheet or the form: the layout ends there.
+TEST_F(PageFixture, ARealignWhoseHandlerFreesThePagesTheSheetOrTheFormEndsThere) {
+    enum TWay { wTabs, wBorder };
+    const struct {
+        const char* Name;
+        TWay Way;
+        bool FreesForm;
+    } cases[] = {{"tabs, the pages", wTabs, false},
+                 {"tabs, the form", wTabs, true},
+                 {"border, the sheet", wBorder, false},
+                 {"border, the form", wBorder, true}};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TControl* asker = sheets[0];
+        TComponent* victim = pages;
+        if (c.Way == wBorder) {
+            auto* child = new TPanel(form);
+            child->SetParent(sheets[0]);
+            child->SetAlign(alClient);
+            asker = child;
+            victim = sheets[0];
+        }
+        if (c.FreesForm) victim = form;
+        TFreeingAtFiring<TComponent> freer(&victim, 1);
+        asker->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        if (c.Way == wTabs) pages->Perform(WM_SIZE, 0, 0);
+        else sheets[0]->SetBorderWidth(4);
+        EXPECT_EQ(victim, nullptr);
+        if (c.FreesForm) form = nullptr;
     }
 }
 

@@ -55,6 +55,21 @@ struct DBGridFreeingHandlers : ::testing::Test {
     }
 };
 
+// Scaling the grid resizes it: its handler asked for its limits may free the grid or the form at any firing,
+// and the scaling goes no further into what was freed.
+TEST_F(DBGridFreeingHandlers, TheLimitsHandlerMayFreeTheGridOrTheFormWhileItIsScaled) {
+    TQxDBGrid* grid = nullptr;
+    auto make = [&] {
+        delete form;
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        grid = NewGrid();
+    };
+    FreeAtEachFiring<TConstrainedResizeEvent>({{"scaled", [&] { grid->ScaleBy(2, 1); }}}, make, grid, form,
+                                              [](TQxDBGrid* g, TConstrainedResizeEvent e) { g->OnConstrainedResize = e; });
+}
+
 // The framework grid asks about a key, then its base asks once more: the second answer may free the grid.
 TEST_F(DBGridFreeingHandlers, TheKeysHandlerMayFreeTheGridAtEitherQuestion) {
     for (Integer firing = 1; firing <= 2; ++firing) {

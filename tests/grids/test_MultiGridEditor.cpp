@@ -73,7 +73,7 @@ TEST_F(MultiGridEditor, AMouseReleaseOverThePickListTakesTheItem) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.message);
         F(u"Active")->SetAsBoolean(true);
-        ASSERT_TRUE(Ed()->UpdateContents());
+        ASSERT_EQ(Ed()->UpdateContents(), TEditorLoad::Loaded);
         Key(VK_DOWN_, 1u << ssAlt);
         ASSERT_TRUE(Ed()->IsDroppedDown());
         Ed()->PickListBox()->SetItemIndex(0);

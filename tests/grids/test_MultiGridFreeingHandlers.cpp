@@ -8,8 +8,11 @@
 
 #include "FreeingAtFiring.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "runtime/EnvPins.h"
 #include "runtime/iFormatSettings.h"
+#include "system/QALPcre.h"
 
 namespace multigrid_test {
 namespace {
@@ -130,6 +133,26 @@ TEST_F(MultiGridFreeing, TheBoundsHandlerMayFreeTheGridAtEitherQuestionOfATypedD
         }
         EXPECT_EQ(grid, nullptr) << "the digits fired the handler " << freer.Fired << " times";
     }
+}
+
+// A grid placed on a panel is aligned there at once: its handler asked for its limits may free the grid or the
+// form at any firing, and the grid goes no further into what was freed.
+TEST_F(MultiGridFreeing, TheLimitsHandlerMayFreeTheGridOrTheFormAsTheGridIsPlacedOnAPanel) {
+    TPanel* panel = nullptr;
+    auto make = [&] {
+        delete form;
+        MakeForm();
+        Column<TQxMultiGridColumn>(u"Name", 0);
+        panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 200);
+        grid->SetParent(nullptr);
+        grid->SetAlign(alClient);
+    };
+    FreeAtEachFiring<TConstrainedResizeEvent>({{"placed on a panel", [&] { grid->SetParent(panel); }}}, make, grid,
+                                              form, [](TQxMultiGrid* g, TConstrainedResizeEvent e) {
+                                                  g->OnConstrainedResize = e;
+                                              });
 }
 
 // The bounds handler is handed the editor that asks and may free it: the grid forgets it, the key goes nowhere,
@@ -255,12 +278,45 @@ TEST_F(MultiGridFreeing, TheColumnsChangeHandlerMayFreeTheColumnOrTheFormWhileTh
     }
 }
 
+// The column's change handler frees only the column the editor loads (the record moved, or Escape over typed
+// text): the editor lives on and shows the column selected now, never the freed one's text.
+TEST_F(MultiGridFreeing, AnEditorWhoseColumnAloneIsFreedAsItLoadsShowsTheColumnSelectedNow) {
+    const char* ways[] = {"the next record", "Escape over typed text"};
+    bool first = true;
+    for (const std::string way : ways) {
+        SCOPED_TRACE(way);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TQxMultiGridCustomColumn* done = Column<TQxMultiGridBooleanColumn>(u"Done", 0);
+        Column<TQxMultiGridColumn>(u"ID", 1);
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        if (way != "the next record") {
+            grid->SetSelectedColumn(done);
+            TypeToEditor(u"x");
+        }
+        TFreeingAtFiring<TQxMultiGridCustomColumn> freer(&done, 1);
+        done->OnChangeEvent = freer.Handler<TQxColumnEvent>();
+        if (way == "the next record") {
+            ds->Next();
+        } else {
+            KeyToEditor(VK_ESCAPE);
+            if (done && grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_CHAR, 27, 0);
+        }
+        ASSERT_EQ(done, nullptr) << way << " did not load a value";
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor);
+        TQxMultiGridCustomColumn* now = grid->SelectedColumn();
+        EXPECT_EQ(editor->Text(), now ? grid->GetEditText(now) : String());
+    }
+}
+
 // A text picked from the list is completed as typed text is: the completion's handler may free the form.
 TEST_F(MultiGridFreeing, TheCompletionOfAPickedTextMayFreeTheForm) {
     for (Integer firing = 1; firing <= 3; ++firing) {
         SCOPED_TRACE(AtFiring("OnCompletionEvent", firing));
         if (firing > 1) TearDown(), SetUp();
-        auto* name = Column<TQxMultiGridColumn>(u"Name", 0);
+        TQxMultiGridCustomColumn* name = Column<TQxMultiGridColumn>(u"Name", 0);
         name->SetKind(ckLookup);
         for (const char16_t* entry : {u"Alpha", u"Beta", u"Gamma"}) name->PickList()->Add(entry);
         TFreeingAtFiring<TForm> freer(&form, firing);
@@ -450,6 +506,68 @@ TEST_F(MultiGridFreeing, TheMouseHandlerMayFreeTheGridAtARightClick) {
             if (grid) SendMessage(grid->Handle(), WM_RBUTTONUP, 0, AtPoint(4, 4));
         }
         EXPECT_EQ(grid, nullptr) << "the clicks fired the handler " << freer.Fired << " times";
+    }
+}
+
+
+// The date calendar of the edited column, open while the user turns to another control. A press on that control
+// cancels the calendar and leaves the focus there: the grid is left, not entered again (its OnEnter was fired and
+// the focus lost). With the editor always shown, its button closes the calendar from outside and the editor
+// takes the focus: the grid's OnEnter then may free the form, and the editor and the column go no further.
+TEST_F(MultiGridFreeing, TheDateCalendarClosedWhileAnotherControlIsFocused) {
+    pcre::LoadPCRE();
+    UserLocalePin locale("sk_SK");
+    const struct {
+        const char* Way;
+        bool AlwaysShown;
+        Integer Firing; // 0: the handler only counts
+    } ways[] = {{"a press on another control", false, 0},
+                {"the editor's button pressed twice", true, 1},
+                {"the editor's button pressed twice", true, 2}};
+    bool first = true;
+    for (const auto& [way, alwaysShown, firing] : ways) {
+        SCOPED_TRACE(AtFiring(std::string(way) + ", OnEnter", firing));
+        if (!first) TearDown(), SetUp();
+        first = false;
+        if (alwaysShown) {
+            auto options = grid->Options();
+            options.Include(TQxMultiGrid::goAlwaysShowEditor);
+            grid->SetOptions(options);
+        }
+        auto* day = Column<TQxMultiGridDateColumn>(u"Day", 0);
+        Column<TQxMultiGridColumn>(u"Name", 1);
+        auto* other = new TEdit(form);
+        other->SetParent(form);
+        other->SetBounds(0, 302, 100, 16);
+        const TDateTime stored = ds->FieldByName(u"Day")->AsDateTime();
+        grid->SetFocus();
+        grid->SetEditMode(true);
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor && editor->EditorVisible());
+        TFreeingAtFiring<TForm> freer(&form, firing);
+        grid->OnEnter = freer.Handler<TNotifyEvent>();
+        if (alwaysShown) {
+            other->SetFocus();
+            ASSERT_TRUE(editor->EditorVisible());
+            day->UserAction();
+            ASSERT_TRUE(day->PopupVisible());
+            // the editor takes the focus as the calendar closes, at each press
+            for (Integer press = 0; press < 2 && form; ++press) {
+                if (press > 0) other->SetFocus();
+                if (form && !day->PopupVisible()) day->UserAction();
+                if (form) day->UserAction();
+            }
+            EXPECT_EQ(form, nullptr) << "the editor's focus fired OnEnter " << freer.Fired << " times";
+            continue;
+        }
+        day->UserAction();
+        ASSERT_TRUE(day->PopupVisible());
+        SendMessage(other->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(5, 5));
+        SendMessage(other->Handle(), WM_LBUTTONUP, 0, AtPoint(5, 5));
+        EXPECT_FALSE(day->PopupVisible());
+        EXPECT_TRUE(other->Focused());
+        EXPECT_EQ(freer.Fired, 0);
+        EXPECT_DOUBLE_EQ(ds->FieldByName(u"Day")->AsDateTime(), stored);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FreeingAtFiring.h"
 #include "FreeingExit.h"
 #include "ProfilerViewsTestSupport.h"
 #include "TestClock.h"
@@ -443,6 +444,22 @@ TEST_F(FormTest, CancellingTheThreadsEditorKeepsTheText) {
     Form->actProfileThreads->Execute();
     SetFormScript(nullptr);
     EXPECT_NE(Form->ThreadsEditor()->memThreads->Text(), u"12");
+}
+
+// The form's OnDeactivate, as the threads editor shows over it, may free the form with its editor: the editor's
+// cancelled text is not put back into what was freed.
+TEST_F(FormTest, AFormFreedAsTheThreadsEditorDeactivatesItIsLeftAlone) {
+    TQxProfilingForm* form = Form.release();
+    form->Show();
+    TFreeingAtFiring<TQxProfilingForm> freer(&form, 1);
+    form->OnDeactivate = freer.Handler<TNotifyEvent>();
+    TFormScript script;
+    script.CloseWith(mrCancel);
+    SetFormScript(&script);
+    form->actProfileThreads->Execute();
+    SetFormScript(nullptr);
+    EXPECT_EQ(form, nullptr) << "the form's OnDeactivate did not fire";
+    delete form;
 }
 
 // The threads editor's OnShow may free it (a user's handler that closes what it opened): the showing goes no

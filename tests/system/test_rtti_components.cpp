@@ -424,6 +424,46 @@ TEST(TQxHierarchicalComponent, AMoveTheNodeRefusesLeavesItInItsPlace) {
     }
 }
 
+// Lives only under another node; its descendant declares no answer of its own.
+class TUnderOtherNode : public TTestNode {
+    QX_CLASS(TUnderOtherNode, TTestNode)
+public:
+    using TTestNode::TTestNode;
+    static bool AcceptsParent(TQxHierarchicalComponent* AParent) { return AParent && AParent->Is<TOtherNode>(); }
+};
+class TUnderOtherLeaf : public TUnderOtherNode {
+    QX_CLASS(TUnderOtherLeaf, TUnderOtherNode)
+public:
+    using TUnderOtherNode::TUnderOtherNode;
+};
+
+// A class's own answer which parents it takes holds however the class was made known by name, and its
+// descendants answer as it does.
+TEST(TQxHierarchicalComponent, AClassRestrictingItsParentsAnswersSoHoweverItIsRegistered) {
+    RegisterClass<TTestNode>();
+    RegisterClass<TOtherNode>();
+    RegisterClass<TUnderOtherLeaf>();
+    RegisterClass<TUnderOtherNode>();
+    TTestNode plain;
+    TOtherNode other;
+    const struct {
+        const char* Name;
+        TClass Class;
+        bool UnderPlain, UnderOther, AtTop;
+    } cases[] = {{"restricting", &TUnderOtherNode::StaticClassInfo(), false, true, false},
+                 {"its descendant", &TUnderOtherLeaf::StaticClassInfo(), false, true, false},
+                 {"unrestricted", &TOtherNode::StaticClassInfo(), true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(TQxHierarchicalComponent::ClassCanAcceptParent(c.Class, &plain), c.UnderPlain);
+        EXPECT_EQ(TQxHierarchicalComponent::ClassCanAcceptParent(c.Class, &other), c.UnderOther);
+        EXPECT_EQ(TQxHierarchicalComponent::ClassCanAcceptParent(c.Class, nullptr), c.AtTop);
+    }
+    TUnderOtherLeaf leaf;
+    EXPECT_FALSE(leaf.CanAcceptParent(&plain));
+    EXPECT_TRUE(leaf.CanAcceptParent(&other));
+}
+
 TEST(TQxHierarchicalComponent, TreesTravelThroughComponentStreams) {
     RegisterClass<TTestNode>();
     RegisterClass<TOtherNode>();

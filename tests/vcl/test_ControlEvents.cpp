@@ -20,6 +20,7 @@
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/StyleHooks.h"
+#include "platform/vcl/ToolBar.h"
 #include "platform/vcl/Touch.h"
 
 namespace {
@@ -367,14 +368,14 @@ TEST_F(ControlEvents, CustomAlignedControlsAreOrderedAndPlacedByTheParentsHandle
     a->SetAlign(alCustom);
     b->SetAlign(alCustom);
     rec.Seen.clear();
-    form->Realign();
+    EXPECT_TRUE(form->Realign());
     EXPECT_EQ(rec.Seen, (std::vector<std::string>{"place B 0", "place A 1"}));
     EXPECT_EQ(b->BoundsRect(), Bounds(0, 0, form->ClientWidth(), 20));
     EXPECT_EQ(a->BoundsRect(), Bounds(0, 20, form->ClientWidth(), 20));
     // without a handler they stay where they are
     form->OnAlignPosition = nullptr;
     a->SetBounds(50, 60, 30, 30);
-    form->Realign();
+    EXPECT_TRUE(form->Realign());
     EXPECT_EQ(a->BoundsRect(), Bounds(50, 60, 30, 30));
 }
 
@@ -727,11 +728,11 @@ TEST_F(ControlEvents, AHandlerThatFreesASiblingLeavesTheOthersArranged) {
             break;
         case wInsertBefore:
             host->OnAlignInsertBefore = TAlignInsertBeforeEvent(&freer, &TSiblingFreer::InsertBefore);
-            host->Realign();
+            EXPECT_TRUE(host->Realign());
             break;
         case wPosition:
             host->OnAlignPosition = TAlignPositionEvent(&freer, &TSiblingFreer::Position);
-            host->Realign();
+            EXPECT_TRUE(host->Realign());
             break;
         case wShowing:
             kids[0]->OnShowing = [&] { freer.Free(); };
@@ -845,7 +846,21 @@ struct TParentFreer {
     void Free() { delete std::exchange(Victim, nullptr); }
     void Notify(TObject*) { Free(); }
     void Key(TObject*, Word&, TShiftState) { Free(); }
+    void Constrained(TObject*, Integer&, Integer&, Integer&, Integer&) { Free(); }
 };
+// A child asked for its limits as its parent realigns frees the parent.
+void FreeOnRealign(TControl* c, TParentFreer& f) {
+    c->SetAlign(alTop);
+    c->OnConstrainedResize = TConstrainedResizeEvent(&f, &TParentFreer::Constrained);
+}
+// A tool button on a bar in the freed parent.
+TControl* BarButton(TComponent* o, TPanel* host) {
+    auto* bar = new TToolBar(o);
+    bar->SetParent(host);
+    auto* b = new TToolButton(o);
+    b->SetParent(bar);
+    return b;
+}
 } // namespace parentfreeing
 
 // A radio button, a calendar and an aligned child whose handler frees their parent (and them with it) while
@@ -854,14 +869,14 @@ TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
     using namespace parentfreeing;
     const struct {
         const char* Name;
-        std::function<TControl*(TComponent*)> Make;
+        std::function<TControl*(TComponent*, TPanel*)> Make;
         std::function<void(TControl*, TParentFreer&)> Set;
         std::function<void(TControl*, TPanel*)> Drive;
     } cases[] = {
-        {"radio pressed", [](TComponent* o) { return new TRadioButton(o); },
+        {"radio pressed", [](TComponent* o, TPanel*) { return new TRadioButton(o); },
          [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnEnter = TNotifyEvent(&f, &TParentFreer::Notify); },
          [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(5, 5)); }},
-        {"radio arrow", [](TComponent* o) { return new TRadioButton(o); },
+        {"radio arrow", [](TComponent* o, TPanel*) { return new TRadioButton(o); },
          [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnExit = TNotifyEvent(&f, &TParentFreer::Notify); },
          [](TControl* c, TPanel* host) {
              auto* next = new TRadioButton(host);
@@ -870,32 +885,40 @@ TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
              static_cast<TWinControl*>(c)->SetFocus();
              SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_DOWN, 0);
          }},
-        {"calendar pressed", [](TComponent* o) { return new TMonthCalendar(o); },
+        {"calendar pressed", [](TComponent* o, TPanel*) { return new TMonthCalendar(o); },
          [](TControl* c, TParentFreer& f) {
              static_cast<TMonthCalendar*>(c)->SetDate(EncodeDate(2020, 1, 15));
              static_cast<TMonthCalendar*>(c)->OnChange = TNotifyEvent(&f, &TParentFreer::Notify);
          },
          [](TControl* c, TPanel*) { SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, At(20, 70)); }},
-        {"calendar key", [](TComponent* o) { return new TMonthCalendar(o); },
+        {"calendar key", [](TComponent* o, TPanel*) { return new TMonthCalendar(o); },
          [](TControl* c, TParentFreer& f) { static_cast<TWinControl*>(c)->OnKeyDown = TKeyboardEvent(&f, &TParentFreer::Key); },
          [](TControl* c, TPanel*) {
              static_cast<TWinControl*>(c)->SetFocus();
              SendMessage(static_cast<TWinControl*>(c)->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
          }},
-        {"aligned child resized", [](TComponent* o) { return new TPanel(o); },
+        {"aligned child resized", [](TComponent* o, TPanel*) { return new TPanel(o); },
          [](TControl* c, TParentFreer& f) {
              c->SetAlign(alTop);
              c->OnResize = TNotifyEvent(&f, &TParentFreer::Notify);
          },
          [](TControl*, TPanel* host) { host->SetWidth(host->Width() + 10); }},
+        // a realign that ran the handler is followed by the parent's own painting
+        {"panel's border", [](TComponent* o, TPanel*) { return new TPanel(o); }, FreeOnRealign,
+         [](TControl*, TPanel* host) { host->SetBorderWidth(3); }},
+        {"panel's bevel", [](TComponent* o, TPanel*) { return new TPanel(o); }, FreeOnRealign,
+         [](TControl*, TPanel* host) { host->SetBevelInner(bvLowered); }},
+        {"tool button's style", BarButton,
+         [](TControl* c, TParentFreer& f) { c->OnConstrainedResize = TConstrainedResizeEvent(&f, &TParentFreer::Constrained); },
+         [](TControl* c, TPanel*) { static_cast<TToolButton*>(c)->SetStyle(tbsCheck); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto* host = new TPanel(form);
         host->SetParent(form);
         host->SetBounds(220, 10, 170, 200);
-        TControl* control = c.Make(form);
-        control->SetParent(host);
+        TControl* control = c.Make(form, host);
+        if (!control->Parent()) control->SetParent(host);
         control->SetBounds(5, 5, 160, 160);
         TParentFreer freer{host};
         c.Set(control, freer);
@@ -905,5 +928,42 @@ TEST_F(ControlEvents, AControlWhoseHandlerFreesItsParentStops) {
         edit->SetText(u"");
         SendMessage(edit->Handle(), WM_CHAR, u'z', 0);
         EXPECT_EQ(edit->Text(), u"z");
+    }
+}
+
+// Scaling a panel resizes and realigns each child in turn; a grandchild asked for its limits there may free a
+// later child, its own parent, the scaled panel or the form: nothing freed is scaled or touched afterwards.
+TEST_F(ControlEvents, ScalingWhoseGrandchildFreesASiblingOrAParentStops) {
+    using namespace parentfreeing;
+    enum TVictim { vLater, vFirst, vHost, vForm };
+    for (const TVictim v : {vLater, vFirst, vHost, vForm}) {
+        SCOPED_TRACE(int(v));
+        auto* host = new TPanel(form);
+        host->SetParent(form);
+        host->SetBounds(0, 0, 120, 140);
+        auto* first = new TPanel(form);
+        first->SetParent(host);
+        first->SetBounds(0, 0, 100, 60);
+        auto* inner = new TPanel(form);
+        inner->SetParent(first);
+        inner->SetAlign(alTop);
+        auto* later = new TPanel(form);
+        later->SetParent(host);
+        later->SetBounds(0, 70, 100, 60);
+        TControl* victims[] = {later, first, host, form};
+        TParentFreer freer{victims[v]};
+        inner->OnConstrainedResize = TConstrainedResizeEvent(&freer, &TParentFreer::Constrained);
+        host->ScaleBy(2, 1);
+        EXPECT_EQ(freer.Victim, nullptr);
+        if (v == vForm) {
+            form = nullptr;
+            break;
+        }
+        if (v != vHost) {
+            EXPECT_EQ(host->Width(), 240);
+            EXPECT_EQ(host->ControlCount(), 1);
+            EXPECT_EQ(host->Controls(0)->Width(), 200); // the one left is scaled all the same
+            delete host;
+        }
     }
 }

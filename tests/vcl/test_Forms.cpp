@@ -437,6 +437,71 @@ TEST(Forms, AModalFormFreedByItsOwnHandlerEndsWithoutAnAnswer) {
     }
 }
 
+// A form shown while another is active deactivates that one first, whose OnDeactivate may free the form being
+// shown (a dialog it owns): the showing goes no further, a modal one without an answer.
+TEST(Forms, AFormFreedByTheDeactivatedOwnersHandlerAsItShowsGoesNoFurther) {
+    using namespace modalfreeing;
+    ScriptGuard guard;
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal ? "shown modally" : "shown");
+        TFormScript script;
+        SetFormScript(&script);
+        auto* owner = new TForm(nullptr);
+        owner->Show();
+        ASSERT_TRUE(owner->Active());
+        auto* dlg = new TNameDialog(owner);
+        const TSurvival dlgAlive(dlg);
+        TFormFreer freer{owner};
+        owner->OnDeactivate = TNotifyEvent(&freer, &TFormFreer::Notify);
+        if (modal) EXPECT_EQ(dlg->ShowModal(), mrCancel);
+        else dlg->Show();
+        EXPECT_EQ(freer.Victim, nullptr);
+        EXPECT_FALSE(dlgAlive);
+        EXPECT_EQ(Application()->ModalLevel(), 0);
+    }
+}
+
+// A key the focused control leaves to its form (Enter, with no default button) is offered to each control in turn:
+// one's handler, as it is offered, may free a later one, the control the key came to, or the form. Nothing freed
+// is offered the key or goes on with it.
+TEST(Forms, AControlsHandlerAsTheFormOffersItTheDialogKeyMayFreeControlsOrTheForm) {
+    for (const char* victimName : {"a later control", "the control the key came to", "the form"}) {
+        SCOPED_TRACE(victimName);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(0, 0, 300, 200);
+        auto* edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(10, 10, 200, 23);
+        auto* first = new TButton(form);
+        first->SetParent(form);
+        first->SetBounds(10, 50, 75, 25);
+        auto* later = new TButton(form);
+        later->SetParent(form);
+        later->SetBounds(100, 50, 75, 25);
+        const std::string name = victimName;
+        TObject* victim = name == "a later control" ? static_cast<TObject*>(later)
+                          : name == "the form"      ? static_cast<TObject*>(form)
+                                                    : static_cast<TObject*>(edit);
+        const TSurvival formAlive(form);
+        first->SetWindowProc([first, &victim](TMessage& m) {
+            // freeing the form frees this procedure too: only what is copied out is used after it
+            TButton* const self = first;
+            TObject** const freed = &victim;
+            if (m.Msg == CM_DIALOGKEY && *freed) {
+                const TSurvival alive(self);
+                delete std::exchange(*freed, nullptr);
+                if (!alive) return;
+            }
+            self->WndProc(m);
+        });
+        form->Show();
+        edit->SetFocus();
+        SendMessage(edit->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(victim, nullptr);
+        if (formAlive) delete form;
+    }
+}
+
 // A modal form whose OnClose answers caFree goes once its showing is over and the messages waiting then are
 // handled: the caller reads its answer first, may free it itself before, or show it again (whose close decides
 // anew; the release of the first close does not free the form while it shows).

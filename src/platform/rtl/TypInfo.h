@@ -403,13 +403,16 @@ bool IsDefaultPropValue(TObject* instance, PPropInfo prop);
 QX_EXCEPTION(EClassNotFound, EFilerError)
 
 // Makes class C known by its name (RegisterClass<TButton>()); registering it again changes nothing. A class
-// that only its owner makes (a collection, a column's part) is known by name and has no factory.
+// that only its owner makes (a collection, a column's part) is known by name and has no factory. A family whose
+// classes answer something as classes (static members) records each class's answers as it is registered: its
+// root declares `template <class C> static void QxClassRegistered()`.
 void RegisterClassFactory(TClass cls, TComponentFactory factory);
 template <class C> void RegisterClass() {
     if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> && std::is_constructible_v<C, TComponent*>)
         RegisterClassFactory(&C::StaticClassInfo(), &QxComponentFactory<C>);
     else
         RegisterClassFactory(&C::StaticClassInfo(), nullptr);
+    if constexpr (requires { C::template QxClassRegistered<C>(); }) C::template QxClassRegistered<C>();
 }
 void UnRegisterClass(TClass cls);
 // The registered class of that name (ignoring case), or null.

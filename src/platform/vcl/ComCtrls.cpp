@@ -87,13 +87,10 @@ void TCustomTabControl::TabsListChanged(TObject*) {
     RelayTabs();
 }
 
-void TCustomTabControl::TabsChanged() { Realign(); }
+bool TCustomTabControl::TabsChanged() { return Realign(); }
 
 bool TCustomTabControl::RelayTabs() {
-    // the realign's handlers (a page's resize) may free this control
-    const TSurvival alive(this);
-    TabsChanged();
-    if (!alive) return false;
+    if (!TabsChanged()) return false;
     Invalidate();
     return true;
 }
@@ -344,12 +341,9 @@ void TCustomTabControl::Dispatch(TMessage& m) {
         break;
     }
     case CM_FONTCHANGED:
-    case WM_SIZE: {
-        const TSurvival alive(this);
-        TabsChanged();
-        if (!alive) return;
+    case WM_SIZE:
+        if (!TabsChanged()) return;
         break;
-    }
     default: break;
     }
     TWinControl::Dispatch(m);

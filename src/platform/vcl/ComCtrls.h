@@ -77,8 +77,8 @@ protected:
     // A change by the user: CanChange may refuse it; Change follows it.
     virtual bool CanChange();
     virtual void Change();
-    // The strip was laid out anew.
-    virtual void TabsChanged();
+    // The strip was laid out anew; the realign's handlers (a page's resize) may free the control: false then.
+    [[nodiscard]] virtual bool TabsChanged();
     // TabsChanged, then the control painted again; false when the realign's handlers (a page's resize) freed it.
     bool RelayTabs();
     void PaintWindow(HDC dc) override;

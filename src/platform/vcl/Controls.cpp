@@ -165,7 +165,8 @@ void TControl::SetParent(TControl* value) {
             if (auto* me = dynamic_cast<TWinControl*>(this)) std::erase(ow->fTabList, me);
             if (ow->fMouseControl == this) ow->fMouseControl = nullptr;
             const TSurvival self(this), next(value);
-            if (!old->Destroying() && fAlign != alNone) ow->Realign();
+            // the old parent goes no further here; the control and the new parent ask their own survival
+            if (!old->Destroying() && fAlign != alNone) static_cast<void>(ow->Realign());
             else if (!old->Destroying()) ow->NonAlignedChildChanged(this);
             if (!self) return;
             // the new parent may have gone with them: the control stays without one
@@ -192,7 +193,8 @@ void TControl::SetParent(TControl* value) {
     if (!self) return;
     UpdateAnchorRules();
     if (auto* pw = dynamic_cast<TWinControl*>(fParent)) {
-        if (fAlign != alNone) pw->Realign();
+        // the parent goes no further here; the control asks its own survival
+        if (fAlign != alNone) static_cast<void>(pw->Realign());
         else pw->NonAlignedChildChanged(this);
     }
     if (self) Invalidate();
@@ -246,8 +248,10 @@ void TControl::SetStyleElements(TStyleElements v) {
 
 void TControl::ChangeScale(Integer M, Integer D) {
     if (M == D || D == 0) return;
+    // the resize handlers may free the control
+    const TSurvival self(this);
     SetBounds(MulDiv(fLeft, M, D), MulDiv(fTop, M, D), MulDiv(fWidth, M, D), MulDiv(fHeight, M, D));
-    if (!fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
+    if (self && !fParentFont) fFont->SetHeight(MulDiv(fFont->Height(), M, D));
 }
 
 TSizeConstraints* TControl::Constraints() {
@@ -435,7 +439,7 @@ void TControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
         UpdateAnchorRules();
         // the parent's aligning resizes this control: its OnResize may free it
         const TSurvival alive(this);
-        if (pw && fAlign != alNone) pw->Realign();
+        if (pw && fAlign != alNone) static_cast<void>(pw->Realign()); // the parent goes no further here
         else if (pw) pw->NonAlignedChildChanged(this);
         if (!alive) return;
     }
@@ -460,7 +464,7 @@ TPoint TControl::ClientOrigin() const {
 void TControl::SetAlign(TAlign v) {
     if (v == fAlign) return;
     fAlign = v;
-    if (auto* pw = ParentWin()) pw->Realign();
+    if (auto* pw = ParentWin()) static_cast<void>(pw->Realign()); // the last thing done
 }
 
 void TControl::SetAnchors(TAnchors v) {
@@ -499,7 +503,8 @@ void TControl::SetVisible(bool value) {
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
     if (!alive) return;
     SendDockNotification(this, CM_VISIBLECHANGED, value ? 1 : 0, 0);
-    if (auto* pw = ParentWin()) pw->Realign();
+    // the parent goes no further here; the control asks its own survival
+    if (auto* pw = ParentWin()) static_cast<void>(pw->Realign());
     if (alive && value) Invalidate();
 }
 
@@ -950,15 +955,21 @@ Integer MouseCursorOf(HWND wnd, LRESULT hit) {
 
 void TWinControl::ChangeScale(Integer M, Integer D) {
     if (M == D || D == 0) return;
+    // each child's resize and realign run handlers, which may free a sibling, this control or its form
+    const TSurvival self(this);
     DisableAlign();
     try {
         TControl::ChangeScale(M, D);
-        for (TControl* c : std::vector<TControl*>(fControls)) c->ChangeScale(M, D);
+        if (!self) return;
+        for (const TKeptControl& k : KeptControls(fControls)) {
+            if (!self) return;
+            if (k.Alive) k.Object->ChangeScale(M, D);
+        }
     } catch (...) {
-        EnableAlign();
+        if (self) static_cast<void>(EnableAlign()); // rethrown: nothing more is done here
         throw;
     }
-    EnableAlign();
+    if (self) static_cast<void>(EnableAlign()); // the last thing done
 }
 
 void TWinControl::CreateWnd() {
@@ -1110,7 +1121,7 @@ void TWinControl::SetBounds(Integer l, Integer t, Integer w, Integer h) {
     const bool sizeChanged = Width() != oldWidth || Height() != oldHeight;
     // the window's size message realigns the children, whose handlers may free this control
     if (fHandle) MoveWindow(fHandle, Left(), Top(), Width(), Height(), true);
-    if (alive && sizeChanged) Realign();
+    if (alive && sizeChanged) static_cast<void>(Realign()); // the last thing done
 }
 
 void TWinControl::SetVisible(bool value) {
@@ -1158,14 +1169,14 @@ void TWinControl::SetText(const String& v) {
     TControl::SetText(v);
 }
 
-void TWinControl::EnableAlign() {
-    if (fAlignLevel > 0 && --fAlignLevel == 0) Realign();
+bool TWinControl::EnableAlign() {
+    if (fAlignLevel > 0 && --fAlignLevel == 0) return Realign();
+    return true;
 }
 
-void TWinControl::Realign() {
-    if (fAlignLevel > 0 || fControlState.Contains(csAligning)) return;
-    // the callers ask their own survival: a realign is the last thing most of them do
-    static_cast<void>(AlignChildren());
+bool TWinControl::Realign() {
+    if (fAlignLevel > 0 || fControlState.Contains(csAligning)) return true;
+    return AlignChildren();
 }
 
 TPadding* TWinControl::Padding() {
@@ -1176,7 +1187,8 @@ TPadding* TWinControl::Padding() {
     return fPadding.get();
 }
 
-void TWinControl::PaddingChanged(TObject*) { Realign(); }
+// the padding touches nothing after its change handler
+void TWinControl::PaddingChanged(TObject*) { static_cast<void>(Realign()); }
 
 bool TWinControl::AlignChildren() {
     TRect r = AlignArea();
@@ -1675,7 +1687,7 @@ void TWinControl::Dispatch(TMessage& m) {
         }
         return;
     }
-    case WM_SIZE: Realign(); return;
+    case WM_SIZE: static_cast<void>(Realign()); return;
     case WM_SETFOCUS:
         if (TCustomForm* f = ParentForm()) f->FocusChanged(this);
         fExitDone = false;
@@ -1704,10 +1716,12 @@ void TWinControl::Dispatch(TMessage& m) {
         const TSurvival self(this);
         if (IsApplicationShortCut(key, KeyboardShiftState()) || !self) return;
         if (TCustomForm* f = ParentForm(); f && f->IsShortCut(key, KeyboardShiftState())) return;
+        if (!self) return;
         if ((key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) && !WantsKey(key)) {
+            // the form offers the key to each of its controls, whose handlers may free this one
             TCustomForm* f = ParentForm();
-            if (f && f != this && f->Perform(CM_DIALOGKEY, key, 0) != 0) return;
-            if (f == this && Perform(CM_DIALOGKEY, key, 0) != 0) return;
+            if (f && f != this && (f->Perform(CM_DIALOGKEY, key, 0) != 0 || !self)) return;
+            if (f == this && (Perform(CM_DIALOGKEY, key, 0) != 0 || !self)) return;
         }
         if (!FormPreviewsKey(this, key, true)) return;
         KeyDown(key, KeyboardShiftState());

@@ -502,8 +502,11 @@ public:
 
     // Alignment of the children.
     void DisableAlign() { ++fAlignLevel; }
-    void EnableAlign();
-    void Realign();
+    // Lets the children align again; the last one runs the realign held so far, whose handlers may free this
+    // control: false then.
+    [[nodiscard]] bool EnableAlign();
+    // Aligns the children again unless alignment is held; their handlers may free this control: false then.
+    [[nodiscard]] bool Realign();
     // Places the aligned children in Rect and leaves in it the area they did not take. The children's handlers
     // (OnResize, OnConstrainedResize) may free this control: false then.
     [[nodiscard]] virtual bool AlignControls(TControl* control, TRect& rect);

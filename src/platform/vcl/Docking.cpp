@@ -209,12 +209,11 @@ void TWinControl::DockDrop(TDragDockObject* source, Integer x, Integer y) {
     try {
         Perform(CM_DOCKCLIENT, reinterpret_cast<WPARAM>(source), at);
     } catch (...) {
-        if (alive) EnableAlign();
+        if (alive) static_cast<void>(EnableAlign()); // rethrown: nothing more is done here
         throw;
     }
-    if (!alive) return;
-    EnableAlign();
-    if (alive) OnDockDrop(this, source, x, y);
+    if (!alive || !EnableAlign()) return;
+    OnDockDrop(this, source, x, y);
 }
 
 void TWinControl::GetSiteInfo(TControl* client, TRect& influenceRect, const TPoint& mousePos, bool& canDock) {

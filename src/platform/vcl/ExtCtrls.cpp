@@ -64,25 +64,22 @@ TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
     SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls, csOpaque});
 }
 
+// the realign's handlers (a child's constrained resize) may free the panel
 void TCustomPanel::SetBevelInner(TBevelCut v) {
     fBevelInner = v;
-    Realign();
-    Invalidate();
+    if (Realign()) Invalidate();
 }
 void TCustomPanel::SetBevelOuter(TBevelCut v) {
     fBevelOuter = v;
-    Realign();
-    Invalidate();
+    if (Realign()) Invalidate();
 }
 void TCustomPanel::SetBevelWidth(Integer v) {
     fBevelWidth = std::max(1, v);
-    Realign();
-    Invalidate();
+    if (Realign()) Invalidate();
 }
 void TCustomPanel::SetBorderWidth(Integer v) {
     fBorderWidth = std::max(0, v);
-    Realign();
-    Invalidate();
+    if (Realign()) Invalidate();
 }
 void TCustomPanel::SetShowCaption(bool v) {
     fShowCaption = v;

@@ -165,7 +165,7 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
     // the new window's making realigns, whose handlers may free the form
     const TSurvival self(this);
     RecreateWnd();
-    if (self) Realign();
+    if (self) static_cast<void>(Realign()); // the last thing done
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons v) {
@@ -425,15 +425,16 @@ void TCustomForm::SetVisible(bool value) {
 
 void TCustomForm::Activate(bool active) {
     if (active == fActive) return;
+    // the form left's OnDeactivate may free this one too (a dialog it owns), as may this form's own handlers
+    const TSurvival self(this);
     fActive = active;
     if (active) {
         if (Screen()->fActiveForm && Screen()->fActiveForm != this) Screen()->fActiveForm->Activate(false);
+        if (!self) return;
         Screen()->fActiveForm = this;
     } else if (Screen()->fActiveForm == this) {
         Screen()->fActiveForm = nullptr;
     }
-    // the OnActivate or OnDeactivate may free the form
-    const TSurvival self(this);
     if (active) OnActivate(this);
     else OnDeactivate(this);
     if (!self) return;
@@ -561,15 +562,25 @@ void TCustomForm::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case CM_DIALOGKEY: {
         Word key = static_cast<Word>(m.WParam);
-        // Ctrl+Tab is offered to the controls first (page controls turn their pages with it).
-        if (key == VK_TAB && (KeyboardShiftState() & (1 << ssCtrl))) {
+        // a control's handler, as it is offered the key, may free the later ones or the form with them
+        const TSurvival self(this);
+        auto offer = [&] {
             std::vector<TWinControl*> all;
             GetTabOrderList(all);
-            for (TWinControl* c : all)
-                if (c->Showing() && c->EnabledAll() && c->Perform(CM_DIALOGKEY, m.WParam, 1) != 0) {
-                    m.Result = 1;
-                    return;
-                }
+            for (const TKept<TWinControl>& c : Kept<TWinControl>(all)) {
+                if (!self) return true;
+                if (c.Alive && c.Object->Showing() && c.Object->EnabledAll() &&
+                    c.Object->Perform(CM_DIALOGKEY, m.WParam, 1) != 0)
+                    return true;
+            }
+            return !self;
+        };
+        // Ctrl+Tab is offered to the controls first (page controls turn their pages with it).
+        if (key == VK_TAB && (KeyboardShiftState() & (1 << ssCtrl))) {
+            if (offer()) {
+                m.Result = 1;
+                return;
+            }
         }
         if (key == VK_TAB) {
             bool back = KeyboardShiftState() & (1 << ssShift);
@@ -578,14 +589,7 @@ void TCustomForm::Dispatch(TMessage& m) {
             return;
         }
         // Enter clicks the default button, Escape the cancel button (the buttons answer CM_DIALOGKEY).
-        std::vector<TWinControl*> all;
-        GetTabOrderList(all);
-        for (TWinControl* c : all)
-            if (c->Showing() && c->EnabledAll() && c->Perform(CM_DIALOGKEY, m.WParam, 1) != 0) {
-                m.Result = 1;
-                return;
-            }
-        m.Result = 0;
+        m.Result = offer() ? 1 : 0;
         return;
     }
     case WM_ERASEBKGND:

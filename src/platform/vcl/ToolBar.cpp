@@ -32,8 +32,10 @@ Integer TToolButton::Index() const {
 
 void TToolButton::SetStyle(TToolButtonStyle v) {
     fStyle = v;
-    if (TToolBar* bar = ToolBar()) bar->Realign();
-    Invalidate();
+    // the bar's realign runs the buttons' handlers, which may free this one or the bar with it
+    const TSurvival alive(this);
+    if (TToolBar* bar = ToolBar()) static_cast<void>(bar->Realign());
+    if (alive) Invalidate();
 }
 
 void TToolButton::ActionChange(TObject* Sender, bool CheckDefaults) {

@@ -74,19 +74,20 @@ public:
     void SetDisabledImages(TCustomImageList* v);
     TCustomImageList* HotImages() const { return fHotImages; }
     void SetHotImages(TCustomImageList* v);
+    // These setters end with the realign: nothing of the bar is touched after its handlers.
     bool ShowCaptions() const { return fShowCaptions; }
-    void SetShowCaptions(bool v) { fShowCaptions = v; Realign(); }
+    void SetShowCaptions(bool v) { fShowCaptions = v; static_cast<void>(Realign()); }
     // Captions beside the images instead of under them.
     bool List() const { return fList; }
-    void SetList(bool v) { fList = v; Realign(); }
+    void SetList(bool v) { fList = v; static_cast<void>(Realign()); }
     TEdgeBorders EdgeBorders() const { return fEdgeBorders; }
     void SetEdgeBorders(TEdgeBorders v) { fEdgeBorders = v; Invalidate(); }
     TTBDrawingStyle DrawingStyle() const { return fDrawingStyle; }
     void SetDrawingStyle(TTBDrawingStyle v) { fDrawingStyle = v; Invalidate(); }
     Integer ButtonWidth() const { return fButtonWidth; }
-    void SetButtonWidth(Integer v) { fButtonWidth = v; Realign(); }
+    void SetButtonWidth(Integer v) { fButtonWidth = v; static_cast<void>(Realign()); }
     Integer ButtonHeight() const { return fButtonHeight; }
-    void SetButtonHeight(Integer v) { fButtonHeight = v; Realign(); }
+    void SetButtonHeight(Integer v) { fButtonHeight = v; static_cast<void>(Realign()); }
     // The width of a drop-down button's arrow part.
     Integer DropDownWidth() const { return 15; }
     Integer HotItem() const { return fHotItem; }
