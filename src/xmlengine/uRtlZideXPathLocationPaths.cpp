@@ -50,11 +50,13 @@ TDomXPathNodeSetResult* NewSet(TDomXPathAxisType axis) {
 
 // Along the chain in a loop: a chain of thousands of steps comes from outside. A step that leads back to
 // the chain's end would close a ring, which Evaluate would walk without end.
-bool TDomXPathStep::AddStep(TDomXPathStep* step) {
+bool TDomXPathStep::AddStep(TDomXPathStep* step) { return AppendStep(step, true); }
+
+bool TDomXPathStep::AppendStep(TDomXPathStep* step, bool refuseRing) {
     TDomXPathStep* last = this;
     while (last->FRight && last->FRight->Is<TDomXPathStep>()) last = static_cast<TDomXPathStep*>(last->FRight);
     if (last->FRight) return false;
-    last->RefuseRing(step);
+    if (refuseRing) last->RefuseRing(step);
     last->FRight = step;
     return true;
 }

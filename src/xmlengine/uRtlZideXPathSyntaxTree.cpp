@@ -391,7 +391,8 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
                 return replace(New<TDomXPathPathExpr>(stack.Pop(), head));
             }
             if (IsA<TDomXPathPathExpr>(s1)) {
-                if (!static_cast<TDomXPathPathExpr*>(s1)->AddStep(static_cast<TDomXPathStep*>(head))) return shift();
+                if (!static_cast<TDomXPathPathExpr*>(s1)->AppendStep(static_cast<TDomXPathStep*>(head), false))
+                    return shift();
                 Discard(stack);
                 return replace(stack.Pop());
             }
