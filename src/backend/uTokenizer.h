@@ -46,7 +46,13 @@ public:
     }
     IPtr<IQxTokenizerToken<T>> GetToken() override { return fToken; }
     IPtr<IQxTokenizerChain<T>> GetNext() override { return fNext; }
-    void SetNext(const IPtr<IQxTokenizerChain<T>>& AValue) override { fNext = AValue; }
+    // A link that leads back here would make a ring: the tokenizer's walk to the end would never end.
+    void SetNext(const IPtr<IQxTokenizerChain<T>>& AValue) override {
+        for (IPtr<IQxTokenizerChain<T>> n = AValue; n; n = n->GetNext())
+            if (n.get() == static_cast<IQxTokenizerChain<T>*>(this))
+                throw ETokenizer(u"Reťaz nemôže viesť späť sama do seba.");
+        fNext = AValue;
+    }
 
 private:
     IPtr<IQxTokenizerToken<T>> fToken;

@@ -327,6 +327,10 @@ IPtr<IQxFieldsStructure> TQxStructure::Clone(const TQxStructureCloneRecord* AFil
 void TQxStructure::AddAllFields(const IPtr<IQxFieldsStructure>& ASource) {
     QX_ASSERT(ASource);
     const Integer n = ASource->GetCount();
+    // a name taken refuses the whole source before any of it is added (this structure given itself among them)
+    for (Integer i = 0; i < n; ++i)
+        if (const auto* d = ASource->GetDesc(i); fFieldNames.count(NameKey(d->Name)))
+            throw QxError(1545, u"Duplicitný názov položky %s", esFatal, {u"Name=" + d->Name});
     for (Integer i = 0; i < n; ++i) AddFieldDesc(ASource->GetDesc(i), String());
 }
 
@@ -362,6 +366,8 @@ void TQxStructure::AddAllKeys(const IPtr<IQxKeysStructure>& ASource) {
         for (auto* list : {&source->fOwnedKeyDescriptors, &source->fKeptKeyDescriptors})
             for (const auto& h : *list) holders.emplace(h.get(), h);
     const Integer n = ASource->GetCount();
+    // as AddKeyDesc, a key whose name is taken is refused; here before any of the source is added
+    for (Integer i = 0; i < n; ++i) CheckNewKey(*ASource->GetDesc(i));
     for (Integer i = 0; i < n; ++i) {
         PQxBusinessKeyDescRecord d = ASource->GetDesc(i);
         IndexKey(d);

@@ -26,7 +26,10 @@ private:
     std::function<void(TComponent*)> fGone;
 };
 
-TQxCustomContainerPin::~TQxCustomContainerPin() = default;
+// A pin freed while listed leaves its list, which would otherwise reach it freed.
+TQxCustomContainerPin::~TQxCustomContainerPin() {
+    if (fHolder) fHolder->Release(this);
+}
 
 void TQxCustomContainerPin::ResetOnDestroy() {
     if (fResetDone) return;
@@ -51,21 +54,41 @@ TQxContainerPinList::TQxContainerPinList(bool AAutoDelete) : fAutoDelete(AAutoDe
 TQxContainerPinList::~TQxContainerPinList() {
     TQxContainerPinList::Reset(); // the list's own reset: a destructor reaches no override
     // Pins still listed belong to the owner (without AutoDelete); the list only forgets them.
+    for (TQxCustomContainerPin* pin : fPins) pin->fHolder = nullptr;
     fPins.clear();
     fDestroying = true;
     ResetOnDestroy();
 }
 
+// A pin listed twice would be freed twice by an auto-deleting list; a list that holds itself, directly or through
+// the lists it holds, would pass every call round without end and free itself.
+bool TQxContainerPinList::Holds(const TQxCustomContainerPin* APin) const {
+    if (APin == this) return true;
+    for (TQxCustomContainerPin* pin : fPins) {
+        if (pin == APin) return true;
+        if (auto* list = dynamic_cast<TQxContainerPinList*>(pin); list && list->Holds(APin)) return true;
+    }
+    return false;
+}
+
 Integer TQxContainerPinList::Add(TQxCustomContainerPin* APin) {
+    if (!APin) throw EListError(u"A pin list holds no nil pin");
+    const auto* list = dynamic_cast<const TQxContainerPinList*>(APin);
+    if (APin == this || (list && list->Holds(this))) throw EListError(u"A pin list cannot hold itself");
+    if (APin->fHolder || Holds(APin)) throw EListError(u"The pin is in a list already");
     fPins.push_back(APin);
+    APin->fHolder = this;
     return GetCount() - 1;
 }
 
-void TQxContainerPinList::Release(TQxCustomContainerPin* APin) { std::erase(fPins, APin); }
+void TQxContainerPinList::Release(TQxCustomContainerPin* APin) {
+    if (std::erase(fPins, APin) && APin) APin->fHolder = nullptr;
+}
 
 void TQxContainerPinList::Delete(Integer AIndex) {
     TQxCustomContainerPin* pin = GetPin(AIndex);
     fPins.erase(fPins.begin() + AIndex);
+    pin->fHolder = nullptr;
     delete pin;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/vcl/Menus.h"
 
 class TQxMainMenu;
+class TQxContainerPinList;
 
 // The framework's notice to a control that its window handle is about to be released.
 constexpr Cardinal CM_QXRELEASEHANDLE = 11023;
@@ -29,8 +30,10 @@ protected:
     void ResetOnDestroy();
 
 private:
+    friend class TQxContainerPinList;
     bool fActive = false;
     bool fResetDone = false;
+    TQxContainerPinList* fHolder = nullptr; // the list that holds the pin
 };
 
 // The pins of one container; itself a pin that activates all of them.
@@ -39,7 +42,10 @@ class TQxContainerPinList : public TQxCustomContainerPin {
 public:
     explicit TQxContainerPinList(bool AAutoDelete);
     ~TQxContainerPinList() override;
+    // Refuses nil, a pin held by a list already and a list that holds this one.
     Integer Add(TQxCustomContainerPin* APin);
+    // Whether the pin is this list or one it holds, directly or through the lists it holds.
+    bool Holds(const TQxCustomContainerPin* APin) const;
     // Takes the pin out without freeing it.
     void Release(TQxCustomContainerPin* APin);
     void Delete(Integer AIndex);

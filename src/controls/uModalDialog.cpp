@@ -235,6 +235,18 @@ void TQxCustomModalDialog::SavingProperties(TQxParameters* AParams) {
     if (IPtr<IQxFrame> frame = Supports<IQxFrame>(fFrameController)) frame->SaveProperties(AParams);
 }
 
+void TQxCustomModalDialog::SetParentForm(TCustomForm* AValue) {
+    if (AValue == fParentForm) return;
+    if (fParentForm) fParentForm->RemoveFreeNotification(this);
+    fParentForm = AValue;
+    if (AValue) AValue->FreeNotification(this);
+}
+
+void TQxCustomModalDialog::Notification(TComponent* AComponent, TOperation AOperation) {
+    TForm::Notification(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == fParentForm) fParentForm = nullptr;
+}
+
 TCustomForm* TQxCustomModalDialog::GetMessageParentForm() {
     if (Visible()) return this;
     if (fParentForm) return fParentForm;

@@ -67,7 +67,8 @@ public:
     // The context's object space; the context must be set.
     IPtr<IQxObjectSpace> ObjectSpace() const;
     TCustomForm* ParentForm() const { return fParentForm; }
-    void SetParentForm(TCustomForm* AValue) { fParentForm = AValue; }
+    // Watched: a parent form freed first is forgotten, so that a message never reaches it.
+    void SetParentForm(TCustomForm* AValue);
 
     void InitContext(const IPtr<IQxContext>& AContext) override;
     void ConnectToAppContext(const IPtr<IQxApplicationContext>& AAppContext) override;
@@ -101,6 +102,7 @@ public:
 protected:
     void CreateParams(TCreateParams& params) override;
     void Dispatch(TMessage& message) override;
+    void Notification(TComponent* AComponent, TOperation AOperation) override;
     // Handlers of the form's events; descendants that replace OnShow call FormShow first.
     void FormShow(TObject* Sender);
     virtual void FormCloseQuery(TObject* Sender, bool& CanClose);

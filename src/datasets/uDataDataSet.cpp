@@ -1272,7 +1272,10 @@ void TQxDataDataSet::NotifyLinkedDatasets(Integer ACode) {
 }
 
 void TQxDataDataSet::AssignLinks(TQxDataDataSet* ASource) {
+    if (!ASource || ASource == this) return;
     for (TQxDataDataSet* ds : std::vector<TQxDataDataSet*>(ASource->fLinkedDatasetList)) {
+        // linked to itself, a dataset would be told of its own changes, and tell itself again
+        if (ds == this) continue;
         RegisterLinkedDataset(ds);
         ASource->UnregisterLinkedDataset(ds);
     }

@@ -841,10 +841,14 @@ Cardinal TQxCustomObjectDataSet::GetHashOfCurrentObject() {
 // ---- copying a dataset's configuration ---------------------------------------------------------------------------
 
 void TQxCustomObjectDataSet::AssignSorting(TQxCustomObjectDataSet* ASource) {
+    // read before the sorting is turned off here: the source may be this dataset
+    const bool descending = ASource->Collection()->GetDescendingOrder();
+    const bool sorted = ASource->Collection()->GetSorted();
+    const String keyTitle = ASource->KeyTitle();
     Collection()->SetSorted(false);
-    Collection()->SetDescendingOrder(ASource->Collection()->GetDescendingOrder());
-    SetKeyTitle(ASource->KeyTitle());
-    Collection()->SetSorted(ASource->Collection()->GetSorted());
+    Collection()->SetDescendingOrder(descending);
+    SetKeyTitle(keyTitle);
+    Collection()->SetSorted(sorted);
 }
 
 void TQxCustomObjectDataSet::AssignGrouping(TQxCustomObjectDataSet* ASource) {

@@ -72,6 +72,12 @@ TfsCustomEvent::~TfsCustomEvent() {
     }
 }
 
+void TfsCustomEvent::SetNext(TfsCustomEvent* Value) {
+    for (const TfsCustomEvent* e = Value; e; e = e->fNext)
+        if (e == this) throw Exception(u"A custom event cannot lead back to itself");
+    fNext = Value;
+}
+
 void TfsCustomEvent::HandlerGone(const TfsProcVariable* AHandler) {
     std::vector<TfsCustomEvent*> bound;
     {

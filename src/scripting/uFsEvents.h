@@ -34,7 +34,8 @@ public:
     void SetHandler(TfsProcVariable* Value) { FHandler = Value; }
     TObject* Instance() const { return FInstance; }
     TfsCustomEvent* Next() const { return fNext; }
-    void SetNext(TfsCustomEvent* Value) { fNext = Value; }
+    // Refuses an event whose chain leads back here: the host's walk along the chain would never end.
+    void SetNext(TfsCustomEvent* Value);
     const TMethod& Original() const { return fOriginal; }
     void SetOriginal(const TMethod& Value) { fOriginal = Value; }
     // A procedure is being freed: the custom events that run it are taken off their objects (those kept by

@@ -86,6 +86,13 @@ TStream* TQRLWriteBufferedStream::Stream() {
 }
 
 void TQRLWriteBufferedStream::SetStream(TStream* Value) {
+    // a target that writes back into this stream would hand each write round without end (and, owned, free
+    // this stream from its own destructor)
+    for (TStream* s = Value; s;) {
+        if (s == this) throw QxWriteBufferedStreamError(u"A buffered stream cannot write into itself");
+        auto* buffered = dynamic_cast<TQRLWriteBufferedStream*>(s);
+        s = buffered ? buffered->fStream : nullptr;
+    }
     Flush();
     if (fStream && fIAmStreamOwner && fStream != Value) delete fStream;
     fStream = Value;

@@ -43,7 +43,8 @@ public:
     void SetIAmStreamOwner(bool Value) { fIAmStreamOwner = Value; }
     // Flushes first.
     TStream* Stream();
-    // Flushes, frees the old target while it is owned, and takes the new one; the owner flag stays.
+    // Flushes, frees the old target while it is owned, and takes the new one; the owner flag stays. A target
+    // that leads back to this stream is refused.
     void SetStream(TStream* Value);
     Integer BufferSize() const { return fBufferSize; }
     void SetBufferSize(Integer Value);

@@ -18,6 +18,21 @@ void TXmlCustomHandler::SendErrorNotification(TXmlCustomReader* AReader, TXmlErr
     if (IsFatalErrorType(XmlErrorType)) throw EParserException(u"Signal Processing Exception");
 }
 
+namespace {
+// The handler a handler passes its signals on to: only these two pass them on.
+TXmlCustomHandler* HandlerAfter(const TXmlCustomHandler* AHandler) {
+    if (const auto* h = dynamic_cast<const TXmlWFTestHandler*>(AHandler)) return h->NextHandler();
+    if (const auto* h = dynamic_cast<const TXmlNamespaceSignalGenerator*>(AHandler)) return h->NextHandler();
+    return nullptr;
+}
+
+// A chain that leads back to the handler would pass each signal round without end.
+void RefuseHandlerRing(const TXmlCustomHandler* AHandler, const TXmlCustomHandler* ANext) {
+    for (const TXmlCustomHandler* h = ANext; h; h = HandlerAfter(h))
+        if (h == AHandler) throw EHierarchy_Request_Err(u"Hierarchy request error.");
+}
+} // namespace
+
 // ---- TXmlWFTestHandler ----
 
 TXmlWFTestHandler::TXmlWFTestHandler(TComponent* AOwner)
@@ -27,6 +42,7 @@ TXmlWFTestHandler::~TXmlWFTestHandler() = default;
 
 void TXmlWFTestHandler::SetNextHandler(TXmlCustomHandler* Value) {
     if (Value == FNextHandler) return;
+    RefuseHandlerRing(this, Value);
     if (FNextHandler) FNextHandler->RemoveFreeNotification(this);
     FNextHandler = Value;
     if (FNextHandler) FNextHandler->FreeNotification(this);
@@ -199,6 +215,7 @@ TXmlNamespaceSignalGenerator::~TXmlNamespaceSignalGenerator() { TXmlNamespaceSig
 
 void TXmlNamespaceSignalGenerator::SetNextHandler(TXmlCustomHandler* Value) {
     if (Value == FNextHandler) return;
+    RefuseHandlerRing(this, Value);
     if (FNextHandler) FNextHandler->RemoveFreeNotification(this);
     FNextHandler = Value;
     if (FNextHandler) FNextHandler->FreeNotification(this);

@@ -301,7 +301,9 @@ TDomXPathCustomResult* TDomXPathUnionExpr::Evaluate(TDomNode* ctx, Integer pos, 
     return EvaluateChain(this, ctx, pos, size);
 }
 
-bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) {
+bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) { return AppendStep(step, true); }
+
+bool TDomXPathPathExpr::AppendStep(TDomXPathStep* step, bool refuseRing) {
     if (!FRight) {
         FRight = step;
         FLastStep = step;
@@ -310,7 +312,7 @@ bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) {
     if (!FRight->Is<TDomXPathStep>()) return false;
     // from the last step appended, which ends the chain unless someone linked steps past it
     TDomXPathStep* from = FLastStep ? FLastStep : static_cast<TDomXPathStep*>(FRight);
-    if (!from->AddStep(step)) return false;
+    if (!from->AppendStep(step, refuseRing)) return false;
     FLastStep = step;
     return true;
 }

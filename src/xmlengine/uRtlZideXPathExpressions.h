@@ -67,6 +67,11 @@ public:
     TDomXPathCustomResult* Evaluate(TDomNode* contextNode, Integer contextPosition, Integer contextSize) override;
 
 private:
+    friend class TDomXPathSyntaxTree;
+    // A step just made by the parser is linked from nowhere and closes no ring: it goes on without the walk
+    // through its subtree (a step with thousands of predicates would pay for them again).
+    bool AppendStep(TDomXPathStep* step, bool refuseRing);
+
     // the step AddStep appended last: the next one goes after it without walking the chain
     TDomXPathStep* FLastStep = nullptr;
 };

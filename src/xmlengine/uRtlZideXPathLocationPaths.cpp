@@ -48,13 +48,17 @@ TDomXPathNodeSetResult* NewSet(TDomXPathAxisType axis) {
 
 // ---- steps ----
 
-bool TDomXPathStep::AddStep(TDomXPathStep* step) {
-    if (!FRight) {
-        FRight = step;
-        return true;
-    }
-    if (FRight->Is<TDomXPathStep>()) return static_cast<TDomXPathStep*>(FRight)->AddStep(step);
-    return false;
+// Along the chain in a loop: a chain of thousands of steps comes from outside. A step that leads back to
+// the chain's end would close a ring, which Evaluate would walk without end.
+bool TDomXPathStep::AddStep(TDomXPathStep* step) { return AppendStep(step, true); }
+
+bool TDomXPathStep::AppendStep(TDomXPathStep* step, bool refuseRing) {
+    TDomXPathStep* last = this;
+    while (last->FRight && last->FRight->Is<TDomXPathStep>()) last = static_cast<TDomXPathStep*>(last->FRight);
+    if (last->FRight) return false;
+    if (refuseRing) last->RefuseRing(step);
+    last->FRight = step;
+    return true;
 }
 
 // The steps of a path are taken in a loop, not by each step calling the next: a path of thousands of

@@ -15,6 +15,11 @@ public:
     virtual TDomXPathNodeSetResult* Evaluate(TDomXPathNodeSetResult* oldSnapshotResult);
     // The same as Evaluate of a set holding only ContextNode (not nil), without making that set.
     TDomXPathNodeSetResult* EvaluateFrom(TDomNode* contextNode);
+
+private:
+    friend class TDomXPathPathExpr;
+    // AddStep; the parser's path expression skips the ring walk for the step it has just made
+    bool AppendStep(TDomXPathStep* step, bool refuseRing);
 };
 
 class TDomXPathCustomAxisName : public TDomXPathSyntaxNode {

@@ -34,13 +34,18 @@ public:
     String LookupNamespaceURI(const String& aPrefix) const;
 
     TDomXPathSyntaxNode* Left() const { return FLeft; }
-    void SetLeft(TDomXPathSyntaxNode* v) { FLeft = v; }
+    // A link to a node that leads back here is refused: evaluating the ring would never end.
+    void SetLeft(TDomXPathSyntaxNode* v);
     TDomXPathSyntaxNode* Right() const { return FRight; }
-    void SetRight(TDomXPathSyntaxNode* v) { FRight = v; }
+    void SetRight(TDomXPathSyntaxNode* v);
     const String& Value() const { return FValue; }
     TDomXPathSyntaxTree* OwnerSyntaxTree() const { return GetOwnerSyntaxTree(); }
 
 protected:
+    friend class TDomXPathSyntaxTree; // links the nodes it has just made
+    // Raises EHierarchy_Request_Err when a link from this node to v would close a ring.
+    void RefuseRing(const TDomXPathSyntaxNode* v) const;
+
     TDomXPathSyntaxNode* FLeft = nullptr;
     TDomXPathSyntaxNode* FRight = nullptr;
     String FValue;

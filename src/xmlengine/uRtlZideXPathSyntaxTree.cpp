@@ -130,8 +130,11 @@ Integer XPathNestingLevels(TDomXPathSyntaxNode* Root) {
 
 template <class T> T* TDomXPathSyntaxTree::New(TDomXPathSyntaxNode* left, TDomXPathSyntaxNode* right) {
     T* n = XPathNewSyntaxNode<T>(this, String());
-    n->SetLeft(left);
-    n->SetRight(right);
+    // a node just made is linked from nowhere, so its links close no ring: they are set without the walk
+    // SetLeft and SetRight make, which would cost the parser the whole subtree at every node. The reductions
+    // below link the same way: each joins separate entries of the stack, which nothing else links to.
+    n->FLeft = left;
+    n->FRight = right;
     return n;
 }
 
@@ -283,7 +286,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
             if (!IsA<TDomXPathCustomAxisName>(s1)) return shift();
             Discard(stack);
             TDomXPathSyntaxNode* axis = stack.Pop();
-            axis->SetLeft(head);
+            axis->FLeft = head;
             return replace(New<TDomXPathStep>(axis));
         }
         if (IsA<TDomXPathCommercialAt>(s0)) {
@@ -297,7 +300,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
         if (tokenizer.IsFollowing(XPATH_LEFT_SQUARE_BRACKET_TOKEN)) return shift();
         if (IsA<TDomXPathPredicate>(s0)) {
             TDomXPathSyntaxNode* p = stack.Pop();
-            p->SetRight(head);
+            p->FRight = head;
             return replace(p);
         }
         if (IsA<TDomXPathNodeTest>(s0)) {
@@ -306,8 +309,8 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
                 TDomXPathSyntaxNode* test = stack.Pop();
                 Discard(stack);
                 TDomXPathSyntaxNode* axis = stack.Pop();
-                axis->SetLeft(test);
-                axis->SetRight(head);
+                axis->FLeft = test;
+                axis->FRight = head;
                 return replace(New<TDomXPathStep>(axis));
             }
             if (IsA<TDomXPathCommercialAt>(s1)) {
@@ -340,7 +343,7 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
             TDomXPathSyntaxNode* literal = stack.Pop();
             Discard(stack);
             TDomXPathSyntaxNode* pi = stack.Pop();
-            pi->SetLeft(literal);
+            pi->FLeft = literal;
             return replace(New<TDomXPathNodeTest>(pi));
         }
         if (IsA<TDomXPathExpr>(s0) && IsA<TDomXPathLeftParenthesis>(s1) && !IsA<TDomXPathFunctionName>(s2)) {
@@ -388,7 +391,8 @@ bool TDomXPathSyntaxTree::ApplyRules(TDomXPathSyntaxNode*& head, TDomXPathSyntax
                 return replace(New<TDomXPathPathExpr>(stack.Pop(), head));
             }
             if (IsA<TDomXPathPathExpr>(s1)) {
-                if (!static_cast<TDomXPathPathExpr*>(s1)->AddStep(static_cast<TDomXPathStep*>(head))) return shift();
+                if (!static_cast<TDomXPathPathExpr*>(s1)->AppendStep(static_cast<TDomXPathStep*>(head), false))
+                    return shift();
                 Discard(stack);
                 return replace(stack.Pop());
             }

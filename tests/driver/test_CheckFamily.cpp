@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckFamilyChains.h"
 #include "CheckFamilyFound.h"
 #include "CheckFamilyLines.h"
 #include "CheckFamilyRings.h"
@@ -776,7 +777,9 @@ std::vector<guarded::TCase> TableCases() {
         {"IQxMethodStatistics", "MergeChildren", [] { return StatisticsLine(2); },
          {tNothing, tEndsSound, tEndsSound, tEndsSound, tEndsSound, tNothing}},
     };
-    for (const TTextRow& row : textRows)
+    std::vector<TTextRow> allTextRows(std::begin(textRows), std::end(textRows));
+    for (TTextRow& row : ChainRows()) allTextRows.push_back(std::move(row));
+    for (const TTextRow& row : allTextRows)
         for (int w = kSelf; w <= kNil; ++w)
             cases.push_back({std::string(row.Class) + "." + row.Member + "(" + kWhoNames[w] + ")", [row, w] {
                                  auto line = row.Make();
@@ -792,6 +795,15 @@ std::vector<guarded::TCase> TableCases() {
                      }});
     for (const TFlatRow& row : FlatRows()) cases.push_back({row.Name, row.Run});
     for (const TFlatRow& row : FoundFlatRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : FieldLinkRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : StructureRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : DataSetAssignRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : DocumentRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : PinListRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : ManagedCacheRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : RowBufferRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : DataCollectionRows()) cases.push_back({row.Name, row.Run});
+    for (const TFlatRow& row : FormAboveRows()) cases.push_back({row.Name, row.Run});
     // copies of themselves, one maker each
     for (const TAssignMaker& maker : AssignMakers()) cases.push_back({maker.Name, maker.Run});
     // string lists given themselves: a copy of itself is itself; added to itself, the lines twice or refused
@@ -870,24 +882,11 @@ struct TPutsNotWalked {
 };
 const std::vector<TPutsNotWalked> kPutsNotWalked = {
     {"IQxBusinessObject::Assign", "the project implements no business object; the host's objects do"},
-    {"IQxCustomDataCollection::AddItem IQxCustomDataCollection::InsertItem TQxDataCollection::AddItem "
-     "TQxDataCollection::InsertItem TQxDataItem::SetCollection",
-     "an item joins a collection, which holds items and no collection: no ring of its own kind; a collection "
-     "given itself is refused by the types; not yet walked for an item given twice"},
     {"IQxGridLayout::Assign IQxGridLayout::AssignColumns",
      "its only implementation is the dummy columns manager's layout, whose members do nothing"},
-    {"IQxManagedCache::Assign TQxManagedCache::Assign TQxManagedCacheForgetWhen::Assign",
-     "copies keys and values (a copy of itself is guarded by TQxBusinessObjectCache.Assign(self), walked); "
-     "holds no cache of its kind; not yet walked alone"},
     {"IQxSite::SetContainer IQxSiteContainer::SetSite TQxCustomSiteContainer::SetSite",
      "a site and its container name each other by design (one link each way, no walk follows it round); not "
      "yet walked"},
-    {"IQxTokenizerChain::SetNext TQxTokenizerChain::SetNext TXmlNamespaceSignalGenerator::SetNextHandler "
-     "TXmlWFTestHandler::SetNextHandler TfsCustomEvent::SetNext",
-     "a chain's next link, set by the parsers that build the chain; a chain given itself would loop: not yet "
-     "walked (left for the next step of this check)"},
-    {"IQxXMLDOMDocument::AppendDocument TQxXMLDOMDocument::AppendDocument",
-     "copies the other document's root under the cursor (CopyNode makes new nodes); not yet walked given itself"},
     {"TControl::SetParent TWinControl::SetParent TQCLCustPanel::SetParent TQCLPageControl::SetParent "
      "TQCLTabSheet::SetParent TQvclTabSheet::SetParent TQxMultiGrid::SetParent",
      "reached through SetParentComponent, which the walk over every registered class gives itself, a child, "
@@ -897,18 +896,11 @@ const std::vector<TPutsNotWalked> kPutsNotWalked = {
      "TQxCustRollComboEdit::SetConnectedControl TQxProfilerAreaForm::SetDockTo "
      "TQxProfilingHandlerFrame::SetDockTo TSynCompletionProposal::SetEditor",
      "a reference to a control that is not held as a child and that no walk follows from control to control"},
-    {"TCustomForm::SetPopupParent TQxCustomModalDialog::SetParentForm",
-     "a form above another: not yet walked given itself or a form it owns"},
     {"TDataSet::SetFieldData TDataSet::SetStateFieldValue TQxCustomDataSet::SetFieldData "
      "TQxCustomObjectDataSet::SetFieldData TRxMemoryData::SetFieldData",
      "writes a field's bytes into the current record; the field is read, not held"},
-    {"TDataSetField::SetNestedDataSet TField::SetDataSet TField::SetLookupDataSet TField::SetParentField",
-     "a field and its dataset; not yet walked given the field's own dataset's field or its parent field"},
     {"TDomCustomDocument::InsertBefore TDomCustomDocument::ReplaceChild TDomNode::AppendNewChild",
      "the same checks as TDomNode's AppendChild and InsertBefore, walked on elements and the document"},
-    {"TDomXPathStep::AddStep TDomXPathSyntaxNode::SetLeft TDomXPathSyntaxNode::SetRight",
-     "the XPath compiler's own tree, built once by the parser from a text; not yet walked given itself"},
-    {"TQRLWriteBufferedStream::SetStream", "the stream it writes to; not yet walked given itself"},
     {"TQVclPageControl::SetActivePage TQvclTabSheet::SetPageControl TQxCustomPageControl::SetFrameController "
      "TQxTabSheet::SetFrameController TQxFrame::SetFrameController TQxFrameController::SetFrameController "
      "TQxFrameController::Add",
@@ -916,16 +908,10 @@ const std::vector<TPutsNotWalked> kPutsNotWalked = {
      "from the host (see IQxFrameController.Add above)"},
     {"TQxBasicCollection::Add TQxBasicCollection::Insert TQxCollection::Add TQxCollection::Insert",
      "a bucket joins a collection; TQxBucket.SetOwner given its own collection and nil is walked"},
-    {"TQxBatchRowsBuffer::AssignFrom TQxRowBufferStructure::AssignFrom",
-     "the same copy as TQxInputRowBuffer.AssignFrom and TQxMultiRowsBuffer.AssignFrom, walked given themselves; "
-     "not yet walked alone"},
     {"TQxColumn::SetColExtender", "an extender named by the column, holding no column"},
-    {"TQxContainerPinList::Add", "a pin list of a container; not yet walked given a pin twice"},
     {"TQxCustomLog::SetSuperiorLog",
      "refuses the log itself and its members at any depth; walked by LogsTest.ALogIsNeverItsOwnSuperior (the "
      "logs are made by the log list, which this check does not start)"},
-    {"TQxCustomObjectDataSet::AssignGrouping TQxCustomObjectDataSet::AssignSorting TQxDataDataSet::AssignLinks",
-     "copies settings of another dataset; not yet walked given itself"},
     {"TQxInterfaceParameter::Assign TQxObjectParameter::Assign",
      "the same Assign as TQxParameter's, walked on the parameter lists; holds an interface or an object it "
      "does not walk"},
@@ -935,8 +921,6 @@ const std::vector<TPutsNotWalked> kPutsNotWalked = {
     {"TQxMethodStatistics::AddChildCall",
      "makes a new entry from the call's data (CreateMethodStatistics); the entry given is not held"},
     {"TQxNotPositionedRowsObjectDataSet::SetHeaderDataSet", "the same link as SetHeaderSource, walked"},
-    {"TQxStructure::AddAllFields TQxStructure::AddAllKeys TQxStructure::AddField TQxStructure::AddKey",
-     "copies descriptions from another structure; not yet walked given itself"},
     {"TXmlDomBuilder::AppendText", "reads the reader's current text; holds no reader"},
     {"TfsClassVariable::SetDefProperty TfsClassVariable::SetProgram TfsCustomHelper::SetParentRef "
      "TfsCustomVariable::SetRefItem TfsExpression::AppendParts TfsScript::AddRegisteredClass "

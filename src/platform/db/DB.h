@@ -409,7 +409,8 @@ public:
     void RefreshLookupList();
     // The object field this field belongs to (nested fields of an object view); none here unless set.
     TField* ParentField() const { return fParentField; }
-    void SetParentField(TField* value) { fParentField = value; }
+    // A parent that leads back to this field would make a ring: the walks up to the top field never end.
+    void SetParentField(TField* value);
 
     // events
     TFieldNotifyEvent OnChange;

@@ -557,6 +557,9 @@ TField::~TField() {
     BeginDestroy();
     if (fLookupDataSet) fLookupDataSet->RemoveFreeNotification(this);
     if (TDataSet* ds = fDataSet) {
+        // its nested fields are left without parent rather than with a freed one
+        for (TField* f : *ds->Fields())
+            if (f->fParentField == this) f->fParentField = nullptr;
         // a destructor lets nothing out: a control that raises as it lets go of this field is reported, as the
         // dataset reports its other errors where nobody can be handed them
         const TSurvival alive(ds);
@@ -695,6 +698,12 @@ void TField::SetLookupDataSet(TDataSet* value) {
     if (fLookupDataSet) fLookupDataSet->RemoveFreeNotification(this);
     fLookupDataSet = value;
     if (value) value->FreeNotification(this);
+}
+
+void TField::SetParentField(TField* value) {
+    for (const TField* f = value; f; f = f->fParentField)
+        if (f == this) DatabaseError(SCircularDataLink, fDataSet);
+    fParentField = value;
 }
 
 void TField::SetKeyFields(const String& value) {

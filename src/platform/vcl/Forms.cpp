@@ -317,6 +317,14 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
         fMenu = nullptr;
         UpdateMenuBar();
     }
+    if (operation == opRemove && component == fPopupParent) fPopupParent = nullptr;
+}
+
+void TCustomForm::SetPopupParent(TCustomForm* v) {
+    if (v == fPopupParent) return;
+    if (fPopupParent) fPopupParent->RemoveFreeNotification(this);
+    fPopupParent = v;
+    if (v) v->FreeNotification(this);
 }
 
 void TCustomForm::CreateWnd() {

@@ -69,7 +69,8 @@ public:
     TPopupMode PopupMode() const { return fPopupMode; }
     void SetPopupMode(TPopupMode v) { fPopupMode = v; }
     TCustomForm* PopupParent() const { return fPopupParent; }
-    void SetPopupParent(TCustomForm* v) { fPopupParent = v; }
+    // Watched: a popup parent freed first is forgotten, so that showing never reaches it.
+    void SetPopupParent(TCustomForm* v);
     // Translucency: a form in a parent is blended over the parent's picture; a top-level form keeps the values.
     bool AlphaBlend() const { return fAlphaBlend; }
     void SetAlphaBlend(bool v) { fAlphaBlend = v; }
