@@ -330,3 +330,29 @@ TEST(DataSetField, PointsAtItsNestedDatasetUntilThatGoes) {
     other.reset(); // no notification reaches the field any more
     EXPECT_EQ(field.NestedDataSet(), nullptr);
 }
+
+// A nested field hears of its parent's freeing wherever the parent was: in its dataset, another one or none.
+TEST(NestedField, AFreedParentLeavesItWithoutParent) {
+    for (const char* where : {"no dataset", "another dataset", "its own dataset"}) {
+        SCOPED_TRACE(where);
+        TTestDataSet own;
+        TTestDataSet other;
+        auto* child = new TStringField(nullptr);
+        child->SetFieldName(u"Child");
+        child->SetDataSet(&own);
+        auto* parent = new TStringField(nullptr);
+        parent->SetFieldName(u"Parent");
+        if (std::string(where) == "another dataset") parent->SetDataSet(&other);
+        if (std::string(where) == "its own dataset") parent->SetDataSet(&own);
+        child->SetParentField(parent);
+        delete parent;
+        EXPECT_EQ(child->ParentField(), nullptr);
+        // a parent let go is no longer heard of
+        auto* next = new TStringField(nullptr);
+        child->SetParentField(next);
+        child->SetParentField(nullptr);
+        delete next;
+        EXPECT_EQ(child->ParentField(), nullptr);
+        delete child;
+    }
+}

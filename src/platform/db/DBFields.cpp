@@ -556,10 +556,8 @@ TField::TField(TComponent* owner) : TComponent(owner) {}
 TField::~TField() {
     BeginDestroy();
     if (fLookupDataSet) fLookupDataSet->RemoveFreeNotification(this);
+    if (fParentField) fParentField->RemoveFreeNotification(this);
     if (TDataSet* ds = fDataSet) {
-        // its nested fields are left without parent rather than with a freed one
-        for (TField* f : *ds->Fields())
-            if (f->fParentField == this) f->fParentField = nullptr;
         // a destructor lets nothing out: a control that raises as it lets go of this field is reported, as the
         // dataset reports its other errors where nobody can be handed them
         const TSurvival alive(ds);
@@ -574,6 +572,8 @@ TField::~TField() {
 void TField::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == opRemove && component == fLookupDataSet) fLookupDataSet = nullptr;
+    // its nested fields are left without parent rather than with a freed one, in whatever dataset it was
+    if (operation == opRemove && component == fParentField) fParentField = nullptr;
 }
 
 void TField::CheckInactive() const {
@@ -703,7 +703,10 @@ void TField::SetLookupDataSet(TDataSet* value) {
 void TField::SetParentField(TField* value) {
     for (const TField* f = value; f; f = f->fParentField)
         if (f == this) DatabaseError(SCircularDataLink, fDataSet);
+    if (value == fParentField) return;
+    if (fParentField) fParentField->RemoveFreeNotification(this);
     fParentField = value;
+    if (value) value->FreeNotification(this);
 }
 
 void TField::SetKeyFields(const String& value) {
