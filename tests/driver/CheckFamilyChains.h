@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CheckFamilyFound.h"
 #include "CheckFamilyLines.h"
 #include "CheckFamilyText.h"
 #include "backend/uData.h"
@@ -584,20 +585,9 @@ inline std::vector<TFlatRow> RowBufferRows() {
          }},
         {"TQxBatchRowsBuffer.AssignFrom(self)",
          [] {
-             TQxInputRowBuffer layout;
-             layout.NewIntData(u"n", 0);
              TQxBatchRowsBuffer b;
-             b.Structure()->AssignFrom(layout.Structure());
-             for (Integer v : {7, 8}) {
-                 b.NewRow();
-                 b.SetIntData(0, v);
-             }
-             auto text = [&] {
-                 String out = IntToStr(b.RowCount()) + u":";
-                 b.FirstRow();
-                 for (Integer r = 0; r < b.RowCount(); ++r, b.NextRow()) out += b.GetDataAsString(0) + u";";
-                 return out;
-             };
+             FillTwoRows(b);
+             auto text = [&] { return RowsText(b); };
              return Lines(text, [&] { b.AssignFrom(&b); }, Same);
          }},
     };

@@ -185,6 +185,23 @@ inline std::string AssignSelf(const std::function<String()>& AText, const std::f
     return Lines(AText, ACall, Same);
 }
 
+// A buffer of rows laid out as one integer "n", holding two rows, and the text of what it holds.
+template <class TBuffer> void FillTwoRows(TBuffer& ABuffer) {
+    TQxInputRowBuffer layout;
+    layout.NewIntData(u"n", 0);
+    ABuffer.Structure()->AssignFrom(layout.Structure());
+    for (Integer v : {7, 8}) {
+        ABuffer.NewRow();
+        ABuffer.SetIntData(0, v);
+    }
+}
+template <class TBuffer> String RowsText(TBuffer& ABuffer) {
+    String out = IntToStr(ABuffer.RowCount()) + u":";
+    ABuffer.FirstRow();
+    for (Integer r = 0; r < ABuffer.RowCount(); ++r, ABuffer.NextRow()) out += ABuffer.GetDataAsString(0) + u";";
+    return out;
+}
+
 // A row buffer of two fields given itself by the call.
 inline std::string InputRowBufferSelf(const std::function<void(TQxInputRowBuffer&)>& ACall) {
     TQxInputRowBuffer b;
@@ -261,20 +278,9 @@ inline std::vector<TAssignMaker> AssignMakers() {
         {"TQxInputRowBuffer.AssignFrom(self)", [] { return InputRowBufferSelf([](TQxInputRowBuffer& b) { b.AssignFrom(&b); }); }},
         {"TQxMultiRowsBuffer.AssignFrom(self)",
          [] {
-             TQxInputRowBuffer layout;
-             layout.NewIntData(u"n", 0);
              TQxMultiRowsBuffer b;
-             b.Structure()->AssignFrom(layout.Structure());
-             for (Integer v : {7, 8}) {
-                 b.NewRow();
-                 b.SetIntData(0, v);
-             }
-             auto text = [&] {
-                 String out = IntToStr(b.RowCount()) + u":";
-                 b.FirstRow();
-                 for (Integer r = 0; r < b.RowCount(); ++r, b.NextRow()) out += b.GetDataAsString(0) + u";";
-                 return out;
-             };
+             FillTwoRows(b);
+             auto text = [&] { return RowsText(b); };
              return AssignSelf(text, [&] { b.AssignFrom(&b); });
          }},
     };
