@@ -305,6 +305,7 @@ bool TDomXPathPathExpr::AddStep(TDomXPathStep* step) { return AppendStep(step, t
 
 bool TDomXPathPathExpr::AppendStep(TDomXPathStep* step, bool refuseRing) {
     if (!FRight) {
+        if (refuseRing) RefuseRing(step);
         FRight = step;
         FLastStep = step;
         return true;

@@ -138,6 +138,23 @@ TEST_F(XPathParserTest, NodesMadeForATreeBelongToIt) {
     EXPECT_EQ(alone->LookupNamespaceURI(u"p"), u"");
 }
 
+// A path's steps are refused where they would lead back to the path, its first step as much as a later one: an
+// evaluation would follow the ring without end.
+TEST(XPathPathSteps, AStepThatLeadsBackToThePathIsRefusedWhereverItGoes) {
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first step" : "later step");
+        TDomXPathSyntaxTree tree(nullptr);
+        auto* path = new TDomXPathPathExpr(&tree, u"p");
+        if (!first) EXPECT_TRUE(path->AddStep(new TDomXPathStep(&tree, u"a")));
+        auto* back = new TDomXPathStep(&tree, u"b");
+        back->SetLeft(path);
+        EXPECT_THROW(path->AddStep(back), EHierarchy_Request_Err);
+        if (first) EXPECT_EQ(path->Right(), nullptr);
+        else EXPECT_EQ(path->Right()->Right(), nullptr);
+        EXPECT_TRUE(path->AddStep(new TDomXPathStep(&tree, u"c")));
+    }
+}
+
 // ---- location paths ----
 
 using XPathAxesTest = XPathTest;
