@@ -75,7 +75,8 @@ Integer TQxContainerPinList::Add(TQxCustomContainerPin* APin) {
     if (!APin) throw EListError(u"A pin list holds no nil pin");
     const auto* list = dynamic_cast<const TQxContainerPinList*>(APin);
     if (APin == this || (list && list->Holds(this))) throw EListError(u"A pin list cannot hold itself");
-    if (APin->fHolder || Holds(APin)) throw EListError(u"The pin is in a list already");
+    // every listed pin knows its list, nested ones too
+    if (APin->fHolder) throw EListError(u"The pin is in a list already");
     fPins.push_back(APin);
     APin->fHolder = this;
     return GetCount() - 1;
