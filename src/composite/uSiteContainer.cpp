@@ -49,12 +49,8 @@ void TQxCustomSiteContainer::SetSite(const IPtr<IQxSite>& AValue) {
                     }
                     throw;
                 }
-                if (!lived) {
-                    old->SetContainer(nullptr);
-                    return;
-                }
                 old->SetContainer(nullptr);
-                if (!self) return;
+                if (!lived || !self) return;
             }
             fSite = next;
             fSiteClosed = false;
