@@ -7,6 +7,7 @@
 
 #include "DataDataSetFixture.h"
 #include "datasets/RxMemDS.h"
+#include "datasets/uDataSetEventHandlers.h"
 #include "datasets/uMasterDataLink.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
