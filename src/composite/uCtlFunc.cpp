@@ -345,12 +345,13 @@ void SetFormPlacement(TCustomForm* AForm, Integer ATop, Integer ALeft, Integer A
     }
     r.Offset(Z.X, Z.Y);
     const bool maximise = AState == SW_SHOWMAXIMIZED || AForm->WindowState() == wsMaximized;
+    // maximising and the resize run the form's handlers, which may free it
+    const TSurvival alive(AForm);
     if (!AForm->Visible() && AState == SW_SHOWMAXIMIZED) AForm->SetWindowState(wsMaximized);
+    if (!alive) return;
     // the restored rectangle first, so that a maximised window comes back to it
     const TControlState saved = AForm->ControlState();
     if (!AForm->Visible()) AForm->SetControlState(TControlState{csRecreating});
-    // the resize's handlers may free the form
-    const TSurvival alive(AForm);
     try {
         AForm->SetBoundsRect(r);
         if (alive && AForm->Visible() && maximise) AForm->SetWindowState(wsMaximized);

@@ -2,6 +2,7 @@
 
 #include "controls/uQxWaitWin.h"
 #include "frame/iInteractiveACe.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/MessageBox.h"
 #include "system/iAppContext.h"
 #include "system/uLogs.h"
@@ -41,10 +42,13 @@ void TBluringForm::Cover(TWinControl* AControl, TColor AColor, Integer ABlendVal
     SetColor(AColor);
     SetAlphaBlend(true);
     SetAlphaBlendValue(static_cast<Byte>(std::clamp(ABlendValue, 0, 255)));
+    // the control realigns as the veil comes and shows, and its handlers may free it, the veil with it
+    const TSurvival alive(this);
     SetParent(AControl);
+    if (!alive) return;
     // the platform shows a child window whose redraw is switched on
     SetVisible(true);
-    Perform(WM_SETREDRAW, 1, 0);
+    if (alive) Perform(WM_SETREDRAW, 1, 0);
 }
 
 // ---- Window rules --------------------------------------------------------------------------------------------------

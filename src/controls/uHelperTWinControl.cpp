@@ -127,10 +127,12 @@ void TWinControlHelper::ShowAndFocus(TWinControl* AControl) {
 
 void TWinControlHelper::CoverWithBlur(TWinControl* AControl, TColor AColor, Integer ABlendValue) {
     auto* veil = new TBluringForm(nullptr);
+    // the control's handlers may free it as the veil comes, and the veil with it
+    const TSurvival veilAlive(veil);
     try {
         veil->Cover(AControl, AColor, ABlendValue);
     } catch (...) {
-        delete veil;
+        if (veilAlive) delete veil;
         throw;
     }
 }

@@ -16,6 +16,7 @@
 #include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ComboBox.h"
 #include "runtime/uCoreUtils.h"
 #include "system/iAppContext.h"
@@ -150,7 +151,10 @@ String TQxCustomModalDialog::GetPropertiesName() { return Name(); }
 bool TQxCustomModalDialog::CanStoreSize() { return BorderStyle() == bsSizeable || BorderStyle() == bsSizeToolWin; }
 
 void TQxCustomModalDialog::FormShow(TObject*) {
+    // the stored size's handlers may free the dialog
+    const TSurvival alive(this);
     DialogLoadProperties();
+    if (!alive) return;
     if (fFrameController) {
         fFrameController->SetIsInteractive(true);
         fFrameController->FormShow();
@@ -172,14 +176,18 @@ void TQxCustomModalDialog::LoadStoredProperties() {
     } catch (const Exception&) {
         list.Clear();
     }
+    // the stored size's handlers may free the dialog: nothing more is loaded into it then
+    const TSurvival alive(this);
     try {
         LoadingProperties(&list);
+        if (!alive) return;
         PropertiesLoaded();
+        if (!alive) return;
         fLoadPars->Assign(&list);
     } catch (const ETCPError&) {
         throw; // a lost connection is the caller's to handle
     } catch (const Exception&) {
-        DialogShowMessage(u"Chyba", cLoadFailed, QRLMessageBox::mdError, false);
+        if (alive) DialogShowMessage(u"Chyba", cLoadFailed, QRLMessageBox::mdError, false);
     }
 }
 
@@ -209,11 +217,15 @@ void TQxCustomModalDialog::FormDestroy(TObject*) {
 void TQxCustomModalDialog::LoadingProperties(TQxParameters* AParams) {
     QX_ASSERT(AParams != nullptr);
     if (CanStoreSize()) {
-        // a stored size that is no size (damaged settings) is ignored like one larger than the screen
+        // a stored size that is no size (damaged settings) is ignored like one larger than the screen; the
+        // resize's handlers may free the dialog
+        const TSurvival alive(this);
         if (TQxParameter* p = AParams->ParamByName(u"FH"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Height())
             SetHeight(p->GetAsInteger());
+        if (!alive) return;
         if (TQxParameter* p = AParams->ParamByName(u"FW"); p && p->GetAsInteger() > 0 && p->GetAsInteger() < Screen()->Width())
             SetWidth(p->GetAsInteger());
+        if (!alive) return;
     }
     if (TQxParameter* p = AParams->ParamByName(u"RollComboEdits"); p && gLoadRollComboEdits)
         gLoadRollComboEdits(p, this, String());

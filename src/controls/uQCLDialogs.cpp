@@ -161,17 +161,30 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
         }
     }
 
+    // the set-up runs handlers (the form's own as its window is made anew and as it is placed, the parent's as its
+    // window is made and veiled): one may free the form, which is then not shown and answers as a modal form that
+    // its handler freed; a freed parent is no parent to show over
+    const TSurvival formAlive(AForm);
+    auto parentWatch = std::make_shared<TLivingWatch<TCustomForm>>(parent);
+    auto goesOn = [&] {
+        parent = parentWatch->Living();
+        return static_cast<bool>(formAlive);
+    };
+
     // the dialog look; only the border style is given back, to a form its own handlers (its OnDeactivate as it
     // ends, say) or its owner's did not free
     const TFormBorderStyle borderStyle = AForm->BorderStyle();
-    undo.Add([AForm, formAlive = TSurvival(AForm), borderStyle] {
+    undo.Add([AForm, formAlive, borderStyle] {
         if (formAlive) AForm->SetBorderStyle(borderStyle);
     });
     if (borderStyle == bsSingle || borderStyle == bsToolWindow) AForm->SetBorderStyle(bsDialog);
     else if (borderStyle == bsSizeToolWin) AForm->SetBorderStyle(bsSizeable);
+    if (!goesOn()) return mrCancel;
     AForm->SetBorderIcons(TBorderIcons{biSystemMenu});
+    if (!goesOn()) return mrCancel;
     AForm->SetPopupMode(pmExplicit);
     if (auto* custom = FormInterface<IQxCutomModalDialog>(AForm)) custom->DialogLoadProperties();
+    if (!goesOn()) return mrCancel;
 
     if (AForm->Position() == poDefaultPosOnly) AForm->SetPosition(poScreenCenter);
     if (AForm->Position() == poScreenCenter) {
@@ -182,9 +195,12 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
         const TRect work = Screen()->MonitorFromPoint(topLeft).WorkareaRect;
         AForm->SetBounds(work.Left + (work.Width() - AForm->Width()) / 2,
                          work.Top + (work.Height() - AForm->Height()) / 2, AForm->Width(), AForm->Height());
+        if (!goesOn()) return mrCancel;
     }
 
-    const HWND popupWnd = parent ? parent->Handle() : 0;
+    HWND popupWnd = parent ? parent->Handle() : 0;
+    if (!goesOn()) return mrCancel;
+    if (!parent) popupWnd = 0;
     if (parent)
         CFxLog::Log(WindowsInfo(), llDebug, u"PopupParent: %s, handle: %d",
                        {parent->ClassName(), Int64(popupWnd)});
@@ -198,13 +214,14 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
             if (IsWindow(appWnd)) ShowWindow(appWnd, SW_SHOWNA);
         });
     }
-    CFxLog::Log(WindowsInfo(), llDebug, u"ShowModal: %s, handle: %d", {AForm->ClassName(), Int64(AForm->Handle())});
+    const HWND formWnd = AForm->Handle();
+    if (!goesOn()) return mrCancel;
+    CFxLog::Log(WindowsInfo(), llDebug, u"ShowModal: %s, handle: %d", {AForm->ClassName(), Int64(formWnd)});
     const NativeInt appExStyle = CFxShowWindows::GetAppExtStyle();
     undo.Add([appExStyle] { CFxShowWindows::SetAppExtStyle(appExStyle); });
 
-    // the steps of the undo list share it, so that it watches until the last of them has run
-    auto parentWatch = std::make_shared<TLivingWatch<TCustomForm>>(parent);
-    if (parent) undo.Add([parentWatch, AForm, formAlive = TSurvival(AForm), parent] {
+    // the steps of the undo list share the watch, so that it watches until the last of them has run
+    if (parent) undo.Add([parentWatch, AForm, formAlive, parent] {
         // a freed parent is no popup parent the form could show over again; a parent that owned the form took
         // it along
         if (formAlive && !parentWatch->Living() && AForm->PopupParent() == parent) AForm->SetPopupParent(nullptr);
@@ -216,6 +233,7 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
             undo.Add([parentWatch] {
                 if (TCustomForm* living = parentWatch->Living()) TWinControlHelper::UnblurDialog(living);
             });
+            if (!goesOn()) return mrCancel;
         }
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/iQCLFunc.h"
+#include "controls/iShowWindowsACe.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLPanel.h"
@@ -16,6 +17,7 @@
 #include "platform/rtl/Interaction.h"
 #include "platform/rtl/NumText.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/uCoreFunc.h"
@@ -349,6 +351,10 @@ String TQxFileSelectionDialog::QuestionText() const {
 String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, const String& ARootFolder,
                              const String& AFileMask, const TQxGetFileDescriptionRoutine& AGetDescription,
                              const String& ADefaultFileName, TQxParameters* AParamsEx) {
+    // the listing's wait window runs the parent's handlers, which may free it: a freed parent is no parent to
+    // show over
+    const bool sentinel = IsParentFormSentinel(AParentForm);
+    const TSurvival parentAlive(sentinel ? nullptr : AParentForm);
     std::unique_ptr<TQxFileSelectionDialog> dialog(new TQxFileSelectionDialog(nullptr));
     dialog->SetCaption(ACaption);
     dialog->FileIterator->SetRootFolder(ARootFolder);
@@ -384,7 +390,7 @@ String QxFileSelectionDialog(TCustomForm* AParentForm, const String& ACaption, c
         note->SetShowAccelChar(false);
         note->SetCaption(nothing);
     }
-    if (QCLDialog::ShowModal(dialog.get(), AParentForm) != mrOk) return String();
+    if (QCLDialog::ShowModal(dialog.get(), sentinel || parentAlive ? AParentForm : nullptr) != mrOk) return String();
     if (rows->IsEmpty()) {
         ShowMsg(ACaption, nothing + u"\r\nNebol vybraný žiadny súbor.", QRLMessageBox::mdInformation, nullptr,
                 false, 0);

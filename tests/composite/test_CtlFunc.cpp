@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "FreeingAtFiring.h"
 #include "composite/iCmplTalmyr.h"
 #include "composite/uCtlFunc.h"
 #include "composite/uQxCustComboEdit.h"
@@ -85,6 +86,32 @@ TEST_F(CtlFunc, AHiddenFormWithStateThreeIsMaximisedWithoutBeingShown) {
     SetFormPlacement(Form.get(), 10, 10, 300, 200, SW_SHOWMAXIMIZED);
     EXPECT_EQ(Form->WindowState(), wsMaximized);
     EXPECT_FALSE(Form->Visible());
+}
+
+// A hidden form maximised by its stored state: the resize's handlers may free it there, and the placement goes no
+// further into it.
+TEST_F(CtlFunc, AHiddenFormFreedAsItIsMaximisedIsLeftAlone) {
+    using TFreer = TFreeingAtFiring<TForm>;
+    const std::pair<const char*, std::function<void(TForm*, TFreer&)>> handlers[] = {
+        {"OnCanResize", [](TForm* f, TFreer& r) { f->OnCanResize = r.Handler<TCanResizeEvent>(); }},
+        {"OnConstrainedResize",
+         [](TForm* f, TFreer& r) { f->OnConstrainedResize = r.Handler<TConstrainedResizeEvent>(); }},
+        {"OnResize", [](TForm* f, TFreer& r) { f->OnResize = r.Handler<TNotifyEvent>(); }},
+        {"OnAlignPosition", [](TForm* f, TFreer& r) { f->OnAlignPosition = r.Handler<TAlignPositionEvent>(); }},
+    };
+    for (const auto& [name, arm] : handlers) {
+        SCOPED_TRACE(name);
+        auto* form = new TForm;
+        form->SetBounds(100, 100, 400, 300);
+        auto* custom = new TPanel(form);
+        custom->SetParent(form);
+        custom->SetAlign(alCustom);
+        TFreer freer(&form, 1);
+        arm(form, freer);
+        SetFormPlacement(form, 10, 20, 500, 400, SW_SHOWMAXIMIZED);
+        EXPECT_EQ(form, nullptr) << "the handler fired " << freer.Fired << " times";
+        delete form;
+    }
 }
 
 TEST_F(CtlFunc, SavedPlacementLoadsBackTheSameRectangle) {

@@ -602,3 +602,40 @@ TEST_F(ModalShowing, AControlFreedInsideAntiFlickerIsLeftAloneAndNoLongerCounts)
     EXPECT_TRUE(activeInside);
     EXPECT_FALSE(CFxAntiFlicker::Active());
 }
+
+// The parent's handler frees the parent as the veil comes over it (its custom-placed child is realigned): the veil
+// goes with the parent, and the dialog shows without a parent; a dialog the parent owned went along and is not shown.
+TEST_F(ModalShowing, AParentFreedAsTheVeilComesOverItIsLeftAlone) {
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "a dialog the parent owns" : "a dialog of its own");
+        auto* parent = new TTestDialog;
+        auto* custom = new TPanel(parent);
+        custom->SetParent(parent);
+        custom->SetAlign(alCustom);
+        parent->Show();
+        TFreeingAtFiring<TTestDialog> freer(&parent, 1);
+        parent->OnAlignPosition = freer.Handler<TAlignPositionEvent>();
+        auto* dialog = new TTestDialog(owned ? parent : nullptr);
+        const TSurvival dialogAlive(dialog);
+        TFormScript script;
+        script.Click(u"OK");
+        SetFormScript(&script);
+        StartWaitWin(u"", u"work", 0);
+        const Integer answer = QCLDialog::ShowModal(dialog, parent);
+        SetFormScript(nullptr);
+        EXPECT_EQ(parent, nullptr) << "the handler fired " << freer.Fired << " times";
+        EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown);
+        EXPECT_EQ(GetWaitWinManager()->Current()->BreakCount, 0);
+        StopWaitWin(0);
+        if (owned) {
+            EXPECT_FALSE(dialogAlive);
+            EXPECT_EQ(answer, mrCancel);
+            EXPECT_TRUE(script.Shown().empty());
+        } else {
+            EXPECT_EQ(answer, mrOk);
+            EXPECT_EQ(dialog->PopupParent(), nullptr);
+            delete dialog;
+        }
+        delete parent;
+    }
+}

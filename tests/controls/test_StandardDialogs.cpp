@@ -9,6 +9,7 @@
 #include "../business/ContextStubs.h"
 #include "business/iBusinessObjects.h"
 #include "ControlsFixture.h"
+#include "FreeingAtFiring.h"
 #include "controls/iQCLFileDialogs.h"
 #include "controls/iShowWindowsACe.h"
 #include "controls/uModalDialog.h"
@@ -21,6 +22,7 @@
 #include "platform/rtl/TypInfo.h"
 #include "controls/uQxDirectoryEdit.h"
 #include "controls/uQCLPanel.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "controls/uQCLRadioGroup.h"
 #include "controls/uQxRadioGroup.h"
 #include "controls/uQCLTreeView.h"
@@ -322,6 +324,112 @@ TEST_F(StandardDialogs, ModalDialogKeepsItsSizeInTheCompanyCacheOfItsContext) {
         EXPECT_THROW(dialog.SaveStoredProperties(), ETCPError);
         context->Memory().FailSave = nullptr;
     }
+}
+
+// A dialog freed by one of the handlers its modal showing runs before the loop (its own as its stored size is taken
+// and as it is centred, its own and its children's as its new border realigns it) is not shown: the showing answers
+// as a modal form that its handler freed, and leaves the parent, the wait window and the application as they were.
+TEST_F(StandardDialogs, ADialogFreedByItsHandlerWhileItIsSetUpIsNotShown) {
+    // what a modal form's own showing answers when its handler frees it
+    Integer freedAnswer = 0;
+    {
+        auto* form = new TForm(nullptr);
+        TFreeingAtFiring<TForm> freer(&form, 1);
+        form->OnShow = freer.Handler<TNotifyEvent>();
+        freedAnswer = form->ShowModal();
+        ASSERT_EQ(form, nullptr);
+    }
+    using TFreer = TFreeingAtFiring<TSizeableModalDialog>;
+    struct TRow {
+        const char* Handler;
+        TFormBorderStyle Border; // the look it had: bsSingle and bsToolWindow become the dialog's
+        bool StoredSize;         // its context holds a size of its own
+        std::function<void(TSizeableModalDialog*, TFreer&)> Arm;
+    };
+    const TRow rows[] = {
+        {"OnConstrainedResize as it is centred", bsSizeable, false,
+         [](TSizeableModalDialog* d, TFreer& f) { d->OnConstrainedResize = f.Handler<TConstrainedResizeEvent>(); }},
+        {"OnCanResize as its stored size is taken", bsSizeable, true,
+         [](TSizeableModalDialog* d, TFreer& f) { d->OnCanResize = f.Handler<TCanResizeEvent>(); }},
+        {"OnConstrainedResize as its stored size is taken", bsSizeable, true,
+         [](TSizeableModalDialog* d, TFreer& f) { d->OnConstrainedResize = f.Handler<TConstrainedResizeEvent>(); }},
+        {"OnResize as its stored size is taken", bsSizeable, true,
+         [](TSizeableModalDialog* d, TFreer& f) { d->OnResize = f.Handler<TNotifyEvent>(); }},
+        {"OnAlignPosition as its new border realigns it", bsSingle, false,
+         [](TSizeableModalDialog* d, TFreer& f) {
+             auto* custom = new TPanel(d);
+             custom->SetParent(d);
+             custom->SetAlign(alCustom);
+             d->OnAlignPosition = f.Handler<TAlignPositionEvent>();
+         }},
+        {"OnAlignInsertBefore as its new border realigns it", bsSingle, false,
+         [](TSizeableModalDialog* d, TFreer& f) {
+             for (int i = 0; i < 2; ++i) {
+                 auto* custom = new TPanel(d);
+                 custom->SetParent(d);
+                 custom->SetAlign(alCustom);
+             }
+             d->OnAlignInsertBefore = f.Handler<TAlignInsertBeforeEvent>();
+         }},
+        {"a child's OnConstrainedResize as the new border realigns it", bsSingle, false,
+         [](TSizeableModalDialog* d, TFreer& f) {
+             d->pnClient->OnConstrainedResize = f.Handler<TConstrainedResizeEvent>();
+         }},
+        {"a child's OnCanResize as the new border resizes it", bsToolWindow, false,
+         [](TSizeableModalDialog* d, TFreer& f) { d->pnClient->OnCanResize = f.Handler<TCanResizeEvent>(); }},
+        {"a child's OnResize as the new border resizes it", bsToolWindow, false,
+         [](TSizeableModalDialog* d, TFreer& f) { d->pnClient->OnResize = f.Handler<TNotifyEvent>(); }},
+    };
+    auto* context = new TModalDialogCacheContext();
+    IPtr<IQxContext> keep(context);
+    auto stored = std::make_unique<TQxParameters>();
+    stored->NewFromDataType(dtInteger, u"FW")->SetAsInteger(500);
+    stored->NewFromDataType(dtInteger, u"FH")->SetAsInteger(350);
+    context->Memory().Stored[u"CustModalDlg\\SizeableDlg\\"] = std::move(stored);
+    const HWND app = Application()->Handle();
+    // the framework's showing without a parent, over a shown parent, without a popup parent; and the dialog's own
+    // showing, which takes its stored size as it shows
+    enum TParent { pNone, pShown, pWithoutPopup, pOwnShowing };
+    const char* const kinds[] = {"", ", over a parent", ", without a popup parent", ", by its own showing"};
+    for (const TRow& row : rows)
+        for (const TParent kind : {pNone, pShown, pWithoutPopup, pOwnShowing}) {
+            if (kind == pOwnShowing && !row.StoredSize) continue;
+            SCOPED_TRACE(testing::Message() << row.Handler << kinds[kind]);
+            TForm parent(nullptr);
+            parent.SetBounds(100, 100, 800, 600);
+            if (kind == pShown) parent.Show();
+            if (kind == pWithoutPopup) ShowWindow(app, SW_SHOWNA);
+            const NativeInt appStyle = GetWindowLong(app, GWL_EXSTYLE);
+            auto* dialog = new TSizeableModalDialog(nullptr);
+            if (row.StoredSize) dialog->InitContext(keep);
+            dialog->SetBorderStyle(row.Border);
+            TFreer freer(&dialog, 1);
+            row.Arm(dialog, freer);
+            StartWaitWin(u"", u"work", 0);
+            const Integer modalLevel = Application()->ModalLevel();
+            TFormScript script;
+            script.Click(u"btnOK");
+            SetFormScript(&script);
+            const Integer answer =
+                kind == pOwnShowing ? dialog->ShowModal()
+                                    : QCLDialog::ShowModal(dialog, kind == pShown           ? &parent
+                                                                   : kind == pWithoutPopup ? WithoutPopupParentForm
+                                                                                           : nullptr);
+            SetFormScript(nullptr);
+            EXPECT_EQ(dialog, nullptr) << "the handler fired " << freer.Fired << " times";
+            delete dialog;
+            EXPECT_EQ(answer, freedAnswer);
+            EXPECT_TRUE(script.Shown().empty()); // it never came to its loop
+            for (Integer i = 0; i < parent.ControlCount(); ++i) EXPECT_NE(parent.Controls(i)->Name(), u"_blurer");
+            EXPECT_TRUE(parent.Enabled());
+            EXPECT_EQ(GetWaitWinManager()->State(), TQxWaitWinManager::wwShown);
+            EXPECT_EQ(GetWaitWinManager()->Current()->BreakCount, 0);
+            StopWaitWin(0);
+            EXPECT_EQ(Application()->ModalLevel(), modalLevel);
+            EXPECT_EQ(GetWindowLong(app, GWL_EXSTYLE), appStyle);
+            EXPECT_EQ(IsWindowVisible(app), kind == pWithoutPopup);
+            ShowWindow(app, SW_HIDE);
+        }
 }
 
 TEST_F(StandardDialogs, ModalDialogAnswersItsInterfaces) {

@@ -7,7 +7,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -24,8 +27,13 @@
 #include "RegisteredClasses.h"
 #include "SourceScan.h"
 #include "composite/uCtlFunc.h"
+#include "controls/iQCLMessageBox.h"
 #include "controls/uEditFunc.h"
+#include "controls/uQCLDialogs.h"
 #include "controls/uQCLEdit.h"
+#include "controls/uQxAutoConfirmation.h"
+#include "controls/uQxFileSelectionDialog.h"
+#include "controls/uQxInputDialog.h"
 #include "datasets/RxMemDS.h"
 #include "datasets/uDataSetUtils.h"
 #include "gridbase/uVclDBGrids.h"
@@ -61,6 +69,78 @@ std::vector<TControl*> ObjectAndNeighbour(TStage& AStage) {
     std::vector<TControl*> controls = {AStage.Control()};
     if (TWinControl* n = AStage.Neighbour()) controls.push_back(n);
     return controls;
+}
+
+// A modal showing answered as a person would: each dialog it meets is closed with OK, and a dialog past the script's
+// steps is refused (ENonInteractive), as when nobody answers.
+void Answered(const std::function<void()>& AShow) {
+    TFormScript script;
+    for (int i = 0; i < 4; ++i) script.CloseWith(mrOk);
+    TFormScript* const before = FormScript();
+    SetFormScript(&script);
+    struct TBack {
+        TFormScript* Script;
+        ~TBack() { SetFormScript(Script); }
+    } back{before};
+    AShow();
+}
+
+TCustomForm* FormOf(TStage& AStage) { return static_cast<TCustomForm*>(AStage.Object()); }
+
+// The staged form shown as a modal dialog: hidden first (a visible form is no modal one); bsSingle becomes the
+// dialog's look, whose new border realigns the form.
+void Hidden(TStage& AStage) { AStage.Form()->Hide(); }
+void HiddenSingle(TStage& AStage) {
+    AStage.Form()->Hide();
+    AStage.Form()->SetBorderStyle(bsSingle);
+}
+
+// A dialog of the test's own shown over the staged form as its parent; the parent that owns it takes it along.
+void DialogOver(TStage& AStage, bool AOwned) {
+    TCustomForm* dialog = new TForm(AOwned ? static_cast<TComponent*>(AStage.Form()) : nullptr);
+    const TSurvival dialogAlive(dialog);
+    dialog->SetBorderStyle(bsSingle);
+    try {
+        Answered([&] { QCLDialog::ShowModal(dialog, FormOf(AStage)); });
+    } catch (...) {
+        if (dialogAlive) delete dialog;
+        throw;
+    }
+    if (dialogAlive) delete dialog;
+}
+
+// The terminal's loop over the staged form, answered from a file: each numbered item taken in turn (a click, a check,
+// a text typed), then Cancel.
+void OnTerminal(TStage& AStage) {
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::fputs("1=typed\n1\n2=typed\n2\n3\nc\n", in);
+    std::rewind(in);
+    try {
+        ShowFormOnTerminal(AStage.Form(), in, out);
+    } catch (...) {
+        std::fclose(in);
+        std::fclose(out);
+        throw;
+    }
+    std::fclose(in);
+    std::fclose(out);
+}
+
+// A folder with one file for the file-selection dialog, of this process, gone afterwards.
+void InAFolderWithAFile(const std::function<void(const String&)>& AShow) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kb_helper_files_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::FILE* f = std::fopen((dir / "a.txt").string().c_str(), "w");
+    if (f) std::fclose(f);
+    try {
+        AShow(FromUtf8(dir.string()));
+    } catch (...) {
+        std::filesystem::remove_all(dir);
+        throw;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 const std::vector<THelperCase> kHelperCases = {
@@ -154,6 +234,49 @@ const std::vector<THelperCase> kHelperCases = {
      }},
     {"StretchDBGridColumn", u"TQCLDBGrid",
      [](TStage& s) { StretchDBGridColumn(static_cast<TQVclCustomDBGrid*>(s.Object()), 0, 300); }},
+    // the modal showings: the staged form as the dialog (alone, over a parent), or as the parent of the dialog
+    {"QCLDialog::ShowModal", u"TQCLForm",
+     [](TStage& s) { Answered([&] { QCLDialog::ShowModal(FormOf(s), static_cast<TCustomForm*>(nullptr)); }); },
+     Hidden},
+    {"QCLDialog::ShowModal", u"TQCLForm",
+     [](TStage& s) { Answered([&] { QCLDialog::ShowModal(FormOf(s), static_cast<TCustomForm*>(nullptr)); }); },
+     HiddenSingle},
+    {"QCLDialog::ShowModal", u"TModalDialog",
+     [](TStage& s) {
+         TForm parent(nullptr);
+         parent.Show();
+         Answered([&] { QCLDialog::ShowModal(FormOf(s), &parent); });
+     },
+     HiddenSingle},
+    {"QCLDialog::ShowModal (over it)", u"TQCLForm", [](TStage& s) { DialogOver(s, false); }},
+    {"QCLDialog::ShowModal (over its owner)", u"TQCLForm", [](TStage& s) { DialogOver(s, true); }},
+    {"QCLMessageBox::Show", u"TQCLForm",
+     [](TStage& s) {
+         Answered([&] {
+             QCLMessageBox::Show(u"Otázka", u"Pokračovať?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbOkCancel, 0,
+                                 0, false, FormOf(s), 0);
+         });
+     }},
+    {"QxChoiceDialog", u"TQCLForm",
+     [](TStage& s) { Answered([&] { QxChoiceDialog(FormOf(s), u"Voľba", {u"A", u"B"}, 0, 0, u""); }); }},
+    {"QxInputDialog", u"TQCLForm",
+     [](TStage& s) {
+         String value = u"x";
+         Answered([&] { QxInputDialog(FormOf(s), u"Zadanie", u"Meno:", value, 0, 0, 0, 0, 0); });
+     }},
+    {"QxFileSelectionDialog", u"TQCLForm",
+     [](TStage& s) {
+         InAFolderWithAFile([&](const String& ADir) {
+             Answered([&] { QxFileSelectionDialog(FormOf(s), u"Súbor", ADir, u"*.txt", nullptr, u"a.txt", nullptr); });
+         });
+     }},
+    {"ShowConfirmationMessage", u"TQCLForm",
+     [](TStage& s) {
+         Answered([&] { ShowConfirmationMessage(FormOf(s), u"Potvrdenie", u"Pokračovať?", 0, nullptr, {}, false); });
+     }},
+    {"ShowFormOnTerminal", u"TQCLButton", OnTerminal},
+    {"ShowFormOnTerminal", u"TQCLEdit", OnTerminal},
+    {"ShowFormOnTerminal", u"TQCLCheckBox", OnTerminal},
 };
 
 // The helpers that run a handler of a walked class and that no case calls, and why.
@@ -177,20 +300,9 @@ const std::vector<THelperNotCalled> kHelpersNotCalled = {
     {"DefaultDockMessage",
      "the dock site's own message handling, reached from the messages the dock steps send"},
     {"SendDockNotification", "the docking's own notice to a docked control, reached from the dock steps"},
-    {"QxChoiceDialog",
-     "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
-     "or the interaction script answers"},
-    {"QxInputDialog",
-     "shows a modal dialog of its own over the form given as its parent, whose loop only a display "
-     "or the interaction script answers"},
-    {"QxFileSelectionDialog",
-     "shows a modal dialog of its own over the form given as its parent, whose loop only a "
-     "display or the interaction script answers"},
-    {"ShowConfirmationMessage",
-     "shows a modal message of its own over the form given as its parent, whose loop only "
-     "a display or the interaction script answers"},
-    {"RunModalOnDisplay", "the modal loop of a form on a display: the headless run has none"},
-    {"ShowFormOnTerminal", "the modal loop of a form on a terminal, answered by the form script alone"},
+    {"RunModalOnDisplay",
+     "the modal loop of a form on the display (SDL over X), which this headless run has not: the display tests "
+     "(tests/display, under Xvfb) drive it"},
 };
 
 // Helpers whose faults of this kind are being mended in their own change, on a class the cases here do not
@@ -252,8 +364,12 @@ TEST_F(CheckReachHelpers, EveryHelperThatRunsAHandlerIsCalledOrListedWithItsReas
 }
 
 // Each helper on an object whose every event frees the object (then its form) at the n-th firing of any of
-// them.
+// them: the first three, and as many as KB_CHECK_FIRINGS says on demand (a modal showing fires a dozen).
 TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
+    const int lastFiring = [] {
+        const char* n = std::getenv("KB_CHECK_FIRINGS");
+        return n ? std::max(3, std::atoi(n)) : 3;
+    }();
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> findings;
     size_t cases = 0;
@@ -268,7 +384,7 @@ TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
             continue;
         }
         for (const auto& [victimName, pick] : victims)
-            for (int firing = 1; firing <= 3; ++firing) {
+            for (int firing = 1; firing <= lastFiring; ++firing) {
                 const std::string label = std::string(c.Function) + " on " + ToUtf8(c.ClassName) + " (" +
                                           victimName + " #" + std::to_string(firing) + ")";
                 if (fTrace) std::cerr << "case " << label << std::endl;

@@ -877,6 +877,9 @@ void TScrollBox::CreateParams(TCreateParams& params) {
 
 // ---- Terminal ----------------------------------------------------------------------------------------------------
 TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out) {
+    // what the person does runs the handlers of the form's controls, which may free the form: the loop ends there
+    // without an answer, as the form's own modal loop does
+    const TSurvival alive(form);
     for (;;) {
         std::vector<TControl*> items;
         Collect(form, items);
@@ -938,8 +941,9 @@ TModalResult ShowFormOnTerminal(TCustomForm* form, std::FILE* in, std::FILE* out
         } else if (eq == std::string::npos && c->TextRole() == TTextRole::trButton) {
             c->Click();
             Application()->ProcessMessages();
-            if (form->ModalResult() != 0) return form->ModalResult();
+            if (alive && form->ModalResult() != 0) return form->ModalResult();
         }
+        if (!alive) return mrCancel;
     }
 }
 
