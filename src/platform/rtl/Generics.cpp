@@ -1,10 +1,33 @@
 #include "platform/rtl/Generics.h"
 
+#include <algorithm>
+
 void QxRaiseArgumentOutOfRange() { throw EArgumentOutOfRangeException(u"Argument out of range"); }
 
 void QxRaiseItemNotFound() { throw EListError(u"Item not found"); }
 
 void QxRaiseDuplicateItem() { throw EListError(u"Duplicates not allowed"); }
+
+void QxRaiseHoldsItself() { throw EListError(u"A list cannot hold itself"); }
+
+bool QxHolderReaches(const TQxObjectHolder* AItem, const TQxObjectHolder* AHolder) {
+    if (AItem == AHolder) return true;
+    // depth first over the containers AItem frees; each walked once, so a ring made past the checks still ends
+    std::vector<const TQxObjectHolder*> pending{AItem}, seen{AItem};
+    bool found = false;
+    while (!pending.empty() && !found) {
+        const TQxObjectHolder* h = pending.back();
+        pending.pop_back();
+        h->EachHeldHolder([&](const TQxObjectHolder* held) {
+            if (held == AHolder) found = true;
+            else if (std::find(seen.begin(), seen.end(), held) == seen.end()) {
+                seen.push_back(held);
+                pending.push_back(held);
+            }
+        });
+    }
+    return found;
+}
 
 void QxRaiseCollectionModified() { throw EInvalidOperation(u"Collection was modified; enumeration operation may not execute"); }
 

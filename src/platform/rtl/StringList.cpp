@@ -19,6 +19,7 @@
 const char16_t* const SListIndexError = u"List index out of bounds (%d)";
 const char16_t* const SSortedListError = u"Operation not allowed on sorted list";
 const char16_t* const SDuplicateString = u"String list does not allow duplicates";
+const char16_t* const SListHoldsItself = u"A list cannot hold itself";
 const char16_t* const SListCapacityError = u"List capacity out of bounds (%d)";
 
 // ---- Locale-aware comparison ----------------------------------------------------------------------------
@@ -611,7 +612,29 @@ void TStringList::SetUpdateState(bool updating) {
 
 Integer TStringList::Add(const String& s) { return AddObject(s, nullptr); }
 
+void TStringList::CheckHolds(const TObject* obj) const {
+    if (QxHoldsItselfBy(this, obj)) throw EStringListError(SListHoldsItself);
+}
+
+void TStringList::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    if (!FreesHeld()) return;
+    for (size_t i = 0; i < fList.size(); ++i)
+        if (const TQxObjectHolder* h = QxHolderOf(fList.Obj(i))) AVisit(h);
+}
+
+void TStringList::AddStrings(const TStrings& strings) {
+    for (Integer i = 0; i < strings.GetCount(); ++i) CheckHolds(strings.GetObject(i));
+    TStrings::AddStrings(strings);
+}
+
+void TStringList::Assign(TPersistent* source) {
+    if (auto* src = dynamic_cast<TStrings*>(source); src && src != this)
+        for (Integer i = 0; i < src->GetCount(); ++i) CheckHolds(src->GetObject(i));
+    TStrings::Assign(source);
+}
+
 Integer TStringList::AddObject(const String& s, TObject* obj) {
+    CheckHolds(obj);
     Integer r = GetCount();
     if (fSorted && Find(s, r)) {
         switch (fDuplicates) {
@@ -697,6 +720,7 @@ void TStringList::Insert(Integer index, const String& s) { InsertObject(index, s
 void TStringList::InsertObject(Integer index, const String& s, TObject* obj) {
     if (fSorted) Error(SSortedListError, 0);
     if (index < 0 || index > GetCount()) Error(SListIndexError, index);
+    CheckHolds(obj);
     InsertItem(index, s, obj);
 }
 
@@ -726,6 +750,7 @@ void TStringList::Put(Integer index, const String& s) {
 
 void TStringList::PutObject(Integer index, TObject* obj) {
     CheckIndex(index);
+    CheckHolds(obj);
     Changing();
     fList.SetObj(index, obj);
     Changed();
