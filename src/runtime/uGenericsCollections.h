@@ -627,6 +627,7 @@ public:
     }
     void AddList(const IPtr<IQxList<T*>>& list) override {
         QX_ASSERT(list);
+        AcceptingOwnItems(list.get());
         AddRange(list->ToArray());
     }
     void AddRange(const std::vector<T*>& values) override {
@@ -691,7 +692,13 @@ public:
     }
 
     bool GetOwnsObjects() override { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) override { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value) override {
+        if (value && !fOwnsObjects)
+            for (T* item : Inherited::ToArray())
+                if (const TQxObjectHolder* h = QxHolderOf(item); h && QxHolderReaches(h, this)) QxRaiseHoldsItself();
+        fOwnsObjects = value;
+    }
     void Pack() override {
         for (Integer i = GetCount() - 1; i >= 0; --i)
             if (GetItem(i) == nullptr) Delete(i);
@@ -707,6 +714,12 @@ private:
     void Accepting(const std::vector<T*>& values) const {
         for (T* v : values)
             if (QxHoldsItselfBy(this, v)) QxRaiseHoldsItself();
+    }
+    // Its own items once more: each would be held, and freed, twice.
+    template <class I> void AcceptingOwnItems(const I* ASource) {
+        if (!fOwnsObjects || !ASource || dynamic_cast<const void*>(ASource) != dynamic_cast<const void*>(this)) return;
+        for (T* item : Inherited::ToArray())
+            if (item) QxRaiseHoldsItself();
     }
     static std::vector<T*> Items(const IPtr<IEnumerable<T*>>& collection) {
         std::vector<T*> v;

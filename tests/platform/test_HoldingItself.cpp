@@ -1,6 +1,8 @@
 // The platform's lists that free their objects, given themselves or a list that holds them.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "HoldingCases.h"
 #include "platform/rtl/Generics.h"
 #include "platform/rtl/StringList.h"
@@ -95,6 +97,110 @@ TEST(HoldingItselfTest, AListThatFreesNothingTakesItselfAsBefore) {
     TObjectList<TObject> objects(false);
     objects.Add(&objects);
     EXPECT_EQ(objects.Items(0), &objects);
+}
+
+} // namespace platform_holding
+
+namespace platform_holding {
+
+// Its own objects once more, or starting to own while it holds itself or what holds it: each object would be
+// freed twice. Lines alone are copied as before.
+TEST(HoldingItselfTest, AListRefusesToOwnItsObjectsTwice) {
+    struct TCase {
+        const char* Name;
+        std::function<TObject*()> Make;
+        std::function<void(TObject*)> Call;
+        bool Refused;
+        std::function<void(TObject*)> Free = nullptr; // when deleting it is not enough
+    };
+    const auto ownsItself = [](bool AOwns) {
+        return [AOwns] {
+            auto* l = new TStringList(AOwns);
+            l->AddObject(u"self", AOwns ? new TObject : l);
+            return static_cast<TObject*>(l);
+        };
+    };
+    const TCase cases[] = {
+        {"TStringList(true).AddStrings(itself)", ownsItself(true), [](TObject* l) { S(l)->AddStrings(*S(l)); },
+         true},
+        {"TStringList(true) of lines only .AddStrings(itself)",
+         [] {
+             auto* l = new TStringList(true);
+             l->Add(u"a");
+             return static_cast<TObject*>(l);
+         },
+         [](TObject* l) { S(l)->AddStrings(*S(l)); }, false},
+        {"TStringList(false) holding itself .SetOwnsObjects(true)", ownsItself(false),
+         [](TObject* l) { S(l)->SetOwnsObjects(true); }, true},
+        {"TStringList(false) holding a list that holds it .SetOwnsObjects(true)",
+         [] {
+             auto* l = new TStringList(false);
+             auto* o = new TObjectList<TObject>(true);
+             o->Add(l);
+             l->AddObject(u"owner", o);
+             return static_cast<TObject*>(l);
+         },
+         [](TObject* l) { S(l)->SetOwnsObjects(true); }, true, [](TObject* l) { delete S(l)->Objects(0); }},
+        {"TObjectList(true).AddRange(itself)", [] { return kObjects.Make(); }, [](TObject* l) { L(l)->AddRange(*L(l)); },
+         true},
+        {"TObjectList(true).InsertRange(0, itself)", [] { return kObjects.Make(); },
+         [](TObject* l) { L(l)->InsertRange(0, static_cast<const TEnumerable<TObject*>&>(*L(l))); }, true},
+        {"TObjectList(false) holding itself .SetOwnsObjects(true)",
+         [] {
+             auto* l = new TObjectList<TObject>(false);
+             l->Add(l);
+             return static_cast<TObject*>(l);
+         },
+         [](TObject* l) { L(l)->SetOwnsObjects(true); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TObject* l = c.Make();
+        auto* strings = dynamic_cast<TStringList*>(l);
+        const std::string before = strings ? StringsText(l) : ObjectsText(l);
+        const bool ownedBefore = strings ? strings->OwnsObjects() : L(l)->OwnsObjects();
+        int changes = 0;
+        struct TCount {
+            int* N;
+            void Changed(TObject*) { ++*N; }
+        } count{&changes};
+        if (strings) strings->OnChange = TNotifyEvent(&count, &TCount::Changed);
+        bool refused = false;
+        try {
+            c.Call(l);
+        } catch (const EListError&) {
+            refused = true;
+        } catch (const EStringListError&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, c.Refused);
+        if (!refused) {
+            EXPECT_EQ(StringsText(l), "a;a;");
+            delete l;
+            continue;
+        }
+        EXPECT_EQ(strings ? StringsText(l) : ObjectsText(l), before);
+        EXPECT_EQ(strings ? strings->OwnsObjects() : L(l)->OwnsObjects(), ownedBefore);
+        EXPECT_EQ(changes, 0);
+        if (c.Free) {
+            c.Free(l);
+            continue;
+        }
+        if (strings && !strings->OwnsObjects()) strings->Clear(); // it held itself: freed once, below
+        if (!strings && !L(l)->OwnsObjects()) L(l)->Clear();
+        delete l;
+    }
+}
+
+// One container of many containers given to another: the walk grows with their number, not its square.
+TEST(HoldingItselfTest, AHolderOfManyHoldersIsWalkedInLinearTime) {
+    auto* wide = new TObjectList<TObject>(true);
+    for (int i = 0; i < 50000; ++i) wide->Add(new TObjectList<TObject>(true));
+    TStringList top(true);
+    const auto start = std::chrono::steady_clock::now();
+    top.AddObject(u"wide", wide);
+    // about 0.06 s under the sanitizer build; walked with a list of the seen ones it took 1.3 s
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
 }
 
 } // namespace platform_holding

@@ -113,3 +113,39 @@ TEST(HoldingItselfTest, AnOwningContainerRefusesItselfAndWhatHoldsIt) {
 }
 
 } // namespace runtime_holding
+
+namespace runtime_holding {
+
+// Its own objects once more, or starting to own while it holds itself: each object would be freed twice.
+TEST(HoldingItselfTest, AnOwningListRefusesItsOwnObjectsOnceMore) {
+    using TList = IPtr<IQxObjectList<TObject>>;
+    const struct {
+        const char* Name;
+        bool Owns;
+        std::function<void(TObjects*, const TList&)> Call;
+    } cases[] = {
+        {"AddList(itself)", true, [](TObjects*, const TList& l) { l->AddList(IPtr<IQxList<TObject*>>(l)); }},
+        {"SetOwnsObjects(true) holding itself", false,
+         [](TObjects* raw, const TList& l) {
+             l->SetItem(0, raw);
+             l->SetOwnsObjects(true);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* raw = new TObjects(c.Owns);
+        TList l(raw);
+        l->Add(c.Owns ? new TObject : nullptr);
+        const std::vector<TObject*> before = l->ToArray();
+        EXPECT_THROW(c.Call(raw, l), EListError);
+        EXPECT_EQ(l->GetOwnsObjects(), c.Owns);
+        if (!c.Owns) l->Clear();
+        EXPECT_EQ(l->ToArray(), c.Owns ? before : std::vector<TObject*>{});
+    }
+    TQxObjectStringList strings;
+    strings.AddObject(u"a", new TObject);
+    EXPECT_THROW(strings.AddStrings(strings), EStringListError);
+    EXPECT_EQ(StringsText(&strings), "a*;");
+}
+
+} // namespace runtime_holding

@@ -271,7 +271,7 @@ public:
     }
     void AddRange(std::initializer_list<T> values) { InsertRange(Count(), values.begin(), values.end()); }
     void AddRange(const std::vector<T>& values) { InsertRange(Count(), values.begin(), values.end()); }
-    void AddRange(const TEnumerable<T>& values) { AddRange(values.ToArray()); }
+    void AddRange(const TEnumerable<T>& values) { InsertRange(Count(), values); }
     void AddRange(const IPtr<IEnumerable<T>>& values) { InsertRange(Count(), values); }
     void Insert(Integer index, const T& value) {
         if (index < 0 || index > Count()) QxRaiseArgumentOutOfRange();
@@ -289,6 +289,7 @@ public:
     void InsertRange(Integer index, std::initializer_list<T> values) { InsertRange(index, values.begin(), values.end()); }
     void InsertRange(Integer index, const std::vector<T>& values) { InsertRange(index, values.begin(), values.end()); }
     void InsertRange(Integer index, const TEnumerable<T>& values) {
+        if (&values == this) AcceptingOwnItems();
         const std::vector<T> v = values.ToArray();
         InsertRange(index, v.begin(), v.end());
     }
@@ -433,6 +434,8 @@ protected:
     }
     // Called before an item goes in: a descendant refuses one here, before anything changes.
     virtual void Accepting(const T&) const {}
+    // Called before its own items go in once more.
+    virtual void AcceptingOwnItems() const {}
     void CheckIndex(Integer index) const {
         if (index < 0 || index >= Count()) QxRaiseArgumentOutOfRange();
     }
@@ -469,7 +472,13 @@ public:
     ~TObjectList() override { this->Clear(); }
 
     bool OwnsObjects() const { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value) {
+        if (value && !fOwnsObjects)
+            for (T* item : *this)
+                if (const TQxObjectHolder* h = QxHolderOf(item); h && QxHolderReaches(h, this)) QxRaiseHoldsItself();
+        fOwnsObjects = value;
+    }
 
     bool FreesHeld() const override { return fOwnsObjects; }
     void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override {
@@ -485,6 +494,12 @@ protected:
     }
     void Accepting(T* const& item) const override {
         if (QxHoldsItselfBy(this, item)) QxRaiseHoldsItself();
+    }
+    // each object would be held, and freed, twice
+    void AcceptingOwnItems() const override {
+        if (fOwnsObjects)
+            for (T* item : *this)
+                if (item) QxRaiseHoldsItself();
     }
 
 private:

@@ -622,7 +622,19 @@ void TStringList::EachHeldHolder(const std::function<void(const TQxObjectHolder*
         if (const TQxObjectHolder* h = QxHolderOf(fList.Obj(i))) AVisit(h);
 }
 
+void TStringList::SetOwnsObjects(bool value) {
+    if (value && !fOwnsObjects)
+        for (size_t i = 0; i < fList.size(); ++i)
+            if (const TQxObjectHolder* h = QxHolderOf(fList.Obj(i)); h && QxHolderReaches(h, this))
+                throw EStringListError(SListHoldsItself);
+    fOwnsObjects = value;
+}
+
 void TStringList::AddStrings(const TStrings& strings) {
+    // its own objects once more would each be freed twice; its lines alone are copied as before
+    if (&strings == this && FreesHeld())
+        for (size_t i = 0; i < fList.size(); ++i)
+            if (fList.Obj(i)) throw EStringListError(SListHoldsItself);
     for (Integer i = 0; i < strings.GetCount(); ++i) CheckHolds(strings.GetObject(i));
     TStrings::AddStrings(strings);
 }

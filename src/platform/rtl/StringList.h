@@ -189,7 +189,8 @@ public:
     bool CaseSensitive() const { return fCaseSensitive; }
     virtual void SetCaseSensitive(bool value);
     bool OwnsObjects() const { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value);
     // The source's objects are checked first: none goes in when one would make this list hold itself.
     void AddStrings(const TStrings& strings) override;
     void Assign(TPersistent* source) override;
