@@ -204,3 +204,39 @@ TEST(HoldingItselfTest, AHolderOfManyHoldersIsWalkedInLinearTime) {
 }
 
 } // namespace platform_holding
+
+namespace platform_holding {
+
+// The list's OnChanging handler puts the list into the object being stored: the list refuses it, or the two
+// would free each other.
+TEST(HoldingItselfTest, AnOwningListRefusesWhatItsChangingHandlerMadeHoldIt) {
+    struct THandler {
+        TStringList* List;
+        TStringList* Given;
+        void Changing(TObject*) {
+            if (Given->Count() == 0) Given->AddObject(u"list", List);
+        }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TStringList*, TStringList*)> Call;
+    } cases[] = {
+        {"AddObject", [](TStringList* l, TStringList* g) { l->AddObject(u"x", g); }},
+        {"InsertObject", [](TStringList* l, TStringList* g) { l->InsertObject(0, u"x", g); }},
+        {"PutObject", [](TStringList* l, TStringList* g) { l->SetObjects(0, g); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* list = new TStringList(true);
+        list->Add(u"a");
+        auto* given = new TStringList(true);
+        THandler handler{list, given};
+        list->OnChanging = TNotifyEvent(&handler, &THandler::Changing);
+        EXPECT_THROW(c.Call(list, given), EStringListError);
+        list->OnChanging = nullptr;
+        EXPECT_EQ(StringsText(list), "a;");
+        delete given; // frees the list
+    }
+}
+
+} // namespace platform_holding

@@ -616,6 +616,11 @@ void TStringList::CheckHolds(const TObject* obj) const {
     if (QxHoldsItselfBy(this, obj)) throw EStringListError(SListHoldsItself);
 }
 
+// The OnChanging handler may have put this list into Obj meanwhile.
+void TStringList::CheckHoldsAfterChanging(const TObject* obj) const {
+    if (OnChanging) CheckHolds(obj);
+}
+
 void TStringList::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
     if (!FreesHeld()) return;
     for (size_t i = 0; i < fList.size(); ++i)
@@ -738,6 +743,7 @@ void TStringList::InsertObject(Integer index, const String& s, TObject* obj) {
 
 void TStringList::InsertItem(Integer index, const String& s, TObject* obj) {
     Changing();
+    CheckHoldsAfterChanging(obj);
     fList.Insert(index, s, obj);
     Changed();
 }
@@ -764,6 +770,7 @@ void TStringList::PutObject(Integer index, TObject* obj) {
     CheckIndex(index);
     CheckHolds(obj);
     Changing();
+    CheckHoldsAfterChanging(obj);
     fList.SetObj(index, obj);
     Changed();
 }

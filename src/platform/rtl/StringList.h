@@ -218,6 +218,7 @@ protected:
     virtual void InsertItem(Integer index, const String& s, TObject* obj);
     // Raises EStringListError when this list, freeing its objects, would come to hold itself by taking Obj.
     void CheckHolds(const TObject* obj) const;
+    void CheckHoldsAfterChanging(const TObject* obj) const;
     void ExchangeItems(Integer index1, Integer index2);
     void CheckIndex(Integer index) const;
     // The binary search of Find with another comparison of (line, S).
