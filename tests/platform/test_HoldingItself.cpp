@@ -1,6 +1,7 @@
 // The platform's lists that free their objects, given themselves or a list that holds them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "HoldingCases.h"
@@ -194,13 +195,23 @@ TEST(HoldingItselfTest, AListRefusesToOwnItsObjectsTwice) {
 
 // One container of many containers given to another: the walk grows with their number, not its square.
 TEST(HoldingItselfTest, AHolderOfManyHoldersIsWalkedInLinearTime) {
-    auto* wide = new TObjectList<TObject>(true);
-    for (int i = 0; i < 50000; ++i) wide->Add(new TObjectList<TObject>(true));
-    TStringList top(true);
-    const auto start = std::chrono::steady_clock::now();
-    top.AddObject(u"wide", wide);
-    // about 0.06 s under the sanitizer build; walked with a list of the seen ones it took 1.3 s
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.4);
+    // the time to take a holder of N holders, the best of three; growth is compared, not seconds, so that a slow
+    // or busy machine does not decide
+    auto seconds = [](int AHolders) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            auto* wide = new TObjectList<TObject>(true);
+            for (int i = 0; i < AHolders; ++i) wide->Add(new TObjectList<TObject>(true));
+            TStringList top(true);
+            const auto start = std::chrono::steady_clock::now();
+            top.AddObject(u"wide", wide);
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    };
+    const double small = seconds(5000), large = seconds(20000);
+    // four times the holders: about four times the time; walked with a list of the seen ones it was sixteen
+    EXPECT_LT(large, 8 * small + 0.005) << small << " s for 5,000, " << large << " s for 20,000";
 }
 
 } // namespace platform_holding
