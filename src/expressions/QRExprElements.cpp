@@ -174,7 +174,15 @@ TQRFiFo::~TQRFiFo() {
     for (TObject* e : FiFo) delete e;
 }
 
-void TQRFiFo::Put(TObject* AElement) { FiFo.push_back(AElement); }
+void TQRFiFo::Put(TObject* AElement) {
+    if (QxHoldsItselfBy(this, AElement)) QxRaiseHoldsItself();
+    FiFo.push_back(AElement);
+}
+
+void TQRFiFo::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    for (TObject* e : FiFo)
+        if (const TQxObjectHolder* h = QxHolderOf(e)) AVisit(h);
+}
 
 TObject* TQRFiFo::Get() {
     if (FNextItem < 0 || FNextItem >= Count()) return nullptr;

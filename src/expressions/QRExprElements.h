@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/rtl/Generics.h"
 #include "platform/rtl/SysUtils.h"
 #include "runtime/iGenericsCollections.h"
 
@@ -45,8 +46,8 @@ enum class TQREvOperator : uint8_t {
     opPlus, opMinus, opOr, opMul, opDiv, opAnd, opErr
 };
 
-// The element queue; it owns its elements.
-class TQRFiFo : public TObject {
+// The element queue; it owns its elements, and refuses one that is the queue itself or holds it.
+class TQRFiFo : public TObject, public TQxObjectHolder {
     QX_CLASS(TQRFiFo, TObject)
 public:
     TQRFiFo();
@@ -67,6 +68,7 @@ public:
     TObject* Item(Integer AIndex) const {
         return AIndex >= 0 && AIndex < Count() ? FiFo[static_cast<size_t>(AIndex)] : nullptr;
     }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
 
 private:
     bool FAggreg = false;

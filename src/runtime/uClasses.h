@@ -26,6 +26,8 @@ public:
     void Clear() override;
     // Moves the line with its object, which stays alive.
     void Move(Integer curIndex, Integer newIndex) override;
+    // It frees its objects whatever OwnsObjects says.
+    bool FreesHeld() const override { return true; }
 };
 
 std::unique_ptr<TQRLStringList> CreateStringList();

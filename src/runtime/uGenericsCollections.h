@@ -610,7 +610,7 @@ private:
 
 // ---- TQxObjectList<T> -----------------------------------------------------------------------------------
 
-template <class T> class TQxObjectList : public TQxList<T*>, public IQxObjectList<T> {
+template <class T> class TQxObjectList : public TQxList<T*>, public IQxObjectList<T>, public TQxObjectHolder {
     using Inherited = TQxList<T*>;
     QX_CLASS(TQxObjectList, Inherited)
     QX_INTERFACES(Inherited, IQxObjectList<T>)
@@ -620,18 +620,35 @@ public:
     ~TQxObjectList() override { Inherited::Clear(); }
 
     // IQxList<T*> reaches the same object through both bases.
-    Integer Add(T* const& value) override { return Inherited::Add(value); }
-    void AddList(const IPtr<IQxList<T*>>& list) override { Inherited::AddList(list); }
-    void AddRange(const std::vector<T*>& values) override { Inherited::AddRange(values); }
-    void AddRange(const IPtr<IEnumerable<T*>>& collection) override { Inherited::AddRange(collection); }
-    void AddRange(const TEnumerable<T*>& collection) override { Inherited::AddRange(collection); }
-    void Insert(Integer index, T* const& value) override { Inherited::Insert(index, value); }
-    void InsertRange(Integer index, const std::vector<T*>& values) override { Inherited::InsertRange(index, values); }
+    // Each refuses, before anything changes, what would make the list hold itself (QxHoldsItselfBy).
+    Integer Add(T* const& value) override {
+        Accepting({value});
+        return Inherited::Add(value);
+    }
+    void AddList(const IPtr<IQxList<T*>>& list) override {
+        QX_ASSERT(list);
+        AcceptingOwnItems(list.get());
+        AddRange(list->ToArray());
+    }
+    void AddRange(const std::vector<T*>& values) override {
+        Accepting(values);
+        Inherited::AddRange(values);
+    }
+    void AddRange(const IPtr<IEnumerable<T*>>& collection) override { AddRange(Items(collection)); }
+    void AddRange(const TEnumerable<T*>& collection) override { AddRange(collection.ToArray()); }
+    void Insert(Integer index, T* const& value) override {
+        Accepting({value});
+        Inherited::Insert(index, value);
+    }
+    void InsertRange(Integer index, const std::vector<T*>& values) override {
+        Accepting(values);
+        Inherited::InsertRange(index, values);
+    }
     void InsertRange(Integer index, const IPtr<IEnumerable<T*>>& collection) override {
-        Inherited::InsertRange(index, collection);
+        InsertRange(index, Items(collection));
     }
     void InsertRange(Integer index, const TEnumerable<T*>& collection) override {
-        Inherited::InsertRange(index, collection);
+        InsertRange(index, collection.ToArray());
     }
     Integer Remove(T* const& value) override { return Inherited::Remove(value); }
     void Delete(Integer index) override { Inherited::Delete(index); }
@@ -663,11 +680,25 @@ public:
     void SetItem(Integer index, T* const& value) override {
         // The object already there would be reported removed, and freed while the list still holds it.
         if (GetItem(index) == value) return;
+        Accepting({value});
         Inherited::SetItem(index, value);
     }
 
+    bool FreesHeld() const override { return fOwnsObjects; }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override {
+        if (!fOwnsObjects) return;
+        for (T* item : const_cast<TQxObjectList*>(this)->Inherited::ToArray())
+            if (const TQxObjectHolder* h = QxHolderOf(item)) AVisit(h);
+    }
+
     bool GetOwnsObjects() override { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) override { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value) override {
+        if (value && !fOwnsObjects)
+            for (T* item : Inherited::ToArray())
+                if (const TQxObjectHolder* h = QxHolderOf(item); h && QxHolderReaches(h, this)) QxRaiseHoldsItself();
+        fOwnsObjects = value;
+    }
     void Pack() override {
         for (Integer i = GetCount() - 1; i >= 0; --i)
             if (GetItem(i) == nullptr) Delete(i);
@@ -680,6 +711,23 @@ protected:
     }
 
 private:
+    void Accepting(const std::vector<T*>& values) const {
+        for (T* v : values)
+            if (QxHoldsItselfBy(this, v)) QxRaiseHoldsItself();
+    }
+    // Its own items once more: each would be held, and freed, twice.
+    template <class I> void AcceptingOwnItems(const I* ASource) {
+        if (!fOwnsObjects || !ASource || dynamic_cast<const void*>(ASource) != dynamic_cast<const void*>(this)) return;
+        for (T* item : Inherited::ToArray())
+            if (item) QxRaiseHoldsItself();
+    }
+    static std::vector<T*> Items(const IPtr<IEnumerable<T*>>& collection) {
+        std::vector<T*> v;
+        if (collection)
+            for (auto e = collection->GetEnumerator(); e && e->MoveNext();) v.push_back(e->GetCurrent());
+        return v;
+    }
+
     bool fOwnsObjects;
 };
 
@@ -805,7 +853,8 @@ private:
     TDuplicates fDuplicates;
 };
 
-template <class T> class TQxThreadObjectList : public TQxThreadCollection, public IQxThreadObjectList<T> {
+template <class T>
+class TQxThreadObjectList : public TQxThreadCollection, public IQxThreadObjectList<T>, public TQxObjectHolder {
     QX_CLASS(TQxThreadObjectList, TQxThreadCollection)
     QX_INTERFACES(TQxThreadCollection, IQxThreadObjectList<T>)
 public:
@@ -829,6 +878,11 @@ public:
         return fInnerList;
     }
     void UnlockList() override { LeaveLock(); }
+
+    // It frees its inner list, which refuses what would hold this list.
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override {
+        if (const TQxObjectHolder* h = QxHolderOf(fInnerList.get())) AVisit(h);
+    }
 
 protected:
     void ReleaseInner() override { fInnerList = nullptr; }

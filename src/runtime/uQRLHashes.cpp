@@ -174,6 +174,7 @@ template <class F> void AsOneChange(TStrings& AList, F&& AAction) {
 } // namespace
 
 Integer TQRLHashedStringList::AddObject(const String& s, TObject* obj) {
+    CheckHolds(obj);
     TQxSLHash* h = GetHash();
     if (!h) return TQRLStringList::AddObject(s, obj);
     const Integer existing = h->IndexOf(s);

@@ -680,7 +680,14 @@ void TfsUniqueItemList::Clear() {
     for (TObject* item : replaced) delete item;
 }
 
+void TfsUniqueItemList::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    TfsItemList::EachHeldHolder(AVisit);
+    for (TObject* item : fReplaced)
+        if (const TQxObjectHolder* h = QxHolderOf(item)) AVisit(h);
+}
+
 void TfsUniqueItemList::Add(TObject* Item) {
+    if (QxHoldsItselfBy(this, Item)) QxRaiseHoldsItself();
     auto sameKind = [](TObject* a, TObject* b) {
         if (a->Is<TfsPropertyHelper>()) return b->Is<TfsPropertyHelper>();
         if (a->Is<TfsMethodHelper>()) return b->Is<TfsMethodHelper>();

@@ -283,6 +283,7 @@ public:
     void Clear() override;
     void Add(TObject* Item) override;
     TfsCustomHelper* GetItem(Integer Index) const { return static_cast<TfsCustomHelper*>(RawItem(Index)); }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
 
 private:
     // Replaced members are no longer found but go only with the list: a class's default property, its own

@@ -108,7 +108,13 @@ Integer TfsScript::IndexOfName(const String& Name) const {
     return -1;
 }
 
+void TfsScript::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    for (const TItem& item : FItems)
+        if (const TQxObjectHolder* h = QxHolderOf(item.Object)) AVisit(h);
+}
+
 void TfsScript::Add(const String& Name, TObject* Item) {
+    if (QxHoldsItselfBy(this, Item)) throw EStringListError(SListHoldsItself);
     // in front of the entries of the same name, so that the one added last is found
     auto it = std::lower_bound(FItems.begin(), FItems.end(), Name,
                                [](const TItem& a, const String& n) { return AnsiCompareText(a.Name, n) < 0; });

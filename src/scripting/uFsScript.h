@@ -109,7 +109,7 @@ using TfsErrorEvent = TMethodEvent<TfsScript*, const String&, const String&, con
 // (Sender, CallStack)
 using TfsCallStackEvent = TMethodEvent<TfsScript*, const String&>;
 
-class TfsScript : public TComponent {
+class TfsScript : public TComponent, public TQxObjectHolder {
     QX_CLASS(TfsScript, TComponent)
     QX_PUBLISHED
 public:
@@ -120,7 +120,9 @@ public:
     ~TfsScript() override;
 
     // Registry.
+    // Refuses an item that is the script itself or holds it: the script frees its items.
     void Add(const String& Name, TObject* Item);
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
     void Remove(TObject* Item);
     void RemoveItems(TObject* Owner);
     void ClearItems(TObject* Owner);

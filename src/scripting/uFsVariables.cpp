@@ -35,7 +35,15 @@ void TfsItemList::Clear() {
 
 String TfsItemList::CallstackText(const String&) { return String(); }
 
-void TfsItemList::Add(TObject* Item) { FItems.push_back(Item); }
+void TfsItemList::Add(TObject* Item) {
+    if (QxHoldsItselfBy(this, Item)) QxRaiseHoldsItself();
+    FItems.push_back(Item);
+}
+
+void TfsItemList::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    for (TObject* item : FItems)
+        if (const TQxObjectHolder* h = QxHolderOf(item)) AVisit(h);
+}
 
 void TfsItemList::Remove(TObject* Item) {
     auto it = std::find(FItems.begin(), FItems.end(), Item);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/rtl/Generics.h"
 #include "platform/rtl/MethodFunctions.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
@@ -43,8 +44,8 @@ struct TfsTypeRec {
 // (VarName, VarTyp, OldValue): the variable's value
 using TfsGetVariableValueEvent = TMethodFunction<Variant, const String&, TfsVarType, const Variant&>;
 
-// Owns its items: Clear and the destructor free them.
-class TfsItemList : public TObject {
+// Owns its items: Clear and the destructor free them. It refuses an item that is the list itself or holds it.
+class TfsItemList : public TObject, public TQxObjectHolder {
     QX_CLASS(TfsItemList, TObject)
 public:
     TfsItemList() = default;
@@ -56,6 +57,7 @@ public:
     virtual String CallstackText(const String& ASourcePos);
     virtual void Add(TObject* Item);
     Integer Count() const { return static_cast<Integer>(FItems.size()); }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
     // Takes the item out without freeing it.
     void Remove(TObject* Item);
     TObject* RawItem(Integer Index) const {

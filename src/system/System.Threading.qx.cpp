@@ -251,10 +251,18 @@ TObjectCache::~TObjectCache() {
 
 bool TObjectCache::Insert(TObject* AInstance) {
     if (!AInstance || std::type_index(typeid(*AInstance)) != fClass) return false;
+    // walked before the lock is taken: the walk takes the lock of each cache it passes
+    if (QxHoldsItselfBy(this, AInstance)) return false;
     std::lock_guard<std::mutex> g(fLock);
     if (static_cast<Integer>(fStack.size()) >= CObjectCacheLimit) return false;
     fStack.push_back(AInstance);
     return true;
+}
+
+void TObjectCache::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    std::lock_guard<std::mutex> g(fLock);
+    for (TObject* o : fStack)
+        if (const TQxObjectHolder* h = QxHolderOf(o)) AVisit(h);
 }
 
 TObject* TObjectCache::Remove() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/Events.h"
+#include "platform/rtl/Generics.h"
 #include "platform/rtl/Interfaces.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -119,22 +120,24 @@ private:
     std::vector<TWorkStealingQueue*> fArray;
 };
 
-// Freed instances of one class, kept for reuse (at most 50).
-class TObjectCache : public TObject {
+// Freed instances of one class, kept for reuse (at most 50); it frees them when it goes.
+class TObjectCache : public TObject, public TQxObjectHolder {
     QX_CLASS(TObjectCache, TObject)
 public:
     static constexpr Integer CObjectCacheLimit = 50;
     explicit TObjectCache(std::type_index AClass) : fClass(AClass) {}
     ~TObjectCache() override;
-    // False when the cache is full or AInstance is not exactly of the cache's class.
+    // False when the cache is full, AInstance is not exactly of the cache's class, or it is the cache itself or
+    // holds it (a cache of caches).
     bool Insert(TObject* AInstance);
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
     // A cached instance or nil.
     TObject* Remove();
     Integer Count();
 
 private:
     std::type_index fClass;
-    std::mutex fLock;
+    mutable std::mutex fLock;
     std::vector<TObject*> fStack;
 };
 

@@ -125,6 +125,9 @@ void ReadPut(const TTokens& AT, size_t AName, TSourceClass& AOut) {
         idents.clear();
         pointer = false;
     };
+    for (size_t p = AName + 2; p < close; ++p)
+        if (std::find(AOut.Params.begin(), AOut.Params.end(), AT[p]) != AOut.Params.end())
+            AOut.PutsParam.emplace(AT[AName]);
     for (size_t p = AName + 2; p < close; ++p) {
         const std::string_view t = AT[p];
         if (t == "<" || t == "(") ++depth;
@@ -210,6 +213,67 @@ void ReadBody(const TTokens& AT, size_t AFrom, size_t ATo, bool APublic, const s
     }
 }
 
+bool OwnsFlag(std::string_view T) {
+    if (StartsWith(T, "Get") || StartsWith(T, "Set")) T.remove_prefix(3);
+    else if (StartsWith(T, "f") || StartsWith(T, "F")) T.remove_prefix(1);
+    return (StartsWith(T, "Owns") || StartsWith(T, "owns")) && T.size() > 4 && T[4] >= 'A' && T[4] <= 'Z';
+}
+
+// A body (between the braces at AOpen and AClose) that deletes in a loop, or deletes one of ATold (the item a
+// notification tells of).
+bool DeletesHeld(const TTokens& AT, size_t AOpen, size_t AClose, const std::set<std::string_view>& ATold) {
+    for (size_t k = AOpen + 1; k < AClose; ++k) {
+        if (AT[k] == "delete" && k + 1 < AClose && ATold.count(AT[k + 1])) return true;
+        if (AT[k] != "for" || k + 1 >= AClose || AT[k + 1] != "(") continue;
+        const size_t head = Closing(AT, k + 1, "(", ")");
+        size_t end = head + 1;
+        if (end < AClose && AT[end] == "{") end = Closing(AT, end, "{", "}");
+        else
+            while (end < AClose && AT[end] != ";") end = AT[end] == "(" ? Closing(AT, end, "(", ")") + 1 : end + 1;
+        for (size_t d = head + 1; d < end && d < AClose; ++d)
+            if (AT[d] == "delete") return true;
+    }
+    return false;
+}
+
+// A destructor, Clear or Notify whose name is at AName: true when its body frees what the class holds.
+bool FreesInBody(const TTokens& AT, size_t AName) {
+    const bool notify = AT[AName] == "Notify";
+    if (AName + 1 >= AT.size() || AT[AName + 1] != "(") return false;
+    const size_t close = Closing(AT, AName + 1, "(", ")");
+    std::set<std::string_view> told;
+    if (notify)
+        for (size_t p = AName + 2; p < close; ++p)
+            if (Ident(AT[p]) && (AT[p + 1] == "," || AT[p + 1] == ")")) told.insert(AT[p]);
+    size_t j = close + 1;
+    while (j < AT.size() && (AT[j] == "const" || AT[j] == "override" || AT[j] == "noexcept" || AT[j] == "final"))
+        ++j;
+    if (j >= AT.size() || AT[j] != "{") return false;
+    return DeletesHeld(AT, j, Closing(AT, j, "{", "}"), told);
+}
+
+bool FreeingMember(const TTokens& AT, size_t AName) {
+    return (AName > 0 && AT[AName - 1] == "~") || AT[AName] == "Clear" || AT[AName] == "Notify";
+}
+
+// The template parameters of the class whose "class" is at AClass (none when it is no template).
+std::vector<std::string> TemplateParams(const TTokens& AT, size_t AClass) {
+    std::vector<std::string> out;
+    if (AClass < 2 || AT[AClass - 1] != ">") return out;
+    int depth = 0;
+    size_t open = AClass - 1;
+    for (;; --open) {
+        if (AT[open] == ">") ++depth;
+        else if (AT[open] == "<" && --depth == 0) break;
+        if (open == 0) return out;
+    }
+    if (open == 0 || AT[open - 1] != "template") return out;
+    for (size_t p = open + 1; p + 1 < AClass - 1; ++p)
+        if ((AT[p] == "class" || AT[p] == "typename") && Ident(AT[p + 1]) && AT[p + 1] != "...")
+            out.emplace_back(AT[p + 1]);
+    return out;
+}
+
 void ReadClasses(const TTokens& AT, const std::set<std::string>& AEvents, TSources& AOut) {
     for (size_t i = 0; i + 2 < AT.size(); ++i) {
         if (AT[i] != "class" && AT[i] != "struct") continue;
@@ -240,7 +304,16 @@ void ReadClasses(const TTokens& AT, const std::set<std::string>& AEvents, TSourc
         TSourceClass& c = AOut.Classes[std::string(AT[i + 1])];
         for (const std::string& b : bases)
             if (std::find(c.Bases.begin(), c.Bases.end(), b) == c.Bases.end()) c.Bases.push_back(b);
-        ReadBody(AT, j + 1, Closing(AT, j, "{", "}"), AT[i] == "struct", AEvents, c);
+        if (std::vector<std::string> params = TemplateParams(AT, i); !params.empty()) c.Params = std::move(params);
+        const size_t end = Closing(AT, j, "{", "}");
+        for (size_t k = j + 1; k < end && !c.FreesHeld; ++k) {
+            if (AT[k] == "{" && k > j + 1 && AT[k - 1] != ")" && AT[k - 1] != "const" && AT[k - 1] != "override" &&
+                AT[k - 1] != "noexcept" && AT[k - 1] != "final")
+                k = Closing(AT, k, "{", "}"); // a nested class's body or an initialiser
+            else
+                c.FreesHeld = OwnsFlag(AT[k]) || (Ident(AT[k]) && FreeingMember(AT, k) && FreesInBody(AT, k));
+        }
+        ReadBody(AT, j + 1, end, AT[i] == "struct", AEvents, c);
     }
 }
 
@@ -278,6 +351,17 @@ struct TDefinition {
     bool Direct;                 // its body calls an event
     std::set<std::string> Calls; // the names its body calls
 };
+
+// Destructors, Clear and Notify defined outside their class's body that free what the class holds.
+void ReadFreeing(const TTokens& AT, TSources& AOut) {
+    for (size_t i = 0; i + 3 < AT.size(); ++i) {
+        if (AT[i + 1] != "::" || !Ident(AT[i])) continue;
+        const size_t name = AT[i + 2] == "~" ? i + 3 : i + 2;
+        if (!Ident(AT[name]) || !FreeingMember(AT, name)) continue;
+        const auto c = AOut.Classes.find(std::string(AT[i]));
+        if (c != AOut.Classes.end() && !c->second.FreesHeld && FreesInBody(AT, name)) c->second.FreesHeld = true;
+    }
+}
 
 void ReadDefinitions(const TTokens& AT, const TSources& AClasses, std::vector<TDefinition>& AOut) {
     for (size_t i = 0; i + 3 < AT.size(); ++i) {
@@ -466,7 +550,10 @@ TSources Read() {
         ReadMade(tokens[f], names[f], out);
     }
     std::vector<TDefinition> definitions;
-    for (const TTokens& t : tokens) ReadDefinitions(t, out, definitions);
+    for (const TTokens& t : tokens) {
+        ReadDefinitions(t, out, definitions);
+        ReadFreeing(t, out);
+    }
     RunsHandler(definitions, out);
     for (size_t f = 0; f < tokens.size(); ++f)
         if (names[f].ends_with(".h")) ReadFunctions(tokens[f], names[f], out);

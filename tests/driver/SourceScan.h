@@ -28,6 +28,14 @@ struct TSourceClass {
     // Assign..., Append... or Merge...), each with the names in its parameters taken by pointer or counted
     // reference (TX*, IPtr<IX>; the caller keeps only those that name a class)
     std::map<std::string, std::set<std::string>> Puts;
+    // the names of its template's parameters (template <class T> class ...)
+    std::vector<std::string> Params;
+    // of the members in Puts, those with a parameter of one of Params, in any form (T, const T&, T*,
+    // std::vector<T>, IPtr<IEnumerable<T>>)
+    std::set<std::string> PutsParam;
+    // its own code frees what it holds: it has an owns flag (fOwnsObjects, ownsObjects, SetOwnsObjects...), or
+    // its destructor, Clear or Notify deletes in a loop (its items) or deletes the item it is told of
+    bool FreesHeld = false;
 };
 
 // A function outside classes, declared in a header under src/, whose first parameter is an object of a class the

@@ -16,6 +16,7 @@
 
 #include "CheckFamilyChains.h"
 #include "CheckFamilyFound.h"
+#include "CheckFamilyHolders.h"
 #include "CheckFamilyLines.h"
 #include "CheckFamilyRings.h"
 #include "CheckFamilyValues.h"
@@ -804,6 +805,7 @@ std::vector<guarded::TCase> TableCases() {
     for (const TFlatRow& row : RowBufferRows()) cases.push_back({row.Name, row.Run});
     for (const TFlatRow& row : DataCollectionRows()) cases.push_back({row.Name, row.Run});
     for (const TFlatRow& row : FormAboveRows()) cases.push_back({row.Name, row.Run});
+    for (guarded::TCase& c : HolderCases()) cases.push_back(std::move(c));
     // copies of themselves, one maker each
     for (const TAssignMaker& maker : AssignMakers()) cases.push_back({maker.Name, maker.Run});
     // string lists given themselves: a copy of itself is itself; added to itself, the lines twice or refused
@@ -853,9 +855,53 @@ const std::set<std::string> kFamilyMendedElsewhere = {
 const std::set<std::string> kRoots = {"TObject", "IInterface", "IUnknown", "TPersistent", "TInterfacedObject",
                                       "TComponent"};
 
+// A class frees what it holds when its own code does or a base's does; a root's own freeing (a component freeing
+// what it owns) is walked over every registered class and passes on to no class.
+bool FreesHeld(const source_scan::TSources& s, const std::string& AClass) {
+    for (const std::string& b : s.WithBases(AClass)) {
+        const auto c = s.Classes.find(b);
+        if (!kRoots.count(b) && c != s.Classes.end() && c->second.FreesHeld) return true;
+    }
+    return false;
+}
+
+// The class and the bases whose members put its items: up to a root or a base that frees what it holds itself
+// (whose members are its own).
+std::vector<std::string> HoldingBases(const source_scan::TSources& s, const std::string& AClass) {
+    std::vector<std::string> out = {AClass};
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto c = s.Classes.find(out[i]);
+        if (c == s.Classes.end()) continue;
+        for (const std::string& b : c->second.Bases)
+            if (!kRoots.count(b) && !FreesHeld(s, b) && std::find(out.begin(), out.end(), b) == out.end())
+                out.push_back(b);
+    }
+    return out;
+}
+
+// Members of the classes that free what they hold taking any object (a root) or the template's items: given the
+// container itself or one that holds it, they would make it hold itself. As "Class::Member", with what it takes.
+std::map<std::string, std::string> HeldPutMembers() {
+    const source_scan::TSources& s = source_scan::Sources();
+    std::map<std::string, std::string> out;
+    for (const auto& [cls, c] : s.Classes) {
+        if (!FreesHeld(s, cls)) continue;
+        for (const std::string& from : HoldingBases(s, cls)) {
+            const source_scan::TSourceClass& f = s.Classes.at(from);
+            for (const auto& [member, takes] : f.Puts) {
+                std::string held = f.PutsParam.count(member) ? "the items' type" : "";
+                for (const std::string& t : takes)
+                    if (kRoots.count(t)) held = t;
+                if (!held.empty()) out.emplace(cls + "::" + member, held);
+            }
+        }
+    }
+    return out;
+}
+
 // Public members that put into a class an object of its own kind (the class, a base or a derived one, no root)
-// or of a kind that takes the class's own kind back (a list value holds a list that holds values), as
-// "Class::Member", each with what it takes.
+// or of a kind that takes the class's own kind back (a list value holds a list that holds values), and those of
+// HeldPutMembers, as "Class::Member", each with what it takes.
 std::map<std::string, std::string> PutMembers() {
     const source_scan::TSources& s = source_scan::Sources();
     auto kin = [&](const std::string& AClass, const std::string& AType) {
@@ -872,6 +918,7 @@ std::map<std::string, std::string> PutMembers() {
                     for (const std::string& b : backTakes) family = family || (s.Classes.count(b) && kin(cls, b));
                 if (family) out[cls + "::" + member] = t;
             }
+    for (const auto& [member, takes] : HeldPutMembers()) out.emplace(member, takes);
     return out;
 }
 
@@ -922,6 +969,18 @@ const std::vector<TPutsNotWalked> kPutsNotWalked = {
      "makes a new entry from the call's data (CreateMethodStatistics); the entry given is not held"},
     {"TQxNotPositionedRowsObjectDataSet::SetHeaderDataSet", "the same link as SetHeaderSource, walked"},
     {"TXmlDomBuilder::AppendText", "reads the reader's current text; holds no reader"},
+    {"TQCLShortCutList::PutObject", "keeps the shortcut it parses from the line, never the object given"},
+    {"TTabStrings::InsertObject",
+     "the tab control's own captions, freeing no object; it passes the object to TStringList.InsertObject, walked"},
+    {"TQxMultiGrid::SetChildOrder TQxProfilingForm::SetChildOrder TQxProfilingForm::SetParentComponent",
+     "a component whose own loop frees only the parts it made (hidden columns, frames); the components it holds "
+     "it holds as every component does: placed by SetParentComponent and InsertComponent (walked over every "
+     "registered class) and reordered among its children by SetChildOrder"},
+    {"TfsClassVariable::AddComponentHelper TfsScript::AddComponent TfsScript::AddForm TfsScript::AddObject",
+     "wraps the object's handle in a new helper or variable that the class frees; the object is neither held nor "
+     "freed"},
+    {"TfsCustomVariable::SetAddedBy TfsScript::SetAddedBy",
+     "names who added the variable, compared by identity; neither held nor freed"},
     {"TfsClassVariable::SetDefProperty TfsClassVariable::SetProgram TfsCustomHelper::SetParentRef "
      "TfsCustomVariable::SetRefItem TfsExpression::AppendParts TfsScript::AddRegisteredClass "
      "TfsScript::SetProgRunning",
@@ -1042,8 +1101,8 @@ TEST_F(CheckFamilyTest, EveryMemberPuttingItsFamilyIsWalkedOrListedWithItsReason
                                     "walked nor listed with a reason (kPutsNotWalked):"
                                  << missing;
     EXPECT_TRUE(stale.empty()) << "listed in kPutsNotWalked:" << stale;
-    std::cout << "members putting their family: " << puts.size() << ", walked: " << byCase
-              << ", listed: " << listed.size() << "\n";
+    std::cout << "members putting their family: " << puts.size() << " (by holding: " << HeldPutMembers().size()
+              << "), walked: " << byCase << ", listed: " << listed.size() << "\n";
 }
 
 TEST_F(CheckFamilyTest, EveryValueAndValueListGivenItselfItsHolderOrAnAncestor) {

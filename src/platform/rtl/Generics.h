@@ -214,6 +214,39 @@ void QxQuickSort(Integer l, Integer r, Cmp&& compare, Exch&& exchange) {
     }
 }
 
+// ---- Containers that free what they hold -----------------------------------------------------------------
+
+// A container that frees the objects it holds. Given itself, or a container that holds it at any depth, it
+// would free itself twice, or its freeing would run round the ring until the stack is gone: each refuses such
+// an object before anything changes (QxHoldsItselfBy).
+class TQxObjectHolder {
+public:
+    virtual ~TQxObjectHolder() = default;
+    // False while it frees nothing it holds (its owns flag off).
+    virtual bool FreesHeld() const { return true; }
+    // Each object it frees that is such a container too; none while it frees nothing.
+    virtual void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const = 0;
+};
+
+// True when AItem is AHolder, or holds it through the containers it frees, at any depth.
+bool QxHolderReaches(const TQxObjectHolder* AItem, const TQxObjectHolder* AHolder);
+
+template <class T> const TQxObjectHolder* QxHolderOf(const T* AItem) {
+    if constexpr (std::is_polymorphic_v<T>) return dynamic_cast<const TQxObjectHolder*>(AItem);
+    else return nullptr;
+}
+
+// True when AHolder, freeing what it holds, would come to hold itself by taking AItem. One cast for an item
+// that is no such container; the walk only for one that is.
+template <class T> bool QxHoldsItselfBy(const TQxObjectHolder* AHolder, const T* AItem) {
+    if (!AItem || !AHolder->FreesHeld()) return false;
+    const TQxObjectHolder* item = QxHolderOf(AItem);
+    return item && QxHolderReaches(item, AHolder);
+}
+
+// "A list cannot hold itself" (EListError)
+[[noreturn]] void QxRaiseHoldsItself();
+
 // ---- TList<T> -------------------------------------------------------------------------------------------
 
 template <class T> class TList : public TEnumerable<T> {
@@ -231,28 +264,32 @@ public:
     TCollectionNotifyEvent OnNotify;
 
     Integer Add(const T& value) {
+        Accepting(value);
         fItems.push_back(value);
         Notify(fItems.back(), cnAdded);
         return Count() - 1;
     }
     void AddRange(std::initializer_list<T> values) { InsertRange(Count(), values.begin(), values.end()); }
     void AddRange(const std::vector<T>& values) { InsertRange(Count(), values.begin(), values.end()); }
-    void AddRange(const TEnumerable<T>& values) { AddRange(values.ToArray()); }
+    void AddRange(const TEnumerable<T>& values) { InsertRange(Count(), values); }
     void AddRange(const IPtr<IEnumerable<T>>& values) { InsertRange(Count(), values); }
     void Insert(Integer index, const T& value) {
         if (index < 0 || index > Count()) QxRaiseArgumentOutOfRange();
+        Accepting(value);
         fItems.insert(fItems.begin() + index, value);
         Notify(fItems[index], cnAdded);
     }
     template <class It> void InsertRange(Integer index, It first, It last) {
         if (index < 0 || index > Count()) QxRaiseArgumentOutOfRange();
         const std::vector<T> values(first, last); // the source may be this list
+        for (const T& v : values) Accepting(v);
         fItems.insert(fItems.begin() + index, values.begin(), values.end());
         for (size_t k = 0; k < values.size(); ++k) Notify(fItems[index + k], cnAdded);
     }
     void InsertRange(Integer index, std::initializer_list<T> values) { InsertRange(index, values.begin(), values.end()); }
     void InsertRange(Integer index, const std::vector<T>& values) { InsertRange(index, values.begin(), values.end()); }
     void InsertRange(Integer index, const TEnumerable<T>& values) {
+        if (&values == this) AcceptingOwnItems();
         const std::vector<T> v = values.ToArray();
         InsertRange(index, v.begin(), v.end());
     }
@@ -376,6 +413,7 @@ public:
     }
     void SetItems(Integer index, const T& value) {
         CheckIndex(index);
+        Accepting(value);
         T old = std::move(fItems[index]);
         fItems[index] = value;
         Notify(old, cnRemoved);
@@ -394,6 +432,10 @@ protected:
     virtual void Notify(const T& item, TCollectionNotification action) {
         if (OnNotify) OnNotify(this, item, action);
     }
+    // Called before an item goes in: a descendant refuses one here, before anything changes.
+    virtual void Accepting(const T&) const {}
+    // Called before its own items go in once more.
+    virtual void AcceptingOwnItems() const {}
     void CheckIndex(Integer index) const {
         if (index < 0 || index >= Count()) QxRaiseArgumentOutOfRange();
     }
@@ -422,7 +464,7 @@ private:
 };
 
 // A list of objects that frees an object when it is removed (not when it is extracted).
-template <class T> class TObjectList : public TList<T*> {
+template <class T> class TObjectList : public TList<T*>, public TQxObjectHolder {
 public:
     explicit TObjectList(bool ownsObjects = true) : fOwnsObjects(ownsObjects) {}
     TObjectList(IPtr<IComparer<T*>> comparer, bool ownsObjects = true)
@@ -430,12 +472,34 @@ public:
     ~TObjectList() override { this->Clear(); }
 
     bool OwnsObjects() const { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value) {
+        if (value && !fOwnsObjects)
+            for (T* item : *this)
+                if (const TQxObjectHolder* h = QxHolderOf(item); h && QxHolderReaches(h, this)) QxRaiseHoldsItself();
+        fOwnsObjects = value;
+    }
+
+    bool FreesHeld() const override { return fOwnsObjects; }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override {
+        if (fOwnsObjects)
+            for (T* item : *this)
+                if (const TQxObjectHolder* h = QxHolderOf(item)) AVisit(h);
+    }
 
 protected:
     void Notify(T* const& item, TCollectionNotification action) override {
         TList<T*>::Notify(item, action);
         if (fOwnsObjects && action == cnRemoved) delete item;
+    }
+    void Accepting(T* const& item) const override {
+        if (QxHoldsItselfBy(this, item)) QxRaiseHoldsItself();
+    }
+    // each object would be held, and freed, twice
+    void AcceptingOwnItems() const override {
+        if (fOwnsObjects)
+            for (T* item : *this)
+                if (item) QxRaiseHoldsItself();
     }
 
 private:

@@ -19,6 +19,7 @@
 const char16_t* const SListIndexError = u"List index out of bounds (%d)";
 const char16_t* const SSortedListError = u"Operation not allowed on sorted list";
 const char16_t* const SDuplicateString = u"String list does not allow duplicates";
+const char16_t* const SListHoldsItself = u"A list cannot hold itself";
 const char16_t* const SListCapacityError = u"List capacity out of bounds (%d)";
 
 // ---- Locale-aware comparison ----------------------------------------------------------------------------
@@ -611,7 +612,46 @@ void TStringList::SetUpdateState(bool updating) {
 
 Integer TStringList::Add(const String& s) { return AddObject(s, nullptr); }
 
+void TStringList::CheckHolds(const TObject* obj) const {
+    if (QxHoldsItselfBy(this, obj)) throw EStringListError(SListHoldsItself);
+}
+
+// The OnChanging handler may have put this list into Obj meanwhile.
+void TStringList::CheckHoldsAfterChanging(const TObject* obj) const {
+    if (OnChanging) CheckHolds(obj);
+}
+
+void TStringList::EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const {
+    if (!FreesHeld()) return;
+    for (size_t i = 0; i < fList.size(); ++i)
+        if (const TQxObjectHolder* h = QxHolderOf(fList.Obj(i))) AVisit(h);
+}
+
+void TStringList::SetOwnsObjects(bool value) {
+    if (value && !fOwnsObjects)
+        for (size_t i = 0; i < fList.size(); ++i)
+            if (const TQxObjectHolder* h = QxHolderOf(fList.Obj(i)); h && QxHolderReaches(h, this))
+                throw EStringListError(SListHoldsItself);
+    fOwnsObjects = value;
+}
+
+void TStringList::AddStrings(const TStrings& strings) {
+    // its own objects once more would each be freed twice; its lines alone are copied as before
+    if (&strings == this && FreesHeld())
+        for (size_t i = 0; i < fList.size(); ++i)
+            if (fList.Obj(i)) throw EStringListError(SListHoldsItself);
+    for (Integer i = 0; i < strings.GetCount(); ++i) CheckHolds(strings.GetObject(i));
+    TStrings::AddStrings(strings);
+}
+
+void TStringList::Assign(TPersistent* source) {
+    if (auto* src = dynamic_cast<TStrings*>(source); src && src != this)
+        for (Integer i = 0; i < src->GetCount(); ++i) CheckHolds(src->GetObject(i));
+    TStrings::Assign(source);
+}
+
 Integer TStringList::AddObject(const String& s, TObject* obj) {
+    CheckHolds(obj);
     Integer r = GetCount();
     if (fSorted && Find(s, r)) {
         switch (fDuplicates) {
@@ -697,11 +737,13 @@ void TStringList::Insert(Integer index, const String& s) { InsertObject(index, s
 void TStringList::InsertObject(Integer index, const String& s, TObject* obj) {
     if (fSorted) Error(SSortedListError, 0);
     if (index < 0 || index > GetCount()) Error(SListIndexError, index);
+    CheckHolds(obj);
     InsertItem(index, s, obj);
 }
 
 void TStringList::InsertItem(Integer index, const String& s, TObject* obj) {
     Changing();
+    CheckHoldsAfterChanging(obj);
     fList.Insert(index, s, obj);
     Changed();
 }
@@ -726,7 +768,9 @@ void TStringList::Put(Integer index, const String& s) {
 
 void TStringList::PutObject(Integer index, TObject* obj) {
     CheckIndex(index);
+    CheckHolds(obj);
     Changing();
+    CheckHoldsAfterChanging(obj);
     fList.SetObj(index, obj);
     Changed();
 }

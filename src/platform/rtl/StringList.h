@@ -17,6 +17,7 @@ extern const char16_t* const SListIndexError;    // "List index out of bounds (%
 extern const char16_t* const SSortedListError;   // "Operation not allowed on sorted list"
 extern const char16_t* const SDuplicateString;   // "String list does not allow duplicates"
 extern const char16_t* const SListCapacityError; // "List capacity out of bounds (%d)"
+extern const char16_t* const SListHoldsItself;   // "A list cannot hold itself"
 
 class TEncoding;
 class TStringList;
@@ -157,7 +158,8 @@ private:
     String fLineBreak = sLineBreak;
 };
 
-class TStringList : public TStrings {
+// With OwnsObjects it frees its objects, and refuses one that is the list itself or holds it (TQxObjectHolder).
+class TStringList : public TStrings, public TQxObjectHolder {
     QX_CLASS(TStringList, TStrings)
 public:
     TStringList() = default;
@@ -187,7 +189,14 @@ public:
     bool CaseSensitive() const { return fCaseSensitive; }
     virtual void SetCaseSensitive(bool value);
     bool OwnsObjects() const { return fOwnsObjects; }
-    void SetOwnsObjects(bool value) { fOwnsObjects = value; }
+    // Refuses to start owning while the list holds itself or a list that holds it.
+    void SetOwnsObjects(bool value);
+    // The source's objects are checked first: none goes in when one would make this list hold itself.
+    void AddStrings(const TStrings& strings) override;
+    void Assign(TPersistent* source) override;
+
+    bool FreesHeld() const override { return fOwnsObjects; }
+    void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override;
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
@@ -207,6 +216,9 @@ protected:
     virtual void Changing();
     void SetUpdateState(bool updating) override;
     virtual void InsertItem(Integer index, const String& s, TObject* obj);
+    // Raises EStringListError when this list, freeing its objects, would come to hold itself by taking Obj.
+    void CheckHolds(const TObject* obj) const;
+    void CheckHoldsAfterChanging(const TObject* obj) const;
     void ExchangeItems(Integer index1, Integer index2);
     void CheckIndex(Integer index) const;
     // The binary search of Find with another comparison of (line, S).
