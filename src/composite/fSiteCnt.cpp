@@ -1,5 +1,6 @@
 #include "composite/fSiteCnt.h"
-#include "platform/rtl/Survival.h"
+
+#include <algorithm>
 
 #include "composite/uCtlFunc.h"
 #include "persist/uParams.h"
@@ -17,6 +18,10 @@ TQxFormSiteContainer::TQxFormSiteContainer(TSiteContainerForm* AForm) : fForm(AF
     fPanel = new TQxControlContainerPin(AForm->pnPanel);
     fStatusbar = new TQxControlContainerPin(AForm->pnStatusbar);
     SetPins({fMenu, fPanel, fStatusbar});
+    auto& made = AForm->fMadeContainers;
+    made.erase(std::remove_if(made.begin(), made.end(), [](const TKept<TQxFormSiteContainer>& K) { return !K.Alive; }),
+               made.end());
+    made.push_back({this, TSurvival(this)});
 }
 
 TQxFormSiteContainer::~TQxFormSiteContainer() {
@@ -24,6 +29,8 @@ TQxFormSiteContainer::~TQxFormSiteContainer() {
         SetSite(nullptr);
     } catch (...) {
     }
+    // a site whose settings could not be read left this container linked to the form: the form forgets it
+    if (fForm && fForm->fContainer == this) fForm->fContainer = nullptr;
 }
 
 void TQxFormSiteContainer::FormGone() {
@@ -159,14 +166,16 @@ void TSiteContainerForm::ReleaseContainer() {
         } catch (...) {
         }
     }
-    // A site whose link or unlink is freeing this form still holds the container: its parts leave the menu and
-    // panels now, and the container no longer reaches into the form.
-    if (auto* container = dynamic_cast<TQxFormSiteContainer*>(fContainerRef.get())) {
+    // A site whose link or unlink is freeing this form still holds the container, and a container this form has
+    // replaced may have another holder: the parts of each leave the menu and panels now, and none reaches into
+    // the form any more.
+    for (const TKept<TQxFormSiteContainer>& made : std::vector<TKept<TQxFormSiteContainer>>(fMadeContainers)) {
         try {
-            if (container->Form() == this) container->FormGone();
+            if (made.Alive && made.Object->Form() == this) made.Object->FormGone();
         } catch (...) {
         }
     }
+    fMadeContainers.clear();
     fContainer = nullptr;
     fContainerRef = nullptr;
 }
