@@ -220,7 +220,8 @@ public:
     Integer PressedImageIndex() const { return FPressedImageIndex; }
     void SetPressedImageIndex(Integer Value);
     TPopupMenu* DropDownMenu() const { return FDropDownMenu; }
-    void SetDropDownMenu(TPopupMenu* Value) { FDropDownMenu = Value; }
+    // The edit hears when the menu goes, wherever the menu lives.
+    void SetDropDownMenu(TPopupMenu* Value);
     bool MouseHot() const { return fMouseHot; }
     void SetMouseHot(bool Value) { fMouseHot = Value; }
 
