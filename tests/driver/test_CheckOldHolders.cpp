@@ -27,7 +27,16 @@
 #include "platform/db/DB.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/Survival.h"
+#include "composite/uQxCustRollComboEdit.h"
+#include "composite/uQxDBNavigator.h"
+#include "composite/uQxPageControl.h"
+#include "controls/uModalDialog.h"
+#include "controls/uQCLActionListController.h"
+#include "controls/uQxActionListController.h"
+#include "controls/uQCLEdit.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace old_holders {
 
@@ -67,32 +76,49 @@ void Use(TObject* AObject) {
         }
     }
     if (!alive) return;
-    if (auto* control = dynamic_cast<TControl*>(AObject)) {
+    auto* control = dynamic_cast<TControl*>(AObject);
+    if (!control) return;
+    try {
+        control->Invalidate();
+        control->Update();
+    } catch (const Exception&) {
+    }
+    // pressed with the mouse, and each control on it (an edit's button drops its menu down); not released: a click
+    // may open a message box, whose wait for the main thread the watchdog's case thread cannot end
+    std::vector<TControl*> pressed{control};
+    if (auto* win = dynamic_cast<TWinControl*>(control))
+        for (Integer i = 0; i < win->ControlCount(); ++i) pressed.push_back(win->Controls(i));
+    for (const TKept<TControl>& k : Kept<TControl>(pressed)) {
+        if (!alive) return;
+        if (!k.Alive) continue;
         try {
-            control->Invalidate();
-            control->Update();
+            k.Object->Perform(WM_LBUTTONDOWN, 0, 0);
         } catch (const Exception&) {
         }
     }
 }
 
-// A published reference of a class, and the class its two values are made of.
+// A reference one object of a class holds: where it is (the object itself, or an object it owns), how it is set and
+// read, and the class its two values are made of.
 struct TReference {
+    std::string Name;
     TClass Class;
-    PPropInfo Prop;
     TClass ValueClass;
+    std::function<TObject*(TObject*)> HolderOf;
+    std::function<void(TObject*, TComponent*)> Set;
+    std::function<TObject*(TObject*)> Get; // empty: not readable, taken as held
 };
 
-// The registered class the values of a reference are made of: the first that can be made alone, no form.
-TClass ValueClassOf(TClass ATarget, std::map<TClass, TClass>& ACache) {
-    if (const auto it = ACache.find(ATarget); it != ACache.end()) return it->second;
+// The first registered class of the name or derived from it that can be made alone; a form only where asked.
+TClass MadeClassOf(TClass ATarget, bool AForm, std::map<std::pair<TClass, bool>, TClass>& ACache) {
+    if (const auto it = ACache.find({ATarget, AForm}); it != ACache.end()) return it->second;
     TClass found = nullptr;
     for (TClass c : GetRegisteredClasses())
-        if (c->InheritsFrom(*ATarget) && !c->InheritsFrom(TCustomForm::StaticClassInfo()) && Creatable(c)) {
+        if (c->InheritsFrom(*ATarget) && (AForm || !c->InheritsFrom(TCustomForm::StaticClassInfo())) && Creatable(c)) {
             found = c;
             break;
         }
-    ACache[ATarget] = found;
+    ACache[{ATarget, AForm}] = found;
     return found;
 }
 
@@ -101,22 +127,24 @@ TClass ValueClassOf(TClass ATarget, std::map<TClass, TClass>& ACache) {
 constexpr const char* kNotHeld = "~not held";
 
 // The reference given A, then B; then "object freed": the object goes and A is used, or "old freed": A goes and the
-// object is used. Answers "" (what it finds ends the process) or kNotHeld.
+// object is used, then B goes while held and the object is used again. Answers "" (what it finds ends the process)
+// or kNotHeld.
 std::string RunReference(const TReference& ARef, bool AObjectFreed) {
     auto made = std::make_unique<TMade>(ARef.Class);
     TObject* o = made->Object();
-    if (GetObjectProp(o, ARef.Prop)) return kNotHeld;
+    TObject* holder = ARef.HolderOf(o);
+    if (!holder || (ARef.Get && ARef.Get(holder))) return kNotHeld;
     auto* a = CreateComponent(ARef.ValueClass, nullptr);
     auto* b = CreateComponent(ARef.ValueClass, nullptr);
     a->SetName(u"OldValue");
     b->SetName(u"NewValue");
-    const TSurvival aAlive(a), bAlive(b);
+    const TSurvival aAlive(a), bAlive(b), oAlive(o);
     bool held = false;
     try {
-        SetObjectProp(o, ARef.Prop, a);
-        held = GetObjectProp(o, ARef.Prop) == a;
-        SetObjectProp(o, ARef.Prop, b);
-        held = held && GetObjectProp(o, ARef.Prop) == b;
+        ARef.Set(holder, a);
+        held = !ARef.Get || ARef.Get(holder) == a;
+        ARef.Set(holder, b);
+        held = held && (!ARef.Get || ARef.Get(holder) == b);
     } catch (const Exception&) {
         held = false;
     }
@@ -126,13 +154,100 @@ std::string RunReference(const TReference& ARef, bool AObjectFreed) {
         if (aAlive) delete a;
     } else {
         delete a;
-        const TSurvival oAlive(o);
+        if (oAlive) Use(o);
+        if (bAlive) delete b;
         if (oAlive) Use(o);
         made.reset();
     }
     if (bAlive) delete b;
     return held ? std::string() : kNotHeld;
 }
+
+// The published references of a class to components: its own, and those of the objects it owns (a button of an
+// edit), read and set by name.
+void PublishedReferences(TClass AClass, std::map<std::pair<TClass, bool>, TClass>& ACache,
+                         std::vector<TReference>& AOut, std::set<std::string>& ANoValue) {
+    const auto add = [&](PPropInfo AOwned, PPropInfo AProp) {
+        if (!AProp->HasGetter || !AProp->HasSetter || AProp->PropType->Kind != tkClass || !AProp->PropType->ClassType)
+            return;
+        const TClass target = AProp->PropType->ClassType;
+        if (!target->InheritsFrom(TComponent::StaticClassInfo())) return;
+        const std::string name =
+            ToUtf8(AClass->Name) + "." + (AOwned ? ToUtf8(AOwned->Name) + "." : "") + ToUtf8(AProp->Name);
+        const TClass value = MadeClassOf(target, false, ACache);
+        if (!value) {
+            ANoValue.insert(name + " (" + ToUtf8(target->Name) + ")");
+            return;
+        }
+        AOut.push_back({name + " (" + ToUtf8(value->Name) + ")", AClass, value,
+                        [AOwned](TObject* O) { return AOwned ? GetObjectProp(O, AOwned) : O; },
+                        [AProp](TObject* H, TComponent* V) { SetObjectProp(H, AProp, V); },
+                        [AProp](TObject* H) { return GetObjectProp(H, AProp); }});
+    };
+    std::unique_ptr<TMade> probe;
+    for (PPropInfo p : GetPropList(AClass)) {
+        add(nullptr, p);
+        if (!p->HasGetter || p->PropType->Kind != tkClass || !p->PropType->ClassType) continue;
+        const TClass owned = p->PropType->ClassType;
+        if (owned->InheritsFrom(TComponent::StaticClassInfo()) || !owned->InheritsFrom(TPersistent::StaticClassInfo()) ||
+            owned->InheritsFrom(TStrings::StaticClassInfo()) || owned->InheritsFrom(TCollection::StaticClassInfo()))
+            continue;
+        // an object the class owns: its published references, as it holds them when made
+        if (!probe) probe = std::make_unique<TMade>(AClass);
+        TObject* sub = GetObjectProp(probe->Object(), p);
+        if (!sub) continue;
+        for (PPropInfo q : GetPropList(sub->ClassType())) add(p, q);
+    }
+}
+
+// The members that give a registered class a reference without publishing it: the class (or a base, made as its
+// first registered descendant), the class of the values, and the call.
+struct TUnpublished {
+    TClass (*Class)();
+    TClass (*ValueClass)(); // nil where the class is not registered
+    bool FormValues;
+    const char* Member;
+    std::function<TObject*(TObject*)> HolderOf;
+    std::function<void(TObject*, TComponent*)> Set;
+};
+template <class T> T* As(TObject* AObject) {
+    T* t = dynamic_cast<T*>(AObject);
+    if (!t) throw Exception(u"not of the class");
+    return t;
+}
+TObject* Itself(TObject* AObject) { return AObject; }
+template <class T> TClass ClassOf() { return &T::StaticClassInfo(); }
+const TUnpublished kUnpublished[] = {
+    {ClassOf<TField>, ClassOf<TDataSet>, false, "SetDataSet", Itself,
+     [](TObject* H, TComponent* V) { As<TField>(H)->SetDataSet(As<TDataSet>(V)); }},
+    {ClassOf<TField>, ClassOf<TDataSet>, false, "SetLookupDataSet", Itself,
+     [](TObject* H, TComponent* V) { As<TField>(H)->SetLookupDataSet(As<TDataSet>(V)); }},
+    {ClassOf<TCustomForm>, ClassOf<TForm>, true, "SetPopupParent", Itself,
+     [](TObject* H, TComponent* V) { As<TCustomForm>(H)->SetPopupParent(As<TCustomForm>(V)); }},
+    {ClassOf<TButton>, ClassOf<TPopupMenu>, false, "SetDropDownMenu", Itself,
+     [](TObject* H, TComponent* V) { As<TButton>(H)->SetDropDownMenu(V); }},
+    {ClassOf<TPopupMenu>, ClassOf<TEdit>, false, "SetPopupComponent", Itself,
+     [](TObject* H, TComponent* V) { As<TPopupMenu>(H)->SetPopupComponent(V); }},
+    {ClassOf<TQCLCustButtonedEdit>, ClassOf<TPopupMenu>, false, "Button.SetDropDownMenu",
+     [](TObject* O) -> TObject* { return As<TQCLCustButtonedEdit>(O)->Button(); },
+     [](TObject* H, TComponent* V) { As<TQCLEditButton>(H)->SetDropDownMenu(As<TPopupMenu>(V)); }},
+    {ClassOf<TQCLCustActionListController>, ClassOf<TMenuItem>, false, "SetMenuItem", Itself,
+     [](TObject* H, TComponent* V) { As<TQCLCustActionListController>(H)->SetMenuItem(As<TMenuItem>(V)); }},
+    {ClassOf<TQCLCustActionListController>, ClassOf<TQCLControlBox>, false, "SetControlBox", Itself,
+     [](TObject* H, TComponent* V) { As<TQCLCustActionListController>(H)->SetControlBox(As<TQCLControlBox>(V)); }},
+    {ClassOf<TQxCustomModalDialog>, ClassOf<TForm>, true, "SetParentForm", Itself,
+     [](TObject* H, TComponent* V) { As<TQxCustomModalDialog>(H)->SetParentForm(As<TCustomForm>(V)); }},
+    {ClassOf<TQxCustomPageControl>, ClassOf<TQxActionListController>, false, "SetActionListController", Itself,
+     [](TObject* H, TComponent* V) {
+         As<TQxCustomPageControl>(H)->SetActionListController(As<TQxActionListController>(V));
+     }},
+    {ClassOf<TQxDBNavigator>, +[] { return GetClass(u"TQxDBGrid"); }, false, "SetQxDBGrid", Itself,
+     [](TObject* H, TComponent* V) { As<TQxDBNavigator>(H)->SetQxDBGrid(V); }},
+    {ClassOf<TQxDBNavigator>, +[] { return GetClass(u"TQxMultiGrid"); }, false, "SetQxMultiGrid", Itself,
+     [](TObject* H, TComponent* V) { As<TQxDBNavigator>(H)->SetQxMultiGrid(V); }},
+    {ClassOf<TQxCustRollComboEdit>, ClassOf<TLabel>, false, "SetConnectedControl", Itself,
+     [](TObject* H, TComponent* V) { As<TQxCustRollComboEdit>(H)->SetConnectedControl(As<TControl>(V)); }},
+};
 
 // The data links, which no factory makes alone: the link given a data source, then another; then the link is freed and
 // the old source used and freed, or the old source is freed and the link's source changed.
@@ -277,30 +392,33 @@ protected:
 TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
     const std::clock_t cpu0 = std::clock();
     std::string ownerMade;
-    std::map<TClass, TClass> valueClasses;
+    std::map<std::pair<TClass, bool>, TClass> madeClasses;
     std::vector<TReference> references;
     std::set<std::string> noValue;
     std::vector<TClass> siteForms;
     for (TClass cls : CreatableClasses(ownerMade)) {
         if (cls->InheritsFrom(TSiteContainerForm::StaticClassInfo())) siteForms.push_back(cls);
-        for (PPropInfo p : GetPropList(cls)) {
-            if (!p->HasGetter || !p->HasSetter || p->PropType->Kind != tkClass || !p->PropType->ClassType) continue;
-            const TClass target = p->PropType->ClassType;
-            if (!target->InheritsFrom(TComponent::StaticClassInfo())) continue;
-            const std::string name = ToUtf8(cls->Name) + "." + ToUtf8(p->Name);
-            const TClass value = ValueClassOf(target, valueClasses);
-            if (!value) {
-                noValue.insert(name + " (" + ToUtf8(target->Name) + ")");
-                continue;
-            }
-            references.push_back({cls, p, value});
+        try {
+            PublishedReferences(cls, madeClasses, references, noValue);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << ToUtf8(cls->Name) << ": " << ToUtf8(e.Message());
         }
+    }
+    const size_t published = references.size();
+    for (const TUnpublished& u : kUnpublished) {
+        const TClass cls = MadeClassOf(u.Class(), true, madeClasses);
+        const TClass valueBase = u.ValueClass(), value = valueBase ? MadeClassOf(valueBase, u.FormValues, madeClasses) : nullptr;
+        if (!cls || !value) {
+            ADD_FAILURE() << ToUtf8(u.Class()->Name) << "::" << u.Member << ": no class to make it, or its values, of";
+            continue;
+        }
+        references.push_back(
+            {ToUtf8(cls->Name) + "::" + u.Member + " (" + ToUtf8(value->Name) + ")", cls, value, u.HolderOf, u.Set, {}});
     }
     std::vector<guarded::TCase> cases;
     for (const TReference& r : references) {
-        const std::string name = ToUtf8(r.Class->Name) + "." + ToUtf8(r.Prop->Name) + " (" + ToUtf8(r.ValueClass->Name) + ")";
-        cases.push_back({name + ": the old value freed, the object used", [r] { return RunReference(r, false); }});
-        cases.push_back({name + ": the object freed, its old value used", [r] { return RunReference(r, true); }});
+        cases.push_back({r.Name + ": the old value freed, the object used", [r] { return RunReference(r, false); }});
+        cases.push_back({r.Name + ": the object freed, its old value used", [r] { return RunReference(r, true); }});
     }
     for (const bool field : {false, true}) {
         const std::string name = field ? "TFieldDataLink.DataSource: " : "TDataLink.DataSource: ";
@@ -314,6 +432,9 @@ TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
         cases.push_back({name + "failed to link and let go, then the form used",
                          [cls] { return RunSiteSwap(cls, nullptr); }});
     }
+    // KB_CHECK_ONLY names the cases to run (a part of their names)
+    if (const char* only = std::getenv("KB_CHECK_ONLY"))
+        std::erase_if(cases, [only](const guarded::TCase& C) { return C.Name.find(only) == std::string::npos; });
     const guarded::TOutcome out = guarded::RunGuarded(cases, 30);
     std::string findings;
     size_t notHeld = 0, found = 0;
@@ -332,7 +453,8 @@ TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
     EXPECT_FALSE(siteForms.empty());
     std::string leftOut;
     for (const std::string& n : noValue) leftOut += " " + n;
-    std::cout << "published references: " << references.size() << ", site forms: " << siteForms.size()
+    std::cout << "published references: " << published << ", unpublished: " << references.size() - published
+              << ", site forms: " << siteForms.size()
               << ", cases: " << cases.size() << "; not walked: " << notHeld
               << " cases whose reference owns, copies or refuses its values, " << noValue.size() << " without a value to make:" << leftOut << "\n";
     for (const TNotWalked& n : kNotWalked) std::cout << "  not walked: " << n.What << ": " << n.Reason << "\n";
