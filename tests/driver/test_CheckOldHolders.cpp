@@ -1,10 +1,11 @@
 // An old holder kept past what it pointed at. Every published reference of every registered class to another
-// component is given one component and then another, the first kept by a second holder (the test); then either the
-// object is freed and the first is used (its published values changed, which its holders hear of, and freed), or
-// the first is freed and the object is used (repainted, changed, freed). The site-container forms swap their
-// container as they take another site: the old one, kept by a second holder, is used after the form went, and the
-// form after the old one went. Nothing reaches what was freed (the sanitizers end the case's process: the watchdog
-// of CheckGuard.h tells it).
+// component (its own, and those of the objects it owns), and the unpublished ones of kUnpublished, is given one
+// component and then another, the first kept by a second holder (the test); then either the object is freed and the
+// first is used (its published values changed, which its holders hear of, pressed, freed), or the first is freed and
+// the object is used, then the second is freed while held and the object used again. The data links are walked
+// likewise with their data source, and the site-container forms swap their container as they take another site: the
+// old one, kept by a second holder, is used after the form went, and the form after the old one went. Nothing
+// reaches what was freed (the sanitizers end the case's process: the watchdog of CheckGuard.h tells it).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,16 +25,16 @@
 #include "RegisteredClasses.h"
 #include "composite/SiteDoubles.h"
 #include "composite/fSiteCnt.h"
-#include "platform/db/DB.h"
-#include "platform/db/DBCtrls.h"
-#include "platform/rtl/Survival.h"
 #include "composite/uQxCustRollComboEdit.h"
 #include "composite/uQxDBNavigator.h"
 #include "composite/uQxPageControl.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQCLActionListController.h"
-#include "controls/uQxActionListController.h"
 #include "controls/uQCLEdit.h"
+#include "controls/uQxActionListController.h"
+#include "platform/db/DB.h"
+#include "platform/db/DBCtrls.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -52,10 +53,14 @@ const TNotWalked kNotWalked[] = {
      "no second value can be made (the classes only their owners make); counted and named in the output"},
     {"published objects the class owns (Font, Constraints, lists)", "a value given is copied, nothing is held"},
     {"published references that refuse both made values or copy them", "nothing of the values is kept"},
-    {"forms as values", "a form is a root of its own, never a reference of another's property here"},
+    {"forms as values of published references", "a form is a root of its own; the unpublished parent forms take one"},
     {"members that put an object into one of a class that is not registered (data links, pins, field links)",
-     "no factory makes their holder alone: reached through the registered classes' references (DataSource, "
-     "DataField...), the data link's own by a row of its own"},
+     "no factory makes their holder alone: reached through the registered classes' references (DataSource...) and "
+     "the site containers (the pins), the data link's own by a row of its own"},
+    {"unpublished members of the Puts list not in kUnpublished (a grid's column, a frame's controller...)",
+     "their values are made only by their owners, or they are interfaces held by count"},
+    {"the release of a press", "a click may open a message box, whose wait for the main thread the watchdog's case "
+                               "thread cannot end"},
 };
 
 // Each simple published value of the object changed once (its holders hear of each change), then a control is
