@@ -269,7 +269,9 @@ void TSiteContainerForm::DoHide() {
     // the site's deactivation and hiding may free the form, and the container with it unless another holds it
     const TSurvival self(this);
     if (fContainer && !fContainer->GetFrozen()) {
-        if (fContainer->SetFocused(false) && self) static_cast<void>(fContainer->SetVisible(false));
+        // a site that left its container as it was deactivated has gone from the form
+        TQxFormSiteContainer* hidden = fContainer;
+        if (hidden->SetFocused(false) && self && fContainer == hidden) static_cast<void>(hidden->SetVisible(false));
         if (!self) return;
     }
     TForm::DoHide();
@@ -284,10 +286,12 @@ bool TSiteContainerForm::CloseQuery() {
     fClosing = true;
     try {
         if (fContainer && canClose) {
-            // Keeps the container alive while it closes or parks its site.
-            IPtr<IQxSiteContainer> keep = fContainerRef;
-            canClose = fContainer->CanCloseSiteNow();
-            if (canClose && self) fContainer->CloseSite();
+            // Keeps the container asked alive while it closes or parks its site; a site that left it as it
+            // answered has nothing more to close.
+            TQxFormSiteContainer* asked = fContainer;
+            const IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(asked));
+            canClose = asked->CanCloseSiteNow();
+            if (canClose && self && fContainer == asked) asked->CloseSite();
         }
     } catch (...) {
         if (self) fClosing = false;

@@ -444,6 +444,47 @@ TEST_F(FormSiteContainer, AFormOutlivesAReplacedContainerWhoseNewSiteFailedToLin
     other->Container = nullptr;
 }
 
+// A site that lets its container go as the form asks it (whether it may close, as the form hides), the form's own
+// container or one the form replaced that another holder gave the site again: the form goes no further with it.
+TEST_F(FormSiteContainer, ASiteThatLeavesItsContainerAsTheFormAsksItIsNotFollowed) {
+    const struct {
+        const char* Step;
+        bool Replaced;
+    } cases[] = {{"CloseQuery", false}, {"CloseQuery", true}, {"Deactivate", false}, {"Deactivate", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + (c.Replaced ? ", a replaced container" : ""));
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        TLog otherLog;
+        auto* other = new TFakeSite(otherLog, u"other");
+        const IPtr<IQxSite> otherRef = AsSite(other);
+        other->Context = Context;
+        Form->InitSite(SiteRef, u"");
+        IPtr<IQxSiteContainer> old = Site->Container; // the second holder
+        if (c.Replaced) {
+            Form->InitSite(otherRef, u"");
+            old->SetSite(SiteRef);
+        }
+        Form->Show();
+        const String step = FromUtf8(c.Step);
+        bool left = false;
+        Site->OnStep = [&](const String& AStep) {
+            if (AStep != step || left) return;
+            left = true;
+            const IPtr<IQxSiteContainer> container = Site->Container;
+            container->SetSite(nullptr);
+        };
+        if (step == u"CloseQuery") EXPECT_TRUE(Form->CloseQuery());
+        else Form->Hide();
+        Site->OnStep = nullptr;
+        EXPECT_TRUE(left);
+        EXPECT_FALSE(Form->Container());
+        EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+        old = nullptr;
+        Form.reset();
+        other->Container = nullptr;
+    }
+}
+
 } // namespace
 
 TEST_F(FormSiteContainer, FreezingADockedFormDisablesItsDockSiteUntilUnfrozen) {
