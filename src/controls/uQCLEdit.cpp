@@ -744,6 +744,7 @@ TComponent* TQCLEditButton::GetOwner() const { return FEditControl; }
 
 void TQCLEditButton::SetDropDownMenu(TPopupMenu* Value) {
     FDropDownMenu = Value;
+    FDropDownMenuAlive = TSurvival(Value);
     // a menu of another form or of none tells the edit that it goes, as one of the edit's own form does
     if (Value && FEditControl) Value->FreeNotification(FEditControl);
 }
@@ -754,7 +755,7 @@ void TQCLEditButton::Assign(TPersistent* Source) {
         FDisabledImageIndex = b->FDisabledImageIndex;
         FHotImageIndex = b->FHotImageIndex;
         FPressedImageIndex = b->FPressedImageIndex;
-        SetDropDownMenu(b->FDropDownMenu);
+        SetDropDownMenu(b->DropDownMenu());
         SetImageWidth(b->fImageWidth);
         SetHint(b->Hint());
         SetEnabled(b->Enabled());
