@@ -147,7 +147,8 @@ void TRollForm::Dispatch(TMessage& message) {
 }
 
 void TQxRollPopupContainer::AddComponent(Integer AType, TComponent* AComponent) {
-    if (AType == 4) Panel()->SetControl(dynamic_cast<TControl*>(AComponent));
+    // without the form there is nowhere to place the panel
+    if (AType == 4 && Form()) Panel()->SetControl(dynamic_cast<TControl*>(AComponent));
 }
 
 void TQxRollPopupContainer::GetDefaultSmallSize(Integer& AWidth, Integer& AHeight) {

@@ -1,5 +1,6 @@
 #include "composite/fSiteCnt.h"
-#include "platform/rtl/Survival.h"
+
+#include <algorithm>
 
 #include "composite/uCtlFunc.h"
 #include "persist/uParams.h"
@@ -17,6 +18,10 @@ TQxFormSiteContainer::TQxFormSiteContainer(TSiteContainerForm* AForm) : fForm(AF
     fPanel = new TQxControlContainerPin(AForm->pnPanel);
     fStatusbar = new TQxControlContainerPin(AForm->pnStatusbar);
     SetPins({fMenu, fPanel, fStatusbar});
+    auto& made = AForm->fMadeContainers;
+    made.erase(std::remove_if(made.begin(), made.end(), [](const TKept<TQxFormSiteContainer>& K) { return !K.Alive; }),
+               made.end());
+    made.push_back({this, TSurvival(this)});
 }
 
 TQxFormSiteContainer::~TQxFormSiteContainer() {
@@ -24,6 +29,8 @@ TQxFormSiteContainer::~TQxFormSiteContainer() {
         SetSite(nullptr);
     } catch (...) {
     }
+    // a site whose settings could not be read left this container linked to the form: the form forgets it
+    if (fForm && fForm->fContainer == this) fForm->fContainer = nullptr;
 }
 
 void TQxFormSiteContainer::FormGone() {
@@ -159,14 +166,16 @@ void TSiteContainerForm::ReleaseContainer() {
         } catch (...) {
         }
     }
-    // A site whose link or unlink is freeing this form still holds the container: its parts leave the menu and
-    // panels now, and the container no longer reaches into the form.
-    if (auto* container = dynamic_cast<TQxFormSiteContainer*>(fContainerRef.get())) {
+    // A site whose link or unlink is freeing this form still holds the container, and a container this form has
+    // replaced may have another holder: the parts of each leave the menu and panels now, and none reaches into
+    // the form any more.
+    for (const TKept<TQxFormSiteContainer>& made : std::vector<TKept<TQxFormSiteContainer>>(fMadeContainers)) {
         try {
-            if (container->Form() == this) container->FormGone();
+            if (made.Alive && made.Object->Form() == this) made.Object->FormGone();
         } catch (...) {
         }
     }
+    fMadeContainers.clear();
     fContainer = nullptr;
     fContainerRef = nullptr;
 }
@@ -260,7 +269,9 @@ void TSiteContainerForm::DoHide() {
     // the site's deactivation and hiding may free the form, and the container with it unless another holds it
     const TSurvival self(this);
     if (fContainer && !fContainer->GetFrozen()) {
-        if (fContainer->SetFocused(false) && self) static_cast<void>(fContainer->SetVisible(false));
+        // a site that left its container as it was deactivated has gone from the form
+        TQxFormSiteContainer* hidden = fContainer;
+        if (hidden->SetFocused(false) && self && fContainer == hidden) static_cast<void>(hidden->SetVisible(false));
         if (!self) return;
     }
     TForm::DoHide();
@@ -275,10 +286,12 @@ bool TSiteContainerForm::CloseQuery() {
     fClosing = true;
     try {
         if (fContainer && canClose) {
-            // Keeps the container alive while it closes or parks its site.
-            IPtr<IQxSiteContainer> keep = fContainerRef;
-            canClose = fContainer->CanCloseSiteNow();
-            if (canClose && self) fContainer->CloseSite();
+            // Keeps the container asked alive while it closes or parks its site; a site that left it as it
+            // answered has nothing more to close.
+            TQxFormSiteContainer* asked = fContainer;
+            const IPtr<IQxSiteContainer> keep(static_cast<IQxSiteContainer*>(asked));
+            canClose = asked->CanCloseSiteNow();
+            if (canClose && self && fContainer == asked) asked->CloseSite();
         }
     } catch (...) {
         if (self) fClosing = false;

@@ -6,6 +6,7 @@
 #include "composite/uQxMainMenu.h"
 #include "composite/uSiteContainer.h"
 #include "controls/uQxPanel.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -20,6 +21,7 @@ constexpr Cardinal QM_REPAINTREQUEST = 17449;
 class TQxFormSiteContainer : public TQxCustomSiteContainer {
     QX_CLASS(TQxFormSiteContainer, TQxCustomSiteContainer)
 public:
+    // The form learns of every container made on it, so that each is told when the form goes.
     explicit TQxFormSiteContainer(TSiteContainerForm* AForm);
     // Lets a site still linked go while this class's unlink (the form's part) still runs.
     ~TQxFormSiteContainer() override;
@@ -108,4 +110,8 @@ private:
     Integer fHelpContext = 0;
     // Keeps the container alive as long as the form refers to it.
     IPtr<IQxSiteContainer> fContainerRef;
+    // Every container made on this form, watched, not held: one that another holder keeps after the form took a
+    // new one is told that the form went, as the current one is.
+    friend class TQxFormSiteContainer;
+    std::vector<TKept<TQxFormSiteContainer>> fMadeContainers;
 };

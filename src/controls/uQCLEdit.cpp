@@ -742,13 +742,20 @@ TQCLEditButton::~TQCLEditButton() {
 
 TComponent* TQCLEditButton::GetOwner() const { return FEditControl; }
 
+void TQCLEditButton::SetDropDownMenu(TPopupMenu* Value) {
+    FDropDownMenu = Value;
+    FDropDownMenuAlive = TSurvival(Value);
+    // a menu of another form or of none tells the edit that it goes, as one of the edit's own form does
+    if (Value && FEditControl) Value->FreeNotification(FEditControl);
+}
+
 void TQCLEditButton::Assign(TPersistent* Source) {
     if (auto* b = dynamic_cast<TQCLEditButton*>(Source)) {
         FImageIndex = b->FImageIndex;
         FDisabledImageIndex = b->FDisabledImageIndex;
         FHotImageIndex = b->FHotImageIndex;
         FPressedImageIndex = b->FPressedImageIndex;
-        FDropDownMenu = b->FDropDownMenu;
+        SetDropDownMenu(b->DropDownMenu());
         SetImageWidth(b->fImageWidth);
         SetHint(b->Hint());
         SetEnabled(b->Enabled());

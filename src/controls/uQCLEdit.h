@@ -8,6 +8,7 @@
 
 #include "controls/uDataSetLinks.h"
 #include "controls/uQCLPopupWindow.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Mask.h"
 #include "platform/vcl/Menus.h"
@@ -219,14 +220,17 @@ public:
     void SetHotImageIndex(Integer Value);
     Integer PressedImageIndex() const { return FPressedImageIndex; }
     void SetPressedImageIndex(Integer Value);
-    TPopupMenu* DropDownMenu() const { return FDropDownMenu; }
-    void SetDropDownMenu(TPopupMenu* Value) { FDropDownMenu = Value; }
+    TPopupMenu* DropDownMenu() const { return FDropDownMenuAlive ? FDropDownMenu : nullptr; }
+    // The edit hears when the menu goes, wherever the menu lives.
+    void SetDropDownMenu(TPopupMenu* Value);
     bool MouseHot() const { return fMouseHot; }
     void SetMouseHot(bool Value) { fMouseHot = Value; }
 
 private:
     Integer FImageIndex = -1, FDisabledImageIndex = -1, FHotImageIndex = -1, FPressedImageIndex = -1;
     TPopupMenu* FDropDownMenu = nullptr;
+    // Also watched: the edit's notices of the menu end when the menu was its popup menu too and it took another.
+    TSurvival FDropDownMenuAlive{nullptr};
     TQCLCustButtonedEdit* FEditControl;
     TGlyph* FGlyph = nullptr;
     Integer fImageWidth = 16;

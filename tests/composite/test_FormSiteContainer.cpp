@@ -1,6 +1,7 @@
 // The form site container: a site shown on its own form, its menu and panels carried in, frozen and closed.
 #include "SiteDoubles.h"
 
+#include "composite/fRolForm.h"
 #include "composite/fSiteCnt.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/StdCtrls.h"
@@ -341,6 +342,146 @@ TEST_F(FormSiteContainer, AFormDeletedByTheHostsCodeOnTheWayGivesThePartsBack) {
         EXPECT_EQ(Site->Parts.Menu->Items()->Count(), 1);
         EXPECT_FALSE(other->Container); // the replacing site never came to the deleted form
         Log.clear();
+    }
+}
+
+// A container the form replaced (InitSite with another site) that a second holder keeps outlives the form: it learns
+// that the form went, as the current one does, and none of its members reaches into the freed form, whichever form
+// class made it (the roll forms' containers are of this kind).
+TEST_F(FormSiteContainer, AReplacedContainerKeptByAnotherHolderOutlivesItsForm) {
+    // the container's own focus helpers, reached as its base calls them
+    struct TOpen : TQxFormSiteContainer {
+        using TQxFormSiteContainer::FindControl;
+        using TQxFormSiteContainer::GetFocusedControl;
+    };
+    using TUse = std::function<void(TQxFormSiteContainer*)>;
+    const std::pair<const char*, TUse> uses[] = {
+        {"MenuItemByName", [](TQxFormSiteContainer* C) { EXPECT_FALSE(C->MenuItemByName(u"mSiteAgenda")); }},
+        {"Freeze, UnFreeze",
+         [](TQxFormSiteContainer* C) {
+             C->Freeze(u"", TNotifyEvent());
+             EXPECT_TRUE(C->GetFrozen());
+             C->UnFreeze();
+             EXPECT_FALSE(C->GetFrozen());
+         }},
+        {"FindControl",
+         [](TQxFormSiteContainer* C) { EXPECT_FALSE((C->*(&TOpen::FindControl))(u"pnPanel", nullptr)); }},
+        {"GetFocusedControl", [](TQxFormSiteContainer* C) { EXPECT_FALSE((C->*(&TOpen::GetFocusedControl))()); }},
+        {"PostNotify, UpdateContainer",
+         [](TQxFormSiteContainer* C) {
+             C->PostNotify(2);
+             C->UpdateContainer();
+         }},
+        // given a site again, shown and let go
+        {"SetSite, UnlinkSite",
+         [this](TQxFormSiteContainer* C) {
+             C->SetSite(SiteRef);
+             EXPECT_EQ(C->GetSite(), SiteRef);
+             EXPECT_TRUE(C->SetVisible(true));
+             C->SetSite(nullptr);
+             EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+         }},
+        // given a site again, then released with it linked: the release lets the site go
+        {"release", [this](TQxFormSiteContainer* C) {
+             C->SetSite(SiteRef);
+             Site->Container = nullptr;
+         }},
+    };
+    using TMake = std::function<TSiteContainerForm*()>;
+    const std::pair<const char*, TMake> kinds[] = {
+        {"TSiteContainerForm", [] { return new TCountingForm; }},
+        {"TRollForm", [] { return new TRollForm; }},
+        {"TRollPopupForm", [] { return new TRollPopupForm; }},
+    };
+    for (const auto& [kind, make] : kinds)
+        for (const auto& [use, run] : uses) {
+            SCOPED_TRACE(std::string(kind) + ": " + use);
+            Form.reset();
+            std::unique_ptr<TSiteContainerForm> form(make());
+            TLog otherLog;
+            auto* other = new TFakeSite(otherLog, u"other");
+            const IPtr<IQxSite> otherRef = AsSite(other);
+            other->Context = Context;
+            form->InitSite(SiteRef, u"");
+            IPtr<IQxSiteContainer> old = Site->Container; // the second holder
+            auto* container = form->Container();
+            ASSERT_TRUE(container);
+            form->InitSite(otherRef, u"");
+            ASSERT_NE(form->Container(), container);
+            EXPECT_FALSE(Site->Container);
+            form.reset();
+            EXPECT_FALSE(container->Form());
+            run(container);
+            old = nullptr;
+            other->Container = nullptr;
+            EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+            EXPECT_EQ(Site->Parts.Menu->Items()->Count(), 1);
+        }
+}
+
+// The form outlives a container it replaced that another holder gives a site whose settings cannot be read: the
+// failed link leaves the form with that container as its own, and once the holder lets it go the form's window
+// events, close query and release do not reach it.
+TEST_F(FormSiteContainer, AFormOutlivesAReplacedContainerWhoseNewSiteFailedToLink) {
+    TLog otherLog;
+    auto* other = new TFakeSite(otherLog, u"other");
+    const IPtr<IQxSite> otherRef = AsSite(other);
+    other->Context = Context;
+    Form->InitSite(SiteRef, u"");
+    IPtr<IQxSiteContainer> old = Site->Container; // the second holder
+    Form->InitSite(otherRef, u"");
+    Form->OnRead = [] { throw Exception(u"the settings cannot be read"); };
+    EXPECT_THROW(old->SetSite(SiteRef), Exception);
+    Form->OnRead = nullptr;
+    EXPECT_FALSE(Site->Container);
+    old = nullptr;
+    EXPECT_FALSE(Form->Container());
+    Form->Show();
+    Word key = 13;
+    Form->KeyDownPreview(key, 0);
+    EXPECT_TRUE(Form->CloseQuery());
+    Form.reset();
+    other->Container = nullptr;
+}
+
+// A site that lets its container go as the form asks it (whether it may close, as the form hides), the form's own
+// container or one the form replaced that another holder gave the site again: the form goes no further with it.
+TEST_F(FormSiteContainer, ASiteThatLeavesItsContainerAsTheFormAsksItIsNotFollowed) {
+    const struct {
+        const char* Step;
+        bool Replaced;
+    } cases[] = {{"CloseQuery", false}, {"CloseQuery", true}, {"Deactivate", false}, {"Deactivate", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Step) + (c.Replaced ? ", a replaced container" : ""));
+        if (!Form) Form = std::make_unique<TCountingForm>();
+        TLog otherLog;
+        auto* other = new TFakeSite(otherLog, u"other");
+        const IPtr<IQxSite> otherRef = AsSite(other);
+        other->Context = Context;
+        Form->InitSite(SiteRef, u"");
+        IPtr<IQxSiteContainer> old = Site->Container; // the second holder
+        if (c.Replaced) {
+            Form->InitSite(otherRef, u"");
+            old->SetSite(SiteRef);
+        }
+        Form->Show();
+        const String step = FromUtf8(c.Step);
+        bool left = false;
+        Site->OnStep = [&](const String& AStep) {
+            if (AStep != step || left) return;
+            left = true;
+            const IPtr<IQxSiteContainer> container = Site->Container;
+            container->SetSite(nullptr);
+        };
+        if (step == u"CloseQuery") EXPECT_TRUE(Form->CloseQuery());
+        else Form->Hide();
+        Site->OnStep = nullptr;
+        EXPECT_TRUE(left);
+        EXPECT_FALSE(Form->Container());
+        EXPECT_EQ(Site->Parts.Toolbar->Parent(), Site->Parts.Form.get());
+        old = nullptr;
+        Form.reset();
+        other->Container = nullptr;
     }
 }
 

@@ -724,6 +724,40 @@ TEST_F(DataEdits, TheButtonedEditLaysOutItsButtonAndDropsItsCalendar) {
     ClearFixedNow();
 }
 
+// The menu the edit's button drops down may live on another form or on none: freed, the button forgets it, and a
+// press on the button drops nothing down. So too when the menu was also the edit's popup menu and the edit took
+// another (which ends the edit's notices of the menu).
+TEST_F(DataEdits, AButtonsDropDownMenuFreedElsewhereIsForgotten) {
+    TForm elsewhere;
+    using TMakeMenu = std::function<TPopupMenu*()>;
+    const std::pair<const char*, TMakeMenu> owners[] = {
+        {"the edit's form", [this] { return new TPopupMenu(Form); }},
+        {"another form", [&elsewhere] { return new TPopupMenu(&elsewhere); }},
+        {"none", [] { return new TPopupMenu(nullptr); }},
+    };
+    for (const auto& [owner, make] : owners)
+        for (const bool alsoPopup : {false, true}) {
+            SCOPED_TRACE(std::string(owner) + (alsoPopup ? ", also the edit's popup menu" : ""));
+            auto* edit = Place<TQCLEdit>(10, 10, 150, 21);
+            edit->Button()->SetVisible(true);
+            TPopupMenu* old = make();
+            TPopupMenu* menu = make();
+            edit->Button()->SetDropDownMenu(old);
+            edit->Button()->SetDropDownMenu(menu);
+            if (alsoPopup) {
+                edit->SetPopupMenu(menu);
+                edit->SetPopupMenu(nullptr);
+            }
+            delete old;
+            EXPECT_EQ(edit->Button()->DropDownMenu(), menu);
+            delete menu;
+            EXPECT_FALSE(edit->Button()->DropDownMenu());
+            edit->Button()->Glyph()->Perform(WM_LBUTTONDOWN, MK_LBUTTON, LPARAM((5 << 16) | 5));
+            edit->Button()->Glyph()->Perform(WM_LBUTTONUP, 0, LPARAM((5 << 16) | 5));
+            delete edit;
+        }
+}
+
 // An open popup gets the keys first; what it leaves is still the edit's own (caret, Delete), without the
 // OnKeyDown event. Each popup of the edit, also the first after the focus was elsewhere, gives the caret back.
 TEST_F(DataEdits, WhileThePopupIsOpenTheEditKeepsItsCaretKeysAndTheCaretComesBack) {

@@ -305,6 +305,42 @@ TEST(Menus, PopupRecordsThePointAndHandsTheMenuToTheHook) {
 // A form's main menu as a user chooses from it: a click on a top item in the bar, or Alt and the item's
 // letter, runs the item's OnClick and drops its sub-items down; there Down and Return, a sub-item's letter or a
 // click chooses one, Escape none.
+// The control a popup menu was popped up for may go while the menu lives on, also after it took another menu or
+// none (which ends its notices of the menu): the menu popped again from code, its item's handler finds no control.
+TEST(Menus, AControlThePopupMenuWasPoppedUpForIsForgottenOnceFreed) {
+    struct TReader : TObject {
+        TPopupMenu* Menu = nullptr;
+        TComponent* Seen = nullptr;
+        void Click(TObject*) { Seen = Menu->PopupComponent(); }
+    };
+    const std::pair<const char*, Integer> ways[] = {{"freed", 0}, {"given another menu, then freed", 1},
+                                                    {"given none, then freed", 2}};
+    for (const auto& [way, kind] : ways) {
+        SCOPED_TRACE(way);
+        TForm form;
+        auto* menu = new TPopupMenu(&form);
+        auto* other = new TPopupMenu(&form);
+        TReader reader;
+        reader.Menu = menu;
+        NewItem(&form, u"Copy", menu->Items())->OnClick = TNotifyEvent(&reader, &TReader::Click);
+        auto* edit = new TEdit(&form);
+        edit->SetParent(&form);
+        edit->SetPopupMenu(menu);
+        form.Show();
+        SetPopupMenuHook([](TPopupMenu*, const TPoint&) {});
+        edit->Perform(WM_CONTEXTMENU, WPARAM(edit->Handle()), LPARAM(-1));
+        ASSERT_EQ(menu->PopupComponent(), edit);
+        if (kind > 0) edit->SetPopupMenu(kind == 1 ? other : nullptr);
+        delete edit;
+        EXPECT_FALSE(menu->PopupComponent());
+        SetPopupMenuHook([](TPopupMenu* m, const TPoint&) { m->Items()->Items(0)->Click(); });
+        reader.Seen = &form;
+        menu->Popup(0, 0);
+        SetPopupMenuHook(nullptr);
+        EXPECT_FALSE(reader.Seen);
+    }
+}
+
 TEST(Menus, MainMenuChosenOnTheBarAndByAltLetter) {
     enum THow { Click, AltLetter };
     struct TCase {

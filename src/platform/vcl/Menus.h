@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/rtl/Interaction.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Windows.h"
@@ -258,9 +259,12 @@ public:
     // Shows the menu at a screen point: PopupPoint, OnPopup, the items' actions refreshed, then the hook.
     virtual void Popup(Integer x, Integer y);
     const TPoint& PopupPoint() const { return fPopupPoint; }
-    // The control the menu was popped up for.
-    TComponent* PopupComponent() const { return fPopupComponent; }
-    void SetPopupComponent(TComponent* v) { fPopupComponent = v; }
+    // The control the menu was popped up for; nil once it has gone.
+    TComponent* PopupComponent() const { return fPopupComponentAlive ? fPopupComponent : nullptr; }
+    void SetPopupComponent(TComponent* v) {
+        fPopupComponent = v;
+        fPopupComponentAlive = TSurvival(v);
+    }
     bool AutoPopup() const { return fAutoPopup; }
     void SetAutoPopup(bool v) { fAutoPopup = v; }
     TPopupAlignment Alignment() const { return fAlignment; }
@@ -275,6 +279,9 @@ protected:
 private:
     TPoint fPopupPoint{-1, -1};
     TComponent* fPopupComponent = nullptr;
+    // Watched, not notified: a control that takes another popup menu ends its notices of this one, yet the menu
+    // lives on with it as its popup component.
+    TSurvival fPopupComponentAlive{nullptr};
     bool fAutoPopup = true;
     TPopupAlignment fAlignment = paLeft;
 };
