@@ -231,6 +231,8 @@ IPtr<IQxSiteContainer> TSiteContainerForm::CreateContainer() {
 }
 
 void TSiteContainerForm::InitSite(const IPtr<IQxSite>& ASite, const String& ASiteCommand) {
+    // no site is refused before the old one is let go
+    QX_ASSERT(ASite != nullptr);
     // the old site's unlink closes the form and the new one's link reads its settings: either may free it
     const TSurvival self(this);
     const IPtr<IQxSite> site = ASite;

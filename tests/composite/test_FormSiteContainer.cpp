@@ -77,6 +77,16 @@ TEST_F(FormSiteContainer, ShowsTheSiteWithItsMenuAndPanelsAndRemembersPerSiteCla
     again.Container()->SetSite(nullptr);
 }
 
+// No site is refused before anything changes: the container and its site stay linked.
+TEST_F(FormSiteContainer, NoSiteIsRefusedAndTheCurrentOneStays) {
+    Form->InitSite(SiteRef, u"");
+    TQxFormSiteContainer* before = Container();
+    ASSERT_TRUE(before);
+    EXPECT_THROW(Form->InitSite(nullptr, u""), EAssertionFailed);
+    EXPECT_EQ(Container(), before);
+    EXPECT_EQ(before->GetSite(), SiteRef);
+}
+
 TEST_F(FormSiteContainer, FreezeRefusesASecondFreezeAndBlocksClosingAndKeys) {
     Form->InitSite(SiteRef, u"");
     Form->pnStatusbar->SetEnabled(false);
