@@ -412,9 +412,9 @@ void TQVclCustomDBGrid::InternalLayout() {
         for (TColumn* c : FVisibleColumns) deepest = std::max(deepest, c->Depth());
         if (deepest + 1 > FTitleOffset) FTitleOffset = Byte(std::min(deepest + 1, 255));
     }
-    UpdateRowCount();
-    UpdateRowHeights();
     const TSurvival self(this);
+    if (!UpdateRowCount()) return;
+    UpdateRowHeights();
     ApplyColumnAttributes();
     if (!self) return;
     // A change of the fixed rows starts the base grid over at its first cell: the current column stays.
@@ -424,20 +424,28 @@ void TQVclCustomDBGrid::InternalLayout() {
     Invalidate();
 }
 
-void TQVclCustomDBGrid::UpdateRowCount() {
+bool TQVclCustomDBGrid::UpdateRowCount() {
+    const TSurvival self(this);
     const Integer oldRows = RowCount();
     if (RowCount() <= FTitleOffset) SetRowCount(FTitleOffset + 1);
+    if (!self) return false;
     SetFixedRows(FTitleOffset);
     if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
         SetRowCount(1000);
+        if (!self) return false;
         FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
         SetRowCount(FDataLink->RecordCount() + FTitleOffset);
+        if (!self) return false;
         if (FOptions.Contains(dgRowSelect)) SetTopRow(FixedRows());
+        if (!self) return false;
         SyncCurrentRow();
+        if (!self) return false;
     } else {
         SetRowCount(FTitleOffset + 1);
+        if (!self) return false;
     }
     if (oldRows != RowCount()) Invalidate();
+    return true;
 }
 
 TCanvas* TQVclCustomDBGrid::MeasureCanvas() {
@@ -545,7 +553,7 @@ void TQVclCustomDBGrid::CreateWnd() {
         throw;
     }
     DecUpdateLock();
-    UpdateRowCount();
+    if (!UpdateRowCount()) return;
     SyncVerticalScrollBar();
     SyncCurrentRow();
     FOriginalImeName = FImeName;

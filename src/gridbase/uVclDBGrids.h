@@ -435,7 +435,9 @@ public:
     bool TryTakeFocus();
     void MoveToColumn(Integer RawCol, Integer Direction);
     void SyncCurrentRow();
-    void UpdateRowCount();
+    // The rows as many as the records the window shows; false when the grid went (the view pulled back inside
+    // it, and the current row's move, run handlers that may free it).
+    [[nodiscard]] bool UpdateRowCount();
     void InvalidateTitles();
     String GetFieldTextSafe(TField* Field);
     TBiDiMode ColumnBiDiModeOf(TColumn* Column);

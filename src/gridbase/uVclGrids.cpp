@@ -246,13 +246,17 @@ void TQVclCustomGrid::SetDefaultDrawing(bool AValue) {
 }
 
 void TQVclCustomGrid::ColWidthsChanged() {
+    // the view pulled back inside the grid runs the handlers of its painting and of its top left cell: they
+    // may free the grid
+    const TSurvival self(this);
     if (!AligningDisabled()) SyncScrollRanges();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::RowHeightsUpdated() {
+    const TSurvival self(this);
     if (!AligningDisabled()) SyncScrollRanges();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 // ---- Counts -----------------------------------------------------------------------------------------------------
@@ -325,7 +329,10 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         TGridCoord cur = FCurrent;
         cur.X = std::min(cur.X, FColCount - 1);
         cur.Y = std::min(cur.Y, FRowCount - 1);
+        // the current cell's move runs the application's handlers, which may free the grid: the new counts stand
+        const TSurvival self(this);
         if (!(cur == FCurrent)) MoveCurrentCellInside(cur);
+        if (!self) return;
         TGridCoord anchor = FAnchor;
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
@@ -907,7 +914,7 @@ Integer TQxUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& Axis, Intege
     return lastExtent > 0 ? result : Axis.FixedCellCount;
 }
 
-void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
+bool TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
                                         TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated) {
     ComputeAxisGeometry(DrawInfo, DrawInfo.Horz.GridExtent, DrawInfo.Vert.GridExtent);
     MaxTopLeft = TGridCoord{GetColCount() - 1, GetRowCount() - 1};
@@ -916,17 +923,23 @@ void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Cur
     SetScrollRange(GetGridHandle(), Code, 0, Fixeds < Max ? 127 : 0, true);
     if (Old > Max) {
         if (!Updated) {
+            const TSurvival grid(fGrid);
             UpdateGrid();
+            if (!grid) return false;
             Updated = true;
         }
         Current = Max;
     }
+    return true;
 }
 
 // The current cell moves to ACell inside the grid. The old cell is gone: a refusal of the application
 // cannot keep the current cell outside the grid.
 void TQVclCustomGrid::MoveCurrentCellInside(const TGridCoord& ACell) {
+    // the cell's handlers, and the painting of the view it scrolls to, may free the grid
+    const TSurvival self(this);
     SetCurrentCell(ACell.X, ACell.Y, true, true);
+    if (!self) return;
     if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
         FCurrent = ACell;
         FAnchor = ACell;

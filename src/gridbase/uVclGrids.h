@@ -631,8 +631,9 @@ public:
     explicit TQxUpdateScrollRange(TQVclCustomGrid* AGrid) : fGrid(AGrid) {}
     Integer CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start);
     Integer CalcMaxCellX(const TGridAxisDrawInfo& Axis, Integer Start);
-    void SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
-                      TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated);
+    // False when the grid went: its painting, brought forward, runs the handlers that draw its cells.
+    [[nodiscard]] bool SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
+                                    TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated);
 
 protected:
     virtual void ComputeAxisGeometry(TGridDrawInfo& DrawInfo, Integer ExtentX, Integer ExtentY);

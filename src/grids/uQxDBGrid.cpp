@@ -438,8 +438,9 @@ void TQxDBGrid::EnableCheckColumnsDefinition() {
 }
 
 void TQxDBGrid::ColWidthsChanged() {
+    const TSurvival self(this);
     TQCLDBGrid::ColWidthsChanged();
-    CheckColumnsDefinition();
+    if (self) CheckColumnsDefinition();
 }
 
 void TQxDBGrid::SetGridIdentification(const TQxGridIdentification& Value) {

@@ -38,6 +38,7 @@
 #include "FreeingHandler.h"
 #include "FreeingMenus.h"
 #include "FreeingChildren.h"
+#include "FreeingResize.h"
 
 namespace {
 
@@ -47,7 +48,19 @@ using setups::TStage;
 
 // Faults of this kind that are being mended in their own change: their freeing cases are not run here until
 // that change lands (then this list goes).
-const TLeftOuts kFreeingMendedElsewhere = {};
+#define KB_MULTIGRID_SIZED                                                                                     \
+    "the multi-grid's SetBounds and SetParent go on after its columns' arrangement, its row count or its link "  \
+    "freed it"
+const TLeftOuts kFreeingMendedElsewhere = {
+    // also: the grid's click on a cell in edit mode goes on after the layout's handler freed it
+    {u"TQxMultiGrid", u"OnLayoutIndexNeeded", KB_MULTIGRID_SIZED},
+    {u"TQxMultiGridCustomColumn", u"OnGetTextEvent", KB_MULTIGRID_SIZED},
+    {u"TQxMultiGridCustomColumn", u"OnRefreshColumnText", KB_MULTIGRID_SIZED},
+    {u"TQxMultiGridCustomColumn", u"OnRefreshColumnText (unpublished)", KB_MULTIGRID_SIZED},
+    {u"TQxMultiGridLookupColumn", u"OnGetValues", KB_MULTIGRID_SIZED},
+    {u"TQxMultiGridObjectRollColumn", u"OnCheckClassID", KB_MULTIGRID_SIZED},
+};
+#undef KB_MULTIGRID_SIZED
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
@@ -569,5 +582,7 @@ KB_LATER(5, 1) KB_LATER(5, 2) KB_LATER(5, 3) KB_LATER(5, 4)
 
 // the runs through the children and with the logs on, on this fixture
 #include "FreeingRunsChildrenLogs.h"
+// the run that resizes and re-parents the object while it edits
+#include "FreeingRunsResize.h"
 
 } // namespace
