@@ -25,6 +25,7 @@ protected:
         return victims;
     }
     bool ReasonsWanted() override { return false; }
+    const std::vector<std::string>& NotMendedYet() override { return kResizedNotMendedYet; }
     const char* RunName() override {
         static const char* const names[2][2] = {
             {"resized while editing, firing ", "resized while editing, every windowed class, firing "},
@@ -38,7 +39,8 @@ protected:
     CheckFreeingHandlersReparented() { fReparent = true; }
 };
 
-// Every other windowed class, beyond CI's time: skipped before the module starts unless KB_CHECK_FULL=1 asks.
+// Every windowed class, beyond CI's time: skipped before the module starts unless KB_CHECK_FULL=1 asks. Each part
+// walks the first three firings, or the later ones KB_CHECK_FIRINGS asks for (scripts/check-firings.sh).
 template <class TRun> class TResizedFull : public TRun {
 protected:
     void SetUp() override {
@@ -50,22 +52,31 @@ protected:
     void TearDown() override {
         if (fStarted) TRun::TearDown();
     }
+    void RunFirings(size_t APart, size_t AParts) {
+        const size_t last = this->kFirings;
+        for (size_t firing = last > 3 ? 4 : 1; firing <= last; ++firing) {
+            this->Run(static_cast<int>(firing), APart, AParts);
+            // each firing's counts of its own
+            this->fCases = this->fReached = this->fRaised = 0;
+            this->fFindings.clear();
+            this->fNotMended.clear();
+            this->fOnlyWithOthers.clear();
+        }
+    }
     bool fStarted = false;
 };
 using CheckFreeingHandlersResizedFull = TResizedFull<CheckFreeingHandlersResized>;
 using CheckFreeingHandlersReparentedFull = TResizedFull<CheckFreeingHandlersReparented>;
 
-constexpr size_t kResizedShards = 2;
-#define KB_RESIZED(F, P)                                                                                       \
-    TEST_F(CheckFreeingHandlersResized, Firing##F##Part##P) { Run(F, P - 1, kResizedShards); }                 \
-    TEST_F(CheckFreeingHandlersReparented, Firing##F##Part##P) { Run(F, P - 1, kResizedShards); }
-KB_RESIZED(1, 1) KB_RESIZED(1, 2) KB_RESIZED(2, 1) KB_RESIZED(2, 2) KB_RESIZED(3, 1) KB_RESIZED(3, 2)
+// CI: a process per firing and kind of step; on demand: two parts of each kind, each walking its firings.
+#define KB_RESIZED(F)                                                                                          \
+    TEST_F(CheckFreeingHandlersResized, Firing##F) { Run(F, 0, 1); }                                           \
+    TEST_F(CheckFreeingHandlersReparented, Firing##F) { Run(F, 0, 1); }
+KB_RESIZED(1) KB_RESIZED(2) KB_RESIZED(3)
 #undef KB_RESIZED
-constexpr size_t kResizedFullShards = 4;
-#define KB_RESIZED_FULL(F, P)                                                                                  \
-    TEST_F(CheckFreeingHandlersResizedFull, Firing##F##Part##P) { this->Run(F, P - 1, kResizedFullShards); }   \
-    TEST_F(CheckFreeingHandlersReparentedFull, Firing##F##Part##P) { this->Run(F, P - 1, kResizedFullShards); }
-KB_RESIZED_FULL(1, 1) KB_RESIZED_FULL(1, 2) KB_RESIZED_FULL(1, 3) KB_RESIZED_FULL(1, 4)
-KB_RESIZED_FULL(2, 1) KB_RESIZED_FULL(2, 2) KB_RESIZED_FULL(2, 3) KB_RESIZED_FULL(2, 4)
-KB_RESIZED_FULL(3, 1) KB_RESIZED_FULL(3, 2) KB_RESIZED_FULL(3, 3) KB_RESIZED_FULL(3, 4)
+constexpr size_t kResizedFullShards = 2;
+#define KB_RESIZED_FULL(P)                                                                                     \
+    TEST_F(CheckFreeingHandlersResizedFull, Part##P) { RunFirings(P - 1, kResizedFullShards); }                \
+    TEST_F(CheckFreeingHandlersReparentedFull, Part##P) { RunFirings(P - 1, kResizedFullShards); }
+KB_RESIZED_FULL(1) KB_RESIZED_FULL(2)
 #undef KB_RESIZED_FULL

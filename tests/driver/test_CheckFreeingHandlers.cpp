@@ -48,23 +48,18 @@ using setups::TStage;
 
 // Faults of this kind that are being mended in their own change: their freeing cases are not run here until
 // that change lands (then this list goes).
-#define KB_MULTIGRID_SIZED                                                                                     \
-    "the multi-grid's SetBounds and SetParent go on after its columns' arrangement, its row count or its link "  \
-    "freed it"
-const TLeftOuts kFreeingMendedElsewhere = {
-    // also: the grid's click on a cell in edit mode goes on after the layout's handler freed it
-    {u"TQxMultiGrid", u"OnLayoutIndexNeeded", KB_MULTIGRID_SIZED},
-    {u"TQxMultiGridCustomColumn", u"OnGetTextEvent", KB_MULTIGRID_SIZED},
-    {u"TQxMultiGridCustomColumn", u"OnRefreshColumnText", KB_MULTIGRID_SIZED},
-    {u"TQxMultiGridCustomColumn", u"OnRefreshColumnText (unpublished)", KB_MULTIGRID_SIZED},
-    {u"TQxMultiGridLookupColumn", u"OnGetValues", KB_MULTIGRID_SIZED},
-    {u"TQxMultiGridObjectRollColumn", u"OnCheckClassID", KB_MULTIGRID_SIZED},
-};
-#undef KB_MULTIGRID_SIZED
+const TLeftOuts kFreeingMendedElsewhere = {};
 
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::vector<std::string> kFreeingNotMendedYet = {};
+
+// The same, resized and re-parented while editing: the multi-grid's click on a cell in edit mode goes on after the
+// layout's handler freed the grid (the click opens the cell's editor before the re-parenting).
+const std::vector<std::string> kResizedNotMendedYet = {
+    "TQxMultiGrid.OnLayoutIndexNeeded#2", "TQxMultiGrid.OnLayoutIndexNeeded#2 (form)",
+    "TQxMultiGrid.OnLayoutIndexNeeded#3", "TQxMultiGrid.OnLayoutIndexNeeded#3 (form)",
+    "TQxMultiGrid.OnLayoutIndexNeeded#5", "TQxMultiGrid.OnLayoutIndexNeeded#5 (form)"};
 
 // The same, placed in containers and beside a splitter.
 const std::vector<std::string> kContainedNotMendedYet = {};
