@@ -13,7 +13,7 @@ namespace freeing {
 void GiveResizeOptions(setups::TStage& AStage);
 
 // The steps: the width, the height and both set, the form and the object's own parent resized; or (AReparent) the
-// object moved into the panel and into the other form and back; each as it stands, after F2 (its editor opened)
+// object moved into the panel and into the other form and back, and into the panel resized while it holds it; each as it stands, after F2 (its editor opened)
 // and after F4 (its list dropped). Apart, so that an event's first firings fall in each of them.
 TSteps ResizeSteps(bool AReparent);
 

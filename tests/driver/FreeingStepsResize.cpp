@@ -65,13 +65,17 @@ bool Open(TStage& AStage, TOpened AOpened) {
     return AStage.Object() != nullptr;
 }
 
-// The object out of its parent into another and back, each move after the one before it stood.
-void MovedThereAndBack(TStage& AStage, TWinControl* AThere) {
+// The object out of its parent into another and back, each move after the one before it stood; with AResized, the
+// other parent resized while it holds the object (its anchors size it).
+void MovedThereAndBack(TStage& AStage, TWinControl* AThere, bool AResized = false) {
     TControl* c = Sized(AStage);
     if (!c || c->Is<TCustomForm>() || !AThere) return;
     TControl* back = c->Parent();
     const TSurvival thereAlive(AThere), backAlive(back);
     c->SetParent(AThere);
+    if (AResized && AStage.Object() && thereAlive)
+        AThere->SetBounds(AThere->Left(), AThere->Top(), Toggled(AThere->Width(), 420, 360),
+                          Toggled(AThere->Height(), 260, 220));
     if (AStage.Object() && backAlive) c->SetParent(back);
 }
 
@@ -137,6 +141,8 @@ TSteps ResizeSteps(bool AReparent) {
         if (AReparent) {
             add("moved into a panel and back", [](TStage& s, TControl*) { MovedThereAndBack(s, NamedOnForm(s, kResizePanel)); });
             add("moved into another form and back", [](TStage& s, TControl*) { MovedThereAndBack(s, NamedOnForm(s, kResizeForm)); });
+            add("moved into a panel, the panel resized, and back",
+                [](TStage& s, TControl*) { MovedThereAndBack(s, NamedOnForm(s, kResizePanel), true); });
             continue;
         }
         add("the width set", [](TStage&, TControl* c) {
