@@ -25,13 +25,13 @@ for firing in $(seq 4 "$last"); do
   done
 done
 # these walk each firing from the 4th to the last themselves
-for run in CheckFreeingHandlersResizedFull CheckFreeingHandlersReparentedFull; do
+for run in CheckFreeingHandlersResized CheckFreeingHandlersReparented; do
   for part in 1 2; do cases+=("$run.Part$part"); done
 done
 # as ctest runs the checks: headless, the sanitizers' options of the test build; each case named in the log, so
 # that a part the sanitizer stops says which case stopped it
 unset DISPLAY WAYLAND_DISPLAY
-export KB_CHECK_FIRINGS=$last KB_CHECK_FULL=1 KB_CHECK_TRACE=1 ASAN_OPTIONS=detect_leaks=1:malloc_context_size=10 UBSAN_OPTIONS=print_stacktrace=1
+export KB_CHECK_FIRINGS=$last KB_CHECK_TRACE=1 ASAN_OPTIONS=detect_leaks=1:malloc_context_size=10 UBSAN_OPTIONS=print_stacktrace=1
 started=$(date +%s)
 printf '%s\n' "${cases[@]}" | xargs -P "$jobs" -I{} sh -c \
   'build/test/test_driver --gtest_brief=1 --gtest_filter="$1" >"$2/$1.log" 2>&1; echo $? >"$2/$1.rc"' _ {} "$logs"

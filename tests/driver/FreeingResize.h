@@ -20,8 +20,4 @@ TSteps ResizeSteps(bool AReparent);
 // The classes the walk stages: the windowed ones, and the multi-grid's columns, whose grid the steps size.
 bool ResizeWalks(TClass AClass);
 
-// The classes whose editor or list a resize reaches (grids, combos, edits that drop a list): the resize steps
-// run for them in CI, for every other windowed class on demand.
-bool EditsWhileResized(TClass AClass);
-
 } // namespace freeing

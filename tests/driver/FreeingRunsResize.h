@@ -7,12 +7,12 @@
 // Every windowed class (and the multi-grid's columns, through their grid) resized (the width, the height, both;
 // directly, through its form and through its own parent), or moved into a panel and into another form and back,
 // as it stands, with its editor opened and with its list dropped, its own handlers freeing the object or its form
-// at each firing. In CI the classes whose editor or list a resize reaches; every other class with KB_CHECK_FULL=1.
+// at each firing. Each part walks the first three firings (CI), or the later ones KB_CHECK_FIRINGS asks for
+// (scripts/check-firings.sh): a process's start costs more here than a firing's cases.
 class CheckFreeingHandlersResized : public CheckFreeingHandlers {
 protected:
-    bool fAll = false;      // every windowed class, not only those that edit while resized
     bool fReparent = false; // the re-parenting steps instead of the resizing ones
-    bool Walks(TClass AClass) override { return ResizeWalks(AClass) && (fAll || EditsWhileResized(AClass)); }
+    bool Walks(TClass AClass) override { return ResizeWalks(AClass); }
     TSteps CheckSteps() override { return ResizeSteps(fReparent); }
     void Staged(TStage& AStage) override { GiveResizeOptions(AStage); }
     const std::vector<TVictim>& CaseVictims() override {
@@ -26,11 +26,16 @@ protected:
     }
     bool ReasonsWanted() override { return false; }
     const std::vector<std::string>& NotMendedYet() override { return kResizedNotMendedYet; }
-    const char* RunName() override {
-        static const char* const names[2][2] = {
-            {"resized while editing, firing ", "resized while editing, every windowed class, firing "},
-            {"re-parented while editing, firing ", "re-parented while editing, every windowed class, firing "}};
-        return names[fReparent][fAll];
+    const char* RunName() override { return fReparent ? "re-parented while editing, firing " : "resized while editing, firing "; }
+    void RunFirings(size_t APart, size_t AParts) {
+        for (size_t firing = kFirings > 3 ? 4 : 1; firing <= kFirings; ++firing) {
+            Run(static_cast<int>(firing), APart, AParts);
+            // each firing's counts of its own
+            fCases = fReached = fRaised = 0;
+            fFindings.clear();
+            fNotMended.clear();
+            fOnlyWithOthers.clear();
+        }
     }
 };
 
@@ -39,44 +44,9 @@ protected:
     CheckFreeingHandlersReparented() { fReparent = true; }
 };
 
-// Every windowed class, beyond CI's time: skipped before the module starts unless KB_CHECK_FULL=1 asks. Each part
-// walks the first three firings, or the later ones KB_CHECK_FIRINGS asks for (scripts/check-firings.sh).
-template <class TRun> class TResizedFull : public TRun {
-protected:
-    void SetUp() override {
-        if (!CheckFull()) GTEST_SKIP() << "the resizing runs over every windowed class run with KB_CHECK_FULL=1";
-        fStarted = true;
-        this->fAll = true;
-        TRun::SetUp();
-    }
-    void TearDown() override {
-        if (fStarted) TRun::TearDown();
-    }
-    void RunFirings(size_t APart, size_t AParts) {
-        const size_t last = this->kFirings;
-        for (size_t firing = last > 3 ? 4 : 1; firing <= last; ++firing) {
-            this->Run(static_cast<int>(firing), APart, AParts);
-            // each firing's counts of its own
-            this->fCases = this->fReached = this->fRaised = 0;
-            this->fFindings.clear();
-            this->fNotMended.clear();
-            this->fOnlyWithOthers.clear();
-        }
-    }
-    bool fStarted = false;
-};
-using CheckFreeingHandlersResizedFull = TResizedFull<CheckFreeingHandlersResized>;
-using CheckFreeingHandlersReparentedFull = TResizedFull<CheckFreeingHandlersReparented>;
-
-// CI: a process per firing and kind of step; on demand: two parts of each kind, each walking its firings.
-#define KB_RESIZED(F)                                                                                          \
-    TEST_F(CheckFreeingHandlersResized, Firing##F) { Run(F, 0, 1); }                                           \
-    TEST_F(CheckFreeingHandlersReparented, Firing##F) { Run(F, 0, 1); }
-KB_RESIZED(1) KB_RESIZED(2) KB_RESIZED(3)
+constexpr size_t kResizedShards = 2;
+#define KB_RESIZED(P)                                                                                          \
+    TEST_F(CheckFreeingHandlersResized, Part##P) { RunFirings(P - 1, kResizedShards); }                        \
+    TEST_F(CheckFreeingHandlersReparented, Part##P) { RunFirings(P - 1, kResizedShards); }
+KB_RESIZED(1) KB_RESIZED(2)
 #undef KB_RESIZED
-constexpr size_t kResizedFullShards = 2;
-#define KB_RESIZED_FULL(P)                                                                                     \
-    TEST_F(CheckFreeingHandlersResizedFull, Part##P) { RunFirings(P - 1, kResizedFullShards); }                \
-    TEST_F(CheckFreeingHandlersReparentedFull, Part##P) { RunFirings(P - 1, kResizedFullShards); }
-KB_RESIZED_FULL(1) KB_RESIZED_FULL(2)
-#undef KB_RESIZED_FULL

@@ -1,13 +1,11 @@
 // A windowed object resized and given another parent while it edits or holds a dropped list (FreeingResize.h).
 #include "FreeingResize.h"
 
-#include "controls/uQCLEdit.h"
 #include "controls/uQCLStringGrid.h"
 #include "gridbase/uVclGrids.h"
 #include "grids/uQxMultiGrid.h"
 #include "grids/uQxMultiGridColumns.h"
 #include "platform/rtl/Survival.h"
-#include "platform/vcl/ComboBox.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -84,14 +82,6 @@ void MovedThereAndBack(TStage& AStage, TWinControl* AThere, bool AResized = fals
 bool ResizeWalks(TClass AClass) {
     return AClass->InheritsFrom(TWinControl::StaticClassInfo()) ||
            AClass->InheritsFrom(TQxMultiGridCustomColumn::StaticClassInfo());
-}
-
-bool EditsWhileResized(TClass AClass) {
-    for (const TClassInfo* base : {&TQVclCustomGrid::StaticClassInfo(), &TQxMultiGrid::StaticClassInfo(),
-                                   &TQxMultiGridCustomColumn::StaticClassInfo(),
-                                   &TCustomComboBox::StaticClassInfo(), &TQCLCustButtonedEdit::StaticClassInfo()})
-        if (AClass->InheritsFrom(*base)) return true;
-    return false;
 }
 
 void GiveResizeOptions(TStage& AStage) {
