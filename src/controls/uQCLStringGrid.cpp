@@ -383,6 +383,8 @@ void TQCLCustStringGrid::ResizeColumns() {
     }
     if (s == 0) return;
     const double factor = double(w - fResizeSpace) / s;
+    // each new width moves the editor or hides it, whose exit may free the grid; so may the top-left handler
+    const TSurvival self(this);
     for (Integer i = 0; i < fColumnsOptions->Count(); ++i) {
         TQCLColumnOptions* o = fColumnsOptions->Items(i);
         if (!o->EnableResize() || o->Column() < 0 || o->Column() >= ColCount()) continue;
@@ -390,11 +392,13 @@ void TQCLCustStringGrid::ResizeColumns() {
         // Rounded to the nearest, halves to even.
         Integer width = Integer(std::nearbyint(exact));
         SetColWidths(o->Column(), std::max(width, o->MinResize()));
+        if (!self) return;
     }
     NotifyTopLeftChanged();
+    if (!self) return;
     if (Options().Contains(goRowSelect)) {
         SetOptions(Options() - TGridOptions{goRowSelect});
-        SetOptions(Options() + TGridOptions{goRowSelect});
+        if (self) SetOptions(Options() + TGridOptions{goRowSelect});
     }
 }
 

@@ -246,21 +246,28 @@ void TQVclCustomGrid::SetDefaultDrawing(bool AValue) {
 }
 
 void TQVclCustomGrid::ColWidthsChanged() {
+    // the view moved and the editor moved or hidden run handlers (the top-left one, the editor's exit) that may
+    // free the grid
+    const TSurvival self(this);
     if (!AligningDisabled()) SyncScrollRanges();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::RowHeightsUpdated() {
+    const TSurvival self(this);
     if (!AligningDisabled()) SyncScrollRanges();
-    RefreshEditorWindow();
+    if (self) RefreshEditorWindow();
 }
 
 // ---- Counts -----------------------------------------------------------------------------------------------------
 void TQVclCustomGrid::SetColCount(Integer AValue) {
     if (AValue == FColCount) return;
     if (AValue < 1) AValue = 1;
+    // the current cell moved inside ends the edit, whose exit may free the grid
+    const TSurvival self(this);
     // The fixed columns come down with the count inside the resize, which puts them back when it fails.
     ChangeSize(AValue, FRowCount);
+    if (!self) return;
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
         Invalidate();
@@ -316,6 +323,8 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
     };
     TExtentBlock savedWidths = copyBlock(FColWidths), savedTabStops = copyBlock(FTabStops),
                  savedAlignments = copyBlock(FColAlignments), savedHeights = copyBlock(FRowHeights);
+    // the current cell moved inside ends the edit, whose exit may free the grid; so may the view's handlers
+    const TSurvival self(this);
     try {
         FColCount = NewColCount;
         FRowCount = NewRowCount;
@@ -326,10 +335,12 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         cur.X = std::min(cur.X, FColCount - 1);
         cur.Y = std::min(cur.Y, FRowCount - 1);
         if (!(cur == FCurrent)) MoveCurrentCellInside(cur);
+        if (!self) return;
         TGridCoord anchor = FAnchor;
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
         if (!(anchor == FAnchor)) SetSelectionAnchor(anchor);
+        if (!self) return;
         if (!IsUpdating()) {
             if (VirtualView || !(oldTopLeft == FTopLeft)) Invalidate();
             else if (HandleAllocated()) {
@@ -353,6 +364,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
             SyncScrollRanges();
         }
     } catch (...) {
+        if (!self) throw;
         FColCount = oldColCount;
         FRowCount = oldRowCount;
         FFixedCols = oldFixedCols;
@@ -364,7 +376,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         Invalidate();
         throw;
     }
-    DimensionsChanged(oldColCount, oldRowCount);
+    if (self) DimensionsChanged(oldColCount, oldRowCount);
 }
 
 void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Rows) {
@@ -594,7 +606,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
             for (Integer i = 0; self && i < FRowCount; ++i) SetRowHeights(i, ScaleExtent(GetRowHeights(i), M, D));
         if (!self) return;
         TCustomControl::ChangeScale(M, D);
-        if (self && FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+        if (self && FEditorMode && FInplaceEdit) (void)FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
     } catch (...) {
         if (self) --FAligningDisabled;
         throw;
@@ -602,7 +614,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
     if (!self) return;
     --FAligningDisabled;
     SyncScrollRanges();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::NotifyFormDesigner() {
@@ -926,7 +938,10 @@ void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Cur
 // The current cell moves to ACell inside the grid. The old cell is gone: a refusal of the application
 // cannot keep the current cell outside the grid.
 void TQVclCustomGrid::MoveCurrentCellInside(const TGridCoord& ACell) {
+    // the edit ended, and the cell's handlers, may free the grid
+    const TSurvival self(this);
     SetCurrentCell(ACell.X, ACell.Y, true, true);
+    if (!self) return;
     if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
         FCurrent = ACell;
         FAnchor = ACell;
