@@ -190,6 +190,21 @@ TEST_F(GridSizedWhileEditing, TheEditorsExitMayFreeTheGridOrTheFormAsItsCellLeav
                                    [](TQVclDrawGrid* g, TNotifyEvent e) { g->InplaceEditor()->OnExit = e; });
 }
 
+// The same exit as the rows above are scrolled into the window, or as the fixed column is widened past it, so that
+// the edited cell leaves the window: the top-left handler and the widths go no further into what was freed.
+TEST_F(GridSizedWhileEditing, TheEditorsExitMayFreeTheGridOrTheFormAsTheViewOrAWidthTakesItsCellOut) {
+    for (const TKind kind : {DrawGrid, StringGrid}) {
+        SCOPED_TRACE(kKindNames[kind]);
+        FreeAtEachFiring<TNotifyEvent>({{"the rows above scrolled in", [this] { grid->SetTopRow(1); }},
+                                        {"the fixed column widened", [this] { grid->SetColWidths(0, 2000); }}},
+                                       [this, kind] { Make(kind); }, grid, form,
+                                       [](TQVclDrawGrid* g, TNotifyEvent e) {
+                                           g->InplaceEditor()->OnExit = e;
+                                           g->OnTopLeftChanged = e;
+                                       });
+    }
+}
+
 // With nobody freeing anything, each grid goes on editing its cell: the editor is over the cell, or out of the way
 // while the cell is out of the window, and back over it with the text typed when the grid is made higher again.
 TEST_F(GridSizedWhileEditing, TheEditorStaysOverItsCellOrComesBackWithIt) {

@@ -354,6 +354,41 @@ TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsTheEditingG
     }
 }
 
+// The same exit as the edited cell leaves the window otherwise: the column before it widened past the window, or
+// the view scrolled to the right of it. The grid's own reactions to the widths and to the view (its columns, its
+// top-left handler) go no further into what was freed.
+TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsAWidthOrTheViewTakesTheCellOut) {
+    TQxDBGrid* grid = nullptr;
+    const std::vector<TFreeingWork> works{{"the column before widened", [&] { grid->SetColWidths(1, 2000); }},
+                                          {"the view scrolled right", [&] { grid->SetLeftCol(2); }}};
+    for (size_t w = 0; w < works.size(); ++w) {
+        const auto make = [&, w] {
+            if (ds->State() == dsEdit) ds->Cancel();
+            delete form;
+            form = new TForm();
+            form->SetBounds(0, 0, 520, 360);
+            form->Show();
+            grid = NewGrid();
+            TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+            options.Exclude(dgRowSelect);
+            grid->SetOptions(options);
+            ds->First();
+            // the name, after the ID widened; the ID, left of the view (the widths a grid before kept set back)
+            grid->SetColWidths(1, 64);
+            grid->SetColWidths(2, w == 1 ? 2000 : 64);
+            grid->SetFocus();
+            grid->SetSelectedIndex(w == 0 ? 1 : 0);
+            ProcessWindowMessages();
+            SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+            ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        };
+        FreeAtEachFiring<TNotifyEvent>({works[w]}, make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+            g->InplaceEditor()->OnExit = e;
+            g->OnTopLeftChanged = e;
+        });
+    }
+}
+
 // Sized while it edits, with nobody freeing anything, the grid goes on as before: a new width keeps the editor over
 // the cell; made lower, the row of the record edited comes into the window and the edit ends there, and F2 edits
 // that record's cell again.
