@@ -383,6 +383,7 @@ bool TQCLCustStringGrid::ResizeColumns() {
     }
     if (s == 0) return true;
     const double factor = double(w - fResizeSpace) / s;
+    // each new width moves the editor or hides it, whose exit may free the grid; so may the top-left handler
     const TSurvival self(this);
     for (Integer i = 0; i < fColumnsOptions->Count(); ++i) {
         TQCLColumnOptions* o = fColumnsOptions->Items(i);

@@ -425,8 +425,10 @@ void TQVclCustomDBGrid::InternalLayout() {
 }
 
 bool TQVclCustomDBGrid::UpdateRowCount() {
-    const TSurvival self(this);
     const Integer oldRows = RowCount();
+    // the current row moved into the new count ends the edit, whose exit may free the grid; so may the records
+    // fetched for the new buffer count, and the editor loaded with the current row
+    const TSurvival self(this);
     if (RowCount() <= FTitleOffset) SetRowCount(FTitleOffset + 1);
     if (!self) return false;
     SetFixedRows(FTitleOffset);
@@ -434,6 +436,7 @@ bool TQVclCustomDBGrid::UpdateRowCount() {
         SetRowCount(1000);
         if (!self) return false;
         FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+        if (!self) return false;
         SetRowCount(FDataLink->RecordCount() + FTitleOffset);
         if (!self) return false;
         if (FOptions.Contains(dgRowSelect)) SetTopRow(FixedRows());
@@ -553,9 +556,12 @@ void TQVclCustomDBGrid::CreateWnd() {
         throw;
     }
     DecUpdateLock();
+    // the rows counted for the new window, and the current row followed, run handlers that may free the grid
+    const TSurvival self(this);
     if (!UpdateRowCount()) return;
     SyncVerticalScrollBar();
     SyncCurrentRow();
+    if (!self) return;
     FOriginalImeName = FImeName;
     FOriginalImeMode = FImeMode;
     FOriginalKbLayout = GetKeyboardLayout(0);

@@ -435,8 +435,8 @@ public:
     bool TryTakeFocus();
     void MoveToColumn(Integer RawCol, Integer Direction);
     void SyncCurrentRow();
-    // The rows as many as the records the window shows; false when the grid went (the view pulled back inside
-    // it, and the current row's move, run handlers that may free it).
+    // Counts the rows that fit and fetches as many records; the edit ended or loaded on the way runs handlers
+    // that may free the grid: false then.
     [[nodiscard]] bool UpdateRowCount();
     void InvalidateTitles();
     String GetFieldTextSafe(TField* Field);

@@ -299,7 +299,7 @@ void TQVclCustomDBGrid::NotifyColumnMoved(Integer FromIndex, Integer ToIndex) {
 }
 
 void TQVclCustomDBGrid::ColWidthsChanged() {
-    // the view pulled back inside the grid runs handlers that may free it
+    // the editor moved or hidden may run its exit, which may free the grid
     const TSurvival self(this);
     TQVclCustomGrid::ColWidthsChanged();
     if (!self) return;

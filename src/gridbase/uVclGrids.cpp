@@ -246,8 +246,8 @@ void TQVclCustomGrid::SetDefaultDrawing(bool AValue) {
 }
 
 void TQVclCustomGrid::ColWidthsChanged() {
-    // the view pulled back inside the grid runs the handlers of its painting and of its top left cell: they
-    // may free the grid
+    // the view moved and the editor moved or hidden run handlers (the top-left one, the editor's exit) that may
+    // free the grid
     const TSurvival self(this);
     if (!AligningDisabled()) SyncScrollRanges();
     if (self) RefreshEditorWindow();
@@ -263,8 +263,11 @@ void TQVclCustomGrid::RowHeightsUpdated() {
 void TQVclCustomGrid::SetColCount(Integer AValue) {
     if (AValue == FColCount) return;
     if (AValue < 1) AValue = 1;
+    // the current cell moved inside ends the edit, whose exit may free the grid
+    const TSurvival self(this);
     // The fixed columns come down with the count inside the resize, which puts them back when it fails.
     ChangeSize(AValue, FRowCount);
+    if (!self) return;
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
         Invalidate();
@@ -320,6 +323,8 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
     };
     TExtentBlock savedWidths = copyBlock(FColWidths), savedTabStops = copyBlock(FTabStops),
                  savedAlignments = copyBlock(FColAlignments), savedHeights = copyBlock(FRowHeights);
+    // the current cell moved inside ends the edit, whose exit may free the grid; so may the view's handlers
+    const TSurvival self(this);
     try {
         FColCount = NewColCount;
         FRowCount = NewRowCount;
@@ -337,6 +342,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
         if (!(anchor == FAnchor)) SetSelectionAnchor(anchor);
+        if (!self) return;
         if (!IsUpdating()) {
             if (VirtualView || !(oldTopLeft == FTopLeft)) Invalidate();
             else if (HandleAllocated()) {
@@ -360,6 +366,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
             SyncScrollRanges();
         }
     } catch (...) {
+        if (!self) throw;
         FColCount = oldColCount;
         FRowCount = oldRowCount;
         FFixedCols = oldFixedCols;
@@ -371,7 +378,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         Invalidate();
         throw;
     }
-    DimensionsChanged(oldColCount, oldRowCount);
+    if (self) DimensionsChanged(oldColCount, oldRowCount);
 }
 
 void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Rows) {
@@ -601,7 +608,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
             for (Integer i = 0; self && i < FRowCount; ++i) SetRowHeights(i, ScaleExtent(GetRowHeights(i), M, D));
         if (!self) return;
         TCustomControl::ChangeScale(M, D);
-        if (self && FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+        if (self && FEditorMode && FInplaceEdit) (void)FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
     } catch (...) {
         if (self) --FAligningDisabled;
         throw;
@@ -609,7 +616,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
     if (!self) return;
     --FAligningDisabled;
     SyncScrollRanges();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::NotifyFormDesigner() {

@@ -462,10 +462,14 @@ public:
     void SetGrid(TQVclCustomGrid* AValue) { FGrid = AValue; }
     void Deselect();
     void Invalidate() override;
-    void Hide();
+    // Hides the window after handing the focus to the grid; the focus's handlers (the editor's exit) may free this
+    // editor with the grid: false then.
+    [[nodiscard]] bool Hide();
     bool PosEqual(const TRect& ARect);
-    void Move(const TRect& ALoc);
-    void UpdateLoc(const TRect& ALoc);
+    // Places the editor over the cell, or hides it for an empty one; false when the handlers that run (the focus
+    // given or taken) freed this editor.
+    [[nodiscard]] bool Move(const TRect& ALoc);
+    [[nodiscard]] bool UpdateLoc(const TRect& ALoc);
     bool Visible();
     void SetFocus() override;
     Integer ClickTime() const { return FClickTime; }
@@ -485,7 +489,7 @@ protected:
     bool WantsKey(Word Key) const override;
 
 private:
-    void InternalMove(const TRect& ALoc, bool Redraw);
+    [[nodiscard]] bool InternalMove(const TRect& ALoc, bool Redraw);
     TQVclCustomGrid* FGrid = nullptr;
     Integer FClickTime = 0;
 };

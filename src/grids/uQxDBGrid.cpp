@@ -438,6 +438,7 @@ void TQxDBGrid::EnableCheckColumnsDefinition() {
 }
 
 void TQxDBGrid::ColWidthsChanged() {
+    // the editor moved or hidden may run its exit, which may free the grid
     const TSurvival self(this);
     TQCLDBGrid::ColWidthsChanged();
     if (self) CheckColumnsDefinition();
