@@ -151,8 +151,8 @@ TQVclCustomGrid::~TQVclCustomGrid() {
 void TQVclCustomGrid::EndUpdate() {
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount == 0) {
-        SyncScrollRanges();
-        Invalidate();
+        // the view pulled back runs the top-left handler, which may free the grid
+        if (SyncScrollRanges()) Invalidate();
     }
 }
 
@@ -248,15 +248,13 @@ void TQVclCustomGrid::SetDefaultDrawing(bool AValue) {
 void TQVclCustomGrid::ColWidthsChanged() {
     // the view moved and the editor moved or hidden run handlers (the top-left one, the editor's exit) that may
     // free the grid
-    const TSurvival self(this);
-    if (!AligningDisabled()) SyncScrollRanges();
-    if (self) RefreshEditorWindow();
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
+    RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::RowHeightsUpdated() {
-    const TSurvival self(this);
-    if (!AligningDisabled()) SyncScrollRanges();
-    if (self) RefreshEditorWindow();
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
+    RefreshEditorWindow();
 }
 
 // ---- Counts -----------------------------------------------------------------------------------------------------
@@ -363,7 +361,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
                     InvalidateRect(Handle(), &all, false);
                 }
             }
-            SyncScrollRanges();
+            (void)SyncScrollRanges();  // the dimensions' handler asks below
         }
     } catch (...) {
         if (!self) throw;
@@ -521,9 +519,11 @@ bool TQVclCustomGrid::IsOptionsStored() const {
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
     if (AValue == FGridLineWidth) return;
     FGridLineWidth = AValue;
-    if (!AligningDisabled()) SyncScrollRanges();
+    // the view pulled back, and the editor moved, run handlers that may free the grid
+    const TSurvival self(this);
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
     RefreshEditorWindow();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
@@ -615,8 +615,7 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
     }
     if (!self) return;
     --FAligningDisabled;
-    SyncScrollRanges();
-    if (self) Invalidate();
+    if (SyncScrollRanges()) Invalidate();
 }
 
 void TQVclCustomGrid::NotifyFormDesigner() {

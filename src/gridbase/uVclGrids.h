@@ -249,7 +249,9 @@ public:
     void ClampToView(const TGridCoord& Coord);
     // False when a handler it ran (the focus taken, the view moved) freed the grid.
     [[nodiscard]] bool ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
-    void SyncScrollRanges();
+    // The bars' ranges found again, the view pulled back inside them; the top-left handler that runs then may free
+    // the grid: false then.
+    [[nodiscard]] bool SyncScrollRanges();
     void SyncScrollThumbs();
     void TopLeftShifted(const TGridCoord& OldTopLeft);
     void ScrollCellArea(Integer DX, Integer DY);

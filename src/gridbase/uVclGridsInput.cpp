@@ -920,14 +920,13 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         // the OnResize, and the OnTopLeftChanged of rows brought back into the window, may free the grid
         const TSurvival alive(this);
         TCustomControl::Dispatch(m);
-        if (!alive) return;
-        SyncScrollRanges();
-        if (alive) Invalidate();
+        if (!alive || !SyncScrollRanges()) return;
+        Invalidate();
         return;
     }
     case CM_SHOWINGCHANGED:
         TCustomControl::Dispatch(m);
-        if (Showing()) SyncScrollRanges();
+        if (Showing()) (void)SyncScrollRanges();  // nothing follows
         return;
     case WM_GETDLGCODE: {
         LRESULT r = DLGC_WANTARROWS;

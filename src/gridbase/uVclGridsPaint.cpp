@@ -683,7 +683,7 @@ void TQVclCustomGrid::CreateWnd() {
     if (fBevel.Kind != bkNone) ApplyWinBevel(this, fBevel);
     FInternalDrawingStyle = FDrawingStyle;
     // The window of a control that shows already comes after its showing changed.
-    if (Showing()) SyncScrollRanges();
+    if (Showing()) (void)SyncScrollRanges();  // nothing follows
 }
 
 void TQVclCustomGrid::SetTopLeftCell(Integer ALeft, Integer ATop) {
@@ -898,8 +898,8 @@ void TQVclCustomGrid::SyncScrollThumbs() {
     }
 }
 
-void TQVclCustomGrid::SyncScrollRanges() {
-    if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating()) return;
+bool TQVclCustomGrid::SyncScrollRanges() {
+    if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating()) return true;
     // the painting brought forward before the view is pulled back, and the top left cell's handler, may free
     // the grid
     const TSurvival self(this);
@@ -933,7 +933,7 @@ void TQVclCustomGrid::SyncScrollRanges() {
         return updater.SetAxisRange(maxTopLeft.X, oldLeft, FTopLeft.X, SB_HORZ, FFixedCols, info, maxTopLeft, updated);
     };
     try {
-        if (!horizontal()) return;
+        if (!horizontal()) return false;
         if (saved == ssVertical || saved == ssBoth) {
             ComputeDrawGeometryFor(info, info.Horz.GridExtent - info.Horz.GridBegin,
                                    ClientHeight() - GetEdgeHeight() - info.Vert.GridBegin);
@@ -942,7 +942,7 @@ void TQVclCustomGrid::SyncScrollRanges() {
             if (oldTopLeft.Y > maxTopLeft.Y) {
                 if (!updated) {
                     Update();
-                    if (!self) return;
+                    if (!self) return false;
                     updated = true;
                 }
                 FTopLeft.Y = maxTopLeft.Y;
@@ -951,7 +951,7 @@ void TQVclCustomGrid::SyncScrollRanges() {
         if (info.Horz.GridExtent != ClientWidth()) {
             info.Horz.GridBegin = GetEdgeWidth();
             info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
-            if (!horizontal()) return;
+            if (!horizontal()) return false;
         }
     } catch (...) {
         if (self) FScrollBars = saved;
@@ -960,6 +960,7 @@ void TQVclCustomGrid::SyncScrollRanges() {
     FScrollBars = saved;
     SyncScrollThumbs();
     if (self && !(oldTopLeft == FTopLeft)) TopLeftShifted(oldTopLeft);
+    return static_cast<bool>(self);
 }
 
 void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {

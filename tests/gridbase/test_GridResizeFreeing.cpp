@@ -54,3 +54,40 @@ TEST(GridResizeFreeing, APaintHandlerMayFreeTheGridOrItsFormWhileTheGridGrowsOve
 }
 
 } // namespace
+
+namespace {
+
+// A draw grid scrolled to its last cell, whose view the ranges found again pull back: thinner lines, or narrower
+// columns set while it updates, fit more cells. Its top-left handler may free the grid or its form there.
+TEST(GridResizeFreeing, ATopLeftHandlerMayFreeTheGridOrItsFormAsTheRangesAreFoundAgain) {
+    TForm* form = nullptr;
+    TQVclDrawGrid* grid = nullptr;
+    const auto make = [&] {
+        delete form;
+        form = new TForm();
+        form->SetBounds(0, 0, 600, 420);
+        form->Show();
+        grid = new TQVclDrawGrid(form);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 200, 140);
+        grid->SetColCount(30);
+        grid->SetRowCount(30);
+        grid->SetGridLineWidth(8);
+        grid->SetCol(grid->ColCount() - 1);
+        grid->SetRow(grid->RowCount() - 1);
+        ProcessWindowMessages();
+    };
+    const std::vector<TFreeingWork> works = {
+        {"the lines made thinner", [&grid] { grid->SetGridLineWidth(0); }},
+        {"the update ended after the columns narrowed", [&grid] {
+             grid->BeginUpdate();
+             grid->SetDefaultColWidth(8);
+             grid->SetDefaultRowHeight(8);
+             grid->EndUpdate();
+         }}};
+    FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                   [](TQVclDrawGrid* AGrid, TNotifyEvent AEvent) { AGrid->OnTopLeftChanged = AEvent; });
+    delete form;
+}
+
+} // namespace
