@@ -49,6 +49,13 @@ void PressOn(TStage& AStage, Word AKey) {
 
 enum class TOpened { Nothing, Editor, List };
 
+// A grid's in-place editor runs the grid's exit handler as its own, as an application hands it on: the editor's
+// exit, which a resize runs as it hides the editor, frees the object or its form at its firings too.
+void EditorExitsThroughGrid(TStage& AStage) {
+    auto* g = dynamic_cast<TQVclCustomGrid*>(AStage.Object());
+    if (g && g->InplaceEditor()) g->InplaceEditor()->OnExit = g->OnExit;
+}
+
 // The object focused and, as asked, its editor opened with F2 (a multi-grid's with a click on its cell too), and
 // its list dropped with F4 after that; false when the object went meanwhile.
 bool Open(TStage& AStage, TOpened AOpened) {
@@ -57,6 +64,7 @@ bool Open(TStage& AStage, TOpened AOpened) {
     if (w->CanFocus()) w->SetFocus();
     if (!AStage.Object() || AOpened == TOpened::Nothing) return AStage.Object() != nullptr;
     PressOn(AStage, VK_F2);
+    if (AStage.Object()) EditorExitsThroughGrid(AStage);
     if (AStage.Object()) OpenMultiGridCell(AStage);
     if (!AStage.Object() || AOpened == TOpened::Editor) return AStage.Object() != nullptr;
     PressOn(AStage, VK_F4);
