@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The freeing check at the 4th and the 5th firing of every event, which CI's time does not take: the object's
 # and the form's cases with the style and without, and what else users free, each firing in four parts that run
-# side by side (KB_CHECK_JOBS at once, 3 by default). Builds the test program as scripts/test.sh does, writes a
+# side by side (KB_CHECK_JOBS at once, 3 by default); and every windowed class resized and re-parented while it
+# edits, at those firings, in two parts of each. Builds the test program as scripts/test.sh does, writes a
 # log per part into build/test/firings/ and prints each part's verdict and counts.
 # Usage: scripts/check-firings.sh [FIRINGS] (the last firing walked, 5 by default; 4 walks the 4th alone)
 set -euo pipefail
@@ -22,6 +23,10 @@ for firing in $(seq 4 "$last"); do
   for run in FreeingLaterFirings FreeingLaterFiringsStyled FreeingLaterFiringsOthers; do
     for part in 1 2 3 4; do cases+=("$run.Firing${firing}Part$part"); done
   done
+done
+# these walk each firing from the 4th to the last themselves
+for run in CheckFreeingHandlersResized CheckFreeingHandlersReparented; do
+  for part in 1 2; do cases+=("$run.Part$part"); done
 done
 # as ctest runs the checks: headless, the sanitizers' options of the test build; each case named in the log, so
 # that a part the sanitizer stops says which case stopped it

@@ -367,11 +367,11 @@ void TQCLCustStringGrid::Resize() {
     // the OnResize may free the grid
     const TSurvival self(this);
     TQVclStringGrid::Resize();
-    if (self) ResizeColumns();
+    if (self) static_cast<void>(ResizeColumns()); // the grid goes no further here
 }
 
-void TQCLCustStringGrid::ResizeColumns() {
-    if (!fResizeCol) return;
+bool TQCLCustStringGrid::ResizeColumns() {
+    if (!fResizeCol) return true;
     Integer w = ClientWidth() - ColCount();
     Integer s = 0;
     for (Integer c = 0; c < ColCount(); ++c) {
@@ -381,8 +381,10 @@ void TQCLCustStringGrid::ResizeColumns() {
         if (resizable) s += GetColWidths(c);
         else w -= GetColWidths(c);
     }
-    if (s == 0) return;
+    if (s == 0) return true;
     const double factor = double(w - fResizeSpace) / s;
+    // each new width moves the editor or hides it, whose exit may free the grid; so may the top-left handler
+    const TSurvival self(this);
     for (Integer i = 0; i < fColumnsOptions->Count(); ++i) {
         TQCLColumnOptions* o = fColumnsOptions->Items(i);
         if (!o->EnableResize() || o->Column() < 0 || o->Column() >= ColCount()) continue;
@@ -390,12 +392,16 @@ void TQCLCustStringGrid::ResizeColumns() {
         // Rounded to the nearest, halves to even.
         Integer width = Integer(std::nearbyint(exact));
         SetColWidths(o->Column(), std::max(width, o->MinResize()));
+        if (!self) return false;
     }
     NotifyTopLeftChanged();
+    if (!self) return false;
     if (Options().Contains(goRowSelect)) {
         SetOptions(Options() - TGridOptions{goRowSelect});
+        if (!self) return false;
         SetOptions(Options() + TGridOptions{goRowSelect});
     }
+    return static_cast<bool>(self);
 }
 
 // ---- painting ------------------------------------------------------------------------------------------------------

@@ -124,8 +124,9 @@ public:
     // The cells of the current row (valid until the next call).
     TStrings* SelRow();
     void UpdateOptions();
-    // Proportional resizing (also run on every resize).
-    void ResizeColumns();
+    // Proportional resizing (also run on every resize); false when the grid went (its handlers of the view
+    // moved and painted may free it).
+    [[nodiscard]] bool ResizeColumns();
     // The type a column sorts by, as detected from its data rows.
     TQCLStringGridSortType DetectSortType(Integer ACol);
     void DrawStandartText(const TRect& ARect, const String& AText, TQVclAlignHoriz AHorizontalAlignment = ahLeft);

@@ -412,9 +412,9 @@ void TQVclCustomDBGrid::InternalLayout() {
         for (TColumn* c : FVisibleColumns) deepest = std::max(deepest, c->Depth());
         if (deepest + 1 > FTitleOffset) FTitleOffset = Byte(std::min(deepest + 1, 255));
     }
-    UpdateRowCount();
-    UpdateRowHeights();
     const TSurvival self(this);
+    if (!UpdateRowCount()) return;
+    UpdateRowHeights();
     ApplyColumnAttributes();
     if (!self) return;
     // A change of the fixed rows starts the base grid over at its first cell: the current column stays.
@@ -424,20 +424,31 @@ void TQVclCustomDBGrid::InternalLayout() {
     Invalidate();
 }
 
-void TQVclCustomDBGrid::UpdateRowCount() {
+bool TQVclCustomDBGrid::UpdateRowCount() {
     const Integer oldRows = RowCount();
+    // the current row moved into the new count ends the edit, whose exit may free the grid; so may the records
+    // fetched for the new buffer count, and the editor loaded with the current row
+    const TSurvival self(this);
     if (RowCount() <= FTitleOffset) SetRowCount(FTitleOffset + 1);
+    if (!self) return false;
     SetFixedRows(FTitleOffset);
     if (FDataLink->Active() && FDataLink->RecordCount() > 0 && HandleAllocated()) {
         SetRowCount(1000);
+        if (!self) return false;
         FDataLink->SetBufferCount(std::max(1, VisibleRowCount()));
+        if (!self) return false;
         SetRowCount(FDataLink->RecordCount() + FTitleOffset);
+        if (!self) return false;
         if (FOptions.Contains(dgRowSelect)) SetTopRow(FixedRows());
+        if (!self) return false;
         SyncCurrentRow();
+        if (!self) return false;
     } else {
         SetRowCount(FTitleOffset + 1);
+        if (!self) return false;
     }
     if (oldRows != RowCount()) Invalidate();
+    return true;
 }
 
 TCanvas* TQVclCustomDBGrid::MeasureCanvas() {
@@ -545,9 +556,12 @@ void TQVclCustomDBGrid::CreateWnd() {
         throw;
     }
     DecUpdateLock();
-    UpdateRowCount();
+    // the rows counted for the new window, and the current row followed, run handlers that may free the grid
+    const TSurvival self(this);
+    if (!UpdateRowCount()) return;
     SyncVerticalScrollBar();
     SyncCurrentRow();
+    if (!self) return;
     FOriginalImeName = FImeName;
     FOriginalImeMode = FImeMode;
     FOriginalKbLayout = GetKeyboardLayout(0);

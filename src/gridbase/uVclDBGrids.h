@@ -435,7 +435,9 @@ public:
     bool TryTakeFocus();
     void MoveToColumn(Integer RawCol, Integer Direction);
     void SyncCurrentRow();
-    void UpdateRowCount();
+    // Counts the rows that fit and fetches as many records; the edit ended or loaded on the way runs handlers
+    // that may free the grid: false then.
+    [[nodiscard]] bool UpdateRowCount();
     void InvalidateTitles();
     String GetFieldTextSafe(TField* Field);
     TBiDiMode ColumnBiDiModeOf(TColumn* Column);

@@ -67,7 +67,7 @@ void TQVclCustomDBGrid::MoveToColumn(Integer RawCol, Integer Direction) {
 
 void TQVclCustomDBGrid::DataChanged() {
     if (!HandleAllocated()) return;
-    UpdateRowCount();
+    if (!UpdateRowCount()) return;
     SyncVerticalScrollBar();
     // the editor's field handlers may free the grid with its form
     const TSurvival self(this);
@@ -142,7 +142,7 @@ void TQVclCustomDBGrid::Scroll(Integer Distance) {
     TGridDrawInfo info;
     ComputeDrawGeometry(info);
     TRect oldRect = CellRangeRect(0, Row(), ColCount() - 1, Row());
-    if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset) UpdateRowCount();
+    if (FDataLink->ActiveRecord() >= RowCount() - FTitleOffset && !UpdateRowCount()) return;
     SyncVerticalScrollBar();
     // the editor's field handlers may free the grid with its form
     const TSurvival self(this);
@@ -299,7 +299,10 @@ void TQVclCustomDBGrid::NotifyColumnMoved(Integer FromIndex, Integer ToIndex) {
 }
 
 void TQVclCustomDBGrid::ColWidthsChanged() {
+    // the editor moved or hidden may run its exit, which may free the grid
+    const TSurvival self(this);
     TQVclCustomGrid::ColWidthsChanged();
+    if (!self) return;
     // Also called while the grid is being made, before its columns and link exist.
     if (IsLoading() || !FColumns || !FDataLink) return;
     if ((FDataLink->Active() || FColumns->State() == csCustomized) && TryLayoutLock()) {
@@ -792,8 +795,8 @@ void TQVclCustomDBGrid::Dispatch(TMessage& m) {
         const TSurvival alive(this);
         TQVclCustomGrid::Dispatch(m);
         if (!alive) return;
-        if (FUpdateLock == 0) UpdateRowCount();
-        if (alive) InvalidateTitles();
+        if (FUpdateLock == 0 && !UpdateRowCount()) return;
+        InvalidateTitles();
         return;
     }
     case WM_VSCROLL:

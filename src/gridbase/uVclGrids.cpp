@@ -151,8 +151,8 @@ TQVclCustomGrid::~TQVclCustomGrid() {
 void TQVclCustomGrid::EndUpdate() {
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount == 0) {
-        SyncScrollRanges();
-        Invalidate();
+        // the view pulled back runs the top-left handler, which may free the grid
+        if (SyncScrollRanges()) Invalidate();
     }
 }
 
@@ -246,12 +246,14 @@ void TQVclCustomGrid::SetDefaultDrawing(bool AValue) {
 }
 
 void TQVclCustomGrid::ColWidthsChanged() {
-    if (!AligningDisabled()) SyncScrollRanges();
+    // the view moved and the editor moved or hidden run handlers (the top-left one, the editor's exit) that may
+    // free the grid
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
     RefreshEditorWindow();
 }
 
 void TQVclCustomGrid::RowHeightsUpdated() {
-    if (!AligningDisabled()) SyncScrollRanges();
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
     RefreshEditorWindow();
 }
 
@@ -259,8 +261,11 @@ void TQVclCustomGrid::RowHeightsUpdated() {
 void TQVclCustomGrid::SetColCount(Integer AValue) {
     if (AValue == FColCount) return;
     if (AValue < 1) AValue = 1;
+    // the current cell moved inside ends the edit, whose exit may free the grid
+    const TSurvival self(this);
     // The fixed columns come down with the count inside the resize, which puts them back when it fails.
     ChangeSize(AValue, FRowCount);
+    if (!self) return;
     if (FOptions.Contains(goRowSelect)) {
         FAnchor.X = FColCount - 1;
         Invalidate();
@@ -316,6 +321,8 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
     };
     TExtentBlock savedWidths = copyBlock(FColWidths), savedTabStops = copyBlock(FTabStops),
                  savedAlignments = copyBlock(FColAlignments), savedHeights = copyBlock(FRowHeights);
+    // the current cell moved inside ends the edit, whose exit may free the grid; so may the view's handlers
+    const TSurvival self(this);
     try {
         FColCount = NewColCount;
         FRowCount = NewRowCount;
@@ -325,11 +332,15 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         TGridCoord cur = FCurrent;
         cur.X = std::min(cur.X, FColCount - 1);
         cur.Y = std::min(cur.Y, FRowCount - 1);
+        // the current cell's move runs the application's handlers, which may free the grid: the new counts stand
+        const TSurvival self(this);
         if (!(cur == FCurrent)) MoveCurrentCellInside(cur);
+        if (!self) return;
         TGridCoord anchor = FAnchor;
         anchor.X = std::min(anchor.X, FColCount - 1);
         anchor.Y = std::min(anchor.Y, FRowCount - 1);
         if (!(anchor == FAnchor)) SetSelectionAnchor(anchor);
+        if (!self) return;
         if (!IsUpdating()) {
             if (VirtualView || !(oldTopLeft == FTopLeft)) Invalidate();
             else if (HandleAllocated()) {
@@ -350,9 +361,10 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
                     InvalidateRect(Handle(), &all, false);
                 }
             }
-            SyncScrollRanges();
+            (void)SyncScrollRanges();  // the dimensions' handler asks below
         }
     } catch (...) {
+        if (!self) throw;
         FColCount = oldColCount;
         FRowCount = oldRowCount;
         FFixedCols = oldFixedCols;
@@ -364,7 +376,7 @@ void TQVclCustomGrid::ResizeGrid(Integer NewColCount, Integer NewRowCount) {
         Invalidate();
         throw;
     }
-    DimensionsChanged(oldColCount, oldRowCount);
+    if (self) DimensionsChanged(oldColCount, oldRowCount);
 }
 
 void TQVclCustomGrid::InsertOrDeleteLines(Integer Index, Integer Amount, bool Rows) {
@@ -507,9 +519,11 @@ bool TQVclCustomGrid::IsOptionsStored() const {
 void TQVclCustomGrid::SetGridLineWidth(Integer AValue) {
     if (AValue == FGridLineWidth) return;
     FGridLineWidth = AValue;
-    if (!AligningDisabled()) SyncScrollRanges();
+    // the view pulled back, and the editor moved, run handlers that may free the grid
+    const TSurvival self(this);
+    if (!AligningDisabled() && !SyncScrollRanges()) return;
     RefreshEditorWindow();
-    Invalidate();
+    if (self) Invalidate();
 }
 
 void TQVclCustomGrid::SetDrawingStyle(TGridDrawingStyle AValue) {
@@ -594,15 +608,14 @@ void TQVclCustomGrid::ChangeScale(Integer M, Integer D) {
             for (Integer i = 0; self && i < FRowCount; ++i) SetRowHeights(i, ScaleExtent(GetRowHeights(i), M, D));
         if (!self) return;
         TCustomControl::ChangeScale(M, D);
-        if (self && FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+        if (self && FEditorMode && FInplaceEdit) (void)FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
     } catch (...) {
         if (self) --FAligningDisabled;
         throw;
     }
     if (!self) return;
     --FAligningDisabled;
-    SyncScrollRanges();
-    Invalidate();
+    if (SyncScrollRanges()) Invalidate();
 }
 
 void TQVclCustomGrid::NotifyFormDesigner() {
@@ -907,7 +920,7 @@ Integer TQxUpdateScrollRange::CalcMaxCellX(const TGridAxisDrawInfo& Axis, Intege
     return lastExtent > 0 ? result : Axis.FixedCellCount;
 }
 
-void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
+bool TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
                                         TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated) {
     ComputeAxisGeometry(DrawInfo, DrawInfo.Horz.GridExtent, DrawInfo.Vert.GridExtent);
     MaxTopLeft = TGridCoord{GetColCount() - 1, GetRowCount() - 1};
@@ -916,17 +929,23 @@ void TQxUpdateScrollRange::SetAxisRange(Integer& Max, Integer& Old, Integer& Cur
     SetScrollRange(GetGridHandle(), Code, 0, Fixeds < Max ? 127 : 0, true);
     if (Old > Max) {
         if (!Updated) {
+            const TSurvival grid(fGrid);
             UpdateGrid();
+            if (!grid) return false;
             Updated = true;
         }
         Current = Max;
     }
+    return true;
 }
 
 // The current cell moves to ACell inside the grid. The old cell is gone: a refusal of the application
 // cannot keep the current cell outside the grid.
 void TQVclCustomGrid::MoveCurrentCellInside(const TGridCoord& ACell) {
+    // the cell's handlers, and the painting of the view it scrolls to, may free the grid
+    const TSurvival self(this);
     SetCurrentCell(ACell.X, ACell.Y, true, true);
+    if (!self) return;
     if (FCurrent.X >= FColCount || FCurrent.Y >= FRowCount) {
         FCurrent = ACell;
         FAnchor = ACell;

@@ -249,7 +249,9 @@ public:
     void ClampToView(const TGridCoord& Coord);
     // False when a handler it ran (the focus taken, the view moved) freed the grid.
     [[nodiscard]] bool ApplyScrollAction(Integer ScrollBar, Integer ScrollCode, Integer Pos, bool UseRightToLeft);
-    void SyncScrollRanges();
+    // The bars' ranges found again, the view pulled back inside them; the top-left handler that runs then may free
+    // the grid: false then.
+    [[nodiscard]] bool SyncScrollRanges();
     void SyncScrollThumbs();
     void TopLeftShifted(const TGridCoord& OldTopLeft);
     void ScrollCellArea(Integer DX, Integer DY);
@@ -462,10 +464,14 @@ public:
     void SetGrid(TQVclCustomGrid* AValue) { FGrid = AValue; }
     void Deselect();
     void Invalidate() override;
-    void Hide();
+    // Hides the window after handing the focus to the grid; the focus's handlers (the editor's exit) may free this
+    // editor with the grid: false then.
+    [[nodiscard]] bool Hide();
     bool PosEqual(const TRect& ARect);
-    void Move(const TRect& ALoc);
-    void UpdateLoc(const TRect& ALoc);
+    // Places the editor over the cell, or hides it for an empty one; false when the handlers that run (the focus
+    // given or taken) freed this editor.
+    [[nodiscard]] bool Move(const TRect& ALoc);
+    [[nodiscard]] bool UpdateLoc(const TRect& ALoc);
     bool Visible();
     void SetFocus() override;
     Integer ClickTime() const { return FClickTime; }
@@ -485,7 +491,7 @@ protected:
     bool WantsKey(Word Key) const override;
 
 private:
-    void InternalMove(const TRect& ALoc, bool Redraw);
+    [[nodiscard]] bool InternalMove(const TRect& ALoc, bool Redraw);
     TQVclCustomGrid* FGrid = nullptr;
     Integer FClickTime = 0;
 };
@@ -631,8 +637,9 @@ public:
     explicit TQxUpdateScrollRange(TQVclCustomGrid* AGrid) : fGrid(AGrid) {}
     Integer CalcMaxCell(const TGridAxisDrawInfo& Axis, Integer Start);
     Integer CalcMaxCellX(const TGridAxisDrawInfo& Axis, Integer Start);
-    void SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
-                      TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated);
+    // False when the grid went: its painting, brought forward, runs the handlers that draw its cells.
+    [[nodiscard]] bool SetAxisRange(Integer& Max, Integer& Old, Integer& Current, Integer Code, Integer Fixeds,
+                                    TGridDrawInfo& DrawInfo, TGridCoord& MaxTopLeft, bool& Updated);
 
 protected:
     virtual void ComputeAxisGeometry(TGridDrawInfo& DrawInfo, Integer ExtentX, Integer ExtentY);

@@ -39,7 +39,8 @@ bool TQVclCustomGrid::RowMoveFinishing(Integer&, Integer&, const TPoint&) { retu
 TQVclInplaceEdit* TQVclCustomGrid::NewInplaceEditor() { return new TQVclInplaceEdit(this); }
 
 void TQVclCustomGrid::NotifyTopLeftChanged() {
-    if (FEditorMode && FInplaceEdit) FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
+    // a freed editor has taken the grid with it: the overrides ask after this
+    if (FEditorMode && FInplaceEdit) (void)FInplaceEdit->UpdateLoc(CellRect(Col(), Row()));
 }
 
 // ---- Current cell and selection ---------------------------------------------------------------------------------
@@ -180,7 +181,7 @@ void TQVclCustomGrid::RefreshEditorWindow() {
         if (!self) return;
         LoadEditor();
     }
-    if (self && EditorMayShow()) FInplaceEdit->Move(CellRect(Col(), Row()));
+    if (self && EditorMayShow()) (void)FInplaceEdit->Move(CellRect(Col(), Row()));  // nothing follows
 }
 
 void TQVclCustomGrid::HideEditorWindow() {
@@ -193,15 +194,15 @@ void TQVclCustomGrid::HideEditorWindow() {
         if (self) {
             FInplaceCol = -1;
             FInplaceRow = -1;
-            FInplaceEdit->Hide();
+            (void)FInplaceEdit->Hide();  // the error goes on either way
         }
         throw;
     }
     if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
-    FInplaceEdit->Hide();
-    if (DoubleBuffered()) Invalidate();
+    (void)FInplaceEdit->Hide();
+    if (self && DoubleBuffered()) Invalidate();
 }
 
 void TQVclCustomGrid::UpdateText() {
@@ -919,14 +920,13 @@ void TQVclCustomGrid::Dispatch(TMessage& m) {
         // the OnResize, and the OnTopLeftChanged of rows brought back into the window, may free the grid
         const TSurvival alive(this);
         TCustomControl::Dispatch(m);
-        if (!alive) return;
-        SyncScrollRanges();
-        if (alive) Invalidate();
+        if (!alive || !SyncScrollRanges()) return;
+        Invalidate();
         return;
     }
     case CM_SHOWINGCHANGED:
         TCustomControl::Dispatch(m);
-        if (Showing()) SyncScrollRanges();
+        if (Showing()) (void)SyncScrollRanges();  // nothing follows
         return;
     case WM_GETDLGCODE: {
         LRESULT r = DLGC_WANTARROWS;
@@ -1121,39 +1121,44 @@ void TQVclInplaceEdit::Invalidate() {
     }
 }
 
-void TQVclInplaceEdit::Hide() {
-    if (!HandleAllocated() || !IsWindowVisible(Handle())) return;
+bool TQVclInplaceEdit::Hide() {
+    if (!HandleAllocated() || !IsWindowVisible(Handle())) return true;
     Invalidate();
     // The focus goes to the grid before the window hides: hiding a focused control hands the focus to the form,
-    // and the grid would take it back as coming from outside (an enter, and the editor shown again).
+    // and the grid would take it back as coming from outside (an enter, and the editor shown again). The exit
+    // that the focus's going runs may free the grid with this editor.
+    const TSurvival self(this);
     if (Focused() && FGrid && FGrid->HandleAllocated()) ::SetFocus(FGrid->Handle());
+    if (!self) return false;
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOMOVE | SWP_NOSIZE);
     TCustomMaskEdit::SetVisible(false);
+    return true;
 }
 
 bool TQVclInplaceEdit::PosEqual(const TRect& ARect) { return BoundsRect() == ARect; }
 
 bool TQVclInplaceEdit::Visible() { return HandleAllocated() && IsWindowVisible(Handle()); }
 
-void TQVclInplaceEdit::InternalMove(const TRect& ALoc, bool Redraw) {
-    if (ALoc.IsEmpty()) {
-        Hide();
-        return;
-    }
+bool TQVclInplaceEdit::InternalMove(const TRect& ALoc, bool Redraw) {
+    if (ALoc.IsEmpty()) return Hide();
     HandleNeeded();
     Redraw = Redraw || !Visible();
     Invalidate();
+    // the new size's handlers, and the focus taken from the grid, may free this editor with the grid
+    const TSurvival self(this);
     SetBounds(ALoc.Left, ALoc.Top, ALoc.Width(), ALoc.Height());
+    if (!self) return false;
     TCustomMaskEdit::SetVisible(true);
     SetWindowPos(Handle(), 0, ALoc.Left, ALoc.Top, ALoc.Width(), ALoc.Height(), SWP_SHOWWINDOW | SWP_NOREDRAW);
     EditorBoundsChanged();
     if (Redraw) Invalidate();
     if (FGrid && FGrid->Focused()) ::SetFocus(Handle());
+    return bool(self);
 }
 
-void TQVclInplaceEdit::Move(const TRect& ALoc) { InternalMove(ALoc, true); }
+bool TQVclInplaceEdit::Move(const TRect& ALoc) { return InternalMove(ALoc, true); }
 
-void TQVclInplaceEdit::UpdateLoc(const TRect& ALoc) { InternalMove(ALoc, false); }
+bool TQVclInplaceEdit::UpdateLoc(const TRect& ALoc) { return InternalMove(ALoc, false); }
 
 void TQVclInplaceEdit::SetFocus() {
     if (Visible()) ::SetFocus(Handle());
@@ -1349,8 +1354,10 @@ void TQVclCustomDrawGrid::StoreEditText(Integer ACol, Integer ARow, const String
 }
 
 void TQVclCustomDrawGrid::NotifyTopLeftChanged() {
+    // the editor moved may run its exit, which may free the grid
+    const TSurvival self(this);
     TQVclCustomGrid::NotifyTopLeftChanged();
-    OnTopLeftChanged(this);
+    if (self) OnTopLeftChanged(this);
 }
 
 const TPublishedInfo* TQVclDrawGrid::QxPublishedInfo() {

@@ -683,7 +683,7 @@ void TQVclCustomGrid::CreateWnd() {
     if (fBevel.Kind != bkNone) ApplyWinBevel(this, fBevel);
     FInternalDrawingStyle = FDrawingStyle;
     // The window of a control that shows already comes after its showing changed.
-    if (Showing()) SyncScrollRanges();
+    if (Showing()) (void)SyncScrollRanges();  // nothing follows
 }
 
 void TQVclCustomGrid::SetTopLeftCell(Integer ALeft, Integer ATop) {
@@ -898,8 +898,11 @@ void TQVclCustomGrid::SyncScrollThumbs() {
     }
 }
 
-void TQVclCustomGrid::SyncScrollRanges() {
-    if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating()) return;
+bool TQVclCustomGrid::SyncScrollRanges() {
+    if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating()) return true;
+    // the painting brought forward before the view is pulled back, and the top left cell's handler, may free
+    // the grid
+    const TSurvival self(this);
     TGridDrawInfo info;
     info.Horz.GridBegin = GetEdgeWidth();
     info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
@@ -918,18 +921,19 @@ void TQVclCustomGrid::SyncScrollRanges() {
     FScrollBars = ssNone;
     bool updated = false;
     TGridCoord maxTopLeft;
+    // false when the grid went
     auto horizontal = [&]() {
-        if (!(saved == ssHorizontal || saved == ssBoth)) return;
+        if (!(saved == ssHorizontal || saved == ssBoth)) return true;
         if (FColCount == 1) {
             SetScrollRange(Handle(), SB_HORZ, 0, std::max(0, GetColWidths(0) - ClientWidth()), true);
-            return;
+            return true;
         }
         TQxUpdateScrollRange updater(this);
         Integer oldLeft = oldTopLeft.X;
-        updater.SetAxisRange(maxTopLeft.X, oldLeft, FTopLeft.X, SB_HORZ, FFixedCols, info, maxTopLeft, updated);
+        return updater.SetAxisRange(maxTopLeft.X, oldLeft, FTopLeft.X, SB_HORZ, FFixedCols, info, maxTopLeft, updated);
     };
     try {
-        horizontal();
+        if (!horizontal()) return false;
         if (saved == ssVertical || saved == ssBoth) {
             ComputeDrawGeometryFor(info, info.Horz.GridExtent - info.Horz.GridBegin,
                                    ClientHeight() - GetEdgeHeight() - info.Vert.GridBegin);
@@ -938,6 +942,7 @@ void TQVclCustomGrid::SyncScrollRanges() {
             if (oldTopLeft.Y > maxTopLeft.Y) {
                 if (!updated) {
                     Update();
+                    if (!self) return false;
                     updated = true;
                 }
                 FTopLeft.Y = maxTopLeft.Y;
@@ -946,15 +951,16 @@ void TQVclCustomGrid::SyncScrollRanges() {
         if (info.Horz.GridExtent != ClientWidth()) {
             info.Horz.GridBegin = GetEdgeWidth();
             info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
-            horizontal();
+            if (!horizontal()) return false;
         }
     } catch (...) {
-        FScrollBars = saved;
+        if (self) FScrollBars = saved;
         throw;
     }
     FScrollBars = saved;
     SyncScrollThumbs();
-    if (!(oldTopLeft == FTopLeft)) TopLeftShifted(oldTopLeft);
+    if (self && !(oldTopLeft == FTopLeft)) TopLeftShifted(oldTopLeft);
+    return static_cast<bool>(self);
 }
 
 void TQVclCustomGrid::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {

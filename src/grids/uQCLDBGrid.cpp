@@ -375,8 +375,10 @@ void TQCLDBGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, In
 }
 
 void TQCLDBGrid::NotifyTopLeftChanged() {
+    // the editor moved may run its exit, which may free the grid
+    const TSurvival self(this);
     TQVclCustomDBGrid::NotifyTopLeftChanged();
-    OnTopLeftChanged(this);
+    if (self) OnTopLeftChanged(this);
 }
 
 bool TQCLDBGrid::InActiveWindow() { return TWinControlHelper::IsInActiveWindow(this); }

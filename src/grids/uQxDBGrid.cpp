@@ -438,8 +438,10 @@ void TQxDBGrid::EnableCheckColumnsDefinition() {
 }
 
 void TQxDBGrid::ColWidthsChanged() {
+    // the editor moved or hidden may run its exit, which may free the grid
+    const TSurvival self(this);
     TQCLDBGrid::ColWidthsChanged();
-    CheckColumnsDefinition();
+    if (self) CheckColumnsDefinition();
 }
 
 void TQxDBGrid::SetGridIdentification(const TQxGridIdentification& Value) {

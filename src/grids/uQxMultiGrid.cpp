@@ -175,15 +175,20 @@ void TQxMultiGrid::SetOptions(TQxMultiGridOptions Value) {
     const bool visual = has(goHeaders) || has(goGap) || has(goFixRowLines) || has(goFixColLines) ||
                         has(goRowLines) || has(goColLines) || has(goAlwaysShowEditor) ||
                         has(goAlwaysShowSelection) || has(goMultiSelect);
+    // the layout and the edit ended or shown again run the columns' handlers, which may free the grid
+    const TSurvival self(this);
     if (visual) {
         if (has(goMultiSelect)) FBookmarks->Clear();
-        if (has(goGap) || has(goRowLines) || has(goColLines)) ArrangeColumns();
-        if (has(goHeaders) || has(goRowLines)) UpdateRowCount();
+        if ((has(goGap) || has(goRowLines) || has(goColLines)) && !ArrangeColumns()) return;
+        if ((has(goHeaders) || has(goRowLines)) && !UpdateRowCount()) return;
         if (has(goHeaders) && DataSource()) DataChanged();
+        if (!self) return;
         if (has(goAlwaysShowEditor)) {
             if (!FOptions.Contains(goAlwaysShowEditor) || FEditMode) SetEditMode(false);
             else SetEditMode(true);
+            if (!self) return;
             InvalidateEditor();
+            if (!self) return;
         }
         if (fInfoGridPanel) fInfoGridPanel->SetMultiSelect(MultiSelect());
         RepaintGrid();
@@ -200,15 +205,14 @@ void TQxMultiGrid::SetBorderStyle(TFormBorderStyle Value) {
 void TQxMultiGrid::SetGapSize(Integer Value) {
     if (Value == FGapSize) return;
     FGapSize = std::max(Value, 0);
-    ArrangeColumns();
-    RepaintGrid();
+    if (ArrangeColumns()) RepaintGrid();
 }
 
 void TQxMultiGrid::SetRowHeight(Integer Value) {
     if (Value == FRowHeight) return;
     FRowHeight = std::max(Value, DefaultRowHeight());
     FActiveRows->SetHeight(FRowHeight);
-    UpdateRowCount();
+    (void)UpdateRowCount();  // nothing follows
 }
 
 void TQxMultiGrid::SetDataRowCount(Integer Value) {
@@ -242,8 +246,7 @@ void TQxMultiGrid::SetImages(TCustomImageList* Value) {
         fImages->RegisterChanges(fImageChangeLink.get());
         fImages->FreeNotification(this);
     }
-    ArrangeColumns();
-    RepaintGrid();
+    if (ArrangeColumns()) RepaintGrid();
 }
 
 void TQxMultiGrid::ImagesChanged(TObject*) {
@@ -269,8 +272,7 @@ void TQxMultiGrid::SetInplaceEditText(const String& AValue) {
 void TQxMultiGrid::SetImageFieldName(const String& Value) {
     if (Value == fImageFieldName) return;
     fImageFieldName = Value;
-    ArrangeColumns();
-    RepaintGrid();
+    if (ArrangeColumns()) RepaintGrid();
 }
 
 void TQxMultiGrid::SetInfoGridPanel(TQxInfoGridPanel* Value) {
@@ -369,17 +371,17 @@ void TQxMultiGrid::FinalizeColumns() {
 }
 
 // ---- reactions to the data link ----------------------------------------------------------------------------------
-void TQxMultiGrid::UpdateRowCount() {
-    if (!fEnableCalculateRowCount) return;
+bool TQxMultiGrid::UpdateRowCount() {
+    if (!fEnableCalculateRowCount) return true;
     const Integer height = ParentIsForm() ? ClientHeight() : Height();
     const Integer pitch = FOptions.Contains(goRowLines) ? FRowHeight + 1 : FRowHeight;
     Integer count = pitch > 0 ? height / pitch : 0;
     if (FOptions.Contains(goHeaders)) --count;
-    if (count == FRowCount) return;
+    if (count == FRowCount) return true;
     FRowCount = count;
     UpdateBufferCount();
     UpdateDataRowCount();
-    LinkActive();
+    return LinkActive();
 }
 
 void TQxMultiGrid::UpdateBufferCount() {
@@ -417,9 +419,12 @@ void TQxMultiGrid::UpdateScrollBar() {
         TWinControlHelper::SetScrollInfoStyled(Handle(), sbVertical, info, true);
 }
 
-void TQxMultiGrid::LinkActive() {
+bool TQxMultiGrid::LinkActive() {
     const bool active = FGridLink->Active();
     FBookmarks->LinkActiveChanged(active);
+    // the edit ended, and the editor reloaded or hidden as the row follows, run the columns' and the editor's
+    // handlers, which may free the grid with its form
+    const TSurvival self(this);
     Integer current;
     if (active) {
         current = FGridLink->ActiveRecord();
@@ -427,14 +432,18 @@ void TQxMultiGrid::LinkActive() {
         fOldRecordCount = RecordCount();
     } else {
         SetEditMode(false);
+        if (!self) return false;
         fOldRecordCount = 0;
         current = 0;
     }
     UpdateDataRowCount();
     SetRowIndex(current);
+    if (!self) return false;
     UpdateScrollBar();
     if (active) SetEditMode(FOptions.Contains(goAlwaysShowEditor));
+    if (!self) return false;
     RepaintGrid();
+    return true;
 }
 
 void TQxMultiGrid::DataChanged() {
@@ -616,9 +625,11 @@ void TQxMultiGrid::SetParent(TControl* Value) {
     const TSurvival self(this);
     TCustomControl::SetParent(Value);
     if (!self || !Parent()) return;
-    UpdateRowCount();
+    // the rows counted and the columns placed anew end the edit and load it again: the columns' handlers may
+    // free the grid
+    if (!UpdateRowCount()) return;
     FActiveRows->SetWidth(Width());
-    ArrangeColumns();
+    if (!ArrangeColumns()) return;
     if (FOptions.Contains(goAlwaysShowEditor)) {
         if (FEditMode) ShowEditor();
         else SetEditMode(true);
@@ -631,9 +642,11 @@ void TQxMultiGrid::SetBounds(Integer ALeft, Integer ATop, Integer AWidth, Intege
     const TSurvival self(this);
     TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (!self || !Parent() || !FActiveRows) return;
-    if (Height() != oldH) UpdateRowCount();
+    // the rows counted and the columns placed anew end the edit and load it again: the columns' handlers may
+    // free the grid
+    if (Height() != oldH && !UpdateRowCount()) return;
     if (Width() != oldW) {
-        ArrangeColumns();
+        if (!ArrangeColumns()) return;
         FActiveRows->SetWidth(Width());
         Invalidate();
     }
@@ -727,8 +740,7 @@ void TQxMultiGrid::WndProc(TMessage& Message) {
     // the platform's Ctl3D, set here or taken from the parent: the border and the 3-D edges follow it
     if (Message.Msg == CM_CTL3DCHANGED && !Destroying()) {
         if (!RecreateWndSurvived()) return;
-        ArrangeColumns();
-        RepaintGrid();
+        if (ArrangeColumns()) RepaintGrid();
     }
 }
 

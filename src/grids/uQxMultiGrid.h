@@ -136,7 +136,9 @@ public:
     void ColumnLeft(TQxMultiGridCustomColumn* AColumn);
     void ColumnsChanged(TQxMultiGridCustomColumn* AColumn) override;
     void LayoutChanged();
-    void ArrangeColumns();
+    // Places the columns of every layout; the editor reloaded, and the rows counted anew, run handlers that may
+    // free the grid: false then.
+    [[nodiscard]] bool ArrangeColumns();
     Integer VisibleLine() const { return fVisibleLine; }
     void SetVisibleLine(Integer Value);
     void VisibleLinePopup(Integer X, Integer Y);
@@ -271,8 +273,11 @@ public:
     void SetFirstColumn() override;
     void UpdateEdit();
     void ShowEditor();
-    void HideEditor();
-    void HideInplaceEdit();
+    // Leaves the edit mode: the text written back and the focus handed to the grid run handlers that may free
+    // the grid: false then.
+    [[nodiscard]] bool HideEditor();
+    // Hides the editor with its text taken; false when the handlers of the focus handed over freed the grid.
+    [[nodiscard]] bool HideInplaceEdit();
     void ShowEditorChar(Char AChar);
     // The editor's text becomes the grid's pending edit text.
     void UpdateText();
@@ -361,14 +366,17 @@ public:
     TNotifyEvent OnAfterDelete;
 
     // ---- reactions to the data link
-    void LinkActive();
+    // The link came or went, or the rows were counted anew; the edit ended and the row followed run handlers
+    // that may free the grid: false then.
+    [[nodiscard]] bool LinkActive();
     void DataChanged();
     void Scroll(Integer ADistance);
     void FocusControl(TField** AField);
     void EditingChanged();
     void RecordChanged(TField* AField);
     void UpdateData() override;
-    void UpdateRowCount();
+    // Counts the rows that fit; false when the handlers of what follows a new count freed the grid.
+    [[nodiscard]] bool UpdateRowCount();
     void UpdateBufferCount();
     void UpdateDataRowCount();
     void UpdateScrollBar();

@@ -24,7 +24,7 @@ void TQxGridLink::Reset() {
     else if (TDataSet* ds = DataSet()) ds->Cancel();
 }
 
-void TQxGridLink::GridActiveChanged(TObject*) { if (FGrid) FGrid->LinkActive(); }
+void TQxGridLink::GridActiveChanged(TObject*) { if (FGrid) (void)FGrid->LinkActive(); }
 void TQxGridLink::GridDataSetChanged(TObject*) { if (FGrid) FGrid->DataChanged(); }
 void TQxGridLink::GridScrolled(Integer ADistance) { if (FGrid) FGrid->Scroll(ADistance); }
 void TQxGridLink::GridFocusControl(TField** AField) { if (FGrid) FGrid->FocusControl(AField); }

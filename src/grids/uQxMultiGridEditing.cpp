@@ -56,7 +56,7 @@ bool TQxMultiGrid::CanEditShow() {
 
 void TQxMultiGrid::SetEditMode(bool Value) {
     if (Value == FEditMode) return;
-    if (FEditMode) HideEditor();
+    if (FEditMode) (void)HideEditor();  // nothing follows
     else if (CanEditShow()) ShowEditor();
 }
 
@@ -66,24 +66,28 @@ void TQxMultiGrid::ShowEditor() {
     UpdateEdit();
 }
 
-void TQxMultiGrid::HideEditor() {
+bool TQxMultiGrid::HideEditor() {
     FEditMode = false;
-    HideInplaceEdit();
-    // the text written runs the column's handlers, which may free the grid with its form
+    // the focus handed over and the text written run the column's handlers, which may free the grid with its form
     const TSurvival self(this);
+    if (!HideInplaceEdit()) return false;
     EndColumnEdit(true);
-    if (self && Focused()) FocusGrid();
+    if (!self) return false;
+    if (Focused()) FocusGrid();
+    return bool(self);
 }
 
-void TQxMultiGrid::HideInplaceEdit() {
-    if (!FInplaceEdit) return;
+bool TQxMultiGrid::HideInplaceEdit() {
+    if (!FInplaceEdit) return true;
+    const TSurvival self(this);
     try {
         UpdateText();
     } catch (...) {
-        FInplaceEdit->Hide();
+        (void)FInplaceEdit->Hide();  // the error goes on either way
         throw;
     }
-    FInplaceEdit->Hide();
+    (void)FInplaceEdit->Hide();  // a freed editor has told the grid
+    return bool(self);
 }
 
 void TQxMultiGrid::UpdateEdit() {
@@ -100,7 +104,8 @@ void TQxMultiGrid::UpdateEdit() {
         FSelectedColumn = selected;
         if (TQxMultiGridCustomColumn* c = FSelectedColumn) {
             if (c->ReadOnly()) {
-                if (FInplaceEdit) FInplaceEdit->Hide();
+                if (FInplaceEdit) (void)FInplaceEdit->Hide();  // a freed editor has told the grid
+                if (!self) return;
             } else {
                 if (!FInplaceEdit) {
                     FInplaceEdit = new TQxInplaceEdit(this);
@@ -958,7 +963,8 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
         FSuspendedEditMode = FEditMode;
         const bool toEditor = FInplaceEdit && FInplaceEdit->HandleAllocated() &&
                               HWND(Message.WParam) == FInplaceEdit->Handle();
-        if (FEditMode && FInplaceEdit && !toEditor && !FOptions.Contains(goAlwaysShowEditor)) HideInplaceEdit();
+        if (FEditMode && FInplaceEdit && !toEditor && !FOptions.Contains(goAlwaysShowEditor) && !HideInplaceEdit())
+            return;
         if (!FEditMode) RepaintCurrentRow();
         FImeName = FOriginalImeName;
         FImeMode = FOriginalImeMode;

@@ -381,14 +381,18 @@ void TQxInplaceEdit::SetFocus() {
     if (self && FGrid) FGrid->RepaintGrid();
 }
 
-void TQxInplaceEdit::Hide() {
-    if (!HandleAllocated()) return;
+bool TQxInplaceEdit::Hide() {
+    if (!HandleAllocated()) return true;
     Invalidate();
     // The focus goes to the grid before the window hides: hiding a focused control hands the focus to the form,
-    // and the grid would take it back as coming from outside (an exit and an enter).
+    // and the grid would take it back as coming from outside (an exit and an enter). Its handlers (the text
+    // written back, the exit) may free the grid with this editor.
+    const TSurvival self(this);
     if (Focused() && FGrid && FGrid->GridControl() && FGrid->GridControl()->CanFocus()) FGrid->GridControl()->SetFocus();
+    if (!self) return false;
     SetWindowPos(Handle(), 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOREDRAW | SWP_NOZORDER);
     SetVisible(false);
+    return true;
 }
 
 void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
@@ -396,7 +400,7 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
     FLastText = u"\x01";
     KB_RESTRICT_FALSE_ALARM_END
     if (ALoc.IsEmpty()) {
-        Hide();
+        (void)Hide();  // nothing follows
         return;
     }
     const bool wasHidden = !EditorVisible();

@@ -90,7 +90,9 @@ public:
     // ---- called by the grid
     void Move(const TRect& ALoc);
     void UpdateLoc(const TRect& ALoc);
-    void Hide();
+    // Hides the window after handing the focus to the grid; false when the handlers of the focus's going freed
+    // this editor.
+    [[nodiscard]] bool Hide();
     bool PosEqual(const TRect& ARect);
     bool EditorVisible() const;
     void SetFocus() override;

@@ -190,7 +190,7 @@ void TQxMultiGrid::LayoutChanged() {
     if (FActiveRows) {
         for (Integer i = 0; i < FActiveRows->RowsHeld(); ++i) FActiveRows->GetRows(i)->ResetLayout();
     }
-    ArrangeColumns();
+    if (!ArrangeColumns()) return;
     // the handler may free the grid
     const TSurvival self(this);
     OnLayoutsChanged(this);
@@ -201,8 +201,8 @@ void TQxMultiGrid::LayoutChanged() {
     RepaintGrid();
 }
 
-void TQxMultiGrid::ArrangeColumns() {
-    if (Loading() || !FActiveRows) return;
+bool TQxMultiGrid::ArrangeColumns() {
+    if (Loading() || !FActiveRows) return true;
     const bool rowLines = FOptions.Contains(goRowLines), colLines = FOptions.Contains(goColLines);
     Integer H = 0;
     for (const IQxColumnList& layoutList : FLayouts) {
@@ -255,8 +255,13 @@ void TQxMultiGrid::ArrangeColumns() {
         }
     }
     if (H < 1) H = DefaultRowHeight();
+    // the rows counted anew for the height, and the editor reloaded, run the columns' handlers, which may free
+    // the grid
+    const TSurvival self(this);
     SetRowHeight(H);
+    if (!self) return false;
     UpdateEdit();
+    return bool(self);
 }
 
 // ---- the line filter --------------------------------------------------------------------------------------------
@@ -298,7 +303,7 @@ void TQxMultiGrid::SetVisibleLine(Integer Value) {
         throw;
     }
     fEnableCalculateRowCount = true;
-    UpdateRowCount();
+    if (!UpdateRowCount()) return;
     // the edit ended as the row follows runs the columns' handlers, which may free the grid with its form
     const TSurvival self(this);
     UpdateActive();

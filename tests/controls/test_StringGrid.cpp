@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "FreeingAtFiring.h"
 #include "StyledControls.h"
 #include "controls/uQCLScrollingStyleHook.h"
 #include "controls/uQCLStringGrid.h"
@@ -227,6 +228,28 @@ TEST_F(StringGrid, ResizableColumnsShareTheWidthInProportion) {
     EXPECT_EQ(Grid->GetColWidths(3), 50);
     Grid->SetWidth(130);
     EXPECT_EQ(Grid->GetColWidths(2), 60);
+}
+
+// Each new width shares the columns anew and tells the view moved: that handler may free the grid, or its form, at
+// any of its firings; the sharing goes no further into what was freed.
+TEST_F(StringGrid, ATopLeftHandlerMayFreeTheGridOrItsFormWhileTheColumnsShareANewWidth) {
+    const auto make = [&] {
+        delete Form;
+        Form = new TForm();
+        Form->SetBounds(0, 0, 620, 300);
+        Form->Show();
+        Grid = new TQCLStringGrid(Form);
+        Grid->SetParent(Form);
+        Grid->SetBounds(0, 0, 400, 220);
+        Grid->SetColCount(4);
+        Grid->SetResizeCol(true);
+        for (Integer c = 1; c < 4; ++c) Grid->ColumnsOptions()->GetColumnOptions(c)->SetEnableResize(true);
+    };
+    FreeAtEachFiring<TNotifyEvent>(
+        {{"narrower", [&] { Grid->SetWidth(300); }},
+         {"wider", [&] { Grid->SetWidth(560); }},
+         {"narrower and lower", [&] { Grid->SetBounds(0, 0, 250, 120); }}},
+        make, Grid, Form, [](TQCLStringGrid* AGrid, TNotifyEvent AEvent) { AGrid->OnTopLeftChanged = AEvent; });
 }
 
 TEST_F(StyledStringGrid, TheSortedGridPaintsItsHeaderAndRowsInTheNamedColours) {

@@ -46,6 +46,10 @@ void AddGridSteps(TSteps& ASteps);
 void AddMultiGridSteps(TSteps& ASteps);
 void AddTreeSteps(TSteps& ASteps);
 void AddDataSteps(TSteps& ASteps);
+// The staged multi-grid (or the grid of a staged column) in edit mode with its current cell clicked: the cell's
+// editor shown as a user shows it; false where the stage has no multi-grid or it went meanwhile.
+bool OpenMultiGridCell(setups::TStage& AStage);
+
 // The steps that dock the object into dock sites and make it one (FreeingStepsDock.cpp).
 void AddDockSteps(TSteps& ASteps);
 

@@ -209,6 +209,13 @@ const TTyped kTyped[] = {{u'A', u'a'}, {u'5', u'5'}, {0xBF, u'?'}, {VK_RETURN, 1
 
 } // namespace multigrid
 
+bool OpenMultiGridCell(setups::TStage& AStage) {
+    using namespace multigrid;
+    TQxMultiGrid* g = GridOf(AStage);
+    if (!g || g->ColumnCount() == 0) return false;
+    return EditCell(AStage, g, ColumnsOf(AStage, g).front());
+}
+
 void AddMultiGridSteps(TSteps& ASteps) {
     using namespace multigrid;
     auto add = [&](std::string AName, std::function<void(setups::TStage&)> ADo) {

@@ -38,6 +38,7 @@
 #include "FreeingHandler.h"
 #include "FreeingMenus.h"
 #include "FreeingChildren.h"
+#include "FreeingResize.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 // Found by this check and not mended yet ("Class.Event", " (form)" where the handler frees the form): their
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::vector<std::string> kFreeingNotMendedYet = {};
+
+// The same, resized and re-parented while editing: the multi-grid's click on a cell in edit mode goes on after the
+// layout's handler freed the grid (the click opens the cell's editor before the re-parenting).
+const std::vector<std::string> kResizedNotMendedYet = {
+    "TQxMultiGrid.OnLayoutIndexNeeded#2", "TQxMultiGrid.OnLayoutIndexNeeded#2 (form)",
+    "TQxMultiGrid.OnLayoutIndexNeeded#3", "TQxMultiGrid.OnLayoutIndexNeeded#3 (form)",
+    "TQxMultiGrid.OnLayoutIndexNeeded#5", "TQxMultiGrid.OnLayoutIndexNeeded#5 (form)"};
 
 // The same, placed in containers and beside a splitter.
 const std::vector<std::string> kContainedNotMendedYet = {};
@@ -569,5 +577,7 @@ KB_LATER(5, 1) KB_LATER(5, 2) KB_LATER(5, 3) KB_LATER(5, 4)
 
 // the runs through the children and with the logs on, on this fixture
 #include "FreeingRunsChildrenLogs.h"
+// the run that resizes and re-parents the object while it edits
+#include "FreeingRunsResize.h"
 
 } // namespace

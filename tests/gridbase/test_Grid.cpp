@@ -1084,9 +1084,9 @@ TEST_F(GridFixture, TheEditorGoingKeepsTheFocusInTheGridWithoutEnterOrExit) {
         {"editor mode on", [&] { sg->SetEditorMode(true); }, true},
         {"editor mode off", [&] { sg->SetEditorMode(false); }, false},
         {"F2 again", [&] { press(VK_F2); }, true},
-        {"Hide", [&] { sg->InplaceEditor()->Hide(); }, false},
+        {"Hide", [&] { EXPECT_TRUE(sg->InplaceEditor()->Hide()); }, false},
         {"editor mode off and on", [&] { sg->SetEditorMode(false); sg->SetEditorMode(true); }, true},
-        {"Move to nothing", [&] { sg->InplaceEditor()->Move(TRect(0, 0, 0, 0)); }, false},
+        {"Move to nothing", [&] { EXPECT_TRUE(sg->InplaceEditor()->Move(TRect(0, 0, 0, 0))); }, false},
     };
     for (const Step& step : steps) {
         step.Do();

@@ -8,6 +8,8 @@
 #include "FreeingAtFiring.h"
 #include "gridbase/uVclGrids.h"
 #include "gridbase/uVclStringGrid.h"
+#include "controls/uQCLStringGrid.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
 namespace grid_freeing {
@@ -130,6 +132,101 @@ TEST_F(GridFreeingHandlers, ATopLeftHandlerMayFreeTheGridAsItsWindowGrows) {
         EXPECT_EQ(grid, nullptr);
         delete grid;
     }
+}
+
+// The grids edit row 25 of 30 (F2, "x" typed); the library's string grid shares its width among two proportional
+// columns. Each grid is made narrower, lower, both, or put on a panel.
+struct GridSizedWhileEditing : GridFreeingHandlers {
+    enum TKind { DrawGrid, StringGrid, ProportionalGrid };
+    static constexpr const char* kKindNames[] = {"draw grid", "string grid", "proportional string grid"};
+    TQVclDrawGrid* grid = nullptr;
+    TPanel* panel = nullptr;
+    void SetUp() override {
+        InitializeQCLStringGrid();
+        GridFreeingHandlers::SetUp();
+    }
+    void TearDown() override {
+        GridFreeingHandlers::TearDown();
+        FinalizeQCLStringGrid();
+    }
+    void Make(TKind AKind) {
+        delete form;
+        GridFreeingHandlers::SetUp();
+        panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 300, 90);
+        panel->SendToBack();
+        grid = AKind == ProportionalGrid ? new TQCLStringGrid(form) : NewGrid(AKind == StringGrid);
+        grid->SetParent(form);
+        grid->SetBounds(0, 0, 400, 220);
+        grid->SetRowCount(30);
+        grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+        if (AKind == ProportionalGrid) {
+            auto* q = static_cast<TQCLStringGrid*>(grid);
+            q->SetResizeCol(true);
+            q->ColumnsOptions()->GetColumnOptions(1)->SetEnableResize(true);
+            q->ColumnsOptions()->GetColumnOptions(2)->SetEnableResize(true);
+        }
+        grid->SetFocus();
+        grid->SetRow(25);
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+    }
+    std::vector<TFreeingWork> Works() {
+        return {{"narrower", [this] { grid->SetBounds(0, 0, 300, 220); }},
+                {"lower", [this] { grid->SetBounds(0, 0, 400, 90); }},
+                {"narrower and lower", [this] { grid->SetBounds(0, 0, 300, 90); }},
+                {"put on a panel", [this] { grid->SetParent(panel); }}};
+    }
+};
+
+// The proportional columns take a new width at every size (the scroll bar comes and goes with the height): the
+// editor moves with its cell, or hides where the cell left the window; the focus it hands to the grid as it hides
+// runs its exit, which may free the grid or the form.
+TEST_F(GridSizedWhileEditing, TheEditorsExitMayFreeTheGridOrTheFormAsItsCellLeavesTheWindow) {
+    const std::vector<TFreeingWork> all = Works();
+    FreeAtEachFiring<TNotifyEvent>({all[1], all[2]}, [this] { Make(ProportionalGrid); }, grid, form,
+                                   [](TQVclDrawGrid* g, TNotifyEvent e) { g->InplaceEditor()->OnExit = e; });
+}
+
+// The same exit as the rows above are scrolled into the window, or as the fixed column is widened past it, so that
+// the edited cell leaves the window: the top-left handler and the widths go no further into what was freed.
+TEST_F(GridSizedWhileEditing, TheEditorsExitMayFreeTheGridOrTheFormAsTheViewOrAWidthTakesItsCellOut) {
+    for (const TKind kind : {DrawGrid, StringGrid}) {
+        SCOPED_TRACE(kKindNames[kind]);
+        FreeAtEachFiring<TNotifyEvent>({{"the rows above scrolled in", [this] { grid->SetTopRow(1); }},
+                                        {"the fixed column widened", [this] { grid->SetColWidths(0, 2000); }}},
+                                       [this, kind] { Make(kind); }, grid, form,
+                                       [](TQVclDrawGrid* g, TNotifyEvent e) {
+                                           g->InplaceEditor()->OnExit = e;
+                                           g->OnTopLeftChanged = e;
+                                       });
+    }
+}
+
+// With nobody freeing anything, each grid goes on editing its cell: the editor is over the cell, or out of the way
+// while the cell is out of the window, and back over it with the text typed when the grid is made higher again.
+TEST_F(GridSizedWhileEditing, TheEditorStaysOverItsCellOrComesBackWithIt) {
+    for (const TKind kind : {DrawGrid, StringGrid, ProportionalGrid})
+        for (const TFreeingWork& w : Works()) {
+            SCOPED_TRACE(std::string(kKindNames[kind]) + ", " + w.Name);
+            Make(kind);
+            TQVclInplaceEdit* editor = grid->InplaceEditor();
+            const String typed = editor->Text();
+            const TRect before = editor->BoundsRect();
+            w.Run();
+            ASSERT_EQ(grid->InplaceEditor(), editor);
+            EXPECT_TRUE(grid->EditorMode());
+            const TRect cell = grid->CellRect(grid->Col(), grid->Row());
+            // a plain grid moves no editor for a new size: one left out of the window stays where it was
+            if (!cell.IsEmpty()) EXPECT_TRUE(editor->Visible() && editor->BoundsRect() == cell);
+            else EXPECT_TRUE(!editor->Visible() || editor->BoundsRect() == before);
+            grid->SetBounds(0, 0, 400, 220);
+            ASSERT_TRUE(editor->Visible());
+            EXPECT_EQ(editor->BoundsRect(), grid->CellRect(grid->Col(), grid->Row()));
+            EXPECT_EQ(editor->Text(), typed);
+        }
 }
 
 } // namespace grid_freeing

@@ -320,4 +320,111 @@ TEST_F(DBGridDataSwitchFreeing, AHandlerOfTheDataOrOfTheGridMayFreeTheGridOrItsF
     }
 }
 
+// The grid edits the name of the 13th record (F2, "x" typed or not) and is made lower, or lower and narrower: the
+// rows are counted anew, and the current row, no longer in the window, moves into it, which ends the edit: the
+// editor hands the focus to the grid as it hides, and its exit may free the grid or the form at any firing. The
+// row count, the current cell and the editor go no further into what was freed.
+TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsTheEditingGridIsMadeLower) {
+    TQxDBGrid* grid = nullptr;
+    const std::vector<TFreeingWork> works{{"lower", [&] { grid->SetBounds(0, 0, 500, 90); }},
+                                          {"narrower and lower", [&] { grid->SetBounds(0, 0, 300, 90); }}};
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "x typed" : "nothing typed");
+        const auto make = [&] {
+            if (ds->State() == dsEdit) ds->Cancel();
+            delete form;
+            form = new TForm();
+            form->SetBounds(0, 0, 520, 360);
+            form->Show();
+            grid = NewGrid();
+            TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+            options.Exclude(dgRowSelect);
+            grid->SetOptions(options);
+            ds->First();
+            ds->MoveBy(12);
+            grid->SetFocus();
+            grid->SetSelectedIndex(1);
+            ProcessWindowMessages();
+            SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+            ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+            if (typed) SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        };
+        FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
+                                       [](TQxDBGrid* g, TNotifyEvent e) { g->InplaceEditor()->OnExit = e; });
+    }
+}
+
+// The same exit as the edited cell leaves the window otherwise: the column before it widened past the window, or
+// the view scrolled to the right of it. The grid's own reactions to the widths and to the view (its columns, its
+// top-left handler) go no further into what was freed.
+TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsAWidthOrTheViewTakesTheCellOut) {
+    TQxDBGrid* grid = nullptr;
+    const std::vector<TFreeingWork> works{{"the column before widened", [&] { grid->SetColWidths(1, 2000); }},
+                                          {"the view scrolled right", [&] { grid->SetLeftCol(2); }}};
+    for (size_t w = 0; w < works.size(); ++w) {
+        const auto make = [&, w] {
+            if (ds->State() == dsEdit) ds->Cancel();
+            delete form;
+            form = new TForm();
+            form->SetBounds(0, 0, 520, 360);
+            form->Show();
+            grid = NewGrid();
+            TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+            options.Exclude(dgRowSelect);
+            grid->SetOptions(options);
+            ds->First();
+            // the name, after the ID widened; the ID, left of the view (the widths a grid before kept set back)
+            grid->SetColWidths(1, 64);
+            grid->SetColWidths(2, w == 1 ? 2000 : 64);
+            grid->SetFocus();
+            grid->SetSelectedIndex(w == 0 ? 1 : 0);
+            ProcessWindowMessages();
+            SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+            ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        };
+        FreeAtEachFiring<TNotifyEvent>({works[w]}, make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+            g->InplaceEditor()->OnExit = e;
+            g->OnTopLeftChanged = e;
+        });
+    }
+}
+
+// Sized while it edits, with nobody freeing anything, the grid goes on as before: a new width keeps the editor over
+// the cell; made lower, the row of the record edited comes into the window and the edit ends there, and F2 edits
+// that record's cell again.
+TEST_F(DBGridFreeingHandlers, AGridSizedWhileItEditsKeepsItsEditorOverTheCellOrEndsTheEditOnTheSameRecord) {
+    const struct {
+        const char* Way;
+        Integer Width, Height;
+        bool StillEdits;
+    } kSizes[] = {{"narrower", 300, 300, true}, {"lower", 500, 90, false}, {"narrower and lower", 300, 90, false}};
+    for (const auto& [way, width, height, stillEdits] : kSizes) {
+        SCOPED_TRACE(way);
+        TQxDBGrid* grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        ds->First();
+        ds->MoveBy(12);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ProcessWindowMessages();
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        TQVclInplaceEdit* editor = grid->InplaceEditor();
+        ASSERT_TRUE(editor && editor->Visible());
+        grid->SetBounds(0, 0, width, height);
+        ProcessWindowMessages();
+        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 13);
+        if (!stillEdits) {
+            EXPECT_FALSE(editor->Visible());
+            SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        }
+        ASSERT_EQ(grid->InplaceEditor(), editor);
+        ASSERT_TRUE(editor->Visible());
+        EXPECT_EQ(editor->BoundsRect(), grid->CellRect(grid->Col(), grid->Row()));
+        EXPECT_EQ(editor->Text(), u"Name13");
+        delete grid;
+    }
+}
+
 } // namespace dbgrid_freeing

@@ -571,5 +571,78 @@ TEST_F(MultiGridFreeing, TheDateCalendarClosedWhileAnotherControlIsFocused) {
     }
 }
 
+// The grid edits its name column (as after F2, "x" typed or not) and is made narrower, lower or both, or is put on
+// a panel: a new width places the columns anew and loads the editor again, a new height counts the rows anew,
+// which ends the edit (the text written back) and shows it again. The column's handler asked for the text, or
+// told the text written, may free the grid or its form at any firing: the layout, the row cache and the editor go
+// no further into what was freed.
+TEST_F(MultiGridFreeing, TheColumnsTextHandlersMayFreeTheGridOrTheFormWhileTheEditingGridIsSizedOrPlaced) {
+    TQxMultiGridCustomColumn* name = nullptr;
+    TPanel* panel = nullptr;
+    const std::vector<TFreeingWork> sized{{"narrower", [&] { grid->SetBounds(0, 0, 300, 300); }},
+                                          {"lower", [&] { grid->SetBounds(0, 0, 400, 200); }},
+                                          {"narrower and lower", [&] { grid->SetBounds(0, 0, 300, 200); }},
+                                          {"put on a panel", [&] { grid->SetParent(panel); }}};
+    // the text is written back only where the edit ends: not for a new width or a new parent alone
+    const std::vector<TFreeingWork> ended{sized[1], sized[2]};
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "OnSetTextEvent, x typed" : "OnGetTextEvent");
+        const auto make = [&] {
+            delete form;
+            MakeForm();
+            name = Column<TQxMultiGridColumn>(u"Name", 0);
+            Column<TQxMultiGridColumn>(u"ID", 1);
+            panel = new TPanel(form);
+            panel->SetParent(form);
+            panel->SetBounds(0, 0, 300, 200);
+            panel->SendToBack();
+            grid->SetFocus();
+            // the grid that takes the focus edits already; F2 would leave the edit
+            if (!grid->EditMode()) SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+            ASSERT_TRUE(grid->EditMode() && grid->InplaceEdit() && grid->InplaceEdit()->EditorVisible());
+            if (typed) TypeToEditor(u"x");
+        };
+        FreeAtEachFiring<TQxColumnTextEvent>(typed ? ended : sized, make, grid, form,
+                                             [&](TQxMultiGrid*, TQxColumnTextEvent e) {
+                                                 if (typed) name->OnSetTextEvent = e;
+                                                 else name->OnGetTextEvent = e;
+                                             });
+    }
+}
+
+// Sized while it edits ("x" typed), with nobody freeing anything, the grid goes on editing the same cell: the editor
+// is shown over it, where the new layout puts the column.
+TEST_F(MultiGridFreeing, AGridSizedWhileItEditsKeepsItsEditorOverTheCell) {
+    const struct {
+        const char* Way;
+        Integer Width, Height;
+    } kSizes[] = {{"narrower", 300, 300}, {"wider", 400, 300}, {"lower", 400, 200}, {"narrower and lower", 300, 200}};
+    bool first = true;
+    for (const auto& [way, width, height] : kSizes) {
+        SCOPED_TRACE(way);
+        if (!first) TearDown(), SetUp();
+        first = false;
+        TQxMultiGridCustomColumn* name = Column<TQxMultiGridColumn>(u"Name", 0);
+        auto* elastic = Column<TQxMultiGridColumn>(u"ID", 1);
+        elastic->SetElastic(true);
+        if (width == 400) grid->SetBounds(0, 0, 300, 300);
+        grid->SetFocus();
+        if (!grid->EditMode()) SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        TypeToEditor(u"x");
+        TQxInplaceEdit* editor = grid->InplaceEdit();
+        ASSERT_TRUE(editor && editor->EditorVisible());
+        grid->SetBounds(0, 0, width, height);
+        ASSERT_EQ(grid->InplaceEdit(), editor);
+        ASSERT_TRUE(grid->EditMode());
+        ASSERT_TRUE(editor->EditorVisible());
+        EXPECT_EQ(grid->SelectedColumn(), name);
+        EXPECT_EQ(elastic->Width(), grid->RowWidth() - name->Width() - grid->GapSize() - 2);
+        const TRect cells = grid->GetCellsRect(grid->DisplayRow(grid->RowIndex()));
+        const TRect expected(cells.Left + name->Left(), cells.Top + name->Top(),
+                             cells.Left + name->Left() + name->Width(), cells.Top + name->Top() + name->Height());
+        EXPECT_EQ(editor->BoundsRect(), expected);
+    }
+}
+
 } // namespace
 } // namespace multigrid_test

@@ -125,7 +125,7 @@ TEST_F(MultiGridKeys, TheEditorGoingLeavesTheFocusInTheGrid) {
     ASSERT_NE(grid->InplaceEdit(), nullptr);
     grid->InplaceEdit()->SetFocus();
     ASSERT_EQ(GetFocus(), grid->InplaceEdit()->Handle());
-    grid->InplaceEdit()->Hide();
+    ASSERT_TRUE(grid->InplaceEdit()->Hide());
     EXPECT_EQ(GetFocus(), grid->Handle());
     EXPECT_FALSE(IsWindowVisible(grid->InplaceEdit()->Handle()));
 }

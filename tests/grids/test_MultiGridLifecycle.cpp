@@ -130,7 +130,7 @@ TEST_F(MultiGrid, AGridThatAlwaysEditsShowsItsEditorUnderANewParent) {
     grid->SetFirstColumn();
     ASSERT_TRUE(grid->EditMode());
     ASSERT_NE(grid->InplaceEdit(), nullptr);
-    grid->HideInplaceEdit();
+    ASSERT_TRUE(grid->HideInplaceEdit());
     ASSERT_FALSE(grid->InplaceEdit()->Visible());
     auto* panel = new TPanel(form);
     panel->SetParent(form);
