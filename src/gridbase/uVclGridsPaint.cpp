@@ -928,16 +928,22 @@ void TQVclCustomGrid::SyncScrollRanges() {
         Integer oldLeft = oldTopLeft.X;
         updater.SetAxisRange(maxTopLeft.X, oldLeft, FTopLeft.X, SB_HORZ, FFixedCols, info, maxTopLeft, updated);
     };
+    // a bar shown or hidden sizes the window, and the paint before the view moves runs the cells' handlers: the
+    // editor's exit as it leaves, or the top-left handler, may free the grid
+    const TSurvival self(this);
     try {
         horizontal();
+        if (!self) return;
         if (saved == ssVertical || saved == ssBoth) {
             ComputeDrawGeometryFor(info, info.Horz.GridExtent - info.Horz.GridBegin,
                                    ClientHeight() - GetEdgeHeight() - info.Vert.GridBegin);
             maxTopLeft = LargestTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
             SetScrollRange(Handle(), SB_VERT, 0, FFixedRows < maxTopLeft.Y ? 127 : 0, true);
+            if (!self) return;
             if (oldTopLeft.Y > maxTopLeft.Y) {
                 if (!updated) {
                     Update();
+                    if (!self) return;
                     updated = true;
                 }
                 FTopLeft.Y = maxTopLeft.Y;
@@ -947,9 +953,10 @@ void TQVclCustomGrid::SyncScrollRanges() {
             info.Horz.GridBegin = GetEdgeWidth();
             info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
             horizontal();
+            if (!self) return;
         }
     } catch (...) {
-        FScrollBars = saved;
+        if (self) FScrollBars = saved;
         throw;
     }
     FScrollBars = saved;
