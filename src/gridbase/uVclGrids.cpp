@@ -148,6 +148,14 @@ TQVclCustomGrid::~TQVclCustomGrid() {
     FInplaceEdit = nullptr;
 }
 
+void TQVclCustomGrid::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomControl::Notification(AComponent, Operation);
+    if (Operation != opRemove || AComponent != FInplaceEdit || !FInplaceEdit) return;
+    FInplaceEdit = nullptr;
+    FInplaceCol = -1;
+    FInplaceRow = -1;
+}
+
 void TQVclCustomGrid::EndUpdate() {
     if (FUpdateCount <= 0) return;
     if (--FUpdateCount == 0) {

@@ -347,6 +347,8 @@ protected:
 
     // ---- platform overrides
     void ChangeScale(Integer M, Integer D) override;
+    // An editor freed on its own (by its exit handler, say) is forgotten; a new one is made when needed.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void PaintNonClient(HDC dc) override;

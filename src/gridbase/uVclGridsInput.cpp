@@ -159,7 +159,7 @@ void TQVclCustomGrid::LoadEditor() {
     // the cell's mask and text handlers may free the grid, and its editor with it
     const TSurvival self(this);
     FInplaceEdit->ReloadEditorContents();
-    if (!self) return;
+    if (!self || !FInplaceEdit) return;
     FCanEditModify = FInplaceEdit->MaxLength() != -1;
     FInplaceEdit->SetColor(Color());
     FInplaceEdit->SetFont(Font());
@@ -178,10 +178,10 @@ void TQVclCustomGrid::RefreshEditorWindow() {
         LoadEditor();
     } else if (FInplaceCol != Col() || FInplaceRow != Row()) {
         HideEditorWindow();
-        if (!self) return;
+        if (!self || !FInplaceEdit) return;
         LoadEditor();
     }
-    if (self && EditorMayShow()) (void)FInplaceEdit->Move(CellRect(Col(), Row()));  // nothing follows
+    if (self && FInplaceEdit && EditorMayShow()) (void)FInplaceEdit->Move(CellRect(Col(), Row()));  // nothing follows
 }
 
 void TQVclCustomGrid::HideEditorWindow() {
@@ -194,19 +194,19 @@ void TQVclCustomGrid::HideEditorWindow() {
         if (self) {
             FInplaceCol = -1;
             FInplaceRow = -1;
-            (void)FInplaceEdit->Hide();  // the error goes on either way
+            if (FInplaceEdit) (void)FInplaceEdit->Hide();  // the error goes on either way
         }
         throw;
     }
     if (!self) return;
     FInplaceCol = -1;
     FInplaceRow = -1;
-    (void)FInplaceEdit->Hide();
+    if (FInplaceEdit) (void)FInplaceEdit->Hide();
     if (self && DoubleBuffered()) Invalidate();
 }
 
 void TQVclCustomGrid::UpdateText() {
-    if (FInplaceCol != -1 && FInplaceRow != -1) StoreEditText(FInplaceCol, FInplaceRow, FInplaceEdit->Text());
+    if (FInplaceEdit && FInplaceCol != -1 && FInplaceRow != -1) StoreEditText(FInplaceCol, FInplaceRow, FInplaceEdit->Text());
 }
 
 void TQVclCustomGrid::InvalidateEditorWindow() {
@@ -1096,16 +1096,17 @@ void TQVclInplaceEdit::EditorBoundsChanged() {
 }
 
 void TQVclInplaceEdit::ReloadEditorContents() {
-    SetText(String());
-    // the cell's handlers may free the grid, and the editor with it
+    // the emptied text's change handler, and the cell's handlers, may free the grid, and the editor with it
     const TSurvival self(this);
+    SetText(String());
+    if (!self) return;
     const String mask = FGrid->GetEditMask(FGrid->Col(), FGrid->Row());
     if (!self) return;
     SetEditMask(mask);
     const String text = FGrid->EditTextOfCell(FGrid->Col(), FGrid->Row());
     if (!self) return;
     SetText(text);
-    SetMaxLength(FGrid->GetEditLimit());
+    if (self) SetMaxLength(FGrid->GetEditLimit());
 }
 
 void TQVclInplaceEdit::Deselect() { Perform(EM_SETSEL, WPARAM(0x7FFFFFFF), LPARAM(-1)); }

@@ -900,8 +900,8 @@ void TQVclCustomGrid::SyncScrollThumbs() {
 
 bool TQVclCustomGrid::SyncScrollRanges() {
     if (FScrollBars == ssNone || !HandleAllocated() || !Showing() || IsUpdating()) return true;
-    // the painting brought forward before the view is pulled back, and the top left cell's handler, may free
-    // the grid
+    // the painting brought forward before the view is pulled back, the top left cell's handler, and a bar shown
+    // or hidden (it sizes the window; the editor's exit as it leaves) may free the grid
     const TSurvival self(this);
     TGridDrawInfo info;
     info.Horz.GridBegin = GetEdgeWidth();
@@ -939,6 +939,7 @@ bool TQVclCustomGrid::SyncScrollRanges() {
                                    ClientHeight() - GetEdgeHeight() - info.Vert.GridBegin);
             maxTopLeft = LargestTopLeft(TGridCoord{FColCount - 1, FRowCount - 1}, info);
             SetScrollRange(Handle(), SB_VERT, 0, FFixedRows < maxTopLeft.Y ? 127 : 0, true);
+            if (!self) return false;
             if (oldTopLeft.Y > maxTopLeft.Y) {
                 if (!updated) {
                     Update();

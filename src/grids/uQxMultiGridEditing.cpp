@@ -293,20 +293,21 @@ void TQxMultiGrid::SetSelectedColumn(TQxMultiGridCustomColumn* AColumn) {
 }
 
 void TQxMultiGrid::SetFirstColumn() {
+    // the row's layout asked for, the handler and the text written back may free the grid
+    const TSurvival self(this);
     Integer wrap = 0;
     Integer index = FindEditableColumn(true, 0, wrap);
+    if (!self) return;
     if (OnSelectFirstColumn && FInplaceRow >= 0) {
         TQxMultiGridCustomColumn* chosen = nullptr;
-        // the handler may free the grid
-        const TSurvival self(this);
         OnSelectFirstColumn(this, chosen);
         if (!self) return;
         IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+        if (!self) return;
         const Integer at = chosen && layout ? layout->IndexOf(chosen) : -1;
         if (at >= 0 && chosen->Visible() && !chosen->ReadOnly()) index = at;
     }
     FInplaceCol = index;
-    const TSurvival self(this);
     EndColumnEdit(true);
     if (self) UpdateEdit();
 }
@@ -809,8 +810,10 @@ void TQxMultiGrid::LeftButtonDown(const TPoint& APoint) {
         try {
             if (row != FRowIndex) ClickRow(row);
             if (self && FEditMode) {
+                // the layout of the row clicked, and of the editor's, asked for may free the grid
                 const Integer index = ColumnAtPoint(APoint, true);
-                IQxList<TQxMultiGridCustomColumn*>* layout = InplaceLayout();
+                IQxList<TQxMultiGridCustomColumn*>* layout = self ? InplaceLayout() : nullptr;
+                if (!self) return;
                 const bool writable = layout && index < layout->GetCount() && !layout->GetItem(index)->ReadOnly();
                 if (writable) FInplaceCol = index;
                 if (FEditTextModified && FInplaceEdit && FInplaceEdit->IsDroppedDown()) FInplaceEdit->CloseUp(true);
@@ -870,14 +873,15 @@ void TQxMultiGrid::Dispatch(TMessage& Message) {
             fVisibleLineClick = true;
             return;
         }
+        // the layout asked for the header, and the handlers the press runs, may free the grid
+        const TSurvival self(this);
         TQxMultiGridCustomColumn* sizing = nullptr;
         // a header border is dragged whether or not the grid can take the focus
         if (SizingHitTest(p.X, p.Y, sizing)) {
             TCustomControl::Dispatch(Message);
             return;
         }
-        // the handlers the press runs may free the grid
-        const TSurvival self(this);
+        if (!self) return;
         try {
             LeftButtonDown(p);
         } catch (...) {

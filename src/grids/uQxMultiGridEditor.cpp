@@ -286,6 +286,8 @@ TEditorLoad TQxInplaceEdit::UpdateContents() {
     // the loaded text's change handler may free the column, or the grid with this editor
     if (!InitValue(text)) return TEditorLoad::EditorFreed;
     if (!alive || !FGrid) return TEditorLoad::ColumnFreed;
+    fLoadedColumn = column;
+    fLoadedAlive = TSurvival(column);
     fDecimalPlaces = 0;
     TField* field = column->Field();
     if (field && field->InheritsFrom(TFloatField::StaticClassInfo()) &&
@@ -404,8 +406,10 @@ void TQxInplaceEdit::InternalMove(const TRect& ALoc, bool ARedraw) {
         return;
     }
     const bool wasHidden = !EditorVisible();
+    // placed again over the column it edits (the grid sized or placed anew), it keeps the text the user typed
+    const bool typed = Modified() && fLoadedAlive && SelectedColumn() == fLoadedColumn;
     // the column's and the grid's handlers may free the grid with this editor
-    if (UpdateContents() == TEditorLoad::EditorFreed) return;
+    if (!typed && UpdateContents() == TEditorLoad::EditorFreed) return;
     SetBoundsRect(ALoc);
     SetVisible(true);
     if (ARedraw || wasHidden) Invalidate();

@@ -169,6 +169,8 @@ private:
     IQxMultiGridHost* FGrid = nullptr;
     Word FKey = 0;
     bool fBlock = false;
+    TQxMultiGridCustomColumn* fLoadedColumn = nullptr;  // the column whose text the editor holds
+    TSurvival fLoadedAlive{nullptr};
     TQxPopupDataList* FDataList = nullptr;
     TQxPopupListbox* FPickList = nullptr;
     TWinControl* FActiveList = nullptr;

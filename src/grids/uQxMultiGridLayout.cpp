@@ -363,6 +363,8 @@ bool TQxMultiGrid::SizingHitTest(Integer X, Integer Y, TQxMultiGridCustomColumn*
 
 void TQxMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TQxMultiGridCustomColumn* col = nullptr;
+    // the layout asked for the header may free the grid
+    const TSurvival self(this);
     if (Button == mbLeft && SizingHitTest(X, Y, col)) {
         fGridState = gsColSizing;
         fSizingColumn = col;
@@ -370,7 +372,7 @@ void TQxMultiGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, 
         fOriginalSize = col->Width();
         return;
     }
-    TCustomControl::MouseDown(Button, Shift, X, Y);
+    if (self) TCustomControl::MouseDown(Button, Shift, X, Y);
 }
 
 void TQxMultiGrid::MouseMove(TShiftState Shift, Integer X, Integer Y) {

@@ -54,12 +54,8 @@ const TLeftOuts kFreeingMendedElsewhere = {};
 // cases are not run, so that the others are; a mended one leaves the list.
 const std::vector<std::string> kFreeingNotMendedYet = {};
 
-// The same, resized and re-parented while editing: the multi-grid's click on a cell in edit mode goes on after the
-// layout's handler freed the grid (the click opens the cell's editor before the re-parenting).
-const std::vector<std::string> kResizedNotMendedYet = {
-    "TQxMultiGrid.OnLayoutIndexNeeded#2", "TQxMultiGrid.OnLayoutIndexNeeded#2 (form)",
-    "TQxMultiGrid.OnLayoutIndexNeeded#3", "TQxMultiGrid.OnLayoutIndexNeeded#3 (form)",
-    "TQxMultiGrid.OnLayoutIndexNeeded#5", "TQxMultiGrid.OnLayoutIndexNeeded#5 (form)"};
+// The same, resized and re-parented while editing.
+const std::vector<std::string> kResizedNotMendedYet = {};
 
 // The same, placed in containers and beside a splitter.
 const std::vector<std::string> kContainedNotMendedYet = {};

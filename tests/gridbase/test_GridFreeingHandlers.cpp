@@ -229,4 +229,32 @@ TEST_F(GridSizedWhileEditing, TheEditorStaysOverItsCellOrComesBackWithIt) {
         }
 }
 
+// The editor's own exit handler frees the editor alone as the grid's fixed column is widened past the edited cell,
+// or as the proportional columns follow a lower grid: the grid forgets it, and the next edit (Return, F2, a character) has an editor of its own.
+TEST_F(GridSizedWhileEditing, AnEditorFreedByItsOwnExitIsForgottenByTheGrid) {
+    for (const TKind kind : {DrawGrid, StringGrid, ProportionalGrid})
+        for (const TFreeingWork& w : std::vector<TFreeingWork>{
+                 {"lower", [this] { grid->SetBounds(0, 0, 400, 90); }},
+                 {"the fixed column widened", [this] { grid->SetColWidths(0, 2000); }}}) {
+            // a plain grid moves no editor for a new size
+            if (kind != ProportionalGrid && w.Name == std::string("lower")) continue;
+            SCOPED_TRACE(std::string(kKindNames[kind]) + ", " + w.Name);
+            Make(kind);
+            TObject* editor = grid->InplaceEditor();
+            TFreeingAtFiring<TObject> freer(&editor, 1);
+            grid->InplaceEditor()->OnExit = freer.Handler<TNotifyEvent>();
+            w.Run();
+            ASSERT_EQ(editor, nullptr) << "the exit did not run";
+            grid->SetBounds(0, 0, 400, 220);
+            grid->SetColWidths(0, 64);
+            grid->SetTopRow(20);
+            for (const Word key : {Word(VK_RETURN), Word(VK_F2)})
+                if (!grid->EditorMode()) SendMessage(grid->Handle(), WM_KEYDOWN, key, 0);
+            ASSERT_TRUE(grid->EditorMode());
+            ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+            SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'y', 0);
+            EXPECT_EQ(grid->InplaceEditor()->Text().back(), u'y');
+        }
+}
+
 } // namespace grid_freeing

@@ -427,4 +427,51 @@ TEST_F(DBGridFreeingHandlers, AGridSizedWhileItEditsKeepsItsEditorOverTheCellOrE
     }
 }
 
+// The grid edits the name of the 13th record and is scaled (its widths set anew, the editor loaded again as its cell
+// moves) or has its indicator widened past the window (the scroll bars set anew take the cell out): the editor's
+// change and exit, and the top-left handler, may free the grid or the form at any firing; the exit may free the
+// editor alone, which the grid then forgets and replaces at the next edit.
+TEST_F(DBGridFreeingHandlers, TheEditorsHandlersMayFreeTheGridTheFormOrTheEditorAloneAsTheEditingGridIsScaledOrWidened) {
+    TQxDBGrid* grid = nullptr;
+    const auto make = [&] {
+        if (ds->State() == dsEdit) ds->Cancel();
+        ds->FieldByName(u"Name")->OnGetText = TFieldGetTextEvent();
+        delete form;
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        ds->First();
+        ds->MoveBy(12);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ProcessWindowMessages();
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+    };
+    const TFreeingWork scaled{"scaled", [&] { grid->ScaleBy(1, 2); }};
+    const TFreeingWork widened{"the indicator widened", [&] { grid->SetColWidths(0, 2000); }};
+    FreeAtEachFiring<TNotifyEvent>({scaled}, make, grid, form,
+                                   [](TQxDBGrid* g, TNotifyEvent e) { g->InplaceEditor()->OnChange = e; });
+    FreeAtEachFiring<TNotifyEvent>({widened}, make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+        g->InplaceEditor()->OnExit = e;
+        g->OnTopLeftChanged = e;
+    });
+    make();
+    TObject* editor = grid->InplaceEditor();
+    TFreeingAtFiring<TObject> freer(&editor, 1);
+    grid->InplaceEditor()->OnExit = freer.Handler<TNotifyEvent>();
+    widened.Run();
+    ASSERT_EQ(editor, nullptr) << "the editor's exit did not run";
+    grid->SetColWidths(0, 11);
+    if (!grid->EditorMode()) SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
+    SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'y', 0);
+    EXPECT_EQ(grid->InplaceEditor()->Text().back(), u'y');
+}
+
 } // namespace dbgrid_freeing

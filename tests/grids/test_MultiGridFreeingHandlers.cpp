@@ -573,7 +573,7 @@ TEST_F(MultiGridFreeing, TheDateCalendarClosedWhileAnotherControlIsFocused) {
 
 // The grid edits its name column (as after F2, "x" typed or not) and is made narrower, lower or both, or is put on
 // a panel: a new width places the columns anew and loads the editor again, a new height counts the rows anew,
-// which ends the edit (the text written back) and shows it again. The column's handler asked for the text, or
+// which ends the edit and shows it again; the text typed is written back at Return. The column's handler asked for the text, or
 // told the text written, may free the grid or its form at any firing: the layout, the row cache and the editor go
 // no further into what was freed.
 TEST_F(MultiGridFreeing, TheColumnsTextHandlersMayFreeTheGridOrTheFormWhileTheEditingGridIsSizedOrPlaced) {
@@ -583,12 +583,21 @@ TEST_F(MultiGridFreeing, TheColumnsTextHandlersMayFreeTheGridOrTheFormWhileTheEd
                                           {"lower", [&] { grid->SetBounds(0, 0, 400, 200); }},
                                           {"narrower and lower", [&] { grid->SetBounds(0, 0, 300, 200); }},
                                           {"put on a panel", [&] { grid->SetParent(panel); }}};
-    // the text is written back only where the edit ends: not for a new width or a new parent alone
-    const std::vector<TFreeingWork> ended{sized[1], sized[2]};
+    // the text typed stays in the editor through the new size and is written back at Return
+    const auto thenReturn = [&](const TFreeingWork& AWork) {
+        return TFreeingWork{AWork.Name, [&, AWork] {
+                                const TSurvival alive(grid);
+                                AWork.Run();
+                                if (alive && grid->InplaceEdit())
+                                    SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+                            }};
+    };
+    const std::vector<TFreeingWork> ended{thenReturn(sized[1]), thenReturn(sized[2])};
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "OnSetTextEvent, x typed" : "OnGetTextEvent");
         const auto make = [&] {
             delete form;
+            if (ds->State() != dsBrowse) ds->Cancel();
             MakeForm();
             name = Column<TQxMultiGridColumn>(u"Name", 0);
             Column<TQxMultiGridColumn>(u"ID", 1);
@@ -611,7 +620,7 @@ TEST_F(MultiGridFreeing, TheColumnsTextHandlersMayFreeTheGridOrTheFormWhileTheEd
 }
 
 // Sized while it edits ("x" typed), with nobody freeing anything, the grid goes on editing the same cell: the editor
-// is shown over it, where the new layout puts the column.
+// is shown over it, where the new layout puts the column, with the text typed.
 TEST_F(MultiGridFreeing, AGridSizedWhileItEditsKeepsItsEditorOverTheCell) {
     const struct {
         const char* Way;
@@ -631,6 +640,7 @@ TEST_F(MultiGridFreeing, AGridSizedWhileItEditsKeepsItsEditorOverTheCell) {
         TypeToEditor(u"x");
         TQxInplaceEdit* editor = grid->InplaceEdit();
         ASSERT_TRUE(editor && editor->EditorVisible());
+        const String typed = editor->Text();
         grid->SetBounds(0, 0, width, height);
         ASSERT_EQ(grid->InplaceEdit(), editor);
         ASSERT_TRUE(grid->EditMode());
@@ -641,7 +651,50 @@ TEST_F(MultiGridFreeing, AGridSizedWhileItEditsKeepsItsEditorOverTheCell) {
         const TRect expected(cells.Left + name->Left(), cells.Top + name->Top(),
                              cells.Left + name->Left() + name->Width(), cells.Top + name->Top() + name->Height());
         EXPECT_EQ(editor->BoundsRect(), expected);
+        // what was typed is neither replaced by the field's value nor lost at Return
+        EXPECT_EQ(editor->Text(), typed);
+        SendMessage(editor->Handle(), WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), typed);
     }
+}
+
+// While the grid edits, a press asks the layout handler for the row pressed and for the row edited (a press on the
+// header, whether it is on a column's border), and so does the edit shown again as the grid is made lower with "x"
+// typed (its first column sought): at either firing the handler may free the grid or its form, and what runs after
+// goes no further.
+TEST_F(MultiGridFreeing, TheLayoutIndexHandlerMayFreeTheGridOrTheFormAsTheEditingGridIsPressedOrMadeLower) {
+    const auto press = [&](Integer ARow) {
+        return [&, ARow] { SendMessage(grid->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, AtPoint(140, ARow * grid->RowHeight() + 8)); };
+    };
+    const std::vector<TFreeingWork> works{{"a press on the header", press(0)},
+                                          {"a press on the row edited", press(1)},
+                                          {"a press on another row", press(3)},
+                                          {"made lower", [&] { grid->SetBounds(0, 0, 400, 200); }}};
+    for (const TFreeingWork& w : works)
+        for (const bool freesForm : {false, true})
+            for (Integer firing = 1; firing <= 2; ++firing) {
+                SCOPED_TRACE(AtFiring(std::string(w.Name) + (freesForm ? ", the form" : ", the grid"), firing));
+                delete form;
+                MakeForm();
+                Column<TQxMultiGridColumn>(u"Name", 0);
+                Column<TQxMultiGridColumn>(u"ID", 1);
+                grid->SetFocus();
+                if (!grid->EditMode()) SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+                ASSERT_TRUE(grid->EditMode());
+                if (w.Name == std::string("made lower")) TypeToEditor(u"x");
+                TObject* victim = freesForm ? static_cast<TObject*>(form) : grid;
+                TFreeingAtFiring<TObject> freer(&victim, firing);
+                grid->OnLayoutIndexNeeded = freer.Handler<TQxGetLayoutIndexEvent>();
+                w.Run();
+                // the header is asked about once
+                if (victim) {
+                    EXPECT_LT(freer.Fired, firing);
+                    grid->OnLayoutIndexNeeded = TQxGetLayoutIndexEvent();
+                    continue;
+                }
+                if (freesForm) form = nullptr;
+                grid = nullptr;
+            }
 }
 
 } // namespace
