@@ -921,7 +921,7 @@ bool TQVclCustomGrid::SyncScrollRanges() {
     FScrollBars = ssNone;
     bool updated = false;
     TGridCoord maxTopLeft;
-    // false when the grid went
+    // false when the grid went (through its range; a bar set alone sizes the window too, which the caller asks)
     auto horizontal = [&]() {
         if (!(saved == ssHorizontal || saved == ssBoth)) return true;
         if (FColCount == 1) {
@@ -933,7 +933,7 @@ bool TQVclCustomGrid::SyncScrollRanges() {
         return updater.SetAxisRange(maxTopLeft.X, oldLeft, FTopLeft.X, SB_HORZ, FFixedCols, info, maxTopLeft, updated);
     };
     try {
-        if (!horizontal()) return false;
+        if (!horizontal() || !self) return false;
         if (saved == ssVertical || saved == ssBoth) {
             ComputeDrawGeometryFor(info, info.Horz.GridExtent - info.Horz.GridBegin,
                                    ClientHeight() - GetEdgeHeight() - info.Vert.GridBegin);
@@ -952,7 +952,7 @@ bool TQVclCustomGrid::SyncScrollRanges() {
         if (info.Horz.GridExtent != ClientWidth()) {
             info.Horz.GridBegin = GetEdgeWidth();
             info.Horz.GridExtent = ClientWidth() - GetEdgeWidth();
-            if (!horizontal()) return false;
+            if (!horizontal() || !self) return false;
         }
     } catch (...) {
         if (self) FScrollBars = saved;

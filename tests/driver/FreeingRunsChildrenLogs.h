@@ -10,15 +10,7 @@ class CheckFreeingHandlersChildren : public CheckFreeingHandlers {
 protected:
     bool Walks(TClass AClass) override { return AClass->InheritsFrom(TWinControl::StaticClassInfo()); }
     TSteps CheckSteps() override { return ChildrenSteps(); }
-    const std::vector<TVictim>& CaseVictims() override {
-        static const std::vector<TVictim> victims = [] {
-            std::vector<TVictim> list;
-            for (const TVictim& v : Victims())
-                if (v.Name == std::string("object") || v.Name == std::string("form")) list.push_back(v);
-            return list;
-        }();
-        return victims;
-    }
+    const std::vector<TVictim>& CaseVictims() override { return ObjectAndFormVictims(); }
     bool ReasonsWanted() override { return false; }
     const char* RunName() override { return "input through the children, firing "; }
     std::string NotDriven() override { return "\nchildren met and not driven:" + ChildrenNotDriven(); }

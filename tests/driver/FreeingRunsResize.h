@@ -15,15 +15,7 @@ protected:
     bool Walks(TClass AClass) override { return ResizeWalks(AClass); }
     TSteps CheckSteps() override { return ResizeSteps(fReparent); }
     void Staged(TStage& AStage) override { GiveResizeOptions(AStage); }
-    const std::vector<TVictim>& CaseVictims() override {
-        static const std::vector<TVictim> victims = [] {
-            std::vector<TVictim> list;
-            for (const TVictim& v : Victims())
-                if (v.Name == std::string("object") || v.Name == std::string("form")) list.push_back(v);
-            return list;
-        }();
-        return victims;
-    }
+    const std::vector<TVictim>& CaseVictims() override { return ObjectAndFormVictims(); }
     bool ReasonsWanted() override { return false; }
     const std::vector<std::string>& NotMendedYet() override { return kResizedNotMendedYet; }
     const char* RunName() override { return fReparent ? "re-parented while editing, firing " : "resized while editing, firing "; }

@@ -75,6 +75,8 @@ struct TVictim {
     std::function<TComponent*(setups::TStage&)> Pick;     // nil where the stage has none
 };
 const std::vector<TVictim>& Victims();
+// The object and its form alone: the runs that walk every class in a way of their own free no other victim.
+const std::vector<TVictim>& ObjectAndFormVictims();
 // The events whose handed component the check does not free, and why.
 extern const std::vector<TLeftOut> kHandedKept;
 

@@ -67,4 +67,14 @@ const std::vector<TVictim>& Victims() {
     return victims;
 }
 
+const std::vector<TVictim>& ObjectAndFormVictims() {
+    static const std::vector<TVictim> victims = [] {
+        std::vector<TVictim> list;
+        for (const TVictim& v : Victims())
+            if (v.Name == std::string("object") || v.Name == std::string("form")) list.push_back(v);
+        return list;
+    }();
+    return victims;
+}
+
 } // namespace freeing

@@ -53,6 +53,27 @@ struct DBGridFreeingHandlers : ::testing::Test {
         g->SetDataSource(&source);
         return g;
     }
+    // A new form whose grid edits the name of the 13th record (F2), with "x" typed or not; an edit left open by
+    // the case before is cancelled.
+    TQxDBGrid* NewEditingGrid(bool ATyped) {
+        if (ds->State() == dsEdit) ds->Cancel();
+        delete form;
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        TQxDBGrid* grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        ds->First();
+        ds->MoveBy(12);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ProcessWindowMessages();
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        if (ATyped && grid->InplaceEditor()) SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
+        return grid;
+    }
 };
 
 // Scaling the grid resizes it: its handler asked for its limits may free the grid or the form at any firing,
@@ -331,23 +352,8 @@ TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsTheEditingG
     for (const bool typed : {false, true}) {
         SCOPED_TRACE(typed ? "x typed" : "nothing typed");
         const auto make = [&] {
-            if (ds->State() == dsEdit) ds->Cancel();
-            delete form;
-            form = new TForm();
-            form->SetBounds(0, 0, 520, 360);
-            form->Show();
-            grid = NewGrid();
-            TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
-            options.Exclude(dgRowSelect);
-            grid->SetOptions(options);
-            ds->First();
-            ds->MoveBy(12);
-            grid->SetFocus();
-            grid->SetSelectedIndex(1);
-            ProcessWindowMessages();
-            SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+            grid = NewEditingGrid(typed);
             ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
-            if (typed) SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
         };
         FreeAtEachFiring<TNotifyEvent>(works, make, grid, form,
                                        [](TQxDBGrid* g, TNotifyEvent e) { g->InplaceEditor()->OnExit = e; });
@@ -436,22 +442,8 @@ TEST_F(DBGridFreeingHandlers, TheEditorsHandlersMayFreeTheGridTheFormOrTheEditor
     const auto make = [&] {
         if (ds->State() == dsEdit) ds->Cancel();
         ds->FieldByName(u"Name")->OnGetText = TFieldGetTextEvent();
-        delete form;
-        form = new TForm();
-        form->SetBounds(0, 0, 520, 360);
-        form->Show();
-        grid = NewGrid();
-        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
-        options.Exclude(dgRowSelect);
-        grid->SetOptions(options);
-        ds->First();
-        ds->MoveBy(12);
-        grid->SetFocus();
-        grid->SetSelectedIndex(1);
-        ProcessWindowMessages();
-        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        grid = NewEditingGrid(true);
         ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->Visible());
-        SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'x', 0);
     };
     const TFreeingWork scaled{"scaled", [&] { grid->ScaleBy(1, 2); }};
     const TFreeingWork widened{"the indicator widened", [&] { grid->SetColWidths(0, 2000); }};
