@@ -406,16 +406,7 @@ TEST_F(DBGridFreeingHandlers, AGridSizedWhileItEditsKeepsItsEditorOverTheCellOrE
     } kSizes[] = {{"narrower", 300, 300, true}, {"lower", 500, 90, false}, {"narrower and lower", 300, 90, false}};
     for (const auto& [way, width, height, stillEdits] : kSizes) {
         SCOPED_TRACE(way);
-        TQxDBGrid* grid = NewGrid();
-        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
-        options.Exclude(dgRowSelect);
-        grid->SetOptions(options);
-        ds->First();
-        ds->MoveBy(12);
-        grid->SetFocus();
-        grid->SetSelectedIndex(1);
-        ProcessWindowMessages();
-        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        TQxDBGrid* grid = NewEditingGrid(false);
         TQVclInplaceEdit* editor = grid->InplaceEditor();
         ASSERT_TRUE(editor && editor->Visible());
         grid->SetBounds(0, 0, width, height);
