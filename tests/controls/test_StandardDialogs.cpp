@@ -842,6 +842,7 @@ TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMain
     const struct {
         std::string Way;
         TAsk Ask;
+        bool WindowFirst = false; // the caller made the parent's window (on the main thread) and hands it over
     } ways[] = {
         {"TQCLSaveDialog::ExecuteDialog",
          [](TMessageNotingForm* AParent, TCustomForm*, const String& ADir) {
@@ -854,6 +855,13 @@ TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMain
              dialog.InitialDir = ADir;
              dialog.Execute(AParent);
          }},
+        {"TQCLSaveDialog::Execute(HWND)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String& ADir) {
+             TQCLSaveDialog dialog(nullptr);
+             dialog.InitialDir = ADir;
+             dialog.Execute(AParent->Handle()); // made already: only read here
+         },
+         true},
         {"QCLDialog::ShowModal",
          [](TMessageNotingForm* AParent, TCustomForm* ADialog, const String&) { QCLDialog::ShowModal(ADialog, AParent); }},
         {"ShowModalForm", [](TMessageNotingForm* AParent, TCustomForm* ADialog,
@@ -874,6 +882,26 @@ TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMain
              QCLMessageBox::ShowWithDetails(u"Chyba", u"Nedá sa.", u"podrobnosti", QRLMessageBox::mdError,
                                             QRLMessageBox::mdbOk, 0, false, AParent);
          }},
+        {"QCLMessageBox::ShowFmt",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::ShowFmt(u"Otázka", u"Zmazať %s?", {String(u"a.cfg")}, QRLMessageBox::mdConfirm,
+                                    QRLMessageBox::mdbYesNo, 0, 0, false, AParent, 0);
+         }},
+        {"QCLMessageBox::ShowMessage(IQxParentForm)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             const IPtr<IQxParentForm> parent(QxNew<TQxParentForm>(AParent));
+             QCLMessageBox::ShowMessage(u"Správa", u"Hotovo.", QRLMessageBox::mdInformation, parent.get(), false, 0);
+         }},
+        {"QCLMessageBox::ShowSimpleMessage",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::ShowSimpleMessage(u"Hotovo.", AParent);
+         }},
+        {"ShowMsg",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             ShowMsg(u"Správa", u"Hotovo.", QRLMessageBox::mdInformation, AParent, false, 0);
+         }},
+        {"ShowSimpleMsg",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) { ShowSimpleMsg(u"Hotovo.", AParent); }},
         {"ShowMsgBox",
          [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
              ShowMsgBox(u"Otázka", u"Ďalej?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, AParent, false,
@@ -890,6 +918,7 @@ TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMain
         const TAsk& ask = row.Ask;
         auto* parent = new TMessageNotingForm;
         parent->SetCaption(u"Hlavné");
+        if (row.WindowFirst) parent->HandleNeeded();
         TModalDialog dialog(nullptr); // made on the main thread, as the caller's forms are
         fForms.CloseWith(mrCancel);
         SetFormScript(&fForms);
