@@ -12,11 +12,9 @@
 #include "ControlsFixture.h"
 #include "FreeingAtFiring.h"
 #include "OnAWorker.h"
-#include "controls/iImageListACe.h"
 #include "controls/iQCLFileDialogs.h"
 #include "controls/iQCLMessageBox.h"
 #include "controls/iShowWindowsACe.h"
-#include "controls/uImageListACe.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
 #include "controls/uQCLDialogs.h"
@@ -42,8 +40,6 @@
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/Windows.h"
 #include "runtime/uCoreUtils.h"
-#include "styles/iZELVORStylesACe.h"
-#include "styles/uZelvorStylesACe.h"
 #include "system/uError.h"
 
 namespace {
@@ -820,18 +816,8 @@ class StyledStandardDialogs : public StandardDialogs {
 protected:
     void SetUp() override {
         StandardDialogs::SetUp();
-        InitializeZelvorStylesACe();
-        Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe());
-        Register<IQxImageListACe>(new TQxImageListACe());
-        SetStyleContext(GetTopAppContext());
+        UseStyledInterface();
     }
-    void TearDown() override {
-        SetStyleContext(nullptr);
-        StandardDialogs::TearDown();
-        TStyleManager::SetStyle(nullptr);
-        FinalizeZelvorStylesACe();
-    }
-    TStyleHooksKept fHooks;
 };
 
 // Every question that may be asked from any thread, asked from a worker over a parent form without a window
