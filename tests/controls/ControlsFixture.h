@@ -120,7 +120,8 @@ protected:
         }
     }
     // The user interface's context as the GUI project leaves it: the style manager (no style loaded) and the
-    // named image lists (the framework's message box paints with them). TearDown takes it down again.
+    // named image lists (the framework's message box paints with them). TearDown takes it down again, ending
+    // the style units: a suite that uses it runs in a process of its own (ALONE in CMakeLists.txt).
     void UseStyledInterface() {
         fStyleHooks.emplace();
         InitializeZelvorStylesACe();
