@@ -12,6 +12,7 @@
 #include "controls/uQCLPanel.h"
 #include "controls/uQCLTreeView.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysInfo.h"
 #include "profiler/iProfilerACe.h"
 #include "system/iAppContext.h"
 #include "platform/rtl/Interaction.h"
@@ -358,6 +359,13 @@ void QCLSystemDialogs::SetDialogDataParentWnd(HWND AParentWnd, TQCLDialogData& A
 }
 
 bool TQCLSaveDialog::Execute() {
+    if (GetCurrentThreadId() != MainThreadID()) {
+        // the parent form's window is made and asked for on the main thread, as forms are; made here it
+        // would belong to this thread and never hear the main thread again
+        bool result = false;
+        SynchronizeCall([&] { result = Execute(); });
+        return result;
+    }
     if (!fProfilerTaken) {
         fProfilerTaken = true;
         if (IPtr<IQxProfilerACe> service = AppContextSupports<IQxProfilerACe>(GetTopAppContext()))
@@ -411,19 +419,24 @@ bool TQCLSaveDialog::TaskModalDialog(TQCLDialogData& ADialogData) {
 bool TQCLSaveDialog::ExecuteDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,
                                    const String& ATitle, const TOpenOptions& AOptions, Integer& AFilterIndex,
                                    String& AFileName, TCustomForm* AParentForm) {
-    TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
-    TQCLSaveDialog dialog(nullptr);
-    dialog.DefaultExt = ADefaultExt;
-    dialog.Filter = AFilter;
-    dialog.FilterIndex = AFilterIndex;
-    dialog.InitialDir = AInitialDir;
-    dialog.Title = ATitle;
-    dialog.Options = AOptions;
-    dialog.FileName = AFileName;
-    if (!dialog.Execute(parent)) return false;
-    AFileName = dialog.FileName;
-    AFilterIndex = dialog.FilterIndex;
-    return true;
+    bool result = false;
+    // the whole call runs on the main thread (this thread waits): the dialog, its parent and their windows
+    SynchronizeCall([&] {
+        TCustomForm* parent = IsParentFormSentinel(AParentForm) ? nullptr : AParentForm;
+        TQCLSaveDialog dialog(nullptr);
+        dialog.DefaultExt = ADefaultExt;
+        dialog.Filter = AFilter;
+        dialog.FilterIndex = AFilterIndex;
+        dialog.InitialDir = AInitialDir;
+        dialog.Title = ATitle;
+        dialog.Options = AOptions;
+        dialog.FileName = AFileName;
+        if (!dialog.Execute(parent)) return;
+        AFileName = dialog.FileName;
+        AFilterIndex = dialog.FilterIndex;
+        result = true;
+    });
+    return result;
 }
 
 bool TQCLSaveDialog::ExecuteSimpleDialog(const String& AFilter, const String& ADefaultExt, const String& AInitialDir,

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "controls/uImageListACe.h"
 #include "controls/uQxWaitWin.h"
 #include "frame/iTalmyrClientACe.h"
 #include "frame/uInteractiveACe.h"
@@ -21,6 +22,8 @@
 #include "platform/vcl/MessageBox.h"
 #include "platform/vcl/RadioButton.h"
 #include "platform/vcl/StyleHooks.h"
+#include "styles/iZELVORStylesACe.h"
+#include "styles/uZelvorStylesACe.h"
 #include "system/uAppContext.h"
 
 // The client settings the controls read: the veil of modal dialogs and the scaling of the interface.
@@ -102,6 +105,7 @@ protected:
         AppContextGet<IQxTalmyrClientACe>(GetTopAppContext());
     }
     void TearDown() override {
+        if (fStyleHooks) SetStyleContext(nullptr);
         if (TQxWaitWinManager* m = FindWaitWinManager()) m->StopAll();
         SetInteractionScript(nullptr);
         SetFormScript(nullptr);
@@ -109,6 +113,21 @@ protected:
         ClearMessageBoxCalls();
         ProcessWindowMessages();
         UseSystemMessageClock();
+        if (fStyleHooks) {
+            TStyleManager::SetStyle(nullptr);
+            FinalizeZelvorStylesACe();
+            fStyleHooks.reset();
+        }
+    }
+    // The user interface's context as the GUI project leaves it: the style manager (no style loaded) and the
+    // named image lists (the framework's message box paints with them). TearDown takes it down again, ending
+    // the style units: a suite that uses it runs in a process of its own (ALONE in CMakeLists.txt).
+    void UseStyledInterface() {
+        fStyleHooks.emplace();
+        InitializeZelvorStylesACe();
+        Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe());
+        Register<IQxImageListACe>(new TQxImageListACe());
+        SetStyleContext(GetTopAppContext());
     }
     template <class I, class T> void Register(T* AService) {
         Supports<IQxApplicationContextInternals>(GetTopAppContext())
@@ -124,4 +143,7 @@ protected:
     TInteractionScript fScript;
     TQxInteractiveACe* fInteractive = nullptr;
     TTestClientACe* fClient = nullptr;
+
+private:
+    std::optional<TStyleHooksKept> fStyleHooks;
 };

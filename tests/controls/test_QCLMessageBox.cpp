@@ -36,20 +36,14 @@ protected:
     // the named image lists.
     void SetUp() override {
         ControlsFixture::SetUp();
-        InitializeZelvorStylesACe();
-        Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe());
-        Register<IQxImageListACe>(new TQxImageListACe());
-        SetStyleContext(GetTopAppContext());
+        UseStyledInterface();
         SetKeyboardShiftState(0);
         SetFormScript(&fForms);
     }
     void TearDown() override {
         SetKeyboardShiftState(0);
         SetFormScript(nullptr);
-        SetStyleContext(nullptr);
         ControlsFixture::TearDown();
-        TStyleManager::SetStyle(nullptr);
-        FinalizeZelvorStylesACe();
     }
     static std::unique_ptr<TQCLMessageBoxForm> Box(const String& AText, MB::TMsgDlgButtons AButtons,
                                                     Integer ADefault = 0, MB::TMsgDlgParams AParams = 0,
@@ -64,7 +58,6 @@ protected:
     Integer Show(TQCLMessageBoxForm* AForm) { return QCLDialog::ShowModal(AForm, nullptr); }
 
     TFormScript fForms;
-    TStyleHooksKept fHooks;
 };
 
 TEST_F(MessageBoxTest, ButtonSetsCaptionsResultsAndTheDefaultAnswer) {

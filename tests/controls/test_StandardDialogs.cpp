@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "../business/ContextStubs.h"
 #include "business/iBusinessObjects.h"
 #include "ControlsFixture.h"
 #include "FreeingAtFiring.h"
+#include "OnAWorker.h"
 #include "controls/iQCLFileDialogs.h"
+#include "controls/iQCLMessageBox.h"
 #include "controls/iShowWindowsACe.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
@@ -18,6 +21,7 @@
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
 #include "db/TestDataSet.h"
+#include "frame/uParentForms.h"
 #include "platform/vcl/StyleHooks.h"
 #include "platform/rtl/TypInfo.h"
 #include "controls/uQxDirectoryEdit.h"
@@ -804,6 +808,118 @@ TEST_F(StandardDialogs, SaveDialogIsOwnedByTheGivenWindowAndVetoedWhenNotInterac
     fInteractive->SetToNonInteractive();
     EXPECT_THROW(dialog.Execute(&parent), Exception);
     EXPECT_EQ(dialog.Owners.size(), 4u);
+    SetFormScript(nullptr);
+}
+
+// The message box paints with the user interface's style manager and image lists.
+class StyledStandardDialogs : public StandardDialogs {
+protected:
+    void SetUp() override {
+        StandardDialogs::SetUp();
+        UseStyledInterface();
+    }
+};
+
+// Every question that may be asked from any thread, asked from a worker over a parent form without a window
+// yet: all of it runs on the main thread, the parent's window included, so the window answers what the main
+// thread posts to it and the parent is freed afterwards.
+TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMainThread) {
+    using TAsk = std::function<void(TMessageNotingForm* AParent, TCustomForm* ADialog, const String& ADir)>;
+    const struct {
+        std::string Way;
+        TAsk Ask;
+        bool WindowFirst = false; // the caller made the parent's window (on the main thread) and hands it over
+    } ways[] = {
+        {"TQCLSaveDialog::ExecuteDialog",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String& ADir) {
+             String name = u"x";
+             TQCLSaveDialog::ExecuteSimpleDialog(fdfAll, ADir, u"", u"Uložiť", name, AParent);
+         }},
+        {"TQCLSaveDialog::Execute(parent)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String& ADir) {
+             TQCLSaveDialog dialog(nullptr);
+             dialog.InitialDir = ADir;
+             dialog.Execute(AParent);
+         }},
+        {"TQCLSaveDialog::Execute(HWND)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String& ADir) {
+             TQCLSaveDialog dialog(nullptr);
+             dialog.InitialDir = ADir;
+             dialog.Execute(AParent->Handle()); // made already: only read here
+         },
+         true},
+        {"QCLDialog::ShowModal",
+         [](TMessageNotingForm* AParent, TCustomForm* ADialog, const String&) { QCLDialog::ShowModal(ADialog, AParent); }},
+        {"ShowModalForm", [](TMessageNotingForm* AParent, TCustomForm* ADialog,
+                             const String&) { ShowModalForm(ADialog, AParent); }},
+        {"QCLMessageBox::Show",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::Show(u"Otázka", u"Ďalej?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, false,
+                                 AParent, 0);
+         }},
+        {"QCLMessageBox::Show(IQxParentForm)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             const IPtr<IQxParentForm> parent(QxNew<TQxParentForm>(AParent));
+             QCLMessageBox::Show(u"Otázka", u"Ďalej?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0,
+                                 parent.get(), false, 0);
+         }},
+        {"QCLMessageBox::ShowWithDetails",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::ShowWithDetails(u"Chyba", u"Nedá sa.", u"podrobnosti", QRLMessageBox::mdError,
+                                            QRLMessageBox::mdbOk, 0, false, AParent);
+         }},
+        {"QCLMessageBox::ShowFmt",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::ShowFmt(u"Otázka", u"Zmazať %s?", {String(u"a.cfg")}, QRLMessageBox::mdConfirm,
+                                    QRLMessageBox::mdbYesNo, 0, 0, false, AParent, 0);
+         }},
+        {"QCLMessageBox::ShowMessage(IQxParentForm)",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             const IPtr<IQxParentForm> parent(QxNew<TQxParentForm>(AParent));
+             QCLMessageBox::ShowMessage(u"Správa", u"Hotovo.", QRLMessageBox::mdInformation, parent.get(), false, 0);
+         }},
+        {"QCLMessageBox::ShowSimpleMessage",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             QCLMessageBox::ShowSimpleMessage(u"Hotovo.", AParent);
+         }},
+        {"ShowMsg",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             ShowMsg(u"Správa", u"Hotovo.", QRLMessageBox::mdInformation, AParent, false, 0);
+         }},
+        {"ShowSimpleMsg",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) { ShowSimpleMsg(u"Hotovo.", AParent); }},
+        {"ShowMsgBox",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             ShowMsgBox(u"Otázka", u"Ďalej?", QRLMessageBox::mdConfirm, QRLMessageBox::mdbYesNo, 0, 0, AParent, false,
+                        0);
+         }},
+        {"QxInputDialog",
+         [](TMessageNotingForm* AParent, TCustomForm*, const String&) {
+             String value = u"x";
+             QxInputDialog(AParent, u"Zadanie", u"Meno:", value, 0, 0, 0, 0, 0);
+         }},
+    };
+    for (const auto& row : ways) {
+        SCOPED_TRACE(row.Way);
+        const TAsk& ask = row.Ask;
+        auto* parent = new TMessageNotingForm;
+        parent->SetCaption(u"Hlavné");
+        if (row.WindowFirst) parent->HandleNeeded();
+        TModalDialog dialog(nullptr); // made on the main thread, as the caller's forms are
+        fForms.CloseWith(mrCancel);
+        SetFormScript(&fForms);
+        const String dir = Dir();
+        const bool ended = RunOnAWorker([&] {
+            try {
+                ask(parent, &dialog, dir);
+            } catch (const Exception& E) {
+                ADD_FAILURE() << row.Way << ": " << ToUtf8(E.Message());
+            }
+        });
+        if (!ended) return;
+        EXPECT_EQ(fForms.PendingSteps(), 0u) << row.Way;
+        ExpectMainThreadsWindowThenFree(parent);
+    }
     SetFormScript(nullptr);
 }
 

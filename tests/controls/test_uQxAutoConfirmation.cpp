@@ -21,23 +21,16 @@ class AutoConfirmation : public ControlsFixture {
 protected:
     void SetUp() override {
         ControlsFixture::SetUp();
-        InitializeZelvorStylesACe();
-        Register<IQxZelvorStyleManagerACe>(new TQxZelvorStyleManagerACe());
-        Register<IQxImageListACe>(new TQxImageListACe());
-        SetStyleContext(GetTopAppContext());
+        UseStyledInterface();
         SetFormScript(&fForms);
         InitializeQCLDialogs();
     }
     void TearDown() override {
         FinalizeQCLDialogs();
         SetFormScript(nullptr);
-        SetStyleContext(nullptr);
         ControlsFixture::TearDown();
-        TStyleManager::SetStyle(nullptr);
-        FinalizeZelvorStylesACe();
     }
     TFormScript fForms;
-    TStyleHooksKept fHooks;
 };
 
 TEST_F(AutoConfirmation, AnAnswerForAllIsRememberedPerQuestion) {
