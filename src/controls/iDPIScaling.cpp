@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "frame/iTalmyrClientACe.h"
+#include "platform/vcl/Display.h"
 #include "platform/vcl/Graphics.h"
 #include "runtime/iQRLFloats.h"
 
@@ -57,4 +58,9 @@ bool CFxDPIScaling::ScaleUI(const IPtr<IQxApplicationContext>& AAppContext) {
     return true;
 }
 
-void CFxDPIScaling::SetDefaultFont() { SetDefaultFontData(u"Tahoma", ScaleByFont(cDesignFontHeight)); }
+// Runs while the units start, before anything has measured the screen: the display is asked here, or the
+// font would be scaled for 96 dots per inch whatever the display has.
+void CFxDPIScaling::SetDefaultFont() {
+    KnowDisplay();
+    SetDefaultFontData(u"Tahoma", ScaleByFont(cDesignFontHeight));
+}

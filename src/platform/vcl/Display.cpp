@@ -866,6 +866,12 @@ bool DisplayActive() {
     return d.Active;
 }
 
+void KnowDisplay() {
+    static std::atomic<bool> asked{false};
+    if (GetCurrentThreadId() != MainThreadID()) return;
+    if (!asked.exchange(true)) DisplayActive();
+}
+
 bool ProbeDisplay(String& AChoice) {
     const TSDL* sdl = nullptr;
     AChoice = OpenDisplay(sdl);

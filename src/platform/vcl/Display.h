@@ -12,6 +12,10 @@ QX_EXCEPTION(EDisplayLost, ENonInteractive)
 // Whether the process shows its windows on a display. Decided once, on first use: a display is used when
 // DISPLAY or WAYLAND_DISPLAY is set, KB_DISPLAY is not "0", SDL2 loads and its video starts.
 bool DisplayActive();
+// The display's monitors, work areas and DPI replace the assumed screen's before anyone measures it (the
+// first dialog of a run is placed on them, the first font is made at that DPI). The display is the main
+// thread's: on another thread, and while the display opens, the screen stays as it is.
+void KnowDisplay();
 // The choice in words, for the log and the host.
 String DisplayChoice();
 // The same choice for a process that shows no windows itself (a host that loads the module, which makes

@@ -26,14 +26,6 @@
 QX_DEFINE_ENUM_TYPEINFO(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 QX_DEFINE_ENUM_TYPEINFO(TBorderIcon, biSystemMenu, biMinimize, biMaximize, biHelp)
 namespace {
-std::atomic<bool> gDisplayAsked{false};
-// The display's monitors and work areas replace the assumed screen before anyone measures it (the first
-// dialog of a run is placed on them); a call made while the display opens finds the screen as it is.
-void KnowDisplay() {
-    // the display is the main thread's: another thread measures the screen as it is
-    if (GetCurrentThreadId() != MainThreadID()) return;
-    if (!gDisplayAsked.exchange(true)) DisplayActive();
-}
 constexpr Cardinal cWM_NCLBUTTONDOWN = 0x00A1;
 } // namespace
 
