@@ -293,6 +293,8 @@ void TQxFinalSQL::ProcessValues(String& AResult, bool AIgnoreCase) {
         QX_ASSERT(FullTextConditionIOC());
         auto finalSQL = IOCNew<IQxFullTextConditionFinalSQL>(*FullTextConditionIOC(), u"FullTextConditionFinalSQL");
         auto onWord = IOCNew<IQxFullTextConditionOnWord>(*FullTextConditionIOC(), u"FullTextConditionOnWord");
+        // the host may have exchanged either part for a factory that answers nil
+        if (!finalSQL || !onWord) throw EIntfCastError(u"Interface not supported");
         onWord->SetReplaceMark(cValueName);
         IPtr<IQxFullTextConditionOnWord> withValues(QxNew<TWordWithValues>(onWord, &literals, wild));
         finalSQL->SetOnWord(withValues);

@@ -164,10 +164,13 @@ void TQALSynEdit::LoadFromBlob() {
     TField* field = FDataLink->Field();
     try {
         std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmRead));
-        fBlobIncomplete = stream->Size() % 2 != 0;
+        // a dataset that hands out no blob stream holds no blob: read as empty, as the field's own reads do
+        TMemoryStream none;
+        TStream* from = stream ? stream.get() : &none;
+        fBlobIncomplete = from->Size() % 2 != 0;
         Lines()->BeginUpdate();
         try {
-            Lines()->LoadFromStream(stream.get(), TEncoding::Unicode());
+            Lines()->LoadFromStream(from, TEncoding::Unicode());
         } catch (...) {
             Lines()->EndUpdate();
             throw;
@@ -196,6 +199,8 @@ void TQALSynEdit::UpdateData(TObject*) {
         // what was shown lacks the blob's last byte: writing it would cut the stored value
         if (fBlobIncomplete) return;
         std::unique_ptr<TStream> stream(field->DataSet()->CreateBlobStream(field, bmWrite));
+        // nowhere to write: refused as the field's own writes refuse it
+        if (!stream) DatabaseErrorFmt(DBConsts::SFieldAccessError, {field->DisplayName(), u"Blob"});
         const bool bom = Lines()->WriteBOM();
         Lines()->SetWriteBOM(false);
         try {

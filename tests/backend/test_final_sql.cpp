@@ -365,4 +365,26 @@ TEST_F(FinalSql, FullTextWordsTakeTheWildCharactersAndTheTextAroundThemIsUpperCa
     }
 }
 
+// A host that exchanged a part of the full-text search for a factory answering nil gets the refusal of a part
+// that is not there, and the parts come back with its factories restored.
+TEST_F(FinalSql, AFullTextPartWhoseFactoryAnswersNilIsRefused) {
+    Link->FullText = true;
+    Link->Bag.NewFromDataType(dtBoolean, u"{FULLTEXTON}")->SetAsBoolean(true);
+    Link->Str(u"{:VALUE}", u"brno");
+    const String tpl = u"/*FULLTEXT*/CITY = {:VALUE}/*FULLTEXT*/";
+    for (const char16_t* part : {u"FullTextConditionFinalSQL", u"FullTextConditionOnWord"}) {
+        SCOPED_TRACE(ToUtf8(part));
+        FullTextConditionIOC()->Exchange(part, [] { return IPtr<IInterface>(); });
+        String refused;
+        try {
+            Final(tpl);
+        } catch (const EIntfCastError& E) {
+            refused = E.Message();
+        }
+        FullTextConditionIOC()->RestoreAll();
+        EXPECT_EQ(refused, u"Interface not supported");
+        EXPECT_EQ(Final(tpl), u" ( CITY = 'brno' ) ");
+    }
+}
+
 } // namespace

@@ -433,3 +433,43 @@ TEST_F(QALSynEdit, CopyingLeavesTheRecordAsItIs) {
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_EQ(ds.FieldByName(u"Name")->AsString(), u"Q");
 }
+
+namespace {
+// A dataset that hands out no blob streams: the platform's own answer, nil.
+class TNoBlobStreamDataSet : public TProtectedDataSet {
+public:
+    using TProtectedDataSet::TProtectedDataSet;
+    TStream* CreateBlobStream(TField* AField, TBlobStreamMode AMode) override {
+        return TDataSet::CreateBlobStream(AField, AMode);
+    }
+};
+} // namespace
+
+// Without a stream the blob reads as empty, as the field's own reads take it, and writing it is refused with the
+// field's own access error.
+TEST_F(QALSynEdit, ABlobWithoutAStreamShowsEmptyAndItsWritingIsRefused) {
+    TNoBlobStreamDataSet bare;
+    bare.Columns = {{u"ID", ftInteger}, {u"Script", ftBlob}};
+    bare.Open();
+    bare.Append(); // the blob is left alone: the dataset has no stream to write it through
+    bare.FieldByName(u"ID")->SetAsInteger(1);
+    bare.Post();
+    bare.First();
+    TDataSource bareSource;
+    bareSource.SetDataSet(&bare);
+    ed->SetDataSource(&bareSource);
+    ed->SetDataField(u"Script");
+    EXPECT_EQ(ed->Text(), u"");
+    std::string refused;
+    try {
+        bare.Edit();
+        ed->Lines()->SetText(u"begin end."); // written into the field at once
+        ed->DataLink()->Modified();
+        bare.Post();
+    } catch (const EDatabaseError& e) {
+        refused = ToUtf8(e.Message());
+    }
+    EXPECT_EQ(refused, "Cannot access field 'Script' as type Blob");
+    if (bare.State() != dsBrowse) bare.Cancel();
+    ed->SetDataSource(nullptr);
+}
