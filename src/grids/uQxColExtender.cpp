@@ -41,6 +41,7 @@ namespace {
 const Char* const cFreeKey = u"0000000000";
 const Char* const cUnknownValue = u"?????";
 const Char* const cProtected = u"*****";
+const Char* const cCannotEvaluate = u"Výraz nie je možné vyhodnotiť";
 
 bool IsClassID(const String& APacked) {
     return !Trim(APacked).empty() && QRLGuid::IsValidPackedGUID(APacked) && !QRLGuid::IsNull(APacked);
@@ -207,11 +208,11 @@ HRESULT TQxColExtender::QueryInterface(const TGUID& iid, void** obj) {
 // The grid's evaluator of the kind the row needs; before the first evaluation the grid opens its report channel.
 template <class T> T* TQxColExtender::GridEvaluator() {
     IPtr<IQxGridToColumnConnector> grid = fColumn ? fColumn->GetGrid() : nullptr;
-    if (!grid) throw Exception(u"Výraz nie je možné vyhodnotiť");
+    if (!grid) throw Exception(cCannotEvaluate);
     if (grid->GetEvaluator()->ReportChannel().empty()) grid->CreateChannel();
     auto* evaluator = dynamic_cast<T*>(grid->GetEvaluator());
     // a row of another dataset than the grid's, of the other kind
-    if (!evaluator) throw Exception(u"Výraz nie je možné vyhodnotiť");
+    if (!evaluator) throw Exception(cCannotEvaluate);
     return evaluator;
 }
 
@@ -276,10 +277,11 @@ void TQxColExtender::ClearCacheOnCurrentRow() {
 // ---- extender: evaluation -------------------------------------------------------------------------------------------
 bool TQxColExtender::FindRowSource(TDataSet* ADataset, TRowSource& S) {
     S.DataSet = ADataset ? ADataset : GridDataSet();
-    if (!S.DataSet) return false;
+    // no dataset is no object dataset either, and gives an expression no row: the text says it cannot be done
+    if (!S.DataSet) throw Exception(cCannotEvaluate);
     if (fSettings.ColumnType == udtLinked || fSettings.ColumnType == udtCounted) {
         auto* ods = dynamic_cast<TQxCustomObjectDataSet*>(S.DataSet);
-        if (!ods) throw Exception(u"Výraz nie je možné vyhodnotiť");
+        if (!ods) throw Exception(cCannotEvaluate);
         S.Object = ods->ActiveObject();
         S.Go = S.Object != nullptr;
         return S.Go;
@@ -726,6 +728,11 @@ void TQxColExtender::Draw(const TRect& ARect, TGridDrawState AState) {
         const String nameA = p == String::npos ? rest : rest.substr(0, p);
         const String nameB = p == String::npos ? String() : rest.substr(p + 1);
         TDataSet* ds = GridDataSet();
+        // without a dataset the pair has no fields to show: its cell is painted empty
+        if (!ds) {
+            DrawText(ARect, String());
+            return;
+        }
         TField* fa = ds->FieldByName(nameA);
         TField* fb = ds->FieldByName(nameB);
         String a = fa->DisplayText();

@@ -92,17 +92,12 @@ void SetNodeText(const IPtr<IXMLNode>& ANode, const String& AText) {
     }
     IPtr<IXMLNodeList> children = ANode->ChildNodes();
     IPtr<IXMLNode> first;
-    for (Integer i = 0; i < children->Count();) {
-        IPtr<IXMLNode> child = children->Nodes(i);
-        if (!IsTextKind(child->NodeType())) {
-            ++i;
-        } else if (!first) {
-            first = child;
-            ++i;
-        } else {
-            children->Delete(i);
-        }
-    }
+    Integer at = 0;
+    for (const Integer n = children->Count(); at < n && !first; ++at)
+        if (IsTextKind(children->Nodes(at)->NodeType())) first = children->Nodes(at);
+    // the others go from the last: each one taken from the front moved every child behind it
+    for (Integer i = children->Count() - 1; first && i >= at; --i)
+        if (IsTextKind(children->Nodes(i)->NodeType())) children->Delete(i);
     if (first) {
         first->SetNodeValue(Variant(AText));
     } else if (!AText.empty() && ANode->NodeType() == ntElement) {
@@ -1088,8 +1083,9 @@ void TQxXMLDOMDocument::AddCData(const String& ACData) {
 }
 
 void TQxXMLDOMDocument::ClearChildElements() {
-    IPtr<IXMLNode> node = CurrentNode();
-    while (node->HasChildNodes()) node->ChildNodes()->Delete(0);
+    // from the last: each child taken from the front moved every child behind it
+    IPtr<IXMLNodeList> children = CurrentNode()->ChildNodes();
+    for (Integer n = children->Count(); n > 0; n = children->Count()) children->Delete(n - 1);
 }
 
 void TQxXMLDOMDocument::SetAttributeValue(const String& AName, const String& AValue) {

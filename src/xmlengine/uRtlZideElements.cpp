@@ -1,5 +1,8 @@
 #include "xmlengine/uRtlZideElements.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/xmlsupport/XmlRules.h"
 #include "xmlengine/uRtlZideDocuments.h"
 #include "xmlengine/uRtlZideUtils.h"
@@ -20,8 +23,12 @@ void TDomCharacterData::SetData(const String& value) {
     NotifyCharacterDataModified();
 }
 
+// The data operations read and change the stored text where it is: a copy of the whole text per call made a
+// text read or grown in small pieces cost the square of its length.
+Integer TDomCharacterData::Length() const { return static_cast<Integer>(StoredNodeValue().size()); }
+
 String TDomCharacterData::SubstringData(Integer offset, Integer count) const {
-    String d = Data();
+    const String& d = StoredNodeValue();
     if (offset < 0 || offset > static_cast<Integer>(d.size()) || count < 0)
         throw EIndex_Size_Err(u"Index size error.");
     return d.substr(offset, count);
@@ -38,11 +45,12 @@ void TDomCharacterData::DeleteData(Integer offset, Integer count) { ReplaceData(
 
 void TDomCharacterData::ReplaceData(Integer offset, Integer count, const String& arg) {
     CheckNotReadonly();
-    String d = Data();
-    Integer len = static_cast<Integer>(d.size());
+    const Integer len = Length();
     if (offset < 0 || offset > len || count < 0) throw EIndex_Size_Err(u"Index size error.");
     if (count > len - offset) count = len - offset;
-    SetData(d.substr(0, offset) + arg + d.substr(offset + count));
+    // Length joined any pieces into the stored text: it changes in place, then tells as a write of Data does
+    FNodeValue.replace(static_cast<size_t>(offset), static_cast<size_t>(count), arg);
+    NotifyCharacterDataModified();
 }
 
 TDomText* TDomText::Create(TDomCustomDocument* aOwner) { return QxNewNode<TDomText>(aOwner, aOwner); }
@@ -484,22 +492,54 @@ bool TDomElement::HasNamespaceURI(const String& aPrefix) const {
     }
 }
 
+namespace {
+
+// Text nodes merged into the first of their run, in reverse document order: they go together, last first as
+// merging from the end frees them, so that the child list is compacted once, not shifted for each. They leave
+// the tree without a removing notification.
+void DestroyMerged(std::vector<TCustomOwnedNode*>& AMerged) {
+    std::reverse(AMerged.begin(), AMerged.end());
+    TCustomOwnedNode::DestroyNodes(AMerged);
+}
+
+} // namespace
+
+// Each run of adjacent text nodes is found from its end, as the children are visited from the last; its first
+// node takes the others' data as appended pieces, joined once when read (taken from the end, each merge copied
+// the whole merged tail again).
 void TDomElement::Normalize() {
-    TDomNode* following = nullptr;
-    TDomNode* c = LastChild();
-    while (c) {
-        TDomNode* prev = c->PreviousSibling();
-        if (c->NodeType() == ntText_Node && following && following->NodeType() == ntText_Node) {
-            auto* t = static_cast<TDomText*>(c);
-            auto* f = static_cast<TDomText*>(following);
-            t->AppendData(f->Data());
-            if (f->CharRefGenerated()) t->SetCharRefGenerated(true);
-            delete f; // leaves the tree without a removing notification
-        } else if (c->NodeType() != ntText_Node) {
-            c->Normalize();
+    std::vector<TCustomOwnedNode*> merged;
+    try {
+        TDomNode* c = LastChild();
+        while (c) {
+            TDomNode* prev = c->PreviousSibling();
+            if (c->NodeType() != ntText_Node) {
+                c->Normalize();
+                c = prev;
+                continue;
+            }
+            TDomNode* first = c;
+            while (prev && prev->NodeType() == ntText_Node) {
+                first = prev;
+                prev = prev->PreviousSibling();
+            }
+            if (first != c) {
+                auto* t = static_cast<TDomText*>(first);
+                for (TDomNode* n = first->NextSibling();; n = n->NextSibling()) {
+                    auto* f = static_cast<TDomText*>(n);
+                    t->AppendData(f->Data());
+                    if (f->CharRefGenerated()) t->SetCharRefGenerated(true);
+                    if (n == c) break;
+                }
+                for (TDomNode* n = c; n != first; n = n->PreviousSibling()) merged.push_back(n);
+            }
+            c = prev;
         }
-        following = c;
-        c = prev;
+    } catch (...) {
+        // the runs merged before a refusal keep their data in one node only
+        DestroyMerged(merged);
+        throw;
     }
+    DestroyMerged(merged);
     for (TCustomOwnedNode* a : AttributeListing()) static_cast<TDomNode*>(a)->Normalize();
 }

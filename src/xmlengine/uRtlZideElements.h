@@ -13,7 +13,7 @@ class TDomCharacterData : public TDomNode {
 public:
     virtual String Data() const { return NodeValue(); }
     virtual void SetData(const String& value);
-    virtual Integer Length() const { return static_cast<Integer>(Data().size()); }
+    virtual Integer Length() const;
     virtual String SubstringData(Integer offset, Integer count) const;
     virtual void AppendData(const String& arg);
     virtual void InsertData(Integer offset, const String& arg);

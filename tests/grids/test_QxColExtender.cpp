@@ -228,6 +228,70 @@ TEST_F(Extenders, ExpressionColumnsAndConditionsEvaluateOverTheRowsFields) {
     EXPECT_EQ(counted->GetDisplayValueAsString(nullptr), u"Chyba (Výraz nie je možné vyhodnotiť)");
 }
 
+// A computed column that reaches no dataset (its grid has no data source, the source no dataset, or the column
+// no grid) has no row to evaluate over, whatever its kind: its text says that it cannot be evaluated, where it
+// was empty. A system pair column whose cell handler took the dataset away paints an empty cell; it read the fields
+// of no dataset.
+TEST_F(Extenders, AColumnThatReachesNoDatasetSaysItCannotBeEvaluated) {
+    const String cannot = u"Chyba (Výraz nie je možné vyhodnotiť)";
+    struct Case {
+        TQxUserDefColType type;
+        TQxUserDefColDisplayType display;
+        const char16_t* source;
+        String text;
+    } cases[] = {
+        {udtLinked, uddtDefault, u"Name", cannot},
+        {udtLinked, uddtRol, u"Name", cannot},
+        {udtLinked, uddtDateTime, u"Day", cannot},
+        {udtLinked, uddtCheck, u"Flag", u"Nie"},  // a check column names its box
+        {udtCounted, uddtDefault, u"S_Kind", cannot},
+        {udtCounted, uddtPercent, u"S_Kind", cannot},
+        {udtExpression, uddtDefault, u"ID * 10", cannot},
+        {udtExpression, uddtDifferenceInQuantity, u"ID * 10", cannot},
+    };
+    const char* ways[] = {"no data source", "a source without dataset", "no grid"};
+    for (Integer way = 0; way < 3; ++way) {
+        if (way == 0) grid->SetDataSource(nullptr);
+        if (way == 1) {
+            grid->SetDataSource(&source);
+            source.SetDataSet(nullptr);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << ways[way] << ", kind " << int(c.type) << ", display " << int(c.display));
+            TQxColExtender lone(nullptr);
+            TQxColExtender* e = way == 2 ? &lone : Column(c.type, c.display, c.source)->ColExtender();
+            if (way == 2) {
+                lone.Assign(Column(c.type, c.display, c.source)->ColExtender());
+                ASSERT_EQ(lone.Settings().ColumnType, c.type);
+            }
+            EXPECT_EQ(e->GetDisplayValueAsString(nullptr), c.text);
+            EXPECT_FALSE(e->EvalCondition());
+            // a dataset given to it is read all the same
+            if (c.type == udtLinked && c.display == uddtDefault) EXPECT_EQ(e->GetDisplayValueAsString(ds.get()), u"one");
+        }
+    }
+    // the cell's handler takes the dataset away before the pair column paints
+    source.SetDataSet(ds.get());
+    grid->SetDataSource(&source);
+    grid->Columns()->Clear();
+    auto* pair = static_cast<TQxColumn*>(grid->Columns()->Add());
+    pair->SetFieldName(u"$Name$Ratio");
+    pair->ColExtender()->SetActiveOnSystem(true);
+    struct TDropTheDataset {
+        TDataSource* Source;
+        Integer Fired = 0;
+        void Cell(TObject*, const TRect&, Integer, TColumn*, TGridDrawState) {
+            ++Fired;
+            Source->SetDataSet(nullptr);
+        }
+    } drop{&source};
+    grid->OnDrawColumnCell = TDrawColumnCellEvent(&drop, &TDropTheDataset::Cell);
+    TBitmap pic(grid->Width(), grid->Height());
+    grid->PaintTo(pic.Canvas(), 0, 0);
+    EXPECT_GT(drop.Fired, 0);
+    grid->OnDrawColumnCell = TDrawColumnCellEvent();
+}
+
 TEST_F(Extenders, ActivatingUnbindsTheFieldAndAssignCopiesTheSettings) {
     auto* c = static_cast<TQxColumn*>(grid->Columns()->Add());
     c->SetFieldName(u"Name");

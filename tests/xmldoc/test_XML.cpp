@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "TestClock.h"
 #include "XmlDocTestSupport.h"
 #include "platform/LocaleGuard.h"
 #include "platform/rtl/DateUtils.h"
@@ -935,3 +936,42 @@ TEST_F(CursorXML, WalkingDownADeepDocumentAndReleasingIt) {
 }
 
 } // namespace
+
+// Writing a value over an element of many text and CDATA children, and clearing an element of many children, cost
+// in step with the children: each child taken from the front moved every child behind it (a value over 40,000
+// children took 0.9 s and over 160,000 42 s; clearing 40,000 children 5.7 s). A value keeps the first text child
+// and the elements among them.
+TEST_F(CursorXML, ManyChildrenWrittenOverOrClearedCostInStepWithThem) {
+    struct Work {
+        const char* name;
+        const char* piece;
+        std::function<void(const IPtr<IQxXMLDOMDocument>&)> run;
+        const char* left;
+    } works[] = {
+        {"a value written", "a<![CDATA[b]]>", [](const IPtr<IQxXMLDOMDocument>& d) { d->WriteAsString(u"M", u"new"); },
+         "<M>new<X/><X/>"},
+        {"the children cleared", "<Y/>", [](const IPtr<IQxXMLDOMDocument>& d) {
+             ASSERT_TRUE(d->OpenElement(u"M"));
+             d->ClearChildElements();
+         }, "<M/>"},
+    };
+    for (const Work& w : works) {
+        SCOPED_TRACE(w.name);
+        auto timed = [&](long n) {
+            std::string xml = "<R><M>";
+            for (long i = 0; i < n; ++i) xml += i % 1000 == 500 ? "<X/>" : w.piece;
+            xml += "</M></R>";
+            IPtr<IQxXMLDOMDocument> doc = LoadXml(FromUtf8(xml), false);
+            const auto start = ThreadCpuTime();
+            w.run(doc);
+            const auto took = ThreadCpuTime() - start;
+            TBytes saved;
+            doc->SaveToBytes(saved, 65001);
+            const std::string text(saved.begin(), saved.end());
+            EXPECT_NE(text.find(w.left), std::string::npos) << text.substr(0, 200);
+            EXPECT_EQ(text.find("CDATA"), std::string::npos);
+            return took;
+        };
+        EXPECT_LT(GrowthForFourTimesTheInput(timed, 10000), 8.0);
+    }
+}

@@ -10,6 +10,7 @@
 #include "xmlengine/uRtlZideParsers.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 #include "xmlengine/uRtladomxmldom.h"
+#include "TestClock.h"
 #include "ZideTestSupport.h"
 
 namespace {
@@ -112,4 +113,74 @@ TEST_F(ZideDomTest, NamespaceLookupThroughDeepAncestors) {
     EXPECT_EQ(e->LookupNamespaceURI(u"t"), u"urn:t");
     EXPECT_TRUE(e->HasNamespaceURI(u"t"));
     EXPECT_EQ(e->LookupNamespaceURI(u"none"), u"");
+}
+
+// Normalize merges runs of adjacent text nodes in time that grows with the runs: each merge copied the whole
+// merged tail again (40,000 one-character nodes took 2 s, 80,000 49 s), and each merged node that went shifted
+// the child list where it had been asked for by index (as the DOM vendor's lists ask).
+TEST_F(ZideDomTest, NormalizeMergesLongRunsOfTextInLinearTime) {
+    struct Shape {
+        const char* name;
+        bool indexed;
+        bool betweenElements;
+    } shapes[] = {{"one run", false, false},
+                  {"one run, the child list indexed", true, false},
+                  {"runs of two between elements, the child list indexed", true, true}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        auto timed = [&](long n) {
+            TDomElement* p = El(u"p");
+            for (long i = 0; i < n; ++i) {
+                p->AppendChild(Txt(u"x"));
+                if (!shape.betweenElements) continue;
+                p->AppendChild(Txt(u"y"));
+                p->AppendChild(El(u"e"));
+            }
+            if (shape.indexed) EXPECT_EQ(p->ChildNodes()->Length(), shape.betweenElements ? 3 * n : n);
+            const auto start = ThreadCpuTime();
+            p->Normalize();
+            const auto took = ThreadCpuTime() - start;
+            EXPECT_EQ(p->ChildCount(), shape.betweenElements ? 2 * n : 1);
+            EXPECT_EQ(static_cast<TDomText*>(p->FirstChild())->Data(), shape.betweenElements ? u"xy" : String(n, u'x'));
+            if (shape.indexed) EXPECT_EQ(p->ChildNodes()->Length(), shape.betweenElements ? 2 * n : 1);
+            if (shape.betweenElements) EXPECT_EQ(p->ChildNodes()->Item(2 * n - 1)->NodeName(), u"e");
+            delete p;
+            return took;
+        };
+        EXPECT_LT(GrowthForFourTimesTheInput(timed, 10000), 8.0);
+    }
+}
+
+// A text grown at its end by InsertData or ReplaceData, or read unit by unit through Length and SubstringData,
+// costs in step with its length: each call copied the whole text (80,000 insertions at the end took 2.1 s).
+TEST_F(ZideDomTest, CharacterDataGrownAtItsEndOrReadInPiecesCostsInStepWithItsLength) {
+    struct Work {
+        const char* name;
+        void (*run)(TDomText*, long);
+        long length;  // of the text afterwards, for n calls
+    } works[] = {
+        {"InsertData at the end", [](TDomText* t, long n) { for (long i = 0; i < n; ++i) t->InsertData(t->Length(), u"y"); }, 1},
+        {"ReplaceData of the last unit",
+         [](TDomText* t, long n) { for (long i = 0; i < n; ++i) t->ReplaceData(t->Length() - 1, 1, u"yz"); }, 1},
+        {"AppendData", [](TDomText* t, long n) { for (long i = 0; i < n; ++i) t->AppendData(u"y"); }, 1},
+        {"SubstringData unit by unit", [](TDomText* t, long n) {
+             t->SetData(String(static_cast<size_t>(n), u'y'));
+             String read;
+             for (Integer i = 0; i < t->Length(); ++i) read += t->SubstringData(i, 1);
+             EXPECT_EQ(read, t->Data());
+         }, 0},
+    };
+    for (const Work& w : works) {
+        SCOPED_TRACE(w.name);
+        auto timed = [&](long n) {
+            TDomText* t = Txt(u"x");
+            const auto start = ThreadCpuTime();
+            w.run(t, n);
+            const auto took = ThreadCpuTime() - start;
+            EXPECT_EQ(t->Data().size(), static_cast<size_t>(n + w.length));
+            delete t;
+            return took;
+        };
+        EXPECT_LT(GrowthForFourTimesTheInput(timed, 10000), 8.0);
+    }
 }

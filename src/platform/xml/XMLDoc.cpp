@@ -791,8 +791,9 @@ IPtr<IXMLNode> TXMLNodeList::ReplaceNode(const IPtr<IXMLNode>& oldNode, const IP
     return oldNode;
 }
 
+// From the last: each node taken from the front moved every node behind it.
 void TXMLNodeList::Clear() {
-    while (Count() > 0) Delete(0);
+    for (Integer n = Count(); n > 0; n = Count()) Delete(n - 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
