@@ -2,6 +2,7 @@
 // editor with its pick list and lookup list, and the input method per column.
 #include <algorithm>
 
+#include "gridbase/PopupWindows.h"
 #include "gridbase/uVclDBGrids.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/Survival.h"
@@ -235,6 +236,7 @@ void TPopupDataList::CreateParams(TCreateParams& Params) {
 }
 
 void TPopupDataList::CreateWnd() {
+    DestroyForgottenPopup(FPopupWnd);
     TDBLookupListBox::CreateWnd();
     if (!HandleAllocated()) return;
     // A top-level popup that behaves as focused while the editor keeps the real focus.

@@ -1,6 +1,7 @@
 // The in-place edit list (a cell editor with an ellipsis or drop-down button) and its popup list.
 #include <algorithm>
 
+#include "gridbase/PopupWindows.h"
 #include "gridbase/uVclGrids.h"
 #include "platform/rtl/SysInfo.h"
 #include "platform/rtl/Survival.h"
@@ -22,6 +23,7 @@ void TPopupListbox::CreateParams(TCreateParams& Params) {
 }
 
 void TPopupListbox::CreateWnd() {
+    DestroyForgottenPopup(FPopupWnd);
     TCustomListBox::CreateWnd();
     if (!HandleAllocated()) return;
     // A top-level popup that behaves as focused while the editor keeps the real focus.

@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "platform/rtl/HolderPlacing.h"
 #include "platform/rtl/SyncObjs.h"
 #include "runtime/iGenericsCollections.h"
 
@@ -861,7 +862,11 @@ public:
     explicit TQxThreadObjectList(bool ownsObjects)
         : fInnerList(MakeIntf<IQxObjectList<T>, TQxObjectList<T>>(ownsObjects)) {}
 
+    // The walk of what the given object holds, and the taking, are one step against any other thread's putting a
+    // container anywhere; taken before this list's lock, as every such putting takes them.
     Integer Add(T* value) override {
+        const TQxHolderPlacing placing(value);
+        if (QxHoldsItselfBy(this, value)) QxRaiseHoldsItself();
         TGuard g(this);
         return fInnerList->Add(value);
     }
@@ -879,9 +884,14 @@ public:
     }
     void UnlockList() override { LeaveLock(); }
 
-    // It frees its inner list, which refuses what would hold this list.
+    bool FreesHeld() const override {
+        const TQxObjectHolder* h = QxHolderOf(fInnerList.get());
+        return h && h->FreesHeld();
+    }
+    // What its inner list frees, read under the lock: another thread may be changing it.
     void EachHeldHolder(const std::function<void(const TQxObjectHolder*)>& AVisit) const override {
-        if (const TQxObjectHolder* h = QxHolderOf(fInnerList.get())) AVisit(h);
+        TGuard g(const_cast<TQxThreadObjectList*>(this));
+        if (const TQxObjectHolder* h = QxHolderOf(fInnerList.get())) h->EachHeldHolder(AVisit);
     }
 
 protected:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/rtl/HolderPlacing.h"
 #include "platform/rtl/SyncObjs.h"
 #include "platform/rtl/SysInfo.h"
 #include "system/Thread.Vars.h"
@@ -251,7 +252,9 @@ TObjectCache::~TObjectCache() {
 
 bool TObjectCache::Insert(TObject* AInstance) {
     if (!AInstance || std::type_index(typeid(*AInstance)) != fClass) return false;
-    // walked before the lock is taken: the walk takes the lock of each cache it passes
+    // walked before the lock is taken: the walk takes the lock of each cache it passes; no other container is
+    // put anywhere between the walk and the taking
+    const TQxHolderPlacing placing(AInstance);
     if (QxHoldsItselfBy(this, AInstance)) return false;
     std::lock_guard<std::mutex> g(fLock);
     if (static_cast<Integer>(fStack.size()) >= CObjectCacheLimit) return false;

@@ -49,11 +49,18 @@ void PressOn(TStage& AStage, Word AKey) {
 
 enum class TOpened { Nothing, Editor, List };
 
-// A grid's in-place editor runs the grid's exit handler as its own, as an application hands it on: the editor's
-// exit, which a resize runs as it hides the editor, frees the object or its form at its firings too.
+// A grid's in-place editor (a multi-grid's own too) runs the grid's exit handler as its own, as an application
+// hands it on: the editor's exit, which a resize runs as it hides the editor, frees the object or its form at its
+// firings too.
 void EditorExitsThroughGrid(TStage& AStage) {
-    auto* g = dynamic_cast<TQVclCustomGrid*>(AStage.Object());
-    if (g && g->InplaceEditor()) g->InplaceEditor()->OnExit = g->OnExit;
+    if (auto* g = dynamic_cast<TQVclCustomGrid*>(AStage.Object()); g && g->InplaceEditor())
+        g->InplaceEditor()->OnExit = g->OnExit;
+    // the multi-grid's editor is a component of the grid's (its header is not this file's)
+    if (auto* g = dynamic_cast<TQxMultiGrid*>(AStage.Object()))
+        for (Integer i = 0; i < g->ComponentCount(); ++i)
+            if (auto* editor = dynamic_cast<TWinControl*>(g->Components(i));
+                editor && registered::Inherits(editor->ClassType(), u"TQxInplaceEdit"))
+                editor->OnExit = g->OnExit;
 }
 
 // The object focused and, as asked, its editor opened with F2 (a multi-grid's with a click on its cell too), and
@@ -65,7 +72,8 @@ bool Open(TStage& AStage, TOpened AOpened) {
     if (!AStage.Object() || AOpened == TOpened::Nothing) return AStage.Object() != nullptr;
     PressOn(AStage, VK_F2);
     if (AStage.Object()) EditorExitsThroughGrid(AStage);
-    if (AStage.Object()) OpenMultiGridCell(AStage);
+    // a multi-grid makes its editor as the cell is clicked
+    if (AStage.Object() && OpenMultiGridCell(AStage) && AStage.Object()) EditorExitsThroughGrid(AStage);
     if (!AStage.Object() || AOpened == TOpened::Editor) return AStage.Object() != nullptr;
     PressOn(AStage, VK_F4);
     return AStage.Object() != nullptr;

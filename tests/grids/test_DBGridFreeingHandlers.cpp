@@ -11,6 +11,7 @@
 #include "FreeingAtFiring.h"
 #include "datasets/RxMemDS.h"
 #include "grids/uQxDBGrid.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "system/uAppContext.h"
 
@@ -456,5 +457,68 @@ TEST_F(DBGridFreeingHandlers, TheEditorsHandlersMayFreeTheGridTheFormOrTheEditor
     SendMessage(grid->InplaceEditor()->Handle(), WM_CHAR, u'y', 0);
     EXPECT_EQ(grid->InplaceEditor()->Text().back(), u'y');
 }
+
+
+// The grid edits the name of the 13th record with the column's pick list dropped (Alt+Down) and is made lower: the
+// list closes as the editor hides. The editor's exit and the top-left handler may free the grid or the form at any
+// firing; nothing goes on in what was freed. Made narrower and put on a panel, its list,
+// a window of its own, is made anew there, and the window it had goes (left, it took the freed list's messages).
+TEST_F(DBGridFreeingHandlers, TheHandlersMayFreeTheGridOrTheFormAsTheGridWhosePickListIsDroppedIsSized) {
+    TQxDBGrid* grid = nullptr;
+    TPanel* panel = nullptr;
+    const auto make = [&] {
+        if (ds->State() == dsEdit) ds->Cancel();
+        delete form;
+        form = new TForm();
+        form->SetBounds(0, 0, 520, 360);
+        form->Show();
+        grid = NewGrid();
+        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
+        options.Exclude(dgRowSelect);
+        grid->SetOptions(options);
+        grid->Columns()->Add()->SetFieldName(u"ID");
+        TColumn* column = grid->Columns()->Add();
+        column->SetFieldName(u"Name");
+        column->PickList()->Add(u"jeden");
+        column->PickList()->Add(u"dva");
+        panel = new TPanel(form);
+        panel->SetParent(form);
+        panel->SetBounds(0, 0, 500, 300);
+        panel->SendToBack();
+        ds->First();
+        ds->MoveBy(12);
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        ProcessWindowMessages();
+        SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
+        auto* editor = dynamic_cast<TQVclInplaceEditList*>(grid->InplaceEditor());
+        ASSERT_TRUE(editor && editor->Visible());
+        SetKeyboardShiftState(1 << ssAlt);
+        SendMessage(editor->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        SetKeyboardShiftState(0);
+        ASSERT_TRUE(editor->ListVisible());
+    };
+    const std::vector<TFreeingWork> works{{"lower", [&] { grid->SetBounds(0, 0, 500, 90); }}};
+    FreeAtEachFiring<TNotifyEvent>(works, make, grid, form, [](TQxDBGrid* g, TNotifyEvent e) {
+        g->InplaceEditor()->OnExit = e;
+        g->OnTopLeftChanged = e;
+    });
+    // narrower, or put on a panel, the grid asks none of these handlers (nor the name's OnGetText, made lower); its
+    // list's window is made anew on the panel, and the one it had goes
+    make();
+    TQVclInplaceEdit* editor = grid->InplaceEditor();
+    const HWND before = static_cast<TQVclInplaceEditList*>(editor)->PickList()->Handle();
+    grid->SetBounds(0, 0, 300, 300);
+    grid->SetParent(panel);
+    TCustomListBox* list = static_cast<TQVclInplaceEditList*>(editor)->PickList();
+    EXPECT_TRUE(!IsWindow(before) || (list->HandleAllocated() && list->Handle() == before))
+        << "the list's first window outlived its control's forgetting it";
+    delete form;
+    form = nullptr;
+    // a window left of the freed list would take these
+    EXPECT_FALSE(IsWindow(before));
+    ProcessWindowMessages();
+}
+
 
 } // namespace dbgrid_freeing

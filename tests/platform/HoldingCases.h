@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,48 @@ inline void Check(const TMember& AMember, const std::vector<const TKind*>& AOwne
         EXPECT_EQ(owner->Text(o), ownerBefore) << owner->Name;
         delete o; // frees c
     }
+}
+
+
+// Two threads putting two containers of one kind into each other at the same moment, ARounds times: the rounds
+// in which both were taken (a ring: each frees the other). APut answers whether it took the object (a refusal
+// by its error answers false); ATakeOut takes the second out of the first without freeing it, so that a ring
+// made can be freed.
+inline int BothTakenAtOnce(int ARounds, const TKind& AKind, const std::function<bool(TObject*, TObject*)>& APut,
+                           const std::function<void(TObject*, TObject*)>& ATakeOut) {
+    int both = 0;
+    for (int round = 0; round < ARounds; ++round) {
+        TObject* a = AKind.Make();
+        TObject* b = AKind.Make();
+        std::atomic<int> ready{0};
+        bool intoA = false;
+        bool intoB = false;
+        auto put = [&](TObject* AInto, TObject* AGiven, bool& ATaken) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            try {
+                ATaken = APut(AInto, AGiven);
+            } catch (const Exception&) {
+                ATaken = false;
+            }
+        };
+        std::thread first([&] { put(a, b, intoA); });
+        std::thread second([&] { put(b, a, intoB); });
+        first.join();
+        second.join();
+        if (intoA && intoB) {
+            ++both;
+            ATakeOut(a, b);
+            delete b; // frees a
+        } else if (intoA) delete a; // frees b
+        else if (intoB) delete b;
+        else {
+            delete a;
+            delete b;
+        }
+    }
+    return both;
 }
 
 } // namespace holding

@@ -116,6 +116,23 @@ TEST(HoldingItselfTest, AnOwningContainerRefusesItselfAndWhatHoldsIt) {
 
 namespace runtime_holding {
 
+// The check and the taking are one step against the other list's: two threads putting two thread object lists
+// into each other at once take one at most.
+TEST(HoldingItselfTest, TwoThreadListsPutIntoEachOtherAtOnceTakeOneAtMost) {
+    const int both = BothTakenAtOnce(
+        300, kThreadObjects,
+        [](TObject* l, TObject* g) {
+            static_cast<TThreadObjects*>(l)->Add(g);
+            return true;
+        },
+        [](TObject* l, TObject* g) {
+            auto* t = static_cast<TThreadObjects*>(l);
+            t->LockList()->Extract(g);
+            t->UnlockList();
+        });
+    EXPECT_EQ(both, 0);
+}
+
 // Its own objects once more, or starting to own while it holds itself: each object would be freed twice.
 TEST(HoldingItselfTest, AnOwningListRefusesItsOwnObjectsOnceMore) {
     using TList = IPtr<IQxObjectList<TObject>>;

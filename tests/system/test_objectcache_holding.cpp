@@ -29,4 +29,13 @@ TEST(ObjectCacheHoldingTest, ACacheOfCachesRefusesItselfAndACacheThatKeepsIt) {
     Check(insert, {&kCache});
 }
 
+// The check and the taking are one step against the other cache's: two threads putting two caches into each
+// other at once take one at most.
+TEST(ObjectCacheHoldingTest, TwoCachesPutIntoEachOtherAtOnceTakeOneAtMost) {
+    const int both = BothTakenAtOnce(
+        300, kCache, [](TObject* c, TObject* g) { return C(c)->Insert(g); },
+        [](TObject* c, TObject* g) { EXPECT_EQ(C(c)->Remove(), g); }); // the given one is the last taken
+    EXPECT_EQ(both, 0);
+}
+
 } // namespace system_holding

@@ -1,4 +1,5 @@
 #include "platform/rtl/Generics.h"
+#include "platform/rtl/HolderPlacing.h"
 
 #include <unordered_set>
 
@@ -9,6 +10,11 @@ void QxRaiseItemNotFound() { throw EListError(u"Item not found"); }
 void QxRaiseDuplicateItem() { throw EListError(u"Duplicates not allowed"); }
 
 void QxRaiseHoldsItself() { throw EListError(u"A list cannot hold itself"); }
+
+std::recursive_mutex& TQxHolderPlacing::Lock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
 
 bool QxHolderReaches(const TQxObjectHolder* AItem, const TQxObjectHolder* AHolder) {
     if (AItem == AHolder) return true;
