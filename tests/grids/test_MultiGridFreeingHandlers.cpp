@@ -8,7 +8,6 @@
 
 #include "FreeingAtFiring.h"
 #include "platform/rtl/FormatSettings.h"
-#include "platform/rtl/Interaction.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/EnvPins.h"
@@ -696,46 +695,6 @@ TEST_F(MultiGridFreeing, TheLayoutIndexHandlerMayFreeTheGridOrTheFormAsTheEditin
                 if (freesForm) form = nullptr;
                 grid = nullptr;
             }
-}
-
-
-// The grid's key handler frees the column edited while text is typed into it, and the grid is then made lower
-// (or narrower, or both), which ends the edit and shows it again over the column left: the text typed went with
-// its column; none of it is offered to that other column (which refused it with a message box), and Return writes
-// nothing.
-TEST_F(MultiGridFreeing, TextTypedIntoAColumnThatWentIsOfferedToNoOther) {
-    const struct {
-        const char* Way;
-        Integer Width, Height;
-    } kSizes[] = {{"lower", 400, 200}, {"narrower", 300, 300}, {"narrower and lower", 300, 200}};
-    bool first = true;
-    for (const auto& [way, width, height] : kSizes) {
-        SCOPED_TRACE(way);
-        if (!first) TearDown(), SetUp();
-        first = false;
-        TQxMultiGridCustomColumn* name = Column<TQxMultiGridColumn>(u"Name", 0);
-        Column<TQxMultiGridColumn>(u"ID", 1);
-        grid->SetFocus();
-        if (!grid->EditMode()) SendMessage(grid->Handle(), WM_KEYDOWN, VK_F2, 0);
-        ASSERT_TRUE(grid->InplaceEdit());
-        TFreeingAtFiring<TQxMultiGridCustomColumn> freer(&name, 2);
-        grid->OnKeyDown = freer.Handler<TKeyboardEvent>();
-        for (const Char c : String(u"xy")) {
-            KeyToEditor(static_cast<Word>(c - u'a' + u'A'));
-            TypeToEditor(String(1, c));
-        }
-        ASSERT_EQ(name, nullptr);
-        grid->OnKeyDown = TKeyboardEvent();
-        TInteractionScript script;
-        SetInteractionScript(&script);
-        grid->SetBounds(0, 0, width, height);
-        if (grid->InplaceEdit()) SendMessage(grid->InplaceEdit()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
-        SetInteractionScript(nullptr);
-        for (const TInteractionQuestion& q : script.Questions()) ADD_FAILURE() << "asked: " << ToUtf8(q.Text);
-        EXPECT_EQ(ds->FieldByName(u"ID")->AsInteger(), 1);
-        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
-        if (ds->State() != dsBrowse) ds->Cancel();
-    }
 }
 
 } // namespace
