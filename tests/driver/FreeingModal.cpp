@@ -135,6 +135,14 @@ void SaveTwice(TModalRun& ARun) {
     });
 }
 
+// The handler a showing tells before its form shows: the walk's point between showings.
+struct TTold : TObject {
+    explicit TTold(TModalRun& ARun) : Run(ARun) {}
+    TModalRun& Run;
+    void Told(TObject*) { Run.Between(); }
+    TNotifyEvent Handler() { return TNotifyEvent(this, &TTold::Told); }
+};
+
 // One function walked: how it is called on a run, whether it shows a form of the walk's (or one the host's code
 // learns of, whose handlers the host sets), and the other modal showings the call goes through.
 struct TModalCase {
@@ -219,26 +227,17 @@ const std::vector<TModalCase> kModalCases = {
     // the handler told before the question may free the parent
     {"ShowConfirmationMessage",
      [](TModalRun& r) {
-         struct TTold : TObject {
-             TModalRun* Run;
-             void Told(TObject*) { Run->Between(); }
-         } told;
-         told.Run = &r;
+         TTold told(r);
          Answered([&] {
-             ShowConfirmationMessage(r.Parent(), u"Potvrdenie", u"Pokračovať?", 0, nullptr,
-                                     TNotifyEvent(&told, &TTold::Told), false);
+             ShowConfirmationMessage(r.Parent(), u"Potvrdenie", u"Pokračovať?", 0, nullptr, told.Handler(), false);
          });
      },
      false, {}, true},
     {"TQxAutoConfirmationMaster::ShowDialog",
      [](TModalRun& r) {
-         struct TTold : TObject {
-             TModalRun* Run;
-             void Told(TObject*) { Run->Between(); }
-         } told;
-         told.Run = &r;
+         TTold told(r);
          TQxAutoConfirmationMaster master(false);
-         Answered([&] { master.ShowDialog(r.Parent(), u"Potvrdenie", u"Pokračovať?", 0, TNotifyEvent(&told, &TTold::Told)); });
+         Answered([&] { master.ShowDialog(r.Parent(), u"Potvrdenie", u"Pokračovať?", 0, told.Handler()); });
      },
      false, {}, true},
     {"TQxAutoConfirmationMaster::ShowResultDialog",
