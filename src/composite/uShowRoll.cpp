@@ -2,6 +2,7 @@
 
 #include "composite/fRolForm.h"
 #include "composite/uSiteRequests.h"
+#include "controls/iShowWindowsACe.h"
 #include "frame/uSimpleIOC.h"
 #include "persist/uParams.h"
 #include "platform/rtl/Survival.h"
@@ -52,8 +53,9 @@ public:
     TShowRollCall(const IPtr<IQxContext>& AContext, TCustomForm* AParentForm,
                   const IPtr<IQxRoll>& ARoll, TQxParameters* AParams, const String& ASiteCommand,
                   std::function<Integer(TCustomForm*, TCustomForm*)> AShowModal)
-        : fContext(AContext), fParentForm(AParentForm), fRoll(ARoll), fParams(AParams), fSiteCommand(ASiteCommand),
-          fShowModal(std::move(AShowModal)) {}
+        : fContext(AContext), fParentForm(AParentForm),
+          fParentAlive(IsParentFormSentinel(AParentForm) ? nullptr : AParentForm), fRoll(ARoll), fParams(AParams),
+          fSiteCommand(ASiteCommand), fShowModal(std::move(AShowModal)) {}
 
     bool Run() {
         try {
@@ -177,30 +179,57 @@ private:
         return form;
     }
 
+    // The parent of a pass: one that went during an earlier pass or between two (its own close, the host's code)
+    // is no parent to show over; a sentinel stays one.
+    TCustomForm* LivingParent() const {
+        return IsParentFormSentinel(fParentForm) || fParentAlive ? fParentForm : nullptr;
+    }
+
+    // The form's limits, place and caption, each step run while the form lives: the site's link, the host's code
+    // asked for the limits and the handlers each limit runs (its OnConstrainedResize) may free it. False then.
+    bool PrepareForm(TRollForm* AForm, const TSurvival& AFormAlive) {
+        Integer minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+        const std::function<void()> steps[] = {
+            [&] { AForm->InitSite(fSite, fSiteCommand); },
+            [&] {
+                TSizeConstraints* c = AForm->Constraints();
+                minWidth = c->MinWidth(), minHeight = c->MinHeight(), maxWidth = c->MaxWidth(),
+                maxHeight = c->MaxHeight();
+                fSite->GetConstraints(minWidth, minHeight, maxWidth, maxHeight);
+            },
+            [&] { AForm->Constraints()->SetMinWidth(minWidth); },
+            [&] { AForm->Constraints()->SetMinHeight(minHeight); },
+            [&] { AForm->Constraints()->SetMaxWidth(maxWidth); },
+            [&] { AForm->Constraints()->SetMaxHeight(maxHeight); },
+            [&] {
+                TRect rect{};
+                const Integer index = fParams->IndexOfName(u"_Rect");
+                if (index >= 0) {
+                    TQxParameter* param = fParams->ParamByName(u"_Rect");
+                    if (param->DataSize() == static_cast<Integer>(sizeof(TRect))) param->GetData(&rect, sizeof(TRect));
+                }
+                AForm->NormalizePosition(rect);
+            },
+            [&] {
+                const String caption = fSite->GetCaption();
+                if (AFormAlive) AForm->SetCaption(caption);
+            },
+            [&] { AForm->SetWaitWinBoard(); },
+        };
+        for (const std::function<void()>& step : steps) {
+            step();
+            if (!AFormAlive) return false;
+        }
+        return true;
+    }
+
     bool RunForm(TRollForm* AForm) {
         bool result = false;
-        // what the form's loop runs (a timer, another window) may free the form: the answer still counts
+        // what the form's loop runs (a timer, another window) may free the form: the answer still counts; a form
+        // that went before it was shown ends its pass unshown
         const TSurvival formAlive(AForm);
         try {
-            AForm->InitSite(fSite, fSiteCommand);
-            TSizeConstraints* c = AForm->Constraints();
-            Integer minWidth = c->MinWidth(), minHeight = c->MinHeight(), maxWidth = c->MaxWidth(),
-                    maxHeight = c->MaxHeight();
-            fSite->GetConstraints(minWidth, minHeight, maxWidth, maxHeight);
-            c->SetMinWidth(minWidth);
-            c->SetMinHeight(minHeight);
-            c->SetMaxWidth(maxWidth);
-            c->SetMaxHeight(maxHeight);
-            TRect rect{};
-            const Integer index = fParams->IndexOfName(u"_Rect");
-            if (index >= 0) {
-                TQxParameter* param = fParams->ParamByName(u"_Rect");
-                if (param->DataSize() == static_cast<Integer>(sizeof(TRect))) param->GetData(&rect, sizeof(TRect));
-            }
-            AForm->NormalizePosition(rect);
-            AForm->SetCaption(fSite->GetCaption());
-            AForm->SetWaitWinBoard();
-            fShowModal(AForm, fParentForm);
+            if (PrepareForm(AForm, formAlive)) fShowModal(AForm, LivingParent());
             result = fRequest->GetResult();
             TQxParameters* answer = fRequest->GetParams();
             const String extend = answer->GetOrCreateParam(dtString, u"_ExtendSiteCommand")->AsString();
@@ -216,6 +245,7 @@ private:
 
     IPtr<IQxContext> fContext;
     TCustomForm* fParentForm;
+    TSurvival fParentAlive;
     IPtr<IQxRoll> fRoll;
     TQxParameters* fParams;
     String fSiteCommand;

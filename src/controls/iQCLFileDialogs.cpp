@@ -350,8 +350,27 @@ TModalResult TQCLFileDialogForm::ShowOnTerminal(std::FILE*, std::FILE*) {
 
 // ---- The save dialog ------------------------------------------------------------------------------------------------
 bool TQCLSaveDialog::Execute(TCustomForm* AParentForm) {
-    fModalParentForm = AParentForm;
+    if (GetCurrentThreadId() != MainThreadID()) {
+        // the parent is watched through its own lists, which only the main thread changes
+        bool result = false;
+        SynchronizeCall([&] { result = Execute(AParentForm); });
+        return result;
+    }
+    SetModalParentForm(AParentForm);
     return Execute();
+}
+
+void TQCLSaveDialog::SetModalParentForm(TCustomForm* AValue) {
+    if (AValue == fModalParentForm) return;
+    // the sentinels are no forms to watch
+    if (fModalParentForm && !IsParentFormSentinel(fModalParentForm)) fModalParentForm->RemoveFreeNotification(this);
+    fModalParentForm = AValue;
+    if (fModalParentForm && !IsParentFormSentinel(fModalParentForm)) fModalParentForm->FreeNotification(this);
+}
+
+void TQCLSaveDialog::Notification(TComponent* AComponent, TOperation AOperation) {
+    TComponent::Notification(AComponent, AOperation);
+    if (AOperation == opRemove && AComponent == fModalParentForm) fModalParentForm = nullptr;
 }
 
 void QCLSystemDialogs::SetDialogDataParentWnd(HWND AParentWnd, TQCLDialogData& ADialogData) {

@@ -106,8 +106,9 @@ public:
     String DefaultExt, Filter, InitialDir, Title, FileName;
     Integer FilterIndex = 1;
     TOpenOptions Options;
+    // Nil once the form has gone: the dialog is executed again and again, the form may go between.
     TCustomForm* ModalParentForm() const { return fModalParentForm; }
-    void SetModalParentForm(TCustomForm* AValue) { fModalParentForm = AValue; }
+    void SetModalParentForm(TCustomForm* AValue);
 
     virtual bool Execute();
     // Owned by the window AParentWnd (0: none), whichever form would otherwise be taken.
@@ -131,6 +132,7 @@ public:
 protected:
     // Shows the dialog's form owned by the window of the dialog data.
     virtual bool TaskModalDialog(TQCLDialogData& ADialogData);
+    void Notification(TComponent* AComponent, TOperation AOperation) override;
 
 private:
     TCustomForm* fModalParentForm = nullptr;

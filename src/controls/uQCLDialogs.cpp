@@ -148,14 +148,15 @@ Integer QCLDialog::ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) {
 
     if (parent) {
         if (auto* redirect = FormInterface<IQxParentFormRedirect>(parent)) parent = redirect->GetRealParentForm(true);
-        // a hidden parent that owns a control of a visible form: that form is the parent
+        // a hidden parent that owns a control of a visible form: that form is the parent; a control on the dialog
+        // itself names no other form (the dialog is never its own parent)
         if (parent && !parent->Visible() && parent->ComponentCount() > 0) {
             for (Integer i = 0; i < parent->ComponentCount(); ++i)
                 if (auto* c = dynamic_cast<TControl*>(parent->Components(i))) {
                     TCustomForm* top = nullptr;
                     for (TControl* p = c; p; p = p->Parent())
                         if (auto* f = dynamic_cast<TCustomForm*>(p)) top = f;
-                    if (top) parent = top;
+                    if (top && top != AForm) parent = top;
                     break;
                 }
         }

@@ -1,6 +1,7 @@
 #include "controls/uQxAutoConfirmation.h"
 
 #include "controls/iDPIScaling.h"
+#include "controls/iShowWindowsACe.h"
 #include "controls/uQxCheckBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLLabel.h"
@@ -8,6 +9,7 @@
 #include "controls/uQxWaitWin.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/StdCtrls.h"
 #include "runtime/uCoreFunc.h"
 #include "runtime/uCoreUtils.h"
@@ -116,7 +118,10 @@ Integer ShowConfirmationMessage(TCustomForm* AParentForm, const String& ACaption
                                 Integer ADefault, TQxAutoConfirmationRec* ARec, const TNotifyEvent& AOnShowDialog,
                                 bool AShowWarnAtEnd) {
     if (ARec && ARec->ApplyToAll) return ARec->Result;
+    // the handler told first may free the parent: the question then shows with none
+    const TSurvival parentAlive(IsParentFormSentinel(AParentForm) ? nullptr : AParentForm);
     if (AOnShowDialog) AOnShowDialog(nullptr);
+    if (AParentForm && !IsParentFormSentinel(AParentForm) && !parentAlive) AParentForm = nullptr;
     std::unique_ptr<TQxConfirmationMessageForm> form(new TQxConfirmationMessageForm(ACaption, AText, ADefault));
     form->FCheckBoxAllInOne->SetCaption(cApplyToAll);
     form->FCheckBoxWarnAtEnd->SetCaption(cWarnAtEnd);

@@ -124,7 +124,12 @@ public:
         Write(u"InitRequest");
         if (OnRequest) OnRequest(Supports<IQxValidateRequest>(ARequest).get());
     }
-    void GetConstraints(Integer&, Integer&, Integer&, Integer&) override { Write(u"GetConstraints"); }
+    // The host's limits for the form, when set.
+    std::function<void(Integer&, Integer&, Integer&, Integer&)> OnConstraints;
+    void GetConstraints(Integer& AMinWidth, Integer& AMinHeight, Integer& AMaxWidth, Integer& AMaxHeight) override {
+        if (OnConstraints) OnConstraints(AMinWidth, AMinHeight, AMaxWidth, AMaxHeight);
+        Write(u"GetConstraints");
+    }
     // IQxRollSite
     bool TakesShortCuts = true;
     void StopDetailed() override { Write(u"StopDetailed"); }

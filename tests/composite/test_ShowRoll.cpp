@@ -1,6 +1,11 @@
 // Showing a roll: modal popup and large forms, passes until the site decides, docking with a later answer.
 #include "SiteDoubles.h"
 
+#include "../FreeingAtFiring.h"
+#include "composite/fSiteCnt.h"
+#include "controls/iShowWindowsACe.h"
+#include "platform/vcl/SizeConstraints.h"
+
 #include "composite/fRolForm.h"
 #include "composite/uShowRoll.h"
 #include "composite/uSiteRequests.h"
@@ -16,11 +21,14 @@ class TTestShowRoll : public TQxShowRoll {
 public:
     static inline std::function<void(TRollForm*)> OnShown;
     static inline std::vector<String>* Forms = nullptr;
+    // the parent each showing was given
+    static inline std::vector<TCustomForm*>* Parents = nullptr;
 
 protected:
-    Integer ShowModal(TCustomForm* AForm, TCustomForm*) override {
+    Integer ShowModal(TCustomForm* AForm, TCustomForm* AParentForm) override {
         auto* form = static_cast<TRollForm*>(AForm);
         Forms->push_back(dynamic_cast<TRollPopupForm*>(form) ? u"popup" : u"large");
+        if (Parents) Parents->push_back(AParentForm);
         form->Show();
         const TSurvival alive(form);
         if (OnShown) OnShown(form);
@@ -113,6 +121,9 @@ protected:
     void TearDown() override {
         ShowRollServices().RestoreAll();
         TTestShowRoll::OnShown = nullptr;
+        TTestShowRoll::Parents = nullptr;
+        Site->OnStep = nullptr;
+        Site->OnConstraints = nullptr;
         Application()->ProcessMessages();
         Site->Container = nullptr;
         Roll->RollSite = nullptr;
@@ -261,6 +272,74 @@ TEST_F(ShowRollTest, AFormFreedWhileItIsShownEndsItsShowing) {
     EXPECT_TRUE(ShowRoll(Context, nullptr, RollRef, &Params, u""));
     EXPECT_EQ(Forms, (std::vector<String>{u"popup"}));
     EXPECT_EQ(Params.ParamAsString(u"_ID", u""), u"0000000011");
+}
+
+// The host's code, asked for the form's limits, puts a handler on the form that frees it while the limits are set
+// (at each of their changes in turn), or frees it there and then: the pass ends without touching the form, and the
+// next pass shows a new form that takes the answer.
+TEST_F(ShowRollTest, AFormFreedWhileItsLimitsAreSetEndsItsPass) {
+    for (Integer firing = 0; firing <= 4; ++firing) {
+        SCOPED_TRACE(firing == 0 ? "freed by the host while it is asked" : "freed at the limits' change " +
+                                                                                std::to_string(firing));
+        Forms.clear();
+        TQxParameters params;
+        Integer pass = 0;
+        TRollForm* victim = nullptr;
+        TFreeingAtFiring<TRollForm> freer(&victim, firing);
+        Site->OnConstraints = [&](Integer& AMinWidth, Integer& AMinHeight, Integer& AMaxWidth, Integer& AMaxHeight) {
+            AMinWidth = 200, AMinHeight = 150, AMaxWidth = 900, AMaxHeight = 700;
+            if (++pass > 1) return;
+            auto* container = dynamic_cast<TQxFormSiteContainer*>(Site->Container.get());
+            ASSERT_TRUE(container && container->Form());
+            victim = static_cast<TRollForm*>(container->Form());
+            if (firing == 0) delete std::exchange(victim, nullptr);
+            else victim->OnConstrainedResize = freer.Handler<TConstrainedResizeEvent>();
+        };
+        TTestShowRoll::OnShown = [&](TRollForm* AForm) {
+            EXPECT_EQ(AForm->Constraints()->MaxHeight(), 700);
+            Answer(u"0000000021");
+        };
+        EXPECT_TRUE(ShowRoll(Context, nullptr, RollRef, &params, u""));
+        EXPECT_EQ(victim, nullptr) << "the handler fired " << freer.Fired << " times";
+        EXPECT_EQ(pass, 2);
+        EXPECT_EQ(Forms, (std::vector<String>{u"popup"}));
+        EXPECT_EQ(params.ParamAsString(u"_ID", u""), u"0000000021");
+        Site->Container = nullptr;
+        Application()->ProcessMessages();
+    }
+}
+
+// The parent given goes during a pass (its own close while the form shows) or between two passes (the host's code
+// run as the next pass starts): the next pass shows with no parent. A sentinel stays the parent of every pass.
+TEST_F(ShowRollTest, APassAfterTheParentWentShowsWithNoParent) {
+    std::vector<TCustomForm*> parents;
+    TTestShowRoll::Parents = &parents;
+    for (const char* way : {"while the form shows", "between two passes", "a sentinel"}) {
+        SCOPED_TRACE(way);
+        const bool sentinel = std::string(way) == "a sentinel";
+        parents.clear();
+        TForm* parent = sentinel ? nullptr : new TForm(nullptr);
+        Integer pass = 0;
+        Site->OnStep = [&](const String& AStep) {
+            if (AStep == u"VerifyFormExists" && ++pass == 2 && std::string(way) == "between two passes")
+                delete std::exchange(parent, nullptr);
+        };
+        TTestShowRoll::OnShown = [&](TRollForm*) {
+            if (pass == 1) {
+                if (std::string(way) == "while the form shows") delete std::exchange(parent, nullptr);
+            } else {
+                Answer(u"0000000005");
+            }
+        };
+        TCustomForm* given = sentinel ? WithoutPopupParentForm : parent;
+        TQxParameters params;
+        EXPECT_TRUE(ShowRoll(Context, given, RollRef, &params, u""));
+        EXPECT_EQ(parents, (std::vector<TCustomForm*>{given, sentinel ? given : nullptr}));
+        delete parent;
+        Site->OnStep = nullptr;
+        Site->Container = nullptr;
+        Application()->ProcessMessages();
+    }
 }
 
 } // namespace

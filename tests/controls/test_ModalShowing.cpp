@@ -503,21 +503,40 @@ TEST_F(ModalShowing, AnotherThreadWaitsWhileTheMainThreadRunsTheDialog) {
     EXPECT_EQ(shownOn, MainThreadID());
 }
 
+// A hidden parent owning one control gives way to the visible form that control lives on; a control that lives on
+// the dialog itself names no other form: the hidden parent stays the parent (the dialog is never its own).
 TEST_F(ModalShowing, AHiddenParentGivesWayToTheVisibleFormOfItsControl) {
-    TTestDialog visible;
-    visible.SetCaption(u"Viditeľný");
-    visible.Show();
-    TForm hidden; // owns one control, and it lives on the visible form
-    auto* edit = new TEdit(&hidden);
-    edit->SetParent(&visible);
-    TTestDialog dialog;
-    TFormScript script;
-    script.Click(u"OK");
-    SetFormScript(&script);
-    fClient->Veil = false;
-    EXPECT_EQ(QCLDialog::ShowModal(&dialog, &hidden), mrOk);
-    EXPECT_EQ(dialog.PopupParent(), &visible);
-    edit->SetParent(nullptr);
+    for (const bool onTheDialog : {false, true}) {
+        SCOPED_TRACE(onTheDialog ? "the control lives on the dialog" : "the control lives on a visible form");
+        TTestDialog visible;
+        visible.SetCaption(u"Viditeľný");
+        visible.Show();
+        TTestDialog dialog;
+        TForm hidden; // owns one control
+        auto* edit = new TEdit(&hidden);
+        edit->SetParent(onTheDialog ? static_cast<TWinControl*>(&dialog) : &visible);
+        TFormScript script;
+        script.Click(u"OK");
+        SetFormScript(&script);
+        fClient->Veil = true;
+        bool dialogVeiled = false;
+        struct TSpy : TObject {
+            TTestDialog* Dialog;
+            bool* Veiled;
+            void OnShow(TObject*) {
+                for (Integer i = 0; i < Dialog->ControlCount(); ++i)
+                    if (Dialog->Controls(i)->Name() == u"_blurer") *Veiled = true;
+            }
+        } spy;
+        spy.Dialog = &dialog;
+        spy.Veiled = &dialogVeiled;
+        dialog.OnShow = TNotifyEvent(&spy, &TSpy::OnShow);
+        EXPECT_EQ(QCLDialog::ShowModal(&dialog, &hidden), mrOk);
+        SetFormScript(nullptr);
+        EXPECT_EQ(dialog.PopupParent(), onTheDialog ? static_cast<TCustomForm*>(&hidden) : &visible);
+        EXPECT_FALSE(dialogVeiled);
+        edit->SetParent(nullptr);
+    }
 }
 
 TEST_F(ModalShowing, AParentFreedWhileTheDialogRunsIsLeftAlone) {

@@ -923,6 +923,25 @@ TEST_F(StyledStandardDialogs, QuestionsFromAWorkerLeaveTheParentsWindowOnTheMain
     SetFormScript(nullptr);
 }
 
+// The dialog is executed again and again over the parent form it keeps: a parent that went between two showings
+// is none, and the next showing is owned by no window.
+TEST_F(StandardDialogs, ASaveDialogWhoseParentFormWentIsOwnedByNoWindow) {
+    auto* parent = new TForm(nullptr);
+    parent->Show();
+    TOwnerNotingSaveDialog dialog(nullptr);
+    dialog.Filter = GetFileDialogFilter(fdfAll);
+    dialog.InitialDir = Dir();
+    fForms.Click(u"btnCancel").Click(u"btnCancel");
+    SetFormScript(&fForms);
+    EXPECT_FALSE(dialog.Execute(parent));
+    const HWND owner = parent->Handle();
+    delete parent;
+    EXPECT_EQ(dialog.ModalParentForm(), nullptr);
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(dialog.Owners, (std::vector<HWND>{owner, 0}));
+    SetFormScript(nullptr);
+}
+
 TEST_F(StandardDialogs, SaveDialogListsTheFilesOfTheChosenFilter) {
     Touch("a.cfg");
     Touch("b.txt");

@@ -49,6 +49,23 @@ TEST_F(AutoConfirmation, AnAnswerForAllIsRememberedPerQuestion) {
     EXPECT_EQ(master.ItemCount(), 2);
 }
 
+// The handler told before the question is shown frees the parent form the question was to show over: the question
+// shows with no parent.
+TEST_F(AutoConfirmation, AParentFreedByTheHandlerToldBeforeTheQuestionIsNoParent) {
+    TQxAutoConfirmationMaster master(false);
+    auto* parent = new TForm(nullptr);
+    parent->Show();
+    struct TFreeParent : TObject {
+        TForm* Parent = nullptr;
+        void Told(TObject*) { delete std::exchange(Parent, nullptr); }
+    } freer;
+    freer.Parent = parent;
+    fForms.Click(u"btn0");
+    EXPECT_EQ(master.ShowDialog(parent, u"C", u"Otázka?", 0, TNotifyEvent(&freer, &TFreeParent::Told)), mrYes);
+    EXPECT_EQ(freer.Parent, nullptr);
+    EXPECT_EQ(fForms.Shown().size(), 1u);
+}
+
 TEST_F(AutoConfirmation, NotStartedNothingIsRememberedAndTheBoxesAreDisabled) {
     TQxAutoConfirmationMaster master(false);
     fForms.Click(u"btn0").Click(u"btn0");

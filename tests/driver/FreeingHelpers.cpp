@@ -24,6 +24,7 @@
 #include "ClassSetups.h"
 #include "FreeingCheck.h"
 #include "FreeingHandler.h"
+#include "FreeingModal.h"
 #include "RegisteredClasses.h"
 #include "SourceScan.h"
 #include "composite/uCtlFunc.h"
@@ -69,20 +70,6 @@ std::vector<TControl*> ObjectAndNeighbour(TStage& AStage) {
     std::vector<TControl*> controls = {AStage.Control()};
     if (TWinControl* n = AStage.Neighbour()) controls.push_back(n);
     return controls;
-}
-
-// A modal showing answered as a person would: each dialog it meets is closed with OK, and a dialog past the script's
-// steps is refused (ENonInteractive), as when nobody answers.
-void Answered(const std::function<void()>& AShow) {
-    TFormScript script;
-    for (int i = 0; i < 4; ++i) script.CloseWith(mrOk);
-    TFormScript* const before = FormScript();
-    SetFormScript(&script);
-    struct TBack {
-        TFormScript* Script;
-        ~TBack() { SetFormScript(Script); }
-    } back{before};
-    AShow();
 }
 
 TCustomForm* FormOf(TStage& AStage) { return static_cast<TCustomForm*>(AStage.Object()); }
@@ -312,9 +299,6 @@ const std::vector<THelperNotCalled> kHelpersMendedElsewhere = {
      "a data dataset posted without soft validation whose AfterPost frees it: mended in its own "
      "change (the case here posts a memory dataset)"},
 };
-
-class CheckFreeingHandlersHelpers : public TCheckHarness {};
-class CheckReachHelpers : public TCheckHarness {};
 
 // The helpers read from the sources that take first an object of a walked class (or of a base of one) and run
 // a handler: each is called by a case here or listed with its reason.

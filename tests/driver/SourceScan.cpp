@@ -528,6 +528,135 @@ void FunctionsRun(const std::vector<TTokens>& AFiles, const std::vector<TDefinit
     }
 }
 
+// A function or member defined under src/: its name, its class (empty outside classes), its file, and what its body
+// calls: by a plain or qualified name (Class::Name), through an object (->Name, .Name), and the names it mentions.
+struct TBody {
+    std::string Class, Name, File;
+    std::set<std::string> Plain, Through, Named;
+    std::set<std::string> Params; // the names in its parameters
+    bool Modal = false;
+};
+
+// The definitions between AFrom and ATo at a namespace's or a class's level (AClass, empty at a namespace's);
+// bodies, initialisers and nested functions are read as one with their function.
+void ReadBodies(const TTokens& AT, size_t AFrom, size_t ATo, const std::string& AClass, const std::string& AFile,
+                std::vector<TBody>& AOut) {
+    static const std::set<std::string_view> loops = {"RunModal", "RunModalOnDisplay", "ShowOnTerminal"};
+    for (size_t k = AFrom; k < ATo; ++k) {
+        const std::string_view t = AT[k];
+        if (t == "namespace" || (t == "extern" && k + 1 < ATo && AT[k + 1] == "{")) {
+            size_t open = k + 1;
+            while (open < ATo && AT[open] != "{" && AT[open] != ";") ++open;
+            if (open >= ATo || AT[open] != "{") continue;
+            const size_t close = Closing(AT, open, "{", "}");
+            ReadBodies(AT, open + 1, close, AClass, AFile, AOut);
+            k = close;
+        } else if ((t == "class" || t == "struct") && k + 1 < ATo && Ident(AT[k + 1]) &&
+                   !(k > 0 && (AT[k - 1] == "enum" || AT[k - 1] == "friend" || AT[k - 1] == "<" ||
+                               AT[k - 1] == "," || AT[k - 1] == "("))) {
+            size_t open = k + 2;
+            int depth = 0;
+            while (open < ATo && !(depth == 0 && (AT[open] == "{" || AT[open] == ";"))) {
+                if (AT[open] == "<") ++depth;
+                else if (AT[open] == ">") --depth;
+                ++open;
+            }
+            if (open >= ATo || AT[open] != "{") continue;
+            const size_t close = Closing(AT, open, "{", "}");
+            ReadBodies(AT, open + 1, close, std::string(AT[k + 1]), AFile, AOut);
+            k = close;
+        } else if (t == "{") {
+            k = Closing(AT, k, "{", "}"); // an initialiser, an enumeration
+        } else if (Ident(t) && k + 1 < ATo && AT[k + 1] == "(" && t != "operator") {
+            std::string cls = AClass;
+            if (k >= 2 && AT[k - 1] == "::" && Ident(AT[k - 2])) cls = AT[k - 2];
+            size_t j = Closing(AT, k + 1, "(", ")") + 1;
+            while (j < ATo && (AT[j] == "const" || AT[j] == "override" || AT[j] == "noexcept" || AT[j] == "final" ||
+                               AT[j] == "&"))
+                ++j;
+            if (j < ATo && AT[j] == ":") {
+                // a constructor's initialisers: name(...) or name{...}, separated by commas
+                for (++j; j < ATo;) {
+                    while (j < ATo && (Ident(AT[j]) || AT[j] == "::")) ++j;
+                    if (j < ATo && AT[j] == "<") j = Closing(AT, j, "<", ">") + 1;
+                    if (j < ATo && (AT[j] == "(" || AT[j] == "{"))
+                        j = Closing(AT, j, AT[j], AT[j] == "(" ? ")" : "}") + 1;
+                    if (j < ATo && AT[j] == ",") ++j;
+                    else break;
+                }
+            }
+            if (j >= ATo || AT[j] != "{") {
+                k = j - 1;
+                continue;
+            }
+            const size_t end = Closing(AT, j, "{", "}");
+            TBody b{cls, std::string(t), AFile, {}, {}, {}, {}};
+            for (size_t p = k + 2; p < ATo && AT[p] != "{" && AT[p] != ":"; ++p)
+                if (Ident(AT[p])) b.Params.emplace(AT[p]);
+            for (size_t i = j + 1; i < end; ++i) {
+                if (!Ident(AT[i])) continue;
+                b.Named.emplace(AT[i]);
+                if (AT[i + 1] != "(") continue;
+                // a modal showing or loop: a form's, the dialogs' routine, or a function object of that name
+                if (loops.count(AT[i]) || AT[i].find("ShowModal") != std::string_view::npos) b.Modal = true;
+                if ((AT[i - 1] == ">" && AT[i - 2] == "-") || AT[i - 1] == ".") b.Through.emplace(AT[i]);
+                else if (AT[i - 1] == "::" && Ident(AT[i - 2])) b.Plain.insert(std::string(AT[i - 2]) + "::" + std::string(AT[i]));
+                else b.Plain.emplace(AT[i]);
+            }
+            AOut.push_back(std::move(b));
+            k = end;
+        }
+    }
+}
+
+// The modal showings: the bodies that show a form modally or run a modal loop, then, to the end, the members that
+// call one of their own class, and those that hand on a form their caller gave (a parameter of a form class, a
+// parent form) to one, calling it by its name, through its class or through an interface of it (the callers that
+// show only their own boxes, an error's, are left out).
+void ModalShowings(const std::vector<TBody>& ABodies, TSources& AOut) {
+    std::vector<bool> in(ABodies.size());
+    std::set<std::string> names;           // "Function" and "Class::Member"
+    std::map<std::string, std::set<std::string>> members; // member name: its classes and their interfaces
+    auto add = [&](size_t i) {
+        const TBody& b = ABodies[i];
+        in[i] = true;
+        const std::string name = b.Class.empty() ? b.Name : b.Class + "::" + b.Name;
+        names.insert(name);
+        AOut.ModalShowings.emplace(name, b.File);
+        if (b.Class.empty()) return;
+        for (const std::string& c : AOut.WithBases(b.Class))
+            if (c == b.Class || (c.size() > 1 && c[0] == 'I' && c[1] >= 'A' && c[1] <= 'Z')) members[b.Name].insert(c);
+    };
+    auto takesForm = [&](const TBody& b) {
+        for (const std::string& p : b.Params)
+            if (p == "TQxForm" || p == "IQxParentForm" || AOut.Derives(p, "TCustomForm")) return true;
+        return false;
+    };
+    for (size_t i = 0; i < ABodies.size(); ++i)
+        if (ABodies[i].Modal) add(i);
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < ABodies.size(); ++i) {
+            if (in[i]) continue;
+            const TBody& b = ABodies[i];
+            bool calls = false;
+            // a member that calls one of its own class's (the form the object holds goes on with it)
+            for (const std::string& n : b.Plain) calls = calls || (!b.Class.empty() && names.count(b.Class + "::" + n));
+            if (!calls && !takesForm(b)) continue;
+            for (const std::string& n : b.Plain) calls = calls || names.count(n);
+            for (const std::string& n : b.Through) {
+                const auto m = members.find(n);
+                if (m == members.end()) continue;
+                for (const std::string& c : m->second) calls = calls || b.Named.count(c);
+            }
+            if (calls) {
+                add(i);
+                grew = true;
+            }
+        }
+    }
+}
+
 TSources Read() {
     const std::filesystem::path src = SourceRoot() / "src";
     std::vector<std::string> texts, names;
@@ -558,6 +687,9 @@ TSources Read() {
     for (size_t f = 0; f < tokens.size(); ++f)
         if (names[f].ends_with(".h")) ReadFunctions(tokens[f], names[f], out);
     FunctionsRun(tokens, definitions, out);
+    std::vector<TBody> bodies;
+    for (size_t f = 0; f < tokens.size(); ++f) ReadBodies(tokens[f], 0, tokens[f].size(), "", names[f], bodies);
+    ModalShowings(bodies, out);
     return out;
 }
 

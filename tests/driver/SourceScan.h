@@ -55,6 +55,10 @@ struct TSources {
     std::map<std::string, std::set<std::string>> Made;
     // the functions outside classes that take an object first, by name (overloads taken together)
     std::map<std::string, TSourceFunction> Functions;
+    // every function or member defined under src/ whose body shows a form modally or runs a modal loop (it calls
+    // ShowModal, ShowModalForm, ShowModalOnMe, RunModal, RunModalOnDisplay or ShowOnTerminal), whatever its
+    // parameters: "Class::Member" or "Function" (overloads taken together), with the file that defines it
+    std::map<std::string, std::string> ModalShowings;
 
     // The class and every class it derives from, as the sources declare them.
     std::vector<std::string> WithBases(const std::string& AName) const;

@@ -224,7 +224,7 @@ TEST_F(DialogTest, ParentFormsShowDialogsOverThemselves) {
     EXPECT_FALSE(services->GetDialogServices());
     services->SetDialogServices(MakeIntf<IQxDialogServices, uDialogServices::TQxDialogServices>());
     ASSERT_TRUE(services->GetDialogServices());
-    auto* parent = reinterpret_cast<TQxForm*>(0x1000);
+    auto* parent = new TComponent(nullptr);
     auto* dialog = reinterpret_cast<TQxForm*>(0x2000);
     IPtr<IQxParentForm> over = services->GetDialogServices()->NewParentForm(parent);
     EXPECT_EQ(over->GetParentForm(), parent);
@@ -232,7 +232,15 @@ TEST_F(DialogTest, ParentFormsShowDialogsOverThemselves) {
     IPtr<IQxParentForm> none = services->GetDialogServices()->NewParentForm(nullptr);
     EXPECT_EQ(none->GetParentForm(), nullptr);
     none->ShowModalOnMe(dialog);
-    EXPECT_EQ(Modals(), (std::vector<std::pair<TQxForm*, TQxForm*>>{{dialog, parent}, {dialog, nullptr}}));
+    // the object does not keep its form: one that went between two showings is no parent of the next
+    delete parent;
+    EXPECT_EQ(over->GetParentForm(), nullptr);
+    over->ShowModalOnMe(dialog);
+    // a marker of no explicit parent form stays what it is
+    auto* marker = reinterpret_cast<TQxForm*>(cNoExplicitParentForm);
+    services->GetDialogServices()->NewParentForm(marker)->ShowModalOnMe(dialog);
+    EXPECT_EQ(Modals(), (std::vector<std::pair<TQxForm*, TQxForm*>>{
+                            {dialog, parent}, {dialog, nullptr}, {dialog, nullptr}, {dialog, marker}}));
     EXPECT_EQ(uDialogServices::TQxDialogServices::StaticClassInfo().Name, std::u16string_view(u"TQxDialogServices"));
 }
 
