@@ -20,6 +20,9 @@ String MaxReachedMessage(bool ASpecial, bool AWithInfix) {
 
 String RandomInSite(const String& ASite, const String& APosfix) {
     const Integer n = 8 - static_cast<Integer>(APosfix.size());
+    // with no character to draw every draw is the same: the null identifier would be drawn for ever
+    if (n <= 0 && APosfix + ASite == CFxOID::Null())
+        throw EOID(Format(u"No random identifier with the ending %s", {APosfix + ASite}));
     String r;
     do {
         r = QRLString::Random(n > 0 ? n : 0) + APosfix + ASite;

@@ -1,6 +1,8 @@
 #include "runtime/iQRLStrings.h"
 
 #include <algorithm>
+#include <bitset>
+#include <memory>
 
 #include "platform/rtl/Character.h"
 #include "platform/rtl/NumText.h"
@@ -18,6 +20,22 @@ const StringView cSpecialChars = u" \u201D#$%&\u2019()*+,-./:;<=>?@[\\]^_`{|!}~"
 bool IsWordDelimiter(Char c) { return cWordDelimiters.find(c) != StringView::npos; }
 
 bool Contains(StringView chars, Char c) { return chars.find(c) != StringView::npos; }
+
+// Membership in the characters of a text: a table once the text is long, so that a long text tested against
+// long Chars costs their lengths, not their product.
+class TCharSet {
+public:
+    explicit TCharSet(StringView chars) : fChars(chars) {
+        if (chars.size() <= 16) return;
+        fTable = std::make_unique<std::bitset<0x10000>>();
+        for (Char c : chars) fTable->set(c);
+    }
+    bool Has(Char c) const { return fTable ? fTable->test(c) : Contains(fChars, c); }
+
+private:
+    StringView fChars;
+    std::unique_ptr<std::bitset<0x10000>> fTable;
+};
 
 Integer Len(const String& s) { return static_cast<Integer>(s.size()); }
 
@@ -80,40 +98,33 @@ Integer QRLString::PosAtR(const String& SubStr, const String& Str) {
     return p == String::npos ? 0 : static_cast<Integer>(p) + 1;
 }
 
+// One pass over Str against a table of Chars: the answer of the loop over the shorter text, at the cost of
+// both lengths.
 Integer QRLString::CharPos(const String& Chars, const String& Str) {
-    if (Str.size() <= Chars.size()) {
-        for (size_t i = 0; i < Str.size(); ++i)
-            if (Contains(Chars, Str[i])) return static_cast<Integer>(i) + 1;
-        return 0;
-    }
-    size_t best = String::npos;
-    for (Char c : Chars) best = std::min(best, Str.find(c));
-    return best == String::npos ? 0 : static_cast<Integer>(best) + 1;
+    const TCharSet set(Chars);
+    for (size_t i = 0; i < Str.size(); ++i)
+        if (set.Has(Str[i])) return static_cast<Integer>(i) + 1;
+    return 0;
 }
 
 Integer QRLString::CharPosR(const String& Chars, const String& Str) {
-    if (Str.size() <= Chars.size()) {
-        for (size_t i = Str.size(); i > 0; --i)
-            if (Contains(Chars, Str[i - 1])) return static_cast<Integer>(i);
-        return 0;
-    }
-    Integer best = 0;
-    for (Char c : Chars) {
-        const size_t p = Str.rfind(c);
-        if (p != String::npos) best = std::max(best, static_cast<Integer>(p) + 1);
-    }
-    return best;
+    const TCharSet set(Chars);
+    for (size_t i = Str.size(); i > 0; --i)
+        if (set.Has(Str[i - 1])) return static_cast<Integer>(i);
+    return 0;
 }
 
 Integer QRLString::CharPosInv(const String& Chars, const String& Str) {
+    const TCharSet set(Chars);
     for (size_t i = 0; i < Str.size(); ++i)
-        if (!Contains(Chars, Str[i])) return static_cast<Integer>(i) + 1;
+        if (!set.Has(Str[i])) return static_cast<Integer>(i) + 1;
     return 0;
 }
 
 Integer QRLString::CharPosInvR(const String& Chars, const String& Str) {
+    const TCharSet set(Chars);
     for (size_t i = Str.size(); i > 0; --i)
-        if (!Contains(Chars, Str[i - 1])) return static_cast<Integer>(i);
+        if (!set.Has(Str[i - 1])) return static_cast<Integer>(i);
     return 0;
 }
 
@@ -233,15 +244,12 @@ String QRLString::AddSuffix(const String& ASuffix, const String& AText) {
 String QRLString::Trim(const String& Str, const String& Chars) { return TrimL(TrimR(Str, Chars), Chars); }
 
 String QRLString::TrimL(const String& Str, const String& Chars) {
-    size_t b = 0;
-    while (b < Str.size() && Contains(Chars, Str[b])) ++b;
-    return Str.substr(b);
+    const Integer first = CharPosInv(Chars, Str);
+    return first == 0 ? String() : Str.substr(static_cast<size_t>(first - 1));
 }
 
 String QRLString::TrimR(const String& Str, const String& Chars) {
-    size_t e = Str.size();
-    while (e > 0 && Contains(Chars, Str[e - 1])) --e;
-    return Str.substr(0, e);
+    return Str.substr(0, static_cast<size_t>(CharPosInvR(Chars, Str)));
 }
 
 String QRLString::StripNonAlphaNumeric(const String& Str) {
@@ -254,8 +262,15 @@ String QRLString::StripNonAlphaNumeric(const String& Str) {
 }
 
 String QRLString::RemoveDuplicateCharacters(const String& Str, const String& Chars) {
+    // Collapsing the pairs of one character writes only that character between the same neighbours, so it
+    // makes no pair of another; a character without a pair in Str, or already collapsed, has nothing to do.
+    std::bitset<0x10000> paired;
+    for (size_t i = 1; i < Str.size(); ++i)
+        if (Str[i] == Str[i - 1]) paired.set(Str[i]);
     String r = Str;
     for (Char c : Chars) {
+        if (!paired.test(c)) continue;
+        paired.reset(c);
         const String pair(2, c);
         while (r.find(pair) != String::npos)
             r = StringReplace(r, pair, String(1, c), rfReplaceAll | rfIgnoreCase);
@@ -383,9 +398,7 @@ String QRLString::DeQuotedStr(const String& AValue) {
 }
 
 String QRLString::SysQuotedStrWhenContainsChars(const String& AStr, const String& AChars) {
-    for (Char c : AStr)
-        if (Contains(AChars, c)) return ::QuotedStr(AStr);
-    return AStr;
+    return CharPos(AChars, AStr) != 0 ? ::QuotedStr(AStr) : AStr;
 }
 
 String QRLString::EncodeNotAsciiAsHex(const String& AString, const String& AHexPrefix) {

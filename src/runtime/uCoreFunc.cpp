@@ -515,7 +515,11 @@ String CFxDate::DateToDayAndHours(const String& AFormat, TDateTime ADate, const 
     if (!days && !time) return FormatDateTime(fmt, ADate, QRLFormatSettings::Current());
     String r;
     if (days) {
-        r = QRLString::IntToStr(static_cast<Int64>(std::trunc(ADate)));
+        const double days = std::trunc(ADate);
+        // no count of days beyond the 64-bit range (or NaN): the cast was undefined and wrote the minimum
+        if (!(days >= -9223372036854775808.0 && days < 9223372036854775808.0))
+            throw EInvalidOp(u"Invalid floating point operation");
+        r = QRLString::IntToStr(static_cast<Int64>(days));
         if (!ADayText.empty()) r += u" " + ADayText;
     }
     if (time) {

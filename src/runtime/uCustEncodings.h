@@ -25,6 +25,11 @@ public:
 
     // Writes the characters of bytes 80-FF into Table (TableSize entries).
     virtual void FillCharTable(Char* table) const = 0;
-    // The value stored (its low 8 bits) for a character that has no byte; by default the character's code.
-    virtual Word UnmappedCharToByte(Char c) const { return c; }
+    // The value stored (its low 8 bits) for a character that has no byte; by default the character's code,
+    // but "?" where those bits are a control byte: a hair space (U+200A) written as a line feed split a line
+    // of a bank file, and U+0100 wrote a NUL.
+    virtual Word UnmappedCharToByte(Char c) const {
+        const Byte low = static_cast<Byte>(c & 0xFF);
+        return low < 0x20 || low == 0x7F ? Word(u'?') : Word(c);
+    }
 };

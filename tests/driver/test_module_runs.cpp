@@ -477,6 +477,22 @@ TEST_F(ModuleRunsTest, EveryCodePageOfThePaymentFile) {
     }
 }
 
+// A character that code page 895 lacks and whose code ends in a control byte (a hair space, U+200A, ends in
+// 0A) is written as "?": as a line feed it split the payment over two lines of the bank's file.
+TEST_F(ModuleRunsTest, ThePaymentFileIn895KeepsEachPaymentOnItsLine) {
+    ResetSettings();
+    ClearOut();
+    SetBoolean(u"SupportEncoding", true);
+    SetInteger(u"ExportEncoding", 4);
+    HandIn(fSettings);
+    ASSERT_EQ(Send(Order("<Row><PaymentType>1</PaymentType><Amount>10</Amount><TargetBankAccount>123/0800"
+                         "</TargetBankAccount><Description>a\xE2\x80\x8A"
+                         "b\xE2\x80\x8D</Description></Row>")),
+              1);
+    EXPECT_EQ(PaymentFile("T000"), "\"2000145399\";\"0000000123\";\"000000\";\"\";\"0800\";\"\";\"\";\"2026-05-18\";"
+                                   "\"\";\"\";\"\";\"\";\"\";\"a?b?\";\"\";\"2026-05-16\";\"\";10,00;\"Y\"\r\n");
+}
+
 // All or nothing: an existing file that cannot be replaced stops the whole export, and the other file is
 // not written either (the host would mark its payments as sent).
 TEST_F(ModuleRunsTest, ExistingPaymentFileIsNeverOverwrittenWithoutAPerson) {

@@ -74,6 +74,26 @@ TEST(CP895, UnmappedCharacterStoresLowEightBits) {
     EXPECT_TRUE(clone->Is<TQxEncodingCP895>());
 }
 
+// An unmapped character keeps its low 8 bits unless they are a control byte: a line feed, a carriage return or a
+// NUL inside a payment line of a bank file splits or cuts it.
+TEST(CP895, UnmappedCharacterNeverBecomesAControlByte) {
+    const TQxEncodingCP895 e;
+    struct Case {
+        Char c;
+        Byte byte;
+    } cases[] = {
+        {0x200A, u'?'}, // hair space: 0A, a line feed
+        {0x200D, u'?'}, // zero-width joiner: 0D
+        {0x010A, u'?'}, {0x0100, u'?'}, {0x017F, u'?'}, {0x2009, u'?'},
+        {0x2028, 0x28}, {0x0141, 0x41}, {0x20AC, 0xAC}, {0x2020, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.c));
+        EXPECT_EQ(e.GetBytes(String(1, c.c)), B({c.byte}));
+    }
+    EXPECT_EQ(QRLEncoding::Convert(String(u"Ján\u200ANovák\r\n"), 895), B({0x4A, 0xA0, 0x6E, u'?', 0x4E, 0x6F, 0x76, 0xA0, 0x6B, 0x0D, 0x0A}));
+}
+
 TEST(CP895, ShortOutputBufferIsNotOverrun) {
     const TQxEncodingCP895 e;
     Byte out[2] = {0, 0};

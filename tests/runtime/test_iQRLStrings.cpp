@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <thread>
+#include <vector>
 
 #include "platform/rtl/Random.h"
 #include "platform/LocaleGuard.h"
@@ -73,6 +78,44 @@ TEST_F(QRLStringTest, Positions) {
         EXPECT_EQ(S::CharPosInv(c.chars, c.str), c.inv);
         EXPECT_EQ(S::CharPosInvR(c.chars, c.str), c.invR);
     }
+}
+
+// A text tested against the characters of another: the cost of both lengths, not of their product, and the
+// answers of the short sets (which need no table) where the set is long.
+TEST_F(QRLStringTest, CharacterSetsCostTheirLengthsNotTheirProduct) {
+    const String set = u"!#$%&()*+,-./:;<=>?@[]^_`{|}~";
+    EXPECT_EQ(S::CharPos(set, u"ab;c,d"), 3);
+    EXPECT_EQ(S::CharPosR(set, u"ab;c,d"), 5);
+    EXPECT_EQ(S::CharPosInv(set, u";,x;"), 3);
+    EXPECT_EQ(S::CharPosInvR(set, u";,x;"), 3);
+    EXPECT_EQ(S::Trim(u"-=x-y=-", set), u"x-y");
+    EXPECT_EQ(S::SysQuotedStrWhenContainsChars(u"it's;", set), u"'it''s;'");
+    EXPECT_EQ(S::SysQuotedStrWhenContainsChars(u"its", set), u"its");
+    EXPECT_EQ(S::RemoveDuplicateCharacters(u"a,,b;;;;c  d--", set + set), u"a,b;c  d-");
+    EXPECT_EQ(S::RemoveDuplicateCharacters(u"aaAA", u"a"), u"a"); // pairs of either case, once one exists
+    EXPECT_EQ(S::RemoveDuplicateCharacters(u"AA", u"a"), u"AA");
+
+    // the set holds no character of the text: every call walks all of both
+    auto work = [](size_t n) {
+        const String text(n, u'b'), chars = String(n, u'a') + u"b", other(n, u'a');
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(S::CharPos(other, text), 0);
+        EXPECT_EQ(S::CharPosR(other, text), 0);
+        EXPECT_EQ(S::CharPosInv(chars, text), 0);
+        EXPECT_EQ(S::CharPosInvR(chars, text), 0);
+        EXPECT_EQ(S::Trim(text, chars), u"");
+        EXPECT_EQ(S::SysQuotedStrWhenContainsChars(text, other), text);
+        EXPECT_EQ(S::RemoveDuplicateCharacters(text, String(n, u'c')), text);
+        return std::chrono::steady_clock::now() - start;
+    };
+    auto best = [&](size_t n) {
+        auto b = work(n);
+        for (int i = 0; i < 2; ++i) b = std::min(b, work(n));
+        return std::chrono::duration<double>(b).count();
+    };
+    best(1000); // warm up
+    const double small = best(4000), large = best(16000);
+    EXPECT_LT(large, 8 * small) << small << " s, then " << large << " s for four times the length";
 }
 
 TEST_F(QRLStringTest, Counts) {
@@ -153,6 +196,28 @@ TEST_F(QRLStringTest, RandomDrawsFromDigitsAndCapitals) {
     }
     EXPECT_TRUE(digit && letter);
     EXPECT_EQ(S::Random(0), u"");
+}
+
+// Threads drawing at once each take their own steps of the one sequence: a step taken twice set two threads
+// walking in step, and random identifiers made on two threads came out the same.
+TEST_F(QRLStringTest, ThreadsDrawingAtOnceNeverDrawTheSameStep) {
+    constexpr int cThreads = 8, cDraws = 40000;
+    std::vector<std::vector<Double>> drawn(cThreads, std::vector<Double>(cDraws));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < cThreads; ++t)
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready < cThreads) {
+            }
+            for (Double& d : drawn[static_cast<size_t>(t)]) d = Random();
+        });
+    for (std::thread& t : threads) t.join();
+    std::vector<Double> all;
+    for (const auto& d : drawn) all.insert(all.end(), d.begin(), d.end());
+    std::sort(all.begin(), all.end());
+    // far fewer draws than the sequence's period: every step is another value
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 TEST_F(QRLStringTest, PrefixesAndSuffixes) {

@@ -276,6 +276,28 @@ TEST(ObjectIdentifiers, IncrementValidateCompare) {
     EXPECT_EQ(CFxOID::CreateRandomOID(nullptr, u"XY").substr(6), u"XY01");
 }
 
+// A count of days that no 64-bit integer holds is an invalid operation, as its truncation is on the platform.
+TEST(CFxDate, DaysBeyondEveryIntegerAreRefused) {
+    for (double d : {1e300, -1e300, 9.3e18, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(d);
+        EXPECT_THROW(CFxDate::DateToDayAndHours(u"DAYS", d, u"", u""), EInvalidOp);
+    }
+    EXPECT_EQ(CFxDate::DateToDayAndHours(u"DAYS", 9.2e18, u"", u""), u"9200000000000000000");
+    EXPECT_EQ(CFxDate::DateToDayAndHours(u"DAYS", -2.5, u"", u""), u"-2");
+}
+
+// An ending that leaves no character to draw and makes the null identifier was drawn again for ever.
+TEST(ObjectIdentifiers, RandomWithNothingToDrawThatIsNullIsRefused) {
+    for (auto [site, posfix] : {std::pair<const char16_t*, const char16_t*>{u"00", u"00000000"}, {u"", u"0000000000"},
+                               {u"0", u"000000000"}}) {
+        SCOPED_TRACE(ToUtf8(String(posfix) + site));
+        EXPECT_THROW(CFxOID::CreateRandomOIDInSite(site, posfix), EOID);
+    }
+    EXPECT_EQ(CFxOID::CreateRandomOIDInSite(u"01", u"00000000"), u"0000000001");
+    EXPECT_EQ(CFxOID::CreateRandomOIDInSite(u"00", u"0000000A"), u"0000000A00");
+}
+
 TEST(CFxDate, PeriodsOfTheLastYearOfTheCalendar) {
     // December 9999 has an end, though no first day of a month follows it
     const TDateTime last = DInCoreFuncDates(9999, 12, 31);

@@ -6,10 +6,13 @@
 namespace {
 std::atomic<uint32_t> gRandSeed{0};
 
+// One step of the sequence per draw, whatever the threads: a load and a store apart let two threads take the
+// same step and then walk in step, drawing the same values (random identifiers made twice).
 uint32_t NextSeed() {
-    const uint32_t s = gRandSeed.load(std::memory_order_relaxed) * 0x08088405u + 1u;
-    gRandSeed.store(s, std::memory_order_relaxed);
-    return s;
+    uint32_t s = gRandSeed.load(std::memory_order_relaxed);
+    while (!gRandSeed.compare_exchange_weak(s, s * 0x08088405u + 1u, std::memory_order_relaxed)) {
+    }
+    return s * 0x08088405u + 1u;
 }
 } // namespace
 

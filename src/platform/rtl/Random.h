@@ -1,5 +1,5 @@
 // The platform's process-wide pseudo-random generator (linear congruential, 32-bit seed).
-// Not synchronised, as the platform's is not; races only disturb the sequence.
+// Each draw takes its own step of the one sequence, also when threads draw at once.
 #pragma once
 
 #include "platform/rtl/System.h"
