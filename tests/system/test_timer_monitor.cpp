@@ -164,6 +164,35 @@ TEST(TimerTest, DisposeCutsTheHandlerOffAndAFailingHandlerEndsTheThread) {
     f.StopTimer(false); // joins the ended thread
 }
 
+namespace {
+// Set when the data a handler holds is freed.
+std::atomic<bool> gHandlerDataGone{false};
+std::atomic<bool> gGoneWhileItRan{false};
+struct THandlerData {
+    ~THandlerData() { gHandlerDataGone = true; }
+};
+} // namespace
+
+// A one-shot handler cuts itself off before its timer is freed later: what it holds must last to its end.
+TEST(TimerTest, AHandlerThatDisposesItsTimerKeepsItsDataToItsEnd) {
+    gHandlerDataGone = false;
+    gGoneWhileItRan = false;
+    TSimpleEvent done;
+    {
+        TQxTimer t(u"OneShot");
+        t.SetInterval(0);
+        t.StartTimer([data = std::make_shared<THandlerData>(), &t, &done](TObject*) {
+            t.StopTimer(true);
+            t.Dispose();
+            gGoneWhileItRan = gHandlerDataGone.load();
+            done.SetEvent();
+        });
+        ASSERT_EQ(done.WaitFor(10000), wrSignaled);
+    }
+    EXPECT_FALSE(gGoneWhileItRan.load());
+    EXPECT_TRUE(gHandlerDataGone.load());
+}
+
 TEST(MonitorTest, RingBufferAndCapacity) {
     TQxMonitor m(3);
     for (const char16_t* s : {u"a", u"b", u"c", u"d", u"e"}) m.LogIt(s);
