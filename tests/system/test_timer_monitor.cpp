@@ -277,6 +277,24 @@ TEST(MonitorTest, AnotherThreadsSummaryWhileItLogs) {
     logger.join();
 }
 
+// Every memory log line asks for its thread's monitor: among the monitors of many threads that logged
+// before, that costs the same as among a few (a walk over them all made a long-lived process slow down with
+// every thread it ever ran).
+TEST(MonitorTest, AThreadFindsItsMonitorAmongManyAtTheSameCost) {
+    std::vector<Int64> costs;
+    for (const int threads : {250, 1000}) {
+        TQxMonitorList list(50);
+        for (int i = 0; i < threads; ++i) std::thread([&] { list.Get()->LogIt(u"t"); }).join();
+        const auto start = Clock::now();
+        for (int i = 0; i < 2000; ++i) list.Get()->LogIt(u"m");
+        costs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+        EXPECT_EQ(list.Summary(GetCurrentThreadId()), String(50, u'm') + MonitorSummaryEnd);
+        list.Remove();
+        EXPECT_EQ(list.Summary(GetCurrentThreadId()), u"\x07\x07\x07");
+    }
+    EXPECT_LT(costs[1], 2 * costs[0] + 5000) << costs[0] << " us, " << costs[1] << " us";
+}
+
 TEST(MonitorTest, ProcessWideList) {
     InitializeMonitor();
     ASSERT_NE(GlobalMonitorList(), nullptr);
