@@ -375,11 +375,33 @@ void FineWriteFmt(TQxCustomLog* ALog, TQxFineLogLevel AFine, const String& AText
     }
 }
 
+// The numbers k, 1 to AMaxParts, of the parts "<APath>.k" that exist as files, highest first. Only these are
+// moved: asking for every number up to a very large configured count held the file lock for hours.
+std::vector<Integer> ExistingLogParts(const String& APath, Integer AMaxParts) {
+    std::vector<Integer> parts;
+    const String prefix = ExtractFileName(APath) + u".";
+    TSearchRec rec;
+    if (FindFirst(ExtractFilePath(APath) + u"*", faAnyFile, rec) == 0) {
+        do {
+            const String& name = rec.Name;
+            if ((rec.Attr & faDirectory) != 0 || name.size() <= prefix.size() ||
+                name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] == u'0')
+                continue;
+            Int64 k = 0;
+            for (size_t i = prefix.size(); i < name.size() && k <= AMaxParts; ++i)
+                k = name[i] >= u'0' && name[i] <= u'9' ? k * 10 + (name[i] - u'0') : Int64(AMaxParts) + 1;
+            if (k >= 1 && k <= AMaxParts) parts.push_back(static_cast<Integer>(k));
+        } while (FindNext(rec) == 0);
+        FindClose(rec);
+    }
+    std::sort(parts.begin(), parts.end(), std::greater<Integer>());
+    return parts;
+}
+
 // Rotation of the numbered parts of a log file (also used by the roll-over above).
 void RotateLogParts(const String& APath, Integer AMaxParts) {
-    for (Integer k = AMaxParts; k >= 1; --k) {
+    for (const Integer k : ExistingLogParts(APath, AMaxParts)) {
         const String part = QRLSystem::Format(u"%s.%d", {APath, k});
-        if (!FileExists(part)) continue;
         if (k == AMaxParts) {
             if (!DeleteFile(part)) RaiseLastOSError();
         } else if (!RenameFile(part, ChangeFileExt(part, u"." + IntToStr(k + 1)))) {

@@ -48,46 +48,50 @@ TQxMonitorList::~TQxMonitorList() {
         std::unique_lock<std::shared_mutex> g(fSynchro);
         for (TQxMonitor* m : fList->ToArray()) delete m;
         fList->Clear();
+        fByThread.clear();
     }
     fList = nullptr;
 }
 
-Integer TQxMonitorList::IndexOfThread(Cardinal AThreadID) {
-    const Integer n = fList->GetCount();
-    for (Integer i = 0; i < n; ++i)
-        if (fList->GetItem(i)->ThreadID() == AThreadID) return i;
-    return -1;
+TQxMonitor* TQxMonitorList::FindThread(Cardinal AThreadID) {
+    const auto it = fByThread.find(AThreadID);
+    return it == fByThread.end() ? nullptr : it->second;
 }
 
 TQxMonitor* TQxMonitorList::Get() {
     const Cardinal id = GetCurrentThreadId();
     {
         std::shared_lock<std::shared_mutex> g(fSynchro);
-        const Integer i = IndexOfThread(id);
-        if (i >= 0) return fList->GetItem(i);
+        if (TQxMonitor* m = FindThread(id)) return m;
     }
     // Only this thread makes its own monitor, so nobody else can have added it meanwhile.
     std::unique_lock<std::shared_mutex> g(fSynchro);
     auto m = std::make_unique<TQxMonitor>(fMaxLogCount);
     m->SetThreadID(id);
-    fList->Add(m.get());
+    fByThread.emplace(id, m.get());
+    try {
+        fList->Add(m.get());
+    } catch (...) {
+        fByThread.erase(id);
+        throw;
+    }
     return m.release();
 }
 
 void TQxMonitorList::Remove() {
     std::unique_lock<std::shared_mutex> g(fSynchro);
-    const Integer i = IndexOfThread(GetCurrentThreadId());
-    if (i < 0) return;
-    TQxMonitor* m = fList->GetItem(i);
-    fList->Delete(i);
+    TQxMonitor* m = FindThread(GetCurrentThreadId());
+    if (!m) return;
+    fByThread.erase(m->ThreadID());
+    fList->Remove(m);
     delete m;
 }
 
 String TQxMonitorList::Summary(Cardinal AThreadID) {
     std::shared_lock<std::shared_mutex> g(fSynchro);
-    const Integer i = IndexOfThread(AThreadID);
-    if (i < 0) return MonitorSummaryEnd + MonitorSummaryEnd + MonitorSummaryEnd;
-    return fList->GetItem(i)->Summary();
+    TQxMonitor* m = FindThread(AThreadID);
+    if (!m) return MonitorSummaryEnd + MonitorSummaryEnd + MonitorSummaryEnd;
+    return m->Summary();
 }
 
 Integer TQxMonitorList::MaxLogCount() {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 #include "runtime/iGenericsCollections.h"
 
@@ -63,9 +64,12 @@ public:
     void SetMaxLogCount(Integer AValue);
 
 private:
-    Integer IndexOfThread(Cardinal AThreadID); // under either lock
+    TQxMonitor* FindThread(Cardinal AThreadID); // under either lock
 
     IPtr<IQxList<TQxMonitor*>> fList; // the monitors are owned
+    // Every log line of a thread asks for its monitor: found by the thread's id, not by a walk over the
+    // monitors of every thread that ever logged.
+    std::unordered_map<Cardinal, TQxMonitor*> fByThread;
     Integer fMaxLogCount;
     std::shared_mutex fSynchro;
 };

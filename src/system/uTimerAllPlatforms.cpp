@@ -83,7 +83,11 @@ void TQxTimerAllPlatforms::Execute(TState& AState) {
         if (!AState.fTerminated) {
             std::lock_guard<TCriticalSection> g(AState.fDisposeLock);
             // checked again under the lock: a destroyed timer must not be handed out as the sender
-            if (AState.fOnTimer && !AState.fTerminated) AState.fOnTimer(AState.fSender);
+            if (AState.fOnTimer && !AState.fTerminated) {
+                // a handler that disposes its own timer must not free itself while it runs
+                const TQxTimerProc handler = AState.fOnTimer;
+                handler(AState.fSender);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -365,6 +366,31 @@ TEST_F(LogsTest, RollOverOfANameWithAnotherExtension) {
     EXPECT_TRUE(fs::exists(file + ".3"));
     log->WriteEvent(logInfo, u"last");
     EXPECT_EQ(TextsOf("X"), std::vector<std::string>{"last"});
+}
+
+// A roll-over moves the parts that are there: its cost does not follow the configured number of parts (near
+// the largest integer it held the file lock, and every writing thread, for hours).
+TEST_F(LogsTest, ARollOverCostsTheSameForAnyNumberOfParts) {
+    std::vector<Int64> costs;
+    for (const int parts : {1000, 16000}) {
+        WriteConfig("Enabled=1\nLevel=6\nTarget=file\nMaxLogSize=10\nMaxLogFileParts=" + std::to_string(parts));
+        Start();
+        TQxCustomLog* log = NewLog(u"X");
+        const std::string file = ToUtf8(GetLogFileName());
+        const auto start = std::chrono::steady_clock::now();
+        // every second line finds the file over its limit: three roll-overs
+        for (int i = 0; i < 6; ++i) log->WriteEvent(logInfo, u"line " + IntToStr(i));
+        costs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                            .count());
+        EXPECT_TRUE(fs::exists(file + ".1"));
+        EXPECT_TRUE(fs::exists(file + ".3"));
+        EXPECT_FALSE(fs::exists(file + ".4"));
+        fOwned.clear();
+        FinalizeLogs();
+        fs::remove_all(fDir / "logs");
+        fs::create_directory(fDir / "logs");
+    }
+    EXPECT_LT(costs[1], 4 * costs[0] + 20000) << costs[0] << " us, " << costs[1] << " us";
 }
 
 TEST_F(LogsTest, AFailedWriteDoesNotLoseTheLinesThatFollow) {

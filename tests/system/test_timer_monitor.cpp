@@ -164,6 +164,35 @@ TEST(TimerTest, DisposeCutsTheHandlerOffAndAFailingHandlerEndsTheThread) {
     f.StopTimer(false); // joins the ended thread
 }
 
+namespace {
+// Set when the data a handler holds is freed.
+std::atomic<bool> gHandlerDataGone{false};
+std::atomic<bool> gGoneWhileItRan{false};
+struct THandlerData {
+    ~THandlerData() { gHandlerDataGone = true; }
+};
+} // namespace
+
+// A one-shot handler cuts itself off before its timer is freed later: what it holds must last to its end.
+TEST(TimerTest, AHandlerThatDisposesItsTimerKeepsItsDataToItsEnd) {
+    gHandlerDataGone = false;
+    gGoneWhileItRan = false;
+    TSimpleEvent done;
+    {
+        TQxTimer t(u"OneShot");
+        t.SetInterval(0);
+        t.StartTimer([data = std::make_shared<THandlerData>(), &t, &done](TObject*) {
+            t.StopTimer(true);
+            t.Dispose();
+            gGoneWhileItRan = gHandlerDataGone.load();
+            done.SetEvent();
+        });
+        ASSERT_EQ(done.WaitFor(10000), wrSignaled);
+    }
+    EXPECT_FALSE(gGoneWhileItRan.load());
+    EXPECT_TRUE(gHandlerDataGone.load());
+}
+
 TEST(MonitorTest, RingBufferAndCapacity) {
     TQxMonitor m(3);
     for (const char16_t* s : {u"a", u"b", u"c", u"d", u"e"}) m.LogIt(s);
@@ -246,6 +275,24 @@ TEST(MonitorTest, AnotherThreadsSummaryWhileItLogs) {
     }
     stop = true;
     logger.join();
+}
+
+// Every memory log line asks for its thread's monitor: among the monitors of many threads that logged
+// before, that costs the same as among a few (a walk over them all made a long-lived process slow down with
+// every thread it ever ran).
+TEST(MonitorTest, AThreadFindsItsMonitorAmongManyAtTheSameCost) {
+    std::vector<Int64> costs;
+    for (const int threads : {250, 1000}) {
+        TQxMonitorList list(50);
+        for (int i = 0; i < threads; ++i) std::thread([&] { list.Get()->LogIt(u"t"); }).join();
+        const auto start = Clock::now();
+        for (int i = 0; i < 2000; ++i) list.Get()->LogIt(u"m");
+        costs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+        EXPECT_EQ(list.Summary(GetCurrentThreadId()), String(50, u'm') + MonitorSummaryEnd);
+        list.Remove();
+        EXPECT_EQ(list.Summary(GetCurrentThreadId()), u"\x07\x07\x07");
+    }
+    EXPECT_LT(costs[1], 2 * costs[0] + 5000) << costs[0] << " us, " << costs[1] << " us";
 }
 
 TEST(MonitorTest, ProcessWideList) {
