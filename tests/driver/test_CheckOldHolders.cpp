@@ -341,10 +341,21 @@ const TItemMove kItemMoves[] = {
      }},
 };
 
-// An owner used: its published values changed and pressed (Use), then painted, its collection given the other's, an
+// An owner used: the published values of its collection's items read, its own changed and pressed (Use), then painted, its collection given the other's, an
 // item added to it given the moved one, and the other's given its.
 void UseOwner(TComponent* AOwner, const TSurvival& alive, TComponent* AOther, const TSurvival& other,
               const TItemReference& R, TCollectionItem* AItem, const TSurvival& item) {
+    if (!alive) return;
+    // each item of its collection first: its values read before any layout of the owner runs
+    if (auto* own = dynamic_cast<TCollection*>(GetObjectProp(AOwner, R.Collection)))
+        for (Integer i = 0; i < own->Count(); ++i) {
+            std::vector<TReach> props;
+            try {
+                Reach(own->Items(i), String(), 0, props);
+                for (const TReach& p : props) static_cast<void>(Value(own->Items(i), p));
+            } catch (const Exception&) {
+            }
+        }
     if (!alive) return;
     Use(AOwner);
     if (auto* control = alive ? dynamic_cast<TControl*>(AOwner) : nullptr; control && control->Width() > 0 &&
