@@ -144,13 +144,8 @@ TColumn::TColumn(TCollection* Collection) : TCollectionItem(nullptr), FFont(std:
 }
 
 TColumn::~TColumn() {
-    TQVclCustomDBGrid* grid = Grid();
-    if (grid) {
-        // Free notifications stay: another column may show the same field or menu.
-        if (grid->FDragCol == this) grid->FDragCol = nullptr;
-        auto& vis = grid->FVisibleColumns;
-        vis.erase(std::remove(vis.begin(), vis.end(), this), vis.end());
-    }
+    // Free notifications stay: another column may show the same field or menu.
+    if (TQVclCustomDBGrid* grid = Grid()) grid->ColumnLeft(this);
 }
 
 TDBGridColumns* TColumn::Columns() const {
@@ -686,22 +681,24 @@ void TDBGridColumns::Assign(TPersistent* Source) {
 void TDBGridColumns::MoveItem(Integer FromIndex, Integer ToIndex) {
     if (FromIndex == ToIndex || FromIndex < 0 || FromIndex >= Count()) return;
     ToIndex = std::clamp(ToIndex, 0, Count() - 1);
-    // The collection appends only: the items from the first affected position on are detached and put back in
-    // their new order.
-    std::vector<TCollectionItem*> order;
-    for (Integer i = 0; i < Count(); ++i) order.push_back(TCollection::Items(i));
-    TCollectionItem* moved = order[size_t(FromIndex)];
-    order.erase(order.begin() + FromIndex);
-    order.insert(order.begin() + ToIndex, moved);
-    const Integer first = std::min(FromIndex, ToIndex);
     BeginUpdate();
-    for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(nullptr);
-    for (size_t i = size_t(first); i < order.size(); ++i) order[i]->SetCollection(this);
+    MoveItemTo(FromIndex, ToIndex);
     FChangedWhileLocked = true;
     EndUpdate();
 }
 
-void TDBGridColumns::ItemRemoved(TCollectionItem*) {
+void TDBGridColumns::ItemAdded(TCollectionItem* Item) {
+    // a column moved in from another grid keeps its field and menu: this grid, which holds it now, is the one
+    // that must hear when they go
+    auto* c = static_cast<TColumn*>(Item);
+    if (!FGrid) return;
+    if (c->FField) c->FField->FreeNotification(FGrid);
+    if (c->FPopupMenu) c->FPopupMenu->FreeNotification(FGrid);
+}
+
+void TDBGridColumns::ItemRemoved(TCollectionItem* Item) {
+    // a column moved out (or freed) is no longer the grid's to drag, show or point at
+    if (Item && FGrid) FGrid->ColumnLeft(Item);
     // Columns the grid's own layout removes need no further layout.
     if (FGrid && FGrid->FLayoutLock > 0) return;
     Update(nullptr);

@@ -567,6 +567,11 @@ void TQVclCustomDBGrid::CreateWnd() {
     FOriginalKbLayout = GetKeyboardLayout(0);
 }
 
+void TQVclCustomDBGrid::ColumnLeft(const TCollectionItem* AColumn) {
+    if (FDragCol == AColumn) FDragCol = nullptr;
+    std::erase_if(FVisibleColumns, [AColumn](const TColumn* c) { return c == AColumn; });
+}
+
 void TQVclCustomDBGrid::Loaded() {
     TQVclCustomGrid::Loaded();
     if (FColumns->Count() > 0) SetColCount(FColumns->Count());

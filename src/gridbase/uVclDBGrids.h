@@ -223,6 +223,7 @@ public:
 protected:
     // A column that goes takes its grid column with it.
     void ItemRemoved(TCollectionItem* Item) override;
+    void ItemAdded(TCollectionItem* Item) override;
 
 private:
     void ReadColumnProperty(TReader& R, TColumn* C, const String& Name);
@@ -563,6 +564,9 @@ protected:
     // The selection of the last focus loss, repainted when the focus comes back.
     void InvalidateSelectionOnFocus(bool AKillFocus);
     void ApplyColumnImeMode(bool PutIntoEffect);
+    // A column left the grid (freed, or moved to another grid): what the grid keeps of it goes. Told by address:
+    // the column may be half destroyed.
+    virtual void ColumnLeft(const TCollectionItem* AColumn);
 
     bool FUpdateFields = true;
     bool FAcquireFocus = true;

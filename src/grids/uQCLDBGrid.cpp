@@ -133,6 +133,11 @@ void TQCLDBGridColumns::Update(TCollectionItem* Item) {
     if (alive && UpdateCount() == 0 && Grid() && !Grid()->IsLoading() && !Item) Grid()->LayoutChanged();
 }
 
+void TQCLDBGrid::ColumnLeft(const TCollectionItem* AColumn) {
+    TQVclCustomDBGrid::ColumnLeft(AColumn);
+    if (fPressedCol == AColumn) fPressedCol = nullptr;
+}
+
 TDBGridColumns* TQCLDBGrid::CreateColumns() {
     return new TQCLDBGridColumns(this, [](TCollection* c) -> TColumn* { return new TColumn(c); });
 }

@@ -137,6 +137,7 @@ protected:
     // A derived grid whose CreateCell differs makes its cell again once constructed.
     void RecreateCell() { fCell.reset(CreateCell()); }
     void Loaded() override;
+    void ColumnLeft(const TCollectionItem* AColumn) override;
     bool CellIsHighlighted(Integer DataCol, Integer DataRow, const String& Value, TGridDrawState AState) override;
     void PaintCellHighlight(const TRect& ARect, TGridDrawState AState, Integer ACol, Integer ARow) override;
     Integer GetEdgeWidth() override { return EdgeHorizontal(); }

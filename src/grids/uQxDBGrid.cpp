@@ -360,6 +360,14 @@ void TQxDBGrid::HideColumnsByFieldNames(const std::vector<String>& AFieldNames) 
     }
 }
 
+void TQxDBGrid::ColumnLeft(const TCollectionItem* AColumn) {
+    TQCLDBGrid::ColumnLeft(AColumn);
+    // the image column that left is another grid's to free, or freed already
+    if (fImageColumn == AColumn) fImageColumn = nullptr;
+    if (fHintColumn == AColumn) fHintColumn = nullptr;
+    if (fCurrentGridCol == AColumn) fCurrentGridCol = nullptr;
+}
+
 void TQxDBGrid::DeleteColumnsByFieldNames(const std::vector<String>& AFieldNames) {
     for (Integer i = Columns()->Count() - 1; i >= 0; --i) {
         TQxColumn* c = Columns()->Items(i);

@@ -5,7 +5,10 @@
 // the object is used, then the second is freed while held and the object used again. The data links are walked
 // likewise with their data source, and the site-container forms swap their container as they take another site: the
 // old one, kept by a second holder, is used after the form went, and the form after the old one went. Nothing
-// reaches what was freed (the sanitizers end the case's process: the watchdog of CheckGuard.h tells it).
+// reaches what was freed (the sanitizers end the case's process: the watchdog of CheckGuard.h tells it). The items of
+// the collections a class owns (a grid's columns) are walked likewise: each reference of an item (published, and the
+// unpublished ones of kItemUnpublished) given a value, the item moved into the collection of a second object of the
+// class (put there, or copied into an item added there), then the value freed and both objects used.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include "controls/uQCLActionListController.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQxActionListController.h"
+#include "gridbase/uVclDBGrids.h"
 #include "platform/db/DB.h"
 #include "platform/db/DBCtrls.h"
 #include "platform/rtl/Survival.h"
@@ -51,7 +55,9 @@ struct TNotWalked {
 const TNotWalked kNotWalked[] = {
     {"published references whose type no registered class can be made of alone",
      "no second value can be made (the classes only their owners make); counted and named in the output"},
-    {"published objects the class owns (Font, Constraints, lists)", "a value given is copied, nothing is held"},
+    {"published objects the class owns (Font, Constraints, lists)", "a value given is copied, nothing is held; the "
+                                                                    "items of owned collections are walked by a row of "
+                                                                    "their own"},
     {"published references that refuse both made values or copy them", "nothing of the values is kept"},
     {"forms as values of published references", "a form is a root of its own; the unpublished parent forms take one"},
     {"members that put an object into one of a class that is not registered (data links, pins, field links)",
@@ -61,6 +67,7 @@ const TNotWalked kNotWalked[] = {
      "their values are made only by their owners, or they are interfaces held by count"},
     {"the release of a press", "a click may open a message box, whose wait for the main thread the watchdog's case "
                                "thread cannot end"},
+    {"collections owned by forms", "the second owner of a moved item would be a form of its own; no form class owns one"},
 };
 
 // Each simple published value of the object changed once (its holders hear of each change), then a control is
@@ -169,9 +176,10 @@ std::string RunReference(const TReference& ARef, bool AObjectFreed) {
 }
 
 // The published references of a class to components: its own, and those of the objects it owns (a button of an
-// edit), read and set by name.
-void PublishedReferences(TClass AClass, std::map<std::pair<TClass, bool>, TClass>& ACache,
-                         std::vector<TReference>& AOut, std::set<std::string>& ANoValue) {
+// edit), read and set by name. AProbe answers an object of the class, to find the objects it owns.
+void PublishedReferences(TClass AClass, const std::function<TObject*()>& AProbe,
+                         std::map<std::pair<TClass, bool>, TClass>& ACache, std::vector<TReference>& AOut,
+                         std::set<std::string>& ANoValue) {
     const auto add = [&](PPropInfo AOwned, PPropInfo AProp) {
         if (!AProp->HasGetter || !AProp->HasSetter || AProp->PropType->Kind != tkClass || !AProp->PropType->ClassType)
             return;
@@ -189,7 +197,6 @@ void PublishedReferences(TClass AClass, std::map<std::pair<TClass, bool>, TClass
                         [AProp](TObject* H, TComponent* V) { SetObjectProp(H, AProp, V); },
                         [AProp](TObject* H) { return GetObjectProp(H, AProp); }});
     };
-    std::unique_ptr<TMade> probe;
     for (PPropInfo p : GetPropList(AClass)) {
         add(nullptr, p);
         if (!p->HasGetter || p->PropType->Kind != tkClass || !p->PropType->ClassType) continue;
@@ -198,8 +205,7 @@ void PublishedReferences(TClass AClass, std::map<std::pair<TClass, bool>, TClass
             owned->InheritsFrom(TStrings::StaticClassInfo()) || owned->InheritsFrom(TCollection::StaticClassInfo()))
             continue;
         // an object the class owns: its published references, as it holds them when made
-        if (!probe) probe = std::make_unique<TMade>(AClass);
-        TObject* sub = GetObjectProp(probe->Object(), p);
+        TObject* sub = GetObjectProp(AProbe(), p);
         if (!sub) continue;
         for (PPropInfo q : GetPropList(sub->ClassType())) add(p, q);
     }
@@ -253,6 +259,167 @@ const TUnpublished kUnpublished[] = {
     {ClassOf<TQxCustRollComboEdit>, ClassOf<TLabel>, false, "SetConnectedControl", Itself,
      [](TObject* H, TComponent* V) { As<TQxCustRollComboEdit>(H)->SetConnectedControl(As<TControl>(V)); }},
 };
+
+// ---- the items of the collections a class owns
+
+// How an item is added to a collection of the class (or a derived one): a collection no row adds to fails the check.
+struct TCollectionAdder {
+    TClass (*Class)();
+    std::function<TCollectionItem*(TCollection*)> Add;
+};
+const TCollectionAdder kCollectionAdders[] = {
+    {ClassOf<TDBGridColumns>, [](TCollection* C) -> TCollectionItem* { return As<TDBGridColumns>(C)->Add(); }},
+};
+
+// The members that give an item a reference without publishing it (the item's class, or a base).
+const TUnpublished kItemUnpublished[] = {
+    {ClassOf<TColumn>, ClassOf<TField>, false, "SetField", Itself,
+     [](TObject* H, TComponent* V) { As<TColumn>(H)->SetField(As<TField>(V)); }},
+};
+
+// A reference an item of an owned collection holds: the owner's class and its collection, how an item is added, and
+// the reference as the item (or an object it owns) holds it.
+struct TItemReference {
+    std::string Name;
+    TClass Owner;
+    PPropInfo Collection;
+    std::function<TCollectionItem*(TCollection*)> Add;
+    TReference Ref;
+};
+
+// The references of the items of each collection the class owns and publishes.
+void ItemReferences(TClass AClass, const std::function<TObject*()>& AProbe,
+                    std::map<std::pair<TClass, bool>, TClass>& ACache, std::vector<TItemReference>& AOut,
+                    std::set<std::string>& ANoValue) {
+    if (AClass->InheritsFrom(TCustomForm::StaticClassInfo())) return;
+    for (PPropInfo p : GetPropList(AClass)) {
+        if (!p->HasGetter || p->PropType->Kind != tkClass || !p->PropType->ClassType ||
+            !p->PropType->ClassType->InheritsFrom(TCollection::StaticClassInfo()))
+            continue;
+        auto* owned = dynamic_cast<TCollection*>(GetObjectProp(AProbe(), p));
+        if (!owned) continue;
+        const std::string where = ToUtf8(AClass->Name) + "." + ToUtf8(p->Name) + "[]";
+        const TCollectionAdder* adder = nullptr;
+        for (const TCollectionAdder& a : kCollectionAdders)
+            if (owned->ClassType()->InheritsFrom(*a.Class())) adder = &a;
+        if (!adder) {
+            ADD_FAILURE() << where << ": no row of kCollectionAdders adds an item to a " << ToUtf8(owned->ClassName());
+            continue;
+        }
+        // an item as the collection makes it, for its class and the objects it owns; it stays in the probe's collection
+        TCollectionItem* item = adder->Add(owned);
+        const TClass itemClass = item->ClassType();
+        std::vector<TReference> refs;
+        PublishedReferences(itemClass, [item]() -> TObject* { return item; }, ACache, refs, ANoValue);
+        for (const TUnpublished& u : kItemUnpublished) {
+            if (!itemClass->InheritsFrom(*u.Class())) continue;
+            const TClass value = MadeClassOf(u.ValueClass(), u.FormValues, ACache);
+            if (!value) {
+                ADD_FAILURE() << where << "::" << u.Member << ": no class to make its values of";
+                continue;
+            }
+            refs.push_back({ToUtf8(itemClass->Name) + "::" + u.Member + " (" + ToUtf8(value->Name) + ")", itemClass,
+                            value, u.HolderOf, u.Set, {}});
+        }
+        for (TReference& r : refs) AOut.push_back({where + " " + r.Name, AClass, p, adder->Add, std::move(r)});
+    }
+}
+
+// How the item goes into the second owner's collection.
+struct TItemMove {
+    const char* Name;
+    std::function<void(TCollectionItem*&, TCollection*, const TItemReference&)> Run;
+};
+const TItemMove kItemMoves[] = {
+    {"put into the second owner's collection",
+     [](TCollectionItem*& AItem, TCollection* ATo, const TItemReference&) { AItem->SetCollection(ATo); }},
+    {"copied into an item added to the second owner's collection",
+     [](TCollectionItem*& AItem, TCollection* ATo, const TItemReference& R) {
+         TCollectionItem* copy = R.Add(ATo);
+         copy->Assign(AItem);
+         AItem = copy;
+     }},
+};
+
+// An owner used: the published values of its collection's items read, its own changed and pressed (Use), then painted, its collection given the other's, an
+// item added to it given the moved one, and the other's given its.
+void UseOwner(TComponent* AOwner, const TSurvival& alive, TComponent* AOther, const TSurvival& other,
+              const TItemReference& R, TCollectionItem* AItem, const TSurvival& item) {
+    if (!alive) return;
+    // each item of its collection first: its values read before any layout of the owner runs
+    if (auto* own = dynamic_cast<TCollection*>(GetObjectProp(AOwner, R.Collection)))
+        for (Integer i = 0; i < own->Count(); ++i) {
+            std::vector<TReach> props;
+            try {
+                Reach(own->Items(i), String(), 0, props);
+                for (const TReach& p : props) static_cast<void>(Value(own->Items(i), p));
+            } catch (const Exception&) {
+            }
+        }
+    if (!alive) return;
+    Use(AOwner);
+    if (auto* control = alive ? dynamic_cast<TControl*>(AOwner) : nullptr; control && control->Width() > 0 &&
+                                                                         control->Height() > 0)
+        if (auto* win = dynamic_cast<TWinControl*>(control)) {
+            try {
+                TBitmap picture(win->Width(), win->Height());
+                win->PaintTo(picture.Canvas(), 0, 0);
+            } catch (const Exception&) {
+            }
+        }
+    const auto collection = [&R](TComponent* O) {
+        auto* c = dynamic_cast<TCollection*>(GetObjectProp(O, R.Collection));
+        if (!c) throw Exception(u"no collection");
+        return c;
+    };
+    try {
+        if (alive && item) R.Add(collection(AOwner))->Assign(AItem);
+    } catch (const Exception&) {
+    }
+    try {
+        if (alive && other) collection(AOwner)->Assign(collection(AOther));
+    } catch (const Exception&) {
+    }
+    try {
+        if (alive && other) collection(AOther)->Assign(collection(AOwner));
+    } catch (const Exception&) {
+    }
+}
+
+// The item of the first owner given a value, then moved to the second owner; then the value freed and both owners
+// used, or the first owner freed, then the value, and the second used. Answers "" (what it finds ends the process) or
+// kNotHeld.
+std::string RunItemReference(const TItemReference& R, const TItemMove& AMove, bool AFirstFreed) {
+    auto made = std::make_unique<TMade>(R.Owner);
+    TComponent* a = made->Object();
+    auto* b = CreateComponent(R.Owner, made->Root());
+    b->SetName(u"O2");
+    if (TComponent* parent = a->GetParentComponent()) b->SetParentComponent(parent);
+    auto* ca = dynamic_cast<TCollection*>(GetObjectProp(a, R.Collection));
+    auto* cb = dynamic_cast<TCollection*>(GetObjectProp(b, R.Collection));
+    if (!ca || !cb) return kNotHeld;
+    TCollectionItem* item = R.Add(ca);
+    TObject* holder = R.Ref.HolderOf(item);
+    if (!holder) return kNotHeld;
+    auto* value = CreateComponent(R.Ref.ValueClass, nullptr);
+    value->SetName(u"OldValue");
+    const TSurvival valueAlive(value), aAlive(a), bAlive(b);
+    bool held = false;
+    try {
+        R.Ref.Set(holder, value);
+        held = !R.Ref.Get || R.Ref.Get(holder) == value;
+        AMove.Run(item, cb, R);
+    } catch (const Exception&) {
+        held = false;
+    }
+    const TSurvival itemAlive(item);
+    if (AFirstFreed && aAlive) delete a;
+    if (valueAlive) delete value;
+    UseOwner(a, aAlive, b, bAlive, R, item, itemAlive);
+    UseOwner(b, bAlive, a, aAlive, R, item, itemAlive);
+    made.reset();
+    return held ? std::string() : kNotHeld;
+}
 
 // The data links, which no factory makes alone: the link given a data source, then another; then the link is freed and
 // the old source used and freed, or the old source is freed and the link's source changed.
@@ -399,12 +566,19 @@ TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
     std::string ownerMade;
     std::map<std::pair<TClass, bool>, TClass> madeClasses;
     std::vector<TReference> references;
+    std::vector<TItemReference> itemReferences;
     std::set<std::string> noValue;
     std::vector<TClass> siteForms;
     for (TClass cls : CreatableClasses(ownerMade)) {
         if (cls->InheritsFrom(TSiteContainerForm::StaticClassInfo())) siteForms.push_back(cls);
         try {
-            PublishedReferences(cls, madeClasses, references, noValue);
+            std::unique_ptr<TMade> probe;
+            const auto made = [&]() -> TObject* {
+                if (!probe) probe = std::make_unique<TMade>(cls);
+                return probe->Object();
+            };
+            PublishedReferences(cls, made, madeClasses, references, noValue);
+            ItemReferences(cls, made, madeClasses, itemReferences, noValue);
         } catch (const Exception& e) {
             ADD_FAILURE() << ToUtf8(cls->Name) << ": " << ToUtf8(e.Message());
         }
@@ -425,6 +599,13 @@ TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
         cases.push_back({r.Name + ": the old value freed, the object used", [r] { return RunReference(r, false); }});
         cases.push_back({r.Name + ": the object freed, its old value used", [r] { return RunReference(r, true); }});
     }
+    for (const TItemReference& r : itemReferences)
+        for (const TItemMove& move : kItemMoves)
+            for (const bool firstFreed : {false, true})
+                cases.push_back({r.Name + ", the item " + move.Name +
+                                     (firstFreed ? ": the first owner freed, then the value, the second used"
+                                                 : ": the value freed, both owners used"),
+                                 [r, &move, firstFreed] { return RunItemReference(r, move, firstFreed); }});
     for (const bool field : {false, true}) {
         const std::string name = field ? "TFieldDataLink.DataSource: " : "TDataLink.DataSource: ";
         cases.push_back({name + "the link freed, its old source used", [field] { return RunDataLink(field, true); }});
@@ -455,11 +636,12 @@ TEST_F(CheckOldHolders, AnOldHolderDoesNotReachWhatItPointedAtOnceFreed) {
     EXPECT_TRUE(findings.empty()) << found << " findings:" << findings;
     EXPECT_EQ(out.Run, cases.size());
     EXPECT_FALSE(references.empty());
+    EXPECT_FALSE(itemReferences.empty());
     EXPECT_FALSE(siteForms.empty());
     std::string leftOut;
     for (const std::string& n : noValue) leftOut += " " + n;
     std::cout << "published references: " << published << ", unpublished: " << references.size() - published
-              << ", site forms: " << siteForms.size()
+              << ", collection items' references: " << itemReferences.size() << ", site forms: " << siteForms.size()
               << ", cases: " << cases.size() << "; not walked: " << notHeld
               << " cases whose reference owns, copies or refuses its values, " << noValue.size() << " without a value to make:" << leftOut << "\n";
     for (const TNotWalked& n : kNotWalked) std::cout << "  not walked: " << n.What << ": " << n.Reason << "\n";

@@ -492,7 +492,11 @@ void TCollectionItem::SetCollection(TCollection* value) {
         items.erase(std::remove(items.begin(), items.end(), this), items.end());
     }
     fCollection = value;
-    if (fCollection) fCollection->fItems.push_back(this);
+    // the new owner first: what the old one runs when told may free what the item points at
+    if (fCollection) {
+        fCollection->fItems.push_back(this);
+        fCollection->ItemAdded(this);
+    }
     if (old && !old->fClearing) old->ItemRemoved(this);
 }
 
@@ -508,6 +512,13 @@ TCollectionItem* TCollection::Items(Integer index) const {
 }
 
 void TCollection::Delete(Integer index) { delete Items(index); }
+
+void TCollection::MoveItemTo(Integer FromIndex, Integer ToIndex) {
+    TCollectionItem* item = Items(FromIndex);
+    static_cast<void>(Items(ToIndex));
+    fItems.erase(fItems.begin() + FromIndex);
+    fItems.insert(fItems.begin() + ToIndex, item);
+}
 
 void TCollection::Clear() {
     if (fItems.empty()) return;

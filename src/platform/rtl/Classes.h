@@ -283,6 +283,11 @@ protected:
     // Told after an item left the collection (deleted, or moved to another one); once, with nullptr, after
     // Clear.
     virtual void ItemRemoved(TCollectionItem* item) { (void)item; }
+    // Told after an item came in (made in it, or moved from another one), before the one it left is told: an
+    // owner that hears for its items' references takes them over here.
+    virtual void ItemAdded(TCollectionItem* item) { (void)item; }
+    // Puts the item at FromIndex at ToIndex; the items stay in the collection and nobody is told.
+    void MoveItemTo(Integer FromIndex, Integer ToIndex);
 
 private:
     friend class TCollectionItem;
