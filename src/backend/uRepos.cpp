@@ -263,7 +263,12 @@ bool TQxRepository::WriteValuesEx(const String& Key, bool CanCreate, bool StayIn
 
 void TQxRepository::ExportKey(const String& AKey, TStrings* ALines) {
     const String remembered = CurrentPath();
-    OpenKey(AKey, false);
+    // a key that another holder deleted after its parent listed it: the storage stays at the parent, whose
+    // values and keys would be given again under this name, a level deeper each time, without end
+    if (!OpenKey(AKey, false)) {
+        OpenKey(remembered, false);
+        return;
+    }
     ALines->Add(u"[" + AKey + u"]");
     TStringList names;
     GetValueNames(&names);
