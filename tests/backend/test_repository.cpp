@@ -90,6 +90,52 @@ TEST_P(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     EXPECT_FALSE(Repo->KeyExists(u"\\A")); // roots keep their trees apart
 }
 
+// After a delete, a move or a failed open the repository does not know where its storage is: a close or a
+// relative open must not make it believe a path the storage is not at, or a later open of that path asks
+// nothing and what follows is written into another key.
+TEST_P(RepositoryTest, AnUnknownPathStaysUnknownUntilTheStorageIsAsked) {
+    struct Case {
+        const char* What;
+        std::function<void(TQxRepository&)> Forget, Step;
+        const char16_t* Believed; // the path whose open then asks nothing
+    } cases[] = {
+        {"a close after another key's delete", [](TQxRepository& R) { EXPECT_TRUE(R.DeleteKey(u"\\X")); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.CloseStorage()); }, u"\\"},
+        {"a relative open after another key's delete", [](TQxRepository& R) { EXPECT_TRUE(R.DeleteKey(u"\\X")); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.OpenKey(u"C", true)); }, u"\\C"},
+        {"a relative open after a failed open", [](TQxRepository& R) { EXPECT_FALSE(R.OpenKey(u"\\Missing", false)); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.OpenKey(u"C", true)); }, u"\\C"},
+        {"a relative write that stays in, after a move",
+         [](TQxRepository& R) { EXPECT_TRUE(R.MoveKey(u"\\X", u"\\Y", true)); },
+         [](TQxRepository& R) {
+             Variant v = VarArrayCreate({0, 0}, varVariant);
+             VarArrayPut(v, Variant(u"w"), {0});
+             EXPECT_TRUE(R.WriteValuesEx(u"C", true, true, u"W", v));
+         },
+         u"\\C"},
+    };
+    for (const Case& c : cases) {
+        Repo->SetRootKey(ROOT);
+        ASSERT_TRUE(Repo->OpenKey(u"\\X", true));
+        ASSERT_TRUE(Repo->OpenKey(u"\\A\\B", true));
+        c.Forget(*Repo);
+        c.Step(*Repo);
+        EXPECT_EQ(Repo->CurrentPath(), Repo->Storage()->Get_CurrentPath()) << c.What;
+        ASSERT_TRUE(Repo->OpenKey(c.Believed, true)) << c.What;
+        Repo->WriteString(u"V", u"here");
+        TQxRepository other(HostOf->Context, true);
+        other.SetRootKey(ROOT);
+        ASSERT_TRUE(other.OpenKey(c.Believed, false)) << c.What;
+        EXPECT_TRUE(other.ValueExists(u"V")) << c.What;
+        other.SetRootKey(ROOT);
+        EXPECT_TRUE(other.DeleteKey(u"\\A")) << c.What;
+        other.DeleteKey(u"\\C");
+        other.DeleteKey(u"\\Y");
+        other.SetRootKey(ROOT);
+        other.DeleteValue(u"V");
+    }
+}
+
 TEST_P(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
     Repo->SetRootKey(ROOT);
     ASSERT_TRUE(Repo->OpenKey(u"\\Gone", true));
