@@ -198,13 +198,26 @@ void TQxRowBufferStructure::Clear() {
 
 void TQxRowBufferStructure::AssignFrom(TQxRowBufferStructure* AStructure) {
     QX_ASSERT(AStructure);
-    if (GetStructureCheckSum() == AStructure->GetStructureCheckSum()) return;
+    // a received check sum is the peer's word: one it gave two different structures names neither
+    if (GetStructureCheckSum() == AStructure->GetStructureCheckSum() && SameColumns(*AStructure)) return;
     BeginUpdate();
     Clear();
     fFields = AStructure->fFields;
     CalculateRecordSize();
     EndUpdate();
     SetStructureCheckSum(AStructure->GetStructureCheckSum());
+}
+
+bool TQxRowBufferStructure::SameColumns(const TQxRowBufferStructure& AOther) const {
+    if (fRecordSize != AOther.fRecordSize || fFields.size() != AOther.fFields.size()) return false;
+    for (size_t i = 0; i < fFields.size(); ++i) {
+        const TQxRowBufferField& a = fFields[i];
+        const TQxRowBufferField& b = AOther.fFields[i];
+        if (a.fDataType != b.fDataType || a.fBufferSize != b.fBufferSize || a.fFieldOffset != b.fFieldOffset ||
+            a.fFieldName != b.fFieldName)
+            return false;
+    }
+    return true;
 }
 
 String TQxRowBufferStructure::GetStructureCheckSum() {

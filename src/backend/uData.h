@@ -70,6 +70,8 @@ public:
 
 private:
     bool CanModify() const;
+    // The same columns in the same places (a check sum alone is no proof of it).
+    bool SameColumns(const TQxRowBufferStructure& AOther) const;
     TQxRowBufferFields fFields;
     TQxCustomRowBuffer* fRowBufferOwner;
     Integer fRecordSize = 0;

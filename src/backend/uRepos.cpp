@@ -113,7 +113,9 @@ void TQxRepository::FollowOpen(const String& Key) {
         fCachedKey = Key;
         return;
     }
-    String base = fCachedKey.empty() ? String(u"\\") : fCachedKey;
+    // an unknown path stays unknown: the storage opened Key below wherever it was, not below the root
+    if (fCachedKey.empty()) return;
+    String base = fCachedKey;
     if (base.back() != u'\\') base += u'\\';
     fCachedKey = base + Key;
 }
@@ -140,6 +142,8 @@ bool TQxRepository::CloseStorage() {
         fCachedKey.clear();
         throw;
     }
+    // the parent of an unknown path is unknown too: "\\" would let the next open of the root ask nothing
+    if (fCachedKey.empty()) return r;
     String p = fCachedKey;
     while (!p.empty() && p.back() == u'\\') p.pop_back();
     const size_t cut = p.rfind(u'\\');
@@ -263,7 +267,12 @@ bool TQxRepository::WriteValuesEx(const String& Key, bool CanCreate, bool StayIn
 
 void TQxRepository::ExportKey(const String& AKey, TStrings* ALines) {
     const String remembered = CurrentPath();
-    OpenKey(AKey, false);
+    // a key that another holder deleted after its parent listed it: the storage stays at the parent, whose
+    // values and keys would be given again under this name, a level deeper each time, without end
+    if (!OpenKey(AKey, false)) {
+        OpenKey(remembered, false);
+        return;
+    }
     ALines->Add(u"[" + AKey + u"]");
     TStringList names;
     GetValueNames(&names);

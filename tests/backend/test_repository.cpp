@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <sstream>
 #include <thread>
 
 #include "HostTestSupport.h"
 #include "ReposTestSupport.h"
+#include "backend/uHostStorage.h"
 #include "frame/uHostRepository.h"
 #include "persist/SQLite3DB.h"
 #include "platform/rtl/StringList.h"
@@ -85,6 +88,52 @@ TEST_P(RepositoryTest, CachedPathFollowsOpensAndCloses) {
     Repo->SetRootKey(CLASSES_ROOT);
     EXPECT_EQ(Repo->RootKey(), CLASSES_ROOT);
     EXPECT_FALSE(Repo->KeyExists(u"\\A")); // roots keep their trees apart
+}
+
+// After a delete, a move or a failed open the repository does not know where its storage is: a close or a
+// relative open must not make it believe a path the storage is not at, or a later open of that path asks
+// nothing and what follows is written into another key.
+TEST_P(RepositoryTest, AnUnknownPathStaysUnknownUntilTheStorageIsAsked) {
+    struct Case {
+        const char* What;
+        std::function<void(TQxRepository&)> Forget, Step;
+        const char16_t* Believed; // the path whose open then asks nothing
+    } cases[] = {
+        {"a close after another key's delete", [](TQxRepository& R) { EXPECT_TRUE(R.DeleteKey(u"\\X")); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.CloseStorage()); }, u"\\"},
+        {"a relative open after another key's delete", [](TQxRepository& R) { EXPECT_TRUE(R.DeleteKey(u"\\X")); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.OpenKey(u"C", true)); }, u"\\C"},
+        {"a relative open after a failed open", [](TQxRepository& R) { EXPECT_FALSE(R.OpenKey(u"\\Missing", false)); },
+         [](TQxRepository& R) { EXPECT_TRUE(R.OpenKey(u"C", true)); }, u"\\C"},
+        {"a relative write that stays in, after a move",
+         [](TQxRepository& R) { EXPECT_TRUE(R.MoveKey(u"\\X", u"\\Y", true)); },
+         [](TQxRepository& R) {
+             Variant v = VarArrayCreate({0, 0}, varVariant);
+             VarArrayPut(v, Variant(u"w"), {0});
+             EXPECT_TRUE(R.WriteValuesEx(u"C", true, true, u"W", v));
+         },
+         u"\\C"},
+    };
+    for (const Case& c : cases) {
+        Repo->SetRootKey(ROOT);
+        ASSERT_TRUE(Repo->OpenKey(u"\\X", true));
+        ASSERT_TRUE(Repo->OpenKey(u"\\A\\B", true));
+        c.Forget(*Repo);
+        c.Step(*Repo);
+        EXPECT_EQ(Repo->CurrentPath(), Repo->Storage()->Get_CurrentPath()) << c.What;
+        ASSERT_TRUE(Repo->OpenKey(c.Believed, true)) << c.What;
+        Repo->WriteString(u"V", u"here");
+        TQxRepository other(HostOf->Context, true);
+        other.SetRootKey(ROOT);
+        ASSERT_TRUE(other.OpenKey(c.Believed, false)) << c.What;
+        EXPECT_TRUE(other.ValueExists(u"V")) << c.What;
+        other.SetRootKey(ROOT);
+        EXPECT_TRUE(other.DeleteKey(u"\\A")) << c.What;
+        other.DeleteKey(u"\\C");
+        other.DeleteKey(u"\\Y");
+        other.SetRootKey(ROOT);
+        other.DeleteValue(u"V");
+    }
 }
 
 TEST_P(RepositoryTest, ReopeningTheCachedKeyAsksNothing) {
@@ -421,3 +470,115 @@ TEST(Repository, ServesTheFramesRepository) {
 }
 
 } // namespace
+
+namespace {
+
+// The host's local storage, through which another holder acts right after the keys of a key were listed:
+// what another user of the store may do at that moment.
+class TListingStorage : public TInterfacedObject, public IQxComStorage {
+    QX_CLASS(TListingStorage, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxComStorage)
+public:
+    TListingStorage(const IPtr<IQxComStorage>& AInner, std::function<void()> AAfterListing)
+        : fInner(AInner), fAfterListing(std::move(AAfterListing)) {}
+    void GetKeyNames(TStrings* AStrings) override {
+        fInner->GetKeyNames(AStrings);
+        if (auto act = std::exchange(fAfterListing, nullptr)) act();
+    }
+    String Get_CurrentMachine() override { return fInner->Get_CurrentMachine(); }
+    String Get_CurrentPath() override { return fInner->Get_CurrentPath(); }
+    String Get_CurrentUser() override { return fInner->Get_CurrentUser(); }
+    String Get_FileName() override { return fInner->Get_FileName(); }
+    String Get_Id() override { return fInner->Get_Id(); }
+    TQxRootKey Get_RootKey() override { return fInner->Get_RootKey(); }
+    void Set_RootKey(TQxRootKey A) override { fInner->Set_RootKey(A); }
+    String Get_RootPath() override { return fInner->Get_RootPath(); }
+    void Close() override { fInner->Close(); }
+    void CloseKey() override { fInner->CloseKey(); }
+    bool CloseStorage() override { return fInner->CloseStorage(); }
+    bool CreateKey(const String& A) override { return fInner->CreateKey(A); }
+    bool DeleteKey(const String& A) override { return fInner->DeleteKey(A); }
+    bool DeleteValue(const String& A) override { return fInner->DeleteValue(A); }
+    bool GetDataInfo(const String& A, Variant& V) override { return fInner->GetDataInfo(A, V); }
+    Integer GetDataSize(const String& A) override { return fInner->GetDataSize(A); }
+    TQxStorageDataType GetDataType(const String& A) override { return fInner->GetDataType(A); }
+    bool GetKeyInfo(Variant& V) override { return fInner->GetKeyInfo(V); }
+    String GetStringOfType(TQxStorageDataType A) override { return fInner->GetStringOfType(A); }
+    void GetValueNames(TStrings* A) override { fInner->GetValueNames(A); }
+    bool HasSubKeys() override { return fInner->HasSubKeys(); }
+    bool KeyExists(const String& A) override { return fInner->KeyExists(A); }
+    bool LoadKey(const String& A) override { return fInner->LoadKey(A); }
+    bool LockKey(bool& A) override { return fInner->LockKey(A); }
+    bool MoveKey(const String& A, const String& B, bool D) override { return fInner->MoveKey(A, B, D); }
+    void Open(const String& A, const String& B) override { fInner->Open(A, B); }
+    bool OpenKey(const String& A, bool C) override { return fInner->OpenKey(A, C); }
+    Variant ReadData(const String& A) override { return fInner->ReadData(A); }
+    void ReadValues(const String& A, Variant& V) override { fInner->ReadValues(A, V); }
+    bool ReadValuesEx(const String& K, bool C, bool S, const String& N, Variant& V) override {
+        return fInner->ReadValuesEx(K, C, S, N, V);
+    }
+    bool RenameStorage(const String& A, const String& B) override { return fInner->RenameStorage(A, B); }
+    bool RenameValue(const String& A, const String& B) override { return fInner->RenameValue(A, B); }
+    bool SaveKey(const String& A) override { return fInner->SaveKey(A); }
+    bool UnLockKey() override { return fInner->UnLockKey(); }
+    bool ValueExists(const String& A) override { return fInner->ValueExists(A); }
+    void WriteData(const String& A, const Variant& V) override { fInner->WriteData(A, V); }
+    void WriteValues(const String& A, const Variant& V) override { fInner->WriteValues(A, V); }
+    bool WriteValuesEx(const String& K, bool C, bool S, const String& N, const Variant& V) override {
+        return fInner->WriteValuesEx(K, C, S, N, V);
+    }
+    TBytes GetStorageBytes() override { return fInner->GetStorageBytes(); }
+    TGUID GetTimestamp() override { return fInner->GetTimestamp(); }
+
+private:
+    IPtr<IQxComStorage> fInner;
+    std::function<void()> fAfterListing;
+};
+
+class TOneStorageCache : public TInterfacedObject, public IQxLocalStorageCache, public IQxLocalStorageACe {
+    QX_CLASS(TOneStorageCache, TInterfacedObject)
+    QX_INTERFACES(TInterfacedObject, IQxLocalStorageCache, IQxLocalStorageACe)
+public:
+    explicit TOneStorageCache(const IPtr<IQxComStorage>& AStorage) : fStorage(AStorage) {}
+    void GetStorage(IPtr<IQxComStorage>& AStorage) override { AStorage = std::exchange(fStorage, nullptr); }
+    void ReturnStorage(const IPtr<IQxComStorage>&) override {}
+    IPtr<IQxLocalStorageCache> GetLocalStorageCache() override { return IPtr<IQxLocalStorageCache>(this); }
+
+private:
+    IPtr<IQxComStorage> fStorage;
+};
+
+} // namespace
+
+// Another holder deletes a key between the listing of its parent's keys and its export: the export goes on
+// with the keys that are there and writes nothing of the one that went. The export used to stay at the parent
+// and give its values and keys again under the gone key's name, each a level deeper, without end.
+TEST(Repository, TextExportOfAKeyAnotherHolderDeletesMeanwhile) {
+    ReposHost host;
+    {
+        TQxRepository r(host.Context, true);
+        r.SetRootKey(ROOT);
+        for (auto k : {u"\\E\\A", u"\\E\\B", u"\\E\\C"}) ASSERT_TRUE(r.OpenKey(k, true));
+        ASSERT_TRUE(r.OpenKey(u"\\E", false));
+        r.WriteInteger(u"N", 1);
+    }
+    auto deleteB = [&] {
+        IPtr<IQxComStorage> direct = NewHostStorage(host.LocalFile);
+        direct->Set_RootKey(ROOT);
+        ASSERT_TRUE(direct->DeleteKey(u"\\E\\B"));
+    };
+    auto storage = IPtr<IQxComStorage>(new TListingStorage(NewHostStorage(host.LocalFile), deleteB));
+    auto internals = Supports<IQxApplicationContextInternals>(host.Context);
+    internals->UnregisterExtension(IQxLocalStorageACe::IID, false);
+    internals->RegisterExtension(IQxLocalStorageACe::IID,
+                                 IPtr<IInterface>(static_cast<IQxLocalStorageACe*>(new TOneStorageCache(storage))));
+    TQxRepository r(host.Context, true);
+    r.SetRootKey(ROOT);
+    ASSERT_TRUE(r.OpenKey(u"\\E", false));
+    const String file = host.Dir.File("e.txt");
+    EXPECT_TRUE(r.SaveKeyToText(file));
+    EXPECT_EQ(r.CurrentPath(), u"\\E");
+    std::string text = FileText(file);
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    EXPECT_EQ(text, "[\\E]\r\nN=integer:1\r\n\r\n\r\n[\\E\\A]\r\n\r\n\r\n[\\E\\C]\r\n\r\n\r\n");
+}

@@ -666,6 +666,67 @@ TEST(RowBufferWire, MalformedMessagesAreRefused) {
     EXPECT_EQ(reuse.GetIntData(0), 4);
 }
 
+// A peer names the check sum of a structure it sends: two received structures may carry one check sum and
+// still differ, and a copy between them must take the source's columns, not keep its own.
+TEST(RowBufferWire, ReceivedStructuresOfOneCheckSumAreCopiedByTheirColumns) {
+    const auto row = [](Integer ASize, const std::function<void(uint8_t*)>& AFill, const TBytes& ABlock) {
+        return [=](const IPtr<IQxTCPWriter>& W) {
+            std::vector<uint8_t> img(static_cast<size_t>(ASize), 0);
+            AFill(img.data());
+            W->WriteInteger(ASize);
+            W->WriteBinary(img.data(), ASize);
+            W->WriteBoolean(!ABlock.empty());
+            if (ABlock.empty()) return;
+            W->WriteInteger(static_cast<Integer>(ABlock.size()));
+            W->WriteBinary(ABlock.data(), static_cast<Integer>(ABlock.size()));
+        };
+    };
+    const auto int7 = [&] { return RowMessage(0, {{u"I", dtInteger, 5, 0}}, 5, row(5, [](uint8_t* P) { P[0] = 7; }, {})); };
+    const auto text = [&] {
+        return RowMessage(0, {{u"S", dtString, 405, 0}}, 405, row(405, [](uint8_t* P) { P[0] = 2; P[4] = 'x'; }, {}));
+    };
+    const auto blob = [&] { return RowMessage(0, {{u"B", dtVarBytes, 13, 0}}, 13, row(13, [](uint8_t*) {}, {1, 2, 3})); };
+    struct Case {
+        const char* What;
+        std::function<IPtr<IQxTCPReader>()> Target, Source;
+        std::function<void(TQxRowBuffer&)> Check;
+    } cases[] = {
+        {"an integer into a long text column", text, int7, [](TQxRowBuffer& B) { EXPECT_EQ(B.GetIntData(0), 7); }},
+        {"an integer into a blob column", blob, int7, [](TQxRowBuffer& B) { EXPECT_EQ(B.GetIntData(0), 7); }},
+        {"a text into an integer column", int7, text, [](TQxRowBuffer& B) { EXPECT_EQ(B.GetStrData(0), u"x"); }},
+        {"a blob into a text column", text, blob, [](TQxRowBuffer& B) { EXPECT_EQ(B.GetBlobData(0), (TBytes{1, 2, 3})); }},
+    };
+    for (const Case& c : cases) {
+        TQxRowBuffer target, source;
+        target.NetLoad(c.Target());
+        source.NetLoad(c.Source());
+        ASSERT_EQ(target.Structure()->GetStructureCheckSum(), source.Structure()->GetStructureCheckSum()) << c.What;
+        target.AssignFrom(&source);
+        ASSERT_EQ(target.Structure()->FieldCount(), 1) << c.What;
+        EXPECT_EQ(target.Structure()->Field(0).fDataType, source.Structure()->Field(0).fDataType) << c.What;
+        EXPECT_EQ(target.Structure()->RecordSize(), source.Structure()->RecordSize()) << c.What;
+        c.Check(target);
+    }
+    // a fresh buffer's empty check sum is no identity with a received structure that came with an empty one
+    auto w = MemoryWriter();
+    w->WriteInteger(0);
+    w->WriteBoolean(true);
+    w->WriteInteger(1);
+    w->WriteString(u"I");
+    w->WriteInteger(dtInteger);
+    w->WriteInteger(5);
+    w->WriteInteger(0);
+    w->WriteInteger(0);
+    w->WriteInteger(5);
+    w->WriteString(u"");
+    row(5, [](uint8_t* P) { P[0] = 9; }, {})(w);
+    TQxRowBuffer unnamed, fresh;
+    unnamed.NetLoad(RoundTrip(w));
+    fresh.AssignFrom(&unnamed);
+    ASSERT_EQ(fresh.Structure()->FieldCount(), 1);
+    EXPECT_EQ(fresh.GetIntData(0), 9);
+}
+
 TEST(RowBuffer, BlockAndStreamFormsFollowTheNullFlag) {
     TQxInputRowBuffer b;
     b.NewBlobDataN(u"B", Maybe::Nothing<TBytes>());
