@@ -1,5 +1,7 @@
 #include "system/iQRLRegEx.h"
 
+#include <algorithm>
+
 #include "platform/rtl/StrUtils.h"
 #include "runtime/iQRLStrings.h"
 
@@ -174,8 +176,11 @@ String TQxRegEx::Replace() {
     const Integer length = MatchedLength();
     // a new text: the engine and a walk of ReplaceAll may still hold the old one
     String subject = *fSubject;
-    subject.erase(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
-    if (!text.empty()) subject.insert(static_cast<size_t>(offset - 1), text);
+    // A subject set after the match may end before it: delete what lies there and insert at the end, as the
+    // platform's Delete and Insert clamp.
+    const size_t at = std::min(static_cast<size_t>(offset - 1), subject.size());
+    subject.erase(at, static_cast<size_t>(length));
+    if (!text.empty()) subject.insert(at, text);
     fSubject = std::make_shared<const String>(std::move(subject));
     fStart += static_cast<Integer>(text.size()) - length;
     fGrowth += static_cast<Integer>(text.size()) - length;

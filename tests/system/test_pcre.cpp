@@ -575,6 +575,36 @@ TEST_F(PcreTest, RegExReplaceStepByStep) {
     EXPECT_EQ(re.Subject().size(), 40u * 80u);
 }
 
+// A subject set anew after the match may end before the match did: the replacement deletes what of the
+// match lies in it and inserts at the end of the text, as the platform's Delete and Insert do, never raising
+// an error of the string class.
+TEST_F(PcreTest, RegExReplaceOnASubjectShorterThanTheMatch) {
+    struct Case {
+        const char16_t* NewSubject;
+        const char16_t* Replacement;
+        const char16_t* Expected;
+    };
+    const Case cases[] = {
+        {u"ab", u"X", u"abX"},      // ends before the match
+        {u"ab", u"", u"ab"},        // ends before the match, nothing inserted
+        {u"abc", u"X", u"abcX"},    // ends where the match began
+        {u"abcde", u"X", u"abcX"},  // ends inside the match
+        {u"uvwxyz", u"X", u"uvwX"}, // as long as the matched subject
+    };
+    for (const Case& c : cases) {
+        TQxRegEx re;
+        re.SetRegEx(u"def");
+        re.SetSubject(u"abcdef");
+        re.SetReplacement(c.Replacement);
+        ASSERT_TRUE(re.Match());
+        re.SetSubject(c.NewSubject);
+        String inserted;
+        EXPECT_NO_THROW(inserted = re.Replace()) << ToUtf8(c.NewSubject);
+        EXPECT_EQ(inserted, c.Replacement) << ToUtf8(c.NewSubject);
+        EXPECT_EQ(re.Subject(), c.Expected) << ToUtf8(c.NewSubject);
+    }
+}
+
 TEST_F(PcreTest, RegExHelpers) {
     EXPECT_EQ(TQxRegEx::EscapeRegExChars(u"a.b*c"), u"a\\.b\\*c");
     EXPECT_EQ(TQxRegEx::EscapeRegExChars(String(u"x\0y", 3)), u"x\\0y");
