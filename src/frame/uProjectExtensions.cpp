@@ -20,6 +20,8 @@ IPtr<IQxApplicationContext> TQxProjectExtensions::GetAppContext() {
 void TQxProjectExtensions::RegisterExtension(const IPtr<IQxProjectExtension>& AExtension) {
     if (!AExtension) throw ECannotRegisterNil(SCannotRegisterNilExtension);
     const IPtr<IQxApplicationContext> context = GetAppContext();
+    // refused before the extension is connected: a refusal leaves it as it was
+    if (!fExtensions) throw EProjectExtensions(u"The extension list has been disposed");
     IPtr<IQxAppContext2> connectable = Supports<IQxAppContext2>(AExtension);
     if (!connectable) throw EIntfCastError(u"Interface not supported");
     connectable->ConnectToAppContext(context);

@@ -127,6 +127,11 @@ TEST_F(ProjectTest, ArgumentsAndContextsAreChecked) {
     IPtr<IQxProjectExtension> extension = NewExtension(u"E");
     EXPECT_THROW(Supports<IQxAppContext2>(extension)->ConnectToAppContext(nullptr), EProjectException);
     EXPECT_THROW(Supports<IQxAppContext>(extension)->GetAppContext(), EProjectException);
+    // a disposed list refuses a registration without connecting the extension to its context first
+    Supports<IQxDisposable>(list)->Dispose();
+    IPtr<IQxProjectExtension> late = NewExtension(u"L");
+    EXPECT_THROW(Supports<IQxProjectExtensionsInternals>(list)->RegisterExtension(late), EProjectExtensions);
+    EXPECT_THROW(Supports<IQxAppContext>(late)->GetAppContext(), EProjectException);
 }
 
 TEST_F(ProjectTest, AMemberFailingItsDisposalDoesNotKeepTheOthersFromTheirs) {
