@@ -44,9 +44,15 @@ String MemberName(const IPtr<IQxProjectExtension>& AMember) {
 
 template <class F> void TQxProjectExtensions::ForEach(F&& ACall) {
     if (!fExtensions) return;
+    // the list stays while a member's hook lets go of it
+    const IPtr<IQxProjectExtensions> self(this);
     // a snapshot: a member that registers further extensions does not change this round
     const std::vector<IPtr<IQxProjectExtension>> members = fExtensions->ToArray();
-    for (const IPtr<IQxProjectExtension>& member : members) ACall(*member);
+    for (const IPtr<IQxProjectExtension>& member : members) {
+        // a member's hook disposed the list: the members it disposed hear no more calls from it
+        if (!fExtensions) return;
+        ACall(*member);
+    }
 }
 
 void TQxProjectExtensions::DisposeMembers() {
