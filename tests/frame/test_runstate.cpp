@@ -94,11 +94,14 @@ TEST_F(RunStateTest, EveryTimerHandedOverIsFreedOnce) {
     t->Add(twice);
     t->Add(twice);
     EXPECT_EQ(svc->Count(), 1);
-    // timers handed over from several threads at once
+    // timers handed over from several threads at once (made here: the count of the living is no atomic)
+    std::vector<std::vector<TQxTimer*>> batches(8);
+    for (std::vector<TQxTimer*>& batch : batches)
+        for (int k = 0; k < 200; ++k) batch.push_back(new TCountedTimer);
     std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([t] {
-            for (int k = 0; k < 200; ++k) t->Add(new TCountedTimer);
+    for (const std::vector<TQxTimer*>& batch : batches)
+        threads.emplace_back([t, &batch] {
+            for (TQxTimer* timer : batch) t->Add(timer);
         });
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(svc->Count(), 1 + 8 * 200);
