@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/iFreeTimerLaterACe.h"
@@ -15,7 +17,7 @@ public:
     ~TQxFreeTimerLaterACe() override;
     void Add(TQxTimer* ATimer) override;
     // The number of timers held (none before initialisation and after disposal).
-    Integer Count() const { return fTimers ? static_cast<Integer>(fTimers->size()) : 0; }
+    Integer Count() const;
 
 protected:
     void DoInitialize() override;
@@ -23,5 +25,9 @@ protected:
 
 private:
     void FreeTimers();
+    // timers may be handed over from any thread
+    mutable std::mutex fLock;
     std::unique_ptr<std::vector<TQxTimer*>> fTimers;
+    // the timers held, so that one handed over twice is freed once
+    std::unordered_set<TQxTimer*> fHeld;
 };

@@ -20,6 +20,8 @@ IPtr<IQxApplicationContext> TQxProjectExtensions::GetAppContext() {
 void TQxProjectExtensions::RegisterExtension(const IPtr<IQxProjectExtension>& AExtension) {
     if (!AExtension) throw ECannotRegisterNil(SCannotRegisterNilExtension);
     const IPtr<IQxApplicationContext> context = GetAppContext();
+    // refused before the extension is connected: a refusal leaves it as it was
+    if (!fExtensions) throw EProjectExtensions(u"The extension list has been disposed");
     IPtr<IQxAppContext2> connectable = Supports<IQxAppContext2>(AExtension);
     if (!connectable) throw EIntfCastError(u"Interface not supported");
     connectable->ConnectToAppContext(context);
@@ -42,9 +44,15 @@ String MemberName(const IPtr<IQxProjectExtension>& AMember) {
 
 template <class F> void TQxProjectExtensions::ForEach(F&& ACall) {
     if (!fExtensions) return;
+    // the list stays while a member's hook lets go of it
+    const IPtr<IQxProjectExtensions> self(this);
     // a snapshot: a member that registers further extensions does not change this round
     const std::vector<IPtr<IQxProjectExtension>> members = fExtensions->ToArray();
-    for (const IPtr<IQxProjectExtension>& member : members) ACall(*member);
+    for (const IPtr<IQxProjectExtension>& member : members) {
+        // a member's hook disposed the list: the members it disposed hear no more calls from it
+        if (!fExtensions) return;
+        ACall(*member);
+    }
 }
 
 void TQxProjectExtensions::DisposeMembers() {

@@ -20,6 +20,7 @@ const Char* const SCannotStore = u"Nepodarilo sa uložiť hodnotu do registrov w
 } // namespace
 
 String TQxTalmyrEnvACe::GetExePath() {
+    const std::lock_guard<std::mutex> guard(fCacheLock);
     if (fExePath.empty()) {
         const String module = GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&ModuleMarker));
         fExePath = IncludeTrailingPathDelimiter(ExtractFileDir(module));
@@ -28,6 +29,7 @@ String TQxTalmyrEnvACe::GetExePath() {
 }
 
 String TQxTalmyrEnvACe::GetLocalDir() {
+    const std::lock_guard<std::mutex> guard(fCacheLock);
     if (fLocalDir.empty()) {
         const String dir = GetEnvironmentVariable(u"LOCALDIR");
         if (!dir.empty()) fLocalDir = IncludeTrailingPathDelimiter(dir);

@@ -2,6 +2,8 @@
 // (HKEY_CURRENT_USER\Software\Zelvor Software\Talmyr) and of the environment.
 #pragma once
 
+#include <mutex>
+
 #include "frame/iTalmyrEnvACe.h"
 #include "system/uAppContext.h"
 
@@ -42,6 +44,8 @@ public:
 private:
     String DefsDir(const String& AName);
 
+    // the caches may be filled from several threads at once
+    std::mutex fCacheLock;
     String fExePath;
     String fLocalDir;
 };

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "frame/uTalmyrEnvACe.h"
 #include "platform/rtl/FileUtils.h"
@@ -62,6 +63,21 @@ TEST_F(EnvTest, WithoutLocalDir) {
     EXPECT_TRUE(fEnv->IsFromLocalDir(u"/anything/at/all"));
     // the module's folder: this test program's, with its delimiter
     EXPECT_EQ(fEnv->GetExePath(), ExtractFilePath(GetModuleFileName(0)));
+}
+
+// The caches fill on first use, from whichever thread asks first.
+TEST_F(EnvTest, CachesFilledFromSeveralThreadsAtOnce) {
+    Set("LOCALDIR", "/srv/a-local-folder-whose-name-is-too-long-to-be-kept-inside-a-short-string");
+    for (int round = 0; round < 300; ++round) {
+        auto* svc = new TQxTalmyrEnvACe;
+        IPtr<IInterface> keep(static_cast<IQxDisposable*>(svc));
+        std::vector<std::thread> threads;
+        std::vector<String> answers(4);
+        for (size_t i = 0; i < answers.size(); ++i)
+            threads.emplace_back([svc, &answers, i] { answers[i] = svc->GetDatabaseDir() + svc->GetExePath(); });
+        for (std::thread& t : threads) t.join();
+        for (const String& answer : answers) ASSERT_EQ(answer, answers[0]);
+    }
 }
 
 TEST_F(EnvTest, FoldersUnderLocalDir) {

@@ -80,6 +80,41 @@ TEST_F(ProjectTest, AnEmptyListWritesOnlyItsOwnLines) {
                                  "log 4:InitializeAplicationContextExtensions", "log 5:"}));
 }
 
+// A member whose stop hook disposes the list it belongs to, or lets go of the list's last reference.
+class TListEndingExtension : public TRecordingExtension {
+public:
+    static inline IPtr<IQxProjectExtensions> List;
+    static inline bool Release = false;
+    TListEndingExtension() : TRecordingExtension(u"E") {}
+
+protected:
+    void DoStop(const IPtr<IQxProject>& AProject) override {
+        TRecordingExtension::DoStop(AProject);
+        const IPtr<IQxProjectExtensions> list = std::move(List);
+        List = nullptr;
+        if (list && !Release) Supports<IQxDisposable>(list)->Dispose();
+    }
+};
+
+TEST_F(ProjectTest, AMemberThatEndsTheListEndsTheFanOut) {
+    const IPtr<IQxProject> project = MakeIntf<IQxProject, TRecordingProject>();
+    for (const bool release : {false, true}) {
+        IPtr<IQxProjectExtensions> list = NewConnectedList(fCtx);
+        RegisterAll(list, {MakeIntf<IQxProjectExtension, TListEndingExtension>(), NewExtension(u"B")});
+        TListEndingExtension::List = list;
+        TListEndingExtension::Release = release;
+        Events().clear();
+        IQxProjectExtensions* caller = list.get();
+        list = nullptr; // the member's reference is the last
+        caller->Stop(project);
+        // members the list has disposed hear no more calls from it; a list let go of lives to the end of the
+        // round (the last two lines: the members' destruction)
+        const Strings expected = release ? Strings{"E.Stop", "B.Stop", "E.Dispose", "B.Dispose", "E.Dispose", "B.Dispose"}
+                                         : Strings{"E.Stop", "E.Dispose", "B.Dispose", "E.Dispose", "B.Dispose"};
+        EXPECT_EQ(Events(), expected) << release;
+    }
+}
+
 TEST_F(ProjectTest, ARaisingMemberStopsTheFanOutAndTheLeaveLine) {
     IPtr<IQxProjectExtensions> list = NewConnectedList(fCtx);
     RegisterAll(list, {NewExtension(u"A"), NewExtension(u"B", u"Register"), NewExtension(u"C")});
@@ -127,6 +162,11 @@ TEST_F(ProjectTest, ArgumentsAndContextsAreChecked) {
     IPtr<IQxProjectExtension> extension = NewExtension(u"E");
     EXPECT_THROW(Supports<IQxAppContext2>(extension)->ConnectToAppContext(nullptr), EProjectException);
     EXPECT_THROW(Supports<IQxAppContext>(extension)->GetAppContext(), EProjectException);
+    // a disposed list refuses a registration without connecting the extension to its context first
+    Supports<IQxDisposable>(list)->Dispose();
+    IPtr<IQxProjectExtension> late = NewExtension(u"L");
+    EXPECT_THROW(Supports<IQxProjectExtensionsInternals>(list)->RegisterExtension(late), EProjectExtensions);
+    EXPECT_THROW(Supports<IQxAppContext>(late)->GetAppContext(), EProjectException);
 }
 
 TEST_F(ProjectTest, AMemberFailingItsDisposalDoesNotKeepTheOthersFromTheirs) {

@@ -7,6 +7,8 @@
 #include "frame/uProjectShutdownACe.h"
 #include "system/uTimer.h"
 
+#include <thread>
+
 namespace {
 
 using RunStateTest = FrameTest;
@@ -80,6 +82,30 @@ TEST_F(RunStateTest, TimersAreFreedAtDisposal) {
     t->Add(late);
     EXPECT_EQ(svc->Count(), 0);
     delete late;
+    EXPECT_EQ(TCountedTimer::Alive, 0);
+}
+
+TEST_F(RunStateTest, EveryTimerHandedOverIsFreedOnce) {
+    auto* svc = new TQxFreeTimerLaterACe;
+    IPtr<IInterface> keep(static_cast<IQxDisposable*>(svc));
+    IPtr<IQxFreeTimerLaterACe> t = Service<TQxFreeTimerLaterACe, IQxFreeTimerLaterACe>(svc);
+    // the same timer handed over twice
+    auto* twice = new TCountedTimer;
+    t->Add(twice);
+    t->Add(twice);
+    EXPECT_EQ(svc->Count(), 1);
+    // timers handed over from several threads at once (made here: the count of the living is no atomic)
+    std::vector<std::vector<TQxTimer*>> batches(8);
+    for (std::vector<TQxTimer*>& batch : batches)
+        for (int k = 0; k < 200; ++k) batch.push_back(new TCountedTimer);
+    std::vector<std::thread> threads;
+    for (const std::vector<TQxTimer*>& batch : batches)
+        threads.emplace_back([t, &batch] {
+            for (TQxTimer* timer : batch) t->Add(timer);
+        });
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(svc->Count(), 1 + 8 * 200);
+    Supports<IQxDisposable>(fCtx)->Dispose();
     EXPECT_EQ(TCountedTimer::Alive, 0);
 }
 
