@@ -171,6 +171,29 @@ TEST_F(StandardDialogs, EnterAndEscapeInADroppedListAreTheLists) {
     }
 }
 
+// OK moves the focus first: the focused edit's exit handling may free the dialog, which then ends there (pressed
+// with the mouse or by Enter).
+TEST_F(StandardDialogs, ModalDialogOKWhoseFocusedEditFreesTheDialogOnExit) {
+    for (bool byEnter : {false, true}) {
+        auto* dialog = new TModalDialog(nullptr);
+        auto* edit = new TQCLEdit(dialog);
+        edit->SetName(u"edValue");
+        edit->SetParent(dialog->pnClient);
+        edit->SetBounds(10, 10, 100, 21);
+        TFreeingAtFiring<TModalDialog> freer(&dialog, 1);
+        edit->OnExit = freer.Handler<TNotifyEvent>();
+        fForms.Type(u"edValue", u"x");
+        if (byEnter) fForms.Key(VK_RETURN);
+        else fForms.Click(u"btnOK");
+        SetFormScript(&fForms);
+        EXPECT_EQ(ShowModalForm(dialog, nullptr), mrCancel) << byEnter;
+        EXPECT_EQ(dialog, nullptr) << byEnter;
+        SetFormScript(nullptr);
+        fForms = TFormScript();
+        delete dialog;
+    }
+}
+
 TEST_F(StandardDialogs, ModalDialogWithoutTheFrameLibrary) {
     // the unit's own factory makes no frame controller; the settings hold the size and an empty list
     InitializeModalDialog();
