@@ -171,8 +171,10 @@ void TQCLPageControl::AdjustSheetMargins(TQCLTabSheet* ASheet) {
     case tpLeft: margins = TRect(0, m, m, m); break;
     case tpRight: margins = TRect(m, m, 0, m); break;
     }
+    // the layout the margins change runs the resize handlers of the sheet's controls, which may free it
+    const TSurvival sheetAlive(ASheet);
     ASheet->SetMargins(margins);
-    ASheet->SetAlignWithMargins(true);
+    if (sheetAlive) ASheet->SetAlignWithMargins(true);
 }
 
 TRect TQCLPageControl::GetScreenTabsRect() {
@@ -340,9 +342,11 @@ String TQCLTabSheet::TabbedParentPath() { return TWinControlHelper::TabbedParent
 bool TQCLTabSheet::IsOnVisiblePage() { return TWinControlHelper::IsOnVisiblePage(this); }
 
 void TQCLTabSheet::NotifyShow() {
+    // the margins' layout may free the sheet (its controls' resize handlers): then it has no OnShow to fire
+    const TSurvival alive(this);
     if (!ComponentState().Contains(csDesigning))
         if (auto* pc = dynamic_cast<TQCLPageControl*>(PageControl())) pc->AdjustSheetMargins(this);
-    TQvclTabSheet::NotifyShow();
+    if (alive) TQvclTabSheet::NotifyShow();
 }
 
 void TQCLTabSheet::Dispatch(TMessage& m) {

@@ -572,3 +572,34 @@ TEST_F(PageControl, StyledMetricsAtTheEdgesOfTheirType) {
         }
     }
 }
+
+// A sheet that shows takes its margins first: the layout runs its controls' resize handlers, which may free the
+// form; the sheet then fires no OnShow and nothing touches what was freed (shown by its index or by a click).
+TEST_F(PageControl, ASheetWhoseControlsResizeFreesTheFormAsItShowsEndsThere) {
+    for (bool byClick : {false, true}) {
+        auto* form = new TForm();
+        form->SetBounds(0, 0, 400, 300);
+        auto* pages = new TQCLPageControl(form);
+        pages->SetParent(form);
+        pages->SetBounds(10, 10, 300, 200);
+        for (const char16_t* caption : {u"Prvá", u"Druhá"}) {
+            auto* sheet = new TQCLTabSheet(form);
+            sheet->SetPageControl(pages);
+            sheet->SetCaption(caption);
+        }
+        auto* panel = new TQCLPanel(form);
+        panel->SetParent(pages->Pages(1));
+        panel->SetAlign(alClient);
+        form->Show();
+        TFreeingAtFiring<TForm> freer(&form, 1);
+        panel->OnResize = freer.Handler<TNotifyEvent>();
+        if (byClick) {
+            const TRect r = pages->TabRect(1);
+            pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, XY(r.Left + 5, r.Top + 5));
+        } else {
+            pages->SetActivePageIndex(1);
+        }
+        EXPECT_EQ(form, nullptr) << byClick;
+        delete form;
+    }
+}
