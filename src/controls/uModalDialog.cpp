@@ -384,9 +384,11 @@ void TModalDialog::ShowHelp() {
 }
 
 void TModalDialog::btnOKClick(TObject*) {
+    // the control that had the focus may keep it (its exit handling failed): then the dialog stays; its exit
+    // handling may also free the dialog
+    const TSurvival alive(this);
     SetActiveControl(btnOK);
-    // the control that had the focus may keep it (its exit handling failed): then the dialog stays
-    if (ActiveControl() == btnOK) SetModalResult(mrOk);
+    if (alive && ActiveControl() == btnOK) SetModalResult(mrOk);
 }
 
 void TModalDialog::btnHelpClick(TObject*) { ShowHelp(); }

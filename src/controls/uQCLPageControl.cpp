@@ -133,8 +133,10 @@ bool TQCLPageControl::OnModalDialogLook() const {
 
 void TQCLPageControl::SetActivePageIndex(Integer AValue) {
     const Integer old = ActivePageIndex();
+    // the switch's handlers (the pages' leaving, showing and hiding) may free the control
+    const TSurvival alive(this);
     TQCLCustPageControl::SetActivePageIndex(AValue);
-    if (ActivePageIndex() != old) DoPageActivated();
+    if (alive && ActivePageIndex() != old) DoPageActivated();
 }
 
 bool TQCLPageControl::QxSetActivePage(TQCLTabSheet* APage) {
@@ -144,8 +146,9 @@ bool TQCLPageControl::QxSetActivePage(TQCLTabSheet* APage) {
     OnChanging(this, allow);
     if (!alive || !allow) return false;
     TQCLCustPageControl::SetActivePage(APage);
-    // the focused control may keep its page (its exit failed): then nothing changed and nothing is reported
-    if (ActivePage() != APage) return false;
+    // the switch's handlers may free the control; the focused control may keep its page (its exit failed): then
+    // nothing changed and nothing is reported
+    if (!alive || ActivePage() != APage) return false;
     OnChange(this);
     return true;
 }
@@ -168,8 +171,10 @@ void TQCLPageControl::AdjustSheetMargins(TQCLTabSheet* ASheet) {
     case tpLeft: margins = TRect(0, m, m, m); break;
     case tpRight: margins = TRect(m, m, 0, m); break;
     }
+    // the layout the margins change runs the resize handlers of the sheet's controls, which may free it
+    const TSurvival sheetAlive(ASheet);
     ASheet->SetMargins(margins);
-    ASheet->SetAlignWithMargins(true);
+    if (sheetAlive) ASheet->SetAlignWithMargins(true);
 }
 
 TRect TQCLPageControl::GetScreenTabsRect() {
@@ -337,9 +342,11 @@ String TQCLTabSheet::TabbedParentPath() { return TWinControlHelper::TabbedParent
 bool TQCLTabSheet::IsOnVisiblePage() { return TWinControlHelper::IsOnVisiblePage(this); }
 
 void TQCLTabSheet::NotifyShow() {
+    // the margins' layout may free the sheet (its controls' resize handlers): then it has no OnShow to fire
+    const TSurvival alive(this);
     if (!ComponentState().Contains(csDesigning))
         if (auto* pc = dynamic_cast<TQCLPageControl*>(PageControl())) pc->AdjustSheetMargins(this);
-    TQvclTabSheet::NotifyShow();
+    if (alive) TQvclTabSheet::NotifyShow();
 }
 
 void TQCLTabSheet::Dispatch(TMessage& m) {
@@ -564,7 +571,9 @@ void TQCLPageControlStyleHook::DrawTab(TCanvas* Canvas, Integer Index) {
         const Integer w = Canvas->TextWidth(caption);
         const bool along = pos == tpTop || pos == tpBottom;
         const Integer l = along ? r.Width() : r.Height();
-        const Integer uw = std::min(RoundEven(w * (pc->StyledTabUnderlineOverLapPct() + 100) / 100.0), l);
+        // a percentage at the edge of its type makes the line as long as the tab, no longer
+        const double wide = std::nearbyint(double(w) * (double(pc->StyledTabUnderlineOverLapPct()) + 100.0) / 100.0);
+        const Integer uw = Integer(std::clamp(wide, -double(l), double(l)));
         const Integer u = (along ? r.Left : r.Top) + RoundEven(l / 2.0 - uw / 2.0);
         if (focused) {
             const TColor c = pc->TabSpecialColor() == Named(u"zcl_BlankColor") ? Named(u"zcl_PageControlFocusLight")
@@ -581,7 +590,12 @@ void TQCLPageControlStyleHook::DrawTab(TCanvas* Canvas, Integer Index) {
         }
         Canvas->Pen()->SetColor(Named(u"zcl_PageControlMarker"));
         Canvas->Pen()->SetWidth(1);
-        for (Integer i = uo; i < uo + ut; ++i) {
+        // only lines within the control's size of the tab's edge can be seen: a thickness or offset at the edge
+        // of its type draws those, not billions more
+        const Int64 reach = std::max(pc->Width(), pc->Height());
+        const Int64 last = std::min<Int64>(Int64(uo) + ut, reach);
+        for (Int64 line = std::max<Int64>(uo, -reach); line < last; ++line) {
+            const Integer i = Integer(line);
             switch (pos) {
             case tpTop:
                 Canvas->MoveTo(u, r.Bottom - i);

@@ -7,6 +7,7 @@
 #include "controls/uQCLLabel.h"
 #include "controls/uQCLPanel.h"
 #include "controls/uQxWaitWin.h"
+#include "platform/rtl/Survival.h"
 #include "platform/vcl/SizeConstraints.h"
 #include "platform/rtl/StrUtils.h"
 #include "platform/rtl/Survival.h"
@@ -118,10 +119,11 @@ Integer ShowConfirmationMessage(TCustomForm* AParentForm, const String& ACaption
                                 Integer ADefault, TQxAutoConfirmationRec* ARec, const TNotifyEvent& AOnShowDialog,
                                 bool AShowWarnAtEnd) {
     if (ARec && ARec->ApplyToAll) return ARec->Result;
-    // the handler told first may free the parent: the question then shows with none
-    const TSurvival parentAlive(IsParentFormSentinel(AParentForm) ? nullptr : AParentForm);
+    // the caller's handler may free the parent form: the question is then shown over none
+    const bool sentinel = IsParentFormSentinel(AParentForm);
+    const TSurvival parentAlive(sentinel ? nullptr : AParentForm);
     if (AOnShowDialog) AOnShowDialog(nullptr);
-    if (AParentForm && !IsParentFormSentinel(AParentForm) && !parentAlive) AParentForm = nullptr;
+    TCustomForm* const parent = sentinel || parentAlive ? AParentForm : nullptr;
     std::unique_ptr<TQxConfirmationMessageForm> form(new TQxConfirmationMessageForm(ACaption, AText, ADefault));
     form->FCheckBoxAllInOne->SetCaption(cApplyToAll);
     form->FCheckBoxWarnAtEnd->SetCaption(cWarnAtEnd);
@@ -131,7 +133,7 @@ Integer ShowConfirmationMessage(TCustomForm* AParentForm, const String& ACaption
     BreakWaitWin();
     Integer result;
     try {
-        result = QCLDialog::ShowModal(form.get(), AParentForm);
+        result = QCLDialog::ShowModal(form.get(), parent);
     } catch (...) {
         UnBreakWaitWin();
         throw;
@@ -158,6 +160,7 @@ TQxAutoConfirmationMaster::~TQxAutoConfirmationMaster() {
 
 void TQxAutoConfirmationMaster::Start(const String& AWaitWinCaption, const String& AWaitWinText) {
     FItems.clear();
+    ++FBatch;
     FErrorMsgList.clear();
     FStarted = true;
     // a batch started again without a Stop between ends its own wait window first: one Stop ends one window
@@ -173,6 +176,7 @@ void TQxAutoConfirmationMaster::Start(const String& AWaitWinCaption, const Strin
 
 void TQxAutoConfirmationMaster::Stop() {
     FItems.clear();
+    ++FBatch;
     FStarted = false;
     if (FWait) {
         FWait = false;
@@ -212,10 +216,17 @@ Integer TQxAutoConfirmationMaster::ShowDialog(TCustomForm* AParentForm, const St
         return 1;
     }
     if (FStarted) {
+        // the caller's handler, or a handler while the question shows, may end the batch (its answers go with
+        // it) or free the master: the answer is remembered only in the batch that asked
+        TQxAutoConfirmationRec rec = item->FAutoConfirmationRec;
+        const TSurvival alive(this);
+        const Integer batch = FBatch;
         // the warn-at-end box is offered when the caller allows it
-        const Integer result = ShowConfirmationMessage(AParentForm, ACaption, ADescription, ADefault,
-                                                       &item->FAutoConfirmationRec, AOnShowDialog, AllowWarnAtEnd);
-        WarnAtEnd = WarnAtEnd || item->FAutoConfirmationRec.WarnAtEnd;
+        const Integer result =
+            ShowConfirmationMessage(AParentForm, ACaption, ADescription, ADefault, &rec, AOnShowDialog, AllowWarnAtEnd);
+        if (!alive || FBatch != batch) return result;
+        item->FAutoConfirmationRec = rec;
+        WarnAtEnd = WarnAtEnd || rec.WarnAtEnd;
         return result;
     }
     return ShowConfirmationMessage(AParentForm, ACaption, ADescription, ADefault, nullptr, AOnShowDialog, false);

@@ -90,5 +90,7 @@ private:
     std::vector<std::unique_ptr<TQxAutoConfirmationItem>> FItems;
     bool FWait = false;
     bool FStarted = false;
+    // counts the batches: remembered answers belong to the one that asked
+    Integer FBatch = 0;
     std::vector<String> FErrorMsgList;
 };

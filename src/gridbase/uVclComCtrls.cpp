@@ -538,12 +538,14 @@ void TQVclPageControl::SwitchActivePage(TQvclTabSheet* APage) {
             return;
         }
     }
-    if (old)
-        if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
-    // the pages' OnShow and OnHide, their resize and the focus moves may free this control, either page or the
-    // form: the switch ends there (a page freed leaves the list, and the control picks its active page anew)
+    // the old page's leaving, the pages' OnShow and OnHide, their resize and the focus moves may free this control,
+    // either page or the form: the switch ends there (a page freed leaves the list, and the control picks its
+    // active page anew)
     const TSurvival alive(this), pageAlive(APage), oldAlive(old), formAlive(form);
     const auto gone = [&] { return !alive || (APage && !pageAlive) || (old && !oldAlive) || (form && !formAlive); };
+    if (old)
+        if (auto* f = dynamic_cast<IQxFrameControllerTabSheet*>(old)) f->DeactivatePage();
+    if (gone()) return;
     bool shown = false;
     try {
         if (APage) {
@@ -605,8 +607,11 @@ bool TQVclPageControl::CanChangeActivePage() {
 bool TQVclPageControl::CanChange() { return TQVclCustomTabControl::CanChange() && CanChangeActivePage(); }
 
 void TQVclPageControl::Change() {
+    // the switch's handlers may free the control
+    const TSurvival alive(this);
     if (TabIndex() >= 0) SyncActivePage();
     else FSwitchRefused = false;
+    if (!alive) return;
     // The old page kept the focus and stays active: nothing changed, so nobody hears of a change.
     if (FSwitchRefused) return;
     TQVclCustomTabControl::Change();

@@ -2,12 +2,15 @@
 // entering in their order), hidden tabs, sheet margins, wheel scrolling, the theme helpers of tab sheets,
 // and the styled strip by its pixels.
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "StyledControls.h"
 #include "controls/iQCLFunc.h"
 #include "controls/uQCLPageControl.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLPanel.h"
+#include "FreeingAtFiring.h"
 
 namespace {
 
@@ -476,4 +479,127 @@ TEST_F(PageControl, TheUnderlineOnEverySide) {
     for (Integer x = 0; x < 100; ++x)
         for (Integer y = 30; y < 45; ++y) ASSERT_NE(PixelOf(picture.get(), x, y), marker) << x << "," << y;
     SaveControlPicture(Pages, FromUtf8((ControlsFixture::TempDir() / "pagecontrol_scrolled.png").string()));
+}
+
+namespace {
+// A sheet whose leaving frees the form the page control lies on.
+class TFreeingWhenLeftSheet : public TQCLTabSheet {
+public:
+    using TQCLTabSheet::TQCLTabSheet;
+    TForm** Form = nullptr;
+
+protected:
+    void DoDeactivate() override {
+        if (!Form || !*Form) return;
+        TForm* form = *Form;
+        *Form = nullptr;
+        delete form;
+    }
+};
+} // namespace
+
+// A page change whose handlers free the form (the old sheet's leaving, the new sheet's OnShow, the old one's
+// OnHide) ends there, however it was asked for: the sanitizer sees nothing touch what was freed.
+TEST_F(PageControl, APageChangeWhoseHandlerFreesTheFormEndsThere) {
+    enum TWhere { wLeaving, wShowing, wHiding };
+    const struct {
+        const char* Name;
+        std::function<void(TQCLPageControl*, TQCLTabSheet*)> Change;
+    } ways[] = {
+        {"click", [](TQCLPageControl* p, TQCLTabSheet*) {
+             const TRect r = p->TabRect(1);
+             p->Perform(WM_LBUTTONDOWN, MK_LBUTTON, XY(r.Left + 5, r.Top + 5));
+         }},
+        {"Ctrl+Tab", [](TQCLPageControl*, TQCLTabSheet*) {
+             SetKeyboardShiftState(TShiftState(1 << ssCtrl));
+             SendMessage(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+             SetKeyboardShiftState(TShiftState());
+         }},
+        {"ActivePageIndex", [](TQCLPageControl* p, TQCLTabSheet*) { p->SetActivePageIndex(1); }},
+        {"QxSetActivePage", [](TQCLPageControl* p, TQCLTabSheet*) {
+             EXPECT_FALSE(p->QxSetActivePage(static_cast<TQCLTabSheet*>(p->Pages(1))));
+         }},
+    };
+    for (const auto& way : ways)
+        for (TWhere where : {wLeaving, wShowing, wHiding}) {
+            auto* form = new TForm();
+            form->SetBounds(0, 0, 400, 300);
+            auto* pages = new TQCLPageControl(form);
+            pages->SetParent(form);
+            pages->SetBounds(10, 10, 300, 200);
+            auto* first = new TFreeingWhenLeftSheet(form);
+            first->SetPageControl(pages);
+            first->SetCaption(u"Prvá");
+            auto* second = new TQCLTabSheet(form);
+            second->SetPageControl(pages);
+            second->SetCaption(u"Druhá");
+            auto* edit = new TQCLEdit(form);
+            edit->SetParent(first);
+            edit->SetBounds(10, 10, 100, 21);
+            form->Show();
+            edit->SetFocus();
+            TFreeingAtFiring<TForm> freer(&form, 1);
+            if (where == wLeaving) first->Form = &form;
+            else if (where == wShowing) second->OnShow = freer.Handler<TNotifyEvent>();
+            else first->OnHide = freer.Handler<TNotifyEvent>();
+            way.Change(pages, first);
+            EXPECT_EQ(form, nullptr) << way.Name << " " << int(where);
+            delete form;
+        }
+}
+
+// Metrics at the edges of their type (a form file may hold any number): the strip is painted, in bounded time, and
+// an underline wider than its tab is as wide as the tab.
+TEST_F(PageControl, StyledMetricsAtTheEdgesOfTheirType) {
+    const TColor marker = 0x000080FF;
+    const Integer big = std::numeric_limits<Integer>::max(), small = std::numeric_limits<Integer>::min();
+    const struct {
+        Integer OverLap, Thickness, Offset;
+    } cases[] = {{big, 3, 10}, {small, 3, 10}, {20, big, 10}, {20, 3, big}, {20, big, small}};
+    Pages->Perform(QM_STYLECHANGED, 0, 0);
+    Pages->SetActivePageIndex(1);
+    for (const auto& c : cases) {
+        Pages->SetStyledTabUnderlineOverLapPct(c.OverLap);
+        Pages->SetStyledTabUnderlineThickness(c.Thickness);
+        Pages->SetStyledTabUnderlineToClientOffset(c.Offset);
+        auto picture = ControlPicture(Pages);
+        ASSERT_NE(picture, nullptr);
+        if (c.OverLap == big) {
+            TRect r = Pages->TabRect(1);
+            r.Right += 2;
+            EXPECT_EQ(PixelOf(picture.get(), r.Left, r.Bottom - 10), marker);
+            EXPECT_EQ(PixelOf(picture.get(), r.Right - 1, r.Bottom - 10), marker);
+        }
+    }
+}
+
+// A sheet that shows takes its margins first: the layout runs its controls' resize handlers, which may free the
+// form; the sheet then fires no OnShow and nothing touches what was freed (shown by its index or by a click).
+TEST_F(PageControl, ASheetWhoseControlsResizeFreesTheFormAsItShowsEndsThere) {
+    for (bool byClick : {false, true}) {
+        auto* form = new TForm();
+        form->SetBounds(0, 0, 400, 300);
+        auto* pages = new TQCLPageControl(form);
+        pages->SetParent(form);
+        pages->SetBounds(10, 10, 300, 200);
+        for (const char16_t* caption : {u"Prvá", u"Druhá"}) {
+            auto* sheet = new TQCLTabSheet(form);
+            sheet->SetPageControl(pages);
+            sheet->SetCaption(caption);
+        }
+        auto* panel = new TQCLPanel(form);
+        panel->SetParent(pages->Pages(1));
+        panel->SetAlign(alClient);
+        form->Show();
+        TFreeingAtFiring<TForm> freer(&form, 1);
+        panel->OnResize = freer.Handler<TNotifyEvent>();
+        if (byClick) {
+            const TRect r = pages->TabRect(1);
+            pages->Perform(WM_LBUTTONDOWN, MK_LBUTTON, XY(r.Left + 5, r.Top + 5));
+        } else {
+            pages->SetActivePageIndex(1);
+        }
+        EXPECT_EQ(form, nullptr) << byClick;
+        delete form;
+    }
 }

@@ -17,6 +17,7 @@
 #include "controls/iShowWindowsACe.h"
 #include "controls/uModalDialog.h"
 #include "controls/uQCLButton.h"
+#include "controls/uQCLComboBox.h"
 #include "controls/uQCLDialogs.h"
 #include "controls/uQCLEdit.h"
 #include "controls/uQCLFileNameEdit.h"
@@ -135,6 +136,62 @@ TEST_F(StandardDialogs, ModalDialogOKWaitsForTheFocusedEditToLetGo) {
     EXPECT_EQ(fForms.PendingSteps(), 0u);
     EXPECT_EQ(dialog.Validations, 1);
     EXPECT_EQ(edit->Text(), u"zléx");
+}
+
+// A person drops a choice's list in a dialog, moves in it and presses Enter or Escape: the key is the list's
+// (Enter takes the item, Escape closes the list), the dialog's OK and Cancel buttons do not hear it.
+TEST_F(StandardDialogs, EnterAndEscapeInADroppedListAreTheLists) {
+    const struct {
+        TComboBoxStyle Style;
+        Word Key;
+        Integer Chosen;
+    } cases[] = {{csDropDownList, VK_RETURN, 1}, {csDropDownList, VK_ESCAPE, 0}, {csDropDown, VK_RETURN, 1},
+                 {csDropDown, VK_ESCAPE, 0}};
+    for (const auto& c : cases) {
+        TModalDialog dialog(nullptr);
+        auto* combo = new TQCLComboBox(&dialog);
+        combo->SetName(u"cbChoice");
+        combo->SetParent(dialog.pnClient);
+        combo->SetBounds(10, 10, 150, 21);
+        combo->SetStyle(c.Style);
+        for (const char16_t* item : {u"Ponechať", u"Presunúť", u"Zmazať"}) combo->Items()->Add(item);
+        combo->SetItemIndex(0);
+        // a click on the list's button, or F4 in the box, drops the list down; the key answers the list, then
+        // Cancel ends the dialog
+        if (c.Style == csDropDownList) fForms.Click(u"cbChoice");
+        else fForms.Type(u"cbChoice", String()).Key(VK_F4);
+        fForms.Key(VK_DOWN).Key(c.Key).Click(u"btnCancel");
+        SetFormScript(&fForms);
+        EXPECT_EQ(ShowModalForm(&dialog, nullptr), mrCancel) << c.Style << " " << c.Key;
+        EXPECT_EQ(fForms.PendingSteps(), 0u) << c.Style << " " << c.Key;
+        EXPECT_EQ(combo->ItemIndex(), c.Chosen) << c.Style << " " << c.Key;
+        EXPECT_FALSE(combo->DroppedDown()) << c.Style << " " << c.Key;
+        SetFormScript(nullptr);
+        fForms = TFormScript();
+    }
+}
+
+// OK moves the focus first: the focused edit's exit handling may free the dialog, which then ends there (pressed
+// with the mouse or by Enter).
+TEST_F(StandardDialogs, ModalDialogOKWhoseFocusedEditFreesTheDialogOnExit) {
+    for (bool byEnter : {false, true}) {
+        auto* dialog = new TModalDialog(nullptr);
+        auto* edit = new TQCLEdit(dialog);
+        edit->SetName(u"edValue");
+        edit->SetParent(dialog->pnClient);
+        edit->SetBounds(10, 10, 100, 21);
+        TFreeingAtFiring<TModalDialog> freer(&dialog, 1);
+        edit->OnExit = freer.Handler<TNotifyEvent>();
+        fForms.Type(u"edValue", u"x");
+        if (byEnter) fForms.Key(VK_RETURN);
+        else fForms.Click(u"btnOK");
+        SetFormScript(&fForms);
+        EXPECT_EQ(ShowModalForm(dialog, nullptr), mrCancel) << byEnter;
+        EXPECT_EQ(dialog, nullptr) << byEnter;
+        SetFormScript(nullptr);
+        fForms = TFormScript();
+        delete dialog;
+    }
 }
 
 TEST_F(StandardDialogs, ModalDialogWithoutTheFrameLibrary) {

@@ -1,6 +1,8 @@
 // The confirmation master: remembered answers by question, the warn-at-end box, the error summary.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "ControlsFixture.h"
 #include "controls/iImageListACe.h"
 #include "controls/uImageListACe.h"
@@ -176,4 +178,47 @@ TEST_F(AutoConfirmation, ABatchStartedAgainKeepsOneWaitWindowAndItsStopEndsIt) {
     }
     // the master's end ends its wait window
     EXPECT_EQ(FindWaitWinManager()->Count(), 0);
+}
+
+namespace {
+// The caller's handler as the question is about to show: it ends the batch, starts another, frees the master or
+// frees the parent form.
+struct TQuestionHandler : TObject {
+    enum TDoes { dStops, dStartsAgain, dFreesMaster, dFreesParent } Does;
+    TQxAutoConfirmationMaster* Master;
+    TForm* Parent;
+    void Fire(TObject*) {
+        switch (Does) {
+        case dStops: Master->Stop(); break;
+        case dStartsAgain: Master->Start(String(), String()); break;
+        case dFreesMaster: delete std::exchange(Master, nullptr); break;
+        case dFreesParent: delete std::exchange(Parent, nullptr); break;
+        }
+    }
+};
+} // namespace
+
+// The answer goes to the batch that asked: a handler that ends the batch, starts another or frees the master or
+// the parent leaves nothing written into what went, and the question still gets its answer.
+TEST_F(AutoConfirmation, AHandlerThatEndsTheBatchOrFreesTheMasterOrParentGetsTheAnswerAndNothingMore) {
+    for (auto does : {TQuestionHandler::dStops, TQuestionHandler::dStartsAgain, TQuestionHandler::dFreesMaster,
+                      TQuestionHandler::dFreesParent}) {
+        auto* master = new TQxAutoConfirmationMaster(false);
+        master->Start(String(), String());
+        auto* parent = new TForm();
+        parent->Show();
+        TQuestionHandler handler;
+        handler.Does = does;
+        handler.Master = master;
+        handler.Parent = parent;
+        // "No" for all
+        fForms.Click(u"CheckBoxALLinOne").Click(u"btn1");
+        EXPECT_EQ(master->ShowDialog(parent, u"Zmazať", u"Zmazať?", 0, TNotifyEvent(&handler, &TQuestionHandler::Fire)),
+                  mrNo)
+            << int(does);
+        if (handler.Master && does != TQuestionHandler::dFreesParent) EXPECT_EQ(handler.Master->ItemCount(), 0) << int(does);
+        delete handler.Master;
+        delete handler.Parent;
+    }
+    EXPECT_EQ(fForms.PendingSteps(), 0u);
 }

@@ -457,6 +457,11 @@ void TCustomComboBox::Dispatch(TMessage& m) {
     }
 }
 
+// While the list is down, Enter takes its item and Escape closes it: the dialog's buttons do not hear them.
+bool TCustomComboBox::WantsKey(Word key) const {
+    return ((key == VK_RETURN || key == VK_ESCAPE) && DroppedDown()) || TWinControl::WantsKey(key);
+}
+
 void TCustomComboBox::KeyDown(Word& key, TShiftState shift) {
     {
         // the OnKeyDown may free the box

@@ -139,6 +139,7 @@ protected:
     // csOwnerDrawVariable: OnMeasureItem may change Height from ItemHeight.
     virtual void MeasureItem(Integer index, Integer& height);
     void KeyDown(Word& key, TShiftState shift) override;
+    bool WantsKey(Word key) const override;
     void KeyPress(Char& key) override;
     // The typed character goes into the edit part (what the platform's window does with a key that the key
     // handling left).

@@ -62,8 +62,10 @@ void ClickControl(TControl* c) {
         p = p + c->BoundsRect().TopLeft();
     }
     LPARAM pos = LPARAM(((p.Y & 0xFFFF) << 16) | (p.X & 0xFFFF));
+    // the press moves the focus, whose handlers may free the control (or its form): nothing is released then
+    const TSurvival alive(receiver);
     receiver->Perform(WM_LBUTTONDOWN, MK_LBUTTON, pos);
-    receiver->Perform(WM_LBUTTONUP, 0, pos);
+    if (alive) receiver->Perform(WM_LBUTTONUP, 0, pos);
 }
 
 // A key press as the keyboard gives it: down, the character it types (as the platform's message
