@@ -885,6 +885,10 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlerOfItsLoadedRollIsLeftAlone) {
         {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
         {"ClearValue", [](TQxCustRollComboEdit* e) { e->ClearValue(); }},
         {"the context menu", [](TQxCustRollComboEdit* e) { e->Perform(WM_CONTEXTMENU, 0, -1); }},
+        {"a key typed", [](TQxCustRollComboEdit* e) {
+             e->SetFocus();
+             Type(u"a");
+         }},
     };
     for (const auto& [name, way] : ways) {
         SCOPED_TRACE(name);
