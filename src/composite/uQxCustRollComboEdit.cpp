@@ -836,7 +836,10 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
     }
     String candidate;
     bool found = false;
-    if (ACaretPos > 0 && ACaretPos <= Integer(AText.size())) {
+    // The completion replaces the end of the text: typed anywhere else, it would write the suggestion over the
+    // items that follow. Only the item typed at the end is completed.
+    const bool atEnd = ACaretPos == Integer(AText.size());
+    if (ACaretPos > 0 && atEnd) {
         if (fTempText.empty()) {
             const String head = AText.substr(0, size_t(ACaretPos - 1));
             const size_t comma = head.rfind(u',');
@@ -854,19 +857,22 @@ String TQxCustRollComboEdit::GetCompletionPrefix(const String& AText, Integer AC
             if (!self) return String();
         }
     }
-    if (!AText.empty() && AText.back() == u',' && !fTextFirst.empty() &&
+    if (atEnd && !AText.empty() && AText.back() == u',' && !fTextFirst.empty() &&
         CompareText(fTempText, fTextFirst) == 0 && !found && !fTextChanging) {
         fTextChanging = true;
+        // the text's OnChange may free the edit
+        const TSurvival self(this);
         try {
             const size_t cut = std::min(AText.size(), fTempText.size() + 1);
             ChangeText(AText.substr(0, AText.size() - cut) +
                        QRLString::SysQuotedStrWhenContainsChars(fTextFirst, u",'") + u",");
+            if (!self) return String();
             // the caret to the end, where End would put it (no keys are simulated: here they would reach no
             // keyboard)
             SetSelStart(Integer(Text().size()));
             SetSelLength(0);
         } catch (...) {
-            fTextChanging = false;
+            if (self) fTextChanging = false;
             throw;
         }
         fTextChanging = false;
@@ -911,7 +917,10 @@ void TQxCustRollComboEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (GetMultiChoice() && Key == VK_RIGHT && ctrl) {
         fTempText = fTextFirst;
         if (!fTempText.empty()) {
+            // the text's OnChange may free the edit
+            const TSurvival self(this);
             ChangeText(Text() + u",");
+            if (!self) return;
             fTextFirst.clear();
             Key = 0;
             return;
@@ -1024,15 +1033,18 @@ void TQxCustRollComboEdit::CloseUp(bool Accept) {
 void TQxCustRollComboEdit::ProcessChangeTimer(TObject*) {
     if (!fProfiler)
         if (auto ace = AppContextSupports<IQxProfilerACe>(EditAppContext())) fProfiler = ace->GetCPNTProfiler();
-    if (fProfiler) fProfiler->EnterProc(ClassName(), u"ProcessChangeTimer", nullptr);
+    // the list's opening or closing may free the edit: the profiler and the name are held for the exit
+    const IPtr<IQxProfiler> profiler = fProfiler;
+    const String name = ClassName();
+    if (profiler) profiler->EnterProc(name, u"ProcessChangeTimer", nullptr);
     try {
         StopChangeTimer();
         RefreshWhisperer();
     } catch (...) {
-        if (fProfiler) fProfiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+        if (profiler) profiler->ExitProc(name, u"ProcessChangeTimer", nullptr);
         throw;
     }
-    if (fProfiler) fProfiler->ExitProc(ClassName(), u"ProcessChangeTimer", nullptr);
+    if (profiler) profiler->ExitProc(name, u"ProcessChangeTimer", nullptr);
 }
 
 IPtr<IInterface> TQxCustRollComboEdit::CurrentDataObject() {
@@ -1048,8 +1060,10 @@ void TQxCustRollComboEdit::RefreshWhisperer() {
     if (popup && popup->UpdateWhisperer(Text(), CurrentDataObject())) {
         DropDown(false);
     } else {
+        // the close-up's handlers may free the edit
+        const TSurvival self(this);
         if (IsDroppedDown()) CloseUp(false);
-        StopChangeTimer();
+        if (self) StopChangeTimer();
     }
 }
 

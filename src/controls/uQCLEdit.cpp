@@ -472,7 +472,11 @@ void TQCLCustEdit::Dispatch(TMessage& message) {
 // ---- popup
 TQCLPopupWindow* TQCLCustEdit::GetPopup() {
     if (!fPopup) {
-        fPopup = CreatePopup();
+        // the factory may load what the popup needs, whose handlers may free the edit: then there is no popup
+        const TSurvival self(this);
+        TQCLPopupWindow* popup = CreatePopup();
+        if (!self) return nullptr;
+        fPopup = popup;
         if (fPopup) {
             fPopup->OnCloseUp = TCloseUpEvent(this, &TQCLCustEdit::CloseUp);
             fPopup->FreeNotification(this);
@@ -487,7 +491,9 @@ void TQCLCustEdit::FreePopup() {
     delete p;
 }
 
-bool TQCLCustEdit::IsDroppedDown() { return GetPopup() && fPopup->Visible(); }
+// Asking makes no popup: making one may load what it needs, whose handlers may free the edit, and an edit
+// without a popup has nothing dropped down.
+bool TQCLCustEdit::IsDroppedDown() { return fPopup && fPopup->Visible(); }
 
 void TQCLCustEdit::DropDown(bool ADisableEdit) {
     if (Bound()) fDataLink->Edit();

@@ -885,6 +885,10 @@ TEST_F(RollComboEdit, AnEditFreedByTheHandlerOfItsLoadedRollIsLeftAlone) {
         {"SetDataText", [](TQxCustRollComboEdit* e) { e->SetDataText(u"0000000003"); }},
         {"ClearValue", [](TQxCustRollComboEdit* e) { e->ClearValue(); }},
         {"the context menu", [](TQxCustRollComboEdit* e) { e->Perform(WM_CONTEXTMENU, 0, -1); }},
+        {"a key typed", [](TQxCustRollComboEdit* e) {
+             e->SetFocus();
+             Type(u"a");
+         }},
     };
     for (const auto& [name, way] : ways) {
         SCOPED_TRACE(name);
@@ -1649,3 +1653,91 @@ TEST_F(RollComboEdit, MultiChoiceFollowsTheFieldsDescriptionOfAClosedObjectDatas
     Edit->SetDataSource(nullptr);
 }
 
+
+// Typing runs the text's OnChange and, after the pause, the close-up of a list that finds nothing; their
+// handlers may free the edit (a choice that closes its form): the key or the search then touches nothing of it.
+TEST_F(RollComboEdit, AnEditFreedByTheHandlersOfItsTypingIsLeftAlone) {
+    struct TFreeWhen : TObject {
+        String Text;
+        Integer Freed = 0;
+        void Change(TObject* ASender) {
+            auto* edit = static_cast<TQxCustRollComboEdit*>(ASender);
+            if (edit->Text() != Text) return;
+            ++Freed;
+            delete edit;
+        }
+    };
+    struct TCase {
+        const char* name;
+        const char16_t* typed;    // typed before the handler is set
+        const char16_t* freeAt;   // the text whose OnChange frees the edit; none: the close-up frees it
+        std::function<void()> then;
+    };
+    const TCase cases[] = {
+        {"Ctrl+Right accepts the suggestion", u"b", u"BETA,",
+         [] {
+             SetKeyboardShiftState(TShiftState(1u << ssCtrl));
+             Key(VK_RIGHT);
+             SetKeyboardShiftState(TShiftState());
+         }},
+        {"a comma after an item typed in full", u"a,b", u"'A,B',", [] { Type(u","); }},
+        {"a search that finds nothing closes the list", u"al", nullptr, [this] {
+             Type(u"zz");
+             Wait(400);
+         }},
+    };
+    SetInteractionScript(nullptr);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = NewEdit<TFreedByCloseUpEdit>(Panel, u"Typed", 60);
+        edit->SetMultiChoice(c.freeAt != nullptr);
+        edit->SetFocus();
+        Type(c.typed);
+        TFreeWhen freer;
+        if (c.freeAt) {
+            freer.Text = c.freeAt;
+            edit->OnChange = TNotifyEvent(&freer, &TFreeWhen::Change);
+        } else {
+            Wait(400);
+            ASSERT_TRUE(edit->IsDroppedDown());
+            edit->FreeInCloseUp = true;
+        }
+        const Integer before = Panel->ControlCount();
+        c.then();
+        if (c.freeAt) EXPECT_EQ(freer.Freed, 1);
+        EXPECT_EQ(Panel->ControlCount(), before - 1);
+    }
+    SetInteractionScript(&Script);
+}
+
+// A character typed inside a multi-choice text, not at its end, completes nothing: the completion would write
+// the suggestion over the items after the caret.
+TEST_F(RollComboEdit, MultiChoiceTypingInsideTheTextKeepsTheItemsAfterIt) {
+    SetInteractionScript(nullptr);
+    Edit->SetMultiChoice(true);
+    Edit->SetFocus();
+    struct TCase {
+        Integer caret;
+        const char16_t* text;
+    } cases[] = {{0, u"aGAMA,BETA"}, {5, u"GAMA,aBETA"}, {7, u"GAMA,BEaTA"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.caret);
+        Edit->SetText(u"GAMA,BETA");
+        Edit->SetSelStart(c.caret);
+        Edit->SetSelLength(0);
+        Key(VK_HOME); // a caret key: the next character starts an item afresh
+        Edit->SetSelStart(c.caret);
+        Type(u"a");
+        EXPECT_EQ(Edit->Text(), String(c.text));
+        EXPECT_EQ(Edit->SelStart(), c.caret + 1);
+        EXPECT_EQ(Edit->SelLength(), 0);
+    }
+    // at the end the item is still completed
+    Edit->SetText(u"GAMA,");
+    Edit->SetSelStart(5);
+    Type(u"b");
+    EXPECT_EQ(Edit->Text(), u"GAMA,BETA");
+    EXPECT_EQ(Edit->SelStart(), 6);
+    EXPECT_EQ(Edit->SelLength(), 3);
+    SetInteractionScript(&Script);
+}
