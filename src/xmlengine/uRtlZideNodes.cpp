@@ -583,9 +583,7 @@ String TDomNode::LookupNamespaceURI(const String& aPrefix) const {
 
 bool TDomNode::HasNamespaceURI(const String& aPrefix) const { return aPrefix == u"xml" || aPrefix == u"xmlns"; }
 
-void TDomNode::Normalize() {
-    for (TDomNode* c = FirstChild(); c; c = c->NextSibling()) c->Normalize();
-}
+void TDomNode::Normalize() { NormalizeSubtree(this); }
 
 // ---- node lists ----
 

@@ -196,8 +196,8 @@ TEST_F(ZideDomTest, IteratorsAndTextContentCostInStepWithTheTree) {
     }
 }
 
-// A tree walker that skips a deep run of elements, and the text of such a run, go down it in a loop: each took
-// stack for every level and ended the program at a few hundred thousand levels.
+// A tree walker that skips a deep run of elements, the text of such a run and its normalisation go down it in a
+// loop: each took stack for every level and ended the program at a few hundred thousand levels.
 TEST_F(ZideDomTest, DeepRunsAreWalkedWithoutStackPerLevel) {
     TDomElement* bottom = Chain(doc, 300000, false);
     bottom->AppendChild(Txt(u"x"));
@@ -212,6 +212,11 @@ TEST_F(ZideDomTest, DeepRunsAreWalkedWithoutStackPerLevel) {
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->NodeValue(), u"x");
     EXPECT_EQ(doc->DocumentElement()->TextContent(), u"x");
+    // Normalize goes down the run too, and still merges the texts at its bottom
+    bottom->AppendChild(Txt(u"y"));
+    doc->Normalize();
+    EXPECT_EQ(bottom->ChildCount(), 1);
+    EXPECT_EQ(bottom->FirstChild()->NodeValue(), u"xy");
 }
 
 // A prefix is looked up through the ancestors in a loop, however deep the element.
