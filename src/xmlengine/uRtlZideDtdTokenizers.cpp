@@ -562,7 +562,7 @@ bool TXmlCustomSubsetTokenizer::Unquoted(const char16_t* Value) const {
 void TXmlCustomSubsetTokenizer::Next() {
     FCurrentSignal.reset();
     for (;;) {
-        if (!FPendingAttrDefs.empty()) {
+        if (FPendingAttrDefsAt < FPendingAttrDefs.size()) {
             DeliverAttrDef();
             if (FCurrentSignal || FErrorType != ET_NONE) return;
         }
@@ -711,33 +711,39 @@ bool TXmlCustomSubsetTokenizer::ReadAttListDecl() {
     SetError(error);
     if (IsFatalErrorType(error)) return true;
     FAttDeclInPE = FPETokenizer->IsProcessingPE();
-    FPendingAttrDefs = defs;
+    FPendingAttrDefs = std::move(defs);
+    FPendingAttrDefsAt = 0;
     if (OnProcessingAttListDecl) OnProcessingAttListDecl(this, FAttDeclElementType, this);
     DeliverAttrDef();
     return FCurrentSignal || FErrorType != ET_NONE;
 }
 
 namespace {
-void SkipSpaces(const String& s, size_t& i) {
+void SkipSpaces(StringView s, size_t& i) {
     while (i < s.size() && IsXmlWhiteSpace(s[i])) ++i;
 }
 // The characters up to the next white space.
-String ToSpace(const String& s, size_t& i) {
+String ToSpace(StringView s, size_t& i) {
     const size_t b = i;
     while (i < s.size() && !IsXmlWhiteSpace(s[i])) ++i;
-    return s.substr(b, i - b);
+    return String(s.substr(b, i - b));
 }
 } // namespace
 
 void TXmlCustomSubsetTokenizer::DeliverAttrDef() {
     FTokenType = DTD_ABSTRACT_ATTLIST_DECL_TOKEN;
     const TXmlErrorType declError = FErrorType;
-    String t = XmlTrimWhiteSpace(FPendingAttrDefs);
+    // The definitions are read in place, from where the last one ended: cutting the rest off as a new text for
+    // each definition made a long declaration cost the square of its length.
+    String all = std::move(FPendingAttrDefs);
     FPendingAttrDefs.clear();
-    if (t.empty()) return;
-    auto fail = [this]() { SetError(ET_INVALID_ATTRIBUTE_DECL); };
-    size_t i = 0;
+    size_t i = FPendingAttrDefsAt, end = all.size();
+    FPendingAttrDefsAt = 0;
+    while (end > i && IsXmlWhiteSpace(all[end - 1])) --end;
+    const StringView t = StringView(all).substr(0, end);
     SkipSpaces(t, i);
+    if (i >= t.size()) return;
+    auto fail = [this]() { SetError(ET_INVALID_ATTRIBUTE_DECL); };
     const String name = ToSpace(t, i);
     SkipSpaces(t, i);
     if (name.empty() || i >= t.size()) return fail();
@@ -768,7 +774,7 @@ void TXmlCustomSubsetTokenizer::DeliverAttrDef() {
         if (i >= t.size() || t[i] != u'(') return fail();
         const size_t e = t.find(u')', i);
         if (e == String::npos) return fail();
-        enumText = t.substr(i, e - i + 1);
+        enumText = String(t.substr(i, e - i + 1));
         i = e + 1;
         if (i >= t.size() || !IsXmlWhiteSpace(t[i])) return fail();
         SkipSpaces(t, i);
@@ -797,12 +803,15 @@ void TXmlCustomSubsetTokenizer::DeliverAttrDef() {
         if (i >= t.size() || (t[i] != u'"' && t[i] != u'\'')) return fail();
         const size_t e = t.find(t[i], i + 1);
         if (e == String::npos) return fail();
-        value = t.substr(i + 1, e - i - 1);
+        value = String(t.substr(i + 1, e - i - 1));
         i = e + 1;
     }
     // the next definition must be set apart by white space
     if (i < t.size() && !IsXmlWhiteSpace(t[i])) return fail();
-    FPendingAttrDefs = t.substr(i);
+    if (i < t.size()) {
+        FPendingAttrDefs = std::move(all);
+        FPendingAttrDefsAt = i;
+    }
     SetError(declError);
     auto* s = TXmlSignal::CreateFromLocator<TXmlAttributeDefinitionSignal>(nullptr, this);
     s->SetAttributeName(name);

@@ -280,6 +280,7 @@ protected:
     TXmlDtdAbstractTokenType FTokenType = DTD_ABSTRACT_START_OF_SOURCE_TOKEN;
     std::vector<String> FOpeningBracketPEName;
     String FPendingAttrDefs;
+    size_t FPendingAttrDefsAt = 0;  // where the definitions not yet delivered begin
     std::unique_ptr<TXmlDtdDetailPETokenizer> FPETokenizer;
     Int64 FExpanded = 0;
 };

@@ -504,18 +504,52 @@ void DestroyMerged(std::vector<TCustomOwnedNode*>& AMerged) {
 
 } // namespace
 
-// Each run of adjacent text nodes is found from its end, as the children are visited from the last; its first
-// node takes the others' data as appended pieces, joined once when read (taken from the end, each merge copied
-// the whole merged tail again).
-void TDomElement::Normalize() {
-    std::vector<TCustomOwnedNode*> merged;
+// Each run of adjacent text nodes is found from its end, as an element's children are visited from the last; its
+// first node takes the others' data as appended pieces, joined once when read (taken from the end, each merge
+// copied the whole merged tail again). The subtree is walked with a stack of its own, not by each child's
+// Normalize calling its children's: a deep tree took stack per level.
+void NormalizeSubtree(TDomNode* AStart) {
+    struct TFrame {
+        TDomNode* Node = nullptr;
+        bool Element = false;
+        bool Started = false;
+        TDomNode* Next = nullptr;  // the child to visit next
+        std::vector<TCustomOwnedNode*> Merged;
+    };
+    std::vector<TFrame> stack;
+    auto push = [&stack](TDomNode* n) {
+        TFrame f;
+        f.Node = n;
+        f.Element = n->NodeType() == ntElement_Node;
+        stack.push_back(std::move(f));
+    };
+    push(AStart);
     try {
-        TDomNode* c = LastChild();
-        while (c) {
+        while (!stack.empty()) {
+            TFrame& f = stack.back();
+            if (!f.Started) {
+                f.Started = true;
+                f.Next = f.Element ? f.Node->LastChild() : f.Node->FirstChild();
+            }
+            TDomNode* c = f.Next;
+            if (!c) {
+                if (f.Element) {
+                    DestroyMerged(f.Merged);
+                    for (TCustomOwnedNode* a : static_cast<TDomElement*>(f.Node)->AttributeListing())
+                        static_cast<TDomNode*>(a)->Normalize();
+                }
+                stack.pop_back();
+                continue;
+            }
+            if (!f.Element) {
+                f.Next = c->NextSibling();
+                push(c);
+                continue;
+            }
             TDomNode* prev = c->PreviousSibling();
+            f.Next = prev;
             if (c->NodeType() != ntText_Node) {
-                c->Normalize();
-                c = prev;
+                push(c);
                 continue;
             }
             TDomNode* first = c;
@@ -523,23 +557,26 @@ void TDomElement::Normalize() {
                 first = prev;
                 prev = prev->PreviousSibling();
             }
+            f.Next = prev;
             if (first != c) {
                 auto* t = static_cast<TDomText*>(first);
                 for (TDomNode* n = first->NextSibling();; n = n->NextSibling()) {
-                    auto* f = static_cast<TDomText*>(n);
-                    t->AppendData(f->Data());
-                    if (f->CharRefGenerated()) t->SetCharRefGenerated(true);
+                    auto* m = static_cast<TDomText*>(n);
+                    t->AppendData(m->Data());
+                    if (m->CharRefGenerated()) t->SetCharRefGenerated(true);
                     if (n == c) break;
                 }
-                for (TDomNode* n = c; n != first; n = n->PreviousSibling()) merged.push_back(n);
+                for (TDomNode* n = c; n != first; n = n->PreviousSibling()) f.Merged.push_back(n);
             }
-            c = prev;
         }
     } catch (...) {
-        // the runs merged before a refusal keep their data in one node only
-        DestroyMerged(merged);
+        // the runs merged before a refusal keep their data in one node only, at every level
+        while (!stack.empty()) {
+            DestroyMerged(stack.back().Merged);
+            stack.pop_back();
+        }
         throw;
     }
-    DestroyMerged(merged);
-    for (TCustomOwnedNode* a : AttributeListing()) static_cast<TDomNode*>(a)->Normalize();
 }
+
+void TDomElement::Normalize() { NormalizeSubtree(this); }

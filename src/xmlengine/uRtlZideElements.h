@@ -236,6 +236,7 @@ protected:
     };
     TAttributeRecord& Record() const;
     const std::vector<TCustomOwnedNode*>& AttributeListing() const;
+    friend void NormalizeSubtree(TDomNode* AStart);
     TCreatedLists& CreatedLists() { return Record().Lists; }
     mutable std::unique_ptr<TAttributeRecord> FRecord;
     TDomElementNamePtr FName;

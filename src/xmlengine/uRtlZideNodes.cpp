@@ -260,15 +260,45 @@ void TDomNode::MakeChildrenReadonly() {
     }
 }
 
+namespace {
+// Visits the descendants of Start in document order; Visit returns true to stop.
+template <class Visit> void WalkDescendants(const TDomNode* start, Visit visit) {
+    if (!start) return;
+    const TDomNode* cur = start;
+    int depth = 0;
+    for (;;) {
+        const TDomNode* next;
+        if (cur->HasChildNodes()) {
+            next = cur->FirstChild();
+            ++depth;
+        } else {
+            next = cur->NextSibling();
+        }
+        while (!next) {
+            --depth;
+            if (depth <= 0) return;
+            cur = cur->ParentNode();
+            next = cur->NextSibling();
+        }
+        if (depth <= 0) return;
+        if (visit(next)) return;
+        cur = next;
+    }
+}
+} // namespace
+
 String TDomNode::TextContent() const {
     switch (NodeType()) {
     case ntElement_Node:
     case ntEntity_Reference_Node:
     case ntDocument_Fragment_Node: {
+        // One text for the whole subtree, walked in a loop: joining each child's own text into its parent's
+        // copied the text once per level, and took stack per level.
         String r;
-        for (TDomNode* c = FirstChild(); c; c = c->NextSibling())
-            if (c->NodeType() != ntComment_Node && c->NodeType() != ntProcessing_Instruction_Node)
-                r += c->TextContent();
+        WalkDescendants(this, [&r](const TDomNode* x) {
+            if (x->NodeType() == ntText_Node || x->NodeType() == ntCDATA_Section_Node) r += x->NodeValue();
+            return false;
+        });
         return r;
     }
     case ntAttribute_Node:
@@ -553,9 +583,7 @@ String TDomNode::LookupNamespaceURI(const String& aPrefix) const {
 
 bool TDomNode::HasNamespaceURI(const String& aPrefix) const { return aPrefix == u"xml" || aPrefix == u"xmlns"; }
 
-void TDomNode::Normalize() {
-    for (TDomNode* c = FirstChild(); c; c = c->NextSibling()) c->Normalize();
-}
+void TDomNode::Normalize() { NormalizeSubtree(this); }
 
 // ---- node lists ----
 
@@ -574,31 +602,6 @@ TDomNode* TDomNodeList::Item(Integer index) const {
 }
 
 namespace {
-// Visits the descendants of Start in document order; Visit returns true to stop.
-template <class Visit> void WalkDescendants(const TDomNode* start, Visit visit) {
-    if (!start) return;
-    const TDomNode* cur = start;
-    int depth = 0;
-    for (;;) {
-        const TDomNode* next;
-        if (cur->HasChildNodes()) {
-            next = cur->FirstChild();
-            ++depth;
-        } else {
-            next = cur->NextSibling();
-        }
-        while (!next) {
-            --depth;
-            if (depth <= 0) return;
-            cur = cur->ParentNode();
-            next = cur->NextSibling();
-        }
-        if (depth <= 0) return;
-        if (visit(next)) return;
-        cur = next;
-    }
-}
-
 template <class Pred> Integer MatchLength(const TDomNode* start, Pred pred) {
     Integer n = 0;
     WalkDescendants(start, [&](const TDomNode* x) {

@@ -45,24 +45,46 @@ TDomNode* TDomTreeWalker::FindParentNode(TDomNode* node) {
     return nullptr;
 }
 
+bool TDomTreeWalker::ChildrenShown(const TDomNode* node) const {
+    return node->NodeType() != ntEntity_Reference_Node || FExpandEntityReferences;
+}
+
+// The search goes down through skipped children in a loop, not by calling itself for each: a deep run of
+// skipped elements would otherwise take stack in proportion to its depth.
 TDomNode* TDomTreeWalker::FindFirstChild(TDomNode* node) {
-    if (node->NodeType() == ntEntity_Reference_Node && !FExpandEntityReferences) return nullptr;
-    for (TDomNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+    if (!ChildrenShown(node)) return nullptr;
+    TDomNode* c = node->FirstChild();
+    while (c) {
         TDomFilterResult r = Accept(c);
         if (r == filter_accept) return c;
-        if (r == filter_skip)
-            if (TDomNode* n = FindFirstChild(c)) return n;
+        if (r == filter_skip && ChildrenShown(c) && c->FirstChild()) {
+            c = c->FirstChild();
+            continue;
+        }
+        while (!c->NextSibling()) {
+            c = c->ParentNode();
+            if (!c || c == node) return nullptr;
+        }
+        c = c->NextSibling();
     }
     return nullptr;
 }
 
 TDomNode* TDomTreeWalker::FindLastChild(TDomNode* node) {
-    if (node->NodeType() == ntEntity_Reference_Node && !FExpandEntityReferences) return nullptr;
-    for (TDomNode* c = node->LastChild(); c; c = c->PreviousSibling()) {
+    if (!ChildrenShown(node)) return nullptr;
+    TDomNode* c = node->LastChild();
+    while (c) {
         TDomFilterResult r = Accept(c);
         if (r == filter_accept) return c;
-        if (r == filter_skip)
-            if (TDomNode* n = FindLastChild(c)) return n;
+        if (r == filter_skip && ChildrenShown(c) && c->LastChild()) {
+            c = c->LastChild();
+            continue;
+        }
+        while (!c->PreviousSibling()) {
+            c = c->ParentNode();
+            if (!c || c == node) return nullptr;
+        }
+        c = c->PreviousSibling();
     }
     return nullptr;
 }
@@ -166,10 +188,12 @@ bool TDomNodeIterator::InRoot(const TDomNode* node) const {
     return node && (node == FRoot || node->HasAsAncestor(FRoot));
 }
 
+// Both searches stop at the root: going on beyond it showed the filter nodes outside the root and made each
+// step at the end of the subtree walk the rest of the document.
 TDomNode* TDomNodeIterator::FindNextNode(TDomNode* node) const {
     bool expand = node->NodeType() != ntEntity_Reference_Node || FExpandEntityReferences;
     if (expand && node->HasChildNodes()) return node->FirstChild();
-    while (node) {
+    while (node && node != FRoot) {
         if (TDomNode* s = node->NextSibling()) return s;
         node = node->ParentNode();
     }
@@ -177,6 +201,7 @@ TDomNode* TDomNodeIterator::FindNextNode(TDomNode* node) const {
 }
 
 TDomNode* TDomNodeIterator::FindPreviousNode(TDomNode* node) const {
+    if (node == FRoot) return nullptr;
     if (TDomNode* s = node->PreviousSibling()) {
         while (s->HasChildNodes() && (s->NodeType() != ntEntity_Reference_Node || FExpandEntityReferences))
             s = s->LastChild();
@@ -202,7 +227,7 @@ TDomNode* TDomNodeIterator::NextNode() {
     TDomNode* c = FPosition == posBefore ? FReferenceNode : FindNextNode(FReferenceNode);
     while (c && !Accepted(c)) c = FindNextNode(c);
     FPosition = posAfter;
-    if (c && !InRoot(c) && InRoot(FReferenceNode)) c = nullptr;
+    // the search stays inside the root, so no candidate needs the walk up to it (a step per level)
     if (c) FReferenceNode = c;
     return c;
 }
@@ -213,7 +238,6 @@ TDomNode* TDomNodeIterator::PreviousNode() {
     TDomNode* c = FPosition == posAfter ? FReferenceNode : FindPreviousNode(FReferenceNode);
     while (c && !Accepted(c)) c = FindPreviousNode(c);
     FPosition = posBefore;
-    if (c && !InRoot(c) && InRoot(FReferenceNode)) c = nullptr;
     if (c) FReferenceNode = c;
     return c;
 }

@@ -52,6 +52,8 @@ protected:
     virtual TDomNode* FindPreviousNode(TDomNode* node);
     virtual TDomNode* FindPreviousSibling(TDomNode* node);
     TDomFilterResult Accept(TDomNode* node);
+    // Whether the walker may look at the node's children (not those of an entity reference kept unexpanded).
+    bool ChildrenShown(const TDomNode* node) const;
     TDomNode* Move(TDomNode* result);
     void CheckOwnNode(TDomNode* node) const;
 

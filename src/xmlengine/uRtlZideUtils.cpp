@@ -184,7 +184,9 @@ bool XmlVersionIsOneDot(const String& v) { return v.size() >= 2 && v[0] == u'1' 
 
 double XPathRound(double x) {
     if (std::isnan(x) || std::isinf(x) || x == 0.0) return x;
-    double a = std::floor(x + 0.5);
+    // x + 0.5 is not exact just below one half nor from 2^52 on; the fraction x - floor(x) always is
+    double a = std::floor(x);
+    if (x - a >= 0.5) a += 1.0;
     if (a == 0.0 && x < 0) return -0.0;
     return a;
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XmlDom.h"
 #include "xmlengine/uRtlZideParsers.h"
+#include "xmlengine/uRtlZideTraversal.h"
 #include "xmlengine/uRtlZideXPathExpression.h"
 #include "xmlengine/uRtladomxmldom.h"
 #include "TestClock.h"
@@ -97,6 +99,124 @@ TEST_F(InputSizes, ManyAttributesAndNamespaceDeclarationsLoadInLinearTime) {
     // a repeated name is still found, wherever it is
     EXPECT_TRUE(LoadAndSave(attrs.substr(0, attrs.size() - 2) + " a5=\"x\"/>", true).empty());
     EXPECT_TRUE(LoadAndSave(attrs.substr(0, attrs.size() - 2) + " a5=\"x\"/>", false).empty());
+}
+
+// An attribute-list declaration is delivered one definition at a time: each took a copy of all the definitions
+// after it, so 40,000 definitions took 10 s.
+TEST_F(InputSizes, AttributeListWithManyDefinitionsLoadsInLinearTime) {
+    auto timed = [&](long n) {
+        std::string xml = "<!DOCTYPE r [<!ATTLIST r";
+        for (long i = 0; i < n; ++i) xml += " a" + std::to_string(i) + " CDATA #IMPLIED";
+        xml += ">]><r/>";
+        const auto start = ThreadCpuTime();
+        const std::string saved = LoadAndSave(xml, false);
+        const auto took = ThreadCpuTime() - start;
+        EXPECT_NE(saved.find(" a" + std::to_string(n - 1) + " CDATA"), std::string::npos);
+        return took;
+    };
+    EXPECT_LT(GrowthForFourTimesTheInput(timed, 10000), 8.0);
+}
+
+namespace {
+// A chain of Depth elements under the document element, each holding the text "xy" before its child.
+TDomElement* Chain(TDomDocument* ADoc, long ADepth, bool ATextAtEachLevel) {
+    TDomElement* top = TDomElement::Create(ADoc, u"top");
+    ADoc->AppendChild(top);
+    TDomElement* e = top;
+    for (long i = 0; i < ADepth; ++i) {
+        if (ATextAtEachLevel) {
+            TDomText* t = TDomText::Create(ADoc);
+            t->SetData(u"xy");
+            e->AppendChild(t);
+        }
+        TDomElement* c = TDomElement::Create(ADoc, u"a");
+        e->AppendChild(c);
+        e = c;
+    }
+    return e;
+}
+} // namespace
+
+// Walks over deep or long trees cost in step with the nodes they pass: a node iterator asked, for every node,
+// whether it still lay under its root by climbing to it (40,000 levels took 11 s), and went on past the end of
+// its root's subtree to the end of the document; the text of an element copied the text of each level again.
+TEST_F(ZideDomTest, IteratorsAndTextContentCostInStepWithTheTree) {
+    const TDomWhatToShow all = 0xFFFF;
+    struct Work {
+        const char* name;
+        std::function<long(TDomDocument*, long)> run;  // answers what it counted, compared with expected(n)
+        std::function<long(long)> expected;
+    } works[] = {
+        {"an iterator forwards and back over a deep chain",
+         [&](TDomDocument* d, long n) {
+             Chain(d, n, false);
+             TDomNodeIterator* it = d->CreateNodeIterator(d, all, nullptr, true);
+             long count = 0;
+             while (it->NextNode()) ++count;
+             while (it->PreviousNode()) ++count;
+             return count;
+         },
+         [](long n) { return 2 * (n + 2); }},
+        {"an iterator over each of many subtrees, to its end",
+         [&](TDomDocument* d, long n) {
+             TDomElement* top = Chain(d, 0, false);
+             for (long i = 0; i < n; ++i) {
+                 TDomElement* a = TDomElement::Create(d, u"a");
+                 top->AppendChild(a);
+                 a->AppendChild(TDomElement::Create(d, u"b"));
+             }
+             long count = 0;
+             for (TDomNode* a = top->FirstChild(); a; a = a->NextSibling()) {
+                 TDomNodeIterator* it = d->CreateNodeIterator(a, 1u << ntText_Node, nullptr, true);
+                 while (it->NextNode()) ++count;
+                 it->Detach();
+             }
+             d->ClearInvalidNodeIterators();
+             return count;
+         },
+         [](long) { return 0L; }},
+        {"the text of a deep chain with text at each level",
+         [&](TDomDocument* d, long n) {
+             Chain(d, n, true);
+             return static_cast<long>(d->DocumentElement()->TextContent().size());
+         },
+         [](long n) { return 2 * n; }},
+    };
+    for (const Work& w : works) {
+        SCOPED_TRACE(w.name);
+        auto timed = [&](long n) {
+            TDomDocument* d = TDomDocument::Create(impl);
+            auto start = ThreadCpuTime();
+            EXPECT_EQ(w.run(d, n), w.expected(n));
+            const auto took = ThreadCpuTime() - start;
+            delete d;
+            return took;
+        };
+        EXPECT_LT(GrowthForFourTimesTheInput(timed, 5000), 8.0);
+    }
+}
+
+// A tree walker that skips a deep run of elements, the text of such a run and its normalisation go down it in a
+// loop: each took stack for every level and ended the program at a few hundred thousand levels.
+TEST_F(ZideDomTest, DeepRunsAreWalkedWithoutStackPerLevel) {
+    TDomElement* bottom = Chain(doc, 300000, false);
+    bottom->AppendChild(Txt(u"x"));
+    TDomTreeWalker* w = doc->CreateTreeWalker(doc, 1u << ntText_Node, nullptr, true);
+    ASSERT_NE(w->FirstChild(), nullptr);
+    EXPECT_EQ(w->CurrentNode()->NodeValue(), u"x");
+    w->SetCurrentNode(doc);
+    ASSERT_NE(w->LastChild(), nullptr);
+    EXPECT_EQ(w->CurrentNode()->NodeValue(), u"x");
+    w->SetCurrentNode(doc);
+    TDomNode* next = w->NextNode();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->NodeValue(), u"x");
+    EXPECT_EQ(doc->DocumentElement()->TextContent(), u"x");
+    // Normalize goes down the run too, and still merges the texts at its bottom
+    bottom->AppendChild(Txt(u"y"));
+    doc->Normalize();
+    EXPECT_EQ(bottom->ChildCount(), 1);
+    EXPECT_EQ(bottom->FirstChild()->NodeValue(), u"xy");
 }
 
 // A prefix is looked up through the ancestors in a loop, however deep the element.

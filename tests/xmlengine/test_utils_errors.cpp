@@ -88,6 +88,28 @@ TEST(ZideUtils, StripParenthesesAndMisc) {
     EXPECT_FALSE(XmlVersionIsOneDot(u"2.0"));
 }
 
+// Adding one half before taking the floor rounds wrongly where the sum is not exact: just below one half, and
+// whole numbers from 2^52 on, where the sum lands on the next even number.
+TEST(ZideUtils, XPathRoundAtTheEdgesOfDoublePrecision) {
+    const struct {
+        double X, Rounded;
+    } cases[] = {
+        {0.49999999999999994, 0.0},
+        {-0.49999999999999994, -0.0},
+        {4503599627370497.0, 4503599627370497.0},
+        {-4503599627370497.0, -4503599627370497.0},
+        {-4503599627370495.5, -4503599627370495.0},
+        {1.5, 2.0},
+        {-1.5, -1.0},
+        {-0.5, -0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.X);
+        EXPECT_EQ(XPathRound(c.X), c.Rounded);
+        EXPECT_EQ(std::signbit(XPathRound(c.X)), std::signbit(c.Rounded));
+    }
+}
+
 TEST(ZideUtils, XPathRound) {
     EXPECT_EQ(XPathRound(2.5), 3.0);
     EXPECT_EQ(XPathRound(-2.5), -2.0);
