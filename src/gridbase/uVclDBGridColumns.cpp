@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gridbase/uVclDBGrids.h"
+#include "platform/rtl/Survival.h"
 
 // ---- Title ------------------------------------------------------------------------------------------------------
 namespace {
@@ -261,8 +262,10 @@ void TColumn::SetExpanded(bool Value) {
         current = grid->Columns()->Items(grid->SelectedIndex());
     const bool wasShowing = current && current->Showing();
     FExpanded = Value;
+    // the layout may free the current column (a made-up one behind a stored one, or this one) or the grid
+    const TSurvival gridAlive(grid), currentAlive(current);
     Changed(true);
-    if (grid && wasShowing && !current->Showing())
+    if (grid && wasShowing && gridAlive && currentAlive && !current->Showing())
         grid->MoveToColumn(grid->Col(), Value ? 1 : -1);
 }
 

@@ -14,6 +14,7 @@
 #include "ModuleStartupFixture.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/StrUtils.h"
+#include "platform/rtl/Survival.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/vcl/Forms.h"
 
@@ -184,7 +185,9 @@ inline bool SetOther(TObject* AObject, const TReach& AReach) {
     if (!h || !AReach.Prop->HasSetter) return false;
     const PPropInfo p = AReach.Prop;
     const String before = Value(AObject, AReach);
-    auto took = [&] { return Value(AObject, AReach) != before; };
+    // a setter may free its own object (a grid's made-up column goes with the layout it runs): that took
+    const TSurvival alive(AObject);
+    auto took = [&] { return !alive || Value(AObject, AReach) != before; };
     auto tryOrd = [&](Int64 AValue) {
         try {
             SetOrdProp(h, p, AValue);

@@ -341,8 +341,8 @@ const TItemMove kItemMoves[] = {
      }},
 };
 
-// An owner used: the published values of its collection's items read, its own changed and pressed (Use), then painted, its collection given the other's, an
-// item added to it given the moved one, and the other's given its.
+// An owner used: the published values of its collection's items read, then changed (Use), its own changed and pressed,
+// then painted, its collection given the other's, an item added to it given the moved one, and the other's given its.
 void UseOwner(TComponent* AOwner, const TSurvival& alive, TComponent* AOther, const TSurvival& other,
               const TItemReference& R, TCollectionItem* AItem, const TSurvival& item) {
     if (!alive) return;
@@ -356,6 +356,9 @@ void UseOwner(TComponent* AOwner, const TSurvival& alive, TComponent* AOther, co
             } catch (const Exception&) {
             }
         }
+    // then each changed: a change may lay the owner out, which frees a made-up item (Use stops at its going)
+    if (auto* own = alive ? dynamic_cast<TCollection*>(GetObjectProp(AOwner, R.Collection)) : nullptr)
+        for (Integer i = 0; alive && i < own->Count(); ++i) Use(own->Items(i));
     if (!alive) return;
     Use(AOwner);
     if (auto* control = alive ? dynamic_cast<TControl*>(AOwner) : nullptr; control && control->Width() > 0 &&

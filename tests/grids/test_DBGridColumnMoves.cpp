@@ -197,4 +197,25 @@ TEST_F(DBGridColumnMoves, AColumnMovedOutIsNotAmongTheShowingColumnsOfTheGridItL
     }
 }
 
+// A column moved in stands behind the grid's own made-up column until the next layout, which frees that one. Folding
+// the moved column lays the grid out: the current column it had is gone then, and the grid goes on with what it has.
+TEST_F(DBGridColumnMoves, FoldingAColumnWhoseLayoutFreesTheCurrentColumn) {
+    for (const TGridKind& kind : kGrids) {
+        SCOPED_TRACE(kind.Name);
+        Make(kind);
+        Paint(b);
+        ASSERT_EQ(b->Columns()->Count(), 1);
+        ASSERT_FALSE(b->Columns()->Items(0)->Stored());
+        ASSERT_EQ(b->SelectedIndex(), 0);
+        TColumn* col = a->Columns()->Add();
+        col->SetFieldName(u"Name");
+        col->SetCollection(b->Columns());
+        col->SetExpanded(false);
+        ASSERT_EQ(b->Columns()->Count(), 1);
+        EXPECT_EQ(b->Columns()->Items(0), col);
+        EXPECT_EQ(b->SelectedIndex(), 0);
+        Paint(b);
+    }
+}
+
 }  // namespace column_moves
