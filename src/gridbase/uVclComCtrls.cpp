@@ -55,10 +55,6 @@ void TQVclCustomTabControl::ImageListChange(TObject*) {
     Invalidate();
 }
 
-bool TQVclCustomTabControl::TabHighlighted(Integer ATabIndex) const {
-    return ATabIndex >= 0 && size_t(ATabIndex) < FHighlightedTabs.size() && FHighlightedTabs[size_t(ATabIndex)];
-}
-
 void TQVclCustomTabControl::UpdateTabSize() {
     // each new size lays the pages out again, whose resize handlers may free this control
     const TSurvival alive(this);
@@ -263,15 +259,8 @@ void TQVclCustomTabControl::CreateParams(TCreateParams& Params) {
 void TQVclCustomTabControl::Dispatch(TMessage& m) {
     switch (m.Msg) {
     case TCM_HIGHLIGHTITEM: {
-        const Integer i = Integer(m.WParam);
-        if (i < 0 || i >= Tabs()->Count()) {
-            m.Result = 0;
-            return;
-        }
-        if (FHighlightedTabs.size() < size_t(Tabs()->Count())) FHighlightedTabs.resize(size_t(Tabs()->Count()));
-        FHighlightedTabs[size_t(i)] = (m.LParam & 0xFFFF) != 0;
-        Invalidate();
-        m.Result = 1;
+        m.Result = SetTabHighlighted(Integer(m.WParam), (m.LParam & 0xFFFF) != 0) ? 1 : 0;
+        if (m.Result) Invalidate();
         return;
     }
     case WM_LBUTTONDOWN: {

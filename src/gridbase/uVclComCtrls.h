@@ -41,8 +41,6 @@ public:
     TStrings* GetTabs() const { return Tabs(); }
     // The list's names are checked again when the list or its images change.
     void SetImages(TCustomImageList* AValue);
-    // Whether the tab was marked with TCM_HIGHLIGHTITEM.
-    bool TabHighlighted(Integer ATabIndex) const;
     TCanvas* Canvas() { return &FCanvas; }
 
     bool HotTrack() const { return FHotTrack; }
@@ -99,7 +97,6 @@ private:
     void ImageListChange(TObject*);
     TCanvas FCanvas;
     std::unique_ptr<TChangeLink> FImageChangeLink;
-    std::vector<bool> FHighlightedTabs;
     bool FHotTrack = false;
     bool FOwnerDraw = false;
     bool FRaggedRight = false;

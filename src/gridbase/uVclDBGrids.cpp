@@ -284,6 +284,9 @@ void TQVclCustomDBGrid::EndLayout() {
     if (!self) return;
     --FLayoutLock;
     DecUpdateLock();
+    // The layout unbinds the editor but cannot show it again while locked: still up, its text and a list it had
+    // dropped belong to a column that went or moved. It is bound to the cell now under it.
+    if (FLayoutLock == 0 && InplaceEditor() && InplaceCol() == -1 && InplaceEditor()->Visible()) InvalidateEditorWindow();
 }
 
 void TQVclCustomDBGrid::AbortLayout() {

@@ -118,14 +118,37 @@ Integer TSparsePointerArray::ForAll(const TSPAApply& AApplyFunction) {
     return 0;
 }
 
+void** TSparsePointerArray::PreviousSection(Cardinal& ASec) const {
+    if (ASec >= slotsInDir) {
+        auto it = farSections.upper_bound(ASec);
+        if (it != farSections.begin() && (--it)->first >= slotsInDir) {
+            ASec = it->first;
+            return it->second;
+        }
+        if (slotsInDir == 0) return nullptr;
+        ASec = slotsInDir - 1;
+    }
+    for (;; --ASec) {
+        if (secDir[ASec]) return secDir[ASec];
+        if (ASec == 0) return nullptr;
+    }
+}
+
 void TSparsePointerArray::ResetHighBound() {
+    // The largest item not above the bound, sought downwards from it: emptying a list item by item, from
+    // either end, walks no more than the gap to the next item each time.
     Integer highest = -1;
-    const Integer bound = FHighBound;
-    ForAll([&](Integer index, void*) {
-        if (index > bound) return 1;
-        highest = index;
-        return 0;
-    });
+    if (FHighBound >= 0) {
+        const Cardinal top = Cardinal(FHighBound) >> secShift;
+        Cardinal sec = top;
+        while (void** section = PreviousSection(sec)) {
+            const Cardinal last = sec == top ? Cardinal(FHighBound) & indexMask : indexMask;
+            for (Integer i = Integer(last); i >= 0 && highest < 0; --i)
+                if (section[i]) highest = Integer((sec << secShift) | Cardinal(i));
+            if (highest >= 0 || sec == 0) break;
+            --sec;
+        }
+    }
     FHighBound = highest;
 }
 
@@ -174,6 +197,8 @@ void TSparseList::Delete(Integer AIndex) {
 // Moves the items at AFrom and after by ADelta places. Only the items are walked, not every index up to the
 // last: one item far out makes an insert or a delete before it no dearer than a near one.
 void TSparseList::Shift(Integer AFrom, Integer ADelta) {
+    // nothing at or after AFrom (an item added at the end): no walk over the items before it
+    if (AFrom > FList->HighBound()) return;
     std::vector<std::pair<Integer, void*>> moved;
     FList->ForAll([&](Integer index, void* p) {
         if (index >= AFrom) moved.emplace_back(index, p);

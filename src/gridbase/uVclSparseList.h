@@ -38,6 +38,8 @@ private:
     void** Section(Cardinal ASec) const;
     // The first allocated section at or after ASec (its number in ASec), or null.
     void** NextSection(Cardinal& ASec) const;
+    // The section at ASec or the nearest one before it (ASec moved there), nil when none.
+    void** PreviousSection(Cardinal& ASec) const;
     bool DirectoryMayReach(Cardinal ASec) const;
     void GrowDirectory(Cardinal ASlots);
 

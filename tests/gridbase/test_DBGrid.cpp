@@ -674,6 +674,53 @@ TEST_F(DBGridFixture, AnOpenPickListClosesUntakenWhenTheRecordMovesUnderIt) {
     }
 }
 
+// The columns changed under an open pick list (a column gone or moved, the field changed): the list closes
+// untaken and the editor shows the cell now under it; a Return writes the pick into no other field.
+TEST_F(DBGridFixture, AnOpenPickListClosesUntakenWhenItsColumnGoesOrMovesAway) {
+    OpenPeople(3);
+    const struct {
+        const char* Road;
+        std::function<void()> Change;
+    } roads[] = {
+        {"its column deleted", [&] { delete grid->Columns()->Items(1); }},
+        {"a column before it deleted", [&] { delete grid->Columns()->Items(0); }},
+        {"a column before it moved behind", [&] { grid->Columns()->Items(0)->SetIndex(3); }},
+        {"its column moved", [&] { grid->Columns()->Items(1)->SetIndex(3); }},
+        {"another column moved in front of it", [&] { grid->Columns()->Items(3)->SetIndex(1); }},
+        {"its column given another field", [&] { grid->Columns()->Items(1)->SetFieldName(u"Code"); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        grid->Columns()->SetState(csDefault);
+        grid->Columns()->SetState(csCustomized);
+        TColumn* name = grid->Columns()->Items(1);
+        name->PickList()->Add(u"Dobrý");
+        name->PickList()->Add(u"Zlý");
+        ds->First();
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        grid->SetEditorMode(true);
+        TDBGridInplaceEdit* e = Editor();
+        ASSERT_NE(e, nullptr);
+        SetKeyboardShiftState(1 << ssAlt);
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        SetKeyboardShiftState(0);
+        ASSERT_TRUE(e->ListVisible());
+        e->PickList()->SetItemIndex(1);
+        road.Change();
+        EXPECT_FALSE(e->ListVisible());
+        ASSERT_NE(grid->SelectedField(), nullptr);
+        EXPECT_EQ(e->Text(), grid->SelectedField()->Text());
+        EXPECT_NO_THROW(SendMessage(e->Handle(), WM_KEYDOWN, VK_RETURN, 0));
+        EXPECT_EQ(ds->State(), dsBrowse);
+        EXPECT_EQ(ds->FieldByName(u"Name")->AsString(), u"Name1");
+        EXPECT_EQ(ds->FieldByName(u"Amount")->AsFloat(), 10.0);
+        EXPECT_EQ(ds->FieldByName(u"Code")->AsString(), u"SK");
+        if (ds->State() != dsBrowse) ds->Cancel();
+        grid->SetEditorMode(false);
+    }
+}
+
 TEST_F(DBGridFixture, TheBookmarkListKeepsOneEntryPerRecordAndTellsOnce) {
     OpenPeople(5);
     TBookmarkList* list = grid->SelectedRows();

@@ -1096,6 +1096,36 @@ TEST(PageStream, AStoredPageControlComesBackWithItsActivePageHighlightAndPageOrd
     EXPECT_EQ(pages2->Pages(0)->Name(), u"Second");
 }
 
+// A highlight belongs to its tab, as the tab window keeps it: tabs put in or taken out before it, or all of
+// them cleared, do not leave it on the position.
+TEST_F(PageFixture, AHighlightStaysWithItsTabWhenTabsComeAndGo) {
+    auto* tabs = new TQVclCustomTabControl(form);
+    tabs->SetParent(form);
+    const struct {
+        const char* Change;
+        std::function<void(TStrings*)> Do;
+        std::vector<bool> Marks;
+    } cases[] = {
+        {"a tab before it deleted", [](TStrings* t) { t->Delete(0); }, {true, false}},
+        {"a tab after it deleted", [](TStrings* t) { t->Delete(2); }, {false, true}},
+        {"a tab inserted before it", [](TStrings* t) { t->Insert(0, u"Nová"); }, {false, false, true, false}},
+        {"a tab added", [](TStrings* t) { t->Add(u"Nová"); }, {false, true, false, false}},
+        {"its tab deleted", [](TStrings* t) { t->Delete(1); }, {false, false}},
+        {"all cleared and added anew", [](TStrings* t) { t->Clear(); t->Add(u"a"); t->Add(u"b"); }, {false, false}},
+        {"exchanged with the first", [](TStrings* t) { t->Exchange(0, 1); }, {true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Change);
+        TStrings* t = tabs->GetTabs();
+        t->Clear();
+        for (const char16_t* caption : {u"Doklad", u"Banka", u"Adresa"}) t->Add(caption);
+        tabs->Perform(TCM_HIGHLIGHTITEM, 1, 1);
+        c.Do(t);
+        ASSERT_EQ(t->Count(), Integer(c.Marks.size()));
+        for (Integer i = 0; i < t->Count(); ++i) EXPECT_EQ(tabs->TabHighlighted(i), c.Marks[size_t(i)]) << i;
+    }
+}
+
 TEST_F(PageFixture, AHighlightedTabIsPaintedInTheHighlightColour) {
     auto countHighlight = [&](Integer tab) {
         auto picture = ControlPicture(pages);

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
+#include "TestClock.h"
 #include "gridbase/uVclSparseList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -237,4 +239,57 @@ TEST(StringSparseListDeathTest, ARaisingHandlerAtTheEndDoesNotEndTheProgram) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Filling a list at its end and emptying it item by item, from either end, cost a step each: no step walks
+// the items already there.
+TEST(SparseList, FillingAtTheEndAndEmptyingItemByItemGrowWithTheItems) {
+    using ms = std::chrono::milliseconds;
+    struct Case {
+        const char* Name;
+        std::function<void(Integer)> Run;
+    } cases[] = {
+        {"strings added",
+         [](Integer n) {
+             TStringSparseList l(SPALarge);
+             for (Integer i = 0; i < n; ++i) l.Add(u"x");
+             EXPECT_EQ(l.Count(), n);
+         }},
+        {"inserted at the count",
+         [](Integer n) {
+             TSparseList l(SPALarge);
+             for (Integer i = 0; i < n; ++i) l.Insert(l.Count(), P(i + 1));
+             EXPECT_EQ(l.Get(n - 1), P(n));
+         }},
+        {"emptied from the last",
+         [](Integer n) {
+             TSparseList l(SPALarge);
+             for (Integer i = 0; i < n; ++i) l.Put(i, P(i + 1));
+             for (Integer i = n - 1; i >= 0; --i) l.Put(i, nullptr);
+             EXPECT_EQ(l.Count(), 0);
+         }},
+        {"emptied from the first",
+         [](Integer n) {
+             TSparseList l(SPALarge);
+             for (Integer i = 0; i < n; ++i) l.Put(i, P(i + 1));
+             for (Integer i = 0; i < n; ++i) l.Put(i, nullptr);
+             EXPECT_EQ(l.Count(), 0);
+         }},
+        {"deleted from the last",
+         [](Integer n) {
+             TStringSparseList l(SPASmall);
+             for (Integer i = 0; i < n; ++i) l.Add(u"x");
+             while (l.Count() > 0) l.Delete(l.Count() - 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        const double growth = GrowthForFourTimesTheInput(
+            [&](long n) {
+                const ms start = ThreadCpuTime();
+                c.Run(Integer(n));
+                return ThreadCpuTime() - start;
+            },
+            2000);
+        EXPECT_LT(growth, 8.0) << c.Name;
+    }
 }

@@ -1,6 +1,7 @@
 #include "platform/vcl/ComCtrls.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/rtl/Survival.h"
 #include "platform/rtl/SysUtils.h"
@@ -21,14 +22,46 @@ class TTabStrings : public TStringList {
 public:
     void Delete(Integer index) override {
         if (index < 0 || index >= Count()) throw EListError(Format(u"Failed to delete tab at index %d", {index}));
+        // the tab's highlight goes with it (the list's change handlers see the marks of the tabs that are left)
+        if (size_t(index) < fHighlighted.size()) fHighlighted.erase(fHighlighted.begin() + index);
         TStringList::Delete(index);
     }
     void Insert(Integer index, const String& s) override { InsertObject(index, s, nullptr); }
     void InsertObject(Integer index, const String& s, TObject* obj) override {
         // the window puts a tab asked for beyond the last one at the end
         if (index < 0) throw EListError(Format(u"Failed to set tab \"%s\" at index %d", {s, index}));
-        TStringList::InsertObject(std::min(index, Count()), s, obj);
+        index = std::min(index, Count());
+        TStringList::InsertObject(index, s, obj);
+        if (size_t(index) < fHighlighted.size()) fHighlighted.insert(fHighlighted.begin() + index, false);
     }
+    Integer AddObject(const String& s, TObject* obj) override {
+        const Integer count = Count();
+        const Integer index = TStringList::AddObject(s, obj);
+        if (Count() > count && size_t(index) < fHighlighted.size()) fHighlighted.insert(fHighlighted.begin() + index, false);
+        return index;
+    }
+    void Clear() override {
+        fHighlighted.clear();
+        TStringList::Clear();
+    }
+    void Exchange(Integer index1, Integer index2) override {
+        TStringList::Exchange(index1, index2);
+        const bool first = HighlightedAt(index1), second = HighlightedAt(index2);
+        if (first == second) return;
+        SetHighlightedAt(index1, second);
+        SetHighlightedAt(index2, first);
+    }
+    // The highlight of a tab (TCM_HIGHLIGHTITEM): kept with the tab as tabs come and go.
+    bool HighlightedAt(Integer index) const {
+        return index >= 0 && size_t(index) < fHighlighted.size() && fHighlighted[size_t(index)];
+    }
+    void SetHighlightedAt(Integer index, bool value) {
+        if (size_t(index) >= fHighlighted.size()) fHighlighted.resize(size_t(index) + 1);
+        fHighlighted[size_t(index)] = value;
+    }
+
+private:
+    std::vector<bool> fHighlighted;
 
 protected:
     String Get(Integer index) const override {
@@ -79,6 +112,16 @@ TCustomTabControl::TCustomTabControl(TComponent* owner)
 TCustomTabControl::~TCustomTabControl() {
     BeginDestroy();
     fTabs->OnChange = TNotifyEvent();
+}
+
+bool TCustomTabControl::TabHighlighted(Integer index) const {
+    return static_cast<const TTabStrings*>(fTabs.get())->HighlightedAt(index);
+}
+
+bool TCustomTabControl::SetTabHighlighted(Integer index, bool value) {
+    if (index < 0 || index >= fTabs->Count()) return false;
+    static_cast<TTabStrings*>(fTabs.get())->SetHighlightedAt(index, value);
+    return true;
 }
 
 void TCustomTabControl::TabsListChanged(TObject*) {

@@ -42,6 +42,10 @@ public:
 
     // The captions of the tabs.
     TStrings* Tabs() const { return fTabs.get(); }
+    // The highlight of a tab (TCM_HIGHLIGHTITEM), which goes with the tab as tabs are put in or taken out.
+    bool TabHighlighted(Integer index) const;
+    // False for an index that is no tab.
+    bool SetTabHighlighted(Integer index, bool value);
     Integer TabIndex() const { return fTabIndex; }
     virtual void SetTabIndex(Integer value);
     TTabPosition TabPosition() const { return fTabPosition; }
