@@ -408,14 +408,7 @@ TEST_F(CheckFreeingHandlersHelpers, AHandlerMayFreeTheObjectAHelperDrives) {
                 if (!fired) break;
             }
     }
-    std::string text;
-    for (const std::string& f : findings) text += "\n  " + f;
-    EXPECT_TRUE(findings.empty()) << text;
-    std::cout << "helper cases walked: " << cases << " in "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                       start)
-                     .count()
-              << " ms\n";
+    ExpectNoFindings(findings, "helper", cases, start);
 }
 
 } // namespace

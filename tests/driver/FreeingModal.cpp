@@ -40,6 +40,15 @@ void Answered(const std::function<void()>& AShow) {
     AShow();
 }
 
+void ExpectNoFindings(const std::vector<std::string>& AFindings, const char* AWhat, size_t ACases,
+                      std::chrono::steady_clock::time_point AStart) {
+    std::string text;
+    for (const std::string& f : AFindings) text += "\n  " + f;
+    EXPECT_TRUE(AFindings.empty()) << text;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - AStart);
+    std::cout << AWhat << " cases walked: " << ACases << " in " << took.count() << " ms\n";
+}
+
 namespace {
 
 using setups::TStage;
@@ -445,12 +454,7 @@ TEST_F(CheckFreeingHandlersHelpers, AModalShowingOutlivesItsFormAndItsParent) {
                 if (!fired) break;
             }
         }
-    std::string text;
-    for (const std::string& f : findings) text += "\n  " + f;
-    EXPECT_TRUE(findings.empty()) << text;
-    std::cout << "modal cases walked: " << cases << " in "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
-              << " ms\n";
+    ExpectNoFindings(findings, "modal", cases, start);
 }
 
 } // namespace

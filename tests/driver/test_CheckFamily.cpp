@@ -970,8 +970,9 @@ const std::vector<TPutsNotWalked> kPutsNotWalked = {
     {"TQxNotPositionedRowsObjectDataSet::SetHeaderDataSet", "the same link as SetHeaderSource, walked"},
     {"TXmlDomBuilder::AppendText", "reads the reader's current text; holds no reader"},
     {"TQCLShortCutList::PutObject", "keeps the shortcut it parses from the line, never the object given"},
-    {"TTabStrings::InsertObject",
-     "the tab control's own captions, freeing no object; it passes the object to TStringList.InsertObject, walked"},
+    {"TTabStrings::InsertObject TTabStrings::AddObject",
+     "the tab control's own captions, freeing no object; it passes the object to TStringList's InsertObject and "
+     "AddObject, walked"},
     {"TQxMultiGrid::SetChildOrder TQxProfilingForm::SetChildOrder TQxProfilingForm::SetParentComponent",
      "a component whose own loop frees only the parts it made (hidden columns, frames); the components it holds "
      "it holds as every component does: placed by SetParentComponent and InsertComponent (walked over every "

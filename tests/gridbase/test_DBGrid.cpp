@@ -136,6 +136,18 @@ struct DBGridFixture : ::testing::Test {
         SetKeyboardShiftState(0);
     }
     TDBGridInplaceEdit* Editor() { return static_cast<TDBGridInplaceEdit*>(grid->InplaceEditor()); }
+    // The second column edited and its pick list dropped with Alt+Down, as a person does: the editor.
+    TDBGridInplaceEdit* DropSecondColumnsPickList() {
+        grid->SetFocus();
+        grid->SetSelectedIndex(1);
+        grid->SetEditorMode(true);
+        TDBGridInplaceEdit* e = Editor();
+        if (!e) return nullptr;
+        SetKeyboardShiftState(1 << ssAlt);
+        SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
+        SetKeyboardShiftState(0);
+        return e;
+    }
     // A new form with the people and their country (a lookup, or a pick list of codes), the editor on that
     // column and its list open: the list, none when it did not open.
     TCustomListBox* OpenCodeList(bool APickList) {
@@ -651,14 +663,8 @@ TEST_F(DBGridFixture, AnOpenPickListClosesUntakenWhenTheRecordMovesUnderIt) {
         SCOPED_TRACE(always ? "editor always shown" : "editor on demand");
         grid->SetOptions(always ? cDefaultDBGridOptions + TDBGridOptions{dgAlwaysShowEditor} : cDefaultDBGridOptions);
         ds->First();
-        grid->SetFocus();
-        grid->SetSelectedIndex(1);
-        grid->SetEditorMode(true);
-        TDBGridInplaceEdit* e = Editor();
+        TDBGridInplaceEdit* e = DropSecondColumnsPickList();
         ASSERT_NE(e, nullptr);
-        SetKeyboardShiftState(1 << ssAlt);
-        SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
-        SetKeyboardShiftState(0);
         ASSERT_TRUE(e->ListVisible());
         e->PickList()->SetItemIndex(1);
         road.Move();
@@ -697,14 +703,8 @@ TEST_F(DBGridFixture, AnOpenPickListClosesUntakenWhenItsColumnGoesOrMovesAway) {
         name->PickList()->Add(u"Dobrý");
         name->PickList()->Add(u"Zlý");
         ds->First();
-        grid->SetFocus();
-        grid->SetSelectedIndex(1);
-        grid->SetEditorMode(true);
-        TDBGridInplaceEdit* e = Editor();
+        TDBGridInplaceEdit* e = DropSecondColumnsPickList();
         ASSERT_NE(e, nullptr);
-        SetKeyboardShiftState(1 << ssAlt);
-        SendMessage(e->Handle(), WM_KEYDOWN, VK_DOWN, 0);
-        SetKeyboardShiftState(0);
         ASSERT_TRUE(e->ListVisible());
         e->PickList()->SetItemIndex(1);
         road.Change();

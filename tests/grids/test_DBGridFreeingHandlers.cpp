@@ -54,9 +54,8 @@ struct DBGridFreeingHandlers : ::testing::Test {
         g->SetDataSource(&source);
         return g;
     }
-    // A new form whose grid edits the name of the 13th record (F2), with "x" typed or not; an edit left open by
-    // the case before is cancelled.
-    TQxDBGrid* NewEditingGrid(bool ATyped) {
+    // A new shown form with a grid that edits cell by cell; an edit left open by the case before is cancelled.
+    TQxDBGrid* NewFormsEditableGrid() {
         if (ds->State() == dsEdit) ds->Cancel();
         delete form;
         form = new TForm();
@@ -66,6 +65,11 @@ struct DBGridFreeingHandlers : ::testing::Test {
         TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
         options.Exclude(dgRowSelect);
         grid->SetOptions(options);
+        return grid;
+    }
+    // A new form whose grid edits the name of the 13th record (F2), with "x" typed or not.
+    TQxDBGrid* NewEditingGrid(bool ATyped) {
+        TQxDBGrid* grid = NewFormsEditableGrid();
         ds->First();
         ds->MoveBy(12);
         grid->SetFocus();
@@ -370,15 +374,7 @@ TEST_F(DBGridFreeingHandlers, TheEditorsExitMayFreeTheGridOrTheFormAsAWidthOrThe
                                           {"the view scrolled right", [&] { grid->SetLeftCol(2); }}};
     for (size_t w = 0; w < works.size(); ++w) {
         const auto make = [&, w] {
-            if (ds->State() == dsEdit) ds->Cancel();
-            delete form;
-            form = new TForm();
-            form->SetBounds(0, 0, 520, 360);
-            form->Show();
-            grid = NewGrid();
-            TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
-            options.Exclude(dgRowSelect);
-            grid->SetOptions(options);
+            grid = NewFormsEditableGrid();
             ds->First();
             // the name, after the ID widened; the ID, left of the view (the widths a grid before kept set back)
             grid->SetColWidths(1, 64);
@@ -467,15 +463,7 @@ TEST_F(DBGridFreeingHandlers, TheHandlersMayFreeTheGridOrTheFormAsTheGridWhosePi
     TQxDBGrid* grid = nullptr;
     TPanel* panel = nullptr;
     const auto make = [&] {
-        if (ds->State() == dsEdit) ds->Cancel();
-        delete form;
-        form = new TForm();
-        form->SetBounds(0, 0, 520, 360);
-        form->Show();
-        grid = NewGrid();
-        TDBGridOptions options = grid->Options() + TDBGridOptions{dgEditing};
-        options.Exclude(dgRowSelect);
-        grid->SetOptions(options);
+        grid = NewFormsEditableGrid();
         grid->Columns()->Add()->SetFieldName(u"ID");
         TColumn* column = grid->Columns()->Add();
         column->SetFieldName(u"Name");
